@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds everything and starts the editor with any
+# arguments given (an audio file to open, say).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+build_dir="${WAVELOT_BUILD_DIR:-build}"
+if [ -x "$build_dir/Wavelot" ]; then
+    exec "$build_dir/Wavelot" "$@"
+fi
+echo "Built everything in $build_dir. The editor program is not part of this build yet, so there is nothing to start."
