@@ -1,0 +1,73 @@
+#include "services/AppFolders.h"
+#include "support/Scratch.h"
+
+#include <gtest/gtest.h>
+
+using wavelot::test::ScopedEnv;
+using wavelot::test::makeScratchSubfolder;
+
+TEST (AppFolders, SettingsFolderFollowsXdgConfigHomeAndIsRemadeWhenDeleted)
+{
+    const auto root = makeScratchSubfolder ("config");
+    ScopedEnv config ("XDG_CONFIG_HOME", root.getFullPathName());
+
+    const auto folder = settingsFolder();
+    EXPECT_EQ (folder, root.getChildFile ("Wavelot"));
+    EXPECT_TRUE (folder.isDirectory());
+
+    ASSERT_TRUE (folder.deleteRecursively());
+    EXPECT_TRUE (settingsFolder().isDirectory());
+}
+
+TEST (AppFolders, RelativeXdgValuesFallBackToHome)
+{
+    const auto home = makeScratchSubfolder ("home");
+    ScopedEnv homeVar ("HOME", home.getFullPathName());
+    ScopedEnv config ("XDG_CONFIG_HOME", "relative/config");
+    ScopedEnv data ("XDG_DATA_HOME", nullptr);
+    ScopedEnv temp ("WAVELOT_TEMP_DIR", nullptr);
+
+    EXPECT_EQ (settingsFolder(), home.getChildFile (".config/Wavelot"));
+    EXPECT_EQ (dataFolder(), home.getChildFile (".local/share/Wavelot"));
+}
+
+TEST (AppFolders, DataFolderIsTheParentOfTheTempOverrideAndIsNotMade)
+{
+    const auto root = makeScratchSubfolder ("override");
+    const auto temp = root.getChildFile ("parent/Temp Audio");
+    ScopedEnv override ("WAVELOT_TEMP_DIR", temp.getFullPathName());
+    const auto settingsBefore = settingsFolder();
+
+    EXPECT_EQ (dataFolder(), root.getChildFile ("parent"));
+    EXPECT_EQ (logFolder(), root.getChildFile ("parent/Logs"));
+    EXPECT_FALSE (root.getChildFile ("parent").exists());
+    EXPECT_EQ (settingsFolder(), settingsBefore);
+}
+
+TEST (AppFolders, EmptyOverrideMeansTheLocalDataFolder)
+{
+    const auto root = makeScratchSubfolder ("share");
+    ScopedEnv data ("XDG_DATA_HOME", root.getFullPathName());
+    ScopedEnv override ("WAVELOT_TEMP_DIR", "");
+
+    EXPECT_EQ (dataFolder(), root.getChildFile ("Wavelot"));
+    EXPECT_TRUE (dataFolder().isDirectory());
+    EXPECT_EQ (logFolder(), root.getChildFile ("Wavelot/Logs"));
+}
+
+TEST (AppFolders, VersionText)
+{
+    EXPECT_EQ (versionText(), "0.7.3 (2ve0035)");
+    EXPECT_EQ (wavelot::detail::versionTextFor ({}), "0.7.3");
+}
+
+TEST (AppFolders, RevealLogFolderMakesTheFolderFirst)
+{
+    const auto root = makeScratchSubfolder ("reveal");
+    ScopedEnv override ("WAVELOT_TEMP_DIR", root.getChildFile ("Temp").getFullPathName());
+    // No desktop here: starting the opener may fail, which must stay silent.
+    ScopedEnv path ("PATH", root.getFullPathName());
+
+    revealLogFolder();
+    EXPECT_TRUE (root.getChildFile ("Logs").isDirectory());
+}
