@@ -58,6 +58,7 @@ public:
 
 private:
     friend class StoreWriter;
+    friend std::shared_ptr<SampleStore> openStoreById (const juce::String&, int, const juce::File&);
 
     SampleStore (const juce::String& id, const juce::File& dir, juce::int64 length, int numChannels);
 
