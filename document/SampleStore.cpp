@@ -158,10 +158,24 @@ void SampleStore::getMinMax (int channel, juce::int64 start, juce::int64 end, fl
     const auto& pairs = getSummary (channel);
     if (end - start >= 2 * blockSize && ! pairs.empty())
     {
-        const auto first = (size_t) (start / blockSize);
+        auto first = (size_t) (start / blockSize);
         const auto last = std::min (pairs.size(), (size_t) ((end + blockSize - 1) / blockSize));
-        if (last > first)
-            foldPairs (pairs.data() + first, last - first, min, max);
+        if (last <= first)
+            return;
+
+        // Whole groups come from the coarse summary, so a three-hour range
+        // reads a few thousand pairs instead of millions; the result is the
+        // same fold over the same blocks.
+        const auto& groups = groupSummary[(size_t) clampChannel (channel)];
+        const auto firstGroup = (first + blocksPerGroup - 1) / blocksPerGroup;
+        const auto lastGroup = last / blocksPerGroup;
+        if (lastGroup > firstGroup)
+        {
+            foldPairs (pairs.data() + first, firstGroup * blocksPerGroup - first, min, max);
+            foldPairs (groups.data() + firstGroup, lastGroup - firstGroup, min, max);
+            first = lastGroup * blocksPerGroup;
+        }
+        foldPairs (pairs.data() + first, last - first, min, max);
         return;
     }
 
@@ -178,6 +192,21 @@ const std::vector<MinMaxPair>& SampleStore::getSummary (int channel) const noexc
     if (summary.empty())
         return none;
     return summary[(size_t) clampChannel (channel)];
+}
+
+void SampleStore::buildGroupSummary()
+{
+    groupSummary.assign (summary.size(), {});
+    for (size_t c = 0; c < summary.size(); ++c)
+    {
+        const auto& pairs = summary[c];
+        for (size_t from = 0; from < pairs.size(); from += blocksPerGroup)
+        {
+            MinMaxPair group { pairs[from].min, pairs[from].max };
+            foldPairs (pairs.data() + from, std::min<size_t> (blocksPerGroup, pairs.size() - from), group.min, group.max);
+            groupSummary[c].push_back (group);
+        }
+    }
 }
 
 juce::Array<juce::File> SampleStore::getFiles() const
@@ -210,7 +239,10 @@ void SampleStore::buildSummaryFromMaps()
 {
     summary.assign ((size_t) juce::jmax (0, numChannels), {});
     if (maps.empty())
+    {
+        buildGroupSummary();
         return;
+    }
 
     const auto blocks = (size_t) ((length + blockSize - 1) / blockSize);
     for (int c = 0; c < numChannels; ++c)
@@ -226,6 +258,7 @@ void SampleStore::buildSummaryFromMaps()
             pairs[b] = MinMaxPair { range.getStart(), range.getEnd() };
         }
     }
+    buildGroupSummary();
 }
 
 std::shared_ptr<SampleStore> SampleStore::open (const juce::String& id, int channels, const juce::File& dir)

@@ -175,6 +175,7 @@ std::shared_ptr<SampleStore> StoreWriter::finish()
     }
 
     store->summary = std::move (summary);
+    store->buildGroupSummary();
     addStoreToCache (store);
     return store;
 }

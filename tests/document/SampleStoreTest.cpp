@@ -300,3 +300,34 @@ TEST (StoreWriter, FlushResamplerOutput)
     store->read (1, 0, 3, out);
     EXPECT_EQ (out[2], 6.0f);
 }
+
+TEST (SampleStore, LongRangesFoldTheSameBlocksAsAPlainScan)
+{
+    // Long enough for several coarse groups; ranges start and end anywhere.
+    const int length = 256 * 256 * 3 + 1234;
+    juce::AudioBuffer<float> buffer (1, length);
+    juce::Random random (7);
+    for (int i = 0; i < length; ++i)
+        buffer.setSample (0, i, random.nextFloat() * 4.0f - 2.0f);
+    auto store = storeFromBuffer (buffer);
+    ASSERT_NE (store, nullptr);
+
+    const float* data = buffer.getReadPointer (0);
+    for (int trial = 0; trial < 200; ++trial)
+    {
+        const auto start = (juce::int64) random.nextInt (length);
+        const auto end = std::min<juce::int64> (length, start + 512 + random.nextInt (length));
+        float expectedMin = 1.0f, expectedMax = -1.0f;
+        const auto from = (start / 256) * 256;
+        const auto to = std::min<juce::int64> (length, ((end + 255) / 256) * 256);
+        for (auto i = from; i < to; ++i)
+        {
+            expectedMin = std::min (expectedMin, data[i]);
+            expectedMax = std::max (expectedMax, data[i]);
+        }
+        float mn = 0, mx = 0;
+        store->getMinMax (0, start, end, mn, mx);
+        ASSERT_EQ (mn, expectedMin) << start << ".." << end;
+        ASSERT_EQ (mx, expectedMax) << start << ".." << end;
+    }
+}
