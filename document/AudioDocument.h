@@ -11,17 +11,17 @@
 #include <utility>
 #include <vector>
 
-#ifndef WAVELOT_EXPORT_CUE_DEFINED
-#define WAVELOT_EXPORT_CUE_DEFINED
-/** A cue as exchanged with audio files and kept by a document: a position in
-    samples from the start and a name. */
+// The cue record is the export writer's, so a document's cues pass to it and
+// come back from WAV cue import unconverted. Until that header is part of the
+// build, the same record is declared here.
+#if __has_include("document/ExportFormat.h")
+ #include "document/ExportFormat.h"
+#else
+/** A cue: a position in samples from the start, and a name. */
 struct ExportCue
 {
     juce::int64 position = 0;
     juce::String name;
-
-    bool operator== (const ExportCue& other) const { return position == other.position && name == other.name; }
-    bool operator!= (const ExportCue& other) const { return ! operator== (other); }
 };
 #endif
 

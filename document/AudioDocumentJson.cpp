@@ -1,5 +1,6 @@
 #include "document/AudioDocument.h"
 
+#include <cmath>
 #include <map>
 
 namespace
@@ -106,7 +107,10 @@ bool AudioDocument::fromJson (const juce::var& state)
     setLayout (makeLayout (std::move (pieces)));
     const auto length = getLength();
 
-    rate = (double) property (state, "rate", 44100.0);
+    // Every length in time and every filter divides by the rate: a damaged
+    // state must not bring in a rate of 0 or not-a-number.
+    const auto storedRate = (double) property (state, "rate", 44100.0);
+    rate = std::isfinite (storedRate) && storedRate > 0.0 ? storedRate : 44100.0;
     sourceBits = (int) property (state, "bits", 16);
     file = pathProperty (state, "file");
 

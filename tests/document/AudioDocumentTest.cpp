@@ -203,7 +203,7 @@ TEST (AudioDocument, ConvertingTheRateRoundsCuesHalfAwayFromZero)
     loadTagged (doc, 2, 5000);
     doc.cues = { { 3, "a" }, { 1001, "b" }, { 1002, "c" }, { 4001, "d" } };
     doc.convertSampleType (makeTaggedStore (4, 2, 2500), 22050.0, 2);
-    EXPECT_EQ (doc.cues, (std::vector<ExportCue> { { 2, "a" }, { 501, "b" }, { 501, "c" }, { 2001, "d" } }));
+    EXPECT_EQ (cuesOf (doc), (CueList { { 2, "a" }, { 501, "b" }, { 501, "c" }, { 2001, "d" } }));
     EXPECT_EQ (doc.viewEnd, 2500);
 }
 

@@ -6,7 +6,7 @@ using namespace wavelot::test;
 
 namespace
 {
-using Cues = std::vector<ExportCue>;
+using Cues = CueList;
 
 /** What an undo step puts back (the view is fitted afterwards, not restored). */
 void expectSameStep (const DocumentState& a, const DocumentState& b)
@@ -200,7 +200,7 @@ TEST (AudioDocumentUndo, EveryEditIsOneStepThatUndoAndRedoMoveExactly)
         EXPECT_TRUE (doc.pendingUndoName.isEmpty()) << "the step used the pending name";
         EXPECT_TRUE (doc.modified);
         EXPECT_EQ (doc.getLength(), c.length);
-        EXPECT_EQ (doc.cues, c.cues);
+        EXPECT_EQ (cuesOf (doc), c.cues);
         EXPECT_EQ (doc.selStart, c.selStart);
         EXPECT_EQ (doc.selEnd, c.selEnd);
         EXPECT_EQ (doc.cursor, c.cursor);
@@ -355,6 +355,6 @@ TEST (AudioDocumentUndo, ShiftCuesTable)
         AudioDocument doc;
         doc.cues = { { 50, "a" }, { 100, "b" }, { 200, "c" }, { 300, "d" } };
         doc.shiftCues (c.start, c.removed, c.inserted);
-        EXPECT_EQ (doc.cues, c.expected) << c.start << " " << c.removed << " " << c.inserted;
+        EXPECT_EQ (cuesOf (doc), c.expected) << c.start << " " << c.removed << " " << c.inserted;
     }
 }

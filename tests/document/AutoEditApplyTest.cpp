@@ -7,7 +7,7 @@ using namespace wavelot::test;
 namespace
 {
 using Ranges = std::vector<AudioDocument::SampleRange>;
-using Cues = std::vector<ExportCue>;
+using Cues = CueList;
 
 /** The ramp weight written out independently: a linear fade-in over the
     first r samples and a fade-out over the last r. */
@@ -73,7 +73,7 @@ TEST (DeleteRanges, CuesFollowTheAudioThatWasCut)
         doc.deleteRanges (c.ranges);
         EXPECT_EQ (doc.getLength(), c.length);
         EXPECT_EQ (channelSamples (doc, 0), expected);
-        EXPECT_EQ (doc.cues, c.cues);
+        EXPECT_EQ (cuesOf (doc), c.cues);
         EXPECT_EQ (doc.getUndoNames(), juce::StringArray ({ "Delete Silence" }));
         EXPECT_EQ (doc.cursor, std::min<juce::int64> (9999, c.length));
         EXPECT_EQ (doc.selStart, doc.cursor);
@@ -193,7 +193,7 @@ TEST (AutoEditApply, LevelEditsAndCutsAreOneStepThatOneUndoTakesBack)
     applyOrFail (doc, { { 12500, 14000, 0.0f, true }, { 2000, 4000, -15.0f, false } }, { { 11000, 13000 } });
 
     EXPECT_EQ (doc.getLength(), 18000);
-    EXPECT_EQ (doc.cues, (Cues { { 3000, "in the breath" }, { 13000, "behind" } })) << "level edits move no cues";
+    EXPECT_EQ (cuesOf (doc), (Cues { { 3000, "in the breath" }, { 13000, "behind" } })) << "level edits move no cues";
     EXPECT_EQ (doc.getUndoNames(), juce::StringArray ({ "Auto Edit" }));
 
     const auto left = channelSamples (doc, 0);

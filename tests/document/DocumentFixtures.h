@@ -38,6 +38,22 @@ inline void loadTagged (AudioDocument& doc, int channels, int length, int tag = 
     doc.loadStore (makeTaggedStore (tag, channels, length), 44100.0, 16, juce::File(), false);
 }
 
+/** A cue list in a plain comparable form: (position, name) pairs. */
+using CueList = std::vector<std::pair<juce::int64, juce::String>>;
+
+inline CueList cuesOf (const std::vector<ExportCue>& cues)
+{
+    CueList list;
+    for (auto& cue : cues)
+        list.emplace_back (cue.position, cue.name);
+    return list;
+}
+
+inline CueList cuesOf (const AudioDocument& doc)
+{
+    return cuesOf (doc.cues);
+}
+
 /** One channel of the whole document. */
 inline std::vector<float> channelSamples (const AudioDocument& doc, int channel)
 {
@@ -55,7 +71,7 @@ struct DocumentState
 {
     std::vector<std::vector<float>> samples;
     LayoutPtr layout;
-    std::vector<ExportCue> cues;
+    CueList cues;
     juce::int64 cursor, selStart, selEnd, viewStart, viewEnd;
     int editChannels, channels, sourceBits, verticalZoom;
     double rate;
@@ -73,7 +89,7 @@ struct DocumentState
             s.samples.push_back (channelSamples (doc, c));
 
         s.layout = doc.getLayout();
-        s.cues = doc.cues;
+        s.cues = cuesOf (doc);
         s.cursor = doc.cursor;
         s.selStart = doc.selStart;
         s.selEnd = doc.selEnd;
@@ -129,8 +145,3 @@ inline int rawFileCount()
     return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
 }
 } // namespace wavelot::test
-
-inline std::ostream& operator<< (std::ostream& out, const ExportCue& cue)
-{
-    return out << "(" << cue.position << ", " << cue.name << ")";
-}

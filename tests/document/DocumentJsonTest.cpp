@@ -150,14 +150,15 @@ TEST (DocumentJson, MissingAndOddValuesTakeTheirDefaults)
     EXPECT_EQ (doc.rate, 44100.0);
     EXPECT_EQ (doc.sourceBits, 16);
     EXPECT_EQ (doc.file, juce::File());
-    EXPECT_EQ (doc.cues, (std::vector<ExportCue> { { 10, "a" }, { 20, "b" } })) << "the odd element is ignored";
+    EXPECT_EQ (cuesOf (doc), (CueList { { 10, "a" }, { 20, "b" } })) << "the odd element is ignored";
     EXPECT_EQ (doc.cursor, 500) << "the cursor is kept inside the audio";
     EXPECT_EQ (doc.selStart, 500);
     EXPECT_EQ (doc.viewStart, 0);
     EXPECT_EQ (doc.viewEnd, 500);
 
     AudioDocument bare;
-    ASSERT_TRUE (bare.fromJson (parse ("{\"segments\": \"not a list\", \"cues\": {}}")));
+    ASSERT_TRUE (bare.fromJson (parse ("{\"rate\": 0, \"segments\": \"not a list\", \"cues\": {}}")));
+    EXPECT_EQ (bare.rate, 44100.0) << "a rate of 0 would break every time calculation";
     EXPECT_TRUE (bare.isLoaded());
     EXPECT_EQ (bare.getLength(), 0);
     EXPECT_TRUE (bare.cues.empty());
