@@ -62,6 +62,7 @@ const char* outOfMemoryText = "There is not enough memory for the result.";
 // multiply-adds. scores[m] = sum over j < length of tmpl[j] x region[2m + j].
 using ScoreEightFn = void (*) (const float* tmpl, const float* region, int length, float* scores);
 
+#if ! WAVELOT_X86_KERNELS
 void scoreEightPlain (const float* tmpl, const float* region, int length, float* scores)
 {
     for (int m = 0; m < 8; ++m)
@@ -74,8 +75,7 @@ void scoreEightPlain (const float* tmpl, const float* region, int length, float*
         scores[m] = sum;
     }
 }
-
-#if WAVELOT_X86_KERNELS
+#else
 __attribute__ ((target ("avx2,fma"))) inline float sumOf (__m256 v)
 {
     const auto quad = _mm_add_ps (_mm256_castps256_ps128 (v), _mm256_extractf128_ps (v, 1));
