@@ -53,22 +53,22 @@ void NoiseGen::fill (float* destination, int count)
     if (count < 0)
         count = 0;
 
-    const bool known = colour == white || colour == pink || colour == brown;
+    const bool known = colour == noiseWhite || colour == noisePink || colour == noiseBrown;
 
     if (known)
     {
-        auto& b = pinkState;
+        auto& b = pink;
 
         for (int i = 0; i < count; ++i)
         {
             const double w = 2.0 * (double) random.nextFloat() - 1.0;
             double sample;
 
-            if (colour == white)
+            if (colour == noiseWhite)
             {
                 sample = w;
             }
-            else if (colour == pink)
+            else if (colour == noisePink)
             {
                 // Paul Kellet's refined pink filter.
                 b[0] = 0.99886 * b[0] + 0.0555179 * w;
@@ -82,8 +82,8 @@ void NoiseGen::fill (float* destination, int count)
             }
             else
             {
-                brownState = 0.998 * brownState + 0.02 * w;
-                sample = brownState;
+                brown = 0.998 * brown + 0.02 * w;
+                sample = brown;
             }
 
             destination[i] = (float) sample;

@@ -25,23 +25,24 @@ enum ToneWaveform
 void generateTone (float* destination, int count, juce::int64 firstSample, double sampleRate,
                    double frequency, float levelDb, int waveform);
 
+/** The noise colours, as the dialogs number them. */
+enum NoiseColour
+{
+    noiseWhite = 0,
+    noisePink = 1,
+    noiseBrown = 2
+};
+
 /** White, pink or brown noise at a target RMS level; one per channel. The
     level is fixed by the first block that is filled: its RMS sets `gain`. */
 struct NoiseGen
 {
-    enum Colour
-    {
-        white = 0,
-        pink = 1,
-        brown = 2
-    };
-
-    int colour = white;
-    float targetRms = 0.0f;  // linear
-    float gain = 0.0f;       // 0 until the first block sets it
-    juce::Random random;     // seeded by the creator
-    std::array<double, 7> pinkState {};
-    double brownState = 0.0;
+    int colour = noiseWhite;
+    float targetRms = 0.0f;     // linear
+    float gain = 0.0f;          // 0 until the first block sets it
+    juce::Random random;        // seeded by the creator
+    std::array<double, 7> pink {}; // state b0..b6 of the pink filter
+    double brown = 0.0;         // state of the brown filter
 
     /** Writes `count` samples and advances the generator. An unknown colour
         leaves the destination as it was (apart from the gain). */

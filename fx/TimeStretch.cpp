@@ -184,7 +184,69 @@ inline juce::int64 roundHalfAway (double value)
 /** The resampling step of the pitch shift and of resample(), on a buffer
     whose rates are known to differ and to be above 0. */
 juce::AudioBuffer<float> convertRate (const juce::AudioBuffer<float>& input, double sourceRate,
-                                      double destinationRate, juce::String& error);
+                                      double destinationRate, juce::String& error)
+{
+    const juce::int64 n = input.getNumSamples();
+    const auto channels = std::max (1, input.getNumChannels());
+    const auto wanted = std::ceil ((double) n * destinationRate / sourceRate - 1e-9);
+
+    if (! checkSize (wanted, channels, 0.0, error))
+        return {};
+
+    const auto outLength = (juce::int64) wanted;
+
+    try
+    {
+        juce::AudioBuffer<float> output (input.getNumChannels(), (int) outLength);
+        output.clear();
+
+        if (input.getNumChannels() == 0 || outLength <= 0)
+            return output;
+
+        // The input goes in blocks, so the converter's history stays short;
+        // its output does not depend on how the input is cut.
+        constexpr int blockLength = 65536;
+        SincResampler resampler (sourceRate, destinationRate, channels);
+        std::vector<std::vector<float>> pending;
+        std::vector<const float*> pointers ((size_t) channels);
+        juce::int64 written = 0;
+
+        auto collect = [&]
+        {
+            const auto available = (juce::int64) pending[0].size();
+            const auto take = (int) std::min (available, outLength - written);
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                juce::FloatVectorOperations::copy (output.getWritePointer (ch) + written, pending[(size_t) ch].data(), take);
+                pending[(size_t) ch].clear();
+            }
+
+            written += take;
+        };
+
+        for (juce::int64 start = 0; start < n; start += blockLength)
+        {
+            const auto count = (int) std::min<juce::int64> (blockLength, n - start);
+
+            for (int ch = 0; ch < channels; ++ch)
+                pointers[(size_t) ch] = input.getReadPointer (ch) + start;
+
+            resampler.append (pointers.data(), count);
+            resampler.process (false, 0, pending);
+            collect();
+        }
+
+        resampler.process (true, outLength, pending);
+        collect();
+        return output;
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = outOfMemoryText;
+        return {};
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -223,8 +285,9 @@ juce::AudioBuffer<float> wsolaStretch (const juce::AudioBuffer<float>& input, do
         for (int i = 0; i < frame; ++i)
             window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / frame));
 
-        // Scratch for one frame's search: the template, and the guide over
-        // every candidate, padded so that the last block of eight reads zeros.
+        // Scratch for one frame's search: the template, and the guide under
+        // every candidate, rounded up to whole blocks of eight candidates
+        // (the scores past the last candidate are ignored).
         const auto blocks = (candidates + 7) / 8;
         std::vector<float> tmpl ((size_t) frame);
         std::vector<float> region ((size_t) (2 * 8 * blocks + frame));
@@ -381,71 +444,4 @@ juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double
     return convertRate (input, source, destination, error);
 }
 
-namespace
-{
-juce::AudioBuffer<float> convertRate (const juce::AudioBuffer<float>& input, double sourceRate,
-                                      double destinationRate, juce::String& error)
-{
-    const juce::int64 n = input.getNumSamples();
-    const auto channels = std::max (1, input.getNumChannels());
-    const auto wanted = std::ceil ((double) n * destinationRate / sourceRate - 1e-9);
-
-    if (! checkSize (wanted, channels, 0.0, error))
-        return {};
-
-    const auto outLength = (juce::int64) wanted;
-
-    try
-    {
-        juce::AudioBuffer<float> output (input.getNumChannels(), (int) outLength);
-        output.clear();
-
-        if (input.getNumChannels() == 0 || outLength <= 0)
-            return output;
-
-        // The input goes in blocks, so the converter's history stays short;
-        // its output does not depend on how the input is cut.
-        constexpr int blockLength = 65536;
-        SincResampler resampler (sourceRate, destinationRate, channels);
-        std::vector<std::vector<float>> pending;
-        std::vector<const float*> pointers ((size_t) channels);
-        juce::int64 written = 0;
-
-        auto collect = [&]
-        {
-            const auto available = (juce::int64) pending[0].size();
-            const auto take = (int) std::min (available, outLength - written);
-
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                juce::FloatVectorOperations::copy (output.getWritePointer (ch) + written, pending[(size_t) ch].data(), take);
-                pending[(size_t) ch].clear();
-            }
-
-            written += take;
-        };
-
-        for (juce::int64 start = 0; start < n; start += blockLength)
-        {
-            const auto count = (int) std::min<juce::int64> (blockLength, n - start);
-
-            for (int ch = 0; ch < channels; ++ch)
-                pointers[(size_t) ch] = input.getReadPointer (ch) + start;
-
-            resampler.append (pointers.data(), count);
-            resampler.process (false, 0, pending);
-            collect();
-        }
-
-        resampler.process (true, outLength, pending);
-        collect();
-        return output;
-    }
-    catch (const std::bad_alloc&)
-    {
-        error = outOfMemoryText;
-        return {};
-    }
-}
-} // namespace
 } // namespace fx

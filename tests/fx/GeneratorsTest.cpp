@@ -165,12 +165,12 @@ TEST (Generators, NoiseColours)
 
 TEST (Generators, NoiseGainEdgeCases)
 {
-    auto empty = makeNoise (fx::NoiseGen::white, 0.5f, 1);
+    auto empty = makeNoise (fx::noiseWhite, 0.5f, 1);
     empty.fill (nullptr, 0);
     EXPECT_EQ (empty.gain, 1.0f);
 
     // A short first block fixes the level of everything after it.
-    auto shortFirst = makeNoise (fx::NoiseGen::white, 0.5f, 7);
+    auto shortFirst = makeNoise (fx::noiseWhite, 0.5f, 7);
     std::vector<float> one (1);
     shortFirst.fill (one.data(), 1);
     EXPECT_NEAR (std::abs (one[0]), 0.5f, 1e-6f);
@@ -181,7 +181,7 @@ TEST (Generators, NoiseGainEdgeCases)
 
     for (auto target : { std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
     {
-        auto damaged = makeNoise (fx::NoiseGen::pink, target, 3);
+        auto damaged = makeNoise (fx::noisePink, target, 3);
         std::vector<float> samples (1000);
         damaged.fill (samples.data(), 1000);
 
