@@ -27,6 +27,9 @@ public:
     /** Samples per summary block. */
     static constexpr int blockSize = 256;
 
+    /** Summary blocks per group of the coarse summary that long ranges use. */
+    static constexpr int blocksPerGroup = 256;
+
     ~SampleStore();
 
     /** Copies count samples of one channel from sample start into dest;
@@ -58,15 +61,18 @@ public:
 
 private:
     friend class StoreWriter;
+    friend std::shared_ptr<SampleStore> openStoreById (const juce::String&, int, const juce::File&);
 
     SampleStore (const juce::String& id, const juce::File& dir, juce::int64 length, int numChannels);
 
     int clampChannel (int channel) const noexcept;
     bool mapFiles();
     void buildSummaryFromMaps();
+    void buildGroupSummary();
 
     std::vector<std::unique_ptr<juce::MemoryMappedFile>> maps;
     std::vector<std::vector<MinMaxPair>> summary;
+    std::vector<std::vector<MinMaxPair>> groupSummary; // one pair per blocksPerGroup blocks
     bool ownsFiles = false;
 
     JUCE_DECLARE_NON_COPYABLE (SampleStore)

@@ -1,0 +1,161 @@
+#include "document/TempFolder.h"
+
+#include "document/SampleStore.h"
+#include "platform/FolderLock.h"
+#include "platform/UserFolders.h"
+#include "services/AppFolders.h"
+
+namespace
+{
+constexpr juce::int64 workFolderMaxAgeMs = 43200000; // 12 hours
+
+const char* const workFolderPrefixes[] = { "autoedit-", "clean-", "selftest-tools-" };
+
+bool isHexDigit (juce::juce_wchar c) noexcept
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+juce::String tempDirOverride()
+{
+    return wavelot::detail::environmentValue ("WAVELOT_TEMP_DIR");
+}
+
+void cleanFolder (const juce::File& folder, const juce::StringArray& keep, juce::int64 cutOffMs)
+{
+    if (! folder.isDirectory())
+        return;
+
+    // Another running instance holds the folder's shared lock: its stores and
+    // work folders are in use, so nothing is deleted this time.
+    platform::runIfFolderExclusive (folder, [&] {
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.raw", juce::File::findFiles))
+        {
+            juce::String id;
+            const auto file = entry.getFile();
+            if (wavelot::detail::parseRawStoreFileName (file.getFileName(), id)
+                && ! keep.contains (id) && ! isStoreIdLive (id))
+                file.deleteFile();
+        }
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+        {
+            const auto sub = entry.getFile();
+            if (! wavelot::detail::isWorkFolderName (sub.getFileName()) || sub.isSymbolicLink())
+                continue;
+            const auto written = sub.getLastModificationTime().toMilliseconds();
+            if (written < cutOffMs)
+                sub.deleteRecursively (false);
+        }
+    });
+}
+} // namespace
+
+//==============================================================================
+juce::File tempFolderSettingFile()
+{
+    return settingsFolder().getChildFile ("tempdir.txt");
+}
+
+juce::File defaultTempFolder()
+{
+    return platform::localAppDataFolder().getChildFile ("Wavelot").getChildFile ("Wavelot Temp");
+}
+
+juce::File chosenTempFolder()
+{
+    const auto file = tempFolderSettingFile();
+    if (! file.existsAsFile())
+        return {};
+    const auto path = file.loadFileAsString().trim();
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return {};
+    return juce::File (path);
+}
+
+void setChosenTempFolder (const juce::File& folder)
+{
+    const auto target = tempFolderSettingFile();
+    const auto path = folder.getFullPathName();
+    if (path.isEmpty())
+    {
+        target.deleteFile();
+        return;
+    }
+
+    juce::TemporaryFile temp (target);
+    if (temp.getFile().replaceWithText (path, false, false, "\r\n"))
+        temp.overwriteTargetFileWithTemporary();
+}
+
+juce::File tempAudioFolder()
+{
+    const auto override = tempDirOverride();
+    if (override.isNotEmpty())
+    {
+        juce::File folder (override);
+        folder.createDirectory();
+        return folder;
+    }
+
+    const auto chosen = chosenTempFolder();
+    if (chosen != juce::File() && chosen.isDirectory())
+    {
+        auto folder = chosen.getChildFile ("Wavelot Temp");
+        if (folder.createDirectory().wasOk() && folder.hasWriteAccess())
+            return folder;
+    }
+
+    auto folder = defaultTempFolder();
+    folder.createDirectory();
+    return folder;
+}
+
+void cleanTempFolders (const juce::StringArray& keep)
+{
+    wavelot::detail::cleanTempFoldersAt (keep, juce::Time::currentTimeMillis());
+}
+
+namespace wavelot::detail
+{
+bool parseRawStoreFileName (const juce::String& fileName, juce::String& id)
+{
+    // "<18-character id>.ch<digit>.raw"
+    if (fileName.length() != 18 + 8)
+        return false;
+    const auto candidate = fileName.substring (0, 18);
+    const auto rest = fileName.substring (18);
+    if (! isValidStoreId (candidate) || ! rest.startsWith (".ch") || ! rest.endsWith (".raw")
+        || ! juce::CharacterFunctions::isDigit (rest[3]))
+        return false;
+    id = candidate;
+    return true;
+}
+
+bool isWorkFolderName (const juce::String& folderName)
+{
+    for (const char* prefix : workFolderPrefixes)
+    {
+        const juce::String p (prefix);
+        if (folderName.length() != p.length() + 8 || ! folderName.startsWith (p))
+            continue;
+        const auto suffix = folderName.substring (p.length());
+        bool hex = true;
+        for (int i = 0; i < suffix.length(); ++i)
+            hex = hex && isHexDigit (suffix[i]);
+        if (hex)
+            return true;
+    }
+    return false;
+}
+
+void cleanTempFoldersAt (const juce::StringArray& keep, juce::int64 nowMs)
+{
+    juce::Array<juce::File> folders { tempAudioFolder() };
+    if (tempDirOverride().isEmpty())
+        folders.addIfNotAlreadyThere (defaultTempFolder());
+
+    for (const auto& folder : folders)
+        cleanFolder (folder, keep, nowMs - workFolderMaxAgeMs);
+}
+} // namespace wavelot::detail

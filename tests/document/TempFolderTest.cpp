@@ -1,0 +1,192 @@
+#include "document/SampleStore.h"
+#include "document/StoreWriter.h"
+#include "document/TempFolder.h"
+#include "platform/FolderLock.h"
+#include "support/Scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using wavelot::test::ScopedEnv;
+using wavelot::test::makeScratchSubfolder;
+
+namespace
+{
+// A user-level setup with no override: settings and data under scratch XDG folders.
+struct NoOverride
+{
+    juce::File root = makeScratchSubfolder ("xdg");
+    ScopedEnv config { "XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName() };
+    ScopedEnv data { "XDG_DATA_HOME", root.getChildFile ("share").getFullPathName() };
+    ScopedEnv temp { "WAVELOT_TEMP_DIR", nullptr };
+};
+
+const juce::int64 hour = 3600 * 1000;
+} // namespace
+
+TEST (TempFolder, OverrideIsMadeAndUsedAlone)
+{
+    const auto folder = makeScratchSubfolder ("env").getChildFile ("not/yet/there");
+    ScopedEnv temp ("WAVELOT_TEMP_DIR", folder.getFullPathName());
+    EXPECT_EQ (tempAudioFolder(), folder);
+    EXPECT_TRUE (folder.isDirectory());
+}
+
+TEST (TempFolder, ChoiceResolution)
+{
+    NoOverride env;
+    const auto chosen = env.root.getChildFile ("My Audio");
+    ASSERT_TRUE (chosen.createDirectory());
+
+    struct Case { juce::String fileText; juce::File expected; };
+    const Case cases[] = {
+        { "", defaultTempFolder() },                                              // no file
+        { "  " + chosen.getFullPathName() + "\r\n", chosen.getChildFile ("Wavelot Temp") }, // trimmed
+        { "relative/path", defaultTempFolder() },                                 // not absolute
+        { env.root.getChildFile ("unplugged").getFullPathName(), defaultTempFolder() }, // gone
+    };
+    for (const auto& c : cases)
+    {
+        if (c.fileText.isEmpty())
+            tempFolderSettingFile().deleteFile();
+        else
+            ASSERT_TRUE (tempFolderSettingFile().replaceWithText (c.fileText));
+        EXPECT_EQ (tempAudioFolder(), c.expected) << c.fileText;
+        EXPECT_TRUE (c.expected.isDirectory());
+    }
+    EXPECT_FALSE (env.root.getChildFile ("unplugged").exists()) << "a missing chosen parent is never made";
+    EXPECT_EQ (defaultTempFolder(), env.root.getChildFile ("share/Wavelot/Wavelot Temp"));
+}
+
+TEST (TempFolder, ChoiceIsStoredWithoutLineEndAndRemovedWhenEmpty)
+{
+    NoOverride env;
+    const auto chosen = env.root.getChildFile ("with space");
+    setChosenTempFolder (chosen);
+    EXPECT_EQ (tempFolderSettingFile().loadFileAsString(), chosen.getFullPathName());
+    EXPECT_EQ (chosenTempFolder(), chosen);
+    EXPECT_EQ (tempFolderSettingFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
+        << "no temporary file is left beside it";
+
+    setChosenTempFolder ({});
+    EXPECT_FALSE (tempFolderSettingFile().exists());
+    EXPECT_EQ (chosenTempFolder(), juce::File());
+}
+
+TEST (TempFolder, NameForms)
+{
+    const std::pair<const char*, bool> rawNames[] = {
+        { "0123abcd-0123-4123.ch0.raw", true },
+        { "0123abcd-0123-4123.ch1.raw", true },
+        { "0123abcd-0123-4123.ch12.raw", false },
+        { "notes.ch1.raw", false },
+        { "0123ABCD-0123-4123.ch0.raw", false },
+        { "0123abcd-0123-4123.ch0.raw.bak", false },
+        { "0123abcd-0123-4123.chx.raw", false },
+    };
+    for (auto [name, valid] : rawNames)
+    {
+        juce::String id;
+        EXPECT_EQ (wavelot::detail::parseRawStoreFileName (name, id), valid) << name;
+    }
+
+    const std::pair<const char*, bool> folders[] = {
+        { "autoedit-0a1b2c3d", true }, { "clean-DEADBEEF", true }, { "selftest-tools-12345678", true },
+        { "autoedit", false }, { "autoedit-", false }, { "autoedit-notes123", false },
+        { "autoedit-0a1b2c3d9", false }, { "cleanup-12345678", false }, { "Autoedit-12345678", false },
+    };
+    for (auto [name, valid] : folders)
+        EXPECT_EQ (wavelot::detail::isWorkFolderName (name), valid) << name;
+}
+
+TEST (TempFolder, CleanUpDeletesOnlyOrphansAndOldWorkFolders)
+{
+    const auto folder = tempAudioFolder();
+    const auto now = juce::Time::currentTimeMillis();
+
+    auto rawFile = [&] (const juce::String& name) {
+        auto f = folder.getChildFile (name);
+        f.replaceWithText ("x");
+        return f;
+    };
+    auto workFolder = [&] (const juce::String& name, juce::int64 ageMs) {
+        auto f = folder.getChildFile (name);
+        f.getChildFile ("inside.txt").create();
+        f.setLastModificationTime (juce::Time (now - ageMs));
+        return f;
+    };
+
+    const auto orphan = rawFile ("0123abcd-0123-4123.ch0.raw");
+    const auto kept = rawFile ("1111abcd-0123-4123.ch0.raw");
+    const auto notes = rawFile ("notes.ch1.raw");
+    const auto twelve = rawFile ("2222abcd-0123-4123.ch12.raw");
+    const auto userFile = rawFile ("interview.wav");
+    const auto old = workFolder ("autoedit-0a1b2c3d", 13 * hour);
+    const auto recent = workFolder ("clean-0a1b2c3d", 11 * hour);
+    const auto plain = workFolder ("autoedit", 13 * hour);
+    const auto userFolder = workFolder ("selftest-tools-mine", 13 * hour);
+    auto live = storeFromBuffer (juce::AudioBuffer<float> (1, 10));
+    ASSERT_NE (live, nullptr);
+
+    wavelot::detail::cleanTempFoldersAt ({ "1111abcd-0123-4123" }, now);
+
+    EXPECT_FALSE (orphan.exists());
+    EXPECT_TRUE (kept.exists());
+    EXPECT_TRUE (live->getFiles()[0].exists()) << "made in this run";
+    EXPECT_TRUE (notes.exists());
+    EXPECT_TRUE (twelve.exists());
+    EXPECT_TRUE (userFile.exists());
+    EXPECT_FALSE (old.exists());
+    EXPECT_TRUE (recent.exists());
+    EXPECT_TRUE (plain.exists());
+    EXPECT_TRUE (userFolder.exists());
+
+    for (auto f : { kept, notes, twelve })
+        f.deleteFile();
+}
+
+TEST (TempFolder, CleanUpSparesAFolderAnotherInstanceUses)
+{
+    const auto folder = tempAudioFolder();
+    const auto orphan = folder.getChildFile ("0123abcd-0123-4123.ch0.raw");
+    ASSERT_TRUE (orphan.replaceWithText ("x"));
+
+    // A second open of the lock file stands for another running instance.
+    const int other = ::open (folder.getChildFile (platform::folderLockFileName).getFullPathName().toRawUTF8(),
+                              O_RDWR | O_CREAT, 0600);
+    ASSERT_GE (other, 0);
+    ASSERT_EQ (::flock (other, LOCK_SH), 0);
+
+    cleanTempFolders ({});
+    EXPECT_TRUE (orphan.exists());
+
+    ::close (other);
+    cleanTempFolders ({});
+    EXPECT_FALSE (orphan.exists());
+}
+
+TEST (TempFolder, CleanUpCoversTheDefaultFolderOnlyWithoutOverride)
+{
+    NoOverride env;
+    const auto chosen = env.root.getChildFile ("chosen");
+    chosen.createDirectory();
+    setChosenTempFolder (chosen);
+
+    const auto inDefault = defaultTempFolder().getChildFile ("0123abcd-0123-4123.ch0.raw");
+    const auto inChosen = tempAudioFolder().getChildFile ("0123abcd-0123-4123.ch1.raw");
+    defaultTempFolder().createDirectory();
+    ASSERT_TRUE (inDefault.replaceWithText ("x"));
+    ASSERT_TRUE (inChosen.replaceWithText ("x"));
+
+    {
+        ScopedEnv temp ("WAVELOT_TEMP_DIR", chosen.getChildFile ("Wavelot Temp").getFullPathName());
+        cleanTempFolders ({});
+        EXPECT_FALSE (inChosen.exists());
+        EXPECT_TRUE (inDefault.exists());
+    }
+    cleanTempFolders ({});
+    EXPECT_FALSE (inDefault.exists());
+}
