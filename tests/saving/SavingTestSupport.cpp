@@ -1,5 +1,6 @@
 #include "SavingTestSupport.h"
 
+#include "app/SaveOptions.h"
 #include "document/AudioImport.h"
 #include "document/StoreWriter.h"
 #include "document/WavCues.h"
@@ -247,6 +248,12 @@ ExportFormat withTags (ExportFormat format)
     format.tags.year = "2024";
     format.tags.comment = "Caller from Leeds";
     return format;
+}
+
+ExportFormat chosenInPanel (const ExportFormat& format, double sourceRate, int sourceChannels, juce::int64 length)
+{
+    SaveOptions panel (format, sourceRate, sourceChannels, length, "Save the file as:");
+    return panel.getFormat();
 }
 
 void saveAsThrough (SaveFlow& flow, FakeUi& ui, const ExportFormat& format, const juce::File& file,

@@ -137,6 +137,9 @@ struct Outcome
 /** A preset with the five tags filled, as the options panel gives it. */
 ExportFormat withTags (ExportFormat format);
 
+/** What the options panel hands over when the user picks this format there. */
+ExportFormat chosenInPanel (const ExportFormat& format, double sourceRate, int sourceChannels, juce::int64 length);
+
 /** Save As through the whole road: the options answered with the format,
     the chooser with the file; pumps the posted chooser step. */
 void saveAsThrough (SaveFlow& flow, FakeUi& ui, const ExportFormat& format, const juce::File& file,
