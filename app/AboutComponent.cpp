@@ -1,6 +1,7 @@
 #include "app/AboutComponent.h"
 
 #include "app/AboutArtwork.h"
+#include "app/FittedDialog.h"
 #include "app/Palette.h"
 #include "app/ProductInfo.h"
 #include "platform/DesktopOpen.h"
@@ -184,5 +185,5 @@ void showAboutBox (juce::Component* centreAround)
     launch.escapeKeyTriggersCloseButton = true;
     launch.useNativeTitleBar = true;
     launch.resizable = false;
-    launch.launchAsync();
+    launchFittedDialog (launch);
 }

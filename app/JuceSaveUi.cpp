@@ -1,5 +1,6 @@
 #include "app/JuceSaveUi.h"
 
+#include "app/FittedDialog.h"
 #include "app/Palette.h"
 #include "app/SaveOptions.h"
 
@@ -52,7 +53,7 @@ bool JuceSaveUi::chooseExportOptions (const OptionsRequest& request,
     launch.useNativeTitleBar = true;
     launch.resizable = false;
 
-    auto* window = launch.launchAsync();
+    auto* window = launchFittedDialog (launch);
     if (window == nullptr)
         return false;
 
