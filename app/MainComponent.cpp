@@ -210,14 +210,20 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
 
 void MainComponent::showAudioDeviceSettings()
 {
-    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 2, 1, 2,
-                                                                          false, false, true, false);
-    selector->setSize (500, 400);
+    // The selector sets its own height to what it shows; a viewport keeps
+    // the window at 500 x 400 and scrolls when there is more.
+    auto viewport = std::make_unique<juce::Viewport>();
+    viewport->setScrollBarsShown (true, false);
+    viewport->setSize (500, 400);
+
+    auto* selector = new juce::AudioDeviceSelectorComponent (deviceManager, 0, 2, 1, 2, false, false, true, false);
+    selector->setSize (500 - viewport->getScrollBarThickness(), 400);
+    viewport->setViewedComponent (selector, true);
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "Audio Device Settings";
     options.dialogBackgroundColour = Palette::window;
-    options.content.setOwned (selector.release());
+    options.content.setOwned (viewport.release());
     options.useNativeTitleBar = true;
     options.resizable = false;
     options.escapeKeyTriggersCloseButton = true;
