@@ -87,3 +87,25 @@ TEST_F (MainComponentTest, MainWindowWithAFileInTheDarkAndTheLightTheme)
     showAndShoot (true, audio, "main-window-dark.png");
     showAndShoot (false, audio, "main-window-light.png");
 }
+
+TEST_F (MainComponentTest, ASecondStartsFileOpensInTheRunningWindow)
+{
+    const auto audio = makeWav ("second start.wav", 1.0);
+    const auto folderOnly = folder.getFullPathName();
+
+    WavelotApplication app;
+    app.anotherInstanceStarted ("\"" + audio.getFullPathName() + "\"");   // no window yet: nothing
+
+    app.mainWindow = std::make_unique<WavelotApplication::MainWindow> ("Wavelot");
+    auto& mc = *app.mainWindow->mainComponent;
+
+    app.anotherInstanceStarted ("second start.wav");   // relative: ignored
+    app.anotherInstanceStarted (folderOnly);           // a folder: ignored
+    EXPECT_EQ (mc.openFileCount(), 0);
+
+    app.anotherInstanceStarted ("  \"" + audio.getFullPathName() + "\" ");
+    ASSERT_TRUE (pumpUntil ([&] { return mc.document.isLoaded(); }));
+    EXPECT_EQ (mc.document.file, audio);
+
+    app.mainWindow.reset();
+}
