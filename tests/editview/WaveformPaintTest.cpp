@@ -170,6 +170,20 @@ TEST_F (WaveformPaint, TakeIntoAnEmptyDocumentDrawsLanesAndTheRecordHeadWithoutT
     EXPECT_TRUE (ticks);
 }
 
+TEST_F (WaveformPaint, EmptyViewShowsTheSplashAndNoRulers)
+{
+    const auto image = render (view);
+    int splash = 0;
+    for (int x = 400; x < 600; ++x)
+        for (int y = 160; y < 260; ++y)
+            splash += image.getPixelAt (x, y).getGreen() > 60 ? 1 : 0;
+    EXPECT_GT (splash, 50);
+    EXPECT_EQ (image.getPixelAt (1020, 100), Palette::window);   // no level ruler marks
+    EXPECT_EQ (image.getPixelAt (1020, 2), Palette::window);
+    for (int x = 0; x < 1000; x += 3)
+        ASSERT_EQ (image.getPixelAt (x, 404), Palette::window) << x;   // a blank time ruler
+}
+
 TEST_F (WaveformPaint, SpectrumShowsASineAtItsFrequency)
 {
     // 2000 Hz at 8000 Hz is bin 256 of 512: half-way up the lane.
