@@ -1,6 +1,7 @@
 #include "EditViewTestSupport.h"
 
 #include "app/Palette.h"
+#include "app/WavelotLook.h"
 #include "editview/TransportPanel.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,31 @@ TEST (TransportPanel, StatusFromAnotherThreadShowsAfterThePostedRepaint)
     EXPECT_EQ (panel.getStatus(), juce::String());
 }
 
+TEST (GlyphButton, DisabledGlyphsFadeButRecordKeepsItsRed)
+{
+    setPalette (true);
+    WavelotLook look;
+    auto centreOf = [&look] (int glyph, bool enabled, bool toggled)
+    {
+        GlyphButton button (glyph, "x");
+        button.setLookAndFeel (&look);
+        button.setSize (44, 34);
+        button.setEnabled (enabled);
+        button.setToggleState (toggled, juce::dontSendNotification);
+        const auto image = button.createComponentSnapshot (button.getLocalBounds(), false, 1.0f);
+        button.setLookAndFeel (nullptr);
+        return image.getPixelAt (22, 17);
+    };
+
+    const auto stop = centreOf (0, true, false);
+    const auto stopDisabled = centreOf (0, false, false);
+    const auto backgroundDisabled = centreOf (-1, false, false);   // no glyph
+    EXPECT_EQ (stop, Palette::text);
+    EXPECT_GT (stopDisabled.getBrightness(), backgroundDisabled.getBrightness() + 0.2f);
+    EXPECT_LT (stopDisabled.getBrightness(), stop.getBrightness() - 0.2f);
+
+    EXPECT_EQ (centreOf (9, false, false), juce::Colour (0xffe0312b));
+    EXPECT_EQ (centreOf (9, true, true), juce::Colours::white);
+    EXPECT_EQ (centreOf (1, true, true), Palette::onAccent);
+}
 } // namespace
