@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <unistd.h>
 
 void createWindowManagerAtoms()
 {
@@ -31,7 +32,16 @@ void createWindowManagerAtoms()
     if (openDisplay == nullptr || internAtom == nullptr || flush == nullptr)
         return;
 
-    void* display = openDisplay (nullptr);
+    // A virtual server resets when its last client leaves and refuses
+    // connections for that moment; try again for a little while.
+    void* display = nullptr;
+    for (int attempt = 0; attempt < 20 && display == nullptr; ++attempt)
+    {
+        display = openDisplay (nullptr);
+        if (display == nullptr)
+            usleep (50000);
+    }
+
     if (display == nullptr)
         return;
 
