@@ -2,7 +2,7 @@
 
 #include "app/MainComponent.h"
 #include "app/Palette.h"
-#include "app/WindowSystemSetup.h"
+#include "tests/app/TestDisplay.h"
 #include "tests/app/MessagePump.h"
 #include "tests/support/Scratch.h"
 
@@ -66,7 +66,7 @@ class MainComponentTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        createWindowManagerAtoms();
+        wavelot::test::prepareTestDisplay();
         setPalette (true);
         folder = wavelot::test::makeScratchSubfolder ("files");
     }

@@ -1,5 +1,5 @@
 #include "app/BackgroundTask.h"
-#include "app/WindowSystemSetup.h"
+#include "tests/app/TestDisplay.h"
 #include "tests/app/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ bool denormalsAreFlushed()
 class BackgroundJob : public ::testing::Test
 {
 protected:
-    void SetUp() override { createWindowManagerAtoms(); }
+    void SetUp() override { wavelot::test::prepareTestDisplay(); }
 };
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "app/FileList.h"
 #include "app/Palette.h"
-#include "app/WindowSystemSetup.h"
+#include "tests/app/TestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ TEST (FileList, ClicksMenuAndDragGoThroughTheCallbacks)
 
 TEST (FileList, TheCurrentRowIsTintedAndTheHintShowsOnlyWithoutRows)
 {
-    createWindowManagerAtoms();
+    wavelot::test::prepareTestDisplay();
     setPalette (true);
 
     FileList list;
