@@ -159,7 +159,7 @@ public:
 
     //==========================================================================
     const bool headless;
-    int currentView = 0;
+    int currentView = 0;   // 0 the Edit View, the only view so far
 
     AudioDocument document;
     std::vector<std::unique_ptr<AudioDocument>> openFiles;
@@ -188,7 +188,7 @@ public:
 
     std::unique_ptr<juce::FileChooser> fileChooser;
 
-    /** The texts of the open road, for the log and the status line. */
+    /** The status line at start. */
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
 
 private:
