@@ -1,6 +1,6 @@
 #include "fx/Compressor.h"
 
-#include "fx/FxMath.h"
+#include "fx/FxUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,11 +48,11 @@ void compress (juce::AudioBuffer<float>& buffer, double sampleRate, float thresh
     if (fs <= 0.0 || channels <= 0 || length <= 0)
         return;
 
-    const double threshold = finiteOrZero (thresholdDb);
-    const double slope = 1.0 - 1.0 / std::max ((double) finiteOrZero (ratio), 1.0);
-    const double makeUp = juce::jlimit (-60.0, 60.0, (double) finiteOrZero (makeUpDb));
-    const double attack = smoothing (std::max ((double) finiteOrZero (attackMs), 0.05), fs);
-    const double release = smoothing (std::max ((double) finiteOrZero (releaseMs), 1.0), fs);
+    const double threshold = finiteOr (thresholdDb);
+    const double slope = 1.0 - 1.0 / std::max ((double) finiteOr (ratio), 1.0);
+    const double makeUp = juce::jlimit (-60.0, 60.0, (double) finiteOr (makeUpDb));
+    const double attack = smoothing (std::max ((double) finiteOr (attackMs), 0.05), fs);
+    const double release = smoothing (std::max ((double) finiteOr (releaseMs), 1.0), fs);
 
     // Below the threshold the gain is the make-up alone; the logarithm is only needed above it.
     const double makeUpGain = dbToGain (makeUp);
@@ -88,10 +88,10 @@ void limit (juce::AudioBuffer<float>& buffer, double sampleRate, float ceilingDb
         return;
 
     const double fs = validRate (sampleRate);
-    const auto ceiling = (float) dbToGain (std::min ((double) finiteOrZero (ceilingDb), 60.0));
+    const auto ceiling = (float) dbToGain (std::min ((double) finiteOr (ceilingDb), 60.0));
     const int window = std::max (1, (int) (0.005 * fs));
     const int span = 2 * window;
-    const double release = fs > 0.0 ? smoothing (std::max ((double) finiteOrZero (releaseMs), 1.0), fs) : 0.0;
+    const double release = fs > 0.0 ? smoothing (std::max ((double) finiteOr (releaseMs), 1.0), fs) : 0.0;
 
     auto* const* x = buffer.getArrayOfWritePointers();
     auto neededGain = [&] (int i) {
@@ -113,6 +113,13 @@ void limit (juce::AudioBuffer<float>& buffer, double sampleRate, float ceilingDb
     double previous = 1.0;
     for (int i = 0; i < length; ++i)
     {
+        // Drop the sample that left the window first: the queue then never holds more than
+        // the 2W + 1 samples of [i, i + 2W].
+        while (count > 0 && queue[head].index < i)
+        {
+            head = (head + 1) % queue.size();
+            --count;
+        }
         for (; nextIn <= std::min (i + span, length - 1); ++nextIn)
         {
             const double g = neededGain (nextIn);
@@ -120,11 +127,6 @@ void limit (juce::AudioBuffer<float>& buffer, double sampleRate, float ceilingDb
                 --count;
             queue[(head + count) % queue.size()] = { nextIn, g };
             ++count;
-        }
-        while (queue[head].index < i)
-        {
-            head = (head + 1) % queue.size();
-            --count;
         }
 
         const double lookAheadMin = queue[head].gain;

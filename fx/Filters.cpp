@@ -1,6 +1,6 @@
 #include "fx/Filters.h"
 
-#include "fx/FxMath.h"
+#include "fx/FxUtil.h"
 
 #include <cmath>
 
@@ -10,7 +10,7 @@ namespace
 {
 double limitedCutoff (double sampleRate, double cutoffHz)
 {
-    return std::min (std::max (finiteOrZero (cutoffHz), 10.0), 0.45 * sampleRate);
+    return std::min (std::max (finiteOr (cutoffHz), 10.0), 0.45 * sampleRate);
 }
 
 void runFilter (juce::AudioBuffer<float>& buffer, double sampleRate, const juce::IIRCoefficients& coefficients,

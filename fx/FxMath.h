@@ -1,43 +1,30 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
 
+/** Small numeric helpers shared by the processors. Parameters typed by a user
+    ("1e999", NaN) reach the processors as they are; reading them through
+    these keeps infinities and NaNs out of the audio. */
 namespace fx
 {
-/** Progress of a long job: receives the fraction done (0 to 1) and returns false to ask the
-    job to stop. An empty function never cancels. */
-using ProgressFn = std::function<bool (float)>;
-
-/** A typed "1e999" or a NaN must never reach the audio: anything that is not a finite number
-    reads as 0. */
-inline float finiteOrZero (float v) noexcept    { return std::isfinite (v) ? v : 0.0f; }
-inline double finiteOrZero (double v) noexcept  { return std::isfinite (v) ? v : 0.0; }
-
-/** A level in dB of a linear magnitude, floored at -200 (and -200 for silence). */
-inline double gainToDb (double magnitude) noexcept
+/** The value, or `fallback` when it is infinite or NaN. */
+template <typename T>
+inline T finiteOr (T value, T fallback = T (0)) noexcept
 {
-    return magnitude > 0.0 ? std::fmax (20.0 * std::log10 (magnitude), -200.0) : -200.0;
+    return std::isfinite (value) ? value : fallback;
 }
 
-/** The linear factor of a gain in dB; a gain at or below -100 dB silences. */
-inline double dbToGain (double db) noexcept
+/** A parameter read as finite (non-finite values count as 0) and limited to [low, high]. */
+template <typename T>
+inline T clampFinite (T value, T low, T high) noexcept
 {
-    return db <= -100.0 ? 0.0 : std::pow (10.0, db / 20.0);
+    return std::clamp (finiteOr (value), low, high);
 }
 
-/** Calls an optional progress callback; an empty one always answers "go on". */
-inline bool reportProgress (const ProgressFn& progress, float fraction)
+/** Linear gain of a level in dB; `silentAtOrBelow` and anything lower give 0. */
+inline double dbToGain (double db, double silentAtOrBelow) noexcept
 {
-    return ! progress || progress (fraction);
-}
-
-/** A callback that hands an inner step's fraction to the caller's callback mapped into
-    [start, start + span]. Empty when the caller's is empty. */
-inline ProgressFn mapProgress (const ProgressFn& progress, float start, float span)
-{
-    if (! progress)
-        return {};
-    return [&progress, start, span] (float f) { return progress (start + span * f); };
+    return db <= silentAtOrBelow ? 0.0 : std::pow (10.0, db / 20.0);
 }
 } // namespace fx

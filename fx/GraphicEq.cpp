@@ -1,6 +1,6 @@
 #include "fx/GraphicEq.h"
 
-#include "fx/FxMath.h"
+#include "fx/FxUtil.h"
 
 #include <cmath>
 
@@ -12,7 +12,7 @@ namespace
     into NaN coefficients, so the range stays well clear of it. */
 float usableGain (float gainDb)
 {
-    return juce::jlimit (-60.0f, 60.0f, finiteOrZero (gainDb));
+    return juce::jlimit (-60.0f, 60.0f, finiteOr (gainDb));
 }
 } // namespace
 

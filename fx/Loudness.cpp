@@ -234,8 +234,8 @@ Loudness normalizeLoudness (juce::AudioBuffer<float>& buffer, double sampleRate,
     if (! std::isfinite (first.integratedLufs))
         return first;
 
-    targetLufs = finiteOrZero (targetLufs);
-    ceilingDbtp = finiteOrZero (ceilingDbtp);
+    targetLufs = finiteOr (targetLufs);
+    ceilingDbtp = finiteOr (ceilingDbtp);
 
     // The integrated loudness is never below -70 LUFS, so this range holds every real target;
     // it only stops an absurd one from scaling the audio to infinity.

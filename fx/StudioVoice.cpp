@@ -192,7 +192,7 @@ StudioVoiceReport studioVoice (juce::AudioBuffer<float>& buffer, double sampleRa
 
     highPass (buffer, sampleRate, 70.0f, true);
 
-    double target = finiteOrZero (targetLufs);
+    double target = finiteOr (targetLufs);
     if (target == 0.0)
     {
         const double own = measureLoudness (buffer, sampleRate).integratedLufs;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fx/FxMath.h"
+#include "fx/FxUtil.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
