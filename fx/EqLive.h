@@ -29,14 +29,12 @@ public:
     void setGains (const std::array<float, numBands>& gainsDb);
 
 private:
-    /** A framework filter whose coefficients and state the bank reads directly, so that one
-        channel's active bands run as one fused cascade per sample instead of one pass each. */
+    /** A framework filter whose coefficients and state the bank hands to one fused cascade
+        over all channels (fx::runBiquadCascade) instead of running each band's pass alone. */
     struct BandFilter : juce::IIRFilter
     {
         friend class EqLive;
     };
-
-    void runCascade (int channel, float* samples, int numSamples) noexcept;
 
     juce::SpinLock lock;
     std::array<float, numBands> pendingGains {};

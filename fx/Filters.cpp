@@ -1,5 +1,6 @@
 #include "fx/Filters.h"
 
+#include "fx/BiquadCascade.h"
 #include "fx/FxUtil.h"
 
 #include <cmath>
@@ -19,13 +20,10 @@ void runFilter (juce::AudioBuffer<float>& buffer, double sampleRate, const juce:
     if (! (std::isfinite (sampleRate) && sampleRate > 0.0) || buffer.getNumSamples() <= 0)
         return;
 
-    for (int pass = 0; pass < (steep ? 2 : 1); ++pass)
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-        {
-            juce::IIRFilter filter;
-            filter.setCoefficients (coefficients);
-            filter.processSamples (buffer.getWritePointer (c), buffer.getNumSamples());
-        }
+    // The steep filter is the same section twice; run as one cascade, the second pass sees
+    // exactly what a separate pass over the filtered channel would.
+    const juce::IIRCoefficients sections[2] { coefficients, coefficients };
+    runBiquadCascade (sections, steep ? 2 : 1, buffer);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "fx/GraphicEq.h"
 
+#include "fx/BiquadCascade.h"
 #include "fx/FxUtil.h"
 
 #include <cmath>
@@ -54,18 +55,12 @@ void graphicEq (juce::AudioBuffer<float>& buffer, double sampleRate, const std::
     if (! (std::isfinite (sampleRate) && sampleRate > 0.0) || buffer.getNumSamples() <= 0)
         return;
 
+    // The active bands in order, one after another: run as one cascade per channel.
+    juce::IIRCoefficients sections[10];
+    int count = 0;
     for (int band = 0; band < 10; ++band)
-    {
-        if (! eqBandIsActive (sampleRate, band, gainsDb[(size_t) band]))
-            continue;
-
-        const auto coefficients = eqBandCoefficients (sampleRate, band, gainsDb[(size_t) band]);
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-        {
-            juce::IIRFilter filter;
-            filter.setCoefficients (coefficients);
-            filter.processSamples (buffer.getWritePointer (c), buffer.getNumSamples());
-        }
-    }
+        if (eqBandIsActive (sampleRate, band, gainsDb[(size_t) band]))
+            sections[count++] = eqBandCoefficients (sampleRate, band, gainsDb[(size_t) band]);
+    runBiquadCascade (sections, count, buffer);
 }
 } // namespace fx

@@ -1,5 +1,6 @@
 #include "fx/StudioVoice.h"
 
+#include "fx/BiquadCascade.h"
 #include "fx/Compressor.h"
 #include "fx/Filters.h"
 #include "fx/GraphicEq.h"
@@ -28,29 +29,25 @@ class LowBand
 public:
     LowBand (const juce::AudioBuffer<float>& source, double sampleRate)
         : buffer (source), low (source.getNumChannels(), chunkLength),
-          filters ((size_t) source.getNumChannels() * 2)
+          states ((size_t) source.getNumChannels())
     {
-        const auto coefficients = butterworthLowPass (sampleRate, 5000.0);
-        for (auto& f : filters)
-            f.setCoefficients (coefficients);
+        sections[0] = sections[1] = butterworthLowPass (sampleRate, 5000.0);
     }
 
     /** Fills the low band of [start, start + count) and returns it. */
     const juce::AudioBuffer<float>& chunk (int start, int count)
     {
         for (int c = 0; c < buffer.getNumChannels(); ++c)
-        {
             low.copyFrom (c, 0, buffer, c, start, count);
-            filters[(size_t) c * 2].processSamples (low.getWritePointer (c), count);
-            filters[(size_t) c * 2 + 1].processSamples (low.getWritePointer (c), count);
-        }
+        runBiquadCascade (sections, 2, states.data(), low.getArrayOfWritePointers(), low.getNumChannels(), 0, count);
         return low;
     }
 
 private:
     const juce::AudioBuffer<float>& buffer;
     juce::AudioBuffer<float> low;
-    std::vector<juce::IIRFilter> filters; // two sections per channel
+    juce::IIRCoefficients sections[2]; // the steep low-pass: one section twice
+    std::vector<CascadeState> states;  // per channel, carried from chunk to chunk
 };
 
 /** Half the 95th-percentile 10 ms RMS of the low band (the loudest channel of each block). */

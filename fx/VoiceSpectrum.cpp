@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <complex>
 #include <cmath>
 #include <vector>
 
@@ -14,14 +15,29 @@ namespace
 {
 constexpr std::array<float, 10> toneTarget { -30, -20, 2, 6, 5, -1, -4, -5, -5, -16 };
 
-/** The mono mix of one sample: every channel weighted 1 / channels. */
-float monoAt (const juce::AudioBuffer<float>& buffer, float weight, int i)
+/** The mono mix: every channel weighted 1 / channels. */
+class MonoMix
 {
-    float sum = 0.0f;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        sum += buffer.getSample (c, i) * weight;
-    return sum;
-}
+public:
+    explicit MonoMix (const juce::AudioBuffer<float>& buffer)
+        : channels (buffer.getArrayOfReadPointers()), numChannels (buffer.getNumChannels()),
+          weight (1.0f / (float) buffer.getNumChannels())
+    {
+    }
+
+    float operator[] (int i) const noexcept
+    {
+        float sum = 0.0f;
+        for (int c = 0; c < numChannels; ++c)
+            sum += channels[c][i] * weight;
+        return sum;
+    }
+
+private:
+    const float* const* channels;
+    int numChannels;
+    float weight;
+};
 } // namespace
 
 VoiceSpectrum analyseVoiceSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate)
@@ -34,7 +50,7 @@ VoiceSpectrum analyseVoiceSpectrum (const juce::AudioBuffer<float>& buffer, doub
     if (channels <= 0 || length < 2 * F || ! (std::isfinite (sampleRate) && sampleRate > 0.0))
         return result;
 
-    const float weight = 1.0f / (float) channels;
+    const MonoMix mono (buffer);
 
     // Level track of 10 ms blocks of the mono mix, and the gate 25 dB under its loud level.
     const int B = std::max (1, (int) (0.01 * sampleRate));
@@ -47,7 +63,7 @@ VoiceSpectrum analyseVoiceSpectrum (const juce::AudioBuffer<float>& buffer, doub
         double squares = 0.0;
         for (int i = j * B; i < (j + 1) * B; ++i)
         {
-            const double v = monoAt (buffer, weight, i);
+            const double v = mono[i];
             squares += v * v;
         }
         levels[(size_t) j] = 10.0 * std::log10 (squares / B + 1e-20);
@@ -70,33 +86,54 @@ VoiceSpectrum analyseVoiceSpectrum (const juce::AudioBuffer<float>& buffer, doub
     for (int i = 0; i < F; ++i)
         window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / F));
 
-    juce::dsp::FFT fft (order);
-    std::vector<float> frame ((size_t) (2 * F));
-    std::vector<std::array<double, 10>> framePowers;
-    framePowers.reserve ((size_t) ((length - F) / (F / 4) + 1));
-    std::array<double, 10> activeSum {};
-    int activeFrames = 0;
-
+    std::vector<int> starts;
     for (int start = 0; start + F <= length; start += F / 4)
-    {
-        const int block = std::min ((start + F / 2) / B, blocks - 1);
-        const bool active = levels[(size_t) block] >= speechGate;
+        starts.push_back (start);
 
-        std::fill (frame.begin(), frame.end(), 0.0f);
-        for (int i = 0; i < F; ++i)
-            frame[(size_t) i] = monoAt (buffer, weight, start + i) * window[(size_t) i];
-        fft.performFrequencyOnlyForwardTransform (frame.data(), true);
-
-        std::array<double, 10> power {};
+    // Two real frames share one complex transform, one as the real and one as the imaginary
+    // part, and are told apart by the transform's symmetry: half the transforms.
+    juce::dsp::FFT fft (order);
+    using Complex = std::complex<float>;
+    std::vector<Complex> packed ((size_t) F), spectrum ((size_t) F);
+    std::vector<double> powerA ((size_t) F / 2 + 1), powerB ((size_t) F / 2 + 1);
+    std::vector<std::array<double, 10>> framePowers (starts.size());
+    auto bandPowers = [&] (const std::vector<double>& power) {
+        std::array<double, 10> bands {};
         for (size_t b = 0; b < 10; ++b)
             for (int k = lo[b]; k < hi[b]; ++k)
-                power[b] += (double) frame[(size_t) k] * (double) frame[(size_t) k];
-        framePowers.push_back (power);
+                bands[b] += power[(size_t) k];
+        return bands;
+    };
 
-        if (active)
+    for (size_t f = 0; f < starts.size(); f += 2)
+    {
+        const bool pair = f + 1 < starts.size();
+        const int a = starts[f], b = pair ? starts[f + 1] : 0;
+        for (int i = 0; i < F; ++i)
+            packed[(size_t) i] = { mono[a + i] * window[(size_t) i], pair ? mono[b + i] * window[(size_t) i] : 0.0f };
+        fft.perform (packed.data(), spectrum.data(), false);
+
+        for (int k = 0; k <= F / 2; ++k)
+        {
+            const Complex z = spectrum[(size_t) k];
+            const Complex mirror = std::conj (spectrum[(size_t) ((F - k) % F)]);
+            powerA[(size_t) k] = std::norm ((z + mirror) * 0.5f);
+            powerB[(size_t) k] = std::norm ((z - mirror) * 0.5f);
+        }
+        framePowers[f] = bandPowers (powerA);
+        if (pair)
+            framePowers[f + 1] = bandPowers (powerB);
+    }
+
+    std::array<double, 10> activeSum {};
+    int activeFrames = 0;
+    for (size_t f = 0; f < starts.size(); ++f)
+    {
+        const int block = std::min ((starts[f] + F / 2) / B, blocks - 1);
+        if (levels[(size_t) block] >= speechGate)
         {
             for (size_t b = 0; b < 10; ++b)
-                activeSum[b] += power[b];
+                activeSum[b] += framePowers[f][b];
             ++activeFrames;
         }
     }
