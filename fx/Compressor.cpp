@@ -28,6 +28,7 @@ float framePeak (float* const* channels, int numChannels, int i)
         peak = std::max (peak, std::abs (channels[c][i])); // a NaN sample is passed over
     return peak;
 }
+
 /** The final safety clamp; a NaN that came in leaves as silence rather than as NaN. */
 float clampToCeiling (float v, float ceiling)
 {
@@ -104,9 +105,11 @@ void limit (juce::AudioBuffer<float>& buffer, double sampleRate, float ceilingDb
     // Both run in one forward pass over small rings, so an hour of audio needs no per-sample
     // gain arrays. The samples ahead are read before the current one is changed.
     struct Entry { int index; double gain; };
-    std::vector<Entry> queue ((size_t) span + 1);
+    const size_t capacity = juce::nextPowerOfTwo (span + 1), mask = capacity - 1;
+    std::vector<Entry> queue (capacity);
     size_t head = 0, count = 0;
     std::vector<double> recent ((size_t) window, 0.0);
+    size_t slot = 0;
     double recentSum = 0.0;
 
     int nextIn = 0;
@@ -117,22 +120,22 @@ void limit (juce::AudioBuffer<float>& buffer, double sampleRate, float ceilingDb
         // the 2W + 1 samples of [i, i + 2W].
         while (count > 0 && queue[head].index < i)
         {
-            head = (head + 1) % queue.size();
+            head = (head + 1) & mask;
             --count;
         }
         for (; nextIn <= std::min (i + span, length - 1); ++nextIn)
         {
             const double g = neededGain (nextIn);
-            while (count > 0 && queue[(head + count - 1) % queue.size()].gain >= g)
+            while (count > 0 && queue[(head + count - 1) & mask].gain >= g)
                 --count;
-            queue[(head + count) % queue.size()] = { nextIn, g };
+            queue[(head + count) & mask] = { nextIn, g };
             ++count;
         }
 
         const double lookAheadMin = queue[head].gain;
-        const auto slot = (size_t) (i % window);
         recentSum += lookAheadMin - recent[slot];
         recent[slot] = lookAheadMin;
+        slot = slot + 1 == recent.size() ? 0 : slot + 1;
         const double target = recentSum / (double) std::min (i + 1, window);
 
         const double gain = previous > target ? target : target + release * (previous - target);

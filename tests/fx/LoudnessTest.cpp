@@ -104,10 +104,9 @@ TEST (Loudness, Tech3341ShortTermAndMomentaryCases)
         momentary.insert (momentary.end(), { { -20, 0.18 }, { -30, 0.22 } });
     EXPECT_NEAR (fx::measureLoudness (sineSegments (momentary), 48000.0).momentaryMaxLufs, -23.0, 0.1);
 
-    // 10 and 13: a single burst at -23 dBFS amid silence, 3 s and 0.4 s long, at offsets that do
-    // not line up with the 100 ms blocks: the maximum reads the burst within +-0.1 LU as the
-    // windows step across it (the meter steps by 100 ms, so a burst of exactly one window length
-    // is caught whole only when it lines up; the documents allow for that with longer bursts).
+    // 10 and 13: a burst at -23 dBFS amid silence, at offsets off the 100 ms block grid. The
+    // bursts run a little longer than the window (3.2 s, 0.5 s), so a window that steps in
+    // 100 ms still falls wholly inside one.
     for (double offset : { 0.0, 0.05, 0.11 })
     {
         const auto st = fx::measureLoudness (sineSegments ({ { -200, 1 + offset }, { -23, 3.2 }, { -200, 2 } }), 48000.0);
