@@ -60,6 +60,7 @@ void compress (juce::AudioBuffer<float>& buffer, double sampleRate, float thresh
     const bool belowFloor = threshold < -200.0; // every level, even silence, is then over it
     const double thresholdLinear = belowFloor ? 0.0 : std::pow (10.0, threshold / 20.0);
 
+    const double dbPerNeper = 20.0 / std::log (10.0);
     auto* const* x = buffer.getArrayOfWritePointers();
     double envelope = 0.0;
     for (int i = 0; i < length; ++i)
@@ -70,9 +71,15 @@ void compress (juce::AudioBuffer<float>& buffer, double sampleRate, float thresh
         double gain = makeUpGain;
         if (belowFloor || envelope > thresholdLinear)
         {
-            const double over = gainToDb (envelope) - threshold;
+            // 20 log10 and 10^(x/20) through the natural logarithm: the same values for about
+            // half the cost of log10 and pow, which run here on every sample over the threshold.
+            const double level = envelope > 0.0 ? std::max (std::log (envelope) * dbPerNeper, -200.0) : -200.0;
+            const double over = level - threshold;
             if (over > 0.0)
-                gain = dbToGain (makeUp - slope * over);
+            {
+                const double gainDb = makeUp - slope * over;
+                gain = gainDb <= -100.0 ? 0.0 : std::exp (gainDb / dbPerNeper);
+            }
         }
 
         const auto g = (float) gain;
