@@ -36,11 +36,13 @@ namespace
 typedef float Lanes __attribute__ ((vector_size (32)));
 constexpr int laneCount = (int) (sizeof (Lanes) / sizeof (float));
 
-inline Lanes loadLanes (const float* p)
+/** sum += (older + newer) * tap over one group of lanes (unaligned loads). */
+inline void accumulate (Lanes& sum, const float* older, const float* newer, float tap)
 {
-    Lanes v;
-    __builtin_memcpy (&v, p, sizeof (v));
-    return v;
+    Lanes a, b;
+    __builtin_memcpy (&a, older, sizeof (a));
+    __builtin_memcpy (&b, newer, sizeof (b));
+    sum += (a + b) * tap;
 }
 
 /** Outputs eight at a time, each summed over every tap in a register; the taps are added in
@@ -59,10 +61,10 @@ void halfBandEven (const float* taps, int numTaps, int history, const float* x, 
             const float* older = x + i - history + j;
             const float* newer = x + i - j;
             const float tap = taps[j];
-            s0 += (loadLanes (older) + loadLanes (newer)) * tap;
-            s1 += (loadLanes (older + laneCount) + loadLanes (newer + laneCount)) * tap;
-            s2 += (loadLanes (older + 2 * laneCount) + loadLanes (newer + 2 * laneCount)) * tap;
-            s3 += (loadLanes (older + 3 * laneCount) + loadLanes (newer + 3 * laneCount)) * tap;
+            accumulate (s0, older, newer, tap);
+            accumulate (s1, older + laneCount, newer + laneCount, tap);
+            accumulate (s2, older + 2 * laneCount, newer + 2 * laneCount, tap);
+            accumulate (s3, older + 3 * laneCount, newer + 3 * laneCount, tap);
         }
         __builtin_memcpy (even + i, &s0, sizeof (s0));
         __builtin_memcpy (even + i + laneCount, &s1, sizeof (s1));
