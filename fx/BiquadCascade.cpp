@@ -97,6 +97,9 @@ void runBiquadCascade (const juce::IIRCoefficients* sections, int numSections, C
     if (numSamples <= 0)
         return;
 
+    // Resonant tails that fade into silence would otherwise crawl through denormals.
+    const juce::ScopedNoDenormals noDenormals;
+
     switch (numSections)
     {
         case 0:  break;

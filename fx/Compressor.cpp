@@ -49,6 +49,8 @@ void compress (juce::AudioBuffer<float>& buffer, double sampleRate, float thresh
     if (fs <= 0.0 || channels <= 0 || length <= 0)
         return;
 
+    const juce::ScopedNoDenormals noDenormals; // the envelope decays towards 0 in silence
+
     const double threshold = finiteOr (thresholdDb);
     const double slope = 1.0 - 1.0 / std::max ((double) finiteOr (ratio), 1.0);
     const double makeUp = juce::jlimit (-60.0, 60.0, (double) finiteOr (makeUpDb));

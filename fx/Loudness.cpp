@@ -158,6 +158,9 @@ Loudness measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleR
     if (channels <= 0 || length <= 0)
         return result;
 
+    // Filter tails that fade into digital silence would otherwise crawl through denormals.
+    const juce::ScopedNoDenormals noDenormals;
+
     const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0;
     const long blockLength = std::max (1L, std::lround (0.1 * fs));
     const long blocks = fs > 0.0 ? length / blockLength : 0;
@@ -220,6 +223,7 @@ double measureTruePeak (const juce::AudioBuffer<float>& buffer)
     if (buffer.hasBeenCleared())
         return -200.0;
 
+    const juce::ScopedNoDenormals noDenormals;
     TruePeakMeter meter;
     float peak = 0.0f;
     for (int c = 0; c < buffer.getNumChannels(); ++c)

@@ -129,6 +129,7 @@ void deEss (juce::AudioBuffer<float>& buffer, double sampleRate, StudioVoiceRepo
     if (channels <= 0 || length <= 0 || ! (std::isfinite (sampleRate) && sampleRate > 0.0))
         return;
 
+    const juce::ScopedNoDenormals noDenormals; // the envelope decays towards 0 in silence
     const float threshold = deEssThreshold (buffer, sampleRate);
     const auto fs = (float) sampleRate;
     const float s = std::exp (-1.0f / (0.005f * fs));
@@ -187,6 +188,7 @@ StudioVoiceReport studioVoice (juce::AudioBuffer<float>& buffer, double sampleRa
         || ! (std::isfinite (sampleRate) && sampleRate > 0.0))
         return report;
 
+    const juce::ScopedNoDenormals noDenormals;
     highPass (buffer, sampleRate, 70.0f, true);
 
     double target = finiteOr (targetLufs);
