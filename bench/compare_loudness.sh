@@ -18,12 +18,13 @@ mkdir -p "$work"
 file="$work/hour.wav"
 if [ ! -s "$file" ]; then
   echo "Making one hour of 48 kHz stereo in $file ..."
-  # Pink noise whose level swells and falls on the left, a tone on the right: a programme with
-  # a loudness range and true peaks between the samples.
+  # Pink and brown noise that swell and fall over minutes, with a near-silent pause every
+  # 47 s: a programme with a real loudness range, gated passages and true peaks between the
+  # samples.
   ffmpeg -hide_banner -loglevel error -y \
-    -f lavfi -i "anoisesrc=color=pink:amplitude=0.25:sample_rate=48000:seed=7,volume='0.3+0.25*sin(2*PI*t/7)':eval=frame" \
-    -f lavfi -i "sine=frequency=3100:sample_rate=48000" \
-    -filter_complex "[0][1]amerge=inputs=2,aformat=sample_fmts=s16:channel_layouts=stereo" \
+    -f lavfi -i "anoisesrc=color=pink:amplitude=0.6:sample_rate=48000:seed=7" \
+    -f lavfi -i "anoisesrc=color=brown:amplitude=0.6:sample_rate=48000:seed=11" \
+    -filter_complex "[0][1]amerge=inputs=2,volume='if(lt(mod(t,47),4),0.002,0.04+0.5*(0.5+0.5*sin(2*PI*t/113)))':eval=frame,aformat=sample_fmts=s16:channel_layouts=stereo" \
     -t 3600 -c:a pcm_s16le "$file"
 fi
 
