@@ -294,7 +294,7 @@ TEST (Loudness, FullScaleSquareRingsAboveZeroAndNormalisingStopsAfterFourPasses)
 // Values that are not finite read as 0, so no measurement or target puts inf or NaN into audio.
 TEST (Loudness, NonFiniteTargetAndCeilingReadAsZero)
 {
-    for (double bad : { std::nan (""), inf, -inf, 1e999 })
+    for (double bad : { std::nan (""), inf, -inf, juce::String ("1e999").getDoubleValue() })
     {
         auto buffer = sine (-30, 3.0);
         const auto result = fx::normalizeLoudness (buffer, 48000.0, bad, bad);
