@@ -30,6 +30,15 @@ void addDither (juce::AudioBuffer<float>& buffer, int count, int bits, juce::Ran
     }
 }
 
+// A rate as a plain number: "44100", or "44100.3" when it has a fraction.
+juce::String rateText (double rate)
+{
+    if (rate == std::floor (rate))
+        return juce::String ((juce::int64) rate);
+
+    return juce::String (rate);
+}
+
 // Writes WAV or FLAC through the framework's writer into the stream.
 bool writeWithFramework (juce::OutputStream& stream, int channels, juce::int64 length, const SampleSource& source,
                          double rate, double sourceRate, const ExportFormat& format, const std::vector<ExportCue>& cues,
@@ -57,7 +66,7 @@ bool writeWithFramework (juce::OutputStream& stream, int channels, juce::int64 l
                                                                                    format.bits, metadata, quality));
     if (writer == nullptr)
     {
-        error = format.label + " can't be written at " + juce::String (rate) + " Hz";
+        error = format.label + " can't be written at " + rateText (rate) + " Hz";
         return false;
     }
     forwarder.release();
