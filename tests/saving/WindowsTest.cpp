@@ -8,7 +8,7 @@
 #include "app/Palette.h"
 #include "app/SaveOptions.h"
 #include "app/WavelotLook.h"
-#include "app/BareXServer.h"
+#include "support/TestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ struct Windows : ::testing::Test
 
     void SetUp() override
     {
-        wavelot::test::prepareBareXServerForWindows();
+        wavelot::test::prepareTestDisplay();
         setPalette (true);
         look.applyColours();
         juce::LookAndFeel::setDefaultLookAndFeel (&look);
