@@ -134,10 +134,13 @@ void SaveFlow::chooseExportTarget (const juce::String& title, const juce::String
         self->hasLastExportFormat = true;
 
         // The chooser comes up once the dialog has gone.
+        ++self->openQuestions;
         juce::MessageManager::callAsync ([self, title, defaultFile, format, onChosen, cancel]
         {
-            if (self != nullptr)
-                self->showChooser (title, defaultFile, format, onChosen, cancel);
+            if (self == nullptr)
+                return;
+            --self->openQuestions;
+            self->showChooser (title, defaultFile, format, onChosen, cancel);
         });
     });
 
@@ -153,10 +156,14 @@ void SaveFlow::showChooser (const juce::String& title, const juce::File& default
                             std::function<void()> onCancel)
 {
     juce::WeakReference<SaveFlow> self (this);
+    ++openQuestions;
 
     ui.chooseSaveFile (title, initialChooserFile (defaultFile, lastSaveFolder, format), "*." + format.extension,
                        [self, format, onChosen, onCancel] (const juce::File& chosen)
     {
+        if (self != nullptr)
+            --self->openQuestions;
+
         if (chosen == juce::File())
         {
             if (onCancel)
@@ -178,8 +185,12 @@ void SaveFlow::showChooser (const juce::String& title, const juce::File& default
         // is taken by another file needs its own answer.
         if (target != chosen && target.exists() && self != nullptr)
         {
-            self->ui.confirmReplace (target, [accept, onCancel] (bool replace)
+            ++self->openQuestions;
+            self->ui.confirmReplace (target, [self, accept, onCancel] (bool replace)
             {
+                if (self != nullptr)
+                    --self->openQuestions;
+
                 if (replace)
                     accept();
                 else if (onCancel)
@@ -259,11 +270,14 @@ void SaveFlow::askToSaveFile (Continuation continuation)
     }
 
     juce::WeakReference<SaveFlow> self (this);
+    ++openQuestions;
     ui.askSaveChanges ("Save changes to " + documentDisplayName (document) + " before closing it?",
                        [self, continuation] (SaveUi::Answer answer)
     {
         if (self == nullptr)
             return;
+
+        --self->openQuestions;
 
         switch (answer)
         {
@@ -313,6 +327,9 @@ void SaveFlow::askToSaveEach (int startIndex, Continuation continuation)
 
 void SaveFlow::askToSaveAll (Continuation continuation)
 {
+    if (isAsking())
+        return;
+
     if (host.isRecording())
         host.stopTransport();
 

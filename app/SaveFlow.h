@@ -109,8 +109,13 @@ public:
     void askToSaveEach (int startIndex, Continuation continuation);
 
     /** The quit chain: stops a recording, asks about every changed file, then
-        about the session, then runs the continuation. */
+        about the session, then runs the continuation. A second request while
+        a question of this flow is still up is ignored: the chain already
+        under way goes on, and a second prompt never joins the first. */
     void askToSaveAll (Continuation continuation);
+
+    /** True while one of this flow's questions waits for the user. */
+    bool isAsking() const noexcept { return optionsDialogOpen || openQuestions > 0; }
 
     //==========================================================================
     /** The format and folder last confirmed, for the rest of the run. */
@@ -129,6 +134,7 @@ private:
     Host& host;
     SaveUi& ui;
     bool optionsDialogOpen = false;
+    int openQuestions = 0; // prompts, choosers and replace questions up, and a chooser about to come up
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SaveFlow)
     JUCE_DECLARE_NON_COPYABLE (SaveFlow)

@@ -233,6 +233,38 @@ TEST_F (Chains, QuitCancelledAtEitherPromptKeepsRunning)
     }
 }
 
+TEST_F (Chains, SecondQuitWhileAskingIsIgnored)
+{
+    host.addFile (audio, 44100.0, 16, folder.getChildFile ("Call.mp3"), true);
+    addFile ("Second.wav", true);
+
+    int quits = 0;
+    auto quit = [&quits] { ++quits; };
+    flow->askToSaveAll (quit);
+    flow->askToSaveAll (quit); // the window's close button again
+    EXPECT_EQ (ui.prompts.size(), 1);
+
+    // Still asking while the Save As questions of the first file are up.
+    ui.answerPrompt (Answer::save);
+    flow->askToSaveAll (quit);
+    EXPECT_FALSE (ui.promptWaiting());
+    ui.chooseFormat (exportPresets()[5]);
+    flow->askToSaveAll (quit);
+    pumpMessages();
+    ASSERT_TRUE (ui.chooserWaiting());
+    flow->askToSaveAll (quit);
+    EXPECT_EQ (ui.prompts.size(), 1);
+
+    // Cancelled: nothing is up any more, and a new quit asks again.
+    ui.chooseFile (juce::File());
+    EXPECT_FALSE (flow->isAsking());
+    flow->askToSaveAll (quit);
+    EXPECT_EQ (ui.prompts.size(), 2);
+    ui.answerPrompt (Answer::dontSave);
+    ui.answerPrompt (Answer::dontSave);
+    EXPECT_EQ (quits, 1);
+}
+
 TEST_F (Chains, QuitSavesEachThenQuits)
 {
     auto& first = addFile ("First.wav", true);
