@@ -4,8 +4,9 @@
 #include "app/Palette.h"
 #include "app/SaveOptions.h"
 
-JuceSaveUi::JuceSaveUi (juce::Component& ownerComponent, std::unique_ptr<juce::FileChooser>& chooserSlot)
-    : owner (&ownerComponent), chooser (chooserSlot)
+JuceSaveUi::JuceSaveUi (juce::Component& ownerComponent, std::unique_ptr<juce::FileChooser>& chooserSlot,
+                        bool showAlerts)
+    : owner (&ownerComponent), chooser (chooserSlot), alerts (showAlerts)
 {
 }
 
@@ -114,6 +115,9 @@ void JuceSaveUi::confirmReplace (const juce::File& file, std::function<void (boo
 
 void JuceSaveUi::showWarning (const juce::String& title, const juce::String& message)
 {
+    if (! alerts)
+        return;
+
     auto options = juce::MessageBoxOptions()
                        .withIconType (juce::MessageBoxIconType::WarningIcon)
                        .withTitle (title)

@@ -14,8 +14,10 @@ class JuceSaveUi : public SaveUi
 public:
     /** owner: the component the boxes and the dialog are centred on.
         chooserSlot: where the owner keeps its one current file chooser; a new
-        chooser replaces the previous one there. */
-    JuceSaveUi (juce::Component& owner, std::unique_ptr<juce::FileChooser>& chooserSlot);
+        chooser replaces the previous one there.
+        showAlerts: false for a run without windows, which shows no warnings
+        (the log has them). */
+    JuceSaveUi (juce::Component& owner, std::unique_ptr<juce::FileChooser>& chooserSlot, bool showAlerts = true);
     ~JuceSaveUi() override;
 
     void askSaveChanges (const juce::String& message, std::function<void (Answer)> answer) override;
@@ -33,6 +35,7 @@ private:
     juce::Component::SafePointer<juce::Component> owner;
     std::unique_ptr<juce::FileChooser>& chooser;
     juce::Component::SafePointer<juce::DialogWindow> optionsWindow;
+    const bool alerts;
 
     JUCE_DECLARE_NON_COPYABLE (JuceSaveUi)
 };

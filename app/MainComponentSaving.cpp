@@ -48,7 +48,7 @@ SaveFlow& MainComponent::saving()
     if (saveFlow == nullptr)
     {
         saveHost = std::make_shared<SaveHost> (*this);
-        saveUi = std::make_unique<JuceSaveUi> (*this, fileChooser);
+        saveUi = std::make_unique<JuceSaveUi> (*this, fileChooser, ! headless);
         saveFlow = std::make_unique<SaveFlow> (*saveHost, *saveUi);
     }
     return *saveFlow;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+using saving_test::Outcome;
 using wavelot::test::pumpUntil;
 
 namespace
@@ -111,6 +112,31 @@ TEST_F (Editor, ClosingAChangedFileAsksFirst)
     EXPECT_EQ (file.getSize(), sizeSaved);
 }
 
+TEST_F (Editor, CueAtTheVeryEndSurvivesSaveAndReopen)
+{
+    MainComponent mc (true);
+    const auto file = makeWav ("Marked.wav");
+    openAndChange (mc, file);
+    const auto end = mc.document.getLength();
+    mc.document.addCue (1000);
+    mc.document.addCue (end);
+
+    Outcome outcome;
+    mc.save (outcome.saver());
+    ASSERT_TRUE (outcome.saved);
+    mc.closeCurrentFile();
+
+    bool opened = false;
+    mc.openFile (file, [&opened] { opened = true; });
+    ASSERT_TRUE (pumpUntil ([&] { return opened; }));
+    ASSERT_EQ (mc.document.cues.size(), 2u);
+    EXPECT_EQ (mc.document.cues[0].position, 1000);
+    EXPECT_EQ (mc.document.cues[1].position, end);
+    EXPECT_EQ (mc.document.getLength(), end);
+}
+
+// This one ends the message loop, as a quit does: like every case here it
+// runs in a process of its own under ctest.
 TEST_F (Editor, QuitAsksAboutEachChangedFileAndCancelKeepsItRunning)
 {
     WavelotLook look;
