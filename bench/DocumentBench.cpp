@@ -1,0 +1,208 @@
+// Document model speed: reading through a layout of many pieces against one
+// store, drawing a three-hour document, cutting thousands of ranges at once,
+// and one playback block.
+#include "document/AudioDocument.h"
+#include "document/BufferPlayer.h"
+#include "document/StoreWriter.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int pieceCount = 10000;
+constexpr int pieceLength = 441; // 10 ms
+constexpr int blockSize = 512;
+
+SampleStorePtr noiseStore (int channels, juce::int64 length)
+{
+    juce::AudioBuffer<float> chunk (channels, 65536);
+    juce::Random random (42);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < chunk.getNumSamples(); ++i)
+            chunk.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+    StoreWriter writer (channels);
+    for (juce::int64 done = 0; done < length; done += 65536)
+        writer.appendBuffer (chunk, 0, (int) std::min<juce::int64> (65536, length - done));
+    return writer.finish();
+}
+
+/** A stereo store with room for pieceCount pieces and a one-sample gap after
+    each, so no two pieces merge. */
+const SampleStorePtr& piecesStore()
+{
+    static const auto store = noiseStore (2, (juce::int64) pieceCount * (pieceLength + 1));
+    return store;
+}
+
+/** 10,000 pieces of 10 ms in store order, each one sample after the last. */
+LayoutPtr manyPiecesLayout()
+{
+    Layout::SegmentList pieces;
+    for (int i = 0; i < pieceCount; ++i)
+        pieces.push_back ({ piecesStore(), (juce::int64) i * (pieceLength + 1), pieceLength });
+    auto layout = makeLayout (std::move (pieces));
+    jassert (layout->getNumSegments() == pieceCount);
+    return layout;
+}
+
+/** The same pieces in a scattered order, as after much cutting and pasting. */
+LayoutPtr scatteredPiecesLayout()
+{
+    Layout::SegmentList pieces;
+    for (int i = 0; i < pieceCount; ++i)
+        pieces.push_back ({ piecesStore(), (juce::int64) ((i * 7919) % pieceCount) * (pieceLength + 1), pieceLength });
+    return makeLayout (std::move (pieces));
+}
+
+void readAll (benchmark::State& state, const std::function<void (juce::int64, float*)>& readBlock, juce::int64 total)
+{
+    std::vector<float> block (blockSize);
+    for (auto _ : state)
+    {
+        for (juce::int64 p = 0; p < total; p += blockSize)
+            readBlock (p, block.data());
+        benchmark::DoNotOptimize (block.data());
+    }
+    state.SetItemsProcessed (state.iterations() * total);
+}
+
+void BM_StoreReadSameSamples (benchmark::State& state)
+{
+    const auto& store = piecesStore();
+    readAll (state, [&] (juce::int64 p, float* dest) { store->read (0, p, blockSize, dest); }, (juce::int64) pieceCount * pieceLength);
+}
+BENCHMARK (BM_StoreReadSameSamples)->Unit (benchmark::kMicrosecond);
+
+void BM_LayoutRead10000Segments (benchmark::State& state)
+{
+    const auto layout = manyPiecesLayout();
+    readAll (state, [&] (juce::int64 p, float* dest) { layout->read (0, p, blockSize, dest); }, layout->totalLength);
+}
+BENCHMARK (BM_LayoutRead10000Segments)->Unit (benchmark::kMicrosecond);
+
+void BM_LayoutRead10000ScatteredSegments (benchmark::State& state)
+{
+    const auto layout = scatteredPiecesLayout();
+    readAll (state, [&] (juce::int64 p, float* dest) { layout->read (0, p, blockSize, dest); }, layout->totalLength);
+}
+BENCHMARK (BM_LayoutRead10000ScatteredSegments)->Unit (benchmark::kMicrosecond);
+
+/** Three hours at 44.1 kHz in 5,000 pieces cut from a ten-minute store: the
+    pieces repeat audio, which costs the summary path nothing extra. */
+LayoutPtr threeHoursIn5000Pieces()
+{
+    static const auto store = noiseStore (1, (juce::int64) (600 * rate));
+    const auto total = (juce::int64) (3 * 3600 * rate);
+    const auto length = total / 5000;
+    Layout::SegmentList pieces;
+    for (int i = 0; i < 5000; ++i)
+        pieces.push_back ({ store, ((juce::int64) i * 104729) % (store->length - length), length });
+    return makeLayout (std::move (pieces));
+}
+
+void BM_MinMax1000ColumnsThreeHours5000Segments (benchmark::State& state)
+{
+    const auto layout = threeHoursIn5000Pieces();
+    const auto perColumn = layout->totalLength / 1000;
+    for (auto _ : state)
+    {
+        float total = 0;
+        for (int column = 0; column < 1000; ++column)
+        {
+            float mn, mx;
+            layout->getMinMax (0, column * perColumn, (column + 1) * perColumn, mn, mx);
+            total += mx - mn;
+        }
+        benchmark::DoNotOptimize (total);
+    }
+    state.counters["segments"] = layout->getNumSegments();
+}
+BENCHMARK (BM_MinMax1000ColumnsThreeHours5000Segments)->Unit (benchmark::kMicrosecond);
+
+void BM_DeleteRanges5000With1000Cues (benchmark::State& state)
+{
+    const auto layout = threeHoursIn5000Pieces();
+    const auto total = layout->totalLength;
+    std::vector<AudioDocument::SampleRange> ranges;
+    for (int i = 0; i < 5000; ++i)
+    {
+        const auto start = total * i / 5000 + 1000;
+        ranges.push_back ({ start, start + 4410 });
+    }
+    std::vector<ExportCue> cues;
+    for (int i = 0; i < 1000; ++i)
+        cues.push_back ({ total * i / 1000 + 77, "Cue " + juce::String (i + 1) });
+
+    AudioDocument doc;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        doc.loadStore (nullptr, rate, 16, {}, false); // empties the undo history
+        doc.setLayout (layout);
+        doc.cues = cues;
+        auto work = ranges;
+        state.ResumeTiming();
+
+        doc.deleteRanges (std::move (work));
+    }
+    state.counters["cuesLeft"] = (double) doc.cues.size();
+}
+BENCHMARK (BM_DeleteRanges5000With1000Cues)->Unit (benchmark::kMillisecond);
+
+void BM_BufferPlayerBlock512 (benchmark::State& state)
+{
+    AudioDocument doc;
+    doc.loadStore (piecesStore(), rate, 16, {}, false);
+    doc.setLayout (state.range (0) != 0 ? manyPiecesLayout() : doc.getLayout());
+    BufferPlayer player (doc);
+    player.loopStart = 0;
+    player.endPosition = doc.getLength();
+    player.looping = true;
+    player.finished = false;
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const juce::AudioSourceChannelInfo info (&buffer, 0, blockSize);
+    for (auto _ : state)
+    {
+        player.getNextAudioBlock (info);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+BENCHMARK (BM_BufferPlayerBlock512)->Arg (0)->Arg (1)->ArgName ("manyPieces")->Unit (benchmark::kMicrosecond);
+
+void BM_BufferPlayerScrubBlock512 (benchmark::State& state)
+{
+    AudioDocument doc;
+    doc.loadStore (piecesStore(), rate, 16, {}, false);
+    BufferPlayer player (doc);
+    player.scrubRate = rate;
+    player.position = 0;
+    player.scrubTarget = doc.getLength() - 1;
+    player.finished = false;
+    player.scrubRestart = true;
+    player.scrubbing = true;
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    const juce::AudioSourceChannelInfo info (&buffer, 0, blockSize);
+    for (auto _ : state)
+    {
+        player.getNextAudioBlock (info);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+BENCHMARK (BM_BufferPlayerScrubBlock512)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Benchmarks write into their own folder, removed at the end.
+    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelot-bench-document");
+    setenv ("WAVELOT_TEMP_DIR", folder.getFullPathName().toRawUTF8(), 1);
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    folder.deleteRecursively();
+    return 0;
+}

@@ -1,0 +1,226 @@
+#include "document/AudioDocument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace
+{
+void sortRanges (std::vector<AudioDocument::SampleRange>& ranges)
+{
+    std::sort (ranges.begin(), ranges.end());
+}
+
+/** Fades a level edit in over the first r samples and out over the last r:
+    0 at the very first and very last sample, 1 in between. */
+float rampWeight (int i, int n, int r) noexcept
+{
+    if (i < r)
+        return (float) i / (float) r;
+
+    if (i >= n - r)
+        return (float) (n - 1 - i) / (float) r;
+
+    return 1.0f;
+}
+
+void applyLevelEdit (juce::AudioBuffer<float>& audio, const autoedit::LevelEdit& edit, double rate)
+{
+    const int n = audio.getNumSamples();
+    const int rampLength = std::max (1, (int) (rate * 0.01));
+    const int r = std::min (n / 2, rampLength);
+
+    if (edit.bleep)
+    {
+        const float amplitude = std::pow (10.0f, -0.75f);
+        const float phaseStep = 6283.1855f / (float) rate;
+
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+        {
+            auto* x = audio.getWritePointer (c);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float v = rampWeight (i, n, r);
+                x[i] = (1.0f - v) * x[i] + v * amplitude * std::sin ((float) i * phaseStep);
+            }
+        }
+        return;
+    }
+
+    // Not-a-number compares false, so it silences like -100 dB does.
+    const float g = edit.gainDb > -100.0f ? std::pow (10.0f, edit.gainDb * 0.05f) : 0.0f;
+
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        auto* x = audio.getWritePointer (c);
+
+        for (int i = 0; i < n; ++i)
+            x[i] *= (g - 1.0f) * rampWeight (i, n, r) + 1.0f;
+    }
+}
+} // namespace
+
+Layout::SegmentList AudioDocument::cutRanges (const Layout& source, std::vector<SampleRange>& ranges,
+                                              std::vector<SampleRange>& removed)
+{
+    sortRanges (ranges);
+
+    const auto length = source.totalLength;
+    Layout::SegmentList pieces;
+    juce::int64 a = 0;
+
+    for (auto& range : ranges)
+    {
+        const auto b = juce::jlimit (a, length, range.first);
+        auto kept = source.slice (a, b);
+        pieces.insert (pieces.end(), kept.begin(), kept.end());
+
+        a = juce::jlimit (b, length, range.second);
+
+        if (a > b)
+            removed.push_back ({ b, a });
+    }
+
+    auto rest = source.slice (a, length);
+    pieces.insert (pieces.end(), rest.begin(), rest.end());
+    return pieces;
+}
+
+void AudioDocument::shiftCuesForRemovals (const std::vector<SampleRange>& removed)
+{
+    if (removed.empty() || cues.empty())
+        return;
+
+    // removedBefore[k]: the samples removed by the spans before span k.
+    std::vector<juce::int64> removedBefore (removed.size() + 1, 0);
+
+    for (size_t k = 0; k < removed.size(); ++k)
+        removedBefore[k + 1] = removedBefore[k] + (removed[k].second - removed[k].first);
+
+    std::vector<ExportCue> shifted;
+    shifted.reserve (cues.size());
+
+    for (auto& cue : cues)
+    {
+        // The first span that ends after the cue: the cue is inside it or before it.
+        const auto k = (size_t) (std::upper_bound (removed.begin(), removed.end(), cue.position,
+                                                   [] (juce::int64 p, const SampleRange& span) { return p < span.second; })
+                                 - removed.begin());
+
+        if (k < removed.size() && cue.position >= removed[k].first)
+            continue;
+
+        shifted.push_back ({ cue.position - removedBefore[k], cue.name });
+    }
+
+    cues = std::move (shifted);
+}
+
+void AudioDocument::finishRemoval (const juce::String& stepName, Layout::SegmentList pieces,
+                                   const std::vector<SampleRange>& removed)
+{
+    auto newLayout = makeLayout (std::move (pieces));
+
+    pushUndo (stepName);
+    setLayout (std::move (newLayout));
+
+    // Cues move by the spans actually cut, so they stay on the audio they marked.
+    shiftCuesForRemovals (removed);
+
+    cursor = juce::jlimit ((juce::int64) 0, getLength(), cursor);
+    selStart = selEnd = cursor;
+    editChannels = 3;
+    afterEdit();
+}
+
+void AudioDocument::deleteRanges (std::vector<SampleRange> ranges)
+{
+    if (ranges.empty())
+        return;
+
+    const auto current = getLayout();
+    std::vector<SampleRange> removed;
+    auto pieces = cutRanges (*current, ranges, removed);
+    finishRemoval ("Delete Silence", std::move (pieces), removed);
+}
+
+bool AudioDocument::applyAutoEdit (std::vector<autoedit::LevelEdit> levelEdits,
+                                   std::vector<SampleRange> removals, juce::String& error)
+{
+    error.clear();
+
+    if (levelEdits.empty())
+    {
+        deleteRanges (std::move (removals));
+        return true;
+    }
+
+    const auto current = getLayout();
+    const auto length = current->totalLength;
+
+    std::stable_sort (levelEdits.begin(), levelEdits.end(),
+                      [] (const autoedit::LevelEdit& a, const autoedit::LevelEdit& b) { return a.start < b.start; });
+
+    // Every level edit is written before anything changes: one that cannot
+    // be written (a bleep over a name, say) must not be dropped while the
+    // step claims it was applied.
+    Layout::SegmentList pieces;
+    juce::int64 d = 0;
+
+    try
+    {
+        for (auto& edit : levelEdits)
+        {
+            const auto h = juce::jlimit (d, length, edit.start);
+            const auto e = juce::jlimit (h, length, edit.end);
+
+            if (e - h < 2)
+                continue;
+
+            if (e - h > maxBufferLength)
+            {
+                error = rangeTooLongMessage;
+                return false;
+            }
+
+            auto before = current->slice (d, h);
+            pieces.insert (pieces.end(), before.begin(), before.end());
+
+            const int n = (int) (e - h);
+            juce::AudioBuffer<float> audio (channels, n);
+
+            for (int c = 0; c < channels; ++c)
+                current->read (c, h, n, audio.getWritePointer (c));
+
+            applyLevelEdit (audio, edit, rate);
+
+            auto store = writeNewStore (audio, n);
+
+            if (store == nullptr)
+            {
+                error = diskFullMessage;
+                return false;
+            }
+
+            pieces.push_back ({ store, 0, store->length });
+            d = e;
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = outOfMemoryMessage;
+        return false;
+    }
+
+    auto rest = current->slice (d, length);
+    pieces.insert (pieces.end(), rest.begin(), rest.end());
+
+    // Same length as the current layout, so the removal ranges keep their meaning.
+    const auto levelled = makeLayout (std::move (pieces));
+
+    std::vector<SampleRange> removed;
+    auto cut = cutRanges (*levelled, removals, removed);
+    finishRemoval ("Auto Edit", std::move (cut), removed);
+    return true;
+}

@@ -1,0 +1,142 @@
+#include "document/AudioDocument.h"
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+juce::var property (const juce::var& object, const char* key, const juce::var& fallback)
+{
+    if (auto* dynamic = object.getDynamicObject())
+        if (dynamic->hasProperty (key))
+            return dynamic->getProperty (key);
+
+    return fallback;
+}
+
+juce::int64 int64Property (const juce::var& object, const char* key, juce::int64 fallback)
+{
+    const auto value = property (object, key, {});
+    return value.isVoid() || value.isUndefined() ? fallback : (juce::int64) value;
+}
+
+/** A folder or file path read back from the state; anything that is not an
+    absolute path counts as none. */
+juce::File pathProperty (const juce::var& object, const char* key)
+{
+    const auto text = property (object, key, juce::String()).toString();
+    return juce::File::isAbsolutePath (text) ? juce::File (text) : juce::File();
+}
+} // namespace
+
+juce::var AudioDocument::toJson() const
+{
+    const auto current = getLayout();
+    auto* state = new juce::DynamicObject();
+    juce::var result (state);
+
+    state->setProperty ("rate", rate);
+    state->setProperty ("id", id);
+    state->setProperty ("untitledName", untitledName);
+    state->setProperty ("bits", sourceBits);
+    state->setProperty ("file", file == juce::File() ? juce::String() : file.getFullPathName());
+    state->setProperty ("modified", modified);
+    state->setProperty ("channels", channels);
+
+    juce::Array<juce::var> segments;
+
+    for (auto& piece : current->segments)
+    {
+        auto* segment = new juce::DynamicObject();
+        segment->setProperty ("store", piece.store->id);
+        segment->setProperty ("storeChannels", piece.store->numChannels);
+        segment->setProperty ("storeDir", piece.store->dir.getFullPathName());
+        segment->setProperty ("offset", piece.offset);
+        segment->setProperty ("length", piece.length);
+        segments.add (juce::var (segment));
+    }
+
+    state->setProperty ("segments", segments);
+
+    juce::Array<juce::var> cueList;
+
+    for (auto& cue : cues)
+    {
+        cueList.add (cue.position);
+        cueList.add (cue.name);
+    }
+
+    state->setProperty ("cues", cueList);
+    state->setProperty ("cursor", cursor);
+    state->setProperty ("viewStart", viewStart);
+    state->setProperty ("viewEnd", viewEnd);
+    return result;
+}
+
+bool AudioDocument::fromJson (const juce::var& state)
+{
+    // Everything that can fail happens first, so a failure leaves the document as it was.
+    Layout::SegmentList pieces;
+    std::map<juce::String, SampleStorePtr> opened;
+
+    if (auto* segments = property (state, "segments", {}).getArray())
+    {
+        for (auto& element : *segments)
+        {
+            const auto storeId = property (element, "store", juce::String()).toString();
+            auto found = opened.find (storeId);
+
+            if (found == opened.end())
+            {
+                const int storeChannels = (int) property (element, "storeChannels", 2);
+                auto store = openStoreById (storeId, storeChannels, pathProperty (element, "storeDir"));
+
+                if (store == nullptr)
+                    return false;
+
+                found = opened.emplace (storeId, std::move (store)).first;
+            }
+
+            pieces.push_back ({ found->second,
+                                int64Property (element, "offset", 0),
+                                int64Property (element, "length", 0) });
+        }
+    }
+
+    channels = juce::jlimit (1, 2, (int) property (state, "channels", 2));
+    setLayout (makeLayout (std::move (pieces)));
+    const auto length = getLength();
+
+    // Every length in time and every filter divides by the rate: a damaged
+    // state must not bring in a rate of 0 or not-a-number.
+    const auto storedRate = (double) property (state, "rate", 44100.0);
+    rate = std::isfinite (storedRate) && storedRate > 0.0 ? storedRate : 44100.0;
+    sourceBits = (int) property (state, "bits", 16);
+    file = pathProperty (state, "file");
+
+    const auto storedId = property (state, "id", {});
+
+    if (storedId.isString() && storedId.toString().isNotEmpty())
+        id = storedId.toString();
+
+    untitledName = property (state, "untitledName", juce::String()).toString();
+
+    loaded = true;
+    modified = true; // a restored document is unsaved work, whatever the state says
+    undoStack.clear();
+    redoStack.clear();
+    cues.clear();
+
+    if (auto* cueList = property (state, "cues", {}).getArray(); cueList != nullptr && cueList->size() > 1)
+        for (int k = 0; k + 1 < cueList->size(); k += 2)
+            cues.push_back ({ (juce::int64) cueList->getReference (k), cueList->getReference (k + 1).toString() });
+
+    // The selection is restored empty at the cursor, both inside the audio.
+    cursor = juce::jlimit ((juce::int64) 0, length, int64Property (state, "cursor", 0));
+    selStart = selEnd = cursor;
+    viewStart = int64Property (state, "viewStart", 0);
+    viewEnd = int64Property (state, "viewEnd", length);
+
+    afterEdit();
+    return true;
+}

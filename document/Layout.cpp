@@ -1,0 +1,182 @@
+#include "document/Layout.h"
+
+#include <algorithm>
+#include <cstring>
+
+Layout::Layout (SegmentList pieces, std::vector<juce::int64> pieceStarts, juce::int64 length)
+    : segments (std::move (pieces)), starts (std::move (pieceStarts)), totalLength (length)
+{
+}
+
+LayoutPtr makeLayout (Layout::SegmentList input)
+{
+    Layout::SegmentList pieces;
+    pieces.reserve (input.size());
+
+    for (auto& piece : input)
+    {
+        if (piece.store == nullptr || piece.length <= 0)
+            continue;
+
+        if (! pieces.empty())
+        {
+            auto& last = pieces.back();
+
+            // Same store object (not merely the same id) and contiguous inside it.
+            if (last.store == piece.store && last.offset + last.length == piece.offset)
+            {
+                last.length += piece.length;
+                continue;
+            }
+        }
+
+        pieces.push_back (std::move (piece));
+    }
+
+    std::vector<juce::int64> starts;
+    starts.reserve (pieces.size());
+    juce::int64 total = 0;
+
+    for (auto& piece : pieces)
+    {
+        starts.push_back (total);
+        total += piece.length;
+    }
+
+    return LayoutPtr (new Layout (std::move (pieces), std::move (starts), total));
+}
+
+juce::int64 segmentsLength (const Layout::SegmentList& segments) noexcept
+{
+    juce::int64 total = 0;
+
+    for (auto& piece : segments)
+        total += piece.length;
+
+    return total;
+}
+
+Layout::SegmentList concatSegments (Layout::SegmentList first,
+                                    const Layout::SegmentList& second,
+                                    const Layout::SegmentList& third)
+{
+    first.reserve (first.size() + second.size() + third.size());
+    first.insert (first.end(), second.begin(), second.end());
+    first.insert (first.end(), third.begin(), third.end());
+    return first;
+}
+
+Layout::SegmentList Layout::slice (juce::int64 from, juce::int64 to) const
+{
+    from = juce::jlimit ((juce::int64) 0, totalLength, from);
+    to = juce::jlimit ((juce::int64) 0, totalLength, to);
+
+    SegmentList result;
+
+    if (to <= from)
+        return result;
+
+    for (int i = findSegment (from); i >= 0 && i < (int) segments.size(); ++i)
+    {
+        const auto pieceStart = starts[(size_t) i];
+
+        if (pieceStart >= to)
+            break;
+
+        const auto& piece = segments[(size_t) i];
+        const auto a = std::max (from, pieceStart);
+        const auto b = std::min (to, pieceStart + piece.length);
+
+        if (b > a)
+            result.push_back ({ piece.store, piece.offset + (a - pieceStart), b - a });
+    }
+
+    return result;
+}
+
+int Layout::findSegment (juce::int64 position) const noexcept
+{
+    if (position < 0 || position >= totalLength)
+        return -1;
+
+    const auto next = std::upper_bound (starts.begin(), starts.end(), position);
+    return (int) (next - starts.begin()) - 1;
+}
+
+int Layout::firstSegmentFor (juce::int64 from) const noexcept
+{
+    return std::max (0, findSegment (std::max (from, (juce::int64) 0)));
+}
+
+void Layout::read (int channel, juce::int64 start, int count, float* dest) const noexcept
+{
+    if (count <= 0)
+        return;
+
+    const auto end = start + count;
+    juce::int64 filled = start; // everything before this position is written
+
+    for (int i = firstSegmentFor (start); i < (int) segments.size(); ++i)
+    {
+        const auto pieceStart = starts[(size_t) i];
+
+        if (pieceStart >= end)
+            break;
+
+        const auto& piece = segments[(size_t) i];
+        const auto a = std::max (start, pieceStart);
+        const auto b = std::min (end, pieceStart + piece.length);
+
+        if (b <= a)
+            continue;
+
+        // Only the gaps are cleared, so a covered block is written once.
+        if (a > filled)
+            std::memset (dest + (filled - start), 0, sizeof (float) * (size_t) (a - filled));
+
+        const auto from = piece.offset + (a - pieceStart);
+        const auto* samples = piece.store->getChannelData (channel);
+
+        // Pieces lie inside their stores, so the common case is one plain
+        // copy; the store's own read pads a piece that claims more than it holds.
+        if (samples != nullptr && from >= 0 && from + (b - a) <= piece.store->length)
+            std::memcpy (dest + (a - start), samples + from, sizeof (float) * (size_t) (b - a));
+        else
+            piece.store->read (channel, from, (int) (b - a), dest + (a - start));
+        filled = b;
+    }
+
+    if (end > filled)
+        std::memset (dest + (filled - start), 0, sizeof (float) * (size_t) (end - filled));
+}
+
+void Layout::getMinMax (int channel, juce::int64 from, juce::int64 to, float& min, float& max) const noexcept
+{
+    min = 1.0f;
+    max = -1.0f;
+    bool any = false;
+
+    for (int i = firstSegmentFor (from); i < (int) segments.size(); ++i)
+    {
+        const auto pieceStart = starts[(size_t) i];
+
+        if (pieceStart >= to)
+            break;
+
+        const auto& piece = segments[(size_t) i];
+        const auto a = std::max (from, pieceStart);
+        const auto b = std::min (to, pieceStart + piece.length);
+
+        if (b <= a)
+            continue;
+
+        float lo = 0.0f, hi = 0.0f;
+        piece.store->getMinMax (channel, piece.offset + (a - pieceStart), piece.offset + (b - pieceStart), lo, hi);
+        min = std::min (min, lo);
+        max = std::max (max, hi);
+        any = true;
+    }
+
+    if (! any)
+        min = max = 0.0f;
+}

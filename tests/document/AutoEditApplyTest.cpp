@@ -1,0 +1,213 @@
+#include "DocumentFixtures.h"
+
+#include <cmath>
+
+using namespace wavelot::test;
+
+namespace
+{
+using Ranges = std::vector<AudioDocument::SampleRange>;
+using Cues = CueList;
+
+/** The ramp weight written out independently: a linear fade-in over the
+    first r samples and a fade-out over the last r. */
+float expectedWeight (int i, int n, int r)
+{
+    if (i < r)
+        return (float) i / (float) r;
+    if (i >= n - r)
+        return (float) (n - 1 - i) / (float) r;
+    return 1.0f;
+}
+
+void applyOrFail (AudioDocument& doc, std::vector<autoedit::LevelEdit> edits, Ranges removals = {})
+{
+    juce::String error;
+    ASSERT_TRUE (doc.applyAutoEdit (std::move (edits), std::move (removals), error)) << error;
+}
+} // namespace
+
+TEST (DeleteRanges, CuesFollowTheAudioThatWasCut)
+{
+    struct Case { const char* what; Ranges ranges; juce::int64 length; Cues cues; };
+    const Case cases[] = {
+        { "a cue inside goes, one at the end moves to the start, one behind two ranges moves by both",
+          { { 1000, 2000 }, { 3000, 3500 } }, 8500, { { 500, "a" }, { 1000, "c" }, { 2000, "d" }, { 5500, "e" } } },
+        { "the same ranges given in reverse order", { { 3000, 3500 }, { 1000, 2000 } }, 8500,
+          { { 500, "a" }, { 1000, "c" }, { 2000, "d" }, { 5500, "e" } } },
+        // The cut starts at 0, so the cue at 2000 can only move to 1900.
+        { "a range starting before the audio", { { -500, 100 } }, 9900,
+          { { 400, "a" }, { 1400, "b" }, { 1900, "c" }, { 3400, "d" }, { 6900, "e" } } },
+        // The overlap is cut once: 1,100 samples go, so cues behind move back by 1,100, not 1,300.
+        { "overlapping ranges", { { 1000, 2000 }, { 1800, 2100 } }, 8900,
+          { { 500, "a" }, { 2400, "d" }, { 5900, "e" } } },
+        { "a range past the end", { { 9000, 12000 } }, 9000,
+          { { 500, "a" }, { 1500, "b" }, { 2000, "c" }, { 3500, "d" }, { 7000, "e" } } },
+        { "a range wholly outside", { { 20000, 30000 } }, 10000,
+          { { 500, "a" }, { 1500, "b" }, { 2000, "c" }, { 3500, "d" }, { 7000, "e" } } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AudioDocument doc;
+        loadTagged (doc, 1, 10000);
+        doc.cues = { { 500, "a" }, { 1500, "b" }, { 2000, "c" }, { 3500, "d" }, { 7000, "e" } };
+        doc.cursor = 9999;
+        doc.selStart = 10;
+        doc.selEnd = 20;
+        doc.editChannels = 1;
+
+        // The plain model of the audio: every sample not inside a range.
+        std::vector<float> expected;
+        const auto original = channelSamples (doc, 0);
+        for (int i = 0; i < 10000; ++i)
+        {
+            bool removed = false;
+            for (auto& r : c.ranges)
+                removed |= i >= r.first && i < r.second;
+            if (! removed)
+                expected.push_back (original[(size_t) i]);
+        }
+
+        doc.deleteRanges (c.ranges);
+        EXPECT_EQ (doc.getLength(), c.length);
+        EXPECT_EQ (channelSamples (doc, 0), expected);
+        EXPECT_EQ (cuesOf (doc), c.cues);
+        EXPECT_EQ (doc.getUndoNames(), juce::StringArray ({ "Delete Silence" }));
+        EXPECT_EQ (doc.cursor, std::min<juce::int64> (9999, c.length));
+        EXPECT_EQ (doc.selStart, doc.cursor);
+        EXPECT_EQ (doc.selEnd, doc.cursor);
+        EXPECT_EQ (doc.editChannels, 3);
+    }
+}
+
+TEST (AutoEditApply, SilencingRampsLinearlyOverTenMillisecondsEachWay)
+{
+    AudioDocument doc;
+    loadTagged (doc, 2, 60000);
+    const auto left = channelSamples (doc, 0), right = channelSamples (doc, 1);
+
+    applyOrFail (doc, { { 10000, 54100, -100.0f, false } });
+
+    const int n = 44100, r = 441;
+    const auto newLeft = channelSamples (doc, 0), newRight = channelSamples (doc, 1);
+    ASSERT_EQ (newLeft.size(), 60000u) << "level edits alone keep the length";
+
+    for (int i = 0; i < 60000; ++i)
+    {
+        const int k = i - 10000;
+        const float v = k >= 0 && k < n ? expectedWeight (k, n, r) : 0.0f;
+        ASSERT_EQ (newLeft[(size_t) i], (-v + 1.0f) * left[(size_t) i]) << "sample " << i;
+        ASSERT_EQ (newRight[(size_t) i], (-v + 1.0f) * right[(size_t) i]) << "sample " << i;
+    }
+
+    EXPECT_EQ (newLeft[10000 + 441], 0.0f) << "silent after the ramp";
+    EXPECT_EQ (newLeft[10000 + n - 442], 0.0f);
+    EXPECT_NE (newLeft[10000 + n - 441], 0.0f) << "the fade back starts 441 samples before the end";
+    EXPECT_EQ (doc.getUndoNames(), juce::StringArray ({ "Auto Edit" }));
+}
+
+TEST (AutoEditApply, GainsShortEditsAndNotANumber)
+{
+    struct Case { const char* what; autoedit::LevelEdit edit; int n; int r; float gain; };
+    const Case cases[] = {
+        { "-6 dB", { 100, 1100, -6.0f, false }, 1000, 441, std::pow (10.0f, -6.0f * 0.05f) },
+        { "+3 dB", { 100, 1100, 3.0f, false }, 1000, 441, std::pow (10.0f, 3.0f * 0.05f) },
+        { "10 samples ramp over 5 each way", { 100, 110, -100.0f, false }, 10, 5, 0.0f },
+        { "not a number silences", { 100, 1100, std::nanf (""), false }, 1000, 441, 0.0f },
+        { "an edit of 1 sample is ignored", { 100, 101, -100.0f, false }, 1, 0, 1.0f },
+        { "an edit past the end is clamped", { 1500, 9000, -100.0f, false }, 500, 250, 0.0f },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        AudioDocument doc;
+        loadTagged (doc, 1, 2000);
+        const auto before = channelSamples (doc, 0);
+        applyOrFail (doc, { c.edit });
+        const auto after = channelSamples (doc, 0);
+        const auto start = (int) c.edit.start;
+
+        for (int i = 0; i < 2000; ++i)
+        {
+            const int k = i - start;
+            float want = before[(size_t) i];
+            if (c.n >= 2 && k >= 0 && k < c.n)
+                want *= (c.gain - 1.0f) * expectedWeight (k, c.n, c.r) + 1.0f;
+            ASSERT_EQ (after[(size_t) i], want) << "sample " << i;
+        }
+    }
+}
+
+TEST (AutoEditApply, TheBleepIsAOneKilohertzToneAtMinusFifteenDecibels)
+{
+    const double rate = 48000.0;
+    AudioDocument doc;
+    doc.loadStore (makeTaggedStore (1, 2, 30000), rate, 16, {}, false);
+    const auto before = channelSamples (doc, 1);
+
+    const int start = 5000, n = 14400; // 0.3 s
+    applyOrFail (doc, { { start, start + n, -40.0f, true } }); // the gain is ignored
+    const auto after = channelSamples (doc, 1);
+
+    const int r = 480;
+    const float amplitude = std::pow (10.0f, -0.75f);
+    const float step = 6283.1855f / (float) rate;
+
+    EXPECT_EQ (after[(size_t) start], before[(size_t) start]) << "the first sample is unchanged";
+    EXPECT_EQ (after[(size_t) (start + n - 1)], before[(size_t) (start + n - 1)]) << "and so is the last";
+
+    for (int k = 0; k < n; ++k)
+    {
+        const float v = expectedWeight (k, n, r);
+        const float want = (1.0f - v) * before[(size_t) (start + k)] + v * amplitude * std::sin ((float) k * step);
+        ASSERT_EQ (after[(size_t) (start + k)], want) << "sample " << k;
+    }
+
+    // Between the ramps: the tone alone, measured rather than recomputed.
+    float peak = 0.0f;
+    int crossings = 0;
+    for (int k = r + 1; k < n - r; ++k)
+    {
+        peak = std::max (peak, std::abs (after[(size_t) (start + k)]));
+        if ((after[(size_t) (start + k - 1)] < 0.0f) != (after[(size_t) (start + k)] < 0.0f))
+            ++crossings;
+    }
+    const double seconds = (n - 2 * r - 1) / rate;
+    EXPECT_NEAR (20.0 * std::log10 (peak), -15.0, 0.01);
+    EXPECT_NEAR (crossings / 2.0 / seconds, 1000.0, 5.0);
+    EXPECT_EQ (after[(size_t) (start + n)], before[(size_t) (start + n)]);
+}
+
+TEST (AutoEditApply, LevelEditsAndCutsAreOneStepThatOneUndoTakesBack)
+{
+    AudioDocument doc;
+    loadTagged (doc, 2, 20000);
+    doc.cues = { { 3000, "in the breath" }, { 12000, "in the cut" }, { 15000, "behind" } };
+    const auto before = DocumentState::of (doc);
+
+    // The cut [11000, 13000) overlaps the edit at [12500, 14000): the ranges
+    // keep their meaning because level edits never change the length.
+    applyOrFail (doc, { { 12500, 14000, 0.0f, true }, { 2000, 4000, -15.0f, false } }, { { 11000, 13000 } });
+
+    EXPECT_EQ (doc.getLength(), 18000);
+    EXPECT_EQ (cuesOf (doc), (Cues { { 3000, "in the breath" }, { 13000, "behind" } })) << "level edits move no cues";
+    EXPECT_EQ (doc.getUndoNames(), juce::StringArray ({ "Auto Edit" }));
+
+    const auto left = channelSamples (doc, 0);
+    EXPECT_EQ (left[1000], before.samples[0][1000]);
+    EXPECT_LT (left[3000], before.samples[0][3000] * 0.2f) << "the breath is turned down";
+    EXPECT_EQ (left[11000 - 1], before.samples[0][11000 - 1]);
+    // Sample 13000 of the old audio, 500 samples into the bleep, now follows the cut.
+    const float v = expectedWeight (500, 1500, 441);
+    EXPECT_EQ (left[11000], (1.0f - v) * before.samples[0][13000]
+                                + v * std::pow (10.0f, -0.75f) * std::sin (500.0f * (6283.1855f / 44100.0f)));
+
+    doc.undo();
+    const auto restored = DocumentState::of (doc);
+    EXPECT_EQ (restored.samples, before.samples);
+    EXPECT_EQ (restored.layout, before.layout);
+    EXPECT_EQ (restored.cues, before.cues);
+}

@@ -1,0 +1,165 @@
+#include "DocumentFixtures.h"
+
+using namespace wavelot::test;
+
+namespace
+{
+/** Parses JSON text written the way a test reads best. */
+juce::var parse (const juce::String& text)
+{
+    juce::var result;
+    const auto ok = juce::JSON::parse (text, result);
+    EXPECT_TRUE (ok.wasOk()) << ok.getErrorMessage();
+    return result;
+}
+
+/** Leaves a store's raw files behind as a crash would: written by hand,
+    held by nobody. The document that reopens them becomes their owner. */
+juce::String leaveRawFiles (int channels, int length, int tag)
+{
+    const auto id = makeStoreId();
+
+    for (int c = 0; c < channels; ++c)
+    {
+        std::vector<float> samples ((size_t) length);
+        for (int i = 0; i < length; ++i)
+            samples[(size_t) i] = uniqueSample (tag + c, i);
+        EXPECT_TRUE (storeChannelFile (tempAudioFolder(), id, c).replaceWithData (samples.data(), samples.size() * sizeof (float)));
+    }
+
+    return id;
+}
+
+juce::String segmentJson (const juce::String& store, int channels, juce::int64 offset, juce::int64 length)
+{
+    return "{\"store\": \"" + store + "\", \"storeChannels\": " + juce::String (channels)
+         + ", \"storeDir\": \"/no/such/folder\", \"offset\": " + juce::String (offset)
+         + ", \"length\": " + juce::String (length) + "}";
+}
+} // namespace
+
+TEST (DocumentJson, ARoundTripRestoresAudioCuesCursorAndView)
+{
+    AudioDocument doc;
+    doc.loadStore (makeTaggedStore (1, 2, 20000), 48000.0, 24,
+                   juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Calls/monday.wav"), false);
+    doc.insertSegments (5000, { { makeTaggedStore (10, 2, 3000), 500, 2000 } });
+    doc.deleteRange (100, 200);
+    doc.addCue (300);
+    doc.cues.push_back ({ 21000, "Outro \"quoted\"" });
+    doc.untitledName = "Call 2";
+    doc.cursor = 1234;
+    doc.selStart = 10;
+    doc.selEnd = 20;
+    doc.viewStart = 100;
+    doc.viewEnd = 5000;
+    const auto before = DocumentState::of (doc);
+
+    const auto state = doc.toJson();
+    EXPECT_EQ (juce::JSON::toString (doc.toJson()), juce::JSON::toString (state)) << "writing changes nothing";
+    auto* object = state.getDynamicObject();
+    ASSERT_NE (object, nullptr);
+
+    juce::StringArray keys;
+    for (auto& property : object->getProperties())
+        keys.add (property.name.toString());
+    EXPECT_EQ (keys, juce::StringArray ({ "rate", "id", "untitledName", "bits", "file", "modified", "channels",
+                                          "segments", "cues", "cursor", "viewStart", "viewEnd" }));
+    ASSERT_EQ (state["segments"].size(), 4) << "[0, 100) [200, 5000) of the first store, the insert, the rest";
+    EXPECT_EQ (state["segments"][0]["store"], state["segments"][1]["store"]);
+    EXPECT_EQ (state["cues"].size(), 4);
+
+    AudioDocument restored;
+    ASSERT_TRUE (restored.fromJson (parse (juce::JSON::toString (state))));
+    const auto after = DocumentState::of (restored);
+
+    EXPECT_EQ (after.samples, before.samples);
+    EXPECT_EQ (after.cues, before.cues);
+    EXPECT_EQ (after.rate, 48000.0);
+    EXPECT_EQ (after.sourceBits, 24);
+    EXPECT_EQ (after.channels, 2);
+    EXPECT_EQ (after.file, before.file);
+    EXPECT_EQ (after.id, before.id);
+    EXPECT_EQ (after.untitledName, "Call 2");
+    EXPECT_EQ (after.cursor, 1234);
+    EXPECT_EQ (after.selStart, 1234);
+    EXPECT_EQ (after.selEnd, 1234);
+    EXPECT_EQ (after.viewStart, 100);
+    EXPECT_EQ (after.viewEnd, 5000);
+    EXPECT_TRUE (after.loaded);
+    EXPECT_TRUE (after.modified);
+    EXPECT_TRUE (after.undoNames.isEmpty());
+    EXPECT_EQ (restored.getLayout()->segments[0].store, doc.getLayout()->segments[0].store)
+        << "a store still held is shared, not opened twice";
+}
+
+TEST (DocumentJson, StoresLeftByACrashAreReopenedAndPiecesThatContinueMerge)
+{
+    const auto id = leaveRawFiles (2, 1000, 4);
+    AudioDocument doc;
+    ASSERT_TRUE (doc.fromJson (parse ("{\"channels\": 2, \"segments\": ["
+                                      + segmentJson (id, 2, 0, 400) + ", " + segmentJson (id, 2, 400, 300) + ", "
+                                      + segmentJson (id, 2, 900, 0) + "]}")));
+
+    ASSERT_EQ (doc.getLayout()->segments.size(), 1u);
+    EXPECT_EQ (doc.getLength(), 700);
+    EXPECT_EQ (channelSamples (doc, 1)[699], uniqueSample (5, 699));
+    EXPECT_EQ (doc.getLayout()->segments[0].store->dir, tempAudioFolder()) << "a missing folder falls back to the temp folder";
+}
+
+TEST (DocumentJson, AMissingStoreChangesNothing)
+{
+    AudioDocument doc;
+    loadTagged (doc, 2, 3000);
+    doc.addCue (100);
+    doc.cursor = 50;
+    doc.modified = false;
+    const auto before = DocumentState::of (doc);
+
+    const auto live = doc.getLayout()->segments[0].store;
+    const auto gone = makeStoreId();
+    const juce::String states[] = {
+        "{\"rate\": 8000, \"segments\": [" + segmentJson (gone, 2, 0, 10) + ", " + segmentJson (live->id, 2, 0, 10) + "]}",
+        "{\"segments\": [" + segmentJson (live->id, 2, 0, 10) + ", " + segmentJson (gone, 2, 0, 10) + "]}",
+        "{\"segments\": [" + segmentJson ("../../etc/passwd", 1, 0, 10) + "]}",
+        "{\"segments\": [" + segmentJson ({}, 1, 0, 10) + "]}",
+        "{\"segments\": [42]}",
+    };
+
+    for (auto& text : states)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_FALSE (doc.fromJson (parse (text)));
+        expectSameState (DocumentState::of (doc), before);
+    }
+}
+
+TEST (DocumentJson, MissingAndOddValuesTakeTheirDefaults)
+{
+    const auto id = leaveRawFiles (1, 500, 2);
+
+    AudioDocument doc;
+    const auto ownId = doc.id;
+    ASSERT_TRUE (doc.fromJson (parse ("{\"modified\": false, \"channels\": 7, \"segments\": [" + segmentJson (id, 1, 0, 500)
+                                      + "], \"cues\": [10, \"a\", 20.0, \"b\", 30], \"cursor\": 99999, \"file\": \"relative/name.wav\"}")));
+
+    EXPECT_EQ (doc.id, ownId) << "no id keeps the document's own";
+    EXPECT_TRUE (doc.modified) << "a restored document is always unsaved";
+    EXPECT_TRUE (doc.isLoaded());
+    EXPECT_EQ (doc.getNumChannels(), 2);
+    EXPECT_EQ (doc.rate, 44100.0);
+    EXPECT_EQ (doc.sourceBits, 16);
+    EXPECT_EQ (doc.file, juce::File());
+    EXPECT_EQ (cuesOf (doc), (CueList { { 10, "a" }, { 20, "b" } })) << "the odd element is ignored";
+    EXPECT_EQ (doc.cursor, 500) << "the cursor is kept inside the audio";
+    EXPECT_EQ (doc.selStart, 500);
+    EXPECT_EQ (doc.viewStart, 0);
+    EXPECT_EQ (doc.viewEnd, 500);
+
+    AudioDocument bare;
+    ASSERT_TRUE (bare.fromJson (parse ("{\"rate\": 0, \"segments\": \"not a list\", \"cues\": {}}")));
+    EXPECT_EQ (bare.rate, 44100.0) << "a rate of 0 would break every time calculation";
+    EXPECT_TRUE (bare.isLoaded());
+    EXPECT_EQ (bare.getLength(), 0);
+    EXPECT_TRUE (bare.cues.empty());
+}
