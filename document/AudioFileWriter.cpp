@@ -1,6 +1,6 @@
 #include "document/AudioFileWriter.h"
 
-#include "document/ExportFileStream.h"
+#include "document/CheckedFileStream.h"
 #include "document/Mp3Encoder.h"
 #include "document/StreamResampler.h"
 
@@ -182,7 +182,7 @@ bool writeAudioFile (const juce::File& target, int sourceChannels, juce::int64 l
     juce::TemporaryFile temporary (target);
     bool written = false;
     {
-        ExportFileStream stream (temporary.getFile(), streamBufferSize);
+        CheckedFileStream stream (temporary.getFile(), streamBufferSize);
         if (! stream.openedOk())
         {
             error = "Can't write to " + target.getParentDirectory().getFullPathName();

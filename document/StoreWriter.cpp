@@ -64,8 +64,8 @@ StoreWriter::StoreWriter (int channels)
         file.deleteFile(); // a leftover of the same name is replaced, never appended to
         files.push_back (file);
 
-        auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
-        if (stream->failedToOpen())
+        auto stream = std::make_unique<CheckedFileStream> (file, streamBufferBytes);
+        if (! stream->openedOk())
             failed = true;
         streams.push_back (std::move (stream));
     }
@@ -172,7 +172,7 @@ std::shared_ptr<SampleStore> StoreWriter::finish()
         if (blockFill > 0)
             summary[c].push_back (blockMinMax[c]);
         streams[c]->flush();
-        if (streams[c]->getStatus().failed())
+        if (streams[c]->hasFailed())
             failed = true;
     }
     streams.clear(); // closes the files

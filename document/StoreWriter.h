@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/CheckedFileStream.h"
 #include "document/SampleStore.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -52,7 +53,7 @@ private:
     void deleteFiles();
 
     std::vector<juce::File> files;
-    std::vector<std::unique_ptr<juce::FileOutputStream>> streams;
+    std::vector<std::unique_ptr<CheckedFileStream>> streams;
     std::vector<std::vector<MinMaxPair>> summary;
     std::vector<MinMaxPair> blockMinMax;
     int blockFill = 0;

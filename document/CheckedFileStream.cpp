@@ -1,8 +1,8 @@
-#include "document/ExportFileStream.h"
+#include "document/CheckedFileStream.h"
 
 #include <cstring>
 
-ExportFileStream::ExportFileStream (const juce::File& target, size_t sizeOfBuffer)
+CheckedFileStream::CheckedFileStream (const juce::File& target, size_t sizeOfBuffer)
     : file (std::make_unique<juce::FileOutputStream> (target, 0)), // unbuffered: the buffering is ours
       buffer (std::max<size_t> (sizeOfBuffer, 1)),
       bufferSize (std::max<size_t> (sizeOfBuffer, 1))
@@ -13,9 +13,9 @@ ExportFileStream::ExportFileStream (const juce::File& target, size_t sizeOfBuffe
         position = file->getPosition();
 }
 
-ExportFileStream::~ExportFileStream() = default;
+CheckedFileStream::~CheckedFileStream() = default;
 
-bool ExportFileStream::writeOutBuffer()
+bool CheckedFileStream::writeOutBuffer()
 {
     if (used == 0)
         return ! failed;
@@ -27,7 +27,7 @@ bool ExportFileStream::writeOutBuffer()
     return ok;
 }
 
-bool ExportFileStream::write (const void* data, size_t numBytes)
+bool CheckedFileStream::write (const void* data, size_t numBytes)
 {
     if (failed || file == nullptr)
         return false;
@@ -56,7 +56,7 @@ bool ExportFileStream::write (const void* data, size_t numBytes)
     return true;
 }
 
-bool ExportFileStream::setPosition (juce::int64 newPosition)
+bool CheckedFileStream::setPosition (juce::int64 newPosition)
 {
     if (failed || file == nullptr || ! writeOutBuffer())
         return false;
@@ -72,12 +72,12 @@ bool ExportFileStream::setPosition (juce::int64 newPosition)
     return true;
 }
 
-void ExportFileStream::flush()
+void CheckedFileStream::flush()
 {
     writeOutBuffer();
 }
 
-bool ExportFileStream::finishAndSync()
+bool CheckedFileStream::finishAndSync()
 {
     if (file == nullptr)
         return ! failed;

@@ -4,17 +4,20 @@
 
 #include <memory>
 
-/** The output stream of an export's temporary file.
+/** A buffered file output stream for files whose every byte must land: an
+    export's temporary file and the raw files of sample stores.
 
     Unlike the framework's file stream it remembers every failed or short
     write, including those of buffer flushes that happen inside a seek or
-    during a writer's clean-up, where nobody looks at a result; and it can
-    sync the file to disk before the file replaces its target. */
-class ExportFileStream : public juce::OutputStream
+    during a writer's clean-up, where nobody looks at a result. flush() only
+    writes out the buffer (the framework's also syncs the file to disk, which
+    temp audio has no need of); finishAndSync() syncs it before an export
+    replaces its target. */
+class CheckedFileStream : public juce::OutputStream
 {
 public:
-    ExportFileStream (const juce::File& file, size_t bufferSize);
-    ~ExportFileStream() override;
+    CheckedFileStream (const juce::File& file, size_t bufferSize);
+    ~CheckedFileStream() override;
 
     bool openedOk() const noexcept { return file != nullptr && file->openedOk(); }
 
@@ -39,7 +42,7 @@ private:
     juce::int64 position = 0;
     bool failed = false;
 
-    JUCE_DECLARE_NON_COPYABLE (ExportFileStream)
+    JUCE_DECLARE_NON_COPYABLE (CheckedFileStream)
 };
 
 /** Hands a stream to a framework writer, which deletes the stream it is
