@@ -9,4 +9,5 @@ build_dir="${WAVELOT_BUILD_DIR:-build}"
 if [ -x "$build_dir/Wavelot" ]; then
     exec "$build_dir/Wavelot" "$@"
 fi
-echo "Built everything in $build_dir. The editor program is not part of this build yet, so there is nothing to start."
+echo "Built everything in $build_dir, but the editor program $build_dir/Wavelot is missing." >&2
+exit 1
