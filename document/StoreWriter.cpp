@@ -109,6 +109,25 @@ void StoreWriter::foldIntoSummary (int channel, const float* data, int count)
     }
 }
 
+juce::int64 StoreWriter::getNumSummaryBlocks() const noexcept
+{
+    return (total + SampleStore::blockSize - 1) / SampleStore::blockSize;
+}
+
+MinMaxPair StoreWriter::getSummaryBlock (int channel, juce::int64 block) const noexcept
+{
+    if (summary.empty() || block < 0)
+        return {};
+
+    const auto c = (size_t) juce::jlimit (0, (int) summary.size() - 1, channel);
+    const auto& pairs = summary[c];
+    if (block < (juce::int64) pairs.size())
+        return pairs[(size_t) block];
+    if (block == (juce::int64) pairs.size() && blockFill > 0 && ! finished)
+        return blockMinMax[c];
+    return {};
+}
+
 bool StoreWriter::append (const float* const* channelData, int count)
 {
     if (failed || finished)

@@ -33,6 +33,15 @@ public:
 
     int getNumChannels() const noexcept { return (int) files.size(); }
 
+    /** The running summary while writing, for drawing a take as it is
+        recorded: one block per 256 frames appended, the last one covering
+        the frames of a block still being filled. */
+    juce::int64 getNumSummaryBlocks() const noexcept;
+
+    /** One block of a channel's running summary (the channel clamped to the
+        writer's); (0, 0) outside the blocks written so far. */
+    MinMaxPair getSummaryBlock (int channel, juce::int64 block) const noexcept;
+
     const juce::String id;
     const juce::File dir;
     juce::int64 total = 0;

@@ -1,0 +1,74 @@
+#include "app/Theme.h"
+
+#include "app/Palette.h"
+#include "app/WavelotLook.h"
+#include "services/AppFolders.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+juce::File themeSettingFile()
+{
+    return settingsFolder().getChildFile ("theme.txt");
+}
+
+int parseThemeSetting (const juce::String& text)
+{
+    // Only the sign and the first digit matter once clamped, so a long run of
+    // digits can never overflow.
+    auto p = text.trim().getCharPointer();
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (! p.isDigit())
+        return 0;
+    if (negative)
+        return 0;
+
+    int value = 0;
+    while (p.isDigit() && value <= 2)
+        value = value * 10 + (int) (*p++ - '0');
+    return juce::jlimit (0, 2, value);
+}
+
+int readThemeSetting()
+{
+    return parseThemeSetting (themeSettingFile().loadFileAsString());
+}
+
+bool writeThemeSetting (int setting)
+{
+    const auto target = themeSettingFile();
+    juce::TemporaryFile temporary (target);
+    if (! temporary.getFile().replaceWithText (juce::String (juce::jlimit (0, 2, setting)), false, false, nullptr))
+        return false;
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool isDarkTheme (int setting)
+{
+    if (setting == 2)
+        return true;
+    if (setting == 0)
+        return juce::Desktop::getInstance().isDarkModeActive();
+    return false;
+}
+
+void applyTheme (int setting)
+{
+    setPalette (setting == 2 || (setting == 0 && juce::Desktop::getInstance().isDarkModeActive()));
+
+    if (auto* look = dynamic_cast<WavelotLook*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        look->applyColours();
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::DocumentWindow*> (desktop.getComponent (i)))
+            window->setBackgroundColour (Palette::window);
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* component = desktop.getComponent (i))
+        {
+            component->sendLookAndFeelChange();
+            component->repaint();
+        }
+}

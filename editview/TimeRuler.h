@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The program's one way of writing a time: a sample count at a rate as
+    "m:ss.mmm" under an hour and "h:mm:ss.mmm" from an hour on, rounded to the
+    nearest millisecond (halves away from zero). Minutes are not padded in the
+    short form, hours never. A negative count gets a leading "-"; a rate of 0
+    or less reads as 0 ms. */
+juce::String formatTime (juce::int64 samples, double sampleRate);
+
+/** The ruler's tick step in seconds for a scale: the first of 1 ms, 2 ms,
+    5 ms ... 30 min, 1 h that puts ticks at least 90 px apart, else 1 h. */
+double timeRulerStep (double pixelsPerSecond);
+
+/** Paints a horizontal time ruler over a strip for the visible range
+    [viewStart, viewEnd): a tick and a formatTime label at each step multiple
+    (labels at least 90 px apart). An empty or inverted range, or a rate of 0
+    or less, leaves only the background. Keeps no state. */
+void drawTimeRuler (juce::Graphics& g, juce::Rectangle<int> strip,
+                    juce::int64 viewStart, juce::int64 viewEnd, double sampleRate);

@@ -1,0 +1,314 @@
+#include "editview/WaveformView.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr juce::int64 minimumViewWidth = 16;
+constexpr int dragRepeatMs = 30;
+constexpr float channelBandFraction = 0.12f;
+} // namespace
+
+WaveformView::WaveformView (AudioDocument& documentToShow)
+    : document (documentToShow)
+{
+    setWantsKeyboardFocus (false);
+    setMouseClickGrabsKeyboardFocus (false);
+    setOpaque (true);
+    document.addChangeListener (this);
+}
+
+WaveformView::~WaveformView()
+{
+    document.removeChangeListener (this);
+}
+
+//==============================================================================
+juce::Rectangle<int> WaveformView::getTimeRulerArea() const noexcept
+{
+    const int h = std::min (getHeight(), timeRulerHeight);
+    return { 0, getHeight() - h, getWaveWidth(), h };
+}
+
+juce::Rectangle<int> WaveformView::getLevelRulerArea() const noexcept
+{
+    const int w = std::min (getWidth(), levelRulerWidth);
+    return { getWidth() - w, 0, w, getWaveHeight() };
+}
+
+float WaveformView::sampleToX (juce::int64 position) const noexcept
+{
+    const auto vs = document.viewStart, ve = document.viewEnd;
+    return (float) ((double) (position - vs) / (double) std::max<juce::int64> (ve - vs, 1) * getWaveWidth());
+}
+
+juce::int64 WaveformView::xToSample (double x) const noexcept
+{
+    const auto vs = document.viewStart, ve = document.viewEnd;
+    const auto p = vs + (juce::int64) std::llround (x / std::max (getWaveWidth(), 1) * (double) (ve - vs));
+    return juce::jlimit<juce::int64> (0, document.getLength(), p);
+}
+
+int WaveformView::channelAt (int y) const noexcept
+{
+    const float waveH = (float) getWaveHeight();
+    if ((float) y < channelBandFraction * waveH)
+        return 1;
+    if ((float) y > waveH - channelBandFraction * waveH)
+        return 2;
+    return 3;
+}
+
+bool WaveformView::isOverTimeRuler (juce::Point<int> p) const noexcept
+{
+    const int h = std::min (getHeight(), timeRulerHeight);
+    return p.x >= 0 && p.x < getWaveWidth() && p.y >= getHeight() - h && p.y < getHeight();
+}
+
+void WaveformView::notifyChanged()
+{
+    document.sendChangeMessage();
+}
+
+//==============================================================================
+void WaveformView::setViewStart (juce::int64 start)
+{
+    const auto width = document.viewEnd - document.viewStart;
+    const auto length = document.getLength();
+
+    document.viewStart = length - width < 1 ? 0 : juce::jlimit<juce::int64> (0, length - width, start);
+    document.viewEnd = document.viewStart + width;
+    notifyChanged();
+}
+
+void WaveformView::zoomOutFull()
+{
+    document.viewStart = 0;
+    document.viewEnd = document.getLength();
+    notifyChanged();
+}
+
+void WaveformView::zoomAbout (double factor, juce::int64 anchor)
+{
+    if (! document.isLoaded())
+        return;
+
+    const auto length = document.getLength();
+    const auto vs = document.viewStart;
+    const auto width = document.viewEnd - vs;
+
+    double newWidth = (double) width * factor;
+    if (newWidth < (double) minimumViewWidth)
+        newWidth = (double) minimumViewWidth;
+    else if (newWidth > (double) length)
+        newWidth = (double) length;
+
+    const double f = width > 0 ? (double) (anchor - vs) / (double) width : 0.5;
+    const auto start = (juce::int64) std::llround ((double) anchor - newWidth * f);
+    const auto n = (juce::int64) newWidth;
+
+    document.viewStart = juce::jlimit<juce::int64> (0, std::max<juce::int64> (length - n, 0), start);
+    document.viewEnd = document.viewStart + n;
+    notifyChanged();
+}
+
+void WaveformView::showRange (juce::int64 a, juce::int64 b)
+{
+    if (! document.isLoaded())
+        return;
+
+    const auto length = document.getLength();
+    a = juce::jlimit<juce::int64> (0, length, a);
+    b = juce::jlimit<juce::int64> (0, length, b);
+
+    if (b >= a + minimumViewWidth)
+    {
+        document.viewStart = a;
+        document.viewEnd = b;
+    }
+    else
+    {
+        const auto e = std::min (a + minimumViewWidth, length);
+        document.viewStart = std::max<juce::int64> (e - minimumViewWidth, 0);
+        document.viewEnd = e;
+    }
+    notifyChanged();
+}
+
+void WaveformView::zoomToSelection()
+{
+    if (document.selStart >= document.selEnd)
+        return;
+
+    document.viewStart = document.selStart;
+    document.viewEnd = std::max (document.selEnd, document.selStart + minimumViewWidth);
+    notifyChanged();
+}
+
+void WaveformView::setMarkers (std::vector<Marker> newMarkers)
+{
+    markers = std::move (newMarkers);
+    repaint();
+}
+
+void WaveformView::setSpectralView (bool on)
+{
+    spectral = on;
+    for (auto& key : spectrogramKeys)
+        key = SpectrogramKey();
+    repaint();
+}
+
+//==============================================================================
+void WaveformView::autoScroll (int x)
+{
+    const int waveW = getWaveWidth();
+    if (x >= 0 && x <= waveW)
+        return;
+
+    const int d = x > waveW ? x - waveW : x;
+    const double fraction = juce::jlimit (0.01, 0.25, std::abs (d) / 400.0);
+    const auto width = document.viewEnd - document.viewStart;
+    const auto step = std::max<juce::int64> ((juce::int64) ((double) width * fraction), 1);
+    setViewStart (d > 0 ? document.viewStart + step : document.viewStart - step);
+}
+
+void WaveformView::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (document.isLoaded() && isOverTimeRuler (e.getPosition())
+                        ? juce::MouseCursor::LeftRightResizeCursor
+                        : juce::MouseCursor::NormalCursor);
+}
+
+void WaveformView::mouseDown (const juce::MouseEvent& e)
+{
+    if (! document.isLoaded())
+        return;
+
+    const int x = e.x, y = e.y;
+    const bool rightButton = e.mods.isRightButtonDown();
+
+    if (! rightButton && isOverTimeRuler ({ x, y }))
+    {
+        scrubbing = true;
+        beginDragAutoRepeat (dragRepeatMs);
+        if (onScrub)
+            onScrub (xToSample (x), Scrub::begin);
+        return;
+    }
+
+    if (x < 0 || y < 0 || x >= getWaveWidth() || y >= getWaveHeight())
+        return;
+
+    if (rightButton)
+    {
+        if (onContextMenu)
+            onContextMenu();
+        return;
+    }
+
+    const auto p = xToSample (x);
+    dragging = true;
+    beginDragAutoRepeat (dragRepeatMs);
+
+    if (e.mods.isShiftDown())
+    {
+        auto s = document.selStart, end = document.selEnd;
+        if (s >= end)
+            s = end = document.cursor;
+
+        if (p < s)
+            s = p;
+        else if (p > end)
+            end = p;
+        else if (p - s < end - p)
+            s = p;
+        else
+            end = p;   // a click exactly in the middle moves the end
+
+        dragAnchor = p == s ? end : s;
+        document.selStart = s;
+        document.selEnd = end;
+        document.cursor = s;
+    }
+    else
+    {
+        dragAnchor = document.cursor = document.selStart = document.selEnd = p;
+        document.editChannels = document.getNumChannels() < 2 ? 3 : channelAt (y);
+        if (onCursorPlaced)
+            onCursorPlaced();
+    }
+
+    notifyChanged();
+}
+
+void WaveformView::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! document.isLoaded())
+        return;
+
+    if (scrubbing)
+    {
+        autoScroll (e.x);
+        if (onScrub)
+            onScrub (xToSample (e.x), Scrub::move);
+        return;
+    }
+
+    if (e.mods.isRightButtonDown() || ! dragging)
+        return;
+
+    autoScroll (e.x);
+    const auto c = xToSample (juce::jlimit (0, getWaveWidth(), e.x));
+    document.selStart = std::min (c, dragAnchor);
+    document.selEnd = std::max (c, dragAnchor);
+    document.cursor = document.selStart;
+    notifyChanged();
+}
+
+void WaveformView::mouseUp (const juce::MouseEvent& e)
+{
+    dragging = false;
+
+    if (scrubbing)
+    {
+        scrubbing = false;
+        if (onScrub)
+            onScrub (xToSample (e.x), Scrub::end);
+    }
+}
+
+void WaveformView::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (! document.isLoaded())
+        return;
+
+    document.selStart = document.viewStart;
+    document.selEnd = document.viewEnd;
+    document.cursor = document.viewStart;
+    notifyChanged();
+}
+
+void WaveformView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! document.isLoaded())
+        return;
+
+    const auto width = document.viewEnd - document.viewStart;
+    if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY))
+        setViewStart (document.viewStart - (juce::int64) ((double) width * wheel.deltaX * 0.5));
+    else
+        zoomAbout (wheel.deltaY > 0 ? 0.8 : 1.25, xToSample (e.x));
+}
+
+juce::String WaveformView::getTooltip()
+{
+    if (document.isLoaded() && isOverTimeRuler (getMouseXYRelative()))
+        return "Drag along the ruler to scrub";
+    return {};
+}
+
+void WaveformView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    repaint();
+}

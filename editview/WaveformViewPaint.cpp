@@ -1,0 +1,210 @@
+// WaveformView's painting: background, lanes, markers, cues, cursor, heads
+// and rulers, in that order, and the splash of an empty view.
+#include "editview/WaveformView.h"
+
+#include "app/Palette.h"
+#include "editview/TimeRuler.h"
+
+namespace
+{
+const juce::Colour waveBackground (0xff0a0f0b);
+const juce::Colour laneDivider (0xff536858);
+const juce::Colour liveTakeRed (0xffff3b30);
+const juce::Colour playHeadRed (0xffff453a);
+const juce::Colour cursorYellow (0xffffd60a);
+const juce::Colour cueLine (0xff7ab8ff);
+const juce::Colour cueLabel (0xff1d4f8a);
+const juce::Colour splashGreen (0xff22d34a);
+
+/** The colour with its alpha byte replaced by the nearest integer to a x 255. */
+juce::Colour withAlphaByte (juce::Colour c, double a)
+{
+    return c.withAlpha ((juce::uint8) juce::roundToInt (a * 255.0));
+}
+} // namespace
+
+juce::int64 WaveformView::liveTakeExtent() const noexcept
+{
+    return liveTake != nullptr ? (juce::int64) ((double) liveTake->total * liveTakeRatio) : 0;
+}
+
+void WaveformView::paint (juce::Graphics& g)
+{
+    const int waveW = getWaveWidth(), waveH = getWaveHeight();
+    const bool loaded = document.isLoaded();
+
+    paintLayout = document.getLayout();
+
+    g.fillAll (Palette::window);
+
+    juce::Path rounded;
+    rounded.addRoundedRectangle (0.0f, 0.0f, (float) waveW, (float) waveH, 6.0f);
+    g.setColour (waveBackground);
+    g.fillPath (rounded);
+
+    {
+        juce::Graphics::ScopedSaveState clipState (g);
+        g.reduceClipRegion (rounded);
+
+        const int lanes = loaded ? document.getNumChannels() : (liveTake != nullptr ? liveTake->getNumChannels() : 0);
+
+        if (lanes <= 0)
+        {
+            paintEmptyState (g, waveW, waveH);
+        }
+        else
+        {
+            if (liveTake != nullptr)
+            {
+                const float x0 = juce::jlimit (0.0f, (float) waveW, sampleToX (liveTakeStart));
+                const float x1 = juce::jlimit (0.0f, (float) waveW, sampleToX (liveTakeStart + liveTakeExtent()));
+                g.setColour (withAlphaByte (liveTakeRed, 0.1));
+                g.fillRect (x0, 0.0f, x1 - x0, (float) waveH);
+            }
+
+            for (int i = 0; i < lanes; ++i)
+            {
+                const int top = i * waveH / lanes;
+                drawWaveform (g, i, { 0, top, waveW, std::max (waveH / lanes, 0) });
+                if (i > 0)
+                {
+                    g.setColour (laneDivider);
+                    g.fillRect (0, top, waveW, 1);
+                }
+            }
+
+            paintMarkersAndCues (g, waveW, waveH);
+            paintHead (g, waveW, waveH);
+        }
+    }
+
+    if (loaded || liveTake != nullptr)
+    {
+        drawTimeRuler (g, getTimeRulerArea(), document.viewStart, document.viewEnd, document.rate);
+        drawDbRuler (g, getLevelRulerArea());
+    }
+    else
+    {
+        g.setColour (Palette::window);
+        g.fillRect (getTimeRulerArea());
+    }
+
+    paintLayout.reset();
+}
+
+void WaveformView::paintEmptyState (juce::Graphics& g, int waveW, int waveH)
+{
+    g.setColour (withAlphaByte (splashGreen, 0.6));
+    g.setFont (juce::Font (22.0f, juce::Font::bold));
+    g.drawText ("Wavelot", juce::Rectangle<int> (0, 0, waveW, std::max (waveH - 40, 0)), juce::Justification::centred, false);
+
+    g.setFont (juce::Font (14.0f));
+    g.setColour (withAlphaByte (splashGreen, 0.45));
+    g.drawText ("by Orvanel", juce::Rectangle<int> (0, 8, waveW, std::max (waveH - 8, 0)), juce::Justification::centred, false);
+
+    g.setColour (withAlphaByte (splashGreen, 0.6));
+    g.drawText ("File > Open (Ctrl+O), drop a file here, or press Record",
+                juce::Rectangle<int> (0, 64, waveW, std::max (waveH - 64, 0)), juce::Justification::centred, false);
+}
+
+void WaveformView::paintMarkersAndCues (juce::Graphics& g, int waveW, int waveH)
+{
+    for (const auto& m : markers)
+    {
+        const float x1 = std::min (sampleToX (m.end), (float) waveW);
+        if (x1 < 0.0f)
+            continue;
+        const float x0 = std::max (sampleToX (m.start), 0.0f);
+        if (x0 > (float) waveW)
+            continue;
+
+        const float width = std::max (x1 - x0, 1.5f);
+        const juce::Colour colour (m.colour);
+        g.setColour (withAlphaByte (colour, m.on ? 0.28 : 0.08));
+        g.fillRect (x0, 0.0f, width, (float) waveH);
+        g.setColour (withAlphaByte (colour, m.on ? 0.95 : 0.35));
+        g.fillRect (x0, 0.0f, width, 4.0f);
+    }
+
+    const juce::Font cueFont (11.0f);
+    g.setFont (cueFont);
+    for (const auto& cue : document.cues)
+    {
+        const float x = sampleToX (cue.position);
+        if (x < 0.0f || x > (float) waveW)
+            continue;
+
+        g.setColour (withAlphaByte (cueLine, 0.8));
+        for (int y = 0; y < waveH; y += 6)
+            g.fillRect ((int) x, y, 1, 4);
+
+        const int m = std::min ((int) std::ceil (cueFont.getStringWidthFloat (cue.name)) + 10, 140);
+        g.setColour (cueLabel);
+        g.fillRoundedRectangle (x + 1.0f, 2.0f, (float) m, 15.0f, 3.0f);
+        g.setColour (juce::Colours::white);
+        g.drawText (cue.name, juce::Rectangle<float> (x + 5.0f, 2.0f, (float) std::max (m - 8, 0), 15.0f),
+                    juce::Justification::centredLeft, true);
+    }
+
+    const float cx = sampleToX (document.cursor);
+    if (cx >= 0.0f && cx <= (float) waveW)
+    {
+        g.setColour (cursorYellow);
+        for (int y = 0; y < waveH; y += 4)
+            g.fillRect ((int) cx, y, 1, 2);
+    }
+}
+
+void WaveformView::paintHead (juce::Graphics& g, int waveW, int waveH)
+{
+    lastHeadX = currentHeadX();
+    if (lastHeadX < 0)
+        return;
+
+    if (liveTake != nullptr)
+    {
+        g.setColour (liveTakeRed);
+        g.fillRect (lastHeadX, 0, 2, waveH);
+    }
+    else
+    {
+        g.setColour (playHeadRed);
+        g.fillRect (lastHeadX, 0, 1, waveH);
+    }
+}
+
+int WaveformView::currentHeadX() const
+{
+    float x = -1.0f;
+    if (liveTake != nullptr)
+        x = sampleToX (liveTakeStart + liveTakeExtent());
+    else if (getPlayPosition)
+    {
+        const auto p = getPlayPosition();
+        if (p < 0)
+            return -1;
+        x = sampleToX (p);
+    }
+    else
+        return -1;
+
+    if (x < 0.0f || x > (float) getWaveWidth())
+        return -1;
+    return (int) x;
+}
+
+void WaveformView::refreshHead()
+{
+    const bool hasLanes = document.isLoaded() || liveTake != nullptr;
+    const int x = hasLanes ? currentHeadX() : -1;
+    if (x == lastHeadX)
+        return;
+
+    // The old and new columns (the record head is 2 px wide); the rest of
+    // the picture has not changed.
+    if (lastHeadX >= 0)
+        repaint (lastHeadX - 1, 0, 4, getWaveHeight());
+    if (x >= 0)
+        repaint (x - 1, 0, 4, getWaveHeight());
+    lastHeadX = x;
+}
