@@ -53,6 +53,21 @@ bool isDarkTheme (int setting)
     return false;
 }
 
+namespace
+{
+// A text editor keeps the colour its text was typed in; plain editors (no
+// colour of their own) take the new theme's text colour too.
+void recolourEditorText (juce::Component& component)
+{
+    if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
+        if (! editor->isColourSpecified (juce::TextEditor::textColourId))
+            editor->applyColourToAllText (editor->findColour (juce::TextEditor::textColourId), false);
+
+    for (auto* child : component.getChildren())
+        recolourEditorText (*child);
+}
+} // namespace
+
 void applyTheme (int setting)
 {
     setPalette (setting == 2 || (setting == 0 && juce::Desktop::getInstance().isDarkModeActive()));
@@ -69,6 +84,7 @@ void applyTheme (int setting)
         if (auto* component = desktop.getComponent (i))
         {
             component->sendLookAndFeelChange();
+            recolourEditorText (*component);
             component->repaint();
         }
 }

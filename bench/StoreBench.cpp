@@ -44,6 +44,10 @@ void BM_WriteOneHourStereo (benchmark::State& state)
     {
         auto store = writeStore (hourAt48k, 2);
         benchmark::DoNotOptimize (store);
+        // Deleting the files (dropping their pages) is not part of writing.
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
     }
     const double bytes = (double) hourAt48k * 2 * sizeof (float);
     state.counters["GB/s"] = benchmark::Counter (bytes * (double) state.iterations() / 1e9, benchmark::Counter::kIsRate);

@@ -134,7 +134,15 @@ void Layout::read (int channel, juce::int64 start, int count, float* dest) const
         if (a > filled)
             std::memset (dest + (filled - start), 0, sizeof (float) * (size_t) (a - filled));
 
-        piece.store->read (channel, piece.offset + (a - pieceStart), (int) (b - a), dest + (a - start));
+        const auto from = piece.offset + (a - pieceStart);
+        const auto* samples = piece.store->getChannelData (channel);
+
+        // Pieces lie inside their stores, so the common case is one plain
+        // copy; the store's own read pads a piece that claims more than it holds.
+        if (samples != nullptr && from >= 0 && from + (b - a) <= piece.store->length)
+            std::memcpy (dest + (a - start), samples + from, sizeof (float) * (size_t) (b - a));
+        else
+            piece.store->read (channel, from, (int) (b - a), dest + (a - start));
         filled = b;
     }
 

@@ -164,7 +164,7 @@ void SampleStore::getMinMax (int channel, juce::int64 start, juce::int64 end, fl
             return;
 
         // Whole groups come from the coarse summary, so a three-hour range
-        // reads a few thousand pairs instead of millions; the result is the
+        // reads a sixteenth of the pairs; the result is the
         // same fold over the same blocks.
         const auto& groups = groupSummary[(size_t) clampChannel (channel)];
         const auto firstGroup = (first + blocksPerGroup - 1) / blocksPerGroup;
@@ -179,11 +179,9 @@ void SampleStore::getMinMax (int channel, juce::int64 start, juce::int64 end, fl
         return;
     }
 
-    for (auto i = start; i < end; ++i)
-    {
-        min = std::min (min, data[i]);
-        max = std::max (max, data[i]);
-    }
+    const auto range = juce::FloatVectorOperations::findMinAndMax (data + start, (int) (end - start));
+    min = std::min (min, range.getStart());
+    max = std::max (max, range.getEnd());
 }
 
 const std::vector<MinMaxPair>& SampleStore::getSummary (int channel) const noexcept

@@ -28,7 +28,7 @@ public:
     static constexpr int blockSize = 256;
 
     /** Summary blocks per group of the coarse summary that long ranges use. */
-    static constexpr int blocksPerGroup = 256;
+    static constexpr int blocksPerGroup = 16;
 
     ~SampleStore();
 

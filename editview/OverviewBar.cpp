@@ -210,7 +210,10 @@ void OverviewBar::paint (juce::Graphics& g)
 
     updateImage();
     if (! g.isClipEmpty())
+    {
+        g.setOpacity (1.0f);   // images take the opacity of the last colour set
         g.drawImageAt (overviewImage, 1, 1);
+    }
 
     if (document.selStart < document.selEnd)
     {

@@ -13,13 +13,13 @@ struct TransportPanel::StatusRepaint : public juce::AsyncUpdater
 
 namespace
 {
-struct ButtonSpec
+struct ButtonEntry
 {
     const char* tooltip;
     std::function<void()> TransportPanel::*callback;
 };
 
-const ButtonSpec buttonSpecs[TransportPanel::numButtons] = {
+const ButtonEntry buttonTable[TransportPanel::numButtons] = {
     { "Stop",                          &TransportPanel::onStop },
     { "Play",                          &TransportPanel::onPlay },
     { "Pause",                         &TransportPanel::onPause },
@@ -47,8 +47,8 @@ TransportPanel::TransportPanel()
 
     for (int i = 0; i < numButtons; ++i)
     {
-        auto button = std::make_unique<GlyphButton> (i, buttonSpecs[i].tooltip);
-        const auto callback = buttonSpecs[i].callback;
+        auto button = std::make_unique<GlyphButton> (i, buttonTable[i].tooltip);
+        const auto callback = buttonTable[i].callback;
         button->onClick = [this, callback]
         {
             // Looked up at click time, so callbacks may be set after construction.

@@ -113,10 +113,12 @@ void WaveformView::drawWaveform (juce::Graphics& g, int channel, juce::Rectangle
         float mn = 0.0f, mx = 0.0f;
         columnMinMax (channel, a, std::max (b, a + 1), mn, mx);
 
-        const float colTop = juce::jlimit (top, bottom, (float) mid - mx * gain);
-        const float colBottom = juce::jlimit (top, bottom, (float) mid - mn * gain);
+        // Whole pixels: a column of sub-pixel height costs twice as much to fill
+        // and looks the same at one pixel wide.
+        const int colTop = juce::roundToInt (juce::jlimit (top, bottom, (float) mid - mx * gain));
+        const int colBottom = juce::roundToInt (juce::jlimit (top, bottom, (float) mid - mn * gain));
         g.setColour (i >= sx0 && i < sx1 ? waveOnSelection : waveGreen);
-        g.fillRect ((float) i, colTop, 1.0f, std::max (colBottom - colTop, 1.0f));
+        g.fillRect (i, colTop, 1, std::max (colBottom - colTop, 1));
     }
 }
 

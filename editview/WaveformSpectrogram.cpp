@@ -73,7 +73,10 @@ void WaveformView::paintSpectrogram (juce::Graphics& g, int channel, juce::Recta
     }
 
     if (! g.isClipEmpty())
+    {
+        g.setOpacity (1.0f);   // images take the opacity of the last colour set
         g.drawImageAt (image, lane.getX(), lane.getY());
+    }
 }
 
 void WaveformView::buildSpectrogram (juce::Image& image, int channel)

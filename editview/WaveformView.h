@@ -20,9 +20,10 @@
     window's key mappings keep working while the user clicks in it.
 
     Message thread only. The document's current Layout is taken once per paint
-    and read without locks (layouts are immutable). Painting reads samples
-    only where the view holds fewer samples than pixels; above that it uses
-    min/max summaries, so its cost grows with the width, not the view length.
+    and read without locks (layouts are immutable). Painting never reads more
+    audio than the columns it draws: from 512 samples per column on it uses
+    the stores' 256-sample min/max summaries, so its cost grows with the
+    width, not the view length, and a partial repaint reads only its columns.
 */
 class WaveformView : public juce::Component,
                      public juce::TooltipClient,

@@ -21,6 +21,14 @@ juce::Colour withAlphaByte (juce::Colour c, double a)
 {
     return c.withAlpha ((juce::uint8) juce::roundToInt (a * 255.0));
 }
+
+/** A vertical dashed line in the current colour: dashes of `on` pixels
+    every `period` pixels from y = 0 down to height. */
+void drawDashedLine (juce::Graphics& g, int x, int height, int on, int period)
+{
+    for (int y = 0; y < height; y += period)
+        g.fillRect (x, y, 1, on);
+}
 } // namespace
 
 juce::int64 WaveformView::liveTakeExtent() const noexcept
@@ -35,17 +43,23 @@ void WaveformView::paint (juce::Graphics& g)
 
     paintLayout = document.getLayout();
 
-    g.fillAll (Palette::window);
+    {
+        // The waveform area is covered by its own background at once, so the
+        // panel colour goes only around it (a full-size fill costs ~10 % of a paint).
+        juce::Graphics::ScopedSaveState outside (g);
+        g.excludeClipRegion ({ 0, 0, waveW, waveH });
+        g.fillAll (Palette::window);
+    }
 
-    juce::Path rounded;
-    rounded.addRoundedRectangle (0.0f, 0.0f, (float) waveW, (float) waveH, 6.0f);
     g.setColour (waveBackground);
-    g.fillPath (rounded);
+    g.fillRect (0, 0, waveW, waveH);
 
     {
+        // Steps inside the waveform area are clipped to its rectangle; its
+        // rounded corners are cut out afterwards. Clipping every fill to the
+        // rounded outline itself costs several times the whole paint.
         juce::Graphics::ScopedSaveState clipState (g);
-        g.reduceClipRegion (rounded);
-
+        g.reduceClipRegion (0, 0, waveW, waveH);
         const int lanes = loaded ? document.getNumChannels() : (liveTake != nullptr ? liveTake->getNumChannels() : 0);
 
         if (lanes <= 0)
@@ -77,6 +91,13 @@ void WaveformView::paint (juce::Graphics& g)
             paintHead (g, waveW, waveH);
         }
     }
+
+    juce::Path corners;
+    corners.addRectangle (0.0f, 0.0f, (float) waveW, (float) waveH);
+    corners.addRoundedRectangle (0.0f, 0.0f, (float) waveW, (float) waveH, 6.0f);
+    corners.setUsingNonZeroWinding (false);
+    g.setColour (Palette::window);
+    g.fillPath (corners);
 
     if (loaded || liveTake != nullptr)
     {
@@ -135,8 +156,7 @@ void WaveformView::paintMarkersAndCues (juce::Graphics& g, int waveW, int waveH)
             continue;
 
         g.setColour (withAlphaByte (cueLine, 0.8));
-        for (int y = 0; y < waveH; y += 6)
-            g.fillRect ((int) x, y, 1, 4);
+        drawDashedLine (g, (int) x, waveH, 4, 6);
 
         const int m = std::min ((int) std::ceil (cueFont.getStringWidthFloat (cue.name)) + 10, 140);
         g.setColour (cueLabel);
@@ -150,8 +170,7 @@ void WaveformView::paintMarkersAndCues (juce::Graphics& g, int waveW, int waveH)
     if (cx >= 0.0f && cx <= (float) waveW)
     {
         g.setColour (cursorYellow);
-        for (int y = 0; y < waveH; y += 4)
-            g.fillRect ((int) cx, y, 1, 2);
+        drawDashedLine (g, (int) cx, waveH, 2, 4);
     }
 }
 

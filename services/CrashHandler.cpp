@@ -206,6 +206,14 @@ void installCrashHandlers()
     std::set_terminate (onTerminate);
 }
 
+void crashOnPurpose()
+{
+    // A write through a plain null pointer is undefined behaviour, and the
+    // optimiser is free to delete it together with every call that leads to it.
+    volatile int* volatile address = nullptr;
+    *address = 0;
+}
+
 //==============================================================================
 void moduleAndOffset (CrashText& text, const void* address)
 {

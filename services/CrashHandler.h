@@ -32,6 +32,10 @@ void installCrashHandlers();
     error only. Also refreshes the clock's time-zone offset used by reports. */
 void setCrashLogFile (const juce::File& logFile);
 
+/** Writes to address 0, as the crash-log test does on purpose. Written so
+    the compiler can neither drop the write nor the call. */
+void crashOnPurpose();
+
 /** The handler of fatal signals (installed with SA_SIGINFO). */
 void onCrashSignal (int signalNumber, siginfo_t* info, void* context);
 

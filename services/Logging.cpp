@@ -54,7 +54,10 @@ juce::String logMachineLine()
 
 void pruneOldLogs (const juce::File& folder, int keep)
 {
+    // The framework's folder listing matches names ignoring case on Linux;
+    // our file names are matched exactly, so "wavelot_x.log" is not ours.
     auto logs = folder.findChildFiles (juce::File::findFiles, false, "Wavelot_*.log");
+    logs.removeIf ([] (const juce::File& f) { return ! f.getFileName().matchesWildcard ("Wavelot_*.log", false); });
     std::sort (logs.begin(), logs.end(), logFilesNewestFirst);
     for (int i = keep; i < logs.size(); ++i)
         logs.getReference (i).deleteFile();

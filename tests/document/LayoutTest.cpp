@@ -271,6 +271,14 @@ TEST (Layout, EdgesOfReadsLookupsAndRanges)
     EXPECT_GE (mx, uniqueSample (5, 1299));
     EXPECT_LE (mx, uniqueSample (5, 1535));
 
+    // A piece that claims more than its store holds (damaged recovery data)
+    // reads the missing part as silence.
+    auto overlong = makeLayout ({ { store, -2, 4 }, { store, 998, 4 } });
+    std::vector<float> got (8, 5.0f);
+    overlong->read (0, 0, 8, got.data());
+    EXPECT_EQ (got, (std::vector<float> { 0.0f, 0.0f, uniqueSample (1, 0), uniqueSample (1, 1),
+                                          uniqueSample (1, 998), uniqueSample (1, 999), 0.0f, 0.0f }));
+
     auto empty = makeLayout ({});
     EXPECT_EQ (empty->totalLength, 0);
     empty->getMinMax (0, -10, 10, mn, mx);

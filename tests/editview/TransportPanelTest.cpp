@@ -1,6 +1,7 @@
 #include "EditViewTestSupport.h"
 
 #include "app/Palette.h"
+#include "app/WavelotLook.h"
 #include "editview/TransportPanel.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,94 @@ TEST (TransportPanel, StatusFromAnotherThreadShowsAfterThePostedRepaint)
     EXPECT_EQ (panel.getStatus(), juce::String());
 }
 
+/** Pixels in the area that are not the given colour. */
+int pixelsOtherThan (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += image.getPixelAt (x, y) != colour ? 1 : 0;
+    return count;
+}
+
+TEST (TransportPanel, ReadoutShowsTheSelectionOnlyWhenThereIsOne)
+{
+    setPalette (true);
+    TransportPanel panel;
+    panel.setSize (1100, 158);   // readout (680, 6, 416, 82): columns of 126 px, rows of 22 px
+
+    PanelInfo info;
+    info.hasAudio = true;
+    info.sampleRate = 48000.0;
+    info.viewStart = 48000;
+    info.viewEnd = 96000;
+    panel.getInfo = [&info] { return info; };
+
+    // The inside of each field of a row, away from its outline.
+    auto fieldInsides = [] (int row)
+    {
+        std::vector<juce::Rectangle<int>> boxes;
+        for (int k = 0; k < 3; ++k)
+            boxes.push_back ({ 680 + 38 + k * 126 + 6, 6 + (row + 1) * 22 + 1 + 4, 104, 12 });
+        return boxes;
+    };
+    auto textIn = [&] (int row)
+    {
+        const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), false, 1.0f);
+        int count = 0;
+        for (auto box : fieldInsides (row))
+            count += pixelsOtherThan (image, box, Palette::field) > 0 ? 1 : 0;
+        return count;
+    };
+
+    EXPECT_EQ (textIn (0), 0);        // empty selection: three empty fields
+    EXPECT_EQ (textIn (1), 3);        // the view still shows its values
+
+    info.selectionStart = 100;
+    info.selectionEnd = 5000;
+    EXPECT_EQ (textIn (0), 3);
+
+    info.hasAudio = false;            // no file open: both rows empty
+    EXPECT_EQ (textIn (0), 0);
+    EXPECT_EQ (textIn (1), 0);
+}
+
+TEST (TransportPanel, ReadoutNarrowerThan120PixelsDrawsNothing)
+{
+    setPalette (true);
+    TransportPanel panel;
+    panel.setSize (500, 158);
+    ASSERT_LT (panel.getReadoutArea().getWidth(), 120);
+    ASSERT_GT (panel.getReadoutArea().getWidth(), 0);
+    const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), false, 1.0f);
+    EXPECT_EQ (pixelsOtherThan (image, panel.getReadoutArea(), Palette::window), 0);
+}
+
+TEST (GlyphButton, DisabledGlyphsFadeButRecordKeepsItsRed)
+{
+    setPalette (true);
+    WavelotLook look;
+    auto centreOf = [&look] (int glyph, bool enabled, bool toggled)
+    {
+        GlyphButton button (glyph, "x");
+        button.setLookAndFeel (&look);
+        button.setSize (44, 34);
+        button.setEnabled (enabled);
+        button.setToggleState (toggled, juce::dontSendNotification);
+        const auto image = button.createComponentSnapshot (button.getLocalBounds(), false, 1.0f);
+        button.setLookAndFeel (nullptr);
+        return image.getPixelAt (22, 17);
+    };
+
+    const auto stop = centreOf (0, true, false);
+    const auto stopDisabled = centreOf (0, false, false);
+    const auto backgroundDisabled = centreOf (-1, false, false);   // no glyph
+    EXPECT_EQ (stop, Palette::text);
+    EXPECT_GT (stopDisabled.getBrightness(), backgroundDisabled.getBrightness() + 0.2f);
+    EXPECT_LT (stopDisabled.getBrightness(), stop.getBrightness() - 0.2f);
+
+    EXPECT_EQ (centreOf (9, false, false), juce::Colour (0xffe0312b));
+    EXPECT_EQ (centreOf (9, true, true), juce::Colours::white);
+    EXPECT_EQ (centreOf (1, true, true), Palette::onAccent);
+}
 } // namespace

@@ -260,6 +260,16 @@ TEST_F (WaveformMouse, WheelZoomsAboutThePointerOrScrolls)
     }
 }
 
+TEST_F (WaveformMouse, PointerShowsTheScrubCursorOverTheRuler)
+{
+    view.mouseMove (at (300, 410, {}));
+    EXPECT_EQ (view.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor));
+    view.mouseMove (at (300, 200, {}));
+    EXPECT_EQ (view.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    view.mouseMove (at (1020, 410, {}));   // below the level ruler: not the time ruler
+    EXPECT_EQ (view.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor));
+}
+
 TEST_F (WaveformMouse, DoubleClickSelectsTheVisibleRange)
 {
     setView (doc, 12000, 34000);

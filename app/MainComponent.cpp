@@ -1,0 +1,232 @@
+#include "app/MainComponent.h"
+
+#include "app/MainLayout.h"
+#include "app/Palette.h"
+#include "app/Theme.h"
+#include "document/AudioImport.h"
+#include "document/TempFolder.h"
+
+MainComponent::MainComponent (bool isHeadless)
+    : headless (isHeadless)
+{
+    themeSetting = readThemeSetting();
+
+    // The live document's own entry in the list of open files.
+    openFiles.push_back (std::make_unique<AudioDocument>());
+
+    registerAudioFileFormats (formatManager);
+
+    // The system's default output, stereo, nothing restored from earlier
+    // runs; inputs are opened only when something needs them.
+    const auto deviceError = deviceManager.initialise (0, 2, nullptr, true);
+    if (deviceError.isNotEmpty())
+        juce::Logger::writeToLog ("Audio device could not be opened: " + deviceError);
+    else if (deviceManager.getCurrentAudioDevice() == nullptr)
+        juce::Logger::writeToLog ("Audio device could not be opened: no audio output device found");
+
+    deviceManager.addAudioCallback (&sourcePlayer);
+    sourcePlayer.setSource (&transport);
+
+    document.addChangeListener (this);
+
+    fileList.rowCount = [this] { return openFileCount(); };
+    fileList.rowAt = [this] (int row) { return fileListRow (row); };
+    fileList.currentRow = [this] { return currentFileIndex; };
+    fileList.onSelect = [this] (int row) { switchToFile (row); };
+    fileList.onClose = [this] (int row) { closeFileAt (row); };
+    fileList.canDrag = [this] { return currentView == 1; };
+    addAndMakeVisible (fileList);
+
+    for (auto* button : { &editViewButton, &openButton })
+    {
+        button->setWantsKeyboardFocus (false);
+        addAndMakeVisible (button);
+    }
+    editViewButton.setTooltip ("Edit View - one file, sample-accurate editing (F12 toggles)");
+    editViewButton.onClick = [this] { setView (0); };
+    openButton.onClick = [this] { chooseFileToOpen(); };
+
+    addAndMakeVisible (overviewBar);
+    addAndMakeVisible (waveformView);
+    addAndMakeVisible (transportPanel);
+
+    waveformView.getPlayPosition = [this]() -> juce::int64
+    {
+        return currentView != 0 ? -1 : getPlayPosition();
+    };
+    waveformView.onCursorPlaced = [this]
+    {
+        // A click while playing (not looping) restarts playback at the click.
+        if (transport.isPlaying() && ! loopingPlayback)
+        {
+            returnPosition = document.cursor;
+            playRange (document.cursor, document.getLength(), false);
+        }
+    };
+    waveformView.onScrub = [this] (juce::int64 position, WaveformView::Scrub phase)
+    {
+        scrub (position, (int) phase);
+    };
+
+    transportPanel.getInfo = [this] { return panelInfo(); };
+    transportPanel.onStop = [this] { stopTransport(); };
+    transportPanel.onPlay = [this] { play(); };
+    transportPanel.onPause = [this] { togglePause(); };
+    transportPanel.onPlayToEnd = [this] { playToEnd(); };
+    transportPanel.onPlayLooped = [this] { playLooped(); };
+    transportPanel.onGoToStart = [this] { goToStart(); };
+    transportPanel.onRewind = [this] { skipSeconds (-2.0); };
+    transportPanel.onFastForward = [this] { skipSeconds (2.0); };
+    transportPanel.onGoToEnd = [this] { goToEnd(); };
+    transportPanel.onZoomIn = [this] { zoomIn(); };
+    transportPanel.onZoomOut = [this] { zoomOut(); };
+    transportPanel.onZoomOutFull = [this] { zoomOutFull(); };
+    transportPanel.onZoomToSelection = [this] { zoomToSelection(); };
+
+    transportPanel.setStatus (readyText);
+
+    juce::Desktop::getInstance().addDarkModeSettingListener (this);
+
+    logTempFolder();
+    setView (0);
+
+    setWantsKeyboardFocus (true);
+    setSize (1100, 680);
+    startTimer (33);
+}
+
+MainComponent::~MainComponent()
+{
+    // A job still running would call back into this object; the quit waits
+    // for jobs, so this only catches an end that did not.
+    BackgroundTask::cancelAllAndWait();
+
+    stopTimer();
+    juce::Desktop::getInstance().removeDarkModeSettingListener (this);
+
+    // Detach every source before the callbacks go, and the callbacks before
+    // any engine member is destroyed.
+    transport.stop();
+    transport.setSource (nullptr);
+    sourcePlayer.setSource (nullptr);
+    deviceManager.removeAudioCallback (&sourcePlayer);
+
+    document.removeChangeListener (this);
+}
+
+void MainComponent::logTempFolder() const
+{
+    const auto folder = tempAudioFolder();
+    auto freeBytes = folder.getBytesFreeOnVolume();
+    if (freeBytes < 0)
+        freeBytes = 0;
+
+    juce::Logger::writeToLog ("Temp audio folder: " + folder.getFullPathName()
+                              + (chosenTempFolder() != juce::File() ? " (chosen)" : " (default)")
+                              + ", " + juce::File::descriptionOfSizeInBytes (freeBytes) + " free");
+}
+
+//==============================================================================
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::window);
+}
+
+void MainComponent::resized()
+{
+    const auto layout = MainLayout::compute (getWidth(), getHeight(), currentView == 1);
+
+    editViewButton.setBounds (layout.editViewButton);
+    openButton.setBounds (layout.openButton);
+    transportPanel.setBounds (layout.transportPanel);
+    fileList.setBounds (layout.fileList);
+
+    overviewBar.setBounds (layout.overviewBar);
+    waveformView.setBounds (layout.waveformView);
+}
+
+bool MainComponent::keyPressed (const juce::KeyPress& key)
+{
+    // Space is Play / Stop. The other keys come with the command table.
+    if (key == juce::KeyPress (juce::KeyPress::spaceKey))
+    {
+        if (isPlayingOrPaused())
+            stopTransport();
+        else
+            play();
+        return true;
+    }
+    return false;
+}
+
+//==============================================================================
+void MainComponent::runTask (const juce::String& title, bool showProgressWindow,
+                             std::function<bool (const ProgressFunction&)> job,
+                             std::function<void (bool, bool)> completion)
+{
+    runJob (title, showProgressWindow, headless, this, std::move (job), std::move (completion));
+}
+
+//==============================================================================
+void MainComponent::darkModeSettingChanged()
+{
+    if (themeSetting == 0)
+        applyTheme (0);
+}
+
+void MainComponent::showWarning (const juce::String& title, const juce::String& text)
+{
+    // A test run shows no boxes; the log has the message.
+    if (headless)
+        return;
+
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", this);
+}
+
+//==============================================================================
+bool MainComponent::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return true;
+}
+
+void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
+{
+    // Folders, paths that name nothing and session files are left out
+    // without a message; the rest open one after another.
+    juce::StringArray audioPaths;
+
+    for (const auto& path : paths)
+    {
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            continue;
+
+        const juce::File file (path);
+        if (file.existsAsFile() && ! file.hasFileExtension ("wavelot"))
+            audioPaths.add (path);
+    }
+
+    openFilesInTurn (audioPaths);
+}
+
+void MainComponent::showAudioDeviceSettings()
+{
+    // The selector sets its own height to what it shows; a viewport keeps
+    // the window at 500 x 400 and scrolls when there is more.
+    auto viewport = std::make_unique<juce::Viewport>();
+    viewport->setScrollBarsShown (true, false);
+    viewport->setSize (500, 400);
+
+    auto* selector = new juce::AudioDeviceSelectorComponent (deviceManager, 0, 2, 1, 2, false, false, true, false);
+    selector->setSize (500 - viewport->getScrollBarThickness(), 400);
+    viewport->setViewedComponent (selector, true);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Audio Device Settings";
+    options.dialogBackgroundColour = Palette::window;
+    options.content.setOwned (viewport.release());
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.escapeKeyTriggersCloseButton = true;
+    options.componentToCentreAround = nullptr;
+    options.launchAsync();
+}

@@ -1,0 +1,314 @@
+// The list of open files and the road from an audio file on disk to an open
+// document.
+#include "app/MainComponent.h"
+
+#include "document/AudioImport.h"
+#include "document/WavCues.h"
+#include "editview/TimeRuler.h"
+#include "platform/UserFolders.h"
+
+namespace
+{
+bool hasFile (const AudioDocument& doc)
+{
+    return doc.file.getFullPathName().isNotEmpty();
+}
+
+/** A rate as a plain number: 44100, or 22050.5. */
+juce::String rateText (double rate)
+{
+    return juce::String::formatted ("%g", rate);
+}
+} // namespace
+
+juce::String MainComponent::documentName (const AudioDocument& doc, const juce::String& fallback)
+{
+    if (hasFile (doc))
+        return doc.file.getFileName();
+
+    return doc.untitledName.isNotEmpty() ? doc.untitledName : fallback;
+}
+
+const AudioDocument* MainComponent::documentAt (int index) const
+{
+    if (index < 0 || index >= (int) openFiles.size())
+        return nullptr;
+
+    return index == currentFileIndex ? &document : openFiles[(size_t) index].get();
+}
+
+//==============================================================================
+void MainComponent::switchToFile (int index)
+{
+    if (index < 0 || index >= (int) openFiles.size())
+        return;
+
+    if (index != currentFileIndex)
+    {
+        stopTransport();
+        transport.setSource (nullptr);
+
+        // Park the live file in its own entry, which brings the spare in;
+        // then bring the chosen file in, which leaves the spare in its entry.
+        document.swapWith (*openFiles[(size_t) currentFileIndex]);
+        document.swapWith (*openFiles[(size_t) index]);
+        currentFileIndex = index;
+        document.sendChangeMessage();
+
+        transportPanel.setStatus (document.isLoaded() ? "Editing " + documentName (document, "Untitled")
+                                                      : juce::String ("New - press Record (Ctrl+Space), or paste"));
+    }
+
+    if (currentView == 1)
+        setView (0);
+    else
+        attachPlayer();
+
+    updateTitle();
+    fileList.refresh();
+}
+
+void MainComponent::newFile()
+{
+    // An empty live document already serves as the new file.
+    if (! document.isLoaded())
+        return;
+
+    stopTransport();
+    transport.setSource (nullptr);
+
+    document.swapWith (*openFiles[(size_t) currentFileIndex]);
+    openFiles.push_back (std::make_unique<AudioDocument>());
+    currentFileIndex = (int) openFiles.size() - 1;
+
+    document.sendChangeMessage();
+    fileList.refresh();
+}
+
+void MainComponent::closeCurrentFile()
+{
+    stopTransport();
+    transport.setSource (nullptr);
+
+    document.clear();
+
+    if (openFiles.size() > 1)
+    {
+        // The file after the closed one becomes current, or the one before
+        // it when the closed file was the last.
+        openFiles.erase (openFiles.begin() + currentFileIndex);
+        currentFileIndex = juce::jmin (currentFileIndex, (int) openFiles.size() - 1);
+        document.swapWith (*openFiles[(size_t) currentFileIndex]);
+        document.sendChangeMessage();
+    }
+
+    attachPlayer();
+    updateTitle();
+    fileList.refresh();
+    transportPanel.setStatus ("Closed");
+}
+
+void MainComponent::closeFileAt (int index)
+{
+    switchToFile (index);
+
+    if (currentFileIndex == index)
+        closeCurrentFile();
+}
+
+int MainComponent::openFileCount() const
+{
+    // An empty untitled start counts as no file.
+    if (openFiles.size() == 1 && ! document.isLoaded())
+        return 0;
+
+    return (int) openFiles.size();
+}
+
+PanelInfo MainComponent::panelInfo() const
+{
+    PanelInfo info;
+    info.hasAudio = document.isLoaded();
+    info.sampleRate = document.rate;
+    info.selectionStart = document.selStart;
+    info.selectionEnd = document.selEnd;
+    info.viewStart = document.viewStart;
+    info.viewEnd = document.viewEnd;
+
+    if (document.isLoaded())
+    {
+        const auto bytes = hasFile (document) && document.file.existsAsFile() ? document.file.getSize() : (juce::int64) 0;
+        info.details = rateText (document.rate) + " Hz  " + juce::String (document.sourceBits) + "-bit  "
+                     + (document.getNumChannels() > 1 ? "Stereo" : "Mono") + "  "
+                     + juce::File::descriptionOfSizeInBytes (bytes);
+    }
+
+    return info;
+}
+
+FileList::Row MainComponent::fileListRow (int index) const
+{
+    FileList::Row row;
+    const auto* doc = documentAt (index);
+    if (doc == nullptr)
+        return row;
+
+    const bool loaded = doc->isLoaded();
+    row.name = loaded ? documentName (*doc, "Untitled")
+                      : (doc->untitledName.isNotEmpty() ? doc->untitledName : juce::String ("Untitled"));
+    row.modified = loaded && doc->modified;
+    row.detail = loaded ? formatTime (doc->getLength(), doc->rate) + "   " + juce::String (doc->rate / 1000.0, 1)
+                              + " kHz " + (doc->getNumChannels() > 1 ? "stereo" : "mono")
+                        : juce::String ("empty - record or paste");
+    return row;
+}
+
+//==============================================================================
+void MainComponent::chooseFileToOpen()
+{
+    const auto start = document.file.existsAsFile() ? document.file.getParentDirectory()
+                                                   : platform::userProfileFolder();
+
+    // The framework's own chooser: the desktop's choosers are not modal here.
+    fileChooser = std::make_unique<juce::FileChooser> ("Open audio file", start,
+                                                       formatManager.getWildcardForAllFormats(), false);
+
+    juce::WeakReference<MainComponent> weakThis (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::canSelectMultipleItems,
+                              [weakThis] (const juce::FileChooser& chooser)
+                              {
+                                  if (weakThis == nullptr)
+                                      return;
+
+                                  juce::StringArray paths;
+                                  for (const auto& file : chooser.getResults())
+                                      if (file.existsAsFile())
+                                          paths.add (file.getFullPathName());
+
+                                  weakThis->openFilesInTurn (paths);
+                              });
+}
+
+void MainComponent::openFilesInTurn (juce::StringArray paths)
+{
+    if (paths.isEmpty())
+        return;
+
+    const juce::File first (paths[0]);
+    paths.remove (0);
+
+    juce::WeakReference<MainComponent> weakThis (this);
+    openFile (first, [weakThis, paths]
+    {
+        if (weakThis != nullptr)
+            weakThis->openFilesInTurn (paths);
+    });
+}
+
+bool MainComponent::openNeedsProgressWindow (const juce::File& file)
+{
+    // Decoding these takes long for their size.
+    return file.getSize() > progressWindowBytes
+        || file.hasFileExtension ("mp3;flac;ogg;m4a;aac;mp4;m4b;3gp;3g2;wma");
+}
+
+/** What the open job hands to its completion. */
+struct MainComponent::OpenResults
+{
+    SampleStorePtr store;
+    double rate = 0.0;
+    int bits = 16;
+    juce::String error;
+    juce::String warning;
+    std::vector<ExportCue> cues;
+};
+
+void MainComponent::openFile (const juce::File& file, std::function<void()> continuation)
+{
+    // Paths are compared exactly: two files whose names differ only in
+    // letter case are two files.
+    for (int i = 0; i < (int) openFiles.size(); ++i)
+    {
+        const auto* doc = documentAt (i);
+        if (doc->isLoaded() && hasFile (*doc) && doc->file.getFullPathName() == file.getFullPathName())
+        {
+            switchToFile (i);
+            if (continuation)
+                continuation();
+            return;
+        }
+    }
+
+    stopTransport();
+
+    auto results = std::make_shared<OpenResults>();
+    auto* formats = &formatManager;
+
+    juce::WeakReference<MainComponent> weakThis (this);
+    runTask ("Opening " + file.getFileName(), openNeedsProgressWindow (file),
+             [file, results, formats] (const ProgressFunction& progress)
+             {
+                 results->store = importAudioFile (file, *formats, 0.0, results->rate, results->bits,
+                                                   results->error, progress, &results->warning);
+                 if (results->store != nullptr)
+                     results->cues = readWavCues (file, *formats);
+
+                 return results->store != nullptr;
+             },
+             [weakThis, file, results, continuation = std::move (continuation)] (bool ok, bool cancelled)
+             {
+                 if (weakThis == nullptr)
+                     return;
+
+                 weakThis->openFileDone (file, results, ok, cancelled);
+
+                 if (continuation)
+                     continuation();
+             });
+}
+
+void MainComponent::openFileDone (const juce::File& file, const std::shared_ptr<OpenResults>& results,
+                                  bool ok, bool cancelled)
+{
+    if (! ok)
+    {
+        juce::Logger::writeToLog ("Open " + juce::String (cancelled ? "cancelled: " : "failed: ") + file.getFullPathName()
+                                  + (cancelled ? juce::String() : ": " + results->error));
+        if (! cancelled)
+            showWarning ("Open failed", file.getFileName() + ": " + results->error);
+
+        results->store = nullptr;
+        return;
+    }
+
+    newFile();
+    transport.setSource (nullptr);
+    document.loadStore (std::move (results->store), results->rate, results->bits, file, false);
+
+    // A cue exactly at the end stays; one beyond it is dropped.
+    for (const auto& cue : results->cues)
+        if (cue.position <= document.getLength())
+            document.cues.push_back (cue);
+
+    const auto lengthText = formatTime (document.getLength(), document.rate);
+    juce::Logger::writeToLog ("Opened " + file.getFullPathName() + ": " + rateText (document.rate) + " Hz, "
+                              + juce::String (document.sourceBits) + "-bit, " + juce::String (document.getNumChannels())
+                              + " ch, " + lengthText);
+
+    if (currentView == 1)
+        setView (0);
+    else
+        attachPlayer();
+
+    transportPanel.setStatus ("Opened " + file.getFileName() + "  (" + lengthText + ")");
+    updateTitle();
+    fileList.refresh();
+
+    // A file damaged part-way opens up to the damage; say so.
+    if (results->warning.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Open warning: " + file.getFullPathName() + ": " + results->warning);
+        showWarning ("Open", file.getFileName() + ": " + results->warning);
+    }
+}

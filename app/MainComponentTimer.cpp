@@ -1,0 +1,80 @@
+// The user-interface clock, change handling and the window title.
+#include "app/MainComponent.h"
+
+void MainComponent::refreshShownPosition (juce::int64 position)
+{
+    // The panel repaints only its clock, and only when the value changed.
+    transportPanel.setPosition (position);
+}
+
+void MainComponent::timerCallback()
+{
+    bool active = isPlayingOrPaused();
+    const bool ended = bufferPlayer.finished.load();
+    juce::int64 shown;
+
+    if (transport.isPlaying() && ended)
+    {
+        // A range that played out: stop, which puts the cursor back.
+        stopTransport();
+        active = false;
+        shown = document.cursor;
+    }
+    else
+    {
+        shown = active ? getPlayPosition() : document.cursor;
+    }
+
+    refreshShownPosition (shown);
+    transportPanel.setTransportState (transport.isPlaying(), paused, loopingPlayback);
+
+    if (transport.isPlaying())
+    {
+        transportPanel.setLevels (bufferPlayer.peakLeft.exchange (0.0f), bufferPlayer.peakRight.exchange (0.0f));
+
+        // The view pages along with playback.
+        const auto position = getPlayPosition();
+        if (position > document.viewEnd && document.viewEnd < currentLength())
+            waveformView.setViewStart (position);
+    }
+    else
+    {
+        transportPanel.setLevels (0.0f, 0.0f);
+    }
+
+    if (active)
+    {
+        waveformView.refreshHead();
+        overviewBar.refreshHead();
+    }
+}
+
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    fileList.refresh();
+
+    if (! isPlayingOrPaused())
+        refreshShownPosition (document.cursor);
+
+    transportPanel.repaint();
+    updateTitle();
+}
+
+juce::String MainComponent::titleText() const
+{
+    if (! document.isLoaded())
+        return "Wavelot";
+
+    return (document.modified ? "*" : "") + documentName (document, "Untitled Recording") + " - Wavelot";
+}
+
+void MainComponent::updateTitle()
+{
+    auto* window = findParentComponentOfClass<juce::DocumentWindow>();
+    if (window == nullptr)
+        return;
+
+    const auto title = titleText();
+    if (window->getName() != title)
+        window->setName (title);
+}

@@ -1,0 +1,264 @@
+// Edits, the player and transport control of MainComponent.
+#include "app/MainComponent.h"
+
+void MainComponent::applyEdit (const std::function<void()>& edit)
+{
+    if (! document.isLoaded())
+        return;
+
+    stopTransport();
+    transport.setSource (nullptr);
+    edit();
+    attachPlayer();
+    updateTitle();
+}
+
+void MainComponent::attachPlayer()
+{
+    transport.setSource (nullptr);
+
+    if (currentView == 0 && document.isLoaded())
+    {
+        // The transport converts from the document's own rate to the device's.
+        transport.setSource (&bufferPlayer, 0, nullptr, document.rate);
+        playerRate = document.rate;
+    }
+}
+
+void MainComponent::setView (int view)
+{
+    // Only the Edit View exists so far.
+    if (view != 0)
+        return;
+
+    stopTransport();
+    currentView = view;
+    attachPlayer();
+
+    overviewBar.setVisible (true);
+    waveformView.setVisible (true);
+    editViewButton.setToggleState (true, juce::dontSendNotification);
+    openButton.setButtonText ("Open");
+
+    resized();
+    updateTitle();
+    transportPanel.repaint();
+}
+
+//==============================================================================
+bool MainComponent::isPlayingOrPaused() const
+{
+    return transport.isPlaying() || paused;
+}
+
+void MainComponent::play()
+{
+    returnPosition = cursorPosition();
+
+    if (selectionStart() < selectionEnd())
+        playRange (selectionStart(), selectionEnd(), false);
+    else
+        playRange (cursorPosition(), currentLength(), false);
+}
+
+void MainComponent::playLooped()
+{
+    returnPosition = cursorPosition();
+
+    if (selectionStart() < selectionEnd())
+        playRange (selectionStart(), selectionEnd(), true);
+    else
+        playRange (0, currentLength(), true);
+}
+
+void MainComponent::playToEnd()
+{
+    returnPosition = cursorPosition();
+    const auto start = selectionStart() < selectionEnd() ? selectionStart() : cursorPosition();
+    playRange (start, currentLength(), false);
+}
+
+void MainComponent::playRange (juce::int64 start, juce::int64 end, bool loop)
+{
+    if (! document.isLoaded())
+        return;
+
+    transport.stop();
+    paused = false;
+    loopingPlayback = loop;
+
+    // The player reads these in this order on the audio thread.
+    bufferPlayer.scrubbing = false;
+    bufferPlayer.loopStart = start;
+    bufferPlayer.endPosition = juce::jmax (start, end);
+    bufferPlayer.looping = loop;
+    bufferPlayer.finished = false;
+    bufferPlayer.position = start;
+
+    transport.start();
+}
+
+void MainComponent::stopTransport()
+{
+    const bool wasActive = isPlayingOrPaused();
+    transport.stop();
+
+    if (bufferPlayer.scrubbing.exchange (false))
+        bufferPlayer.finished = true;
+
+    scrubGesture = false;
+    paused = false;
+    loopingPlayback = false;
+
+    if (wasActive && returnPosition >= 0)
+        cursorPosition() = returnPosition;
+
+    returnPosition = -1;
+    notifyViewChanged();
+}
+
+void MainComponent::togglePause()
+{
+    if (paused)
+    {
+        paused = false;
+        transport.start();
+    }
+    else if (transport.isPlaying())
+    {
+        paused = true;
+        transport.stop();
+    }
+}
+
+void MainComponent::skipSeconds (double seconds)
+{
+    if (! document.isLoaded())
+        return;
+
+    const auto delta = (juce::int64) (document.rate * seconds);
+    const auto length = currentLength();
+
+    if (transport.isPlaying())
+    {
+        bufferPlayer.position = juce::jlimit ((juce::int64) 0, length, bufferPlayer.position.load() + delta);
+        return;
+    }
+
+    const auto newPosition = juce::jlimit ((juce::int64) 0, juce::jmax (length, document.cursor), document.cursor + delta);
+    document.cursor = document.selStart = document.selEnd = newPosition;
+
+    if (newPosition < document.viewStart || newPosition > document.viewEnd)
+        scrollViewTo (newPosition - (document.viewEnd - document.viewStart) / 2);
+
+    notifyViewChanged();
+}
+
+juce::int64 MainComponent::getPlayPosition() const
+{
+    if (! isPlayingOrPaused())
+        return -1;
+
+    return bufferPlayer.position.load();
+}
+
+void MainComponent::scrub (juce::int64 position, int phase)
+{
+    if (phase == 0)
+    {
+        if (! document.isLoaded())
+            return;
+
+        stopTransport();
+        if (std::abs (playerRate - document.rate) > 0.5)
+            attachPlayer();
+
+        returnPosition = -1;
+        bufferPlayer.scrubRate = document.rate;
+        bufferPlayer.scrubTarget = position;
+        bufferPlayer.position = position;
+        bufferPlayer.looping = false;
+        bufferPlayer.finished = false;
+        bufferPlayer.scrubRestart = true;
+        bufferPlayer.scrubbing = true;
+        transport.start();
+        scrubGesture = true;
+    }
+    else if (phase == 1)
+    {
+        if (scrubGesture)
+            bufferPlayer.scrubTarget = position;
+    }
+    else if (scrubGesture)
+    {
+        // The release leaves the cursor where the mouse let go.
+        stopTransport();
+        document.selStart = document.selEnd = document.cursor = position;
+        document.sendChangeMessage();
+    }
+}
+
+void MainComponent::notifyViewChanged()
+{
+    document.sendChangeMessage();
+}
+
+void MainComponent::deselect()
+{
+    document.selStart = document.selEnd = document.cursor;
+    document.editChannels = 3;
+    document.sendChangeMessage();
+}
+
+void MainComponent::goToStart()
+{
+    stopTransport();
+    cursorPosition() = 0;
+    deselect();
+    waveformView.setViewStart (0);
+}
+
+void MainComponent::goToEnd()
+{
+    stopTransport();
+    cursorPosition() = currentLength();
+    deselect();
+    waveformView.setViewStart (currentLength());
+}
+
+//==============================================================================
+void MainComponent::zoomIn()
+{
+    const auto anchor = selectionStart() < selectionEnd() ? (selectionStart() + selectionEnd()) / 2 : cursorPosition();
+    waveformView.zoomAbout (0.5, anchor);
+}
+
+void MainComponent::zoomOut()
+{
+    waveformView.zoomAbout (2.0, (document.viewStart + document.viewEnd) / 2);
+}
+
+void MainComponent::zoomOutFull()
+{
+    waveformView.zoomOutFull();
+}
+
+void MainComponent::zoomToSelection()
+{
+    if (selectionStart() >= selectionEnd())
+        return;
+
+    document.viewStart = document.selStart;
+    document.viewEnd = juce::jmax (document.selEnd, document.selStart + 16);
+    document.sendChangeMessage();
+}
+
+void MainComponent::scrollViewTo (juce::int64 position)
+{
+    waveformView.setViewStart (position);
+}
+
+juce::int64 MainComponent::currentLength() const     { return document.getLength(); }
+juce::int64 MainComponent::selectionStart() const    { return document.selStart; }
+juce::int64 MainComponent::selectionEnd() const      { return document.selEnd; }
+juce::int64& MainComponent::cursorPosition()         { return document.cursor; }

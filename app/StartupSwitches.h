@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** How the editor reads its command line. The framework hands the arguments
+    over as one parameter string; the test switches are found as
+    case-sensitive substrings anywhere in it, in a fixed order, and without a
+    switch the whole string is one file path. */
+namespace startup
+{
+/** The command-line test runs, in the order they are looked for. */
+enum class Switch
+{
+    none,
+    crashLogTest,   // "--crashlogtest"
+    crashTest,      // "--crashtest"
+    recoverTest,    // "--recovertest"
+    guideShots,     // "--guideshots"
+    autoEditTest,   // "--autoedittest"
+    selfTest        // "--selftest"
+};
+
+/** The switch's text, "--selftest" and so on; empty for none. */
+juce::String switchText (Switch which);
+
+/** The first switch found in the order above ("--crashtest" before
+    "--recovertest" when both are present), whatever their order on the
+    command line; none when the string holds no switch. */
+Switch findSwitch (const juce::String& parameters);
+
+/** True for a run started with one of the test switches. Only such a run
+    may run beside an editor that is already open: a file path that merely
+    contains "test" starts the editor normally and is handed to the running
+    one. */
+bool isTestRun (const juce::String& parameters);
+
+/** The text after the first occurrence of the switch, trimmed of white
+    space at both ends; empty when the switch is absent. */
+juce::String textAfter (const juce::String& parameters, Switch which);
+
+/** Drops the first character when it is a double or single quote, and then
+    also the last when that is one. */
+juce::String unquote (const juce::String& text);
+
+/** The tokens of the "--guideshots" argument: split at blanks, tabs and line
+    ends, double-quoted strings kept together, empty tokens dropped, each
+    token unquoted. */
+juce::StringArray splitTokens (const juce::String& text);
+
+/** The two numbers of "--recovertest": the text split at single blanks (no
+    quote handling, empty pieces dropped); the first piece as a signed 64-bit
+    integer, the second as a decimal number stored as a float; each 0 when
+    missing or not a number. */
+void readRecoverTestNumbers (const juce::String& text, juce::int64& length, float& sample);
+
+/** The file a normal start (or a second start) opens: the parameter string
+    trimmed and unquoted, when that is an absolute path naming an existing
+    file that is not a folder; an empty File otherwise. */
+juce::File fileToOpen (const juce::String& parameters);
+} // namespace startup

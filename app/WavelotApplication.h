@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/MainComponent.h"
+#include "app/WavelotLook.h"
+#include "platform/InstanceChannel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** Where the main window goes on a display work area and how small it may
+    get: as large as the content asks for but inside the work area, 40 px
+    below its top edge and centred in what remains. */
+struct MainWindowPlacement
+{
+    juce::Rectangle<int> bounds;
+    int minimumWidth = 720, minimumHeight = 420;
+
+    static MainWindowPlacement compute (juce::Rectangle<int> workArea, int width, int height);
+};
+
+/** The editor's application object: it decides at start-up between a
+    command-line test run on a headless main component and the normal start
+    with the main window, hands a second start's file to the running editor,
+    and quits in order. */
+class WavelotApplication : public juce::JUCEApplication
+{
+public:
+    WavelotApplication();
+    ~WavelotApplication() override;
+
+    const juce::String getApplicationName() override      { return "Wavelot"; }
+    const juce::String getApplicationVersion() override   { return "0.7.3"; }
+
+    /** The framework's single-instance check does nothing on Linux; ours is
+        the Unix-socket hand-over in initialise. */
+    bool moreThanOneInstanceAllowed() override            { return true; }
+
+    void initialise (const juce::String& parameters) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+    void anotherInstanceStarted (const juce::String& parameters) override;
+
+    /** The main window: owns the main component as its content. */
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (const juce::String& title);
+        void closeButtonPressed() override;
+
+        MainComponent* const mainComponent;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+    WavelotLook lookAndFeel;
+    std::unique_ptr<MainWindow> mainWindow;
+
+private:
+    bool handOverToRunningInstance (const juce::String& parameters);
+    void runTestSwitch (const juce::String& parameters);
+    void useFixedPalette (bool dark);
+    void startNormally (const juce::String& parameters);
+    void logDisplays() const;
+
+    std::unique_ptr<platform::InstanceListener> instanceListener;
+    bool quitWaitsForJobs = false;
+
+    JUCE_DECLARE_NON_COPYABLE (WavelotApplication)
+};

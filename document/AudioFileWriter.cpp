@@ -1,0 +1,229 @@
+#include "document/AudioFileWriter.h"
+
+#include "document/ExportFileStream.h"
+#include "document/Mp3Encoder.h"
+#include "document/StreamResampler.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+constexpr int blockSize = 65536;
+constexpr size_t streamBufferSize = 16384;
+const char* const diskFullText = "Could not write the file (disk full?)";
+
+// Triangular noise of one step either way, added to samples that are about
+// to be cut to 16 bits or fewer.
+void addDither (juce::AudioBuffer<float>& buffer, int count, int bits, juce::Random& random)
+{
+    const float step = 1.0f / (float) (1 << (juce::jlimit (8, 16, bits) - 1));
+
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* data = buffer.getWritePointer (c);
+        for (int i = 0; i < count; ++i)
+        {
+            const float first = random.nextFloat();
+            const float second = random.nextFloat();
+            data[i] += (second - first) * step;
+        }
+    }
+}
+
+// A rate as a plain number: "44100", or "44100.3" when it has a fraction.
+juce::String rateText (double rate)
+{
+    if (rate == std::floor (rate))
+        return juce::String ((juce::int64) rate);
+
+    return juce::String (rate);
+}
+
+// Writes WAV or FLAC through the framework's writer into the stream.
+bool writeWithFramework (juce::OutputStream& stream, int channels, juce::int64 length, const SampleSource& source,
+                         double rate, double sourceRate, const ExportFormat& format, const std::vector<ExportCue>& cues,
+                         juce::String& error, const std::function<bool (float)>& progress)
+{
+    std::unique_ptr<juce::AudioFormat> audioFormat;
+    juce::StringPairArray metadata;
+    int quality = 0;
+
+    if (format.kind == ExportKind::wav)
+    {
+        audioFormat = std::make_unique<juce::WavAudioFormat>();
+        metadata = wavExportMetadata (format.tags, cues, sourceRate, rate, length);
+    }
+    else
+    {
+        audioFormat = std::make_unique<juce::FlacAudioFormat>();
+        quality = juce::jlimit (1, 8, format.flacLevel);
+    }
+
+    // The framework's writer deletes the stream it is given, but not when it
+    // refuses; the real stream stays with the caller to be checked afterwards.
+    auto forwarder = std::make_unique<ForwardingOutputStream> (stream);
+    std::unique_ptr<juce::AudioFormatWriter> writer (audioFormat->createWriterFor (forwarder.get(), rate, (unsigned int) channels,
+                                                                                   format.bits, metadata, quality));
+    if (writer == nullptr)
+    {
+        error = format.label + " can't be written at " + rateText (rate) + " Hz";
+        return false;
+    }
+    forwarder.release();
+
+    const bool dither = format.dither && format.bits <= 16;
+    juce::Random random (juce::Time::getHighResolutionTicks());
+    juce::AudioBuffer<float> buffer (channels, (int) std::min<juce::int64> (blockSize, length));
+
+    for (juce::int64 start = 0; start < length;)
+    {
+        const int n = (int) std::min<juce::int64> (blockSize, length - start);
+        for (int c = 0; c < channels; ++c)
+            source (c, start, n, buffer.getWritePointer (c));
+
+        if (dither)
+            addDither (buffer, n, format.bits, random);
+
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+        {
+            error = diskFullText;
+            return false;
+        }
+
+        start += n;
+
+        if (progress && ! progress ((float) ((double) start / (double) length)))
+        {
+            error = "Cancelled";
+            return false;
+        }
+    }
+
+    // Completes the file (header sizes, FLAC stream info); failures show up
+    // in the stream, which the caller checks.
+    writer.reset();
+    return true;
+}
+} // namespace
+
+juce::StringPairArray wavExportMetadata (const ExportTags& tags, const std::vector<ExportCue>& cues,
+                                         double sourceRate, double outputRate, juce::int64 outputLength)
+{
+    juce::StringPairArray metadata;
+
+    const auto setText = [&metadata] (const char* key, const juce::String& text)
+    {
+        if (text.isNotEmpty())
+            metadata.set (key, text);
+    };
+
+    setText ("INAM", tags.title);
+    setText ("IART", tags.artist);
+    setText ("IPRD", tags.album);
+    setText ("ICRD", tags.year);
+    setText ("CMNT", tags.comment);
+
+    int n = 0;
+    for (const auto& cue : cues)
+    {
+        const auto position = (juce::int64) std::llround ((double) cue.position * outputRate / sourceRate);
+
+        // A cue exactly at the end is kept: it is read back on import.
+        if (position < 0 || position > outputLength || position > (juce::int64) 0xffffffff)
+            continue;
+
+        const juce::String index (n);
+        const juce::String identifier (n + 1);
+        metadata.set ("Cue" + index + "Identifier", identifier);
+        metadata.set ("Cue" + index + "Order", index);
+        // The framework parses this as a 32-bit int: offsets past 2^31 go in
+        // as the negative number with the same bits.
+        metadata.set ("Cue" + index + "Offset", juce::String ((int) (juce::uint32) position));
+        metadata.set ("CueLabel" + index + "Identifier", identifier);
+        metadata.set ("CueLabel" + index + "Text", cue.name.isNotEmpty() ? cue.name : "Cue " + identifier);
+        ++n;
+    }
+
+    if (n > 0)
+    {
+        metadata.set ("NumCuePoints", juce::String (n));
+        metadata.set ("NumCueLabels", juce::String (n));
+    }
+
+    return metadata;
+}
+
+bool writeAudioFile (const juce::File& target, int sourceChannels, juce::int64 length, const SampleSource& source,
+                     double sourceRate, const ExportFormat& format, juce::String& error,
+                     const std::function<bool (float)>& progress, const std::vector<ExportCue>& cues)
+{
+    if (length < 1)
+    {
+        error = "Nothing to save";
+        return false;
+    }
+
+    const int inputChannels = juce::jlimit (1, 2, sourceChannels);
+    const int channels = format.outputChannels (sourceChannels);
+
+    SampleSource audio = source;
+    if (channels != inputChannels)
+        audio = ChannelMapSource (audio, inputChannels, channels);
+
+    const double rate = format.outputRate (sourceRate);
+    juce::int64 outputLength = length;
+    if (std::abs (rate - sourceRate) >= 0.5)
+    {
+        auto resampler = std::make_shared<StreamResampler> (audio, channels, length, sourceRate, rate);
+        outputLength = resampler->getOutputLength();
+        audio = StreamResampler::asSource (resampler);
+    }
+
+    juce::TemporaryFile temporary (target);
+    bool written = false;
+    {
+        ExportFileStream stream (temporary.getFile(), streamBufferSize);
+        if (! stream.openedOk())
+        {
+            error = "Can't write to " + target.getParentDirectory().getFullPathName();
+            return false;
+        }
+
+        if (format.kind == ExportKind::mp3)
+            written = writeMp3 (stream, channels, outputLength, audio, rate, format, error, progress);
+        else
+            written = writeWithFramework (stream, channels, outputLength, audio, rate, sourceRate, format, cues, error, progress);
+
+        // Only now, with the writer gone, has everything reached the stream.
+        if (! stream.finishAndSync() && written)
+        {
+            error = diskFullText;
+            written = false;
+        }
+    }
+
+    if (! written)
+        return false; // the temporary file goes with `temporary`
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+    {
+        error = "Could not replace " + target.getFileName();
+        return false;
+    }
+
+    return true;
+}
+
+bool writeBufferToFile (const juce::File& target, const juce::AudioBuffer<float>& buffer, int numSamples,
+                        double sampleRate, const ExportFormat& format, juce::String& error,
+                        const std::function<bool (float)>& progress, const std::vector<ExportCue>& cues)
+{
+    if (numSamples < 0 || numSamples > buffer.getNumSamples())
+    {
+        error = "Range is outside the file";
+        return false;
+    }
+
+    return writeAudioFile (target, buffer.getNumChannels(), numSamples, bufferSource (buffer), sampleRate,
+                           format, error, progress, cues);
+}

@@ -1,0 +1,35 @@
+#include "platform/FfmpegAudioFormat.h"
+
+#include "platform/FfmpegAudioReader.h"
+
+FfmpegAudioFormat::FfmpegAudioFormat()
+    : FfmpegAudioFormat (mediaFoundationName, mediaFoundationExtensions)
+{
+}
+
+FfmpegAudioFormat::FfmpegAudioFormat (const juce::String& formatName, const juce::String& extensions)
+    : juce::AudioFormat (juce::StringRef (formatName), juce::StringRef (extensions))
+{
+    FfmpegAudioReader::quietenLibraryLog();
+}
+
+FfmpegAudioFormat::~FfmpegAudioFormat() = default;
+
+juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* sourceStream,
+                                                             bool deleteStreamIfOpeningFails)
+{
+    auto* fileStream = dynamic_cast<juce::FileInputStream*> (sourceStream);
+    std::unique_ptr<FfmpegAudioReader> reader;
+
+    if (fileStream != nullptr && fileStream->openedOk())
+        reader = FfmpegAudioReader::open (fileStream, getFormatName());
+
+    if (reader == nullptr)
+    {
+        if (deleteStreamIfOpeningFails)
+            delete sourceStream;
+        return nullptr;
+    }
+
+    return reader.release();
+}

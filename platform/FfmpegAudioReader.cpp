@@ -1,0 +1,530 @@
+#include "platform/FfmpegAudioReader.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/intreadwrite.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+// A stream that ends this much short of the announced length is damaged.
+constexpr double shortfallSeconds = 0.2;
+
+// MPEG-4 durations come from the sample tables and edit lists and are exact.
+// Elsewhere the container's duration may be an estimate from the bitrate or
+// include the encoder's padding.
+bool hasExactDuration (const AVFormatContext* format)
+{
+    const juce::String name (format->iformat != nullptr ? format->iformat->name : "");
+    return name.contains ("mov") || name.contains ("mp4");
+}
+} // namespace
+
+//==============================================================================
+struct FfmpegAudioReader::Decoder
+{
+    ~Decoder()
+    {
+        swr_free (&resampler);
+        av_frame_free (&frame);
+        av_packet_free (&packet);
+        avcodec_free_context (&codec);
+        avformat_close_input (&format);
+    }
+
+    bool open (const juce::File& source)
+    {
+        if (avformat_open_input (&format, source.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0)
+            return false;
+
+        if (avformat_find_stream_info (format, nullptr) < 0)
+            return false;
+
+        streamIndex = av_find_best_stream (format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        if (streamIndex < 0)
+            return false;
+
+        stream = format->streams[streamIndex];
+        for (unsigned int i = 0; i < format->nb_streams; ++i)
+            if ((int) i != streamIndex)
+                format->streams[i]->discard = AVDISCARD_ALL;
+
+        const AVCodec* codecType = avcodec_find_decoder (stream->codecpar->codec_id);
+        if (codecType == nullptr)
+            return false;
+
+        codec = avcodec_alloc_context3 (codecType);
+        if (codec == nullptr || avcodec_parameters_to_context (codec, stream->codecpar) < 0)
+            return false;
+
+        codec->pkt_timebase = stream->time_base;
+        if (avcodec_open2 (codec, codecType, nullptr) < 0)
+            return false;
+
+        packet = av_packet_alloc();
+        frame = av_frame_alloc();
+        return packet != nullptr && frame != nullptr;
+    }
+
+    AVFormatContext* format = nullptr;
+    AVStream* stream = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    SwrContext* resampler = nullptr;
+    int resamplerFormat = -1;
+    int streamIndex = -1;
+    bool drained = false;
+};
+
+//==============================================================================
+void FfmpegAudioReader::quietenLibraryLog()
+{
+    static const bool done = []
+    {
+        av_log_set_level (AV_LOG_QUIET);
+        return true;
+    }();
+    juce::ignoreUnused (done);
+}
+
+std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStream* stream, const juce::String& formatName)
+{
+    quietenLibraryLog();
+
+    if (stream == nullptr)
+        return {};
+
+    const auto source = stream->getFile();
+    auto decoder = std::make_unique<Decoder>();
+    if (! decoder->open (source))
+        return {};
+
+    std::unique_ptr<FfmpegAudioReader> reader (new FfmpegAudioReader (stream, formatName, std::move (decoder), source));
+
+    if (! reader->decodeFirstFrame())
+    {
+        reader->input = nullptr; // the caller keeps the stream on failure
+        return {};
+    }
+
+    reader->computeLength();
+    if (reader->lengthInSamples <= 0)
+    {
+        reader->input = nullptr;
+        return {};
+    }
+
+    return reader;
+}
+
+FfmpegAudioReader::FfmpegAudioReader (juce::FileInputStream* stream, const juce::String& formatName,
+                                      std::unique_ptr<Decoder> decoderToUse, const juce::File& source)
+    : juce::AudioFormatReader (stream, formatName),
+      decoder (std::move (decoderToUse)),
+      file (source)
+{
+    bitsPerSample = 16;
+    usesFloatingPointData = true;
+}
+
+FfmpegAudioReader::~FfmpegAudioReader() = default;
+
+bool FfmpegAudioReader::decodeFirstFrame()
+{
+    // The decoder's output, not the container, decides the rate and channels
+    // (a stream with spectral band replication decodes at twice the rate its
+    // header gives). The first frame stays queued as the start of the audio.
+    const auto* par = decoder->stream->codecpar;
+    sampleRate = par->sample_rate;
+    numChannels = (unsigned int) std::max (0, par->ch_layout.nb_channels);
+
+    int emptyReads = 0;
+    for (;;)
+    {
+        const int result = avcodec_receive_frame (decoder->codec, decoder->frame);
+        if (result == 0)
+        {
+            if (decoder->frame->nb_samples > 0 && decoder->frame->sample_rate > 0 && decoder->frame->ch_layout.nb_channels > 0)
+            {
+                sampleRate = decoder->frame->sample_rate;
+                numChannels = (unsigned int) decoder->frame->ch_layout.nb_channels;
+                queues.assign (numChannels, {});
+                takeFrame();
+                av_frame_unref (decoder->frame);
+                return true;
+            }
+            av_frame_unref (decoder->frame);
+        }
+        else if (result != AVERROR (EAGAIN) || decoder->drained)
+        {
+            return false;
+        }
+        else
+        {
+            const int read = av_read_frame (decoder->format, decoder->packet);
+            if (read == AVERROR_EOF)
+            {
+                avcodec_send_packet (decoder->codec, nullptr);
+                decoder->drained = true;
+            }
+            else if (read < 0)
+            {
+                return false;
+            }
+            else
+            {
+                const bool ours = decoder->packet->stream_index == decoder->streamIndex;
+                const int sent = ours ? avcodec_send_packet (decoder->codec, decoder->packet) : 0;
+                av_packet_unref (decoder->packet);
+                if (sent < 0)
+                    return false;
+            }
+        }
+
+        if (++emptyReads > maxEmptyReads)
+            return false;
+    }
+}
+
+void FfmpegAudioReader::computeLength()
+{
+    // Where the container's duration cannot be trusted, the packets are
+    // counted (without decoding), less the padding they carry.
+    juce::int64 length = hasExactDuration (decoder->format) ? -1 : scanLength();
+
+    if (length <= 0)
+    {
+        const auto* stream = decoder->stream;
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+            length = av_rescale_rnd (stream->duration, (juce::int64) sampleRate * stream->time_base.num,
+                                     stream->time_base.den, AV_ROUND_UP);
+        else if (decoder->format->duration != AV_NOPTS_VALUE && decoder->format->duration > 0)
+            length = av_rescale_rnd (decoder->format->duration, (juce::int64) sampleRate, AV_TIME_BASE, AV_ROUND_UP);
+    }
+
+    lengthInSamples = std::max<juce::int64> (0, length);
+}
+
+juce::int64 FfmpegAudioReader::scanLength() const
+{
+    Decoder scan;
+    if (avformat_open_input (&scan.format, file.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0
+        || avformat_find_stream_info (scan.format, nullptr) < 0
+        || decoder->streamIndex >= (int) scan.format->nb_streams)
+        return -1;
+
+    scan.packet = av_packet_alloc();
+    if (scan.packet == nullptr)
+        return -1;
+
+    for (unsigned int i = 0; i < scan.format->nb_streams; ++i)
+        if ((int) i != decoder->streamIndex)
+            scan.format->streams[i]->discard = AVDISCARD_ALL;
+
+    const AVRational timeBase = scan.format->streams[decoder->streamIndex]->time_base;
+    const AVRational sampleBase { 1, (int) sampleRate };
+    juce::int64 totalTicks = 0, trimmed = 0;
+    int emptyReads = 0;
+
+    for (;;)
+    {
+        const int read = av_read_frame (scan.format, scan.packet);
+        if (read == AVERROR_EOF)
+            break;
+        if (read < 0)
+            return -1;
+
+        if (scan.packet->stream_index == decoder->streamIndex)
+        {
+            emptyReads = 0;
+            if (scan.packet->duration <= 0)
+            {
+                av_packet_unref (scan.packet);
+                return -1;
+            }
+
+            totalTicks += scan.packet->duration;
+
+            size_t size = 0;
+            if (const auto* skipData = av_packet_get_side_data (scan.packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skipData != nullptr && size >= 8)
+                trimmed += (juce::int64) AV_RL32 (skipData) + (juce::int64) AV_RL32 (skipData + 4);
+        }
+        else if (++emptyReads > maxEmptyReads)
+        {
+            av_packet_unref (scan.packet);
+            return -1;
+        }
+
+        av_packet_unref (scan.packet);
+    }
+
+    return av_rescale_q_rnd (totalTicks, timeBase, sampleBase, AV_ROUND_NEAR_INF) - trimmed;
+}
+
+//==============================================================================
+bool FfmpegAudioReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                                     juce::int64 startSampleInFile, int numSamples)
+{
+    if (numSamples <= 0)
+        return true;
+
+    if (startSampleInFile != queueStart)
+        seekTo (startSampleInFile);
+
+    decodeUntil (startSampleInFile + numSamples);
+
+    const auto remaining = std::max<juce::int64> (0, lengthInSamples - startSampleInFile);
+    const int available = (int) std::min<juce::int64> ({ (juce::int64) queued(), (juce::int64) numSamples, remaining });
+
+    for (int i = 0; i < numDestChannels; ++i)
+    {
+        if (destChannels[i] == nullptr)
+            continue;
+
+        auto* dest = reinterpret_cast<float*> (destChannels[i]) + startOffsetInDestBuffer;
+        const auto& queue = queues[(size_t) std::min (i, (int) numChannels - 1)];
+        std::copy_n (queue.data() + queueHead, available, dest);
+        std::fill (dest + available, dest + numSamples, 0.0f);
+    }
+
+    popFront (std::min (queued(), numSamples));
+    queueStart = startSampleInFile + numSamples;
+    return true;
+}
+
+void FfmpegAudioReader::seekTo (juce::int64 position)
+{
+    // Decoders carry state from frame to frame (overlapping transforms, the
+    // bit reservoir, the noise generator of AAC's noise substitution), so
+    // only a decode from the start gives the very samples of a sequential
+    // read. Forward, the decode goes on from where it stands and drops what
+    // lies before the wanted sample; backward, it starts again.
+    if (position >= queueStart)
+    {
+        const auto inQueue = std::min<juce::int64> (position - queueStart, queued());
+        popFront ((int) inQueue);
+        skip += position - queueStart - inQueue;
+        queueStart = position;
+        return;
+    }
+
+    ++repositionCount;
+    if (restartFromBeginning())
+    {
+        skip = position;
+        queueStart = position;
+    }
+}
+
+bool FfmpegAudioReader::restartFromBeginning()
+{
+    clearQueues();
+    skip = 0;
+    queueStart = 0;
+
+    auto fresh = std::make_unique<Decoder>();
+    if (! fresh->open (file))
+    {
+        endOfStream = true;
+        return false;
+    }
+
+    decoder = std::move (fresh);
+    endOfStream = false;
+    return true;
+}
+
+void FfmpegAudioReader::decodeUntil (juce::int64 target)
+{
+    while (! endOfStream && queueStart + queued() < target)
+    {
+        if (! decodeNextFrame())
+            break;
+    }
+}
+
+bool FfmpegAudioReader::decodeNextFrame()
+{
+    auto& d = *decoder;
+    int emptyReads = 0;
+
+    for (;;)
+    {
+        const int result = avcodec_receive_frame (d.codec, d.frame);
+
+        if (result == 0)
+        {
+            const bool hasAudio = d.frame->nb_samples > 0;
+            if (hasAudio)
+                takeFrame();
+            av_frame_unref (d.frame);
+            if (hasAudio)
+                return true;
+        }
+        else if (result == AVERROR_EOF)
+        {
+            endStream (false);
+            return false;
+        }
+        else if (result != AVERROR (EAGAIN) || d.drained)
+        {
+            endStream (true);
+            return false;
+        }
+        else
+        {
+            const int read = av_read_frame (d.format, d.packet);
+
+            if (read == AVERROR_EOF)
+            {
+                avcodec_send_packet (d.codec, nullptr);
+                d.drained = true;
+            }
+            else if (read < 0)
+            {
+                endStream (true);
+                return false;
+            }
+            else if (d.packet->stream_index == d.streamIndex)
+            {
+                const bool corrupt = (d.packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
+                const int sent = corrupt ? -1 : avcodec_send_packet (d.codec, d.packet);
+                av_packet_unref (d.packet);
+
+                if (sent < 0)
+                {
+                    endStream (true);
+                    return false;
+                }
+            }
+            else
+            {
+                av_packet_unref (d.packet);
+            }
+        }
+
+        if (++emptyReads > maxEmptyReads)
+        {
+            endStream (true);
+            return false;
+        }
+    }
+}
+
+void FfmpegAudioReader::endStream (bool damaged)
+{
+    endOfStream = true;
+
+    const juce::int64 end = queueStart + queued() - skip;
+    const bool endedShort = end < lengthInSamples - (juce::int64) (shortfallSeconds * sampleRate);
+
+    if ((damaged || endedShort) && (damagedAt < 0 || end < damagedAt))
+        damagedAt = end;
+}
+
+void FfmpegAudioReader::takeFrame()
+{
+    auto& d = *decoder;
+    auto* frame = d.frame;
+    const int frames = frame->nb_samples;
+    const int frameChannels = frame->ch_layout.nb_channels;
+
+    if (frames <= 0 || frameChannels <= 0)
+        return;
+
+    const auto format = (AVSampleFormat) frame->format;
+
+    if (format == AV_SAMPLE_FMT_FLTP)
+    {
+        appendPlanar (reinterpret_cast<const float* const*> (frame->extended_data), frames, frameChannels, 0);
+        return;
+    }
+
+    convertBuffers.resize ((size_t) frameChannels);
+    for (auto& b : convertBuffers)
+        b.resize ((size_t) frames);
+
+    std::vector<float*> planes;
+    for (auto& b : convertBuffers)
+        planes.push_back (b.data());
+
+    if (format == AV_SAMPLE_FMT_FLT)
+    {
+        const auto* interleaved = reinterpret_cast<const float*> (frame->extended_data[0]);
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < frameChannels; ++c)
+                planes[(size_t) c][i] = interleaved[i * frameChannels + c];
+    }
+    else
+    {
+        if (d.resampler == nullptr || d.resamplerFormat != frame->format)
+        {
+            swr_free (&d.resampler);
+            if (swr_alloc_set_opts2 (&d.resampler, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
+                                     &frame->ch_layout, format, frame->sample_rate, 0, nullptr) < 0
+                || swr_init (d.resampler) < 0)
+            {
+                swr_free (&d.resampler);
+                return;
+            }
+            d.resamplerFormat = frame->format;
+        }
+
+        const int converted = swr_convert (d.resampler, reinterpret_cast<uint8_t**> (planes.data()), frames,
+                                           const_cast<const uint8_t**> (frame->extended_data), frames);
+        if (converted <= 0)
+            return;
+    }
+
+    appendPlanar (planes.data(), frames, frameChannels, 0);
+}
+
+void FfmpegAudioReader::appendPlanar (const float* const* data, int frames, int frameChannels, int from)
+{
+    // Frames still to be skipped after a seek are dropped here.
+    if (skip > 0)
+    {
+        const auto dropped = (int) std::min<juce::int64> (skip, frames - from);
+        from += dropped;
+        skip -= dropped;
+    }
+
+    if (from >= frames)
+        return;
+
+    // Compact the queues once most of their storage has been handed out.
+    if (queueHead > 0 && queueHead * 2 >= queues[0].size())
+    {
+        for (auto& q : queues)
+            q.erase (q.begin(), q.begin() + (std::ptrdiff_t) queueHead);
+        queueHead = 0;
+    }
+
+    for (size_t c = 0; c < queues.size(); ++c)
+    {
+        // A frame with fewer channels than the stream began with repeats its last one.
+        const auto* src = data[std::min ((int) c, frameChannels - 1)];
+        queues[c].insert (queues[c].end(), src + from, src + frames);
+    }
+}
+
+void FfmpegAudioReader::popFront (int count)
+{
+    queueHead += (size_t) std::max (0, count);
+    if (queueHead >= queues[0].size())
+        clearQueues();
+}
+
+void FfmpegAudioReader::clearQueues()
+{
+    for (auto& q : queues)
+        q.clear();
+    queueHead = 0;
+}

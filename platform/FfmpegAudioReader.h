@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <vector>
+
+/** The reader of FfmpegAudioFormat: decodes one file through FFmpeg into
+    float samples, with reads at any position that give exactly the samples a
+    decode from the start gives there.
+
+    Reading on from where the last read ended never repositions anything. A
+    read further on decodes through to it and drops what lies between; a read
+    further back starts the decode again from the beginning of the file. Only
+    that gives exactly the samples of a sequential decode: decoders carry state
+    from frame to frame (AAC's noise substitution draws from a running random
+    generator), so a demuxer seek followed by a preroll comes close but not
+    bit-exact. Imports read from start to end and never go back.
+
+    A decoding error ends the stream there: the rest reads as silence and
+    getDamagedPosition() tells where it happened. A stream that ends well short
+    of the length its container announced counts as damaged at its end, too.
+*/
+class FfmpegAudioReader : public juce::AudioFormatReader
+{
+public:
+    /** Opens the file behind the stream, or returns nullptr (and leaves the
+        stream alone) when it has no decodable audio stream. On success the
+        reader owns the stream. */
+    static std::unique_ptr<FfmpegAudioReader> open (juce::FileInputStream* stream, const juce::String& formatName);
+
+    ~FfmpegAudioReader() override;
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+    /** The sample index at which decoding broke off because the file is
+        damaged, or -1 while no damage has been met. */
+    juce::int64 getDamagedPosition() const noexcept { return damagedAt; }
+
+    /** How often the decoder was repositioned (demuxer seeks and restarts). */
+    int getRepositionCount() const noexcept { return repositionCount; }
+
+    /** Keeps FFmpeg's own messages off the standard error stream. */
+    static void quietenLibraryLog();
+
+    /** Reads that yield no audio in a row before a stream counts as broken. */
+    static constexpr int maxEmptyReads = 10000;
+
+private:
+    struct Decoder;
+
+    FfmpegAudioReader (juce::FileInputStream* stream, const juce::String& formatName,
+                       std::unique_ptr<Decoder> decoder, const juce::File& file);
+
+    bool decodeFirstFrame();
+    void computeLength();
+    juce::int64 scanLength() const;
+
+    void seekTo (juce::int64 position);
+    bool restartFromBeginning();
+    void decodeUntil (juce::int64 target);
+    bool decodeNextFrame();
+    void takeFrame();
+    void endStream (bool damaged);
+
+    int queued() const noexcept { return (int) (queues[0].size() - queueHead); }
+    void popFront (int count);
+    void clearQueues();
+    void appendPlanar (const float* const* data, int frames, int frameChannels, int from);
+
+    std::unique_ptr<Decoder> decoder;
+    juce::File file;
+
+    std::vector<std::vector<float>> queues;
+    size_t queueHead = 0;
+    juce::int64 queueStart = 0;
+    juce::int64 skip = 0;
+    bool endOfStream = false;
+    juce::int64 damagedAt = -1;
+    int repositionCount = 0;
+
+    std::vector<std::vector<float>> convertBuffers;
+
+    JUCE_DECLARE_NON_COPYABLE (FfmpegAudioReader)
+};

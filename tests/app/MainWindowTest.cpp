@@ -1,0 +1,111 @@
+// The real main window with a file, in both themes, saved as PNG pictures
+// for a person to look at (tests/screenshots in the build folder).
+#include "tests/app/AppFixture.h"
+
+#include "app/WavelotApplication.h"
+
+using wavelot::test::pumpUntil;
+
+namespace
+{
+juce::File screenshotFolder()
+{
+    auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
+    folder.createDirectory();
+    return folder;
+}
+
+void showAndShoot (bool dark, const juce::File& audio, const juce::String& pictureName)
+{
+    WavelotLook look;
+    setPalette (dark);
+    look.applyColours();
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
+    {
+        WavelotApplication::MainWindow window ("Wavelot");
+        auto& mc = *window.mainComponent;
+
+        EXPECT_TRUE (window.isVisible());
+        EXPECT_EQ (window.getName(), "Wavelot");
+        EXPECT_EQ (mc.getWidth(), 1100);
+        EXPECT_EQ (mc.getHeight(), 680);
+        EXPECT_FALSE (mc.headless);
+
+        mc.openFile (audio, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return mc.document.isLoaded() && window.getName() == "call.wav - Wavelot"; }));
+        EXPECT_EQ (mc.openFileCount(), 1);
+        EXPECT_EQ (mc.fileListRow (0).name, "call.wav");
+        EXPECT_TRUE (mc.transportPanel.getStatus().startsWith ("Opened call.wav  ("));
+
+        // A selection and a cursor, so the picture shows them.
+        mc.document.selStart = 44100;
+        mc.document.selEnd = 2 * 44100;
+        mc.document.cursor = 44100;
+        mc.document.sendChangeMessage();
+        wavelot::test::pumpFor (200);
+
+        const auto image = mc.createComponentSnapshot (mc.getLocalBounds());
+        EXPECT_EQ (image.getPixelAt (2, 60), Palette::window);
+
+        const auto file = screenshotFolder().getChildFile (pictureName);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        out.flush();
+        EXPECT_GT (file.getSize(), 1000);
+
+        // The device settings window: fixed size, closed with Escape. (Its exact
+        // size depends on the window manager's frame, which a bare test display lacks.)
+        mc.showAudioDeviceSettings();
+        juce::DialogWindow* dialog = nullptr;
+        pumpUntil ([&]
+        {
+            for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+                if (auto* d = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                    if (d->getName() == "Audio Device Settings")
+                        dialog = d;
+            return dialog != nullptr;
+        }, 3000);
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_NE (dynamic_cast<juce::Viewport*> (dialog->getContentComponent()), nullptr);
+        EXPECT_FALSE (dialog->isResizable());
+        EXPECT_TRUE (static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+        pumpUntil ([] { return juce::TopLevelWindow::getNumTopLevelWindows() == 1; }, 3000);
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+} // namespace
+
+using app_test::MainComponentTest;
+
+TEST_F (MainComponentTest, MainWindowWithAFileInTheDarkAndTheLightTheme)
+{
+    const auto audio = makeWav ("call.wav", 4.0, 44100.0, 2);
+    showAndShoot (true, audio, "main-window-dark.png");
+    showAndShoot (false, audio, "main-window-light.png");
+}
+
+TEST_F (MainComponentTest, ASecondStartsFileOpensInTheRunningWindow)
+{
+    const auto audio = makeWav ("second start.wav", 1.0);
+    const auto folderOnly = folder.getFullPathName();
+
+    WavelotApplication app;
+    app.anotherInstanceStarted ("\"" + audio.getFullPathName() + "\"");   // no window yet: nothing
+
+    app.mainWindow = std::make_unique<WavelotApplication::MainWindow> ("Wavelot");
+    auto& mc = *app.mainWindow->mainComponent;
+
+    app.anotherInstanceStarted ("second start.wav");   // relative: ignored
+    app.anotherInstanceStarted (folderOnly);           // a folder: ignored
+    EXPECT_EQ (mc.openFileCount(), 0);
+
+    app.anotherInstanceStarted ("  \"" + audio.getFullPathName() + "\" ");
+    ASSERT_TRUE (pumpUntil ([&] { return mc.document.isLoaded(); }));
+    EXPECT_EQ (mc.document.file, audio);
+
+    app.mainWindow.reset();
+}

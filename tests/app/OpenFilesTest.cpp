@@ -1,0 +1,345 @@
+// Opening files on a headless main component, the list of open files,
+// switching, closing and dropping.
+#include "tests/app/AppFixture.h"
+
+using app_test::MainComponentTest;
+using app_test::openNow;
+
+namespace
+{
+juce::StringArray rowNames (MainComponent& mc)
+{
+    juce::StringArray names;
+    for (int i = 0; i < mc.openFileCount(); ++i)
+        names.add (mc.fileListRow (i).name);
+    return names;
+}
+} // namespace
+
+TEST_F (MainComponentTest, StartsEmptyAndReady)
+{
+    MainComponent mc (true);
+
+    EXPECT_EQ (mc.getWidth(), 1100);
+    EXPECT_EQ (mc.getHeight(), 680);
+    EXPECT_EQ (mc.transportPanel.getStatus(), "Ready  -  Wavelot by Orvanel");
+    EXPECT_EQ (mc.openFileCount(), 0);
+    EXPECT_EQ (mc.openFiles.size(), 1u);
+    EXPECT_FALSE (mc.document.isLoaded());
+    EXPECT_EQ (mc.titleText(), "Wavelot");
+    EXPECT_TRUE (mc.isTimerRunning());
+    EXPECT_EQ (mc.getTimerInterval(), 33);
+
+    const auto row = mc.fileListRow (0);
+    EXPECT_EQ (row.name, "Untitled");
+    EXPECT_EQ (row.detail, "empty - record or paste");
+    EXPECT_FALSE (row.modified);
+
+    const auto info = mc.panelInfo();
+    EXPECT_FALSE (info.hasAudio);
+    EXPECT_TRUE (info.details.isEmpty());
+}
+
+TEST_F (MainComponentTest, OpensAWavIntoTheEmptyEntryWithItsDetails)
+{
+    MainComponent mc (true);
+    const auto file = makeWav ("call.wav", 2.5, 44100.0, 2);
+
+    openNow (mc, file);
+
+    ASSERT_TRUE (mc.document.isLoaded());
+    EXPECT_EQ (mc.document.getLength(), 110250);
+    EXPECT_EQ (mc.document.file, file);
+    EXPECT_FALSE (mc.document.modified);
+    EXPECT_EQ (mc.openFiles.size(), 1u) << "the empty start entry is reused";
+    EXPECT_EQ (mc.openFileCount(), 1);
+    EXPECT_EQ (mc.transportPanel.getStatus(), "Opened call.wav  (0:02.500)");
+    EXPECT_EQ (mc.titleText(), "call.wav - Wavelot");
+
+    const auto row = mc.fileListRow (0);
+    EXPECT_EQ (row.name, "call.wav");
+    EXPECT_EQ (row.detail, "0:02.500   44.1 kHz stereo");
+
+    const auto info = mc.panelInfo();
+    EXPECT_TRUE (info.hasAudio);
+    EXPECT_EQ (info.details, "44100 Hz  16-bit  Stereo  " + juce::File::descriptionOfSizeInBytes (file.getSize()));
+
+    // The player is attached at the document's rate.
+    EXPECT_EQ (mc.playerRate, 44100.0);
+}
+
+TEST_F (MainComponentTest, OpensEveryFormatTheReadersKnow)
+{
+    MainComponent mc (true);
+    const auto wav = makeWav ("tone.wav", 1.0, 48000.0, 1);
+
+    juce::StringArray names { "tone.wav", "tone.aiff", "tone.flac", "tone.ogg" };
+    for (const auto& name : names)
+        if (name != "tone.wav")
+            ASSERT_TRUE (app_test::writeTone (folder.getChildFile (name), 1.0, 48000.0, 1)) << name;
+
+    // The compressed formats FFmpeg reads for us.
+    const struct { const char* name; juce::StringArray options; } encoded[] = {
+        { "tone.mp3", { "-c:a", "libmp3lame", "-b:a", "64k" } },
+        { "tone.m4a", { "-c:a", "aac", "-b:a", "64k" } },
+        { "tone.wma", { "-c:a", "wmav2", "-b:a", "64k" } },
+    };
+    for (const auto& e : encoded)
+    {
+        if (! app_test::convertWithFfmpeg (wav, folder.getChildFile (e.name), e.options))
+            GTEST_SKIP() << "ffmpeg could not make " << e.name;
+        names.add (e.name);
+    }
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        SCOPED_TRACE (names[i].toStdString());
+        openNow (mc, folder.getChildFile (names[i]));
+        EXPECT_EQ (mc.currentFileIndex, i);
+        EXPECT_TRUE (mc.document.isLoaded());
+        EXPECT_EQ (mc.document.file.getFileName(), names[i]);
+        EXPECT_EQ (mc.document.rate, 48000.0);
+        EXPECT_EQ (mc.document.getNumChannels(), 1);
+        // Lossy encoders add or trim a little at the ends.
+        EXPECT_NEAR ((double) mc.document.getLength(), 48000.0, 3000.0);
+        EXPECT_TRUE (mc.transportPanel.getStatus().startsWith ("Opened " + names[i] + "  (0:0"));
+    }
+
+    EXPECT_EQ (mc.openFileCount(), names.size());
+}
+
+TEST_F (MainComponentTest, AnUnreadableFileChangesNothing)
+{
+    MainComponent mc (true);
+    const auto good = makeWav ("good.wav", 1.0);
+    openNow (mc, good);
+    const auto status = mc.transportPanel.getStatus();
+
+    const auto text = folder.getChildFile ("notes.wav");
+    ASSERT_TRUE (text.replaceWithText ("this is not audio at all, only text pretending to be a wave file"));
+
+    openNow (mc, text);
+    EXPECT_EQ (mc.openFileCount(), 1);
+    EXPECT_EQ (mc.currentFileIndex, 0);
+    EXPECT_EQ (mc.document.file, good);
+    EXPECT_EQ (mc.transportPanel.getStatus(), status);
+
+    // A file gone since it was chosen fails the same way.
+    openNow (mc, folder.getChildFile ("gone.wav"));
+    EXPECT_EQ (mc.openFileCount(), 1);
+}
+
+TEST_F (MainComponentTest, AFileDamagedPartWayOpensUpToTheDamage)
+{
+    MainComponent mc (true);
+    const auto wav = makeWav ("long.wav", 4.0, 44100.0, 2);
+    const auto mp3 = folder.getChildFile ("cut.mp3");
+    if (! app_test::convertWithFfmpeg (wav, mp3, { "-c:a", "libmp3lame", "-b:a", "128k" }))
+        GTEST_SKIP() << "ffmpeg could not make an MP3";
+
+    // Cut the file off in the middle of a frame, as an interrupted copy does.
+    juce::MemoryBlock data;
+    ASSERT_TRUE (mp3.loadFileAsData (data));
+    data.setSize (data.getSize() / 2 + 7);
+    ASSERT_TRUE (mp3.replaceWithData (data.getData(), data.getSize()));
+
+    openNow (mc, mp3);
+    ASSERT_TRUE (mc.document.isLoaded());
+    EXPECT_GT (mc.document.getLength(), 44100);
+    EXPECT_LT (mc.document.getLength(), 4 * 44100);
+}
+
+TEST_F (MainComponentTest, OpeningAnOpenFileSwitchesToItButCaseMakesADifferentFile)
+{
+    MainComponent mc (true);
+    const auto lower = makeWav ("call.wav", 1.0);
+    const auto other = makeWav ("other.wav", 2.0);
+    const auto upper = makeWav ("Call.wav", 3.0);
+
+    openNow (mc, lower);
+    openNow (mc, other);
+    ASSERT_EQ (mc.currentFileIndex, 1);
+
+    openNow (mc, lower);
+    EXPECT_EQ (mc.openFileCount(), 2);
+    EXPECT_EQ (mc.currentFileIndex, 0);
+    EXPECT_EQ (mc.transportPanel.getStatus(), "Editing call.wav");
+
+    // On Linux these are two files.
+    openNow (mc, upper);
+    EXPECT_EQ (mc.openFileCount(), 3);
+    EXPECT_EQ (mc.currentFileIndex, 2);
+    EXPECT_EQ (mc.document.getLength(), 3 * 44100);
+}
+
+TEST_F (MainComponentTest, CuesOfAWavComeAlongUpToTheEnd)
+{
+    MainComponent mc (true);
+    const auto file = folder.getChildFile ("cues.wav");
+    const int length = 44100;
+
+    juce::StringPairArray meta;
+    const juce::int64 offsets[] = { 0, length, length + 500 };
+    meta.set ("NumCuePoints", "3");
+    meta.set ("NumCueLabels", "3");
+    for (int i = 0; i < 3; ++i)
+    {
+        meta.set ("Cue" + juce::String (i) + "Identifier", juce::String (i + 1));
+        meta.set ("Cue" + juce::String (i) + "Offset", juce::String (offsets[i]));
+        meta.set ("CueLabel" + juce::String (i) + "Identifier", juce::String (i + 1));
+        meta.set ("CueLabel" + juce::String (i) + "Text", "Cue at " + juce::String (offsets[i]));
+    }
+    {
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 16, meta, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        juce::AudioBuffer<float> buffer (1, length);
+        buffer.clear();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, length));
+    }
+
+    openNow (mc, file);
+    ASSERT_TRUE (mc.document.isLoaded());
+    ASSERT_EQ (mc.document.cues.size(), 2u);
+    EXPECT_EQ (mc.document.cues[0].position, 0);
+    EXPECT_EQ (mc.document.cues[1].position, length);
+    EXPECT_EQ (mc.document.cues[1].name, "Cue at 44100");
+    EXPECT_FALSE (mc.document.canUndo()) << "cues of an opened file are no undo step";
+}
+
+TEST_F (MainComponentTest, DroppedFilesOpenInTurnAndTheRestIsLeftOut)
+{
+    MainComponent mc (true);
+    const auto a = makeWav ("a.wav", 1.0);
+    const auto b = makeWav ("b.wav", 1.0);
+    const auto c = makeWav ("c.wav", 1.0);
+    const auto subfolder = folder.getChildFile ("folder");
+    ASSERT_TRUE (subfolder.createDirectory());
+    const auto session = folder.getChildFile ("show.wavelot");
+    ASSERT_TRUE (session.replaceWithText ("{}"));
+    const auto broken = folder.getChildFile ("broken.wav");
+    ASSERT_TRUE (broken.replaceWithText ("no audio here"));
+
+    mc.filesDropped ({ a.getFullPathName(), subfolder.getFullPathName(), broken.getFullPathName(),
+                       b.getFullPathName(), folder.getChildFile ("missing.wav").getFullPathName(),
+                       session.getFullPathName(), "", "relative.wav", c.getFullPathName() },
+                     10, 10);
+
+    // The broken one fails on its own; the files after it still open.
+    EXPECT_EQ (rowNames (mc), juce::StringArray ({ "a.wav", "b.wav", "c.wav" }));
+    EXPECT_EQ (mc.currentFileIndex, 2);
+
+    // Dropping an open file switches to it and goes on with the next.
+    const auto d = makeWav ("d.wav", 1.0);
+    mc.filesDropped ({ a.getFullPathName(), d.getFullPathName() }, 0, 0);
+    EXPECT_EQ (rowNames (mc), juce::StringArray ({ "a.wav", "b.wav", "c.wav", "d.wav" }));
+    EXPECT_EQ (mc.currentFileIndex, 3);
+
+    mc.filesDropped ({}, 0, 0);
+    EXPECT_EQ (mc.openFileCount(), 4);
+    EXPECT_TRUE (mc.isInterestedInFileDrag ({ "anything" }));
+}
+
+TEST_F (MainComponentTest, SwitchingKeepsEachFilesStateAndHistory)
+{
+    MainComponent mc (true);
+    openNow (mc, makeWav ("a.wav", 2.0));
+    openNow (mc, makeWav ("b.wav", 3.0));
+
+    // Edit a: select, cut one second.
+    mc.switchToFile (0);
+    mc.document.selStart = 100;
+    mc.document.selEnd = 200;
+    mc.document.cursor = 150;
+    mc.applyEdit ([&] { mc.document.deleteRange (0, 44100); });
+    ASSERT_EQ (mc.document.getLength(), 44100);
+    const auto undoNames = mc.document.getUndoNames();
+
+    mc.switchToFile (1);
+    EXPECT_EQ (mc.document.file.getFileName(), "b.wav");
+    EXPECT_EQ (mc.document.getLength(), 3 * 44100);
+    EXPECT_FALSE (mc.document.canUndo());
+    EXPECT_EQ (mc.transportPanel.getStatus(), "Editing b.wav");
+
+    mc.switchToFile (0);
+    EXPECT_EQ (mc.document.getLength(), 44100);
+    EXPECT_TRUE (mc.document.modified);
+    EXPECT_EQ (mc.document.getUndoNames(), undoNames);
+    EXPECT_EQ (mc.fileListRow (0).modified, true);
+    EXPECT_EQ (mc.fileListRow (1).modified, false);
+
+    // Out of range: nothing. The current index: no exchange, no status.
+    mc.transportPanel.setStatus ("unchanged");
+    mc.switchToFile (5);
+    mc.switchToFile (-1);
+    mc.switchToFile (0);
+    EXPECT_EQ (mc.currentFileIndex, 0);
+    EXPECT_EQ (mc.transportPanel.getStatus(), "unchanged");
+}
+
+TEST_F (MainComponentTest, NewAndCloseKeepOneSpareEntry)
+{
+    MainComponent mc (true);
+
+    mc.newFile();   // empty live document: serves as the new file
+    EXPECT_EQ (mc.openFiles.size(), 1u);
+
+    openNow (mc, makeWav ("a.wav", 1.0));
+    openNow (mc, makeWav ("b.wav", 1.0));
+    openNow (mc, makeWav ("c.wav", 1.0));
+
+    mc.newFile();
+    EXPECT_EQ (mc.openFiles.size(), 4u);
+    EXPECT_EQ (mc.currentFileIndex, 3);
+    EXPECT_FALSE (mc.document.isLoaded());
+    EXPECT_EQ (mc.fileListRow (3).name, "Untitled");
+    mc.closeCurrentFile();
+    EXPECT_EQ (mc.currentFileIndex, 2);
+
+    // A, B, C with B current: closing B makes C current; closing C makes A current.
+    mc.switchToFile (1);
+    mc.closeFileAt (1);
+    EXPECT_EQ (rowNames (mc), juce::StringArray ({ "a.wav", "c.wav" }));
+    EXPECT_EQ (mc.document.file.getFileName(), "c.wav");
+    EXPECT_EQ (mc.transportPanel.getStatus(), "Closed");
+
+    mc.closeFileAt (1);
+    EXPECT_EQ (mc.document.file.getFileName(), "a.wav");
+    EXPECT_EQ (mc.currentFileIndex, 0);
+
+    // Closing a file that is not current switches to it first.
+    openNow (mc, makeWav ("d.wav", 1.0));
+    mc.closeFileAt (0);
+    EXPECT_EQ (rowNames (mc), juce::StringArray ({ "d.wav" }));
+
+    mc.closeFileAt (0);
+    EXPECT_EQ (mc.openFiles.size(), 1u);
+    EXPECT_EQ (mc.openFileCount(), 0);
+    EXPECT_FALSE (mc.document.isLoaded());
+    EXPECT_EQ (mc.titleText(), "Wavelot");
+
+    mc.closeFileAt (3);  // out of range
+    EXPECT_EQ (mc.openFiles.size(), 1u);
+}
+
+TEST_F (MainComponentTest, NamesOfUntitledAndModifiedDocuments)
+{
+    MainComponent mc (true);
+    juce::AudioBuffer<float> buffer (1, 1000);
+    buffer.clear();
+    juce::String error;
+    ASSERT_TRUE (mc.document.insertBuffer (buffer, 0, error)) << error;
+
+    // A recording that was never saved.
+    mc.document.modified = true;
+    EXPECT_EQ (mc.titleText(), "*Untitled Recording - Wavelot");
+    EXPECT_EQ (mc.fileListRow (0).name, "Untitled");
+
+    mc.document.untitledName = "Recording 3";
+    EXPECT_EQ (mc.titleText(), "*Recording 3 - Wavelot");
+    EXPECT_EQ (mc.fileListRow (0).name, "Recording 3");
+    EXPECT_EQ (mc.fileListRow (0).detail, "0:00.023   44.1 kHz stereo");
+    EXPECT_TRUE (mc.panelInfo().details.endsWith ("Stereo  0 bytes"));
+}

@@ -1,0 +1,454 @@
+// Edits through applyEdit, the transport state machine on an offline
+// device, the timer, the window title and the open job's windowed paths.
+#include "tests/app/AppFixture.h"
+
+#include "app/WavelotApplication.h"
+
+#include <thread>
+
+using app_test::MainComponentTest;
+using app_test::openNow;
+using wavelot::test::pumpUntil;
+
+namespace
+{
+/** Stands in for a sound card that runs for a while and stops again. */
+void pullAudio (MainComponent& mc, int blocks, int blockSize = 512)
+{
+    mc.transport.prepareToPlay (blockSize, 44100.0);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int i = 0; i < blocks; ++i)
+    {
+        juce::AudioSourceChannelInfo info (&buffer, 0, blockSize);
+        mc.transport.getNextAudioBlock (info);
+    }
+    mc.transport.releaseResources();
+}
+
+/** A headless main component inside a window that is never shown, so the
+    title can be watched. */
+struct WindowedComponent
+{
+    WindowedComponent() : window ("Wavelot", juce::Colours::black, 0, false)
+    {
+        window.setContentNonOwned (&mc, true);
+    }
+    ~WindowedComponent() { window.clearContentComponent(); }
+
+    juce::DocumentWindow window;
+    MainComponent mc { true };
+};
+} // namespace
+
+TEST_F (MainComponentTest, ApplyEditMakesOneUndoableStepAndRetitles)
+{
+    WindowedComponent w;
+    auto& mc = w.mc;
+    openNow (mc, makeWav ("call.wav", 3.0));
+    wavelot::test::pumpFor (50);
+    EXPECT_EQ (w.window.getName(), "call.wav - Wavelot");
+
+    mc.playRange (0, 44100, false);
+    ASSERT_TRUE (mc.transport.isPlaying());
+
+    mc.applyEdit ([&] { mc.document.deleteRange (44100, 2 * 44100); });
+    EXPECT_FALSE (mc.transport.isPlaying()) << "an edit stops the transport";
+    EXPECT_EQ (mc.document.getLength(), 2 * 44100);
+    EXPECT_TRUE (mc.document.modified);
+    EXPECT_EQ (mc.document.getUndoNames().size(), 1);
+    EXPECT_EQ (w.window.getName(), "*call.wav - Wavelot");
+    EXPECT_EQ (mc.playerRate, 44100.0);
+
+    mc.applyEdit ([&] { mc.document.undo(); });
+    EXPECT_EQ (mc.document.getLength(), 3 * 44100);
+    EXPECT_EQ (mc.document.getRedoNames().size(), 1);
+
+    // Nothing loaded: the edit is dropped without running.
+    mc.closeCurrentFile();
+    bool ran = false;
+    mc.applyEdit ([&] { ran = true; });
+    EXPECT_FALSE (ran);
+    pumpUntil ([&] { return w.window.getName() == "Wavelot"; }, 1000);
+    EXPECT_EQ (w.window.getName(), "Wavelot");
+}
+
+TEST_F (MainComponentTest, PlayingARangeStopsAtItsEndAndPutsTheCursorBack)
+{
+    MainComponent mc (true);
+    openNow (mc, makeWav ("call.wav", 2.0));
+
+    mc.document.cursor = 5000;
+    mc.document.selStart = 1000;
+    mc.document.selEnd = 3000;
+    mc.play();
+
+    EXPECT_TRUE (mc.transport.isPlaying());
+    EXPECT_EQ (mc.returnPosition, 5000);
+    EXPECT_EQ (mc.bufferPlayer.loopStart.load(), 1000);
+    EXPECT_EQ (mc.bufferPlayer.endPosition.load(), 3000);
+    EXPECT_FALSE (mc.bufferPlayer.looping.load());
+    EXPECT_EQ (mc.getPlayPosition(), 1000);
+
+    pullAudio (mc, 8);   // 4096 samples: more than the range
+    EXPECT_TRUE (mc.bufferPlayer.finished.load());
+
+    mc.timerCallback();
+    EXPECT_FALSE (mc.transport.isPlaying()) << "the tick after the end stops playback";
+    EXPECT_EQ (mc.document.cursor, 5000) << "the cursor goes back to where it was before Play, not to the end";
+    EXPECT_EQ (mc.getPlayPosition(), -1);
+    EXPECT_EQ (mc.transportPanel.getPosition(), 5000);
+    EXPECT_FALSE (mc.transportPanel.getButton (1).getToggleState());
+
+}
+
+TEST_F (MainComponentTest, PauseResumeStopAndTheButtonsShowingThem)
+{
+    MainComponent mc (true);
+    openNow (mc, makeWav ("call.wav", 2.0));
+    mc.document.cursor = 100;
+
+    mc.play();
+    pullAudio (mc, 2);
+    mc.timerCallback();
+    EXPECT_TRUE (mc.transportPanel.getButton (1).getToggleState());   // Play
+    const auto head = mc.getPlayPosition();
+    EXPECT_GT (head, 100 + 1000);
+    EXPECT_EQ (mc.transportPanel.getPosition(), head);
+
+    mc.togglePause();
+    EXPECT_TRUE (mc.paused);
+    EXPECT_FALSE (mc.transport.isPlaying());
+    EXPECT_EQ (mc.getPlayPosition(), head) << "paused keeps the head";
+    mc.timerCallback();
+    EXPECT_TRUE (mc.transportPanel.getButton (2).getToggleState());   // Pause
+    EXPECT_FALSE (mc.transportPanel.getButton (1).getToggleState());
+
+    mc.togglePause();   // Pause twice resumes
+    EXPECT_FALSE (mc.paused);
+    EXPECT_TRUE (mc.transport.isPlaying());
+
+    mc.togglePause();
+    mc.stopTransport(); // Pause then Stop restores the cursor
+    EXPECT_FALSE (mc.paused);
+    EXPECT_EQ (mc.document.cursor, 100);
+
+    // Looped playback lights Play looped, not Play.
+    mc.playLooped();
+    mc.timerCallback();
+    EXPECT_TRUE (mc.transportPanel.getButton (4).getToggleState());
+    EXPECT_FALSE (mc.transportPanel.getButton (1).getToggleState());
+    EXPECT_EQ (mc.bufferPlayer.loopStart.load(), 0);
+    EXPECT_EQ (mc.bufferPlayer.endPosition.load(), 2 * 44100);
+    pullAudio (mc, 200);
+    mc.timerCallback();
+    EXPECT_TRUE (mc.transport.isPlaying()) << "a loop does not end";
+
+    // Space is Play / Stop.
+    EXPECT_TRUE (mc.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_FALSE (mc.transport.isPlaying());
+    EXPECT_TRUE (mc.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (mc.transport.isPlaying());
+    mc.stopTransport();
+}
+
+TEST_F (MainComponentTest, PlayNeedsAnOpenFileAndPlayToEndStartsAtTheSelection)
+{
+    MainComponent mc (true);
+    mc.play();
+    mc.playToEnd();
+    mc.togglePause();
+    EXPECT_FALSE (mc.transport.isPlaying());
+    EXPECT_FALSE (mc.paused);
+
+    openNow (mc, makeWav ("call.wav", 2.0));
+    mc.document.cursor = 10;
+    mc.document.selStart = 300;
+    mc.document.selEnd = 400;
+    mc.playToEnd();
+    EXPECT_EQ (mc.bufferPlayer.position.load(), 300);
+    EXPECT_EQ (mc.bufferPlayer.endPosition.load(), 2 * 44100);
+    mc.stopTransport();
+    EXPECT_EQ (mc.document.cursor, 10);
+}
+
+TEST_F (MainComponentTest, SkippingMovesTheCursorOrThePlayhead)
+{
+    MainComponent mc (true);
+    openNow (mc, makeWav ("call.wav", 10.0));
+
+    mc.document.viewStart = 0;
+    mc.document.viewEnd = 44100 * 4;
+    mc.document.cursor = 44100;
+    mc.document.selStart = 10;
+    mc.document.selEnd = 20;
+    mc.skipSeconds (-2.0);
+    EXPECT_EQ (mc.document.cursor, 0);
+    EXPECT_EQ (mc.document.selStart, 0);
+    EXPECT_EQ (mc.document.selEnd, 0);
+
+    // Outside the view: the view centres on the new cursor.
+    mc.document.cursor = 44100 * 3;
+    mc.skipSeconds (2.0);
+    EXPECT_EQ (mc.document.cursor, 44100 * 5);
+    EXPECT_EQ (mc.document.viewStart, 44100 * 5 - 44100 * 2);
+
+    mc.skipSeconds (100.0);
+    EXPECT_EQ (mc.document.cursor, 44100 * 10);
+
+    // While playing only the playhead moves.
+    mc.document.cursor = 1000;
+    mc.play();
+    mc.skipSeconds (2.0);
+    EXPECT_EQ (mc.bufferPlayer.position.load(), 1000 + 2 * 44100);
+    EXPECT_EQ (mc.document.cursor, 1000);
+    mc.skipSeconds (-20.0);
+    EXPECT_EQ (mc.bufferPlayer.position.load(), 0);
+    mc.stopTransport();
+}
+
+TEST_F (MainComponentTest, ScrubPlaysAfterTheMouseAndLeavesTheCursorWhereItLetGo)
+{
+    MainComponent mc (true);
+    openNow (mc, makeWav ("call.wav", 2.0));
+    mc.document.selStart = 10;
+    mc.document.selEnd = 50;
+
+    mc.scrub (2000, 1);   // a move without a press does nothing
+    EXPECT_FALSE (mc.scrubGesture);
+
+    mc.scrub (1000, 0);
+    EXPECT_TRUE (mc.scrubGesture);
+    EXPECT_TRUE (mc.bufferPlayer.scrubbing.load());
+    EXPECT_TRUE (mc.transport.isPlaying());
+    EXPECT_EQ (mc.returnPosition, -1);
+
+    mc.scrub (3000, 1);
+    EXPECT_EQ (mc.bufferPlayer.scrubTarget.load(), 3000);
+
+    mc.scrub (4000, 2);
+    EXPECT_FALSE (mc.scrubGesture);
+    EXPECT_FALSE (mc.bufferPlayer.scrubbing.load());
+    EXPECT_FALSE (mc.transport.isPlaying());
+    EXPECT_EQ (mc.document.cursor, 4000);
+    EXPECT_EQ (mc.document.selStart, 4000);
+    EXPECT_EQ (mc.document.selEnd, 4000);
+}
+
+TEST_F (MainComponentTest, ZoomAndGoToTheEnds)
+{
+    MainComponent mc (true);
+    mc.zoomToSelection();   // nothing open: nothing happens
+    openNow (mc, makeWav ("call.wav", 10.0));
+
+    mc.document.selStart = 1000;
+    mc.document.selEnd = 1003;
+    mc.zoomToSelection();
+    EXPECT_EQ (mc.document.viewStart, 1000);
+    EXPECT_EQ (mc.document.viewEnd, 1016);
+
+    mc.document.selStart = mc.document.selEnd = 500;
+    const auto before = std::make_pair (mc.document.viewStart, mc.document.viewEnd);
+    mc.zoomToSelection();
+    EXPECT_EQ (std::make_pair (mc.document.viewStart, mc.document.viewEnd), before);
+
+    mc.zoomOutFull();
+    EXPECT_EQ (mc.document.viewStart, 0);
+    EXPECT_EQ (mc.document.viewEnd, 441000);
+
+    mc.document.cursor = 100000;
+    mc.zoomIn();
+    EXPECT_EQ (mc.document.viewEnd - mc.document.viewStart, 220500);
+
+    mc.zoomOut();
+    EXPECT_EQ (mc.document.viewEnd - mc.document.viewStart, 441000);
+
+    mc.document.selStart = 10;
+    mc.document.selEnd = 20;
+    mc.document.editChannels = 1;
+    mc.zoomIn();
+    mc.goToEnd();
+    EXPECT_EQ (mc.document.cursor, 441000);
+    EXPECT_EQ (mc.document.selStart, mc.document.selEnd);
+    EXPECT_EQ (mc.document.editChannels, 3);
+    EXPECT_EQ (mc.document.viewEnd, 441000) << "the last view-width of the file shows";
+
+    mc.goToStart();
+    EXPECT_EQ (mc.document.cursor, 0);
+    EXPECT_EQ (mc.document.viewStart, 0);
+}
+
+TEST_F (MainComponentTest, ThePlayPositionGoesToTheViewsOnlyWhileSomethingPlays)
+{
+    MainComponent mc (true);
+    openNow (mc, makeWav ("call.wav", 2.0));
+
+    ASSERT_TRUE (mc.waveformView.getPlayPosition);
+    EXPECT_EQ (mc.waveformView.getPlayPosition(), -1);
+    mc.document.cursor = 700;
+    mc.play();
+    EXPECT_EQ (mc.waveformView.getPlayPosition(), 700);
+
+    // A click while playing restarts at the click; while looping it does not.
+    mc.document.cursor = 9000;
+    mc.waveformView.onCursorPlaced();
+    EXPECT_EQ (mc.bufferPlayer.position.load(), 9000);
+    EXPECT_EQ (mc.returnPosition, 9000);
+    mc.playLooped();
+    mc.document.cursor = 12000;
+    mc.waveformView.onCursorPlaced();
+    EXPECT_NE (mc.bufferPlayer.position.load(), 12000);
+    mc.stopTransport();
+}
+
+TEST_F (MainComponentTest, TheTimerAndChangeMessagesKeepTitleClockAndListCurrent)
+{
+    WindowedComponent w;
+    auto& mc = w.mc;
+    openNow (mc, makeWav ("a.wav", 2.0));
+    openNow (mc, makeWav ("b.wav", 2.0));
+    ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "b.wav - Wavelot"; }, 2000));
+
+    // Only the cursor moved: the clock follows after the change message.
+    mc.document.cursor = 4410;
+    mc.document.sendChangeMessage();
+    ASSERT_TRUE (pumpUntil ([&] { return mc.transportPanel.getPosition() == 4410; }, 2000));
+
+    // The tick shows the cursor when stopped.
+    mc.document.cursor = 22050;
+    mc.timerCallback();
+    EXPECT_EQ (mc.transportPanel.getPosition(), 22050);
+
+    mc.switchToFile (0);
+    ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "a.wav - Wavelot"; }, 2000));
+    EXPECT_EQ (mc.transportPanel.getStatus(), "Editing a.wav");
+
+    mc.document.modified = true;
+    mc.document.sendChangeMessage();
+    ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "*a.wav - Wavelot"; }, 2000));
+    EXPECT_TRUE (mc.fileListRow (0).modified);
+}
+
+TEST_F (MainComponentTest, WithAWindowTheOpenRunsAsAJobAndItsCancelChangesNothing)
+{
+    MainComponent mc (false);
+    const auto small = makeWav ("small.wav", 1.0);
+    const auto flac = folder.getChildFile ("long.flac");
+    ASSERT_TRUE (app_test::writeTone (flac, 240.0, 22050.0, 1));
+
+    EXPECT_FALSE (MainComponent::openNeedsProgressWindow (small));
+    EXPECT_TRUE (MainComponent::openNeedsProgressWindow (flac));
+    EXPECT_TRUE (MainComponent::openNeedsProgressWindow (folder.getChildFile ("x.MP3")));
+
+    // Small WAV: at once, no window.
+    openNow (mc, small);
+    EXPECT_EQ (mc.openFileCount(), 1);
+
+    // FLAC: a job with a progress window; cancel it at once.
+    bool finished = false;
+    mc.openFile (flac, [&finished] { finished = true; });
+    EXPECT_FALSE (finished);
+    auto* window = BackgroundTask::getNewestWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Opening long.flac");
+    BackgroundTask::pressCancelOnAll();
+
+    ASSERT_TRUE (pumpUntil ([&] { return finished; }));
+    EXPECT_EQ (mc.openFileCount(), 1);
+    EXPECT_EQ (mc.document.file, small);
+    EXPECT_EQ (mc.transportPanel.getStatus(), "Opened small.wav  (0:01.000)") << "a cancel shows nothing";
+
+    // And without the cancel it opens.
+    finished = false;
+    mc.openFile (flac, [&finished] { finished = true; });
+    ASSERT_TRUE (pumpUntil ([&] { return finished; }));
+    EXPECT_EQ (mc.openFileCount(), 2);
+    EXPECT_EQ (mc.document.getLength(), 240 * 22050);
+}
+
+TEST_F (MainComponentTest, AQuitDuringAJobWaitsForTheJobToReturn)
+{
+    WavelotApplication app;
+    std::atomic<bool> release { false };
+    bool completed = false;
+
+    runJob ("Saving", true, false, nullptr,
+            [&] (const ProgressFunction& progress)
+            {
+                while (! release && progress (0.5f))
+                    juce::Thread::sleep (5);
+                return true;
+            },
+            [&] (bool, bool) { completed = true; });
+
+    app.systemRequestedQuit();
+    app.systemRequestedQuit();   // a second close while waiting
+    wavelot::test::pumpFor (100);
+    EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+
+    release = true;
+    ASSERT_TRUE (pumpUntil ([&] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }));
+    EXPECT_TRUE (completed);
+}
+
+TEST (PlaybackTransport, StopsAtOnceWithoutADeviceAndKeepsThePosition)
+{
+    AudioDocument doc;
+    juce::AudioBuffer<float> audio (2, 10000);
+    audio.clear();
+    juce::String error;
+    ASSERT_TRUE (doc.insertBuffer (audio, 0, error));
+    BufferPlayer player (doc);
+    PlaybackTransport transport;
+    transport.setSource (&player, 0, nullptr, 44100.0);
+
+    player.endPosition = 10000;
+    player.finished = false;
+    player.position = 1234;
+    transport.start();
+    ASSERT_TRUE (transport.isPlaying());
+    EXPECT_FALSE (transport.isPrepared());
+
+    transport.stop();
+    EXPECT_FALSE (transport.isPlaying());
+    EXPECT_EQ (player.position.load(), 1234);
+
+    // Prepared by a running device, the stop fades out through the device.
+    transport.prepareToPlay (256, 44100.0);
+    EXPECT_TRUE (transport.isPrepared());
+    transport.start();
+    std::atomic<bool> done { false };
+    std::thread device ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        while (! done)
+        {
+            juce::AudioSourceChannelInfo info (&buffer, 0, 256);
+            transport.getNextAudioBlock (info);
+            juce::Thread::sleep (1);
+        }
+    });
+    transport.stop();
+    EXPECT_FALSE (transport.isPlaying());
+    done = true;
+    device.join();
+    transport.releaseResources();
+    EXPECT_FALSE (transport.isPrepared());
+}
+
+TEST (MainWindowPlacement, FitsTheWorkArea)
+{
+    const auto a = MainWindowPlacement::compute ({ 0, 0, 1366, 728 }, 1100, 680);
+    EXPECT_EQ (a.bounds, juce::Rectangle<int> (133, 44, 1100, 680));
+    EXPECT_EQ (a.minimumWidth, 720);
+    EXPECT_EQ (a.minimumHeight, 420);
+
+    const auto b = MainWindowPlacement::compute ({ 0, 0, 1024, 600 }, 1100, 680);
+    EXPECT_EQ (b.bounds, juce::Rectangle<int> (0, 40, 1024, 560));
+    EXPECT_EQ (b.minimumWidth, 720);
+    EXPECT_EQ (b.minimumHeight, 420);
+
+    const auto c = MainWindowPlacement::compute ({ 100, 50, 640, 400 }, 1100, 680);
+    EXPECT_EQ (c.bounds, juce::Rectangle<int> (100, 90, 640, 360));
+    EXPECT_EQ (c.minimumWidth, 640);
+    EXPECT_EQ (c.minimumHeight, 360);
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs one of the editor's command-line test switches the way a script
+# would, in a scratch home of its own, and checks its exit code and output.
+#   switches.sh selftest|crashlogtest <path of the Wavelot program>
+set -u
+mode=$1
+wavelot=$2
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/wavelot-switch-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/share"
+export WAVELOT_TEMP_DIR="$scratch/data/Wavelot Temp"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$WAVELOT_TEMP_DIR"
+logs="$scratch/data/Logs"
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+case "$mode" in
+selftest)
+    mkdir -p "$scratch/my tests"
+    wav="$scratch/my tests/call.wav"
+    sox -n -r 44100 -c 2 -b 16 "$wav" synth 2 sine 440 vol 0.5 || fail "sox could not make the test file"
+
+    out=$("$wavelot" --selftest "\"$wav\""); rc=$?
+    echo "$out"
+    [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
+    grep -Eq '^open call\.wav {40}OK {4}0:02\.000$' <<<"$out" || fail "no passing open line"
+    [ "$(tail -n 1 <<<"$out")" = "0 failure(s)" ] || fail "the closing line is missing"
+    [ -z "$(find "$scratch" -name '*.raw')" ] || fail "raw store files left behind"
+
+    out=$("$wavelot" --selftest "$scratch/missing.wav"); rc=$?
+    echo "$out"
+    [ "$rc" -eq 1 ] || fail "exit code $rc for a file that does not open, expected 1"
+    grep -Eq '^open missing\.wav +FAIL  ' <<<"$out" || fail "no failing open line"
+    ! grep -q 'failure(s)' <<<"$out" || fail "a run that cannot open its file prints no closing line"
+    ;;
+crashlogtest)
+    "$wavelot" --crashlogtest 2>"$scratch/stderr.txt"; rc=$?
+    [ "$rc" -eq 3 ] || fail "exit code $rc, expected 3"
+    count=$(find "$logs" -name 'Wavelot_*.log' | wc -l)
+    [ "$count" -eq 1 ] || fail "$count log files, expected 1"
+    log=$(find "$logs" -name 'Wavelot_*.log')
+    cat "$log"
+    grep -q 'Crash log test: crashing on purpose' "$log" || fail "the log lacks the test's own line"
+    grep -q '==================== CRASH ====================' "$log" || fail "the log lacks the crash block"
+    grep -q 'SIGSEGV (11)' "$log" || fail "the crash block does not name the signal"
+    [ "$(tail -n 1 "$log")" = "===============================================" ] || fail "the crash block is not the log's last text"
+    grep -q 'CRASH' "$scratch/stderr.txt" || fail "the crash block did not go to standard error"
+    ;;
+*)
+    fail "unknown mode $mode"
+    ;;
+esac
+echo "passed"

@@ -1,0 +1,443 @@
+#include "Fixtures.h"
+#include "document/AudioFileWriter.h"
+#include "document/Mp3Encoder.h"
+#include "document/WavCues.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <map>
+#include <sys/resource.h>
+
+using namespace wavelot::test;
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int length = 66150; // 1.5 s
+
+ExportTags sampleTags()
+{
+    ExportTags tags;
+    tags.title = juce::String::fromUTF8 ("Morning Call \xe2\x80\x93 Gr\xc3\xbc\xc3\x9f" "e");
+    tags.artist = "Station Seven";
+    tags.album = "Phone-ins";
+    tags.year = "2024";
+    tags.comment = "Take two";
+    return tags;
+}
+
+std::vector<ExportCue> sampleCues()
+{
+    return { { 100, "Intro" }, { 30000, "" }, { length, "End" }, { -5, "Before" }, { length + 1, "After" } };
+}
+
+juce::MemoryBlock loadBytes (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+// Makes every file this process writes fail once it would grow past a size,
+// as a full disk does.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (rlim_t bytes)
+    {
+        std::signal (SIGXFSZ, SIG_IGN);
+        getrlimit (RLIMIT_FSIZE, &previous);
+        auto limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limit);
+    }
+
+    ~ScopedFileSizeLimit() { setrlimit (RLIMIT_FSIZE, &previous); }
+
+private:
+    rlimit previous {};
+};
+
+// The frames of an ID3v2 tag at the start of a file: frame id to its text.
+std::map<juce::String, juce::String> readId3Frames (const juce::MemoryBlock& file, int& tagSize)
+{
+    std::map<juce::String, juce::String> frames;
+    const auto* b = static_cast<const juce::uint8*> (file.getData());
+    tagSize = 0;
+    if (file.getSize() < 10 || std::memcmp (b, "ID3", 3) != 0)
+        return frames;
+
+    const int version = b[3];
+    const auto syncsafe = [] (const juce::uint8* p) { return (p[0] << 21) | (p[1] << 14) | (p[2] << 7) | p[3]; };
+    tagSize = 10 + syncsafe (b + 6);
+
+    // Text in the frame's encoding: 0 Latin-1, 1 UTF-16 with a byte-order mark, 3 UTF-8.
+    const auto decode = [] (const juce::uint8* p, int size) -> juce::String
+    {
+        if (size < 1)
+            return {};
+        if (p[0] == 1 && size >= 3)
+        {
+            juce::String text;
+            const bool little = p[1] == 0xFF;
+            std::vector<juce::juce_wchar> units;
+            for (int i = 3; i + 1 < size; i += 2)
+                units.push_back (little ? (p[i] | (p[i + 1] << 8)) : ((p[i] << 8) | p[i + 1]));
+            for (size_t i = 0; i < units.size(); ++i)
+            {
+                auto u = units[i];
+                if (u == 0)
+                    break;
+                if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size())
+                    u = 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00);
+                text << juce::String::charToString (u);
+            }
+            return text;
+        }
+        return juce::String::fromUTF8 ((const char*) p + 1, size - 1).trimCharactersAtEnd (juce::String::charToString (0));
+    };
+
+    for (int pos = 10; pos + 10 <= tagSize && b[pos] != 0;)
+    {
+        const juce::String id ((const char*) b + pos, 4);
+        const int size = version >= 4 ? syncsafe (b + pos + 4)
+                                      : (b[pos + 4] << 24) | (b[pos + 5] << 16) | (b[pos + 6] << 8) | b[pos + 7];
+        const auto* body = b + pos + 10;
+        if (id == "COMM" && size > 4)
+        {
+            // encoding, language, description (terminated), text
+            const int encoding = body[0];
+            int p = 4;
+            if (encoding == 1 || encoding == 2)
+            {
+                while (p + 1 < size && (body[p] != 0 || body[p + 1] != 0))
+                    p += 2;
+                p += 2;
+            }
+            else
+            {
+                while (p < size && body[p] != 0)
+                    ++p;
+                ++p;
+            }
+            std::vector<juce::uint8> text { (juce::uint8) encoding };
+            text.insert (text.end(), body + p, body + size);
+            frames[id] = decode (text.data(), (int) text.size());
+        }
+        else
+        {
+            frames[id] = decode (body, size);
+        }
+        pos += 10 + size;
+    }
+    return frames;
+}
+
+// "Info" (constant bitrate) or "Xing" (variable), as found in the first frame after the tag.
+juce::String infoFrameMarker (const juce::MemoryBlock& file, int audioStart)
+{
+    const auto* b = static_cast<const char*> (file.getData());
+    if ((int) file.getSize() < audioStart + 200 || (juce::uint8) b[audioStart] != 0xFF)
+        return {};
+    for (int i = audioStart + 4; i < audioStart + 64; ++i)
+        for (const char* marker : { "Info", "Xing" })
+            if (std::memcmp (b + i, marker, 4) == 0)
+                return marker;
+    return {};
+}
+
+// Files the writer's temporary-file scheme would leave ("<name>_temp<hex>.<ext>").
+int temporaryFilesIn (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFiles, "*_temp*");
+}
+
+struct WriteResult
+{
+    bool ok = false;
+    juce::String error;
+};
+
+WriteResult write (const juce::File& target, const juce::AudioBuffer<float>& buffer, const ExportFormat& format,
+                   const std::vector<ExportCue>& cues = {}, const std::function<bool (float)>& progress = {},
+                   double sourceRate = rate)
+{
+    WriteResult result;
+    result.ok = writeBufferToFile (target, buffer, buffer.getNumSamples(), sourceRate, format, result.error, progress, cues);
+    return result;
+}
+} // namespace
+
+TEST (AudioFileWriter, EveryPresetIsWrittenAndReadsBack)
+{
+    const auto folder = makeScratchSubfolder ("presets");
+    const auto source = makeTones (2, length, rate);
+    auto formats = makeFormats();
+
+    for (const auto& preset : exportPresets())
+    {
+        auto format = preset;
+        format.tags = sampleTags();
+        const auto file = folder.getChildFile ("out." + format.extension);
+        const auto result = write (file, source, format, sampleCues());
+        ASSERT_TRUE (result.ok) << format.label << ": " << result.error;
+        EXPECT_EQ (temporaryFilesIn (folder), 0) << format.label;
+
+        std::unique_ptr<juce::AudioFormatReader> reader (formats->createReaderFor (file));
+        ASSERT_NE (reader, nullptr) << format.label;
+        EXPECT_EQ (reader->numChannels, 2u) << format.label;
+
+        if (format.kind == ExportKind::mp3)
+        {
+            // The info frame carries the encoder's delay and padding, so the
+            // file decodes to exactly the samples written.
+            const auto bytes = loadBytes (file);
+            int tagSize = 0;
+            const auto frames = readId3Frames (bytes, tagSize);
+            EXPECT_GT (tagSize, 0) << format.label;
+            EXPECT_EQ (frames.at ("TIT2"), format.tags.title) << format.label;
+            EXPECT_EQ (frames.at ("TPE1"), "Station Seven");
+            EXPECT_EQ (frames.at ("TALB"), "Phone-ins");
+            EXPECT_EQ (frames.count ("TYER") + frames.count ("TDRC"), 1u);
+            EXPECT_EQ (frames.at ("COMM"), "Take two");
+            EXPECT_EQ (infoFrameMarker (bytes, tagSize), format.kbps < 1 ? "Xing" : "Info") << format.label;
+            EXPECT_EQ (reader->lengthInSamples, (juce::int64) std::llround (length * reader->sampleRate / rate)) << format.label;
+            if (format.kbps >= 128 || format.kbps < 1)
+                EXPECT_EQ (reader->sampleRate, rate) << format.label;
+            continue;
+        }
+
+        EXPECT_EQ (reader->sampleRate, rate) << format.label;
+        EXPECT_EQ (reader->lengthInSamples, length) << format.label;
+        EXPECT_EQ ((int) reader->bitsPerSample, format.bits) << format.label;
+        EXPECT_EQ (reader->usesFloatingPointData, format.bits == 32) << format.label;
+
+        juce::AudioBuffer<float> back (2, length);
+        reader->read (&back, 0, length, 0, true, true);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; i += 101)
+                ASSERT_NEAR (back.getSample (c, i), source.getSample (c, i), 1.0e-4) << format.label << " " << i;
+
+        if (format.kind == ExportKind::wav)
+        {
+            const auto& meta = reader->metadataValues;
+            EXPECT_EQ (meta.getValue ("INAM", {}), format.tags.title);
+            EXPECT_EQ (meta.getValue ("IART", {}), "Station Seven");
+            EXPECT_EQ (meta.getValue ("IPRD", {}), "Phone-ins");
+            EXPECT_EQ (meta.getValue ("ICRD", {}), "2024");
+            EXPECT_EQ (meta.getValue ("CMNT", {}), "Take two");
+
+            // The cue at the very end survives; those outside are dropped.
+            const auto cues = readWavCues (file, *formats);
+            ASSERT_EQ (cues.size(), 3u) << format.label;
+            EXPECT_EQ (cues[0].position, 100);
+            EXPECT_EQ (cues[0].name, "Intro");
+            EXPECT_EQ (cues[1].position, 30000);
+            EXPECT_EQ (cues[1].name, "Cue 2");
+            EXPECT_EQ (cues[2].position, length);
+            EXPECT_EQ (cues[2].name, "End");
+        }
+        else
+        {
+            EXPECT_EQ (reader->metadataValues.size(), 0) << format.label;
+        }
+    }
+}
+
+TEST (AudioFileWriter, ConvertsChannelsAndRateAndMovesTheCues)
+{
+    const auto folder = makeScratchSubfolder ("convert");
+    const auto source = makeTones (2, 44100, rate);
+    auto formats = makeFormats();
+
+    auto format = exportPresets()[0];
+    format.channels = 1;
+    format.sampleRate = 22050;
+    const auto file = folder.getChildFile ("mono.wav");
+    ASSERT_TRUE (write (file, source, format, { { 44099, "Last" }, { 1001, "Odd" } }).ok);
+
+    const auto back = readAll (*formats, file);
+    EXPECT_EQ (back.getNumChannels(), 1);
+    EXPECT_EQ (back.getNumSamples(), 22050);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats->createReaderFor (file));
+    EXPECT_EQ (reader->sampleRate, 22050.0);
+
+    // Mono is the average of both channels, converted to the new rate.
+    const auto expected = makeTones (2, 22050, 22050);
+    for (int i = 1000; i < 21000; i += 53)
+        ASSERT_NEAR (back.getSample (0, i), 0.5f * (expected.getSample (0, i) + expected.getSample (1, i)), 2.0e-3) << i;
+
+    const auto cues = readWavCues (file, *formats);
+    ASSERT_EQ (cues.size(), 2u);
+    EXPECT_EQ (cues[0].position, 501); // llround (1001 / 2), listed in file order, sorted on reading
+    EXPECT_EQ (cues[0].name, "Odd");
+    EXPECT_EQ (cues[1].position, 22050); // llround (44099 / 2) lands at the new end, and is kept
+    EXPECT_EQ (cues[1].name, "Last");
+
+    // Within half a hertz nothing is resampled.
+    auto near = exportPresets()[2];
+    near.sampleRate = 44100.3;
+    const auto same = folder.getChildFile ("same.wav");
+    ASSERT_TRUE (write (same, source, near).ok);
+    const auto copy = readAll (*formats, same);
+    ASSERT_EQ (copy.getNumSamples(), 44100);
+    for (int i = 0; i < 44100; i += 7)
+        ASSERT_EQ (copy.getSample (1, i), source.getSample (1, i)) << i;
+}
+
+TEST (AudioFileWriter, DitherOnlyAtSixteenBitsAndBelow)
+{
+    const auto folder = makeScratchSubfolder ("dither");
+    juce::AudioBuffer<float> silence (2, 20000);
+    silence.clear();
+    auto formats = makeFormats();
+
+    struct Case { int preset; int bits; bool dither; bool expectNoise; };
+    for (const auto& c : { Case { 0, 16, true, true }, Case { 0, 16, false, false }, Case { 0, 8, true, true },
+                           Case { 9, 16, true, true }, Case { 1, 24, true, false }, Case { 2, 32, true, false } })
+    {
+        auto format = exportPresets()[(size_t) c.preset];
+        format.bits = c.bits;
+        format.dither = c.dither;
+        const auto file = folder.getChildFile ("d" + juce::String (c.bits) + (c.dither ? "y." : "n.") + format.extension);
+        ASSERT_TRUE (write (file, silence, format).ok);
+
+        const auto back = readAll (*formats, file);
+        const float step = 1.0f / (float) (1 << (std::min (c.bits, 16) - 1));
+        const auto range = back.findMinMax (0, 0, back.getNumSamples());
+        if (c.expectNoise)
+        {
+            EXPECT_LT (range.getStart(), 0.0f) << format.label << " " << c.bits;
+            EXPECT_GE (range.getStart(), -2.0f * step) << c.bits;
+            EXPECT_LE (range.getEnd(), 2.0f * step) << c.bits;
+        }
+        else
+        {
+            EXPECT_EQ (range.getStart(), 0.0f) << format.label << " " << c.bits;
+            EXPECT_EQ (range.getEnd(), 0.0f) << format.label << " " << c.bits;
+        }
+    }
+}
+
+TEST (AudioFileWriter, FailuresAndCancelLeaveTheOldTargetAsItWas)
+{
+    const auto folder = makeScratchSubfolder ("keep");
+    const auto source = makeTones (2, 200000, rate);
+
+    for (const size_t preset : { (size_t) 0, (size_t) 9, (size_t) 3 })
+    {
+        const auto format = exportPresets()[preset];
+        const auto target = folder.getChildFile ("show." + format.extension);
+        const auto scratch = folder.getChildFile ("size." + format.extension);
+        ASSERT_TRUE (write (scratch, source, format).ok);
+        const auto fullSize = (rlim_t) scratch.getSize();
+        scratch.deleteFile();
+
+        ASSERT_TRUE (target.replaceWithText ("the old programme, which must survive"));
+        const auto before = loadBytes (target);
+
+        const auto expectUnchanged = [&] (const char* what)
+        {
+            EXPECT_EQ (loadBytes (target), before) << format.label << ": " << what;
+            EXPECT_EQ (temporaryFilesIn (folder), 0) << format.label << ": " << what;
+        };
+
+        int calls = 0;
+        auto result = write (target, source, format, {}, [&] (float) { return ++calls < 2; });
+        EXPECT_FALSE (result.ok);
+        EXPECT_EQ (result.error, "Cancelled");
+        expectUnchanged ("cancelled");
+
+        // A full disk early on, and one that strikes only when the writer
+        // finishes the file after the last block.
+        for (const rlim_t limit : { (rlim_t) 50000, fullSize - 1 })
+        {
+            {
+                ScopedFileSizeLimit full (limit);
+                result = write (target, source, format);
+            }
+            EXPECT_FALSE (result.ok) << format.label << " limit " << limit;
+            EXPECT_EQ (result.error, "Could not write the file (disk full?)") << format.label << " limit " << limit;
+            expectUnchanged ("disk full");
+        }
+
+        ASSERT_TRUE (write (target, source, format).ok);
+        EXPECT_EQ ((rlim_t) target.getSize(), fullSize);
+    }
+}
+
+TEST (AudioFileWriter, RefusalsAreWorded)
+{
+    const auto folder = makeScratchSubfolder ("refuse");
+    const auto source = makeTones (1, 1000, rate);
+    const auto target = folder.getChildFile ("x.wav");
+    juce::String error = "untouched";
+
+    EXPECT_FALSE (writeAudioFile (target, 1, 0, bufferSource (source), rate, exportPresets()[0], error));
+    EXPECT_EQ (error, "Nothing to save");
+    EXPECT_FALSE (writeBufferToFile (target, source, 1001, rate, exportPresets()[0], error));
+    EXPECT_EQ (error, "Range is outside the file");
+    EXPECT_FALSE (writeBufferToFile (target, source, -1, rate, exportPresets()[0], error));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+
+    const auto missing = folder.getChildFile ("no such folder").getChildFile ("x.wav");
+    EXPECT_FALSE (write (missing, source, exportPresets()[0]).ok);
+    EXPECT_EQ (write (missing, source, exportPresets()[0]).error, "Can't write to " + missing.getParentDirectory().getFullPathName());
+
+    auto flac32 = exportPresets()[9];
+    flac32.bits = 32;
+    EXPECT_EQ (write (folder.getChildFile ("x.flac"), source, flac32).error, "FLAC - 16-bit can't be written at 44100 Hz");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
+
+    error = "kept";
+    EXPECT_TRUE (writeBufferToFile (target, source, 1000, rate, exportPresets()[0], error));
+    EXPECT_EQ (error, "kept");
+}
+
+TEST (Mp3Encoder, TagsModesAndBlocks)
+{
+    const auto folder = makeScratchSubfolder ("mp3");
+    auto formats = makeFormats();
+
+    // No texts: the file starts with the info frame.
+    const auto plain = folder.getChildFile ("plain.mp3");
+    ASSERT_TRUE (write (plain, makeTones (2, 8192 * 4, rate), exportPresets()[5]).ok);
+    auto bytes = loadBytes (plain);
+    EXPECT_EQ (infoFrameMarker (bytes, 0), "Info");
+
+    // Only a year: a tag with the year and no title.
+    auto yearOnly = exportPresets()[5];
+    yearOnly.tags.year = "1999";
+    const auto dated = folder.getChildFile ("dated.mp3");
+    ASSERT_TRUE (write (dated, makeTones (1, 8192, rate), yearOnly).ok);
+    int tagSize = 0;
+    const auto frames = readId3Frames (loadBytes (dated), tagSize);
+    EXPECT_GT (tagSize, 0);
+    EXPECT_EQ (frames.count ("TIT2"), 0u);
+    EXPECT_EQ (frames.count ("TYER") ? frames.at ("TYER") : frames.at ("TDRC"), "1999");
+
+    // Mono output, whatever joint stereo says; characters beyond the BMP in the title.
+    auto mono = exportPresets()[8];
+    mono.channels = 1;
+    mono.tags.title = juce::String::fromUTF8 ("Call \xf0\x9f\x93\x9e in");
+    const auto single = folder.getChildFile ("mono.mp3");
+    ASSERT_TRUE (write (single, makeTones (2, 20000, rate), mono).ok);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats->createReaderFor (single));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->numChannels, 1u);
+    EXPECT_EQ (readId3Frames (loadBytes (single), tagSize).at ("TIT2"), mono.tags.title);
+
+    // A length of whole blocks ends with a full block, with no empty one after it.
+    std::vector<float> fractions;
+    ASSERT_TRUE (write (folder.getChildFile ("blocks.mp3"), makeTones (2, 8192 * 3, rate), exportPresets()[5], {},
+                        [&] (float f) { fractions.push_back (f); return true; }).ok);
+    EXPECT_EQ (fractions, (std::vector<float> { 1.0f / 3.0f, 2.0f / 3.0f, 1.0f }));
+}
+
+TEST (Mp3Encoder, Utf16WithByteOrderMark)
+{
+    EXPECT_EQ (toUtf16WithBom ({}), (std::vector<unsigned short> { 0xFEFF, 0 }));
+    EXPECT_EQ (toUtf16WithBom (juce::String::fromUTF8 ("A\xc3\xbc\xf0\x9f\x93\x9e")),
+               (std::vector<unsigned short> { 0xFEFF, 'A', 0xFC, 0xD83D, 0xDCDE, 0 }));
+}

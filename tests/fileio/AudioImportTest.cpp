@@ -1,0 +1,278 @@
+#include "Fixtures.h"
+#include "document/AudioImport.h"
+#include "document/StoreWriter.h"
+#include "document/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace wavelot::test;
+
+namespace
+{
+int rawFilesInTempFolder()
+{
+    return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
+}
+
+struct Imported
+{
+    std::shared_ptr<SampleStore> store;
+    double rate = -1.0;
+    int bits = -1;
+    juce::String error, warning;
+};
+
+Imported import (const juce::File& file, double targetRate = 0.0, const std::function<bool (float)>& progress = {})
+{
+    auto formats = makeFormats();
+    Imported result;
+    result.store = importAudioFile (file, *formats, targetRate, result.rate, result.bits, result.error, progress, &result.warning);
+    return result;
+}
+
+// The RMS difference between a store's channel and the generated tone,
+// relative to the tone's RMS.
+double relativeError (const SampleStore& store, int channel, const juce::AudioBuffer<float>& expected)
+{
+    std::vector<float> got ((size_t) store.length);
+    store.read (channel, 0, (int) store.length, got.data());
+    double err = 0.0, ref = 0.0;
+    for (int i = 0; i < (int) store.length; ++i)
+    {
+        const double e = expected.getSample (channel, i);
+        err += (got[(size_t) i] - e) * (got[(size_t) i] - e);
+        ref += e * e;
+    }
+    return std::sqrt (err / ref);
+}
+
+juce::MemoryBlock loadBytes (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+juce::File makeFixture (const juce::String& name, int channels, int length, double rate)
+{
+    const auto folder = makeScratchSubfolder ("import");
+    const auto file = folder.getChildFile (name);
+    const auto tones = makeTones (channels, length, rate);
+    const auto wav = folder.getChildFile ("source.wav");
+    const auto extension = file.getFileExtension();
+
+    if (extension == ".wav")
+        return writeWav (file, tones, rate) ? file : juce::File();
+
+    if (extension == ".aif")
+    {
+        juce::AiffAudioFormat aiff;
+        return writeWithFramework (aiff, file, tones, rate, 24) ? file : juce::File();
+    }
+    if (extension == ".flac")
+    {
+        juce::FlacAudioFormat flac;
+        return writeWithFramework (flac, file, tones, rate, 16, {}, 5) ? file : juce::File();
+    }
+    if (extension == ".ogg")
+    {
+        juce::OggVorbisAudioFormat ogg;
+        return writeWithFramework (ogg, file, tones, rate, 16, {}, 8) ? file : juce::File();
+    }
+
+    if (! writeWav (wav, tones, rate))
+        return {};
+    if (extension == ".mp3")
+        return runTool ("lame --quiet -b 192 " + quoted (wav) + " " + quoted (file)) ? file : juce::File();
+    return runTool ("ffmpeg -nostdin -y -i " + quoted (wav) + " -c:a aac -b:a 160k " + quoted (file)) ? file : juce::File();
+}
+} // namespace
+
+TEST (AudioImport, ReadsEveryFormatWithItsLengthRateAndChannels)
+{
+    struct Case { const char* name; int channels; int length; double rate; int bits; double maxError; };
+    for (const auto& c : { Case { "pcm.wav", 2, 50000, 44100, 16, 1.0e-4 },
+                           Case { "pcm.aif", 1, 48000, 48000, 24, 1.0e-5 },
+                           Case { "lossless.flac", 2, 70000, 44100, 16, 1.0e-4 },
+                           Case { "vorbis.ogg", 2, 44100, 44100, 16, 0.05 },
+                           Case { "lame.mp3", 2, 44100, 44100, 16, 0.05 },
+                           Case { "speech.mp3", 1, 22050, 22050, 16, 0.05 },
+                           Case { "aac.m4a", 2, 48000, 48000, 16, 0.05 } })
+    {
+        const auto file = makeFixture (c.name, c.channels, c.length, c.rate);
+        ASSERT_TRUE (file.existsAsFile()) << c.name;
+
+        const auto result = import (file);
+        ASSERT_NE (result.store, nullptr) << c.name << ": " << result.error;
+        EXPECT_EQ (result.store->length, c.length) << c.name;
+        EXPECT_EQ (result.store->numChannels, c.channels) << c.name;
+        EXPECT_EQ (result.rate, c.rate) << c.name;
+        EXPECT_EQ (result.bits, c.bits) << c.name;
+        EXPECT_TRUE (result.warning.isEmpty()) << c.name;
+
+        // The samples line up with what was encoded (lossy codecs only roughly).
+        const auto tones = makeTones (c.channels, c.length, c.rate);
+        for (int ch = 0; ch < c.channels; ++ch)
+            EXPECT_LT (relativeError (*result.store, ch, tones), c.maxError) << c.name << " channel " << ch;
+    }
+    EXPECT_EQ (rawFilesInTempFolder(), 0);
+}
+
+TEST (AudioImport, ConvertsTheRateOnlyWhenItDiffersByHalfAHertzOrMore)
+{
+    const auto file = makeFixture ("rate.wav", 2, 44100, 44100);
+
+    const auto converted = import (file, 48000.0);
+    ASSERT_NE (converted.store, nullptr) << converted.error;
+    EXPECT_EQ (converted.store->length, 48000);
+    EXPECT_EQ (converted.rate, 48000.0);
+    const auto ideal = makeTones (2, 48000, 48000.0);
+    std::vector<float> got (48000);
+    converted.store->read (1, 0, 48000, got.data());
+    for (int i = 2000; i < 46000; i += 37)
+        ASSERT_NEAR (got[(size_t) i], ideal.getSample (1, i), 2.0e-3) << i;
+
+    const auto kept = import (file, 44100.4);
+    ASSERT_NE (kept.store, nullptr);
+    EXPECT_EQ (kept.store->length, 44100);
+    EXPECT_EQ (kept.rate, 44100.0);
+
+    const auto down = import (makeFixture ("down.wav", 1, 96000, 96000), 16000.0);
+    ASSERT_NE (down.store, nullptr);
+    EXPECT_EQ (down.store->length, 16000);
+    EXPECT_EQ (down.rate, 16000.0);
+}
+
+TEST (AudioImport, KeepsTheFirstTwoChannels)
+{
+    const auto folder = makeScratchSubfolder ("channels");
+    const auto six = folder.getChildFile ("six.wav");
+    const auto tones = makeTones (6, 1000, 44100);
+    ASSERT_TRUE (writeWav (six, tones, 44100, 24));
+
+    const auto result = import (six);
+    ASSERT_NE (result.store, nullptr) << result.error;
+    ASSERT_EQ (result.store->numChannels, 2);
+    EXPECT_LT (relativeError (*result.store, 0, tones), 1.0e-5);
+    EXPECT_LT (relativeError (*result.store, 1, tones), 1.0e-5);
+}
+
+TEST (AudioImport, BadInputGivesAClearMessageAndNoStore)
+{
+    const auto folder = makeScratchSubfolder ("bad");
+
+    const auto text = folder.getChildFile ("letter.wav");
+    text.replaceWithText ("Dear listener, this is not audio.\n");
+
+    const auto empty = folder.getChildFile ("silence.wav");
+    ASSERT_TRUE (writeWav (empty, juce::AudioBuffer<float> (2, 0), 44100));
+
+    const auto header = loadBytes (makeFixture ("good.wav", 2, 1000, 44100));
+    const auto cutHeader = folder.getChildFile ("cut-header.wav");
+    cutHeader.replaceWithData (header.getData(), 30);
+
+    const auto unknown = folder.getChildFile ("music.xyz");
+    unknown.replaceWithData (header.getData(), header.getSize());
+
+    const auto video = folder.getChildFile ("video.mp4");
+    ASSERT_TRUE (runTool ("ffmpeg -nostdin -y -f lavfi -i testsrc=duration=1:size=64x64:rate=10 -c:v mpeg4 " + quoted (video)));
+
+    const auto noise = folder.getChildFile ("noise.mp3");
+    noise.replaceWithText (juce::String::repeatedString ("not an mpeg frame ", 500));
+
+    struct Case { juce::File file; const char* message; };
+    for (const auto& c : { Case { text, "Unsupported or unreadable file" }, Case { empty, "File contains no audio" },
+                           Case { cutHeader, "Unsupported or unreadable file" }, Case { unknown, "Unsupported or unreadable file" },
+                           Case { video, "Unsupported or unreadable file" }, Case { noise, "Unsupported or unreadable file" },
+                           Case { folder.getChildFile ("missing.wav"), "Unsupported or unreadable file" } })
+    {
+        const auto result = import (c.file);
+        EXPECT_EQ (result.store, nullptr) << c.file.getFileName();
+        EXPECT_EQ (result.error, c.message) << c.file.getFileName();
+        EXPECT_EQ (result.rate, -1.0) << c.file.getFileName();
+        EXPECT_EQ (result.bits, -1) << c.file.getFileName();
+    }
+    EXPECT_EQ (rawFilesInTempFolder(), 0);
+}
+
+TEST (AudioImport, CancelAndFullDiskLeaveNoStoreFiles)
+{
+    const auto file = makeFixture ("long.wav", 2, 200000, 44100);
+
+    for (const double target : { 0.0, 48000.0 })
+    {
+        int calls = 0;
+        std::vector<float> fractions;
+        const auto cancelled = import (file, target, [&] (float fraction) { fractions.push_back (fraction); return ++calls < 2; });
+        EXPECT_EQ (cancelled.store, nullptr);
+        EXPECT_EQ (cancelled.error, "Cancelled");
+        ASSERT_EQ (fractions.size(), 2u);
+        EXPECT_FLOAT_EQ (fractions[0], 65536.0f / 200000.0f);
+        EXPECT_EQ (rawFilesInTempFolder(), 0);
+
+        {
+            ScopedStoreWriteLimit limit (300000);
+            const auto full = import (file, target);
+            EXPECT_EQ (full.store, nullptr);
+            EXPECT_EQ (full.error, "Could not write to the temp folder (disk full?)");
+        }
+        EXPECT_EQ (rawFilesInTempFolder(), 0);
+
+        std::vector<float> all;
+        const auto whole = import (file, target, [&] (float fraction) { all.push_back (fraction); return true; });
+        ASSERT_NE (whole.store, nullptr);
+        ASSERT_EQ (all.size(), 4u);
+        EXPECT_FLOAT_EQ (all.back(), 1.0f);
+    }
+}
+
+TEST (AudioImport, ADamagedFileKeepsWhatWasReadAndSaysWhere)
+{
+    const auto folder = makeScratchSubfolder ("damaged");
+
+    // A WAV cut short: its header still announces the whole length.
+    const auto wav = makeFixture ("cut.wav", 2, 88200, 44100);
+    auto data = loadBytes (wav);
+    const auto cutWav = folder.getChildFile ("cut.wav");
+    const auto headerSize = data.getSize() - 4 * 88200;
+    cutWav.replaceWithData (data.getData(), headerSize + 4 * 44100);
+
+    auto result = import (cutWav);
+    ASSERT_NE (result.store, nullptr) << result.error;
+    EXPECT_EQ (result.store->length, 44100);
+    EXPECT_EQ (result.warning, "The file is damaged at 0:01.000; the audio after that point could not be read.");
+
+    // An MPEG-4 file cut short, converted on the way.
+    const auto m4a = makeFixture ("whole.m4a", 2, 4 * 44100, 44100);
+    const auto cutM4a = folder.getChildFile ("cut.m4a");
+    ASSERT_TRUE (runTool ("ffmpeg -nostdin -y -i " + quoted (m4a) + " -c copy -movflags +faststart " + quoted (cutM4a)));
+    data = loadBytes (cutM4a);
+    cutM4a.replaceWithData (data.getData(), data.getSize() / 2);
+
+    result = import (cutM4a, 22050.0);
+    ASSERT_NE (result.store, nullptr) << result.error;
+    EXPECT_GT (result.store->length, 22050 / 2);
+    EXPECT_LT (result.store->length, 3 * 22050);
+    EXPECT_TRUE (result.warning.startsWith ("The file is damaged at 0:0")) << result.warning;
+    EXPECT_EQ (result.rate, 22050.0);
+
+    // Garbage in the middle of compressed audio: decoding stops there.
+    for (const char* name : { "garbled.mp3", "garbled.m4a" })
+    {
+        const auto file = makeFixture (name, 2, 4 * 44100, 44100);
+        data = loadBytes (file);
+        juce::Random random (1);
+        auto* bytes = static_cast<juce::uint8*> (data.getData());
+        for (size_t i = data.getSize() / 2; i < data.getSize() / 2 + 3000; ++i)
+            bytes[i] = (juce::uint8) random.nextInt (256);
+        file.replaceWithData (data.getData(), data.getSize());
+
+        result = import (file);
+        ASSERT_NE (result.store, nullptr) << name << ": " << result.error;
+        EXPECT_GT (result.store->length, 44100) << name;
+        EXPECT_LT (result.store->length, 3 * 44100) << name;
+        EXPECT_TRUE (result.warning.startsWith ("The file is damaged at 0:0")) << name << ": " << result.warning;
+    }
+    result = {};
+    EXPECT_EQ (rawFilesInTempFolder(), 0);
+}

@@ -1,0 +1,128 @@
+#include "fx/DeClip.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 48000.0;
+const float ceiling = std::pow (10.0f, -0.015f);
+
+/** A sine (cosine when startAtPeak) of amplitude `amplitude`, hard-clipped at `clip`. */
+juce::AudioBuffer<float> clippedSine (int channels, int length, double frequency, float amplitude, float clip,
+                                      bool startAtPeak = false)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < length; ++i)
+        {
+            const auto phase = juce::MathConstants<double>::twoPi * frequency * i / rate + (startAtPeak ? juce::MathConstants<double>::halfPi : 0.3 * ch);
+            buffer.setSample (ch, i, juce::jlimit (-clip, clip, (float) (amplitude * std::sin (phase))));
+        }
+
+    return buffer;
+}
+
+double rmsError (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    double sum = 0.0;
+
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            sum += juce::square ((double) a.getSample (ch, i) - b.getSample (ch, i));
+
+    return std::sqrt (sum / (a.getNumChannels() * a.getNumSamples()));
+}
+} // namespace
+
+TEST (DeClip, RebuildsAClippedSineCloserToTheOriginal)
+{
+    for (const auto clip : { 0.8f, 0.7f, 0.6f })
+    {
+        SCOPED_TRACE (clip);
+        const auto original = clippedSine (2, 9600, 440.0, 0.9f, 10.0f);
+        auto repaired = clippedSine (2, 9600, 440.0, 0.9f, clip);
+        const auto before = rmsError (repaired, original);
+
+        // 176 clipped half-cycles per channel, all rebuilt.
+        EXPECT_EQ (fx::deClip (repaired, rate), 2 * 176);
+        const auto after = rmsError (repaired, original);
+        EXPECT_LT (after, 0.25 * before) << "error before " << before << ", after " << after;
+        EXPECT_LE (repaired.getMagnitude (0, repaired.getNumSamples()), ceiling);
+    }
+}
+
+TEST (DeClip, RebuiltPeaksAreBroughtUnderTheCeiling)
+{
+    // The cubic rebuilds peaks near 1.2, above full scale.
+    auto buffer = clippedSine (1, 9600, 220.0, 1.2f, 0.9f);
+    ASSERT_GT (fx::deClip (buffer, rate), 0);
+    EXPECT_LE (buffer.getMagnitude (0, buffer.getNumSamples()), ceiling);
+    EXPECT_GT (buffer.getMagnitude (0, buffer.getNumSamples()), 0.9f);
+}
+
+TEST (DeClip, UnclippedAudioIsLeftAlone)
+{
+    struct Case { const char* name; juce::AudioBuffer<float> buffer; };
+    juce::AudioBuffer<float> alternating (1, 64), twoPlateaus (1, 400);
+
+    for (int i = 0; i < 64; ++i)
+        alternating.setSample (0, i, i % 2 == 0 ? 1.0f : -1.0f);
+
+    // Two flat tops with steep sides: not enough to call it clipping.
+    twoPlateaus.clear();
+
+    for (int i = 0; i < 400; ++i)
+        twoPlateaus.setSample (0, i, 0.1f * (float) std::sin (i * 0.05));
+
+    for (int i = 100; i < 110; ++i)
+        twoPlateaus.setSample (0, i, 0.9f);
+
+    for (int i = 300; i < 310; ++i)
+        twoPlateaus.setSample (0, i, -0.9f);
+
+    Case cases[] = {
+        { "a clean sine", clippedSine (2, 4800, 220.0, 0.9f, 10.0f) },
+        { "a clipped sine quieter than 0.05", clippedSine (1, 4800, 220.0, 0.045f, 0.03f) },
+        { "full-level samples that change sign every sample", alternating },
+        { "only two flat runs", twoPlateaus },
+    };
+
+    for (auto& c : cases)
+    {
+        const auto before = c.buffer;
+        EXPECT_TRUE (fx::findClips (c.buffer.getReadPointer (0), c.buffer.getNumSamples()).empty()) << c.name;
+        EXPECT_EQ (fx::deClip (c.buffer, rate), 0) << c.name;
+        EXPECT_EQ (rmsError (c.buffer, before), 0.0) << c.name;
+    }
+}
+
+TEST (DeClip, FindsFlatRunsAndSkipsARunWithoutGoodSamplesBefore)
+{
+    auto buffer = clippedSine (1, 2400, 440.0, 0.9f, 0.6f, true);
+    const auto runs = fx::findClips (buffer.getReadPointer (0), buffer.getNumSamples());
+
+    ASSERT_GE (runs.size(), 3u);
+    EXPECT_EQ (runs.front().start, 0);
+
+    for (size_t r = 1; r < runs.size(); ++r)
+        EXPECT_GT (runs[r].start, runs[r - 1].end);
+
+    const auto firstRun = runs.front();
+    const auto before = buffer;
+    const auto rebuilt = fx::deClip (buffer, rate);
+
+    // Every run but the one at the very start (and maybe one at the very end) is rebuilt.
+    EXPECT_GE (rebuilt, (int) runs.size() - 2);
+    EXPECT_LT (rebuilt, (int) runs.size());
+
+    // The first run keeps its flat top (only the final limiter may touch it, and it has no peaks above the ceiling).
+    for (int i = firstRun.start; i < firstRun.end; ++i)
+        EXPECT_EQ (buffer.getSample (0, i), before.getSample (0, i)) << i;
+
+    // A rebuilt run rises above the clipped level.
+    const auto second = runs[1];
+    EXPECT_GT (std::abs (buffer.getSample (0, (second.start + second.end) / 2)), 0.8f);
+}

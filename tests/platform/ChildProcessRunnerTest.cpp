@@ -1,0 +1,182 @@
+#include "platform/ChildProcessRunner.h"
+#include "platform/DesktopOpen.h"
+#include "support/Scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <thread>
+
+using platform::ChildProcessRunner;
+using State = ChildProcessRunner::State;
+
+namespace
+{
+juce::StringArray runToEnd (ChildProcessRunner& runner, const juce::StringArray& arguments, bool& ok, juce::String& error)
+{
+    juce::StringArray lines;
+    ok = runner.run (arguments, [&] (const juce::String& line) { lines.add (line); }, nullptr, error);
+    return lines;
+}
+
+// Gone, or a zombie that nothing has reaped yet: either way it no longer runs.
+bool processHasEnded (int pid)
+{
+    if (::kill (pid, 0) != 0)
+        return true;
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    return stat.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('Z');
+}
+
+bool waitUntilEnded (int pid)
+{
+    for (int i = 0; i < 200; ++i)
+    {
+        if (processHasEnded (pid))
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return false;
+}
+} // namespace
+
+TEST (ChildProcessRunner, ArgumentsArrivePassedAsTheyAreEmptyOnesIncluded)
+{
+    ChildProcessRunner runner;
+    bool ok = false;
+    juce::String error;
+    const auto lines = runToEnd (runner, { "printf", "[%s]\\n", "a", "", "b c", "$HOME `id`" }, ok, error);
+    EXPECT_TRUE (ok) << error;
+    EXPECT_EQ (lines, juce::StringArray ({ "[a]", "[]", "[b c]", "[$HOME `id`]" }));
+}
+
+TEST (ChildProcessRunner, BothStreamsAreOneLineByLineStream)
+{
+    ChildProcessRunner runner;
+    bool ok = false;
+    juce::String error;
+    const auto lines = runToEnd (runner, { "sh", "-c", "echo one; echo two >&2; printf 'three\\r\\n'; printf 'tail'" }, ok, error);
+    EXPECT_TRUE (ok) << error;
+    EXPECT_EQ (lines, juce::StringArray ({ "one", "two", "three", "tail" }));
+}
+
+TEST (ChildProcessRunner, CouldNotStartIsNotAnExitCode)
+{
+    ChildProcessRunner missing;
+    juce::String error;
+    EXPECT_FALSE (missing.start ({ "wavelot-no-such-program" }, error));
+    EXPECT_EQ (missing.getState(), State::couldNotStart);
+    EXPECT_TRUE (error.contains ("could not be started")) << error;
+
+    ChildProcessRunner notExecutable;
+    EXPECT_FALSE (notExecutable.start ({ wavelot::test::scratchFolder().getFullPathName() }, error));
+    EXPECT_EQ (notExecutable.getState(), State::couldNotStart);
+
+    ChildProcessRunner exits255;
+    bool ok = true;
+    runToEnd (exits255, { "sh", "-c", "exit 255" }, ok, error);
+    EXPECT_FALSE (ok);
+    EXPECT_EQ (exits255.getState(), State::exited);
+    EXPECT_EQ (exits255.getExitCode(), 255);
+    EXPECT_EQ (error, "sh exited with code 255");
+}
+
+TEST (ChildProcessRunner, ACrashIsAFailureNotExitCodeZero)
+{
+    ChildProcessRunner runner;
+    bool ok = true;
+    juce::String error;
+    const auto lines = runToEnd (runner, { "sh", "-c", "echo before; kill -SEGV $$" }, ok, error);
+    EXPECT_FALSE (ok);
+    EXPECT_FALSE (runner.succeeded());
+    EXPECT_EQ (runner.getState(), State::crashed);
+    EXPECT_EQ (runner.getSignal(), SIGSEGV);
+    EXPECT_EQ (error, "sh crashed (SIGSEGV)");
+    EXPECT_EQ (lines, juce::StringArray ({ "before" }));
+}
+
+TEST (ChildProcessRunner, StopKillsTheWholeProcessGroup)
+{
+    ChildProcessRunner runner;
+    juce::String error;
+    ASSERT_TRUE (runner.start ({ "sh", "-c", "sleep 30 & echo $!; wait" }, error)) << error;
+
+    juce::String line;
+    ASSERT_EQ (runner.readLine (line, 5000), ChildProcessRunner::ReadResult::line);
+    const int grandchild = line.getIntValue();
+    ASSERT_GT (grandchild, 0);
+
+    runner.stop();
+    EXPECT_EQ (runner.getState(), State::stopped);
+    EXPECT_TRUE (waitUntilEnded (grandchild));
+    EXPECT_EQ (runner.readLine (line, 1000), ChildProcessRunner::ReadResult::endOfOutput);
+}
+
+TEST (ChildProcessRunner, CancellingARunStopsItPromptly)
+{
+    ChildProcessRunner runner;
+    juce::String error;
+    int calls = 0;
+    juce::StringArray lines;
+    const auto started = juce::Time::getMillisecondCounter();
+    const bool ok = runner.run ({ "sh", "-c", "echo working; sleep 30" },
+                                [&] (const juce::String& l) { lines.add (l); },
+                                [&] { return ++calls < 3; }, error);
+    EXPECT_FALSE (ok);
+    EXPECT_EQ (runner.getState(), State::stopped);
+    EXPECT_EQ (error, "sh was stopped");
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+}
+
+TEST (ChildProcessRunner, ARunEndsWhenTheProgramEndsEvenIfAChildOfItHoldsTheOutput)
+{
+    ChildProcessRunner runner;
+    bool ok = false;
+    juce::String error;
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto lines = runToEnd (runner, { "sh", "-c", "sleep 30 & echo done" }, ok, error);
+    EXPECT_TRUE (ok) << error;
+    EXPECT_EQ (lines, juce::StringArray ({ "done" }));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
+    ::kill (-runner.getProcessId(), SIGKILL); // the leftover sleep
+}
+
+TEST (ChildProcessRunner, LinesAreReadAsTheyComeWithATimeout)
+{
+    ChildProcessRunner runner;
+    juce::String error, line;
+    ASSERT_TRUE (runner.start ({ "sh", "-c", "echo first; sleep 0.3; echo second" }, error));
+    EXPECT_EQ (runner.readLine (line, 5000), ChildProcessRunner::ReadResult::line);
+    EXPECT_EQ (line, "first");
+    EXPECT_EQ (runner.readLine (line, 20), ChildProcessRunner::ReadResult::timedOut);
+    EXPECT_EQ (runner.readLine (line, 5000), ChildProcessRunner::ReadResult::line);
+    EXPECT_EQ (line, "second");
+    EXPECT_EQ (runner.readLine (line, 5000), ChildProcessRunner::ReadResult::endOfOutput);
+    EXPECT_TRUE (runner.waitForExit (5000));
+    EXPECT_TRUE (runner.succeeded());
+}
+
+TEST (ChildProcessRunner, DetachedStartsAndTheDesktopOpenerGetOneArgument)
+{
+    juce::String error;
+    EXPECT_FALSE (platform::startDetachedProcess ({ "wavelot-no-such-program" }, error));
+    EXPECT_TRUE (error.contains ("could not be started")) << error;
+
+    // A stand-in xdg-open that records the argument it was given.
+    const auto folder = wavelot::test::makeScratchSubfolder ("opener");
+    const auto record = folder.getChildFile ("argument.txt");
+    const auto opener = folder.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + record.getFullPathName() + ".tmp\"\n"
+                                         "mv \"" + record.getFullPathName() + ".tmp\" \"" + record.getFullPathName() + "\"\n",
+                                         false, false, "\n"));
+    ::chmod (opener.getFullPathName().toRawUTF8(), 0755);
+    wavelot::test::ScopedEnv path ("PATH", folder.getFullPathName() + ":/usr/bin:/bin");
+
+    const juce::String target = "/tmp/a folder/$(touch pwned) `id`.wav";
+    ASSERT_TRUE (platform::openInDesktop (target));
+    for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_EQ (record.loadFileAsString(), "1|" + target);
+    EXPECT_FALSE (platform::openInDesktop ({}));
+}

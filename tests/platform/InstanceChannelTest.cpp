@@ -1,0 +1,164 @@
+#include "platform/InstanceChannel.h"
+#include "support/Scratch.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace juce
+{
+// The framework's own step of its message loop on Linux.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+// Runs the message loop until the condition holds or the time is up.
+template <typename Condition>
+bool pumpUntil (Condition condition, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (2);
+    }
+    return true;
+}
+
+void pumpFor (int ms)
+{
+    pumpUntil ([] { return false; }, ms);
+}
+
+int socketMode (const juce::File& folder)
+{
+    struct stat info {};
+    if (::stat (platform::instanceSocketFile (folder).getFullPathName().toRawUTF8(), &info) != 0)
+        return -1;
+    return (int) (info.st_mode & 0777);
+}
+} // namespace
+
+TEST (InstanceChannel, ASecondStartHandsItsFileToTheListener)
+{
+    const auto folder = wavelot::test::makeScratchSubfolder ("instance");
+    juce::StringArray received;
+    platform::InstanceListener listener (folder, [&] (const juce::String& path) { received.add (path); });
+    ASSERT_TRUE (listener.isListening()) << listener.getError();
+    EXPECT_EQ (socketMode (folder), 0600);
+
+    const juce::String first = "/home/me/Calls/Übergabe $HOME `id`.wav";
+    EXPECT_TRUE (platform::sendToRunningInstance (folder, first));
+    EXPECT_TRUE (platform::sendToRunningInstance (folder, {}));
+    ASSERT_TRUE (pumpUntil ([&] { return received.size() == 2; }));
+    EXPECT_EQ (received.size(), 2);
+    EXPECT_EQ (received[0], first);
+    EXPECT_EQ (received[1], juce::String());
+}
+
+TEST (InstanceChannel, NoListenerMeansNoAnswer)
+{
+    const auto folder = wavelot::test::makeScratchSubfolder ("instance");
+    EXPECT_FALSE (platform::sendToRunningInstance (folder, "/a.wav"));
+
+    {
+        platform::InstanceListener listener (folder, nullptr);
+        ASSERT_TRUE (listener.isListening());
+    }
+    // The listener cleans up after itself.
+    EXPECT_FALSE (platform::instanceSocketFile (folder).exists());
+    EXPECT_FALSE (platform::sendToRunningInstance (folder, "/a.wav"));
+}
+
+TEST (InstanceChannel, OnlyOneListenerPerFolderAndADeadOnesSocketIsReplaced)
+{
+    const auto folder = wavelot::test::makeScratchSubfolder ("instance");
+
+    // A socket file left behind by an instance that died: bound, never removed.
+    {
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strcpy (address.sun_path, platform::instanceSocketFile (folder).getFullPathName().toRawUTF8());
+        ASSERT_EQ (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+        ::close (fd);
+    }
+    EXPECT_FALSE (platform::sendToRunningInstance (folder, "/a.wav"));
+
+    juce::String got;
+    platform::InstanceListener first (folder, [&] (const juce::String& p) { got = p; });
+    ASSERT_TRUE (first.isListening()) << first.getError();
+
+    platform::InstanceListener second (folder, nullptr);
+    EXPECT_FALSE (second.isListening());
+    EXPECT_EQ (second.getError(), "Another instance is running");
+
+    // The refused second listener must leave the first one's socket alone.
+    EXPECT_TRUE (platform::sendToRunningInstance (folder, "/b.wav"));
+    ASSERT_TRUE (pumpUntil ([&] { return got.isNotEmpty(); }));
+    EXPECT_EQ (got, "/b.wav");
+}
+
+TEST (InstanceChannel, WorksInAFolderWhosePathIsTooLongForASocketAddress)
+{
+    auto folder = wavelot::test::makeScratchSubfolder ("instance");
+    for (int i = 0; i < 5; ++i)
+        folder = folder.getChildFile ("a-rather-long-folder-name-" + juce::String (i));
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_GT (platform::instanceSocketFile (folder).getFullPathName().getNumBytesAsUTF8(), sizeof (sockaddr_un::sun_path));
+
+    juce::String got;
+    platform::InstanceListener listener (folder, [&] (const juce::String& p) { got = p; });
+    ASSERT_TRUE (listener.isListening()) << listener.getError();
+    EXPECT_TRUE (platform::instanceSocketFile (folder).exists());
+    EXPECT_EQ (socketMode (folder), 0600);
+    EXPECT_TRUE (platform::sendToRunningInstance (folder, "/c.wav"));
+    ASSERT_TRUE (pumpUntil ([&] { return got.isNotEmpty(); }));
+    EXPECT_EQ (got, "/c.wav");
+}
+
+TEST (InstanceChannel, NothingIsDeliveredAfterTheListenerIsGone)
+{
+    const auto folder = wavelot::test::makeScratchSubfolder ("instance");
+    int calls = 0;
+    {
+        platform::InstanceListener listener (folder, [&] (const juce::String&) { ++calls; });
+        ASSERT_TRUE (listener.isListening());
+        EXPECT_TRUE (platform::sendToRunningInstance (folder, "/late.wav"));
+    }
+    pumpFor (100);
+    EXPECT_EQ (calls, 0);
+}
+
+TEST (InstanceChannel, ABadMessageIsIgnoredAndTheListenerGoesOn)
+{
+    const auto folder = wavelot::test::makeScratchSubfolder ("instance");
+    juce::StringArray received;
+    platform::InstanceListener listener (folder, [&] (const juce::String& p) { received.add (p); });
+    ASSERT_TRUE (listener.isListening());
+
+    // A length far beyond any path, then a peer that hangs up half way.
+    for (const juce::uint32 size : { 0x7fffffffu, 10u })
+    {
+        const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strcpy (address.sun_path, platform::instanceSocketFile (folder).getFullPathName().toRawUTF8());
+        ASSERT_EQ (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+        ASSERT_EQ (::send (fd, &size, sizeof (size), MSG_NOSIGNAL), (ssize_t) sizeof (size));
+        ::send (fd, "/x", 2, MSG_NOSIGNAL);
+        ::close (fd);
+    }
+
+    EXPECT_TRUE (platform::sendToRunningInstance (folder, "/good.wav"));
+    ASSERT_TRUE (pumpUntil ([&] { return ! received.isEmpty(); }));
+    pumpFor (50);
+    EXPECT_EQ (received, juce::StringArray ({ "/good.wav" }));
+}
