@@ -6,7 +6,7 @@
 const char* const CommandDispatcher::stopRecordingFirst = "Stop recording first (Space)";
 
 CommandDispatcher::CommandDispatcher (CommandHost& owner)
-    : host (owner), editCommands (owner), themeSetting (readThemeSetting())
+    : host (owner), editCommands (owner)
 {
 }
 
@@ -47,7 +47,7 @@ void CommandDispatcher::menuItemSelected (int itemId)
 juce::PopupMenu CommandDispatcher::getMenuForIndex (int index)
 {
     MenuModel::PlainItems plain;
-    plain.themeSetting = themeSetting;
+    plain.themeSetting = host.getThemeSetting();
     plain.inputNames = host.getRecordInputNames();
     plain.inputPairs = host.getRecordInputPairs();
     plain.recordInputPair = host.getRecordInputPair();
@@ -249,7 +249,6 @@ void CommandDispatcher::deleteTheSelection()
 
 void CommandDispatcher::chooseTheme (int setting)
 {
-    themeSetting = setting;
     writeThemeSetting (setting);        // a failed write only loses the choice for the next run
     host.applyThemeSetting (setting);
     host.refreshMenus();

@@ -51,9 +51,6 @@ public:
         allow) as one edit, and reports where it is. Nothing without audio. */
     void jumpToUndoStep (int n);
 
-    /** The theme setting the menus tick (read from theme.txt at construction). */
-    int getThemeSetting() const noexcept                            { return themeSetting; }
-
     EditCommands& getEditCommands() noexcept                        { return editCommands; }
 
 private:
@@ -67,7 +64,6 @@ private:
 
     CommandHost& host;
     EditCommands editCommands;
-    int themeSetting = 0;
 };
 
 /** Undoes or redoes until the document holds n undo steps or a stack runs out. */

@@ -74,6 +74,8 @@ public:
     virtual std::pair<int, int> getRecordInputPair() const          { return { 0, 1 }; }
     virtual void setRecordInputPair (std::pair<int, int> /*pair*/)  {}
 
-    /** Re-colours everything for a theme setting (0 system, 1 light, 2 dark). */
+    /** The theme setting the View menu ticks (0 system, 1 light, 2 dark), and
+        re-colouring everything for a new one. */
+    virtual int getThemeSetting() const                             { return 0; }
     virtual void applyThemeSetting (int /*setting*/)                {}
 };

@@ -91,7 +91,8 @@ public:
     void togglePunchAndRoll() override                                     { calls.add ("punch"); }
     void runEffect (int id, bool repeat) override                          { calls.add ("effect " + juce::String (id) + (repeat ? " again" : "")); }
     void performMultitrackCommand (int id) override                        { calls.add ("multitrack " + juce::String (id)); }
-    void applyThemeSetting (int setting) override                          { calls.add ("theme " + juce::String (setting)); }
+    int getThemeSetting() const override                                   { return themeSetting; }
+    void applyThemeSetting (int setting) override                          { themeSetting = setting; calls.add ("theme " + juce::String (setting)); }
     int getNumPluginEffects() const override                               { return 2; }
     void openPluginEffect (int n) override                                 { calls.add ("plugin " + juce::String (n)); }
     juce::StringArray getRecordInputNames() const override                 { return { "Input 1", "Input 2", "Inputs 1 + 2" }; }
@@ -114,6 +115,7 @@ public:
     bool clips = false, selectedClip = false;
     int tracks = 6;
     int lastEffect = 0;
+    int themeSetting = 0;
     std::pair<int, int> inputPair { 0, 1 };
     juce::String status;
     juce::StringArray calls;

@@ -265,6 +265,9 @@ void makeEverythingEnabled (AppTestHost& host)
     host.document.cues = { { 50, "a" } };
     juce::String error;
     ASSERT_TRUE (host.clipboards.copyFrom (host.document, error));
+    host.document.addCue (10);
+    host.document.addCue (20);
+    host.document.undo();       // one step to undo and one to redo
     host.lastEffect = 205;
     host.clips = host.selectedClip = true;
 }

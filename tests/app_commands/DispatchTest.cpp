@@ -3,6 +3,7 @@
 #include "AppTestHost.h"
 
 #include "app/UndoHistoryWindow.h"
+#include "tests/app/TestDisplay.h"
 
 using namespace app_test;
 
@@ -188,6 +189,7 @@ TEST_F (DispatchTest, AJumpWithoutAFileDoesNothing)
 
 TEST_F (DispatchTest, TheUndoHistoryWindowTogglesAndJumps)
 {
+    wavelot::test::prepareTestDisplay();
     makeFiveSteps (host.document);
 
     juce::Component main;

@@ -121,7 +121,7 @@ TEST (Menus, ThemeItemsTickTheChoiceAndWriteThemeTxt)
 
     host.dispatcher.menuItemSelected (42);
     EXPECT_EQ (themeSettingFile().loadFileAsString(), "1");
-    EXPECT_EQ (CommandDispatcher (host).getThemeSetting(), 1) << "read back at start";
+    EXPECT_EQ (readThemeSetting(), 1);
 }
 
 TEST (Menus, RecordInputsArePlainItemsTickedByThePairInUse)
