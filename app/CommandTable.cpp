@@ -391,6 +391,7 @@ unsigned requiredFeatures (int id)
         case checkForUpdates: case checkForUpdatesAutomatically:
             return Features::updates;
         case convertSampleType:     return Features::convertSampleType;
+        case about: case website:   return Features::about;
         default:                    return 0;
     }
 }

@@ -46,8 +46,9 @@ enum : unsigned
     saving              = 1u << 5,     // save, save as, batch process, export between cues
     updates             = 1u << 6,     // the update check
     convertSampleType   = 1u << 7,
+    about               = 1u << 8,     // the About box and the maker's web site
 
-    all                 = 0xffu
+    all                 = 0x1ffu
 };
 }
 

@@ -198,7 +198,7 @@ TEST (CommandTable, CommandsOfPartsNotBuiltStayGreyed)
     auto c = contextFor (Scene::stereoWithSelection);
     c.built = 0;
 
-    for (int id : { 19, 20, 21, 23, 24, 29, 39, 40, 45, 46, 47, 49, 50, 200, 219, 519, 520, 524, 526, 562, 569, 573, 578 })
+    for (int id : { 15, 19, 20, 21, 23, 24, 29, 39, 40, 44, 45, 46, 47, 49, 50, 200, 219, 519, 520, 524, 526, 562, 569, 573, 578 })
         EXPECT_FALSE (commandState (id, c).enabled) << id;
 
     for (int id : { 1, 4, 16, 503, 504, 505, 508, 515, 516, 525, 527, 528, 538, 560, 570, 577 })
