@@ -1,0 +1,124 @@
+// The real main window's menus, open, saved as PNG pictures for a person to
+// look at (screenshots in the build folder), and the keys and menus as the
+// main component wires them.
+#include "tests/app/AppFixture.h"
+
+#include "app/MainCommands.h"
+#include "app/WavelotApplication.h"
+
+using wavelot::test::pumpFor;
+using wavelot::test::pumpUntil;
+
+namespace
+{
+juce::File screenshotFile (const juce::String& name)
+{
+    auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
+    folder.createDirectory();
+    return folder.getChildFile (name);
+}
+
+/** The open popup menu's window: the newest desktop window that is not the given one. */
+juce::Component* openMenuWindow (const juce::Component& mainWindow)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c != &mainWindow && c->isShowing()
+                                                 && dynamic_cast<juce::DocumentWindow*> (c) == nullptr)
+            return c;
+
+    return nullptr;
+}
+
+void writePicture (juce::Component& component, const juce::String& name)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds());
+    ASSERT_TRUE (image.isValid());
+
+    const auto file = screenshotFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    out.flush();
+    EXPECT_GT (file.getSize(), 1000);
+}
+
+class MenuPictureTest : public app_test::MainComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        MainComponentTest::SetUp();
+        look.applyColours();
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpFor (50);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    WavelotLook look;
+};
+} // namespace
+
+TEST_F (MenuPictureTest, TheOpenFileMenuAndTheRightClickMenu)
+{
+    const auto audio = makeWav ("call.wav", 3.0);
+    WavelotApplication::MainWindow window ("Wavelot");
+    auto& mc = *window.mainComponent;
+
+    ASSERT_TRUE (pumpUntil ([&] { return window.getMenuBarComponent() != nullptr; }));
+    EXPECT_EQ (mc.getWidth(), 1100) << "the window grew by the menu bar";
+    EXPECT_EQ (mc.getHeight(), 680);
+
+    mc.openFile (audio, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return mc.document.isLoaded(); }));
+    mc.document.selStart = 44100;
+    mc.document.selEnd = 88200;
+    mc.document.sendChangeMessage();
+    pumpFor (100);
+
+    auto* bar = dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent());
+    ASSERT_NE (bar, nullptr);
+    bar->showMenu (0);
+    ASSERT_TRUE (pumpUntil ([&] { return openMenuWindow (window) != nullptr; }));
+    pumpFor (100);
+    writePicture (*openMenuWindow (window), "file-menu.png");
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (pumpUntil ([&] { return openMenuWindow (window) == nullptr; }));
+
+    mc.waveformView.onContextMenu();
+    ASSERT_TRUE (pumpUntil ([&] { return openMenuWindow (window) != nullptr; }));
+    pumpFor (100);
+    auto* menu = openMenuWindow (window);
+    EXPECT_GT (menu->getHeight(), 300) << "eighteen items and a submenu";
+    writePicture (*menu, "edit-view-menu.png");
+}
+
+TEST_F (MenuPictureTest, KeysReachCommandsAnywhereInTheMainComponent)
+{
+    const auto audio = makeWav ("call.wav", 2.0);
+    MainComponent mc (true);
+    app_test::openNow (mc, audio);
+
+    auto* keys = mc.commands->commandManager.getKeyMappings();
+    mc.document.selStart = 0;
+    mc.document.selEnd = 44100;
+
+    EXPECT_TRUE (keys->keyPressed (juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier, 0), &mc.waveformView));
+    EXPECT_EQ (mc.document.getLength(), 44100);
+    EXPECT_EQ (mc.transportPanel.getStatus(), "Trimmed to 0:01.000");
+
+    EXPECT_TRUE (keys->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0), &mc));
+    EXPECT_EQ (mc.document.getLength(), 88200);
+    EXPECT_EQ (mc.transportPanel.getStatus(), "Undo");
+
+    EXPECT_FALSE (keys->keyPressed (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0), &mc))
+        << "saving is not part of this build yet: greyed out";
+}
