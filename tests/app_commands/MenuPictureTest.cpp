@@ -122,3 +122,46 @@ TEST_F (MenuPictureTest, KeysReachCommandsAnywhereInTheMainComponent)
     EXPECT_FALSE (keys->keyPressed (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0), &mc))
         << "saving is not part of this build yet: greyed out";
 }
+
+TEST_F (MenuPictureTest, CommandWindowsToggleAndTheirTicksFollow)
+{
+    const auto audio = makeWav ("call.wav", 2.0);
+    MainComponent mc (true);
+    app_test::openNow (mc, audio);
+    auto& commands = *mc.commands;
+    const auto ticked = [&] (int id)
+    {
+        juce::ApplicationCommandInfo info (id);
+        commands.getCommandInfo (id, info);
+        return (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+    };
+
+    commands.commandManager.invokeDirectly (516, false);
+    ASSERT_NE (commands.cueListWindow, nullptr);
+    EXPECT_EQ (commands.cueListWindow->getName(), "Cue List");
+    EXPECT_TRUE (ticked (516));
+    commands.commandManager.invokeDirectly (516, false);
+    EXPECT_EQ (commands.cueListWindow, nullptr);
+    EXPECT_FALSE (ticked (516));
+
+    commands.commandManager.invokeDirectly (516, false);
+    commands.cueListWindow->closeButtonPressed();
+    ASSERT_TRUE (pumpUntil ([&] { return commands.cueListWindow == nullptr; })) << "closed from a later message";
+
+    commands.commandManager.invokeDirectly (577, false);
+    EXPECT_TRUE (ticked (577));
+    commands.commandManager.invokeDirectly (577, false);
+    EXPECT_FALSE (ticked (577));
+    ASSERT_NE (commands.undoHistoryWindow, nullptr) << "hidden, not destroyed";
+
+    keysFile().deleteFile();
+    commands.commandManager.invokeDirectly (527, false);
+    ASSERT_NE (commands.keysWindow, nullptr);
+    EXPECT_TRUE (mc.transportPanel.getStatus().endsWith ("Changes are kept when you close this window."));
+    commands.commandManager.getKeyMappings()->addKeyPress (570, juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier
+                                                                                         | juce::ModifierKeys::shiftModifier, 0));
+    commands.keysWindow->closeButtonPressed();
+    ASSERT_TRUE (pumpUntil ([&] { return commands.keysWindow == nullptr; }));
+    EXPECT_TRUE (keysFile().loadFileAsString().contains ("commandId=\"23a\""));
+    keysFile().deleteFile();
+}
