@@ -8,5 +8,5 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 build_dir="${WAVELOT_BUILD_DIR:-build}"
 cd "$build_dir"
-exec xvfb-run -a -s "-screen 0 1920x1080x24" \
+exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \
     ctest --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -2,7 +2,7 @@
 
 #include "app/MainComponent.h"
 #include "app/Palette.h"
-#include "tests/app/TestDisplay.h"
+#include "support/TestDisplay.h"
 #include "tests/app/MessagePump.h"
 #include "tests/support/Scratch.h"
 

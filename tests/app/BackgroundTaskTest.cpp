@@ -1,5 +1,5 @@
 #include "app/BackgroundTask.h"
-#include "tests/app/TestDisplay.h"
+#include "support/TestDisplay.h"
 #include "tests/app/MessagePump.h"
 
 #include <gtest/gtest.h>

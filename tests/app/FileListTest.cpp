@@ -1,6 +1,6 @@
 #include "app/FileList.h"
 #include "app/Palette.h"
-#include "tests/app/TestDisplay.h"
+#include "support/TestDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "app/Theme.h"
 #include "app/WavelotLook.h"
 #include "support/Scratch.h"
-#include "BareXServer.h"
+#include "support/TestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -136,7 +136,7 @@ TEST (WavelotLook, FontsAndSizes)
 
 TEST (WavelotLook, ApplyThemeRecoloursOpenWindows)
 {
-    wavelot::test::prepareBareXServerForWindows();
+    wavelot::test::prepareTestDisplay();
     WavelotLook look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
     {

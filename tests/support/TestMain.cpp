@@ -4,6 +4,8 @@
 // settings never change a result. The folder is removed when the run ends;
 // a run that leaves raw store files behind fails, since only a leaked store
 // holder can leave them.
+#include "support/TestDisplay.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -52,6 +54,12 @@ int main (int argc, char** argv)
         fs::create_directories (scratch / sub);
 
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Under a bare X server (CI) windows need the window-manager atoms and a
+    // lenient X error handler; every test program gets them, not only the
+    // ones that open windows on purpose.
+    if (std::getenv ("DISPLAY") != nullptr)
+        wavelot::test::prepareTestDisplay();
 
     int result = 0;
     {

@@ -1,0 +1,265 @@
+#include "fx/Loudness.h"
+
+#include "fx/Compressor.h"
+
+#include "fx/TruePeakMeter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace fx
+{
+namespace
+{
+constexpr double negInf = -std::numeric_limits<double>::infinity();
+
+/** One biquad in transposed direct form II, in double precision. */
+struct Biquad
+{
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+};
+
+/** The two K-weighting stages, derived for the actual sample rate rather than taken from the
+    48 kHz table, so every rate is weighted alike. */
+void kWeighting (double fs, Biquad& shelf, Biquad& highPass)
+{
+    {
+        const double K = std::tan (juce::MathConstants<double>::pi * 1681.974450955533 / fs);
+        const double Q = 0.7071752369554196;
+        const double Vh = std::pow (10.0, 3.999843853973347 / 20.0);
+        const double Vb = std::pow (Vh, 0.4996667741545416);
+        const double a0 = 1.0 + K / Q + K * K;
+        shelf.b0 = (Vh + Vb * K / Q + K * K) / a0;
+        shelf.b1 = 2.0 * (K * K - Vh) / a0;
+        shelf.b2 = (Vh - Vb * K / Q + K * K) / a0;
+        shelf.a1 = 2.0 * (K * K - 1.0) / a0;
+        shelf.a2 = (1.0 - K / Q + K * K) / a0;
+    }
+    {
+        const double K = std::tan (juce::MathConstants<double>::pi * 38.13547087602444 / fs);
+        const double Q = 0.5003270373238773;
+        const double a0 = 1.0 + K / Q + K * K;
+        highPass.b0 = 1.0;
+        highPass.b1 = -2.0;
+        highPass.b2 = 1.0;
+        highPass.a1 = 2.0 * (K * K - 1.0) / a0;
+        highPass.a2 = (1.0 - K / Q + K * K) / a0;
+    }
+}
+
+double lufsOf (double meanSquare)
+{
+    return meanSquare > 0.0 ? 10.0 * std::log10 (meanSquare) - 0.691 : negInf;
+}
+
+/** Means of `length` consecutive block values, one window starting at every block. */
+std::vector<double> windowMeans (const std::vector<double>& blocks, size_t length)
+{
+    std::vector<double> means;
+    if (blocks.size() < length)
+        return means;
+
+    means.reserve (blocks.size() - length + 1);
+    // Each window is summed afresh: a running sum would drift over an hour of blocks.
+    for (size_t start = 0; start + length <= blocks.size(); ++start)
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i < length; ++i)
+            sum += blocks[start + i];
+        means.push_back (sum / (double) length);
+    }
+    return means;
+}
+
+double maxLoudness (const std::vector<double>& windows)
+{
+    double best = negInf;
+    for (double z : windows)
+        best = std::max (best, lufsOf (z));
+    return best;
+}
+
+double gatedIntegrated (const std::vector<double>& windows)
+{
+    double sum = 0.0;
+    size_t count = 0;
+    for (double z : windows)
+        if (z > 0.0 && lufsOf (z) > -70.0)
+        {
+            sum += z;
+            ++count;
+        }
+    if (count == 0)
+        return negInf;
+
+    const double relativeGate = lufsOf (sum / (double) count) - 10.0;
+    sum = 0.0;
+    count = 0;
+    for (double z : windows)
+    {
+        const double l = lufsOf (z);
+        if (z > 0.0 && l > -70.0 && l > relativeGate)
+        {
+            sum += z;
+            ++count;
+        }
+    }
+    return count == 0 ? negInf : lufsOf (sum / (double) count);
+}
+
+double loudnessRange (const std::vector<double>& windows)
+{
+    double sum = 0.0;
+    size_t count = 0;
+    for (double z : windows)
+        if (z > 0.0 && lufsOf (z) > -70.0)
+        {
+            sum += z;
+            ++count;
+        }
+    if (count == 0)
+        return 0.0;
+
+    const double gate = lufsOf (sum / (double) count) - 20.0;
+    std::vector<double> levels;
+    for (double z : windows)
+    {
+        const double l = lufsOf (z);
+        if (l > -70.0 && l > gate)
+            levels.push_back (l);
+    }
+    if (levels.size() < 2)
+        return 0.0;
+
+    std::sort (levels.begin(), levels.end());
+    const double last = (double) (levels.size() - 1);
+    const auto high = (size_t) std::lround (last * 0.95);
+    const auto low = (size_t) std::lround (last * 0.10);
+    return levels[high] - levels[low];
+}
+
+double samplePeak (const juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.hasBeenCleared())
+        return 0.0;
+    float peak = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        peak = std::max (peak, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
+    return peak;
+}
+} // namespace
+
+Loudness measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate, const ProgressFn& progress)
+{
+    Loudness result;
+    const int channels = buffer.getNumChannels();
+    const int length = buffer.getNumSamples();
+    if (channels <= 0 || length <= 0)
+        return result;
+
+    // Filter tails that fade into digital silence would otherwise crawl through denormals.
+    const juce::ScopedNoDenormals noDenormals;
+
+    const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0;
+    const long blockLength = std::max (1L, std::lround (0.1 * fs));
+    const long blocks = fs > 0.0 ? length / blockLength : 0;
+
+    std::vector<double> z ((size_t) blocks, 0.0);
+    Biquad shelf, highPass;
+    if (fs > 0.0)
+        kWeighting (fs, shelf, highPass);
+
+    const bool clear = buffer.hasBeenCleared();
+    for (int c = 0; c < channels && ! clear; ++c)
+    {
+        const float* x = buffer.getReadPointer (c);
+        double s1 = 0, s2 = 0, t1 = 0, t2 = 0;
+
+        for (long j = 0; j < blocks; ++j)
+        {
+            if (progress && j % 256 == 0
+                && ! progress ((float) (0.5 * (double) (c * blocks + j) / (double) (blocks * channels))))
+                return {};
+
+            const float* in = x + j * blockLength;
+            double squares = 0.0;
+            for (long i = 0; i < blockLength; ++i)
+            {
+                const double v = in[i];
+                const double y = shelf.b0 * v + s1;
+                s1 = shelf.b1 * v - shelf.a1 * y + s2;
+                s2 = shelf.b2 * v - shelf.a2 * y;
+                const double w = highPass.b0 * y + t1;
+                t1 = highPass.b1 * y - highPass.a1 * w + t2;
+                t2 = highPass.b2 * y - highPass.a2 * w;
+                squares += w * w;
+            }
+            z[(size_t) j] += squares / (double) blockLength;
+        }
+    }
+
+    const auto momentary = windowMeans (z, 4);
+    const auto shortTerm = windowMeans (z, 30);
+    result.momentaryMaxLufs = maxLoudness (momentary);
+    result.integratedLufs = gatedIntegrated (momentary);
+    result.shortTermMaxLufs = maxLoudness (shortTerm);
+    result.loudnessRangeLu = loudnessRange (shortTerm);
+    result.samplePeakDbfs = gainToDb (samplePeak (buffer));
+
+    if (! reportProgress (progress, 0.6f))
+        return result;
+
+    result.truePeakDbtp = measureTruePeak (buffer);
+    reportProgress (progress, 1.0f);
+    return result;
+}
+
+double measureTruePeak (const juce::AudioBuffer<float>& buffer)
+{
+    const int length = buffer.getNumSamples();
+    if (buffer.getNumChannels() <= 0 || length <= 0)
+        return -200.0;
+    if (buffer.hasBeenCleared())
+        return -200.0;
+
+    const juce::ScopedNoDenormals noDenormals;
+    TruePeakMeter meter;
+    float peak = 0.0f;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        peak = std::max (peak, meter.channelPeak (buffer.getReadPointer (c), length));
+    return gainToDb (peak);
+}
+
+Loudness normalizeLoudness (juce::AudioBuffer<float>& buffer, double sampleRate, double targetLufs,
+                            double ceilingDbtp, const ProgressFn& progress)
+{
+    const auto first = measureLoudness (buffer, sampleRate, mapProgress (progress, 0.0f, 0.4f));
+    if (! std::isfinite (first.integratedLufs))
+        return first;
+
+    targetLufs = finiteOr (targetLufs);
+    ceilingDbtp = finiteOr (ceilingDbtp);
+
+    // The integrated loudness is never below -70 LUFS, so this range holds every real target;
+    // it only stops an absurd one from scaling the audio to infinity.
+    const double gainDb = juce::jlimit (-200.0, 100.0, targetLufs - first.integratedLufs);
+    const auto gain = (float) dbToGain (gainDb);
+    if (! buffer.hasBeenCleared())
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (c), gain, buffer.getNumSamples());
+
+    double truePeak = measureTruePeak (buffer);
+    double threshold = ceilingDbtp - 0.3;
+    for (int pass = 0; pass < 4 && truePeak > ceilingDbtp; ++pass)
+    {
+        limit (buffer, sampleRate, (float) threshold, 80.0f);
+        truePeak = measureTruePeak (buffer);
+        threshold -= truePeak - ceilingDbtp + 0.2;
+        if (! reportProgress (progress, 0.5f + 0.1f * (float) pass))
+            break;
+    }
+
+    return measureLoudness (buffer, sampleRate, mapProgress (progress, 0.9f, 0.1f));
+}
+} // namespace fx

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <vector>
+
+namespace fx
+{
+/** The peak of a channel up-sampled 4x by two half-band stages: the framework's maximum-quality
+    equiripple FIR oversampler (transition 0.05 at -90 dB, then 0.1 at -80 dB), computed a whole
+    block of outputs per tap instead of shifting a delay line per sample, which gives the same
+    values about ten times faster. Input is fed in blocks of 4096 samples with one extra block of
+    silence after the end, so the ringing after the last sample is measured too. */
+class TruePeakMeter
+{
+public:
+    static constexpr int blockLength = 4096;
+
+    TruePeakMeter();
+
+    /** Largest absolute up-sampled value of one channel; the filters start from silence. */
+    float channelPeak (const float* samples, int length);
+
+private:
+    struct Stage
+    {
+        std::vector<float> taps; // doubled outer taps, pairwise symmetric
+        float centre = 0;        // doubled centre tap (the odd outputs are the delayed input)
+        int half = 0;            // delay of the odd outputs; the outer taps span 2 * half + 1
+        int history() const { return 2 * half + 1; }
+    };
+
+    static Stage makeStage (float transitionWidth, float stopbandDb);
+
+    /** The new (even) outputs of a stage for x[0, count), reading back to x[-history]. */
+    static void evenOutputs (const Stage& stage, const float* x, int count, float* even);
+
+    Stage first, second;
+    std::vector<float> work1, work2, even;
+};
+} // namespace fx

@@ -1,0 +1,204 @@
+#include "fx/EqLive.h"
+#include "fx/GraphicEq.h"
+#include "SineBursts.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+// Allocation watch for the audio path: every operator new and every malloc of this test
+// program goes through here, and is counted while a test has switched counting on for its
+// own thread. glibc's allocator does the work.
+extern "C" void* __libc_malloc (size_t);
+extern "C" void* __libc_calloc (size_t, size_t);
+extern "C" void* __libc_realloc (void*, size_t);
+extern "C" void __libc_free (void*);
+
+namespace
+{
+std::atomic<bool> watching { false };
+std::atomic<int> allocations { 0 };
+pthread_t watchedThread;
+
+void noteAllocation()
+{
+    if (watching.load (std::memory_order_relaxed) && pthread_equal (pthread_self(), watchedThread))
+        allocations.fetch_add (1);
+}
+
+/** Counts the allocations that `work` makes on this thread. */
+template <typename Work>
+int allocationsDuring (Work&& work)
+{
+    watchedThread = pthread_self();
+    allocations = 0;
+    watching = true;
+    work();
+    watching = false;
+    return allocations.load();
+}
+} // namespace
+
+extern "C" void* malloc (size_t size)                { noteAllocation(); return __libc_malloc (size); }
+extern "C" void* calloc (size_t count, size_t size)  { noteAllocation(); return __libc_calloc (count, size); }
+extern "C" void* realloc (void* p, size_t size)      { noteAllocation(); return __libc_realloc (p, size); }
+extern "C" void free (void* p)                       { __libc_free (p); }
+
+void* operator new (std::size_t size)
+{
+    noteAllocation();
+    if (void* p = __libc_malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t size)              { return operator new (size); }
+void operator delete (void* p) noexcept              { __libc_free (p); }
+void operator delete[] (void* p) noexcept            { __libc_free (p); }
+void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
+
+namespace
+{
+const std::array<float, 10> someGains { -12, -9, -4, -1, 0.5f, 1, 3, 3, 1, -3 };
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float tolerance = 0.0f)
+{
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (std::abs (a.getSample (c, i) - b.getSample (c, i)) > tolerance)
+                return false;
+    return true;
+}
+
+/** Runs the live bank over the whole buffer in device-sized blocks. */
+void playThrough (EqLive& eq, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        eq.process (buffer, start, std::min (blockSize, buffer.getNumSamples() - start));
+}
+} // namespace
+
+TEST (EqLive, AllocationWatchSeesAllocations)
+{
+    EXPECT_GE (allocationsDuring ([] { juce::AudioBuffer<float> b (2, 100); }), 1);
+    EXPECT_GE (allocationsDuring ([] { delete new int (3); }), 1);
+}
+
+TEST (EqLive, AudioPathNeverAllocates)
+{
+    EqLive eq;
+    eq.prepare (48000.0);
+    eq.setGains (someGains);
+    auto buffer = fxtest::noise (0.3, 512 * 8, 2);
+
+    // The first block picks up the new gains, later ones run the filters; a gain change
+    // between blocks is picked up again, and so is a new rate.
+    EXPECT_EQ (allocationsDuring ([&] { eq.process (buffer, 0, 512); }), 0);
+    EXPECT_EQ (allocationsDuring ([&] { eq.process (buffer, 512, 512); }), 0);
+    eq.setGains (fx::eqPresets()[5].gains);
+    EXPECT_EQ (allocationsDuring ([&] { eq.process (buffer, 1024, 512); }), 0);
+    eq.prepare (44100.0);
+    EXPECT_EQ (allocationsDuring ([&] { playThrough (eq, buffer, 333); }), 0);
+}
+
+TEST (EqLive, SoundsLikeTheOfflineEqualizer)
+{
+    for (double rate : { 48000.0, 22050.0 })
+    {
+        const auto original = fxtest::noise (0.3, 20000, 2, 4);
+        auto offline = original;
+        fx::graphicEq (offline, rate, someGains);
+
+        EqLive eq;
+        eq.prepare (rate);
+        eq.setGains (someGains);
+        auto live = original;
+        playThrough (eq, live, 480);
+        EXPECT_TRUE (sameSamples (live, offline, 1e-6f)) << rate;
+    }
+}
+
+TEST (EqLive, GainChangesKeepFilterStateAndPrepareResetsIt)
+{
+    const auto original = fxtest::noise (0.3, 8192, 2, 8);
+
+    EqLive straight;
+    straight.prepare (48000.0);
+    straight.setGains (someGains);
+    auto reference = original;
+    playThrough (straight, reference, 512);
+
+    // Handing over the same gains halfway only swaps coefficients: the output runs on without
+    // a seam, as if nothing had happened.
+    EqLive changed;
+    changed.prepare (48000.0);
+    changed.setGains (someGains);
+    auto live = original;
+    changed.process (live, 0, 4096);
+    changed.setGains (someGains);
+    changed.process (live, 4096, 4096);
+    EXPECT_TRUE (sameSamples (live, reference));
+
+    // prepare clears the state: afterwards the bank sounds like a fresh one.
+    auto again = original;
+    changed.prepare (48000.0);
+    playThrough (changed, again, 512);
+    EXPECT_TRUE (sameSamples (again, reference));
+}
+
+TEST (EqLive, OnlyTheGivenRangeAndTheFirstEightChannelsAreFiltered)
+{
+    const auto original = fxtest::noise (0.3, 2048, 10, 6);
+    auto buffer = original;
+    EqLive eq;
+    eq.prepare (48000.0);
+    eq.setGains (someGains);
+    eq.process (buffer, 1000, 500);
+
+    for (int c = 0; c < 10; ++c)
+    {
+        bool rangeChanged = false;
+        for (int i = 0; i < 2048; ++i)
+        {
+            const bool inside = i >= 1000 && i < 1500;
+            if (! inside || c >= 8)
+                ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i)) << c << " " << i;
+            else if (buffer.getSample (c, i) != original.getSample (c, i))
+                rangeChanged = true;
+        }
+        EXPECT_EQ (rangeChanged, c < 8) << c;
+    }
+
+    // Flat, or gains under 0.05 dB, pass the audio through untouched.
+    auto flat = original;
+    EqLive quiet;
+    quiet.setGains ({ 0.04f, 0, 0, -0.04f, 0, 0, 0, 0, 0, 0 });
+    quiet.process (flat, 0, 2048);
+    EXPECT_TRUE (sameSamples (flat, original));
+}
+
+TEST (EqLive, GainChangesFromAnotherThreadDuringPlaybackAreSafe)
+{
+    EqLive eq;
+    eq.prepare (48000.0);
+    auto buffer = fxtest::noise (0.3, 512, 2);
+    std::atomic<bool> stop { false };
+    std::thread messageThread ([&] {
+        for (int n = 0; ! stop; ++n)
+            eq.setGains (n % 2 == 0 ? someGains : fx::eqPresets()[0].gains);
+    });
+    for (int block = 0; block < 2000; ++block)
+    {
+        eq.process (buffer, 0, 512);
+        buffer.applyGain (0.5f); // keep the level from growing through repeated boosts
+        buffer.addFrom (0, 0, fxtest::noise (0.3, 512, 2, block), 0, 0, 512);
+    }
+    stop = true;
+    messageThread.join();
+    EXPECT_TRUE (fxtest::allFinite (buffer));
+}

@@ -1,0 +1,311 @@
+#include "fx/Loudness.h"
+#include "SineBursts.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using fxtest::sine;
+using fxtest::sineSegments;
+
+namespace
+{
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+/** The true peak as the framework's own 4x oversampler sees it, block by block. */
+double oversamplerTruePeak (const juce::AudioBuffer<float>& buffer)
+{
+    const int channels = buffer.getNumChannels();
+    const int length = buffer.getNumSamples();
+    juce::dsp::Oversampling<float> oversampler ((size_t) channels, 2,
+                                                juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
+    oversampler.initProcessing (4096);
+    juce::AudioBuffer<float> scratch (channels, 4096);
+    float peak = 0.0f;
+    for (int start = 0; start < length + 4096; start += 4096)
+    {
+        scratch.clear();
+        const int count = std::min (4096, length - start);
+        for (int c = 0; c < channels && count > 0; ++c)
+            scratch.copyFrom (c, 0, buffer, c, start, count);
+        const juce::dsp::AudioBlock<const float> in (scratch.getArrayOfReadPointers(), (size_t) channels, 4096);
+        const auto up = oversampler.processSamplesUp (in);
+        for (size_t c = 0; c < up.getNumChannels(); ++c)
+            for (size_t i = 0; i < up.getNumSamples(); ++i)
+                peak = std::max (peak, std::abs (up.getSample ((int) c, (int) i)));
+    }
+    return 20.0 * std::log10 (peak);
+}
+
+/** A sine at fs / divisor whose samples fall at `phaseDegrees` off its crests, so the sample
+    peak lies below the true peak. It fades in and out over 20 ms so that no step at either end
+    rings above the wave itself. */
+juce::AudioBuffer<float> offPeakSine (double truePeakDb, int divisor, double phaseDegrees, double seconds = 2.0)
+{
+    const double fs = 48000.0;
+    juce::AudioBuffer<float> buffer (2, (int) (seconds * fs));
+    const double amplitude = std::pow (10.0, truePeakDb / 20.0);
+    const double phase = juce::degreesToRadians (phaseDegrees);
+    const int length = buffer.getNumSamples();
+    const int fade = (int) (0.02 * fs);
+    for (int i = 0; i < length; ++i)
+    {
+        const int edge = std::min (i, length - 1 - i);
+        const double ramp = edge >= fade ? 1.0 : 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * edge / fade);
+        for (int c = 0; c < 2; ++c)
+            buffer.setSample (c, i, (float) (ramp * amplitude * std::sin (juce::MathConstants<double>::twoPi * i / divisor + phase)));
+    }
+    return buffer;
+}
+} // namespace
+
+// EBU Tech 3341 minimum requirements, signals built from their descriptions: stereo 1 kHz
+// sines at the stated levels, each reading within +-0.1 LU.
+TEST (Loudness, Tech3341LevelCases)
+{
+    struct Case { const char* name; std::vector<std::pair<double, double>> segments; double integrated; };
+    const std::vector<Case> cases {
+        { "1: -23 dBFS, 20 s", { { -23, 20 } }, -23 },
+        { "2: -33 dBFS, 20 s", { { -33, 20 } }, -33 },
+        { "3: -36/-23/-36", { { -36, 10 }, { -23, 60 }, { -36, 10 } }, -23 },
+        { "4: -72/-36/-23/-36/-72", { { -72, 10 }, { -36, 10 }, { -23, 60 }, { -36, 10 }, { -72, 10 } }, -23 },
+        { "5: -26/-20/-26", { { -26, 20 }, { -20, 20.1 }, { -26, 20 } }, -23 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = fx::measureLoudness (sineSegments (c.segments), 48000.0);
+        EXPECT_NEAR (result.integratedLufs, c.integrated, 0.1) << c.name;
+    }
+
+    // Cases 1 and 2 also hold the momentary and short-term readings.
+    for (double level : { -23.0, -33.0 })
+    {
+        const auto result = fx::measureLoudness (sine (level, 20), 48000.0);
+        EXPECT_NEAR (result.momentaryMaxLufs, level, 0.1);
+        EXPECT_NEAR (result.shortTermMaxLufs, level, 0.1);
+        EXPECT_NEAR (result.samplePeakDbfs, level, 0.01);
+    }
+}
+
+TEST (Loudness, Tech3341ShortTermAndMomentaryCases)
+{
+    // 9: 1.34 s at -20 and 1.66 s at -30 dBFS repeated: every 3 s window reads -23.
+    std::vector<std::pair<double, double>> shortTerm;
+    for (int i = 0; i < 5; ++i)
+        shortTerm.insert (shortTerm.end(), { { -20, 1.34 }, { -30, 1.66 } });
+    EXPECT_NEAR (fx::measureLoudness (sineSegments (shortTerm), 48000.0).shortTermMaxLufs, -23.0, 0.1);
+
+    // 12: 0.18 s at -20 and 0.22 s at -30 dBFS repeated: every 400 ms window reads -23.
+    std::vector<std::pair<double, double>> momentary;
+    for (int i = 0; i < 25; ++i)
+        momentary.insert (momentary.end(), { { -20, 0.18 }, { -30, 0.22 } });
+    EXPECT_NEAR (fx::measureLoudness (sineSegments (momentary), 48000.0).momentaryMaxLufs, -23.0, 0.1);
+
+    // 10 and 13: a burst at -23 dBFS amid silence, at offsets off the 100 ms block grid. The
+    // bursts run a little longer than the window (3.2 s, 0.5 s), so a window that steps in
+    // 100 ms still falls wholly inside one.
+    for (double offset : { 0.0, 0.05, 0.11 })
+    {
+        const auto st = fx::measureLoudness (sineSegments ({ { -200, 1 + offset }, { -23, 3.2 }, { -200, 2 } }), 48000.0);
+        EXPECT_NEAR (st.shortTermMaxLufs, -23.0, 0.1) << offset;
+        const auto m = fx::measureLoudness (sineSegments ({ { -200, 1 + offset }, { -23, 0.5 }, { -200, 1 } }), 48000.0);
+        EXPECT_NEAR (m.momentaryMaxLufs, -23.0, 0.1) << offset;
+    }
+}
+
+// EBU Tech 3342: loudness range of stereo 1 kHz sines in 20 s steps, within +-1 LU.
+TEST (Loudness, Tech3342RangeCases)
+{
+    struct Case { std::vector<std::pair<double, double>> segments; double range; };
+    const std::vector<Case> cases {
+        { { { -20, 20 }, { -30, 20 } }, 10 },
+        { { { -20, 20 }, { -15, 20 } }, 5 },
+        { { { -40, 20 }, { -20, 20 } }, 20 },
+        { { { -50, 20 }, { -35, 20 }, { -20, 20 }, { -35, 20 }, { -50, 20 } }, 15 },
+    };
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_NEAR (fx::measureLoudness (sineSegments (cases[i].segments), 48000.0).loudnessRangeLu,
+                     cases[i].range, 1.0) << "case " << i + 1;
+}
+
+// True-peak cases in the manner of EBU Tech 3341: sines near the top of the band sampled off
+// their crests, whose true peak the samples understate; tolerance +0.2 / -0.4 dB.
+TEST (Loudness, Tech3341TruePeakCases)
+{
+    struct Case { double truePeak; int divisor; double phase; };
+    const std::vector<Case> cases {
+        { -6.0, 4, 45.0 },  // fs/4: samples 3 dB under the crest
+        { -6.0, 6, 0.0 },   // fs/6: samples 1.2 dB under
+        { -6.0, 8, 22.5 },  // fs/8: samples 0.7 dB under
+        { 3.0, 4, 45.0 },   // every sample at 0 dBFS, the wave itself at +3 dBTP
+        { 0.0, 4, 45.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto buffer = offPeakSine (c.truePeak, c.divisor, c.phase);
+        const auto result = fx::measureLoudness (buffer, 48000.0);
+        EXPECT_LE (result.truePeakDbtp, c.truePeak + 0.2) << c.divisor << " " << c.phase;
+        EXPECT_GE (result.truePeakDbtp, c.truePeak - 0.4) << c.divisor << " " << c.phase;
+        EXPECT_LT (result.samplePeakDbfs, result.truePeakDbtp - 0.5);
+    }
+}
+
+TEST (Loudness, TruePeakEqualsTheFrameworkOversampler)
+{
+    juce::Random random (7);
+    for (int length : { 1, 1000, 4095, 4096, 4097, 20000 })
+    {
+        juce::AudioBuffer<float> buffer (2, length);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                buffer.setSample (c, i, (i % 5 < 2 ? 1.0f : -1.0f) * random.nextFloat());
+        EXPECT_NEAR (fx::measureTruePeak (buffer), oversamplerTruePeak (buffer), 1e-4) << length;
+    }
+}
+
+TEST (Loudness, EmptyShortAndSilentBuffers)
+{
+    const auto expectEmpty = [] (const fx::Loudness& l) {
+        EXPECT_EQ (l.integratedLufs, -inf);
+        EXPECT_EQ (l.momentaryMaxLufs, -inf);
+        EXPECT_EQ (l.shortTermMaxLufs, -inf);
+        EXPECT_EQ (l.loudnessRangeLu, 0.0);
+        EXPECT_EQ (l.truePeakDbtp, -200.0);
+        EXPECT_EQ (l.samplePeakDbfs, -200.0);
+    };
+    expectEmpty (fx::measureLoudness (juce::AudioBuffer<float> (0, 0), 48000.0));
+    expectEmpty (fx::measureLoudness (juce::AudioBuffer<float> (2, 0), 48000.0));
+
+    // 300 ms: no 400 ms window, but both peaks are measured.
+    const auto shortOne = fx::measureLoudness (sine (-10, 0.3), 48000.0);
+    EXPECT_EQ (shortOne.integratedLufs, -inf);
+    EXPECT_EQ (shortOne.momentaryMaxLufs, -inf);
+    EXPECT_NEAR (shortOne.samplePeakDbfs, -10.0, 0.01);
+    EXPECT_NEAR (shortOne.truePeakDbtp, -10.0, 0.1);
+
+    // 2 s: no 3 s window.
+    const auto twoSeconds = fx::measureLoudness (sine (-10, 2), 48000.0);
+    EXPECT_NEAR (twoSeconds.integratedLufs, -10.0, 0.1);
+    EXPECT_EQ (twoSeconds.shortTermMaxLufs, -inf);
+    EXPECT_EQ (twoSeconds.loudnessRangeLu, 0.0);
+
+    // Digital silence, and a buffer flagged clear.
+    juce::AudioBuffer<float> silence (2, 48000 * 4);
+    silence.clear();
+    const auto quiet = fx::measureLoudness (silence, 48000.0);
+    EXPECT_EQ (quiet.integratedLufs, -inf);
+    EXPECT_EQ (quiet.samplePeakDbfs, -200.0);
+    EXPECT_EQ (quiet.truePeakDbtp, -200.0);
+    const auto untouched = fx::normalizeLoudness (silence, 48000.0, -16.0, -1.0);
+    EXPECT_EQ (untouched.integratedLufs, -inf);
+    EXPECT_TRUE (silence.hasBeenCleared());
+}
+
+TEST (Loudness, TailAfterTheLastBlockCountsOnlyForPeaks)
+{
+    // 1 s of -30 dBFS, then a 50 ms burst at -3 dBFS after the last whole 100 ms block.
+    auto buffer = sineSegments ({ { -30, 1.0 }, { -3, 0.05 } });
+    const auto result = fx::measureLoudness (buffer, 48000.0);
+    EXPECT_NEAR (result.integratedLufs, -30.0, 0.1);
+    EXPECT_NEAR (result.momentaryMaxLufs, -30.0, 0.1);
+    EXPECT_NEAR (result.samplePeakDbfs, -3.0, 0.05);
+    EXPECT_GT (result.truePeakDbtp, -3.1);
+}
+
+TEST (Loudness, GatesAreStrict)
+{
+    // One 3 s window above the gates gives no range.
+    EXPECT_EQ (fx::measureLoudness (sine (-20, 3.0), 48000.0).loudnessRangeLu, 0.0);
+
+    // Programme at -75 LUFS lies wholly under the absolute gate.
+    EXPECT_EQ (fx::measureLoudness (sine (-75, 5.0), 48000.0).integratedLufs, -inf);
+
+    // A quiet passage more than 10 LU under the rest is left out of the integrated value.
+    const auto gated = fx::measureLoudness (sineSegments ({ { -20, 10 }, { -40, 10 } }), 48000.0);
+    EXPECT_NEAR (gated.integratedLufs, -20.0, 0.1);
+}
+
+TEST (Loudness, ProgressRunsToTheEndAndCancelGivesTheEmptyMeasurement)
+{
+    const auto buffer = sine (-20, 60.0); // 600 blocks: progress at blocks 0, 256, 512 per channel
+    std::vector<float> seen;
+    const auto full = fx::measureLoudness (buffer, 48000.0, [&] (float f) { seen.push_back (f); return true; });
+    ASSERT_FALSE (seen.empty());
+    EXPECT_EQ (seen.front(), 0.0f);
+    EXPECT_EQ (seen.back(), 1.0f);
+    EXPECT_TRUE (std::is_sorted (seen.begin(), seen.end()));
+    EXPECT_NEAR (seen[seen.size() - 2], 0.6f, 1e-6);
+    EXPECT_NEAR (full.integratedLufs, -20.0, 0.1);
+
+    const auto cancelled = fx::measureLoudness (buffer, 48000.0, [] (float f) { return f < 0.3f; });
+    EXPECT_EQ (cancelled.integratedLufs, -inf);
+    EXPECT_EQ (cancelled.samplePeakDbfs, -200.0);
+
+    const auto noTruePeak = fx::measureLoudness (buffer, 48000.0, [] (float f) { return f < 0.55f; });
+    EXPECT_NEAR (noTruePeak.integratedLufs, -20.0, 0.1);
+    EXPECT_EQ (noTruePeak.truePeakDbtp, -200.0);
+
+    auto copy = buffer;
+    const auto notNormalised = fx::normalizeLoudness (copy, 48000.0, -16.0, -1.0, [] (float) { return false; });
+    EXPECT_EQ (notNormalised.integratedLufs, -inf);
+    EXPECT_EQ (copy.getSample (0, 1000), buffer.getSample (0, 1000));
+}
+
+TEST (Loudness, NormaliseReachesTheTargetUnderTheCeiling)
+{
+    juce::AudioBuffer<float> buffer = fxtest::noise (0.05, 48000 * 8);
+    const auto result = fx::normalizeLoudness (buffer, 48000.0, -16.0, -1.0);
+    EXPECT_NEAR (result.integratedLufs, -16.0, 0.2);
+    EXPECT_LE (fx::measureTruePeak (buffer), -1.0 + 0.05);
+
+    // A quiet sine only needs gain: exact, and the peak stays far under the ceiling.
+    auto quiet = sine (-40, 5.0);
+    const auto quietResult = fx::normalizeLoudness (quiet, 48000.0, -23.0, -1.0);
+    EXPECT_NEAR (quietResult.integratedLufs, -23.0, 0.01);
+    EXPECT_NEAR (quietResult.samplePeakDbfs, -23.0, 0.02);
+}
+
+TEST (Loudness, FullScaleSquareRingsAboveZeroAndNormalisingStopsAfterFourPasses)
+{
+    juce::AudioBuffer<float> square (2, 48000 * 3);
+    for (int i = 0; i < square.getNumSamples(); ++i)
+        for (int c = 0; c < 2; ++c)
+            square.setSample (c, i, (i / 40) % 2 == 0 ? 1.0f : -1.0f);
+    const auto before = fx::measureLoudness (square, 48000.0);
+    EXPECT_EQ (before.samplePeakDbfs, 0.0);
+    EXPECT_GT (before.truePeakDbtp, 0.0);
+
+    // 6 dB louder than it is, under -1 dBTP: only the limiter passes can get there.
+    int limiterPasses = 0;
+    const auto after = fx::normalizeLoudness (square, 48000.0, before.integratedLufs + 6.0, -1.0, [&] (float f) {
+        if (f > 0.45f && f < 0.85f)
+            ++limiterPasses;
+        return true;
+    });
+    EXPECT_GE (limiterPasses, 1);
+    EXPECT_LE (limiterPasses, 4);
+    EXPECT_LE (after.truePeakDbtp, -1.0 + 0.5);
+    EXPECT_TRUE (fxtest::allFinite (square));
+}
+
+// Values that are not finite read as 0, so no measurement or target puts inf or NaN into audio.
+TEST (Loudness, NonFiniteTargetAndCeilingReadAsZero)
+{
+    for (double bad : { std::nan (""), inf, -inf, juce::String ("1e999").getDoubleValue() })
+    {
+        auto buffer = sine (-30, 3.0);
+        const auto result = fx::normalizeLoudness (buffer, 48000.0, bad, bad);
+        EXPECT_TRUE (fxtest::allFinite (buffer)) << bad;
+        EXPECT_LE (result.truePeakDbtp, 0.05) << bad;        // ceiling read as 0 dBTP
+        EXPECT_GT (result.integratedLufs, -4.0) << bad;       // target read as 0 LUFS
+    }
+
+    // An absurd but finite target cannot scale the audio to infinity either.
+    auto buffer = sine (-30, 3.0);
+    fx::normalizeLoudness (buffer, 48000.0, 1e30, 0.0);
+    EXPECT_TRUE (fxtest::allFinite (buffer));
+    EXPECT_LE (fxtest::largestMagnitude (buffer), 1.0f);
+}
