@@ -3,7 +3,7 @@
 #include "AppTestHost.h"
 
 #include "app/UndoHistoryWindow.h"
-#include "tests/app/TestDisplay.h"
+#include "tests/support/TestDisplay.h"
 
 using namespace app_test;
 

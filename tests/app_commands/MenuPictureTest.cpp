@@ -6,6 +6,8 @@
 #include "app/MainCommands.h"
 #include "app/WavelotApplication.h"
 
+#include <typeinfo>
+
 using wavelot::test::pumpFor;
 using wavelot::test::pumpUntil;
 
@@ -18,14 +20,13 @@ juce::File screenshotFile (const juce::String& name)
     return folder.getChildFile (name);
 }
 
-/** The open popup menu's window: the newest desktop window that is not the given one. */
-juce::Component* openMenuWindow (const juce::Component& mainWindow)
+/** The open popup menu's window (the framework's own menu window class), if any. */
+juce::Component* openMenuWindow (const juce::Component&)
 {
     auto& desktop = juce::Desktop::getInstance();
 
     for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != &mainWindow && c->isShowing()
-                                                 && dynamic_cast<juce::DocumentWindow*> (c) == nullptr)
+        if (auto* c = desktop.getComponent (i); c->isShowing() && juce::String (typeid (*c).name()).contains ("MenuWindow"))
             return c;
 
     return nullptr;
