@@ -32,9 +32,27 @@ juce::Component* openMenuWindow (const juce::Component&)
     return nullptr;
 }
 
-void writePicture (juce::Component& component, const juce::String& name)
+/** Opens a menu and takes its picture at once. The menu window is made
+    when the menu is shown; it is drawn before any message is handled,
+    because other tests' windows on the same display may take the focus,
+    and a menu closes itself when its program loses the focus. */
+juce::Image pictureOfMenu (const juce::Component& mainWindow, const std::function<void()>& open, int& height)
 {
-    const auto image = component.createComponentSnapshot (component.getLocalBounds());
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpUntil ([&] { return openMenuWindow (mainWindow) == nullptr; }, 2000);
+
+    open();
+    auto* menu = openMenuWindow (mainWindow);
+
+    if (menu == nullptr)
+        return {};
+
+    height = menu->getHeight();
+    return menu->createComponentSnapshot (menu->getLocalBounds());
+}
+
+void writePicture (const juce::Image& image, const juce::String& name)
+{
     ASSERT_TRUE (image.isValid());
 
     const auto file = screenshotFile (name);
@@ -86,20 +104,12 @@ TEST_F (MenuPictureTest, TheOpenFileMenuAndTheRightClickMenu)
 
     auto* bar = dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent());
     ASSERT_NE (bar, nullptr);
-    bar->showMenu (0);
-    ASSERT_TRUE (pumpUntil ([&] { return openMenuWindow (window) != nullptr; }));
-    pumpFor (100);
-    writePicture (*openMenuWindow (window), "file-menu.png");
+    int height = 0;
+    writePicture (pictureOfMenu (window, [bar] { bar->showMenu (0); }, height), "file-menu.png");
+    EXPECT_GT (height, 300);
 
-    juce::PopupMenu::dismissAllActiveMenus();
-    ASSERT_TRUE (pumpUntil ([&] { return openMenuWindow (window) == nullptr; }));
-
-    mc.waveformView.onContextMenu();
-    ASSERT_TRUE (pumpUntil ([&] { return openMenuWindow (window) != nullptr; }));
-    pumpFor (100);
-    auto* menu = openMenuWindow (window);
-    EXPECT_GT (menu->getHeight(), 300) << "eighteen items and a submenu";
-    writePicture (*menu, "edit-view-menu.png");
+    writePicture (pictureOfMenu (window, [&mc] { mc.waveformView.onContextMenu(); }, height), "edit-view-menu.png");
+    EXPECT_GT (height, 300) << "eighteen items and a submenu";
 }
 
 TEST_F (MenuPictureTest, KeysReachCommandsAnywhereInTheMainComponent)
