@@ -19,7 +19,7 @@ KeyPress key (int code, int modifiers = 0)
     return KeyPress (code, juce::ModifierKeys (modifiers), 0);
 }
 
-/** The rows by category, in the order the spec of each command was settled. */
+/** Every row, grouped by category as the key editor shows them. */
 std::vector<CommandSpec> makeRows()
 {
     using namespace CommandIds;
