@@ -3,6 +3,7 @@
 #include "app/BackgroundTask.h"
 #include "app/FileList.h"
 #include "app/PlaybackTransport.h"
+#include "app/SaveFlow.h"
 #include "document/AudioDocument.h"
 #include "document/BufferPlayer.h"
 #include "editview/OverviewBar.h"
@@ -154,6 +155,23 @@ public:
     static bool openNeedsProgressWindow (const juce::File& file);
 
     //==========================================================================
+    // Saving and the "Save changes?" prompts (MainComponentSaving.cpp)
+
+    void save (SaveFlow::SavedContinuation continuation);
+    void saveAs (bool selectionOnly, SaveFlow::SavedContinuation continuation);
+    void chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
+                             double sourceRate, int sourceChannels, juce::int64 length,
+                             std::function<void (const juce::File&, const ExportFormat&)> onChosen,
+                             std::function<void()> onCancel);
+    void askToSaveFile (std::function<void()> continuation);
+    void askToSaveEach (int startIndex, std::function<void()> continuation);
+    void askToSaveAll (std::function<void()> continuation);
+
+    /** The save roads with their questions and the export memory
+        (lastExportFormat, lastSaveFolder); made on first use. */
+    SaveFlow& saving();
+
+    //==========================================================================
     // Drops and the device settings
     bool isInterestedInFileDrag (const juce::StringArray&) override;
     void filesDropped (const juce::StringArray& paths, int x, int y) override;
@@ -205,6 +223,12 @@ private:
     void showWarning (const juce::String& title, const juce::String& text);
     void logTempFolder() const;
     void refreshShownPosition (juce::int64 position);
+
+    // Defined where it is made; shared so the destructor needs no definition.
+    class SaveHost;
+    std::shared_ptr<SaveHost> saveHost;
+    std::unique_ptr<SaveUi> saveUi;
+    std::unique_ptr<SaveFlow> saveFlow;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -112,8 +112,10 @@ void MainComponent::closeFileAt (int index)
 {
     switchToFile (index);
 
+    // The prompt's continuation runs only while the save roads, and so this
+    // component, still exist.
     if (currentFileIndex == index)
-        closeCurrentFile();
+        askToSaveFile ([this] { closeCurrentFile(); });
 }
 
 int MainComponent::openFileCount() const

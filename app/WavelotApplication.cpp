@@ -194,6 +194,14 @@ void WavelotApplication::systemRequestedQuit()
         return;
     }
 
+    // Every changed file, then the session, is asked about; only the end of
+    // that chain quits. Cancel anywhere drops it and the editor keeps running.
+    if (mainWindow != nullptr && mainWindow->mainComponent != nullptr)
+    {
+        mainWindow->mainComponent->askToSaveAll ([] { quit(); });
+        return;
+    }
+
     quit();
 }
 

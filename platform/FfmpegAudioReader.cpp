@@ -140,57 +140,9 @@ bool FfmpegAudioReader::decodeFirstFrame()
 {
     // The decoder's output, not the container, decides the rate and channels
     // (a stream with spectral band replication decodes at twice the rate its
-    // header gives). The first frame stays queued as the start of the audio.
-    const auto* par = decoder->stream->codecpar;
-    sampleRate = par->sample_rate;
-    numChannels = (unsigned int) std::max (0, par->ch_layout.nb_channels);
-
-    int emptyReads = 0;
-    for (;;)
-    {
-        const int result = avcodec_receive_frame (decoder->codec, decoder->frame);
-        if (result == 0)
-        {
-            if (decoder->frame->nb_samples > 0 && decoder->frame->sample_rate > 0 && decoder->frame->ch_layout.nb_channels > 0)
-            {
-                sampleRate = decoder->frame->sample_rate;
-                numChannels = (unsigned int) decoder->frame->ch_layout.nb_channels;
-                queues.assign (numChannels, {});
-                takeFrame();
-                av_frame_unref (decoder->frame);
-                return true;
-            }
-            av_frame_unref (decoder->frame);
-        }
-        else if (result != AVERROR (EAGAIN) || decoder->drained)
-        {
-            return false;
-        }
-        else
-        {
-            const int read = av_read_frame (decoder->format, decoder->packet);
-            if (read == AVERROR_EOF)
-            {
-                avcodec_send_packet (decoder->codec, nullptr);
-                decoder->drained = true;
-            }
-            else if (read < 0)
-            {
-                return false;
-            }
-            else
-            {
-                const bool ours = decoder->packet->stream_index == decoder->streamIndex;
-                const int sent = ours ? avcodec_send_packet (decoder->codec, decoder->packet) : 0;
-                av_packet_unref (decoder->packet);
-                if (sent < 0)
-                    return false;
-            }
-        }
-
-        if (++emptyReads > maxEmptyReads)
-            return false;
-    }
+    // header gives): the first frame sets them (see takeFrame) and stays
+    // queued as the start of the audio.
+    return decodeNextFrame() && ! queues.empty() && queued() > 0;
 }
 
 void FfmpegAudioReader::computeLength()
@@ -439,11 +391,18 @@ void FfmpegAudioReader::takeFrame()
     if (frames <= 0 || frameChannels <= 0)
         return;
 
+    if (queues.empty())
+    {
+        sampleRate = frame->sample_rate > 0 ? frame->sample_rate : d.stream->codecpar->sample_rate;
+        numChannels = (unsigned int) frameChannels;
+        queues.assign (numChannels, {});
+    }
+
     const auto format = (AVSampleFormat) frame->format;
 
     if (format == AV_SAMPLE_FMT_FLTP)
     {
-        appendPlanar (reinterpret_cast<const float* const*> (frame->extended_data), frames, frameChannels, 0);
+        appendPlanar (reinterpret_cast<const float* const*> (frame->extended_data), frames, frameChannels);
         return;
     }
 
@@ -483,12 +442,13 @@ void FfmpegAudioReader::takeFrame()
             return;
     }
 
-    appendPlanar (planes.data(), frames, frameChannels, 0);
+    appendPlanar (planes.data(), frames, frameChannels);
 }
 
-void FfmpegAudioReader::appendPlanar (const float* const* data, int frames, int frameChannels, int from)
+void FfmpegAudioReader::appendPlanar (const float* const* data, int frames, int frameChannels)
 {
-    // Frames still to be skipped after a seek are dropped here.
+    // Frames still to be skipped on the way to a wanted position are dropped here.
+    int from = 0;
     if (skip > 0)
     {
         const auto dropped = (int) std::min<juce::int64> (skip, frames - from);
@@ -517,7 +477,10 @@ void FfmpegAudioReader::appendPlanar (const float* const* data, int frames, int 
 
 void FfmpegAudioReader::popFront (int count)
 {
-    queueHead += (size_t) std::max (0, count);
+    if (count <= 0 || queues.empty())
+        return;
+
+    queueHead += (size_t) count;
     if (queueHead >= queues[0].size())
         clearQueues();
 }

@@ -64,10 +64,10 @@ private:
     void takeFrame();
     void endStream (bool damaged);
 
-    int queued() const noexcept { return (int) (queues[0].size() - queueHead); }
+    int queued() const noexcept { return queues.empty() ? 0 : (int) (queues[0].size() - queueHead); }
     void popFront (int count);
     void clearQueues();
-    void appendPlanar (const float* const* data, int frames, int frameChannels, int from);
+    void appendPlanar (const float* const* data, int frames, int frameChannels);
 
     std::unique_ptr<Decoder> decoder;
     juce::File file;

@@ -13,7 +13,7 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
-  sox ffmpeg espeak-ng lame flac rubberband-cli ccache
+  sox libsox-fmt-mp3 ffmpeg espeak-ng lame flac rubberband-cli ccache
 )
 
 missing=()

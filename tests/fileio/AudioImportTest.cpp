@@ -84,7 +84,8 @@ juce::File makeFixture (const juce::String& name, int channels, int length, doub
         return {};
     if (extension == ".mp3")
         return runTool ("lame --quiet -b 192 " + quoted (wav) + " " + quoted (file)) ? file : juce::File();
-    return runTool ("ffmpeg -nostdin -y -i " + quoted (wav) + " -c:a aac -b:a 160k " + quoted (file)) ? file : juce::File();
+    const auto codec = extension == ".wma" ? "-c:a wmav2 -b:a 128k" : "-c:a aac -b:a 160k";
+    return runTool ("ffmpeg -nostdin -y -i " + quoted (wav) + " " + codec + " " + quoted (file)) ? file : juce::File();
 }
 } // namespace
 
@@ -97,14 +98,22 @@ TEST (AudioImport, ReadsEveryFormatWithItsLengthRateAndChannels)
                            Case { "vorbis.ogg", 2, 44100, 44100, 16, 0.05 },
                            Case { "lame.mp3", 2, 44100, 44100, 16, 0.05 },
                            Case { "speech.mp3", 1, 22050, 22050, 16, 0.05 },
-                           Case { "aac.m4a", 2, 48000, 48000, 16, 0.05 } })
+                           Case { "aac.m4a", 2, 48000, 48000, 16, 0.05 },
+                           Case { "windows.wma", 2, 44100, 44100, 16, -1.0 } })
     {
         const auto file = makeFixture (c.name, c.channels, c.length, c.rate);
         ASSERT_TRUE (file.existsAsFile()) << c.name;
 
         const auto result = import (file);
         ASSERT_NE (result.store, nullptr) << c.name << ": " << result.error;
-        EXPECT_EQ (result.store->length, c.length) << c.name;
+        // Windows Media audio keeps no record of the encoder's delay and
+        // padding: its length is known to within a couple of frames, and its
+        // samples are shifted by the codec's delay.
+        const bool exact = c.maxError > 0.0;
+        if (exact)
+            EXPECT_EQ (result.store->length, c.length) << c.name;
+        else
+            EXPECT_NEAR ((double) result.store->length, c.length, 3 * 2048) << c.name;
         EXPECT_EQ (result.store->numChannels, c.channels) << c.name;
         EXPECT_EQ (result.rate, c.rate) << c.name;
         EXPECT_EQ (result.bits, c.bits) << c.name;
@@ -112,10 +121,16 @@ TEST (AudioImport, ReadsEveryFormatWithItsLengthRateAndChannels)
 
         // The samples line up with what was encoded (lossy codecs only roughly).
         const auto tones = makeTones (c.channels, c.length, c.rate);
-        for (int ch = 0; ch < c.channels; ++ch)
+        for (int ch = 0; ch < c.channels && exact; ++ch)
             EXPECT_LT (relativeError (*result.store, ch, tones), c.maxError) << c.name << " channel " << ch;
     }
     EXPECT_EQ (rawFilesInTempFolder(), 0);
+
+    // MP3 goes through the same decoder as the MPEG-4 family, under its own name.
+    auto formats = makeFormats();
+    EXPECT_EQ (formats->findFormatForFileExtension ("mp3")->getFormatName(), "MP3 file");
+    for (const char* extension : { "m4a", "aac", "mp4", "m4b", "3gp", "3g2", "wma" })
+        EXPECT_EQ (formats->findFormatForFileExtension (extension)->getFormatName(), "Media Foundation") << extension;
 }
 
 TEST (AudioImport, ConvertsTheRateOnlyWhenItDiffersByHalfAHertzOrMore)

@@ -1,0 +1,128 @@
+#include "app/JuceSaveUi.h"
+
+#include "app/FittedDialog.h"
+#include "app/Palette.h"
+#include "app/SaveOptions.h"
+
+JuceSaveUi::JuceSaveUi (juce::Component& ownerComponent, std::unique_ptr<juce::FileChooser>& chooserSlot,
+                        bool showAlerts)
+    : owner (&ownerComponent), chooser (chooserSlot), alerts (showAlerts)
+{
+}
+
+JuceSaveUi::~JuceSaveUi()
+{
+    // A dialog still up would call back into what is going away.
+    if (auto* window = optionsWindow.getComponent())
+        delete window;
+}
+
+void JuceSaveUi::askSaveChanges (const juce::String& message, std::function<void (Answer)> answer)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                       .withTitle ("Save changes?")
+                       .withMessage (message)
+                       .withButton ("Save")
+                       .withButton ("Don't Save")
+                       .withButton ("Cancel")
+                       .withAssociatedComponent (owner.getComponent());
+
+    // With three buttons the box gives 1 for the first, 2 for the second and
+    // 0 for the last or for a dismissed box.
+    juce::AlertWindow::showAsync (options, [answer] (int result)
+    {
+        if (answer)
+            answer (result == 1 ? Answer::save : result == 2 ? Answer::dontSave : Answer::cancel);
+    });
+}
+
+bool JuceSaveUi::chooseExportOptions (const OptionsRequest& request,
+                                      std::function<void (bool chosen, const ExportFormat& format)> done)
+{
+    auto chosenFormat = std::make_shared<ExportFormat> (request.startFormat);
+    auto panel = std::make_unique<SaveOptions> (request.startFormat, request.sourceRate, request.sourceChannels,
+                                                request.length, request.message);
+    auto* panelPointer = panel.get();
+
+    juce::DialogWindow::LaunchOptions launch;
+    launch.dialogTitle = request.title;
+    launch.dialogBackgroundColour = Palette::window;
+    launch.content.setOwned (panel.release());
+    launch.componentToCentreAround = owner.getComponent();
+    launch.escapeKeyTriggersCloseButton = true;
+    launch.useNativeTitleBar = true;
+    launch.resizable = false;
+
+    auto* window = launchFittedDialog (launch);
+    if (window == nullptr)
+        return false;
+
+    optionsWindow = window;
+    juce::Component::SafePointer<juce::DialogWindow> safeWindow (window);
+
+    panelPointer->onChooseFile = [chosenFormat, safeWindow] (const ExportFormat& format)
+    {
+        *chosenFormat = format;
+        if (auto* w = safeWindow.getComponent())
+            w->exitModalState (1);
+    };
+    panelPointer->onCancel = [safeWindow]
+    {
+        if (auto* w = safeWindow.getComponent())
+            w->exitModalState (0);
+    };
+
+    juce::ModalComponentManager::getInstance()->attachCallback (window, juce::ModalCallbackFunction::create (
+        [chosenFormat, done] (int result)
+        {
+            if (done)
+                done (result == 1, *chosenFormat);
+        }));
+    return true;
+}
+
+void JuceSaveUi::chooseSaveFile (const juce::String& title, const juce::File& initialFile,
+                                 const juce::String& pattern, std::function<void (const juce::File&)> done)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, initialFile, pattern, false);
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [done] (const juce::FileChooser& fc)
+                          {
+                              if (done)
+                                  done (fc.getResult());
+                          });
+}
+
+void JuceSaveUi::confirmReplace (const juce::File& file, std::function<void (bool replace)> done)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle ("Replace file?")
+                       .withMessage (file.getFileName() + " already exists in " + file.getParentDirectory().getFullPathName()
+                                     + ". Do you want to replace it?")
+                       .withButton ("Replace")
+                       .withButton ("Cancel")
+                       .withAssociatedComponent (owner.getComponent());
+
+    juce::AlertWindow::showAsync (options, [done] (int result)
+    {
+        if (done)
+            done (result == 1);
+    });
+}
+
+void JuceSaveUi::showWarning (const juce::String& title, const juce::String& message)
+{
+    if (! alerts)
+        return;
+
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle (title)
+                       .withMessage (message)
+                       .withButton ("OK")
+                       .withAssociatedComponent (owner.getComponent());
+    juce::AlertWindow::showAsync (options, nullptr);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/SaveUi.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** The save roads' questions on the screen, with the framework's own
+    asynchronous boxes, dialog window and file chooser (its own chooser, not
+    the desktop's: that one is not modal here). */
+class JuceSaveUi : public SaveUi
+{
+public:
+    /** owner: the component the boxes and the dialog are centred on.
+        chooserSlot: where the owner keeps its one current file chooser; a new
+        chooser replaces the previous one there.
+        showAlerts: false for a run without windows, which shows no warnings
+        (the log has them). */
+    JuceSaveUi (juce::Component& owner, std::unique_ptr<juce::FileChooser>& chooserSlot, bool showAlerts = true);
+    ~JuceSaveUi() override;
+
+    void askSaveChanges (const juce::String& message, std::function<void (Answer)> answer) override;
+    bool chooseExportOptions (const OptionsRequest& request,
+                              std::function<void (bool chosen, const ExportFormat& format)> done) override;
+    void chooseSaveFile (const juce::String& title, const juce::File& initialFile,
+                         const juce::String& pattern, std::function<void (const juce::File&)> done) override;
+    void confirmReplace (const juce::File& file, std::function<void (bool replace)> done) override;
+    void showWarning (const juce::String& title, const juce::String& message) override;
+
+    /** The export options dialog while it is open. */
+    juce::DialogWindow* getOptionsWindow() const noexcept { return optionsWindow.getComponent(); }
+
+private:
+    juce::Component::SafePointer<juce::Component> owner;
+    std::unique_ptr<juce::FileChooser>& chooser;
+    juce::Component::SafePointer<juce::DialogWindow> optionsWindow;
+    const bool alerts;
+
+    JUCE_DECLARE_NON_COPYABLE (JuceSaveUi)
+};

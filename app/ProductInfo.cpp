@@ -1,0 +1,53 @@
+#include "app/ProductInfo.h"
+
+const juce::String& makerWebSite()
+{
+    static const juce::String address ("https://orvanel.com/");
+    return address;
+}
+
+const juce::String& siblingWebSite()
+{
+    static const juce::String address ("https://orvanel.com/sidebeam/");
+    return address;
+}
+
+juce::String webSiteHostName (const juce::String& address)
+{
+    auto host = address.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
+    if (host.isEmpty())
+        host = address.upToFirstOccurrenceOf ("/", false, false);
+    if (host.startsWithIgnoreCase ("www."))
+        host = host.substring (4);
+    return host;
+}
+
+const juce::String& productDescription()
+{
+    static const juce::String text ("The audio editor for spoken-word radio and podcasts.");
+    return text;
+}
+
+const juce::String& siblingDescription()
+{
+    static const juce::String text ("Sidebeam keeps your show's running order, calls and timings on one screen, so the presenter "
+                                    "always knows what comes next and how long is left.");
+    return text;
+}
+
+const juce::String& makerNotice()
+{
+    static const juce::String text ("Made by Orvanel for the people who make radio. Your audio stays on your "
+                                    "computer: nothing you edit is ever uploaded.");
+    return text;
+}
+
+const juce::String& creditsText()
+{
+    static const juce::String text (
+        "Built with JUCE. MP3 encoding by LAME (LGPL). Chakra Petch font (SIL OFL).\n"
+        "Auto Edit uses Qwen3-ASR, Whisper, whisper.cpp, sherpa-onnx and ONNX Runtime; Clean Up Speech, DeepFilterNet.\n"
+        "VST is a registered trademark of Steinberg Media Technologies GmbH.\n"
+        "Wavelot, Auto Edit and Sidebeam are trademarks of Orvanel.");
+    return text;
+}

@@ -1,0 +1,342 @@
+#include "app/SaveFlow.h"
+
+namespace
+{
+void tell (const SaveFlow::SavedContinuation& saved, bool ok)
+{
+    if (saved)
+        saved (ok);
+}
+} // namespace
+
+SaveFlow::SaveFlow (Host& h, SaveUi& u)
+    : host (h), ui (u)
+{
+}
+
+SaveFlow::~SaveFlow() = default;
+
+//==============================================================================
+void SaveFlow::save (SavedContinuation saved)
+{
+    auto& document = host.liveDocument();
+    if (! document.isLoaded())
+    {
+        tell (saved, false);
+        return;
+    }
+
+    ExportFormat format;
+    if (! inPlaceSaveFormat (document.file, document.sourceBits, format))
+    {
+        saveAs (false, std::move (saved));
+        return;
+    }
+
+    format.tags = readWavInfoTags (document.file);
+    saveDocumentTo (document.file, format, false, std::move (saved));
+}
+
+void SaveFlow::saveAs (bool selectionOnly, SavedContinuation saved)
+{
+    auto& document = host.liveDocument();
+    if (! document.isLoaded() || (selectionOnly && document.selEnd <= document.selStart))
+    {
+        tell (saved, false);
+        return;
+    }
+
+    const auto defaultFile = defaultSaveFolder (document)
+                                 .getChildFile (defaultSaveName (document, selectionOnly, juce::Time::getCurrentTime()));
+    const auto length = selectionOnly ? document.selEnd - document.selStart : document.getLength();
+    const auto documentId = document.id;
+
+    juce::WeakReference<SaveFlow> self (this);
+
+    auto onChosen = [self, selectionOnly, saved, documentId] (const juce::File& file, const ExportFormat& format)
+    {
+        if (self == nullptr)
+            return;
+
+        self->saveDocumentTo (file, format, selectionOnly, [self, selectionOnly, saved, documentId, file, format] (bool ok)
+        {
+            if (self == nullptr)
+                return;
+
+            auto& doc = self->host.liveDocument();
+
+            // The document now is the file it was saved as, unless only part
+            // of it, or a converted copy, went there.
+            if (ok && ! selectionOnly && doc.id == documentId && ! format.needsConversion (doc.rate, doc.getNumChannels()))
+            {
+                doc.file = file;
+                doc.sourceBits = format.bits;
+            }
+
+            self->host.updateTitle();
+            tell (saved, ok);
+        });
+    };
+
+    chooseExportTarget (selectionOnly ? "Save Selection As" : "Save As",
+                        selectionOnly ? "Save the selected audio as:" : "Save the file as:",
+                        defaultFile, document.rate, document.getNumChannels(), length,
+                        std::move (onChosen),
+                        [saved] { tell (saved, false); });
+}
+
+void SaveFlow::chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
+                                   double sourceRate, int sourceChannels, juce::int64 length,
+                                   std::function<void (const juce::File&, const ExportFormat&)> onChosen,
+                                   std::function<void()> onCancel)
+{
+    auto cancel = [onCancel]
+    {
+        if (onCancel)
+            onCancel();
+    };
+
+    // One such dialog at a time: a save prompt that comes up while the user
+    // is in one (a quit request, say) gives up quietly.
+    if (optionsDialogOpen || host.isEffectDialogOpen())
+    {
+        cancel();
+        return;
+    }
+
+    auto& document = host.liveDocument();
+
+    SaveUi::OptionsRequest request;
+    request.title = title;
+    request.message = message;
+    request.startFormat = startingExportFormat (hasLastExportFormat, lastExportFormat, document.file, document.sourceBits);
+    request.sourceRate = sourceRate;
+    request.sourceChannels = sourceChannels;
+    request.length = length;
+
+    juce::WeakReference<SaveFlow> self (this);
+    optionsDialogOpen = true;
+
+    const bool shown = ui.chooseExportOptions (request, [self, title, defaultFile, onChosen, cancel] (bool chosen, const ExportFormat& format)
+    {
+        if (self == nullptr)
+            return;
+
+        self->optionsDialogOpen = false;
+
+        if (! chosen)
+        {
+            cancel();
+            return;
+        }
+
+        self->lastExportFormat = format;
+        self->hasLastExportFormat = true;
+
+        // The chooser comes up once the dialog has gone.
+        ++self->openQuestions;
+        juce::MessageManager::callAsync ([self, title, defaultFile, format, onChosen, cancel]
+        {
+            if (self == nullptr)
+                return;
+            --self->openQuestions;
+            self->showChooser (title, defaultFile, format, onChosen, cancel);
+        });
+    });
+
+    if (! shown)
+    {
+        optionsDialogOpen = false;
+        cancel();
+    }
+}
+
+void SaveFlow::showChooser (const juce::String& title, const juce::File& defaultFile, const ExportFormat& format,
+                            std::function<void (const juce::File&, const ExportFormat&)> onChosen,
+                            std::function<void()> onCancel)
+{
+    juce::WeakReference<SaveFlow> self (this);
+    ++openQuestions;
+
+    ui.chooseSaveFile (title, initialChooserFile (defaultFile, lastSaveFolder, format), "*." + format.extension,
+                       [self, format, onChosen, onCancel] (const juce::File& chosen)
+    {
+        if (self != nullptr)
+            --self->openQuestions;
+
+        if (chosen == juce::File())
+        {
+            if (onCancel)
+                onCancel();
+            return;
+        }
+
+        const auto target = exportTargetFor (chosen, format);
+        if (self != nullptr)
+            self->lastSaveFolder = target.getParentDirectory();
+
+        auto accept = [target, format, onChosen]
+        {
+            if (onChosen)
+                onChosen (target, format);
+        };
+
+        // The chooser asked about the name as typed; a corrected name that
+        // is taken by another file needs its own answer.
+        if (target != chosen && target.exists() && self != nullptr)
+        {
+            ++self->openQuestions;
+            self->ui.confirmReplace (target, [self, accept, onCancel] (bool replace)
+            {
+                if (self != nullptr)
+                    --self->openQuestions;
+
+                if (replace)
+                    accept();
+                else if (onCancel)
+                    onCancel();
+            });
+            return;
+        }
+
+        accept();
+    });
+}
+
+void SaveFlow::saveDocumentTo (const juce::File& file, const ExportFormat& format, bool selectionOnly,
+                               SavedContinuation saved)
+{
+    host.stopTransport();
+
+    auto job = std::make_shared<SaveJob> (makeSaveJob (host.liveDocument(), file, format, selectionOnly));
+    job->continuation = std::move (saved);
+
+    host.setStatus ("Saving " + file.getFileName() + "...");
+
+    juce::WeakReference<SaveFlow> self (this);
+    host.runTask ("Saving " + file.getFileName(), job->wantsProgressWindow(),
+                  [job] (const std::function<bool (float)>& progress) { return job->write (progress); },
+                  [self, job] (bool ok, bool cancelled)
+                  {
+                      if (self != nullptr)
+                          self->saveFinished (*job, ok, cancelled);
+                  });
+}
+
+void SaveFlow::saveFinished (const SaveJob& job, bool ok, bool cancelled)
+{
+    if (ok)
+    {
+        const bool converted = job.format.needsConversion (job.rate, job.channels);
+        auto& document = host.liveDocument();
+
+        // Only the audio that was written counts as saved: the same document,
+        // still holding the layout the job wrote.
+        if (! job.selectionOnly && ! converted && document.id == job.documentId && document.getLayout() == job.layout)
+        {
+            document.modified = false;
+            host.syncClipsFromEdits (job.target);
+        }
+
+        const auto size = job.target.getSize();
+        host.setStatus (savedStatusText (job, size));
+        juce::Logger::writeToLog (savedLogText (job, size));
+        host.updateTitle();
+        tell (job.continuation, true);
+        return;
+    }
+
+    host.setStatus (cancelled ? "Save cancelled" : "Save failed");
+    juce::Logger::writeToLog (failedLogText (job, cancelled));
+
+    if (! cancelled)
+        ui.showWarning ("Save failed", job.target.getFileName() + ": " + *job.error);
+
+    tell (job.continuation, false);
+}
+
+//==============================================================================
+void SaveFlow::askToSaveFile (Continuation continuation)
+{
+    if (host.isRecording())
+        host.stopTransport();
+
+    auto& document = host.liveDocument();
+    if (! document.isLoaded() || ! document.modified)
+    {
+        if (continuation)
+            continuation();
+        return;
+    }
+
+    juce::WeakReference<SaveFlow> self (this);
+    ++openQuestions;
+    ui.askSaveChanges ("Save changes to " + documentDisplayName (document) + " before closing it?",
+                       [self, continuation] (SaveUi::Answer answer)
+    {
+        if (self == nullptr)
+            return;
+
+        --self->openQuestions;
+
+        switch (answer)
+        {
+            case SaveUi::Answer::save:
+                self->save ([continuation] (bool saved)
+                {
+                    if (saved && continuation)
+                        continuation();
+                });
+                break;
+
+            case SaveUi::Answer::dontSave:
+                if (continuation)
+                    continuation();
+                break;
+
+            case SaveUi::Answer::cancel:
+                break;
+        }
+    });
+}
+
+void SaveFlow::askToSaveEach (int startIndex, Continuation continuation)
+{
+    for (int index = std::max (0, startIndex); index < host.numOpenFileEntries(); ++index)
+    {
+        auto& document = index == host.currentFileIndex() ? host.liveDocument() : host.documentAt (index);
+        if (! document.isLoaded() || ! document.modified)
+            continue;
+
+        host.switchToFile (index);
+        if (host.currentFileIndex() != index)
+            return; // refused (a recording runs): the chain ends here
+
+        juce::WeakReference<SaveFlow> self (this);
+        askToSaveFile ([self, index, continuation]
+        {
+            if (self != nullptr)
+                self->askToSaveEach (index + 1, continuation);
+        });
+        return;
+    }
+
+    if (continuation)
+        continuation();
+}
+
+void SaveFlow::askToSaveAll (Continuation continuation)
+{
+    if (isAsking())
+        return;
+
+    if (host.isRecording())
+        host.stopTransport();
+
+    juce::WeakReference<SaveFlow> self (this);
+    askToSaveEach (0, [self, continuation]
+    {
+        if (self != nullptr)
+            self->host.askToSaveSession (continuation);
+    });
+}

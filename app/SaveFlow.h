@@ -1,0 +1,141 @@
+#pragma once
+
+#include "app/SaveRules.h"
+#include "app/SaveUi.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+/** Save, Save As, Save Selection As, the export target dialog shared with
+    the batch commands, and the "Save changes?" prompts that closing a file
+    or quitting walks through.
+
+    Nothing here ever waits for the user: an operation that may ask takes a
+    continuation, puts its question up through the SaveUi and returns. The
+    continuation runs later on the message thread when the operation may go
+    on (the file was saved, or the user chose Don't Save) and is dropped on
+    Cancel, a dismissed box or a failed save, which ends the whole chain: a
+    quit or a close then simply does not happen.
+
+    The owner (the main component) gives access to its open files, its
+    transport and status line through Host. Answers that arrive after the
+    SaveFlow is gone are ignored. Message thread only.
+*/
+class SaveFlow
+{
+public:
+    using SavedContinuation = std::function<void (bool saved)>;
+    using Continuation = std::function<void()>;
+    using Job = std::function<bool (const std::function<bool (float)>& progress)>;
+
+    /** What the save roads need of the main component. */
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+
+        /** The live document (the current open file). */
+        virtual AudioDocument& liveDocument() = 0;
+
+        /** The entries of the open-files list; the one at currentFileIndex is
+            the live document. */
+        virtual int numOpenFileEntries() = 0;
+        virtual int currentFileIndex() = 0;
+        virtual AudioDocument& documentAt (int index) = 0;
+
+        /** Makes an entry the live file; may refuse (while recording). */
+        virtual void switchToFile (int index) = 0;
+
+        virtual bool isRecording() = 0;
+        virtual void stopTransport() = 0;
+        virtual void setStatus (const juce::String& text) = 0;
+        virtual void updateTitle() = 0;
+
+        /** True while an effect's parameter dialog is open. */
+        virtual bool isEffectDialogOpen() { return false; }
+
+        /** Runs a document job, with a progress window when asked for; the
+            completion gets (ok, cancelled) on the message thread. */
+        virtual void runTask (const juce::String& title, bool showProgressWindow, Job job,
+                              std::function<void (bool ok, bool cancelled)> completion) = 0;
+
+        /** Brings multitrack clips made from a file that was just saved up to date. */
+        virtual void syncClipsFromEdits (const juce::File&) {}
+
+        /** Runs the continuation when the multitrack session may be given up. */
+        virtual void askToSaveSession (Continuation continuation) { continuation(); }
+    };
+
+    SaveFlow (Host& host, SaveUi& ui);
+    ~SaveFlow();
+
+    //==========================================================================
+    /** Save: a WAV or FLAC file in place in its own kind, anything else
+        through Save As. saved gets false at once when there is no audio. */
+    void save (SavedContinuation saved);
+
+    /** Save As (the whole document) or Save Selection As: the options
+        dialog, the chooser, then the save. */
+    void saveAs (bool selectionOnly, SavedContinuation saved);
+
+    /** The options dialog followed by the save chooser, shared with Batch
+        Process and Export Between Cues. Exactly one of onChosen and onCancel
+        is called (either may be empty), or neither when the program closes
+        meanwhile. A chosen name whose extension had to be corrected to the
+        format's, and that then names an existing file, is written only after
+        the user agreed to replace that file. */
+    void chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
+                             double sourceRate, int sourceChannels, juce::int64 length,
+                             std::function<void (const juce::File&, const ExportFormat&)> onChosen,
+                             std::function<void()> onCancel);
+
+    /** Writes the live document (or its selection) as a job; saved gets the outcome. */
+    void saveDocumentTo (const juce::File& file, const ExportFormat& format, bool selectionOnly,
+                         SavedContinuation saved);
+
+    /** The completion of a save job: status line, log, the document's
+        modified mark, the alert on failure, then the job's continuation. */
+    void saveFinished (const SaveJob& job, bool ok, bool cancelled);
+
+    //==========================================================================
+    /** Runs the continuation when the live file may be given up: at once
+        when it has no unsaved changes, else after "Save changes?" answered
+        Don't Save, or Save and the save succeeded. */
+    void askToSaveFile (Continuation continuation);
+
+    /** Asks about every changed file from startIndex on, each made the live
+        file before its prompt, then runs the continuation. */
+    void askToSaveEach (int startIndex, Continuation continuation);
+
+    /** The quit chain: stops a recording, asks about every changed file, then
+        about the session, then runs the continuation. A second request while
+        a question of this flow is still up is ignored: the chain already
+        under way goes on, and a second prompt never joins the first. */
+    void askToSaveAll (Continuation continuation);
+
+    /** True while one of this flow's questions waits for the user. */
+    bool isAsking() const noexcept { return optionsDialogOpen || openQuestions > 0; }
+
+    //==========================================================================
+    /** The format and folder last confirmed, for the rest of the run. */
+    ExportFormat lastExportFormat;
+    bool hasLastExportFormat = false;
+    juce::File lastSaveFolder;
+
+    /** True while the export options dialog is up. */
+    bool isOptionsDialogOpen() const noexcept { return optionsDialogOpen; }
+
+private:
+    void showChooser (const juce::String& title, const juce::File& defaultFile, const ExportFormat& format,
+                      std::function<void (const juce::File&, const ExportFormat&)> onChosen,
+                      std::function<void()> onCancel);
+
+    Host& host;
+    SaveUi& ui;
+    bool optionsDialogOpen = false;
+    int openQuestions = 0; // prompts, choosers and replace questions up, and a chooser about to come up
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (SaveFlow)
+    JUCE_DECLARE_NON_COPYABLE (SaveFlow)
+};

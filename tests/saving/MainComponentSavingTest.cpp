@@ -1,0 +1,183 @@
+// The save prompts in the editor itself: closing a changed file from the
+// file list, and quitting the application with changed files, answered in
+// the framework's real boxes.
+#include "SavingTestSupport.h"
+
+#include "app/Palette.h"
+#include "app/WavelotApplication.h"
+#include "document/AudioFileWriter.h"
+#include "support/Scratch.h"
+#include "support/TestDisplay.h"
+#include "tests/app/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+using saving_test::Outcome;
+using wavelot::test::pumpUntil;
+
+namespace
+{
+struct Editor : ::testing::Test
+{
+    juce::File folder = wavelot::test::makeScratchSubfolder ("editor");
+
+    void SetUp() override
+    {
+        wavelot::test::prepareTestDisplay();
+        setPalette (false);
+    }
+
+    juce::File makeWav (const juce::String& name)
+    {
+        const auto file = folder.getChildFile (name);
+        juce::String error;
+        EXPECT_TRUE (writeBufferToFile (file, saving_test::makeTones (2, 22050, 44100.0), 22050, 44100.0,
+                                        exportPresets()[0], error));
+        return file;
+    }
+
+    static void openAndChange (MainComponent& mc, const juce::File& file)
+    {
+        bool opened = false;
+        mc.openFile (file, [&opened] { opened = true; });
+        ASSERT_TRUE (pumpUntil ([&] { return opened; }));
+        ASSERT_TRUE (mc.document.isLoaded());
+        mc.applyEdit ([&mc] { mc.document.deleteRange (0, 2205); });
+        ASSERT_TRUE (mc.document.modified);
+    }
+
+    static juce::AlertWindow* waitForPrompt()
+    {
+        juce::AlertWindow* box = nullptr;
+        pumpUntil ([&box]
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents() && box == nullptr; ++i)
+                box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
+            return box != nullptr;
+        }, 3000);
+        return box;
+    }
+
+    static void press (juce::AlertWindow& box, const juce::String& text)
+    {
+        for (auto* child : box.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                if (button->getButtonText() == text)
+                {
+                    button->triggerClick();
+                    return;
+                }
+        FAIL() << "no button " << text;
+    }
+};
+} // namespace
+
+TEST_F (Editor, ClosingAChangedFileAsksFirst)
+{
+    MainComponent mc (true);
+    const auto file = makeWav ("Take.wav");
+    openAndChange (mc, file);
+    const auto sizeBefore = file.getSize();
+
+    // Cancel: still open, still changed.
+    mc.fileList.onClose (0);
+    auto* box = waitForPrompt();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Save changes?");
+    EXPECT_TRUE (mc.document.isLoaded());
+    press (*box, "Cancel");
+    pumpUntil ([] { return false; }, 100);
+    EXPECT_TRUE (mc.document.isLoaded());
+    EXPECT_TRUE (mc.document.modified);
+
+    // Save: written in place, then closed.
+    mc.closeFileAt (0);
+    box = waitForPrompt();
+    ASSERT_NE (box, nullptr);
+    press (*box, "Save");
+    ASSERT_TRUE (pumpUntil ([&] { return ! mc.document.isLoaded(); }));
+    EXPECT_EQ (mc.transportPanel.getStatus(), "Closed");
+    EXPECT_LT (file.getSize(), sizeBefore);
+    EXPECT_EQ (saving_test::readerFor (file)->lengthInSamples, 22050 - 2205);
+
+    // Don't Save: closed, the file as it was.
+    openAndChange (mc, file);
+    const auto sizeSaved = file.getSize();
+    mc.closeFileAt (0);
+    box = waitForPrompt();
+    ASSERT_NE (box, nullptr);
+    press (*box, "Don't Save");
+    ASSERT_TRUE (pumpUntil ([&] { return ! mc.document.isLoaded(); }));
+    EXPECT_EQ (file.getSize(), sizeSaved);
+}
+
+TEST_F (Editor, CueAtTheVeryEndSurvivesSaveAndReopen)
+{
+    MainComponent mc (true);
+    const auto file = makeWav ("Marked.wav");
+    openAndChange (mc, file);
+    const auto end = mc.document.getLength();
+    mc.document.addCue (1000);
+    mc.document.addCue (end);
+
+    Outcome outcome;
+    mc.save (outcome.saver());
+    ASSERT_TRUE (outcome.saved);
+    mc.closeCurrentFile();
+
+    bool opened = false;
+    mc.openFile (file, [&opened] { opened = true; });
+    ASSERT_TRUE (pumpUntil ([&] { return opened; }));
+    ASSERT_EQ (mc.document.cues.size(), 2u);
+    EXPECT_EQ (mc.document.cues[0].position, 1000);
+    EXPECT_EQ (mc.document.cues[1].position, end);
+    EXPECT_EQ (mc.document.getLength(), end);
+}
+
+// This one ends the message loop, as a quit does: like every case here it
+// runs in a process of its own under ctest.
+TEST_F (Editor, QuitAsksAboutEachChangedFileAndCancelKeepsItRunning)
+{
+    WavelotLook look;
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    {
+        WavelotApplication app;
+        app.mainWindow = std::make_unique<WavelotApplication::MainWindow> ("Wavelot");
+        auto& mc = *app.mainWindow->mainComponent;
+        openAndChange (mc, makeWav ("First.wav"));
+        openAndChange (mc, makeWav ("Second.wav"));
+        auto* messages = juce::MessageManager::getInstance();
+
+        // Cancel at the first prompt, then at the second.
+        for (int cancelAt = 0; cancelAt < 2; ++cancelAt)
+        {
+            app.systemRequestedQuit();
+            auto* box = waitForPrompt();
+            ASSERT_NE (box, nullptr);
+            EXPECT_EQ (mc.currentFileIndex, 0);
+            if (cancelAt == 1)
+            {
+                press (*box, "Don't Save");
+                ASSERT_TRUE (pumpUntil ([&] { return mc.currentFileIndex == 1; }));
+                box = waitForPrompt();
+                ASSERT_NE (box, nullptr);
+            }
+            press (*box, "Cancel");
+            pumpUntil ([] { return false; }, 100);
+            EXPECT_FALSE (messages->hasStopMessageBeenSent()) << cancelAt;
+            EXPECT_EQ (mc.openFileCount(), 2);
+            mc.switchToFile (0);
+        }
+
+        // Two Don't Saves quit.
+        app.systemRequestedQuit();
+        press (*waitForPrompt(), "Don't Save");
+        ASSERT_TRUE (pumpUntil ([&] { return mc.currentFileIndex == 1; }));
+        press (*waitForPrompt(), "Don't Save");
+        EXPECT_TRUE (pumpUntil ([&] { return messages->hasStopMessageBeenSent(); }));
+
+        app.mainWindow.reset();
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}

@@ -1,0 +1,469 @@
+// The save roads and the "Save changes?" chains, with the user played by the
+// test: every question stays open until answered, so each step is seen to
+// return without waiting, and a chain ends whenever an answer ends it.
+#include "SavingTestSupport.h"
+
+#include "support/Scratch.h"
+
+#include <gtest/gtest.h>
+
+using namespace saving_test;
+using Answer = SaveUi::Answer;
+
+namespace
+{
+struct Chains : ::testing::Test
+{
+    FakeHost host;
+    FakeUi ui;
+    std::unique_ptr<SaveFlow> flow = std::make_unique<SaveFlow> (host, ui);
+    juce::File folder = wavelot::test::makeScratchSubfolder ("files");
+    juce::AudioBuffer<float> audio = makeTones (2, 4410, 44100.0);
+    int continued = 0;
+
+    SaveFlow::Continuation counter()
+    {
+        return [this] { ++continued; };
+    }
+
+    AudioDocument& addFile (const char* name, bool modified)
+    {
+        return host.addFile (audio, 44100.0, 16, folder.getChildFile (name), modified);
+    }
+};
+} // namespace
+
+TEST_F (Chains, NothingToSaveAnswersFalseAtOnce)
+{
+    Outcome outcome;
+    flow->save (outcome.saver());
+    EXPECT_EQ (outcome.calls, 1);
+    EXPECT_FALSE (outcome.saved);
+
+    addFile ("Take.wav", true);
+    host.document.selStart = host.document.selEnd = 100;
+    flow->saveAs (true, outcome.saver());
+    EXPECT_EQ (outcome.calls, 2);
+    EXPECT_FALSE (outcome.saved);
+
+    EXPECT_TRUE (ui.optionsRequests.empty());
+    EXPECT_TRUE (host.statuses.isEmpty());
+}
+
+TEST_F (Chains, CloseUnchangedFileGoesOnWithoutAPrompt)
+{
+    flow->askToSaveFile (counter());
+    EXPECT_EQ (continued, 1);
+
+    addFile ("Take.wav", false);
+    flow->askToSaveFile (counter());
+    EXPECT_EQ (continued, 2);
+    EXPECT_TRUE (ui.prompts.isEmpty());
+}
+
+TEST_F (Chains, CloseChangedFileDontSaveGoesOn)
+{
+    addFile ("Take.wav", true);
+    flow->askToSaveFile (counter());
+
+    ASSERT_TRUE (ui.promptWaiting());
+    EXPECT_EQ (ui.prompts[0], "Save changes to Take.wav before closing it?");
+    EXPECT_EQ (continued, 0);
+
+    ui.answerPrompt (Answer::dontSave);
+    EXPECT_EQ (continued, 1);
+    EXPECT_TRUE (host.document.modified);
+    EXPECT_FALSE (folder.getChildFile ("Take.wav").exists());
+}
+
+TEST_F (Chains, CloseChangedFileCancelEndsTheChain)
+{
+    addFile ("Take.wav", true);
+    flow->askToSaveFile (counter());
+    ui.answerPrompt (Answer::cancel);
+
+    EXPECT_EQ (continued, 0);
+    EXPECT_TRUE (host.document.modified);
+    EXPECT_FALSE (ui.optionsWaiting());
+}
+
+TEST_F (Chains, CloseChangedFileSaveWritesInPlaceThenGoesOn)
+{
+    auto& doc = addFile ("Take.wav", true);
+    flow->askToSaveFile (counter());
+    ui.answerPrompt (Answer::save);
+
+    EXPECT_EQ (continued, 1);
+    EXPECT_FALSE (doc.modified);
+    EXPECT_TRUE (folder.getChildFile ("Take.wav").existsAsFile());
+    EXPECT_TRUE (ui.optionsRequests.empty()); // in place: nothing more was asked
+    EXPECT_EQ (host.statuses.getReference (host.statuses.size() - 1).upToFirstOccurrenceOf ("(", false, false),
+               "Saved Take.wav  ");
+    EXPECT_EQ (host.syncedFiles, juce::StringArray (folder.getChildFile ("Take.wav").getFullPathName()));
+}
+
+TEST_F (Chains, SaveOfAnUntitledRecordingWaitsForSaveAs)
+{
+    auto& doc = host.addFile (audio, 44100.0, 16, juce::File(), true);
+    doc.untitledName = "Phone-in 12";
+    flow->askToSaveFile (counter());
+    EXPECT_EQ (ui.prompts[0], "Save changes to Phone-in 12 before closing it?");
+
+    ui.answerPrompt (Answer::save);
+    ASSERT_TRUE (ui.optionsWaiting());
+    EXPECT_EQ (ui.optionsRequests[0].title, "Save As");
+    EXPECT_EQ (ui.optionsRequests[0].message, "Save the file as:");
+    EXPECT_EQ (continued, 0);
+
+    // The chooser comes up only after the dialog has gone: a posted step.
+    ui.chooseFormat (exportPresets()[0]);
+    EXPECT_FALSE (ui.chooserWaiting());
+    pumpMessages();
+    ASSERT_TRUE (ui.chooserWaiting());
+    EXPECT_EQ (ui.lastInitialFile.getFileName(), "Phone-in 12.wav");
+    EXPECT_EQ (ui.lastPattern, "*.wav");
+
+    ui.chooseFile (folder.getChildFile ("Phone-in 12.wav"));
+    EXPECT_EQ (continued, 1);
+    EXPECT_EQ (doc.file, folder.getChildFile ("Phone-in 12.wav"));
+    EXPECT_FALSE (doc.modified);
+    EXPECT_EQ (doc.untitledName, "Phone-in 12"); // saving never renames the untitled name
+}
+
+TEST_F (Chains, CancelledOptionsOrChooserEndTheChain)
+{
+    host.addFile (audio, 44100.0, 16, folder.getChildFile ("Call.mp3"), true);
+
+    flow->askToSaveFile (counter());
+    ui.answerPrompt (Answer::save);
+    ASSERT_TRUE (ui.optionsWaiting());
+    EXPECT_EQ (ui.optionsRequests[0].startFormat.label, "MP3 - 192 kbps CBR");
+    ui.cancelOptions();
+    EXPECT_EQ (continued, 0);
+    EXPECT_FALSE (flow->hasLastExportFormat);
+
+    flow->askToSaveFile (counter());
+    ui.answerPrompt (Answer::save);
+    ui.chooseFormat (exportPresets()[5]);
+    pumpMessages();
+    ui.chooseFile (juce::File());
+    EXPECT_EQ (continued, 0);
+    EXPECT_TRUE (host.document.modified);
+
+    // The format confirmed in the dialog is remembered even so.
+    EXPECT_TRUE (flow->hasLastExportFormat);
+    EXPECT_EQ (flow->lastExportFormat.label, "MP3 - 192 kbps CBR");
+}
+
+TEST_F (Chains, FailedSaveEndsTheChainAndTellsTheUser)
+{
+    // The file's folder is gone: the writer cannot make its temporary file.
+    auto& doc = host.addFile (audio, 44100.0, 16, folder.getChildFile ("gone/Take.wav"), true);
+    flow->askToSaveFile (counter());
+    ui.answerPrompt (Answer::save);
+
+    EXPECT_EQ (continued, 0);
+    EXPECT_TRUE (doc.modified);
+    EXPECT_EQ (host.statuses[host.statuses.size() - 1], "Save failed");
+    ASSERT_EQ (ui.warnings.size(), 1);
+    EXPECT_TRUE (ui.warnings[0].startsWith ("Save failed | Take.wav: Can't write to ")) << ui.warnings[0];
+}
+
+TEST_F (Chains, SavingAFileCutToNothingFails)
+{
+    auto& doc = addFile ("Take.wav", true);
+    doc.deleteRange (0, doc.getLength());
+    ASSERT_EQ (doc.getLength(), 0);
+
+    Outcome outcome;
+    flow->save (outcome.saver());
+    EXPECT_EQ (outcome.calls, 1);
+    EXPECT_FALSE (outcome.saved);
+    EXPECT_EQ (ui.warnings, juce::StringArray ("Save failed | Take.wav: Nothing to save"));
+}
+
+TEST_F (Chains, QuitWithTwoChangedFilesAsksTwiceThenTheSession)
+{
+    addFile ("First.wav", true);
+    addFile ("Unchanged.wav", false);
+    addFile ("Second.wav", true);
+    host.recording = true;
+
+    flow->askToSaveAll (counter());
+    EXPECT_EQ (host.transportStops, 1);
+
+    ASSERT_TRUE (ui.promptWaiting());
+    EXPECT_EQ (host.currentFileIndex(), 0);
+    EXPECT_EQ (ui.prompts[0], "Save changes to First.wav before closing it?");
+
+    ui.answerPrompt (Answer::dontSave);
+    ASSERT_TRUE (ui.promptWaiting());
+    EXPECT_EQ (host.currentFileIndex(), 2);
+    EXPECT_EQ (ui.prompts[1], "Save changes to Second.wav before closing it?");
+    EXPECT_EQ (host.sessionPrompts, 0);
+
+    ui.answerPrompt (Answer::dontSave);
+    EXPECT_EQ (host.sessionPrompts, 1);
+    EXPECT_EQ (continued, 1);
+    EXPECT_EQ (host.currentFileIndex(), 2);
+    EXPECT_EQ (ui.prompts.size(), 2);
+}
+
+TEST_F (Chains, QuitCancelledAtEitherPromptKeepsRunning)
+{
+    for (int cancelAt = 0; cancelAt < 2; ++cancelAt)
+    {
+        FakeHost freshHost;
+        FakeUi freshUi;
+        SaveFlow freshFlow (freshHost, freshUi);
+        freshHost.addFile (audio, 44100.0, 16, folder.getChildFile ("First.wav"), true);
+        freshHost.addFile (audio, 44100.0, 16, folder.getChildFile ("Second.wav"), true);
+
+        int quits = 0;
+        freshFlow.askToSaveAll ([&quits] { ++quits; });
+
+        if (cancelAt == 1)
+            freshUi.answerPrompt (Answer::dontSave);
+        freshUi.answerPrompt (Answer::cancel);
+
+        EXPECT_EQ (quits, 0) << cancelAt;
+        EXPECT_EQ (freshHost.sessionPrompts, 0);
+        EXPECT_FALSE (freshUi.promptWaiting());
+        EXPECT_EQ (freshUi.prompts.size(), cancelAt + 1);
+    }
+}
+
+TEST_F (Chains, SecondQuitWhileAskingIsIgnored)
+{
+    host.addFile (audio, 44100.0, 16, folder.getChildFile ("Call.mp3"), true);
+    addFile ("Second.wav", true);
+
+    int quits = 0;
+    auto quit = [&quits] { ++quits; };
+    flow->askToSaveAll (quit);
+    flow->askToSaveAll (quit); // the window's close button again
+    EXPECT_EQ (ui.prompts.size(), 1);
+
+    // Still asking while the Save As questions of the first file are up.
+    ui.answerPrompt (Answer::save);
+    flow->askToSaveAll (quit);
+    EXPECT_FALSE (ui.promptWaiting());
+    ui.chooseFormat (exportPresets()[5]);
+    flow->askToSaveAll (quit);
+    pumpMessages();
+    ASSERT_TRUE (ui.chooserWaiting());
+    flow->askToSaveAll (quit);
+    EXPECT_EQ (ui.prompts.size(), 1);
+
+    // Cancelled: nothing is up any more, and a new quit asks again.
+    ui.chooseFile (juce::File());
+    EXPECT_FALSE (flow->isAsking());
+    flow->askToSaveAll (quit);
+    EXPECT_EQ (ui.prompts.size(), 2);
+    ui.answerPrompt (Answer::dontSave);
+    ui.answerPrompt (Answer::dontSave);
+    EXPECT_EQ (quits, 1);
+}
+
+TEST_F (Chains, QuitSavesEachThenQuits)
+{
+    auto& first = addFile ("First.wav", true);
+    addFile ("Second.wav", true);
+
+    flow->askToSaveAll (counter());
+    ui.answerPrompt (Answer::save);
+    ui.answerPrompt (Answer::save);
+
+    EXPECT_EQ (continued, 1);
+    EXPECT_TRUE (folder.getChildFile ("First.wav").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Second.wav").existsAsFile());
+    EXPECT_FALSE (host.document.modified);
+    EXPECT_FALSE (host.documentAt (0).modified);
+    (void) first;
+}
+
+TEST_F (Chains, QuitWithAFailedSaveKeepsRunning)
+{
+    host.addFile (audio, 44100.0, 16, folder.getChildFile ("gone/First.wav"), true);
+    addFile ("Second.wav", true);
+
+    flow->askToSaveAll (counter());
+    ui.answerPrompt (Answer::save);
+
+    EXPECT_EQ (continued, 0);
+    EXPECT_FALSE (ui.promptWaiting()); // the second file is never asked about
+    EXPECT_EQ (ui.prompts.size(), 1);
+    EXPECT_EQ (ui.warnings.size(), 1);
+}
+
+TEST_F (Chains, RefusedSwitchEndsTheWalk)
+{
+    addFile ("First.wav", true);
+    addFile ("Second.wav", false);
+    host.refuseSwitch = true;
+
+    flow->askToSaveEach (0, counter());
+    EXPECT_EQ (continued, 0);
+    EXPECT_TRUE (ui.prompts.isEmpty());
+}
+
+TEST_F (Chains, RecordingIsStoppedBeforeThePrompt)
+{
+    addFile ("Take.wav", true);
+    host.recording = true;
+    flow->askToSaveFile (counter());
+    EXPECT_EQ (host.transportStops, 1);
+    EXPECT_FALSE (host.recording);
+    EXPECT_TRUE (ui.promptWaiting());
+}
+
+TEST_F (Chains, OneOptionsDialogAtATime)
+{
+    addFile ("Take.mp3", true);
+
+    Outcome first, second, third;
+    flow->saveAs (false, first.saver());
+    ASSERT_TRUE (ui.optionsWaiting());
+    EXPECT_TRUE (flow->isOptionsDialogOpen());
+
+    // A save prompt's Save (say, from a quit request) while the dialog is up.
+    flow->save (second.saver());
+    EXPECT_EQ (second.calls, 1);
+    EXPECT_FALSE (second.saved);
+    EXPECT_EQ (ui.optionsRequests.size(), 1u);
+
+    ui.cancelOptions();
+    EXPECT_EQ (first.calls, 1);
+    EXPECT_FALSE (flow->isOptionsDialogOpen());
+
+    host.effectDialogOpen = true;
+    flow->saveAs (false, third.saver());
+    EXPECT_EQ (third.calls, 1);
+    EXPECT_FALSE (third.saved);
+    EXPECT_EQ (ui.optionsRequests.size(), 1u);
+
+    // A dialog that cannot come up counts as cancelled.
+    host.effectDialogOpen = false;
+    ui.showOptions = false;
+    flow->saveAs (false, third.saver());
+    EXPECT_EQ (third.calls, 2);
+    EXPECT_FALSE (flow->isOptionsDialogOpen());
+}
+
+TEST_F (Chains, CorrectedNameThatIsTakenIsAskedAboutAgain)
+{
+    addFile ("Take.wav", true);
+    const auto existing = folder.getChildFile ("final.mp3");
+    ASSERT_TRUE (existing.replaceWithText ("an older file"));
+
+    // "final.wav" with MP3 becomes final.mp3, which exists: No keeps it.
+    Outcome outcome;
+    saveAsThrough (*flow, ui, exportPresets()[5], folder.getChildFile ("final.wav"), outcome);
+    ASSERT_TRUE (ui.replaceWaiting());
+    EXPECT_EQ (ui.replaceQuestions[0], existing.getFullPathName());
+    ui.answerReplace (false);
+    EXPECT_EQ (outcome.calls, 1);
+    EXPECT_FALSE (outcome.saved);
+    EXPECT_EQ (existing.loadFileAsString(), "an older file");
+    EXPECT_FALSE (folder.getChildFile ("final.wav").exists());
+
+    // Yes replaces it.
+    saveAsThrough (*flow, ui, exportPresets()[5], folder.getChildFile ("final.wav"), outcome);
+    ui.answerReplace (true);
+    EXPECT_TRUE (outcome.saved);
+    EXPECT_NE (existing.loadFileAsString(), "an older file");
+
+    // A name that needed no correction was already asked about by the chooser.
+    saveAsThrough (*flow, ui, exportPresets()[5], existing, outcome);
+    EXPECT_FALSE (ui.replaceWaiting());
+    EXPECT_EQ (outcome.calls, 3);
+    EXPECT_EQ (ui.replaceQuestions.size(), 2);
+
+    // Nor does a corrected name that is free.
+    saveAsThrough (*flow, ui, exportPresets()[9], folder.getChildFile ("final"), outcome);
+    EXPECT_FALSE (ui.replaceWaiting());
+    EXPECT_TRUE (folder.getChildFile ("final.flac").existsAsFile());
+}
+
+TEST_F (Chains, SaveAsAdoptsTheNewFileUnlessConvertedOrASelection)
+{
+    auto& doc = addFile ("Take.mp3", true);
+    Outcome outcome;
+
+    // A converted copy (mono) leaves the document as it was.
+    auto mono = exportPresets()[0];
+    mono.channels = 1;
+    mono.label = describeExportFormat (mono, 44100.0, 2);
+    saveAsThrough (*flow, ui, mono, folder.getChildFile ("mono.wav"), outcome);
+    EXPECT_TRUE (outcome.saved);
+    EXPECT_EQ (doc.file.getFileName(), "Take.mp3");
+    EXPECT_TRUE (doc.modified);
+    EXPECT_TRUE (host.statuses[host.statuses.size() - 1].startsWith ("Saved a converted copy, mono.wav  (WAV 16-bit, 44.1 kHz, mono, "));
+    EXPECT_TRUE (host.statuses[host.statuses.size() - 1].endsWith (") - the open file is unchanged"));
+
+    // A selection neither.
+    doc.selStart = 100;
+    doc.selEnd = 900;
+    saveAsThrough (*flow, ui, exportPresets()[1], folder.getChildFile ("part.wav"), outcome, true);
+    EXPECT_TRUE (outcome.saved);
+    EXPECT_EQ (ui.optionsRequests.back().title, "Save Selection As");
+    EXPECT_EQ (ui.optionsRequests.back().message, "Save the selected audio as:");
+    EXPECT_EQ (ui.optionsRequests.back().length, 800);
+    EXPECT_EQ (doc.file.getFileName(), "Take.mp3");
+    EXPECT_TRUE (doc.modified);
+
+    // The whole file at its own rate and channels becomes the document's file.
+    saveAsThrough (*flow, ui, exportPresets()[10], folder.getChildFile ("Take.flac"), outcome);
+    EXPECT_TRUE (outcome.saved);
+    EXPECT_EQ (doc.file, folder.getChildFile ("Take.flac"));
+    EXPECT_EQ (doc.sourceBits, 24);
+    EXPECT_FALSE (doc.modified);
+
+    // So the next Save writes there in place, without asking.
+    const auto optionsAsked = ui.optionsRequests.size();
+    doc.modified = true;
+    flow->save (outcome.saver());
+    EXPECT_TRUE (outcome.saved);
+    EXPECT_EQ (ui.optionsRequests.size(), optionsAsked);
+    EXPECT_TRUE (host.statuses[host.statuses.size() - 1].startsWith ("Saved Take.flac  (FLAC - 24-bit, "));
+}
+
+TEST_F (Chains, LastFormatAndFolderCarryOver)
+{
+    addFile ("Take.wav", true);
+    const auto elsewhere = wavelot::test::makeScratchSubfolder ("elsewhere");
+    Outcome outcome;
+
+    saveAsThrough (*flow, ui, withTags (exportPresets()[6]), elsewhere.getChildFile ("One.mp3"), outcome);
+    EXPECT_TRUE (outcome.saved);
+    EXPECT_EQ (flow->lastSaveFolder, elsewhere);
+
+    flow->saveAs (false, outcome.saver());
+    const auto& request = ui.optionsRequests.back();
+    EXPECT_EQ (request.startFormat.label, "MP3 - 128 kbps CBR");
+    EXPECT_EQ (request.startFormat.tags.title, "");
+    EXPECT_EQ (request.startFormat.tags.artist, "Ada Presenter");
+    ui.chooseFormat (request.startFormat);
+    pumpMessages();
+    // The document became One.mp3 when it was saved there whole.
+    EXPECT_EQ (ui.lastInitialFile, elsewhere.getChildFile ("One.mp3"));
+    ui.chooseFile (juce::File());
+}
+
+TEST_F (Chains, AnswersAfterTheFlowIsGoneDoNothing)
+{
+    addFile ("Take.wav", true);
+    flow->askToSaveFile (counter());
+    flow.reset();
+    ui.answerPrompt (Answer::dontSave);
+    EXPECT_EQ (continued, 0);
+
+    flow = std::make_unique<SaveFlow> (host, ui);
+    Outcome outcome;
+    flow->saveAs (false, outcome.saver());
+    ui.chooseFormat (exportPresets()[0]);
+    flow.reset();
+    pumpMessages();
+    EXPECT_FALSE (ui.chooserWaiting());
+    EXPECT_EQ (outcome.calls, 0);
+}
