@@ -1,17 +1,20 @@
 #include "app/MainCommands.h"
 
+#include "app/AboutComponent.h"
 #include "app/MainComponent.h"
+#include "app/ProductInfo.h"
 #include "app/Theme.h"
 #include "document/TempFolder.h"
 #include "editview/CueListModel.h"
 #include "editview/EditViewDialogs.h"
+#include "platform/DesktopOpen.h"
 #include "services/AppFolders.h"
 
 namespace
 {
 /** The parts of the editor present in this build; the commands of the
     others stay greyed out until their parts arrive. */
-constexpr unsigned builtFeatures = 0;
+constexpr unsigned builtFeatures = Features::saving | Features::about;
 
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
@@ -142,6 +145,15 @@ void MainCommands::zoomOutFull()                                             { m
 void MainCommands::zoomToSelection()                                         { mc.zoomToSelection(); }
 void MainCommands::playToEnd()                                               { mc.playToEnd(); }
 void MainCommands::playLooped()                                              { mc.playLooped(); }
+void MainCommands::save()                                                    { mc.save (nullptr); }
+void MainCommands::saveAs (bool selectionOnly)                               { mc.saveAs (selectionOnly, nullptr); }
+void MainCommands::openWebsite()                                             { platform::openInDesktop (makerWebSite()); }
+
+void MainCommands::showAbout()
+{
+    if (! mc.headless)
+        showAboutBox (&mc);
+}
 
 void MainCommands::quit()
 {

@@ -117,6 +117,10 @@ public:
     void zoomToSelection() override;
     void playToEnd() override;
     void playLooped() override;
+    void save() override;
+    void saveAs (bool selectionOnly) override;
+    void showAbout() override;
+    void openWebsite() override;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

@@ -130,8 +130,8 @@ TEST_F (MenuPictureTest, KeysReachCommandsAnywhereInTheMainComponent)
     EXPECT_EQ (mc.document.getLength(), 88200);
     EXPECT_EQ (mc.transportPanel.getStatus(), "Undo");
 
-    EXPECT_FALSE (keys->keyPressed (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0), &mc))
-        << "saving is not part of this build yet: greyed out";
+    EXPECT_FALSE (keys->keyPressed (juce::KeyPress (juce::KeyPress::F3Key), &mc))
+        << "Repeat Last Command waits for the effects: greyed out";
 }
 
 TEST_F (MenuPictureTest, CommandWindowsToggleAndTheirTicksFollow)
