@@ -3,6 +3,7 @@
 #include "document/SincResampler.h"
 #include "document/StoreWriter.h"
 #include "editview/TimeRuler.h"
+#include "fx/TimeStretch.h"
 
 #include <cmath>
 #include <new>
@@ -72,49 +73,6 @@ SampleStorePtr writeLayout (const Layout& layout, int channels, double fromRate,
     return writer.finish();
 }
 
-/** The whole buffer converted from one rate to another through the sinc
-    resampler: ceil (length x to / from) samples. */
-juce::AudioBuffer<float> convertRate (const juce::AudioBuffer<float>& input, double fromRate, double toRate)
-{
-    const int channels = input.getNumChannels();
-    const int n = input.getNumSamples();
-
-    if (ratesMatch (fromRate, toRate) || fromRate <= 0.0 || toRate <= 0.0 || n == 0 || channels == 0)
-        return input;
-
-    const auto total = SincResampler::importLength (n, fromRate, toRate);
-
-    if (total > AudioDocument::maxBufferLength)
-        throw std::bad_alloc();
-
-    SincResampler resampler (fromRate, toRate, channels);
-    std::vector<std::vector<float>> output ((size_t) channels);
-
-    for (int done = 0; done < n; done += blockSize)
-    {
-        const int count = std::min (blockSize, n - done);
-        std::vector<const float*> data ((size_t) channels);
-
-        for (int c = 0; c < channels; ++c)
-            data[(size_t) c] = input.getReadPointer (c, done);
-
-        resampler.append (data.data(), count);
-        resampler.process (false, 0, output);
-    }
-
-    resampler.process (true, total, output);
-
-    juce::AudioBuffer<float> result (channels, (int) total);
-
-    for (int c = 0; c < channels; ++c)
-    {
-        auto& samples = output[(size_t) c];
-        samples.resize ((size_t) total);
-        result.copyFrom (c, 0, samples.data(), (int) total);
-    }
-
-    return result;
-}
 } // namespace
 
 //==============================================================================
@@ -278,7 +236,11 @@ bool Clipboards::renderMix (const AudioDocument& document, MixMode mode, double 
         for (int c = 0; c < channels; ++c)
             layout->read (std::min (c, clip.channels - 1), 0, (int) clipLength, buffer.getWritePointer (c));
 
-        buffer = convertRate (buffer, clip.sampleRate, document.rate);
+        buffer = fx::resample (buffer, clip.sampleRate, document.rate, error);
+
+        if (error.isNotEmpty())
+            return false;
+
         const int count = buffer.getNumSamples();
         buffer.applyGain (mixGain (db));
 
