@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 
+#include "app/MainCommands.h"
 #include "app/MainLayout.h"
 #include "app/Palette.h"
 #include "app/Theme.h"
@@ -90,6 +91,8 @@ MainComponent::MainComponent (bool isHeadless)
     logTempFolder();
     setView (0);
 
+    commands = std::make_unique<MainCommands> (*this);
+
     setWantsKeyboardFocus (true);
     setSize (1100, 680);
     startTimer (33);
@@ -101,6 +104,7 @@ MainComponent::~MainComponent()
     // for jobs, so this only catches an end that did not.
     BackgroundTask::cancelAllAndWait();
 
+    commands.reset();
     stopTimer();
     juce::Desktop::getInstance().removeDarkModeSettingListener (this);
 
@@ -145,17 +149,9 @@ void MainComponent::resized()
     waveformView.setBounds (layout.waveformView);
 }
 
-bool MainComponent::keyPressed (const juce::KeyPress& key)
+bool MainComponent::keyPressed (const juce::KeyPress&)
 {
-    // Space is Play / Stop. The other keys come with the command table.
-    if (key == juce::KeyPress (juce::KeyPress::spaceKey))
-    {
-        if (isPlayingOrPaused())
-            stopTransport();
-        else
-            play();
-        return true;
-    }
+    // Every key reaches its command through the command manager's key mappings.
     return false;
 }
 

@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+class MainCommands;
+
 /** The content of the main window and the hub of the editor: it owns the
     live document and the list of open files, the audio engine, the views and
     panels, and it is the window-wide file-drop target, the 33 ms
@@ -205,6 +207,9 @@ public:
     int themeSetting = 0;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
+
+    /** The command manager, menus, clipboards and command windows; made last, gone first. */
+    std::unique_ptr<MainCommands> commands;
 
     /** The status line at start. */
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";

@@ -1,12 +1,15 @@
 #include "app/SelfTests.h"
 
 #include "app/MainComponent.h"
+#include "app/SelfTestsEditing.h"
 #include "editview/TimeRuler.h"
 #include "services/CheckLine.h"
 
 int runSelfTests (MainComponent& mc, const juce::File& testFile)
 {
     int failures = 0;
+
+    SelfTestsEditing::checkKeyMap (mc, failures);
 
     // A headless main component loads the file before openFile returns.
     mc.openFile (testFile, nullptr);
@@ -16,6 +19,9 @@ int runSelfTests (MainComponent& mc, const juce::File& testFile)
 
     if (! doc.isLoaded())
         return 1;
+
+    SelfTestsEditing::checkEditing (mc, failures);
+    SelfTestsEditing::checkContextMenuAndOpenFiles (mc, failures);
 
     printFailureCount (failures);
     return failures;

@@ -2,6 +2,8 @@
 // device, the timer, the window title and the open job's windowed paths.
 #include "tests/app/AppFixture.h"
 
+#include "app/MainCommands.h"
+
 #include "app/WavelotApplication.h"
 
 #include <thread>
@@ -143,10 +145,12 @@ TEST_F (MainComponentTest, PauseResumeStopAndTheButtonsShowingThem)
     mc.timerCallback();
     EXPECT_TRUE (mc.transport.isPlaying()) << "a loop does not end";
 
-    // Space is Play / Stop.
-    EXPECT_TRUE (mc.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    // Space is Play / Stop, through the command manager's key mappings.
+    auto* keys = mc.commands->commandManager.getKeyMappings();
+    EXPECT_FALSE (mc.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (keys->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), &mc));
     EXPECT_FALSE (mc.transport.isPlaying());
-    EXPECT_TRUE (mc.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (keys->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), &mc));
     EXPECT_TRUE (mc.transport.isPlaying());
     mc.stopTransport();
 }

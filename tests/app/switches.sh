@@ -19,12 +19,15 @@ case "$mode" in
 selftest)
     mkdir -p "$scratch/my tests"
     wav="$scratch/my tests/call.wav"
-    sox -n -r 44100 -c 2 -b 16 "$wav" synth 2 sine 440 vol 0.5 || fail "sox could not make the test file"
+    sox -n -r 44100 -c 2 -b 16 "$wav" synth 6 sine 440 vol 0.5 || fail "sox could not make the test file"
 
     out=$("$wavelot" --selftest "\"$wav\""); rc=$?
     echo "$out"
     [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
-    grep -Eq '^open call\.wav {40}OK {4}0:02\.000$' <<<"$out" || fail "no passing open line"
+    grep -Eq '^open call\.wav {40}OK {4}0:06\.000$' <<<"$out" || fail "no passing open line"
+    grep -Eq '^Default key set: 61 keys +OK ' <<<"$out" || fail "no passing key map line"
+    grep -Eq '^mix paste \(overlap\) adds the clipboard in +OK ' <<<"$out" || fail "no passing mix paste line"
+    ! grep -q 'FAIL' <<<"$out" || fail "a check failed"
     [ "$(tail -n 1 <<<"$out")" = "0 failure(s)" ] || fail "the closing line is missing"
     [ -z "$(find "$scratch" -name '*.raw')" ] || fail "raw store files left behind"
 

@@ -1,0 +1,284 @@
+#include "app/CommandDispatch.h"
+
+#include "app/Theme.h"
+#include "editview/TimeRuler.h"
+
+const char* const CommandDispatcher::stopRecordingFirst = "Stop recording first (Space)";
+
+CommandDispatcher::CommandDispatcher (CommandHost& owner)
+    : host (owner), editCommands (owner)
+{
+}
+
+void CommandDispatcher::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    fillCommandInfo (id, info, host.makeCommandContext());
+}
+
+bool CommandDispatcher::perform (int id)
+{
+    if (host.isRecording() && ! recordingAllowedCommands (id))
+    {
+        host.setStatus (stopRecordingFirst);
+        return true;
+    }
+
+    const auto needs = requiredFeatures (id);
+
+    if ((host.getBuiltFeatures() & needs) != needs)
+        return true;
+
+    if (id >= CommandIds::firstEditView && id <= CommandIds::lastEditView)
+        editCommands.perform (id);
+    else
+        dispatchCommand (id);
+
+    return true;
+}
+
+void CommandDispatcher::menuItemSelected (int itemId)
+{
+    if (host.getCommandManager().getCommandForID (itemId) != nullptr)
+        return;
+
+    dispatchCommand (itemId);
+}
+
+juce::PopupMenu CommandDispatcher::getMenuForIndex (int index)
+{
+    MenuModel::PlainItems plain;
+    plain.themeSetting = host.getThemeSetting();
+    plain.inputNames = host.getRecordInputNames();
+    plain.inputPairs = host.getRecordInputPairs();
+    plain.recordInputPair = host.getRecordInputPair();
+
+    if (index == 3)
+    {
+        plain.pluginsMenu = host.buildPluginsMenu();
+        plain.pluginsEnabled = host.getCurrentView() == 0 && host.getDocument().isLoaded()
+                            && (host.getBuiltFeatures() & Features::plugins) != 0;
+    }
+
+    return MenuModel::buildMenu (index, host.getCommandManager(), plain);
+}
+
+juce::PopupMenu CommandDispatcher::makeEditViewMenu()
+{
+    return MenuModel::buildEditViewMenu (host.getCommandManager());
+}
+
+//==============================================================================
+void CommandDispatcher::dispatchCommand (int id)
+{
+    using namespace CommandIds;
+
+    if (id >= pluginEffectBase)
+    {
+        const int n = id - pluginEffectBase;
+
+        if (n < host.getNumPluginEffects())
+            host.openPluginEffect (n);
+        return;
+    }
+
+    if (id >= recordInputBase && id < firstEditView)
+    {
+        const int n = id - recordInputBase;
+        const auto names = host.getRecordInputNames();
+        const auto pairs = host.getRecordInputPairs();
+
+        if (n < names.size() && n < (int) pairs.size())
+        {
+            host.setRecordInputPair (pairs[(size_t) n]);
+            host.setStatus ("Edit View records from " + names[n]);
+            host.refreshMenus();
+        }
+        return;
+    }
+
+    if (id >= firstEffect && id <= lastEffect)
+    {
+        host.runEffect (id, false);
+        return;
+    }
+
+    switch (id)
+    {
+        case open:                  host.chooseFileToOpen(); break;
+        case audioDeviceSettings:   host.showAudioDeviceSettings(); break;
+        case exitApp:               host.quit(); break;
+        case selectEntireWave:      selectWholeFile(); break;
+        case selectVisibleRange:    selectTheVisibleRange(); break;
+        case deselect:              collapseSelection(); break;
+        case zoomIn:                zoomInAboutSelection(); break;
+        case zoomOut:               host.zoomOut(); break;
+        case zoomOutFull:           host.zoomOutFull(); break;
+        case zoomToSelection:       host.zoomToSelection(); break;
+        case play:                  host.play(); break;
+        case stop:                  host.stopTransport(); break;
+        case playToEnd:             host.playToEnd(); break;
+        case playLooped:            host.playLooped(); break;
+        case about:                 host.showAbout(); break;
+        case undo:                  undoOrRedo (true); break;
+        case redo:                  undoOrRedo (false); break;
+        case deleteSelection:       deleteTheSelection(); break;
+        case save:                  host.save(); break;
+        case saveAs:                host.saveAs (false); break;
+        case saveSelectionAs:       host.saveAs (true); break;
+        case editView:              host.setView (0); break;
+        case multitrackView:        host.setView (1); break;
+        case record:                host.toggleRecord(); break;
+        case pluginManager:         host.showPluginManager(); break;
+        case themeMatchSystem:      chooseTheme (0); break;
+        case themeLight:            chooseTheme (1); break;
+        case themeDark:             chooseTheme (2); break;
+        case website:               host.openWebsite(); break;
+        case monitorRecordLevel:    host.toggleMonitoring(); break;
+        case checkForUpdates:       host.checkForUpdates(); break;
+        case micCheck:              host.openMicCheck(); break;
+        case exportBetweenCues:     host.exportBetweenCues(); break;
+        case batchProcess:          host.batchProcess(); break;
+
+        case checkForUpdatesAutomatically:
+            host.setAutomaticUpdateChecks (! host.getAutomaticUpdateChecks());
+            host.getCommandManager().commandStatusChanged();
+            break;
+
+        case punchAndRoll:
+            if (host.isRecording())
+                host.stopTransport();
+            else
+                host.togglePunchAndRoll();
+            break;
+
+        case newSession: case openSession: case saveSession: case saveSessionAs: case insertAudioFile:
+        case insertIntoMultitrack: case addTrack: case deleteSelectedTrack: case splitAtCursor: case deleteClip:
+        case mixDown: case mixDownSelection: case editVolumeEnvelopes: case editPanEnvelopes: case crossfadeOverlaps:
+            host.performMultitrackCommand (id);
+            break;
+
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void CommandDispatcher::selectWholeFile()
+{
+    if (host.getCurrentView() != 0)
+    {
+        host.performMultitrackCommand (CommandIds::selectEntireWave);
+        return;
+    }
+
+    auto& document = host.getDocument();
+    document.selStart = 0;
+    document.selEnd = document.getLength();
+    document.cursor = 0;
+    document.editChannels = 3;
+    document.sendChangeMessage();
+}
+
+void CommandDispatcher::selectTheVisibleRange()
+{
+    auto positions = host.getTargetPositions();
+    positions.selStart = positions.viewStart;
+    positions.selEnd = positions.viewEnd;
+    positions.cursor = positions.viewStart;
+    host.setTargetPositions (positions);
+    host.notifyViewChanged();
+}
+
+void CommandDispatcher::collapseSelection()
+{
+    auto positions = host.getTargetPositions();
+    positions.selStart = positions.selEnd = positions.cursor;
+    host.setTargetPositions (positions);
+
+    if (host.getCurrentView() == 0)
+        host.getDocument().editChannels = 3;
+
+    host.notifyViewChanged();
+}
+
+void CommandDispatcher::zoomInAboutSelection()
+{
+    const auto p = host.getTargetPositions();
+    const auto anchor = p.hasSelection() ? (p.selStart + p.selEnd) / 2 : p.cursor;
+    host.zoomViewAbout (0.5, anchor);
+}
+
+void CommandDispatcher::undoOrRedo (bool undo)
+{
+    if (host.getCurrentView() != 0)
+    {
+        host.performMultitrackCommand (undo ? CommandIds::undo : CommandIds::redo);
+        return;
+    }
+
+    auto& document = host.getDocument();
+    host.applyEdit ([&] { if (undo) document.undo(); else document.redo(); });
+    host.setStatus (undo ? "Undo" : "Redo");
+}
+
+void CommandDispatcher::deleteTheSelection()
+{
+    if (host.getCurrentView() != 0)
+    {
+        host.performMultitrackCommand (CommandIds::deleteSelection);
+        return;
+    }
+
+    auto& document = host.getDocument();
+
+    if (! document.isLoaded() || ! document.hasSelection())
+        return;
+
+    const auto length = document.selEnd - document.selStart;
+    const bool silence = document.getNumChannels() >= 2 && document.editChannels != 3;
+    bool done = false;
+    juce::String error;
+
+    host.applyEdit ([&] { done = document.deleteSelection (error); });
+
+    if (done)
+        host.setStatus ((silence ? "Silenced " : "Deleted ") + formatTime (length, document.rate));
+    else if (error.isNotEmpty())
+        host.setStatus (error);
+}
+
+void CommandDispatcher::chooseTheme (int setting)
+{
+    writeThemeSetting (setting);        // a failed write only loses the choice for the next run
+    host.applyThemeSetting (setting);
+    host.refreshMenus();
+}
+
+//==============================================================================
+void CommandDispatcher::jumpToUndoStep (int n)
+{
+    auto& document = host.getDocument();
+
+    if (! document.isLoaded())
+        return;
+
+    host.applyEdit ([&] { moveToUndoStep (document, n); });
+    host.setStatus (undoJumpStatus (document, n));
+}
+
+void moveToUndoStep (AudioDocument& document, int n)
+{
+    while (document.getUndoNames().size() > n && document.canUndo())
+        document.undo();
+
+    while (document.getUndoNames().size() < n && ! document.getRedoNames().isEmpty())
+        document.redo();
+}
+
+juce::String undoJumpStatus (const AudioDocument& document, int n)
+{
+    if (n == 0)
+        return "Back to the file as opened";
+
+    return "Back to: " + document.getUndoNames()[n - 1];
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/CommandHost.h"
+#include "app/MenuModel.h"
+#include "editview/EditCommands.h"
+
+/** Turns command ids into actions, and answers the framework's questions
+    about commands and menus for the main component, which forwards its
+    command-target and menu-bar overrides here.
+
+    Three doors lead in: perform (a registered command chosen from a menu or
+    pressed on the keyboard, or called directly), menuItemSelected (every
+    menu choice; only the plain items go on from there) and dispatchCommand
+    (buttons). perform sends 501-578 to the Edit View commands and the rest
+    to dispatchCommand. Message thread only.
+*/
+class CommandDispatcher
+{
+public:
+    explicit CommandDispatcher (CommandHost& owner);
+
+    /** The refusal every command outside the allowed 24 meets while recording. */
+    static const char* const stopRecordingFirst;
+
+    //==========================================================================
+    // The command target's part.
+
+    void getAllCommands (juce::Array<juce::CommandID>& ids) const  { appendAllCommands (ids); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info);
+
+    /** Performs a registered command. While recording a command outside the
+        allowed set is refused with stopRecordingFirst on the status line; a
+        command whose part of the editor is not built does nothing. Always true. */
+    bool perform (int commandId);
+
+    /** Performs a command by itself (ids 1-51, 200-219, plain items). */
+    void dispatchCommand (int commandId);
+
+    //==========================================================================
+    // The menu bar model's part.
+
+    juce::StringArray getMenuBarNames() const                      { return MenuModel::menuBarNames(); }
+    juce::PopupMenu getMenuForIndex (int index);
+    juce::PopupMenu makeEditViewMenu();
+
+    /** Plain items go to dispatchCommand; command items run through the manager by themselves. */
+    void menuItemSelected (int itemId);
+
+    //==========================================================================
+    /** Moves the live document to exactly n undo steps (as far as its stacks
+        allow) as one edit, and reports where it is. Nothing without audio. */
+    void jumpToUndoStep (int n);
+
+    EditCommands& getEditCommands() noexcept                        { return editCommands; }
+
+private:
+    void selectWholeFile();
+    void selectTheVisibleRange();
+    void collapseSelection();
+    void zoomInAboutSelection();
+    void undoOrRedo (bool undo);
+    void deleteTheSelection();
+    void chooseTheme (int setting);
+
+    CommandHost& host;
+    EditCommands editCommands;
+};
+
+/** Undoes or redoes until the document holds n undo steps or a stack runs out. */
+void moveToUndoStep (AudioDocument& document, int n);
+
+/** "Back to the file as opened" for 0, else "Back to: " and the name of step n. */
+juce::String undoJumpStatus (const AudioDocument& document, int n);

@@ -1,0 +1,32 @@
+#include "app/CommandHost.h"
+
+CommandContext CommandHost::makeCommandContext()
+{
+    CommandContext c;
+    auto& document = getDocument();
+    const auto& clipboards = getClipboards();
+
+    c.view = getCurrentView();
+    c.audio = document.isLoaded();
+    c.documentSelection = document.hasSelection();
+    c.channels = document.getNumChannels();
+    c.editChannels = document.editChannels;
+    c.documentHasCues = ! document.cues.empty();
+    c.documentCanUndo = document.canUndo();
+    c.documentCanRedo = ! document.getRedoNames().isEmpty();
+
+    c.recording = isRecording();
+    c.monitoring = isMonitoring();
+    c.automaticUpdateChecks = getAutomaticUpdateChecks();
+    c.noiseProfile = hasNoiseProfile();
+    c.lastEffect = getLastEffect();
+    c.currentClipboardEmpty = clipboards.getCurrent().isEmpty();
+    c.currentClipboard = clipboards.getCurrentIndex();
+    c.cueListOpen = isCueListOpen();
+    c.spectralView = isSpectralView();
+    c.undoHistoryVisible = isUndoHistoryVisible();
+    c.built = getBuiltFeatures();
+
+    fillSessionState (c);
+    return c;
+}

@@ -1,0 +1,501 @@
+#include "app/CommandTable.h"
+
+#include "app/Theme.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+
+namespace
+{
+using juce::KeyPress;
+
+constexpr int shift = juce::ModifierKeys::shiftModifier;
+constexpr int ctrl = juce::ModifierKeys::ctrlModifier;
+constexpr int alt = juce::ModifierKeys::altModifier;
+
+KeyPress key (int code, int modifiers = 0)
+{
+    return KeyPress (code, juce::ModifierKeys (modifiers), 0);
+}
+
+/** Every row, grouped by category as the key editor shows them. */
+std::vector<CommandSpec> makeRows()
+{
+    using namespace CommandIds;
+
+    return {
+        // File
+        { open, "Open...", "File", { key ('o', ctrl) } },
+        { save, "Save", "File", { key ('s', ctrl) } },
+        { saveAs, "Save As...", "File", { key ('s', ctrl | shift) } },
+        { saveSelectionAs, "Save Selection As...", "File", {} },
+        { newSession, "New Session", "File", {} },
+        { openSession, "Open Session...", "File", {} },
+        { saveSession, "Save Session", "File", {} },
+        { saveSessionAs, "Save Session As...", "File", {} },
+        { mixDown, "Mix Down to New File", "File", {} },
+        { mixDownSelection, "Mix Down Selection to New File", "File", {} },
+        { exitApp, "Exit", "File", { key ('q', ctrl) } },
+        { exportBetweenCues, "Export Between Cues...", "File", {} },
+        { batchProcess, "Batch Process...", "File", {} },
+        { newFile, "New", "File", { key ('n', ctrl) } },
+        { closeFile, "Close", "File", { key ('w', ctrl), key (KeyPress::F4Key, ctrl), key (KeyPress::backspaceKey, shift) } },
+
+        // Options
+        { audioDeviceSettings, "Audio Device Settings...", "Options", { key (KeyPress::F4Key) } },
+        { monitorRecordLevel, "Monitor Record Level", "Options", { key (KeyPress::F10Key) } },
+        { micCheck, "Mic Check...", "Options", {} },
+        { keyboardShortcuts, "Keyboard Shortcuts...", "Options", { key ('k', alt), key (KeyPress::F1Key) } },
+        { tempAudioFolder, "Temp Audio Folder...", "Options", {} },
+
+        // Edit
+        { undo, "Undo", "Edit", { key ('z', ctrl), key (KeyPress::backspaceKey, alt) } },
+        { redo, "Redo", "Edit", { key ('y', ctrl), key ('z', ctrl | shift) } },
+        { deleteSelection, "Delete Selection", "Edit", { key (KeyPress::deleteKey), key (KeyPress::backspaceKey) } },
+        { selectEntireWave, "Select Entire Wave", "Edit", { key ('a', ctrl) } },
+        { selectVisibleRange, "Select Visible Range", "Edit", { key ('a', ctrl | shift) } },
+        { deselect, "Deselect", "Edit", { key (KeyPress::escapeKey) } },
+        { cut, "Cut", "Edit", { key ('x', ctrl), key (KeyPress::deleteKey, shift) } },
+        { copy, "Copy", "Edit", { key ('c', ctrl), key (KeyPress::insertKey, ctrl) } },
+        { paste, "Paste", "Edit", { key ('v', ctrl), key (KeyPress::insertKey, shift) } },
+        { mixPaste, "Mix Paste...", "Edit", { key ('v', ctrl | shift) } },
+        { pasteToNew, "Paste to New", "Edit", { key ('n', ctrl | shift) } },
+        { trim, "Trim", "Edit", { key ('t', ctrl) } },
+        { clipboard1, "Clipboard 1", "Edit", { key ('1', ctrl) } },
+        { clipboard1 + 1, "Clipboard 2", "Edit", { key ('2', ctrl) } },
+        { clipboard1 + 2, "Clipboard 3", "Edit", { key ('3', ctrl) } },
+        { clipboard1 + 3, "Clipboard 4", "Edit", { key ('4', ctrl) } },
+        { clipboard1 + 4, "Clipboard 5", "Edit", { key ('5', ctrl) } },
+        { clipboard6, "Clipboard 6", "Edit", { key ('6', ctrl) } },
+        { addCue, "Add Cue", "Edit", { key (KeyPress::F8Key) } },
+        { repeatLastWithDialog, "Repeat Last Command...", "Edit", { key (KeyPress::F2Key) } },
+        { repeatLast, "Repeat Last Command", "Edit", { key (KeyPress::F3Key) } },
+        { editBothChannels, "Edit Both Channels", "Edit", { key ('b', ctrl) } },
+        { editLeftChannel, "Edit Left Channel", "Edit", { key ('l', ctrl) } },
+        { editRightChannel, "Edit Right Channel", "Edit", { key ('r', ctrl) } },
+        { convertSampleType, "Convert Sample Type...", "Edit", { key (KeyPress::F11Key) } },
+        { zeroAdjustIn, "Zero Crossings: Adjust In", "Edit", { key ('i', shift) } },
+        { zeroAdjustOut, "Zero Crossings: Adjust Out", "Edit", { key ('o', shift) } },
+        { zeroLeftSideLeft, "Zero Crossings: Left Side Left", "Edit", { key ('h', shift) } },
+        { zeroLeftSideRight, "Zero Crossings: Left Side Right", "Edit", { key ('j', shift) } },
+        { zeroRightSideLeft, "Zero Crossings: Right Side Left", "Edit", { key ('k', shift) } },
+        { zeroRightSideRight, "Zero Crossings: Right Side Right", "Edit", { key ('l', shift) } },
+        { copyToNew, "Copy to New", "Edit", {} },
+
+        // View
+        { editView, "Edit View", "View", {} },
+        { multitrackView, "Multitrack View", "View", {} },
+        { zoomIn, "Zoom In", "View", { key (KeyPress::rightKey, alt), key ('=') } },
+        { zoomOut, "Zoom Out", "View", { key (KeyPress::leftKey, alt), key ('-') } },
+        { zoomOutFull, "Zoom Out Full", "View", {} },
+        { zoomToSelection, "Zoom to Selection", "View", {} },
+        { cueList, "Cue List", "View", { key ('8', alt) } },
+        { properties, "Properties...", "View", { key ('p', ctrl) } },
+        { toggleView, "Toggle Edit / Multitrack View", "View", { key (KeyPress::F12Key) } },
+        { scrollToStart, "Scroll to Start", "View", { key (KeyPress::homeKey, ctrl) } },
+        { scrollToEnd, "Scroll to End", "View", { key (KeyPress::endKey, ctrl) } },
+        { scrollPageLeft, "Scroll a Page Left", "View", { key (KeyPress::pageUpKey, ctrl) } },
+        { scrollPageRight, "Scroll a Page Right", "View", { key (KeyPress::pageDownKey, ctrl) } },
+        { scrollLeft, "Scroll Left", "View", { key (KeyPress::leftKey, ctrl) } },
+        { scrollRight, "Scroll Right", "View", { key (KeyPress::rightKey, ctrl) } },
+        { zoomToLeftEdge, "Zoom to Left Edge of Selection", "View", { key (KeyPress::homeKey, alt) } },
+        { zoomToRightEdge, "Zoom to Right Edge of Selection", "View", { key (KeyPress::endKey, alt) } },
+        { zoomInVertically, "Zoom In Vertically", "View", { key (KeyPress::upKey, alt) } },
+        { zoomOutVertically, "Zoom Out Vertically", "View", { key (KeyPress::downKey, alt) } },
+        { spectralView, "Spectral View", "View", {} },
+        { undoHistory, "Undo History", "View", {} },
+
+        // Multitrack
+        { insertAudioFile, "Insert Audio File...", "Multitrack", {} },
+        { insertIntoMultitrack, "Insert into Multitrack", "Multitrack", { key ('m', ctrl) } },
+        { addTrack, "Add Track", "Multitrack", {} },
+        { deleteSelectedTrack, "Delete Selected Track", "Multitrack", {} },
+        { splitAtCursor, "Split at Cursor", "Multitrack", { key ('s') } },
+        { deleteClip, "Delete Clip", "Multitrack", {} },
+        { crossfadeOverlaps, "Crossfade Overlapping Clips", "Multitrack", {} },
+        { editVolumeEnvelopes, "Edit Volume Envelopes", "Multitrack", {} },
+        { editPanEnvelopes, "Edit Pan Envelopes", "Multitrack", {} },
+        { nudgeClipLeft, "Nudge Clip Left", "Multitrack", { key (',') } },
+        { nudgeClipRight, "Nudge Clip Right", "Multitrack", { key ('.') } },
+        { previousClip, "Select Previous Clip in Track", "Multitrack", { key (KeyPress::upKey, ctrl) } },
+        { nextClip, "Select Next Clip in Track", "Multitrack", { key (KeyPress::downKey, ctrl) } },
+        { clearVolumeEnvelope, "Clear Volume Envelope Points", "Multitrack", { key (KeyPress::deleteKey, ctrl) } },
+        { clearPanEnvelope, "Clear Pan Envelope Points", "Multitrack", { key (KeyPress::deleteKey, ctrl | shift) } },
+
+        // Transport
+        { play, "Play", "Transport", { key ('p', alt) } },
+        { playToEnd, "Play to End", "Transport", { key (KeyPress::spaceKey, shift) } },
+        { playLooped, "Play Looped", "Transport", {} },
+        { stop, "Stop", "Transport", { key ('s', alt) } },
+        { record, "Record", "Transport", {} },
+        { punchAndRoll, "Punch and Roll", "Transport", {} },
+        { previousCue, "Go to Previous Cue", "Transport", { key (KeyPress::homeKey, ctrl | alt) } },
+        { nextCue, "Go to Next Cue", "Transport", { key (KeyPress::endKey, ctrl | alt) } },
+        { goToStart, "Go to Start", "Transport", { key (KeyPress::homeKey) } },
+        { goToEnd, "Go to End", "Transport", { key (KeyPress::endKey) } },
+        { cursorPageLeft, "Cursor a Page Left", "Transport", { key (KeyPress::pageUpKey) } },
+        { cursorPageRight, "Cursor a Page Right", "Transport", { key (KeyPress::pageDownKey) } },
+        { cursorLeft, "Cursor Left", "Transport", { key (KeyPress::leftKey) } },
+        { cursorRight, "Cursor Right", "Transport", { key (KeyPress::rightKey) } },
+        { playStop, "Play / Stop", "Transport", { key (KeyPress::spaceKey) } },
+        { playAll, "Play All", "Transport", { key (KeyPress::spaceKey, ctrl | shift) } },
+        { recordStop, "Record / Stop Recording", "Transport", { key (KeyPress::spaceKey, ctrl) } },
+
+        // Effects
+        { pluginManager, "Plugin Manager...", "Effects", {} },
+        { 200, "Amplify...", "Effects", {} },
+        { 201, "Normalize...", "Effects", {} },
+        { 202, "Fade In...", "Effects", {} },
+        { 203, "Fade Out...", "Effects", {} },
+        { 204, "Silence", "Effects", {} },
+        { 205, "Invert", "Effects", {} },
+        { 206, "Reverse", "Effects", {} },
+        { 207, "Remove DC Offset", "Effects", {} },
+        { 208, "High-Pass Filter...", "Effects", {} },
+        { 209, "Low-Pass Filter...", "Effects", {} },
+        { 210, "Hard Limiter...", "Effects", {} },
+        { 211, "Dynamics Processing...", "Effects", {} },
+        { 212, "Capture Noise Profile", "Effects", {} },
+        { 213, "Noise Reduction...", "Effects", {} },
+        { 214, "Normalize to Loudness (LUFS)...", "Effects", {} },
+        { 215, "Delete Silence...", "Effects", {} },
+        { 216, "Graphic Equalizer...", "Effects", {} },
+        { 217, "Stretch (Time / Pitch)...", "Effects", {} },
+        { 218, "DeClip", "Effects", {} },
+        { 219, "Clean Up Speech...", "Effects", {} },
+        { autoEdit, "Auto Edit Call...", "Effects", {} },
+
+        // Help
+        { about, "About Wavelot", "Help", {} },
+        { website, "Orvanel Website", "Help", {} },
+        { checkForUpdates, "Check for Updates...", "Help", {} },
+        { checkForUpdatesAutomatically, "Check for Updates Automatically", "Help", {} },
+        { showLogFolder, "Show Log Folder", "Help", {} },
+
+        // Selection
+        { selectionLeftSideLeft, "Selection: Left Side Left", "Selection", { key ('h') } },
+        { selectionLeftSideRight, "Selection: Left Side Right", "Selection", { key ('j') } },
+        { selectionRightSideLeft, "Selection: Right Side Left", "Selection", { key ('k') } },
+        { selectionRightSideRight, "Selection: Right Side Right", "Selection", { key ('l') } },
+        { extendToStart, "Extend Selection to Start", "Selection", { key (KeyPress::homeKey, shift) } },
+        { extendToEnd, "Extend Selection to End", "Selection", { key (KeyPress::endKey, shift) } },
+        { extendPageLeft, "Extend Selection a Page Left", "Selection", { key (KeyPress::pageUpKey, shift) } },
+        { extendPageRight, "Extend Selection a Page Right", "Selection", { key (KeyPress::pageDownKey, shift) } },
+        { extendLeft, "Extend Selection Left", "Selection", { key (KeyPress::leftKey, shift) } },
+        { extendRight, "Extend Selection Right", "Selection", { key (KeyPress::rightKey, shift) } },
+
+        // Analyze
+        { loudnessStatistics, "Loudness Statistics...", "Analyze", {} },
+
+        // Generate
+        { generateSilence, "Silence...", "Generate", {} },
+        { generateTones, "Tones...", "Generate", {} },
+        { generateNoise, "Noise...", "Generate", {} },
+    };
+}
+
+/** The ids in registration order. */
+std::vector<int> registrationOrder()
+{
+    std::vector<int> ids { 1, 19, 20, 21, 24, 25, 26, 27, 34, 35, 2, 3, 16, 17, 18, 4, 5, 6, 22, 23, 7, 8, 9, 10,
+                           28, 29, 30, 31, 32, 33, 38, 36, 37, 11, 13, 14, 12, 39, 45, 40, 15, 44, 46, 47, 48, 49, 50, 51 };
+
+    for (int id = CommandIds::firstEffect; id <= CommandIds::lastEffect; ++id)
+        ids.push_back (id);
+
+    for (int id = CommandIds::firstEditView; id <= CommandIds::lastEditView; ++id)
+        ids.push_back (id);
+
+    return ids;
+}
+
+std::vector<CommandSpec> makeCommandTable()
+{
+    std::map<int, CommandSpec> byId;
+
+    for (auto& row : makeRows())
+        byId[row.id] = row;
+
+    std::vector<CommandSpec> table;
+
+    for (int id : registrationOrder())
+    {
+        auto found = byId.find (id);
+        jassert (found != byId.end());
+
+        if (found != byId.end())
+            table.push_back (found->second);
+    }
+
+    return table;
+}
+
+std::vector<int> idRange (int first, int last)
+{
+    std::vector<int> ids;
+    for (int id = first; id <= last; ++id)
+        ids.push_back (id);
+    return ids;
+}
+
+std::vector<int> joined (std::initializer_list<std::vector<int>> lists)
+{
+    std::vector<int> ids;
+    for (auto& list : lists)
+        ids.insert (ids.end(), list.begin(), list.end());
+    return ids;
+}
+
+//==============================================================================
+/** One rule of the state table: the ids it names, when they are enabled, when ticked. */
+struct StateRule
+{
+    std::vector<int> ids;
+    std::function<bool (int, const CommandContext&)> enabled;
+    std::function<bool (int, const CommandContext&)> ticked;
+};
+
+const std::vector<StateRule>& stateRules()
+{
+    using namespace CommandIds;
+    using C = const CommandContext&;
+
+    static const std::vector<StateRule> rules {
+        { { selectEntireWave }, [] (int, C c) { return c.view == 1 ? c.clips : c.audio; }, nullptr },
+        { { deselect, zoomToSelection }, [] (int, C c) { return c.viewSelection(); }, nullptr },
+        { { undo }, [] (int, C c) { return c.view == 1 ? c.sessionCanUndo : c.documentCanUndo; }, nullptr },
+        { { redo }, [] (int, C c) { return c.view == 1 ? c.sessionCanRedo : c.documentCanRedo; }, nullptr },
+        { { deleteSelection }, [] (int, C c) { return c.view == 1 ? c.selectedClip : c.audio && c.documentSelection; }, nullptr },
+        { { save, saveAs, insertIntoMultitrack }, [] (int, C c) { return c.audio; }, nullptr },
+        { { saveSelectionAs }, [] (int, C c) { return c.audio && c.documentSelection; }, nullptr },
+        { { editView }, nullptr, [] (int, C c) { return c.view == 0; } },
+        { { multitrackView }, nullptr, [] (int, C c) { return c.view == 1; } },
+        { { saveSession, saveSessionAs, mixDown }, [] (int, C c) { return c.clips; }, nullptr },
+        { { mixDownSelection }, [] (int, C c) { return c.clips && c.sessionSelection; }, nullptr },
+        { { deleteSelectedTrack }, [] (int, C c) { return c.sessionTracks > 1; }, nullptr },
+        { { splitAtCursor, crossfadeOverlaps }, [] (int, C c) { return c.view == 1 && c.clips; }, nullptr },
+        { { deleteClip, nudgeClipLeft, nudgeClipRight, clearVolumeEnvelope, clearPanEnvelope },
+          [] (int, C c) { return c.selectedClip; }, nullptr },
+        { { editVolumeEnvelopes }, nullptr, [] (int, C c) { return c.envelopeMode == 1; } },
+        { { editPanEnvelopes }, nullptr, [] (int, C c) { return c.envelopeMode == 2; } },
+        { { record, recordStop }, nullptr, [] (int, C c) { return c.recording; } },
+        { { monitorRecordLevel }, nullptr, [] (int, C c) { return c.monitoring; } },
+        { { checkForUpdatesAutomatically }, nullptr, [] (int, C c) { return c.automaticUpdateChecks; } },
+        { { exportBetweenCues }, [] (int, C c) { return c.audio && c.documentHasCues; }, nullptr },
+        { { punchAndRoll }, [] (int, C c) { return c.ready(); }, nullptr },
+        { idRange (firstEffect, lastEffect),
+          [] (int id, C c)
+          {
+              // Noise work needs what it works on as well as a ready file.
+              return c.ready() && (id != captureNoiseProfile || c.documentSelection)
+                               && (id != noiseReduction || c.noiseProfile);
+          }, nullptr },
+        { { cut, copy, trim, copyToNew }, [] (int, C c) { return c.ready() && c.documentSelection; }, nullptr },
+        { { paste, mixPaste }, [] (int, C c) { return c.ready() && ! c.currentClipboardEmpty; }, nullptr },
+        { { pasteToNew }, [] (int, C c) { return c.view == 0 && ! c.currentClipboardEmpty; }, nullptr },
+        { idRange (clipboard1, clipboard6), nullptr, [] (int id, C c) { return id - clipboard1 == c.currentClipboard; } },
+        { joined ({ { addCue, convertSampleType }, idRange (zeroAdjustIn, zeroRightSideRight),
+                    { zoomInVertically, zoomOutVertically } }),
+          [] (int, C c) { return c.ready(); }, nullptr },
+        { { cueList }, [] (int, C c) { return c.view == 0; }, [] (int, C c) { return c.cueListOpen; } },
+        { { previousCue, nextCue }, [] (int, C c) { return c.ready() && c.documentHasCues; }, nullptr },
+        { { repeatLastWithDialog, repeatLast }, [] (int, C c) { return c.ready() && c.lastEffect != 0; }, nullptr },
+        { { editBothChannels }, [] (int, C c) { return c.ready() && c.channels > 1; },
+          [] (int, C c) { return c.view == 0 && c.editChannels == 3; } },
+        { { editLeftChannel }, [] (int, C c) { return c.ready() && c.channels > 1; },
+          [] (int, C c) { return c.view == 0 && c.editChannels == 1; } },
+        { { editRightChannel }, [] (int, C c) { return c.ready() && c.channels > 1; },
+          [] (int, C c) { return c.view == 0 && c.editChannels == 2; } },
+        { { loudnessStatistics, autoEdit }, [] (int, C c) { return c.ready(); }, nullptr },
+        { { generateSilence, generateTones, generateNoise }, [] (int, C c) { return c.view == 0; }, nullptr },
+        { { spectralView }, [] (int, C c) { return c.view == 0; }, [] (int, C c) { return c.spectralView; } },
+        { { undoHistory }, nullptr, [] (int, C c) { return c.undoHistoryVisible; } },
+        { joined ({ { open, audioDeviceSettings, exitApp, selectVisibleRange, zoomIn, zoomOut, zoomOutFull,
+                      play, stop, playToEnd, playLooped, about, newSession, openSession, insertAudioFile, addTrack,
+                      pluginManager, website, checkForUpdates, micCheck, batchProcess, newFile, closeFile,
+                      properties, toggleView, keyboardShortcuts },
+                    idRange (selectionLeftSideLeft, zoomToRightEdge),
+                    { playStop, playAll, previousClip, nextClip, tempAudioFolder, showLogFolder } }),
+          nullptr, nullptr },
+    };
+
+    return rules;
+}
+
+const StateRule* findRule (int id)
+{
+    for (auto& rule : stateRules())
+        if (std::find (rule.ids.begin(), rule.ids.end(), id) != rule.ids.end())
+            return &rule;
+
+    return nullptr;
+}
+} // namespace
+
+//==============================================================================
+const std::vector<CommandSpec>& commandTable()
+{
+    static const std::vector<CommandSpec> table = makeCommandTable();
+    return table;
+}
+
+const CommandSpec* findCommand (int id)
+{
+    for (auto& row : commandTable())
+        if (row.id == id)
+            return &row;
+
+    return nullptr;
+}
+
+void appendAllCommands (juce::Array<juce::CommandID>& ids)
+{
+    for (auto& row : commandTable())
+        ids.add (row.id);
+}
+
+bool recordingAllowedCommands (int id)
+{
+    static const std::vector<int> allowed { 562, 39, 12, 560, 51, 45, 7, 8, 9, 10, 550, 551, 552, 553,
+                                            554, 555, 556, 557, 558, 559, 527, 571, 15, 44 };
+    return std::find (allowed.begin(), allowed.end(), id) != allowed.end();
+}
+
+unsigned requiredFeatures (int id)
+{
+    using namespace CommandIds;
+
+    if ((id >= firstEffect && id <= lastEffect) || id == repeatLastWithDialog || id == repeatLast
+        || id == loudnessStatistics || id == generateSilence || id == generateTones || id == generateNoise)
+        return Features::effects;
+
+    switch (id)
+    {
+        case record: case recordStop: case monitorRecordLevel: case micCheck: case punchAndRoll:
+            return Features::recording;
+
+        case multitrackView: case newSession: case openSession: case saveSession: case saveSessionAs:
+        case insertAudioFile: case insertIntoMultitrack: case addTrack: case deleteSelectedTrack:
+        case splitAtCursor: case deleteClip: case mixDown: case mixDownSelection: case editVolumeEnvelopes:
+        case editPanEnvelopes: case crossfadeOverlaps: case toggleView: case nudgeClipLeft: case nudgeClipRight:
+        case previousClip: case nextClip: case clearVolumeEnvelope: case clearPanEnvelope:
+            return Features::multitrack;
+
+        case autoEdit:              return Features::autoEdit;
+        case pluginManager:         return Features::plugins;
+        case save: case saveAs: case saveSelectionAs:
+            return Features::saving;
+        case exportBetweenCues: case batchProcess:
+            return Features::saving | Features::effects;
+        case checkForUpdates: case checkForUpdatesAutomatically:
+            return Features::updates;
+        case convertSampleType:     return Features::convertSampleType;
+        case about: case website:   return Features::about;
+        default:                    return 0;
+    }
+}
+
+CommandState commandState (int id, const CommandContext& context)
+{
+    CommandState state;
+
+    if (const auto* rule = findRule (id))
+    {
+        if (rule->enabled)
+            state.enabled = rule->enabled (id, context);
+
+        if (rule->ticked)
+            state.ticked = rule->ticked (id, context);
+    }
+
+    const auto needs = requiredFeatures (id);
+
+    if ((context.built & needs) != needs)
+        state.enabled = false;
+
+    if (context.recording && ! recordingAllowedCommands (id))
+        state.enabled = false;
+
+    return state;
+}
+
+std::vector<std::vector<int>> commandStateRuleIds()
+{
+    std::vector<std::vector<int>> ids;
+
+    for (auto& rule : stateRules())
+        ids.push_back (rule.ids);
+
+    return ids;
+}
+
+void fillCommandInfo (int id, juce::ApplicationCommandInfo& info, const CommandContext& context)
+{
+    if (const auto* row = findCommand (id))
+    {
+        info.setInfo (row->name, row->name, row->category, 0);
+
+        for (auto& k : row->keys)
+            info.addDefaultKeypress (k.getKeyCode(), k.getModifiers());
+    }
+
+    const auto state = commandState (id, context);
+    info.setActive (state.enabled);
+    info.setTicked (state.ticked);
+}
+
+//==============================================================================
+juce::File keysFile()
+{
+    return themeSettingFile().getSiblingFile ("keys.xml");
+}
+
+namespace
+{
+/** True when every entry maps a registered command to a valid key. */
+bool isSoundKeyMapping (const juce::XmlElement& xml, const juce::ApplicationCommandManager& manager)
+{
+    if (! xml.hasTagName ("KEYMAPPINGS") || ! xml.getBoolAttribute ("basedOnDefaults", true))
+        return false;
+
+    for (auto* entry : xml.getChildIterator())
+    {
+        if (! entry->hasTagName ("MAPPING") && ! entry->hasTagName ("UNMAPPING"))
+            return false;
+
+        const auto id = entry->getStringAttribute ("commandId").getHexValue32();
+
+        if (id == 0 || manager.getCommandForID (id) == nullptr)
+            return false;
+
+        if (! juce::KeyPress::createFromDescription (entry->getStringAttribute ("key")).isValid())
+            return false;
+    }
+
+    return true;
+}
+} // namespace
+
+bool loadKeyMappings (juce::KeyPressMappingSet& mappings, const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    const auto xml = juce::parseXML (file);
+
+    if (xml == nullptr || ! isSoundKeyMapping (*xml, mappings.getCommandManager()))
+        return false;
+
+    return mappings.restoreFromXml (*xml);
+}
+
+bool saveKeyMappings (const juce::KeyPressMappingSet& mappings, const juce::File& file)
+{
+    const auto xml = mappings.createXml (true);
+
+    if (xml == nullptr)
+        return false;
+
+    return xml->writeTo (file);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/CommandIds.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+/** One registered command: id, name (its short name and its description),
+    the category the key editor groups it by, and its default keys. */
+struct CommandSpec
+{
+    int id = 0;
+    const char* name = "";
+    const char* category = "";
+    std::vector<juce::KeyPress> keys;
+};
+
+/** The 146 registered commands, in the order they are registered (which is
+    the order the key editor shows categories and commands in). Built once,
+    on first use. */
+const std::vector<CommandSpec>& commandTable();
+
+/** The row of an id, or nullptr for an id that is not registered. */
+const CommandSpec* findCommand (int id);
+
+/** Appends the 146 ids in registration order. */
+void appendAllCommands (juce::Array<juce::CommandID>& ids);
+
+/** True for the 24 commands that may run while a recording is going on. */
+bool recordingAllowedCommands (int id);
+
+//==============================================================================
+/** Parts of the editor that a command may need beyond the shell and the Edit
+    View. A command whose part is missing is registered and shown but greyed
+    out, and performing it does nothing. */
+namespace Features
+{
+enum : unsigned
+{
+    effects             = 1u << 0,     // effects, generators, loudness report, repeat last effect
+    recording           = 1u << 1,     // record, monitoring, mic check, punch and roll
+    multitrack          = 1u << 2,     // the Multitrack View, sessions, clips, mix down
+    autoEdit            = 1u << 3,
+    plugins             = 1u << 4,     // the plug-in manager
+    saving              = 1u << 5,     // save, save as, batch process, export between cues
+    updates             = 1u << 6,     // the update check
+    convertSampleType   = 1u << 7,
+    about               = 1u << 8,     // the About box and the maker's web site
+
+    all                 = 0x1ffu
+};
+}
+
+/** The parts an id needs (0 for none). */
+unsigned requiredFeatures (int id);
+
+/** Everything the enabling and ticking rules read, gathered by the owner of
+    the commands (the main component) from its state. */
+struct CommandContext
+{
+    int view = 0;                       // 0 Edit View, 1 Multitrack View
+    bool audio = false;                 // the live document holds audio
+    bool documentSelection = false;
+    int channels = 2;
+    int editChannels = 3;
+    bool documentHasCues = false;
+    bool documentCanUndo = false;
+    bool documentCanRedo = false;
+
+    bool clips = false;                 // some track of the session holds a clip
+    bool selectedClip = false;
+    bool sessionSelection = false;
+    int sessionTracks = 0;
+    bool sessionCanUndo = false;
+    bool sessionCanRedo = false;
+    int envelopeMode = 0;               // 0 off, 1 volume, 2 pan
+
+    bool recording = false;
+    bool monitoring = false;
+    bool automaticUpdateChecks = true;
+    bool noiseProfile = false;          // a captured noise profile is held
+    int lastEffect = 0;                 // the effect command that ran last, 0 for none
+    bool currentClipboardEmpty = true;
+    int currentClipboard = 0;
+    bool cueListOpen = false;
+    bool spectralView = false;
+    bool undoHistoryVisible = false;
+
+    unsigned built = 0;                 // Features present
+
+    bool ready() const noexcept         { return view == 0 && audio; }
+    bool viewSelection() const noexcept { return view == 0 ? documentSelection : sessionSelection; }
+};
+
+/** A command's state right now. */
+struct CommandState
+{
+    bool enabled = true;
+    bool ticked = false;
+};
+
+/** The enabling and ticking rules. Every registered id is named by exactly
+    one rule. A command whose part is missing is greyed out, and while
+    recording every command outside the allowed 24 is greyed out too. */
+CommandState commandState (int id, const CommandContext& context);
+
+/** The ids each rule names, rule by rule (for checking that every id has one rule). */
+std::vector<std::vector<int>> commandStateRuleIds();
+
+/** Fills the framework's command info: texts, category, default keys, state. */
+void fillCommandInfo (int id, juce::ApplicationCommandInfo& info, const CommandContext& context);
+
+//==============================================================================
+/** keys.xml in the settings folder (beside theme.txt). */
+juce::File keysFile();
+
+/** Applies a keys.xml (the framework's key-mapping XML of differences from
+    the defaults) to a mapping set. A file that is missing, does not parse,
+    or holds anything but mappings of registered commands to valid keys is
+    ignored as a whole, leaving the mapping set as it was. */
+bool loadKeyMappings (juce::KeyPressMappingSet& mappings, const juce::File& file);
+
+/** Writes the differences from the default keys to the file, through a
+    temporary file beside it, in the framework's default XML text format.
+    False when it could not be written (the old file then stays). */
+bool saveKeyMappings (const juce::KeyPressMappingSet& mappings, const juce::File& file);

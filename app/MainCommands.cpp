@@ -1,0 +1,389 @@
+#include "app/MainCommands.h"
+
+#include "app/AboutComponent.h"
+#include "app/MainComponent.h"
+#include "app/ProductInfo.h"
+#include "app/Theme.h"
+#include "document/TempFolder.h"
+#include "editview/CueListModel.h"
+#include "editview/EditViewDialogs.h"
+#include "platform/DesktopOpen.h"
+#include "services/AppFolders.h"
+
+namespace
+{
+/** The parts of the editor present in this build; the commands of the
+    others stay greyed out until their parts arrive. */
+constexpr unsigned builtFeatures = Features::saving | Features::about;
+
+const char* const mixPasteTitle = "Mix Paste";
+} // namespace
+
+MainCommands::MainCommands (MainComponent& owner) : mc (owner)
+{
+    commandManager.registerAllCommandsForTarget (this);
+    commandManager.setFirstCommandTarget (this);
+
+    // A keys.xml that is missing or damaged leaves the default keys.
+    loadKeyMappings (*commandManager.getKeyMappings(), keysFile());
+
+    setApplicationCommandManagerToWatch (&commandManager);
+    mc.addKeyListener (commandManager.getKeyMappings());
+
+    mc.waveformView.onContextMenu = [this] { showEditViewMenu(); };
+    mc.document.addChangeListener (this);
+    mc.addComponentListener (this);
+    componentParentHierarchyChanged (mc);
+}
+
+MainCommands::~MainCommands()
+{
+    mc.removeComponentListener (this);
+    mc.document.removeChangeListener (this);
+    mc.waveformView.onContextMenu = nullptr;
+    mc.removeKeyListener (commandManager.getKeyMappings());
+
+    keysWindow.reset();
+    cueListWindow.reset();
+    undoHistoryWindow.reset();
+
+    setApplicationCommandManagerToWatch (nullptr);
+    commandManager.setFirstCommandTarget (nullptr);
+}
+
+void MainCommands::showEditViewMenu()
+{
+    const auto mouse = juce::Desktop::getMousePosition();
+    dispatcher.makeEditViewMenu().showMenuAsync (juce::PopupMenu::Options()
+                                                     .withTargetComponent (&mc.waveformView)
+                                                     .withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 }));
+}
+
+//==============================================================================
+juce::ApplicationCommandTarget* MainCommands::getNextCommandTarget()         { return nullptr; }
+void MainCommands::getAllCommands (juce::Array<juce::CommandID>& ids)        { dispatcher.getAllCommands (ids); }
+
+void MainCommands::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    dispatcher.getCommandInfo (id, info);
+}
+
+bool MainCommands::perform (const InvocationInfo& info)
+{
+    return dispatcher.perform (info.commandID);
+}
+
+juce::StringArray MainCommands::getMenuBarNames()                            { return dispatcher.getMenuBarNames(); }
+
+juce::PopupMenu MainCommands::getMenuForIndex (int index, const juce::String&)
+{
+    return dispatcher.getMenuForIndex (index);
+}
+
+void MainCommands::menuItemSelected (int itemId, int)
+{
+    dispatcher.menuItemSelected (itemId);
+}
+
+//==============================================================================
+unsigned MainCommands::getBuiltFeatures() const                              { return builtFeatures; }
+AudioDocument& MainCommands::getDocument()                                   { return mc.document; }
+int MainCommands::getCurrentView() const                                     { return mc.currentView; }
+
+void MainCommands::setView (int view)
+{
+    mc.setView (view);
+    refreshMenus();
+}
+
+void MainCommands::setStatus (const juce::String& text)                      { mc.transportPanel.setStatus (text); }
+
+void MainCommands::refreshMenus()
+{
+    menuItemsChanged();
+    commandManager.commandStatusChanged();
+}
+
+void MainCommands::applyEdit (const std::function<void()>& edit)             { mc.applyEdit (edit); }
+void MainCommands::newFile()                                                 { mc.newFile(); }
+void MainCommands::closeCurrentFile()                                        { mc.closeFileAt (mc.currentFileIndex); }
+void MainCommands::updateTitle()                                             { mc.updateTitle(); }
+void MainCommands::refreshFileList()                                         { mc.fileList.refresh(); }
+void MainCommands::clearTransportSource()                                    { mc.transport.setSource (nullptr); }
+void MainCommands::attachPlayer()                                            { mc.attachPlayer(); }
+
+bool MainCommands::isPlaying() const                                         { return mc.transport.isPlaying(); }
+bool MainCommands::isPaused() const                                          { return mc.paused; }
+juce::int64 MainCommands::getPlayPosition() const                            { return mc.getPlayPosition(); }
+void MainCommands::stopTransport()                                           { mc.stopTransport(); }
+void MainCommands::play()                                                    { mc.play(); }
+void MainCommands::playRange (juce::int64 start, juce::int64 end, bool loop) { mc.playRange (start, end, loop); }
+void MainCommands::togglePause()                                             { mc.togglePause(); }
+void MainCommands::skipSeconds (double seconds)                              { mc.skipSeconds (seconds); }
+void MainCommands::setReturnPosition (juce::int64 position)                  { mc.returnPosition = position; }
+
+void MainCommands::scrollViewTo (juce::int64 start)                          { mc.scrollViewTo (start); }
+void MainCommands::zoomViewAbout (double factor, juce::int64 anchor)         { mc.waveformView.zoomAbout (factor, anchor); }
+void MainCommands::notifyViewChanged()                                       { mc.notifyViewChanged(); }
+
+bool MainCommands::isSpectralView() const                                    { return mc.waveformView.isSpectralView(); }
+void MainCommands::setSpectralView (bool on)                                 { mc.waveformView.setSpectralView (on); }
+void MainCommands::revealLogFolder()                                         { ::revealLogFolder(); }
+
+int MainCommands::getThemeSetting() const                                    { return mc.themeSetting; }
+
+void MainCommands::applyThemeSetting (int setting)
+{
+    mc.themeSetting = setting;
+    applyTheme (setting);
+}
+
+void MainCommands::chooseFileToOpen()                                        { mc.chooseFileToOpen(); }
+void MainCommands::showAudioDeviceSettings()                                 { mc.showAudioDeviceSettings(); }
+void MainCommands::zoomOut()                                                 { mc.zoomOut(); }
+void MainCommands::zoomOutFull()                                             { mc.zoomOutFull(); }
+void MainCommands::zoomToSelection()                                         { mc.zoomToSelection(); }
+void MainCommands::playToEnd()                                               { mc.playToEnd(); }
+void MainCommands::playLooped()                                              { mc.playLooped(); }
+void MainCommands::save()                                                    { mc.save (nullptr); }
+void MainCommands::saveAs (bool selectionOnly)                               { mc.saveAs (selectionOnly, nullptr); }
+void MainCommands::openWebsite()                                             { platform::openInDesktop (makerWebSite()); }
+
+void MainCommands::showAbout()
+{
+    if (! mc.headless)
+        showAboutBox (&mc);
+}
+
+void MainCommands::quit()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+//==============================================================================
+void MainCommands::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Cursor, selection, cues, undo and channel choice all change what the menus show.
+    commandManager.commandStatusChanged();
+}
+
+void MainCommands::componentParentHierarchyChanged (juce::Component&)
+{
+    // The window is still fitting itself to its new content when this is
+    // called, so the menu bar goes on from a later message, and the window
+    // grows by the bar so that the content keeps its size.
+    juce::WeakReference<MainCommands> weak (this);
+    juce::MessageManager::callAsync ([weak]
+    {
+        if (weak == nullptr)
+            return;
+
+        // Only the old window's pointer is compared, never used: it may be gone.
+        auto& owner = weak->mc;
+        auto* window = owner.findParentComponentOfClass<juce::DocumentWindow>();
+
+        if (window != weak->menuWindow && window != nullptr && window->getContentComponent() == &owner)
+        {
+            const auto size = owner.getBounds();
+            window->setMenuBar (weak.get());
+            window->setContentComponentSize (size.getWidth(), size.getHeight());
+        }
+
+        weak->menuWindow = window;
+    });
+}
+
+//==============================================================================
+void MainCommands::showUndoHistory()
+{
+    UndoHistoryWindow::toggle (undoHistoryWindow, mc.document, mc, [this] (int n) { dispatcher.jumpToUndoStep (n); });
+    refreshMenus();
+}
+
+bool MainCommands::isUndoHistoryVisible() const
+{
+    return undoHistoryWindow != nullptr && undoHistoryWindow->isVisible();
+}
+
+void MainCommands::showCueList()
+{
+    if (cueListWindow != nullptr)
+    {
+        cueListWindow.reset();
+        refreshMenus();
+        return;
+    }
+
+    cueListWindow = std::make_unique<CueWindow> (mc.document, [this] (juce::int64 p) { CueListModel::goTo (*this, p); });
+    cueListWindow->onCloseRequest = [this]
+    {
+        juce::WeakReference<MainCommands> weak (this);
+        juce::MessageManager::callAsync ([weak]
+        {
+            if (weak != nullptr)
+            {
+                weak->cueListWindow.reset();
+                weak->refreshMenus();
+            }
+        });
+    };
+    cueListWindow->placeBeside (mc);
+    cueListWindow->setVisible (true);
+    refreshMenus();
+}
+
+void MainCommands::showShortcuts()
+{
+    if (keysWindow != nullptr)
+    {
+        keysWindow->toFront (true);
+        return;
+    }
+
+    keysWindow = std::make_unique<KeysWindow> (*commandManager.getKeyMappings());
+    keysWindow->onCloseRequest = [this]
+    {
+        juce::WeakReference<MainCommands> weak (this);
+        juce::MessageManager::callAsync ([weak]
+        {
+            if (weak != nullptr)
+                weak->keysWindow.reset();
+        });
+    };
+    keysWindow->centreAroundComponent (&mc, keysWindow->getWidth(), keysWindow->getHeight());
+    keysWindow->setVisible (true);
+    setStatus (KeysWindow::statusText);
+}
+
+void MainCommands::showProperties()
+{
+    juce::String title, text;
+    EditViewDialogs::propertiesText (mc.document, title, text);
+
+    if (! mc.headless)
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
+}
+
+void MainCommands::showWarningBox (const juce::String& title, const juce::String& text)
+{
+    if (! mc.headless)
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", &mc);
+}
+
+void MainCommands::showTempFolderDialog()
+{
+    if (mc.headless)
+        return;
+
+    juce::WeakReference<MainCommands> weak (this);
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                      .withTitle ("Temp Audio Folder")
+                                      .withMessage (EditViewDialogs::tempFolderText())
+                                      .withButton ("Choose Folder...")
+                                      .withButton ("Use Default")
+                                      .withButton ("Close")
+                                      .withAssociatedComponent (&mc),
+                                  [weak] (int result)
+                                  {
+                                      if (weak == nullptr)
+                                          return;
+
+                                      if (result == 1)
+                                          weak->chooseTempFolder();
+                                      else if (result == 2)
+                                          weak->setStatus (EditViewDialogs::useDefaultTempFolder());
+                                  });
+}
+
+void MainCommands::chooseTempFolder()
+{
+    const auto chosen = chosenTempFolder();
+    const auto start = chosen.isDirectory() ? chosen : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    tempFolderChooser = std::make_unique<juce::FileChooser> (
+        "Choose a folder for temp audio (a \"Wavelot Temp\" folder is made inside it)", start, "*", false);
+
+    juce::WeakReference<MainCommands> weak (this);
+    tempFolderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                                    [weak] (const juce::FileChooser& chooser)
+                                    {
+                                        if (weak == nullptr)
+                                            return;
+
+                                        juce::String status, warning;
+                                        if (EditViewDialogs::applyChosenTempFolder (chooser.getResult(), status, warning))
+                                            weak->setStatus (status);
+                                        else if (warning.isNotEmpty())
+                                            weak->showWarningBox ("Temp Audio Folder", warning);
+                                    });
+}
+
+void MainCommands::showMixPasteDialog()
+{
+    if (clipboards.getCurrent().isEmpty() || ! mc.document.isLoaded() || mc.currentView != 0)
+        return;
+
+    const auto remembered = [this] (const char* key, double fallback)
+    {
+        const auto found = rememberedValues.find (juce::String (mixPasteTitle) + "/" + key);
+        return found != rememberedValues.end() ? found->second : fallback;
+    };
+
+    const auto mode = remembered ("mode", 1.0);
+    const auto db = remembered ("db", 0.0);
+
+    if (repeatFlag)
+    {
+        const auto text = dispatcher.getEditCommands().mixPaste (mode, db);
+        if (text.isNotEmpty())
+            setStatus (text);
+        return;
+    }
+
+    if (mixPasteDialogOpen || mc.headless)
+        return;
+
+    auto* window = new juce::AlertWindow (mixPasteTitle,
+                                          mc.document.hasSelection() ? "Applies to the selection." : "Applies to the whole file.",
+                                          juce::MessageBoxIconType::NoIcon, &mc);
+    window->addComboBox ("mode", { "Insert", "Overlap (mix)", "Replace" }, "Mode");
+    window->getComboBoxComponent ("mode")->setSelectedItemIndex (juce::jlimit (0, 2, (int) mode), juce::dontSendNotification);
+    window->addTextEditor ("db", juce::String (db), "Volume (dB)");
+    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    mixPasteDialogOpen = true;
+
+    juce::WeakReference<MainCommands> weak (this);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([weak, window] (int result)
+    {
+        if (weak == nullptr)
+            return;
+
+        weak->mixPasteDialogOpen = false;
+
+        if (result != 1)
+        {
+            juce::Logger::writeToLog (juce::String ("Dialog ") + mixPasteTitle + ": cancelled");
+            return;
+        }
+
+        // A volume that is not a number reads as 0 dB.
+        const double newMode = window->getComboBoxComponent ("mode")->getSelectedItemIndex();
+        const double newDb = window->getTextEditorContents ("db").trim().getDoubleValue();
+        weak->rememberedValues[juce::String (mixPasteTitle) + "/mode"] = newMode;
+        weak->rememberedValues[juce::String (mixPasteTitle) + "/db"] = newDb;
+        juce::Logger::writeToLog (juce::String ("Dialog ") + mixPasteTitle + ": OK");
+
+        juce::MessageManager::callAsync ([weak, newMode, newDb]
+        {
+            if (weak == nullptr)
+                return;
+
+            const auto text = weak->dispatcher.getEditCommands().mixPaste (newMode, newDb);
+            if (text.isNotEmpty())
+                weak->setStatus (text);
+        });
+    }), true);
+}

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app/CommandDispatch.h"
+#include "app/KeysWindow.h"
+#include "app/UndoHistoryWindow.h"
+#include "editview/CueListComponent.h"
+
+#include <map>
+#include <memory>
+
+class MainComponent;
+
+/** The main component's commands: the command manager with its key
+    mappings, the one command target, the menu bar model, the Edit View's
+    right-click menu, the six clipboards, and the small windows the commands
+    open (Undo History, Cue List, Keyboard Shortcuts, Mix Paste, Properties,
+    Temp Audio Folder).
+
+    The main component owns one and forwards nothing: this object registers
+    itself as the command manager's first target, listens to keys anywhere
+    inside the main component, puts its menu bar on the main window once the
+    component sits in one, and shows the right-click menu of the waveform.
+    Message thread only.
+*/
+class MainCommands : public CommandHost,
+                     public juce::ApplicationCommandTarget,
+                     public juce::MenuBarModel,
+                     private juce::ChangeListener,
+                     private juce::ComponentListener
+{
+public:
+    explicit MainCommands (MainComponent& owner);
+    ~MainCommands() override;
+
+    juce::ApplicationCommandManager commandManager;
+    Clipboards clipboards;
+    CommandDispatcher dispatcher { *this };
+
+    std::unique_ptr<UndoHistoryWindow> undoHistoryWindow;
+    std::unique_ptr<CueWindow> cueListWindow;
+    std::unique_ptr<KeysWindow> keysWindow;
+
+    /** Dialog values kept under "title/key", as the effect dialogs keep theirs. */
+    std::map<juce::String, double> rememberedValues;
+
+    /** While set, Mix Paste runs with its remembered values and shows no dialog. */
+    bool repeatFlag = false;
+
+    /** Shows the Edit View's right-click menu at the mouse. */
+    void showEditViewMenu();
+
+    //==========================================================================
+    // ApplicationCommandTarget
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>&) override;
+    void getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) override;
+    bool perform (const InvocationInfo&) override;
+
+    // MenuBarModel
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+    //==========================================================================
+    // CommandHost
+    juce::ApplicationCommandManager& getCommandManager() override     { return commandManager; }
+    unsigned getBuiltFeatures() const override;
+    AudioDocument& getDocument() override;
+    Clipboards& getClipboards() override                               { return clipboards; }
+    int getCurrentView() const override;
+    void setView (int view) override;
+    void setStatus (const juce::String& text) override;
+    void refreshMenus() override;
+
+    void applyEdit (const std::function<void()>& edit) override;
+    void newFile() override;
+    void closeCurrentFile() override;
+    void updateTitle() override;
+    void refreshFileList() override;
+    void clearTransportSource() override;
+    void attachPlayer() override;
+
+    bool isPlaying() const override;
+    bool isPaused() const override;
+    juce::int64 getPlayPosition() const override;
+    void stopTransport() override;
+    void play() override;
+    void playRange (juce::int64 start, juce::int64 end, bool loop) override;
+    void togglePause() override;
+    void skipSeconds (double seconds) override;
+    void setReturnPosition (juce::int64 position) override;
+
+    void scrollViewTo (juce::int64 start) override;
+    void zoomViewAbout (double factor, juce::int64 anchor) override;
+    void notifyViewChanged() override;
+
+    void showUndoHistory() override;
+    void showCueList() override;
+    void showProperties() override;
+    void showShortcuts() override;
+    void showTempFolderDialog() override;
+    void showMixPasteDialog() override;
+    void revealLogFolder() override;
+    bool isSpectralView() const override;
+    void setSpectralView (bool on) override;
+
+    bool isCueListOpen() const override                                { return cueListWindow != nullptr; }
+    bool isUndoHistoryVisible() const override;
+    int getThemeSetting() const override;
+    void applyThemeSetting (int setting) override;
+
+    void chooseFileToOpen() override;
+    void showAudioDeviceSettings() override;
+    void quit() override;
+    void zoomOut() override;
+    void zoomOutFull() override;
+    void zoomToSelection() override;
+    void playToEnd() override;
+    void playLooped() override;
+    void save() override;
+    void saveAs (bool selectionOnly) override;
+    void showAbout() override;
+    void openWebsite() override;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void componentParentHierarchyChanged (juce::Component&) override;
+    void chooseTempFolder();
+    void showWarningBox (const juce::String& title, const juce::String& text);
+
+    MainComponent& mc;
+    juce::DocumentWindow* menuWindow = nullptr;
+    std::unique_ptr<juce::FileChooser> tempFolderChooser;
+    bool mixPasteDialogOpen = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MainCommands)
+    JUCE_DECLARE_NON_COPYABLE (MainCommands)
+};

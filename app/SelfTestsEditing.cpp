@@ -1,0 +1,261 @@
+#include "app/SelfTestsEditing.h"
+
+#include "app/MainCommands.h"
+#include "app/MainComponent.h"
+#include "editview/TimeRuler.h"
+#include "services/CheckLine.h"
+
+#include <map>
+
+namespace SelfTestsEditing
+{
+namespace
+{
+struct KeyRow
+{
+    juce::KeyPress key;
+    int id;
+    const char* label;
+};
+
+juce::KeyPress press (int code, int modifiers = 0)
+{
+    return juce::KeyPress (code, juce::ModifierKeys (modifiers), 0);
+}
+
+std::vector<KeyRow> selfTestKeymap()
+{
+    using K = juce::KeyPress;
+    constexpr int ctrl = juce::ModifierKeys::commandModifier;
+    constexpr int shift = juce::ModifierKeys::shiftModifier;
+    constexpr int alt = juce::ModifierKeys::altModifier;
+
+    return {
+        { press ('c', ctrl), 504, "Ctrl+C copy" }, { press (K::insertKey, ctrl), 504, "Ctrl+Insert copy" },
+        { press ('x', ctrl), 503, "Ctrl+X cut" }, { press (K::deleteKey, shift), 503, "Shift+Delete cut" },
+        { press ('v', ctrl), 505, "Ctrl+V paste" }, { press (K::insertKey, shift), 505, "Shift+Insert paste" },
+        { press ('v', ctrl | shift), 506, "Ctrl+Shift+V mix paste" },
+        { press ('n', ctrl | shift), 507, "Ctrl+Shift+N paste to new" },
+        { press ('t', ctrl), 508, "Ctrl+T trim" }, { press (K::deleteKey), 18, "Delete" },
+        { press ('z', ctrl), 16, "Ctrl+Z undo" }, { press (K::backspaceKey, alt), 16, "Alt+Backspace undo" },
+        { press ('y', ctrl), 17, "Ctrl+Y redo" }, { press ('a', ctrl), 4, "Ctrl+A select all" },
+        { press ('a', ctrl | shift), 5, "Ctrl+Shift+A select view" }, { press (K::escapeKey), 6, "Esc deselect" },
+        { press (K::F8Key), 515, "F8 add cue" }, { press ('8', alt), 516, "Alt+8 cue list" },
+        { press (K::F12Key), 526, "F12 toggle view" }, { press (K::F2Key), 519, "F2 repeat (dialog)" },
+        { press (K::F3Key), 520, "F3 repeat" }, { press ('b', ctrl), 521, "Ctrl+B both channels" },
+        { press ('l', ctrl), 522, "Ctrl+L left channel" }, { press ('r', ctrl), 523, "Ctrl+R right channel" },
+        { press ('m', ctrl), 29, "Ctrl+M insert into multitrack" },
+        { press (K::F11Key), 524, "F11 convert sample type" },
+        { press ('1', ctrl), 509, "Ctrl+1 clipboard 1" }, { press ('5', ctrl), 513, "Ctrl+5 clipboard 5" },
+        { press ('h'), 534, "H" }, { press ('j'), 535, "J" }, { press ('k'), 536, "K" }, { press ('l'), 537, "L" },
+        { press ('i', shift), 528, "Shift+I zero cross in" }, { press ('o', shift), 529, "Shift+O zero cross out" },
+        { press (K::homeKey), 538, "Home" }, { press (K::endKey), 539, "End" },
+        { press (K::homeKey, shift), 544, "Shift+Home" }, { press (K::rightKey, shift), 549, "Shift+Right" },
+        { press (K::homeKey, ctrl), 550, "Ctrl+Home scroll" }, { press (K::rightKey, alt), 7, "Alt+Right zoom in" },
+        { press (K::leftKey, alt), 8, "Alt+Left zoom out" }, { press (K::upKey, alt), 558, "Alt+Up zoom in vertically" },
+        { press (K::homeKey, alt), 556, "Alt+Home zoom left edge" }, { press ('p', ctrl), 525, "Ctrl+P properties" },
+        { press (K::F10Key), 45, "F10 monitor input" }, { press (K::F4Key), 2, "F4 settings" },
+        { press ('k', alt), 527, "Alt+K shortcuts" }, { press ('p', alt), 11, "Alt+P play" },
+        { press ('s', alt), 12, "Alt+S stop" }, { press (K::spaceKey), 560, "Space play/stop" },
+        { press (K::spaceKey, ctrl), 562, "Ctrl+Space record" },
+        { press (K::spaceKey, shift), 13, "Shift+Space play to end" },
+        { press (K::spaceKey, ctrl | shift), 561, "Ctrl+Shift+Space play all" },
+        { press (K::homeKey, ctrl | alt), 517, "Ctrl+Alt+Home previous cue" },
+        { press (K::endKey, ctrl | alt), 518, "Ctrl+Alt+End next cue" },
+        { press (','), 563, ", nudge clip left" }, { press ('.'), 564, ". nudge clip right" },
+        { press ('n', ctrl), 501, "Ctrl+N new" }, { press ('o', ctrl), 1, "Ctrl+O open" },
+        { press ('w', ctrl), 502, "Ctrl+W close" }, { press ('s', ctrl), 19, "Ctrl+S save" },
+    };
+}
+
+void runCommand (MainComponent& mc, int id)
+{
+    mc.commands->commandManager.invokeDirectly (id, false);
+}
+
+void setSelection (AudioDocument& d, juce::int64 start, juce::int64 end)
+{
+    d.selStart = start;
+    d.selEnd = end;
+}
+
+void placeCursor (AudioDocument& d, juce::int64 p)
+{
+    d.cursor = d.selStart = d.selEnd = p;
+}
+
+float sampleAt (const AudioDocument& d, int channel, juce::int64 position)
+{
+    float value = 0.0f;
+    d.read (channel, position, 1, &value);
+    return value;
+}
+
+std::map<int, bool> editViewMenuStates (MainComponent& mc)
+{
+    std::map<int, bool> states;
+    const auto menu = mc.commands->dispatcher.makeEditViewMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID != 0)
+            states[it.getItem().itemID] = it.getItem().isEnabled;
+
+    return states;
+}
+} // namespace
+
+void checkKeyMap (MainComponent& mc, int& failures)
+{
+    const auto rows = selfTestKeymap();
+    const auto* keys = mc.commands->commandManager.getKeyMappings();
+    juce::String mismatches;
+
+    for (const auto& row : rows)
+        if (keys->findCommandForKeyPress (row.key) != row.id)
+            mismatches << row.label << "; ";
+
+    printCheck (failures, mismatches.isEmpty(), "Default key set: " + juce::String ((int) rows.size()) + " keys",
+                mismatches);
+}
+
+void checkEditing (MainComponent& mc, int& failures)
+{
+    auto& d = mc.document;
+    const auto R = (juce::int64) d.rate;
+    const auto L0 = d.getLength();
+    const auto time = [&] (juce::int64 samples) { return formatTime (samples, d.rate); };
+
+    setSelection (d, R, 2 * R);
+    runCommand (mc, 504);
+    runCommand (mc, 6);
+    placeCursor (d, 0);
+    runCommand (mc, 505);
+    printCheck (failures, d.getLength() == L0 + R && d.selStart == 0 && d.selEnd == R,
+                "copy 1-2 s, paste at start inserts 1 s", time (d.getLength()));
+
+    printCheck (failures, sampleAt (d, 0, 1000) == sampleAt (d, 0, 2 * R + 1000), "pasted audio is the copied audio", {});
+
+    setSelection (d, 0, R);
+    runCommand (mc, 503);
+    printCheck (failures, d.getLength() == L0, "cut removes it again", time (d.getLength()));
+
+    placeCursor (d, 3 * R);
+    runCommand (mc, 505);
+    printCheck (failures, d.getLength() == L0 + R, "paste the cut audio at 3 s", {});
+
+    setSelection (d, 3 * R, 4 * R);
+    runCommand (mc, 505);
+    printCheck (failures, d.getLength() == L0 + R, "paste over a selection replaces it (same length)", {});
+
+    auto& clipboards = mc.commands->clipboards;
+    runCommand (mc, 510);
+    printCheck (failures, clipboards.get (1).isEmpty() && clipboards.getCurrentIndex() == 1,
+                "Ctrl+2 switches to an empty clipboard 2", {});
+
+    {
+        runCommand (mc, 509);
+        auto& commands = *mc.commands;
+        commands.rememberedValues["Mix Paste/mode"] = 1;
+        commands.rememberedValues["Mix Paste/db"] = 0;
+        placeCursor (d, 3 * R);
+        const auto a = sampleAt (d, 0, 3 * R + 500);
+        commands.repeatFlag = true;
+        commands.showMixPasteDialog();
+        commands.repeatFlag = false;
+        const auto b = sampleAt (d, 0, 3 * R + 500);
+        float c = 0.0f;
+        makeLayout (clipboards.get (0).segments)->read (0, 500, 1, &c);
+        printCheck (failures, std::abs (b - (a + c)) < 1e-6f && d.getLength() == L0 + R,
+                    "mix paste (overlap) adds the clipboard in",
+                    juce::String (a, 4) + " + " + juce::String (c, 4) + " = " + juce::String (b, 4));
+    }
+
+    setSelection (d, 2 * R, 5 * R);
+    runCommand (mc, 508);
+    printCheck (failures, d.getLength() == 3 * R && ! d.hasSelection(), "Ctrl+T trims to the selection",
+                time (d.getLength()));
+
+    runCommand (mc, 16);
+    printCheck (failures, d.getLength() == L0 + R, "Ctrl+Z undoes the trim", {});
+
+    runCommand (mc, 17);
+    runCommand (mc, 16);
+    mc.commands->menuItemSelected (16, 0);
+    runCommand (mc, 17);
+    printCheck (failures, d.getLength() == 3 * R, "a menu click runs its command once (Edit > Undo undoes one step)",
+                time (d.getLength()));
+
+    runCommand (mc, 16);
+    placeCursor (d, R);
+    runCommand (mc, 515);
+    placeCursor (d, 4 * R);
+    runCommand (mc, 515);
+    placeCursor (d, 2 * R);
+    runCommand (mc, 518);
+    const auto c = d.cursor;
+    runCommand (mc, 517);
+    printCheck (failures, d.cues.size() == 2 && c == 4 * R && d.cursor == R,
+                "F8 cues, Ctrl+Alt+End / Home jump between them", {});
+
+    placeCursor (d, 2 * R);
+    runCommand (mc, 549);
+    printCheck (failures, d.selStart == 2 * R && d.selEnd > 2 * R, "Shift+Right extends the selection from the cursor", {});
+
+    const auto e = d.selEnd;
+    runCommand (mc, 537);
+    printCheck (failures, d.selEnd > e, "L moves the right edge right", {});
+
+    runCommand (mc, 522);
+    printCheck (failures, d.editChannels == 1, "Ctrl+L edits the left channel only", {});
+    runCommand (mc, 521);
+
+    runCommand (mc, 558);
+    const auto zoom = d.verticalZoom;
+    runCommand (mc, 559);
+    printCheck (failures, zoom == 1, "Alt+Up zooms in vertically", {});
+}
+
+void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
+{
+    auto& d = mc.document;
+    const auto R = (juce::int64) d.rate;
+
+    setSelection (d, R, 2 * R);
+    auto states = editViewMenuStates (mc);
+    juce::String missing;
+    for (int id : { 4, 6, 5, 21, 29, 212, 509, 514, 503, 504, 572, 505, 506, 18, 508, 204, 515, 524 })
+        if (states.count (id) == 0)
+            missing << id << " ";
+
+    // Save Selection As is enabled only once saving is part of the build.
+    const bool saving = (mc.commands->getBuiltFeatures() & Features::saving) != 0;
+    printCheck (failures, missing.isEmpty() && states[503] && states[572] && states[21] == saving,
+                "right-click menu has the edit commands, enabled with a selection", missing);
+
+    setSelection (d, 0, 0);
+    states = editViewMenuStates (mc);
+    printCheck (failures, ! states[503] && ! states[504] && ! states[572] && ! states[508] && ! states[21] && states[4],
+                "...and Cut / Copy / Trim / Save Selection greyed out without one", {});
+
+    const auto f0 = d.file;
+    const auto L2 = d.getLength();
+    setSelection (d, R, 3 * R);
+    runCommand (mc, 572);
+    printCheck (failures, d.getLength() == 2 * R && d.file == juce::File() && mc.openFileCount() == 2
+                              && mc.currentFileIndex == 1,
+                "Copy to New opens the selection as a second open file", formatTime (d.getLength(), d.rate));
+
+    mc.switchToFile (0);
+    printCheck (failures, d.file == f0 && d.getLength() == L2 && d.selStart == R && d.selEnd == 3 * R && d.canUndo(),
+                "switching back brings the first file in with its selection and undo history", {});
+
+    mc.switchToFile (1);
+    printCheck (failures, d.getLength() == 2 * R && d.file == juce::File(),
+                "...and switching again brings the new one back", {});
+
+    d.modified = false;
+    runCommand (mc, 502);
+    printCheck (failures, mc.openFileCount() == 1 && mc.currentFileIndex == 0 && d.file == f0 && d.getLength() == L2,
+                "Close closes only the file on screen; the other becomes active", {});
+}
+} // namespace SelfTestsEditing

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class MainComponent;
+
+/** The self-test checks of the key map, editing through commands, the
+    clipboards, cues, the right-click menu and open files. Each prints one
+    check line and counts its failures. Commands run through the main
+    component's command manager, synchronously, as a key or a menu would
+    run them. */
+namespace SelfTestsEditing
+{
+/** Every key of the self-test key map reaches its command. Runs before a file is open. */
+void checkKeyMap (MainComponent& mc, int& failures);
+
+/** Copy, cut, paste, mix paste, trim, undo, cues, selection moves, channels
+    and vertical zoom on the open test file (which should be 5 s or longer). */
+void checkEditing (MainComponent& mc, int& failures);
+
+/** The right-click menu's items and greying, Copy to New, switching files and Close. */
+void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures);
+} // namespace SelfTestsEditing

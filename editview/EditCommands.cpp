@@ -1,0 +1,470 @@
+#include "editview/EditCommands.h"
+
+#include "app/CommandIds.h"
+#include "editview/TimeRuler.h"
+
+#include <cmath>
+
+const char* const EditCommands::newFileStatus = "New - press Record (Ctrl+Space), or open a file";
+
+EditCommands::EditCommands (EditViewHost& owner) : host (owner) {}
+
+void EditCommands::perform (int id)
+{
+    using namespace CommandIds;
+
+    if (id < firstEditView || id > lastEditView)
+        return;
+
+    auto& document = host.getDocument();
+    const bool editView = host.getCurrentView() == 0;
+    const auto say = [this] (const juce::String& text)
+    {
+        if (text.isNotEmpty())
+            host.setStatus (text);
+    };
+
+    switch (id)
+    {
+        case newFile:
+            if (! editView)
+            {
+                host.newSession();
+                return;
+            }
+            host.newFile();
+            host.updateTitle();
+            host.setStatus (newFileStatus);
+            return;
+
+        case closeFile:
+            if (editView)
+                host.closeCurrentFile();
+            else
+                host.newSession();
+            return;
+
+        case CommandIds::cut:       say (this->cut()); return;
+        case CommandIds::copy:      say (this->copy()); return;
+        case CommandIds::paste:     say (this->paste()); return;
+        case CommandIds::mixPaste:
+            if (editView && document.isLoaded() && ! host.getClipboards().getCurrent().isEmpty())
+                host.showMixPasteDialog();
+            return;
+        case CommandIds::pasteToNew: say (this->pasteToNew()); return;
+        case CommandIds::trim:      say (this->trim()); return;
+
+        case copyToNew:
+        {
+            juce::String text;
+
+            if (copySelection (text))
+                text = this->pasteToNew();
+
+            say (text);
+            return;
+        }
+
+        case CommandIds::addCue:    say (this->addCue()); return;
+        case cueList:   host.showCueList(); return;
+
+        case previousCue:
+        case nextCue:
+        {
+            if (! editView || ! document.isLoaded())
+                return;
+
+            const auto cursor = document.cursor;
+            const int index = id == previousCue ? document.previousCueIndex (cursor) : document.nextCueIndex (cursor);
+            const auto target = index >= 0 ? document.cues[(size_t) index].position
+                                           : (id == previousCue ? (juce::int64) 0 : document.getLength());
+            moveCursorTo (target);
+            return;
+        }
+
+        case repeatLastWithDialog:
+        case repeatLast:
+            if (host.getLastEffect() != 0)
+                host.runEffect (host.getLastEffect(), id == repeatLast);
+            return;
+
+        case editBothChannels:  say (setEditedChannels (3)); return;
+        case editLeftChannel:   say (setEditedChannels (1)); return;
+        case editRightChannel:  say (setEditedChannels (2)); return;
+
+        case convertSampleType: host.showConvertSampleTypeDialog(); return;
+        case properties:        host.showProperties(); return;
+        case toggleView:        host.setView (editView ? 1 : 0); return;
+        case keyboardShortcuts: host.showShortcuts(); return;
+
+        case zoomInVertically:
+        case zoomOutVertically:
+            if (! editView || ! document.isLoaded())
+                return;
+            document.verticalZoom = id == zoomInVertically ? std::min (6, document.verticalZoom + 1)
+                                                           : std::max (0, document.verticalZoom - 1);
+            document.sendChangeMessage();
+            return;
+
+        case playStop:
+            if (host.isPlaying() || host.isPaused() || host.isRecording())
+                host.stopTransport();
+            else
+                host.play();
+            return;
+
+        case playAll:
+            if (host.isPlaying())
+            {
+                host.togglePause();
+                return;
+            }
+            {
+                const auto target = host.getTargetPositions();
+                host.setReturnPosition (target.cursor);
+                host.playRange (0, target.length, false);
+            }
+            return;
+
+        case recordStop:        host.toggleRecord(); return;
+
+        case nudgeClipLeft:
+        case nudgeClipRight:
+        case previousClip:
+        case nextClip:
+        case clearVolumeEnvelope:
+        case clearPanEnvelope:
+            host.performClipCommand (id, StepSizes::of (host.getTargetPositions()).fine);
+            return;
+
+        case loudnessStatistics: host.showLoudnessStatistics(); return;
+        case tempAudioFolder:   host.showTempFolderDialog(); return;
+        case showLogFolder:     host.revealLogFolder(); return;
+
+        case generateSilence:
+        case generateTones:
+        case generateNoise:
+            host.showGenerateDialog (id);
+            return;
+
+        case spectralView:
+        {
+            const bool on = ! host.isSpectralView();
+            host.setSpectralView (on);
+            host.refreshMenus();
+            host.setStatus (host.isSpectralView() ? "Spectral view (View > Spectral View again for the waveform)"
+                                                  : "Waveform view");
+            return;
+        }
+
+        case undoHistory:       host.showUndoHistory(); return;
+        case autoEdit:          host.runAutoEdit(); return;
+
+        default:
+            break;
+    }
+
+    if (id >= clipboard1 && id <= clipboard6)
+    {
+        host.setStatus (host.getClipboards().select (id - clipboard1));
+        host.refreshMenus();
+        return;
+    }
+
+    performMove (id);
+}
+
+//==============================================================================
+void EditCommands::commitPositions (const EditPositions& positions)
+{
+    host.setTargetPositions (positions);
+}
+
+void EditCommands::moveCursorTo (juce::int64 p)
+{
+    if (host.isPlaying())
+        host.stopTransport();
+
+    auto positions = host.getTargetPositions();
+    const auto scroll = SelectionMoves::moveCursor (positions, p);
+    commitPositions (positions);
+
+    if (scroll)
+        host.scrollViewTo (*scroll);
+
+    host.notifyViewChanged();
+}
+
+void EditCommands::extendSelectionTo (juce::int64 p)
+{
+    auto positions = host.getTargetPositions();
+    const auto scroll = SelectionMoves::extendSelection (positions, p);
+    commitPositions (positions);
+
+    if (scroll)
+        host.scrollViewTo (*scroll);
+
+    host.notifyViewChanged();
+}
+
+void EditCommands::performMove (int id)
+{
+    using namespace CommandIds;
+    auto positions = host.getTargetPositions();
+
+    if (id >= zeroAdjustIn && id <= zeroRightSideRight)
+    {
+        // Zero crossings read the document's audio: Edit View only.
+        if (host.getCurrentView() != 0 || ! host.getDocument().isLoaded())
+            return;
+
+        if (SelectionMoves::snapToZeroCrossings (id, host.getDocument(), positions))
+        {
+            commitPositions (positions);
+            host.notifyViewChanged();
+        }
+        return;
+    }
+
+    if (id >= selectionLeftSideLeft && id <= selectionRightSideRight)
+    {
+        SelectionMoves::nudgeEdge (id, positions);
+        commitPositions (positions);
+        host.notifyViewChanged();
+        return;
+    }
+
+    if ((id == cursorLeft || id == cursorRight) && host.isPlaying())
+    {
+        host.skipSeconds (id == cursorLeft ? -1.0 : 1.0);
+        return;
+    }
+
+    if (const auto target = SelectionMoves::targetOf (id, positions))
+    {
+        if (id >= extendToStart)
+            extendSelectionTo (*target);
+        else
+            moveCursorTo (*target);
+        return;
+    }
+
+    if (const auto start = SelectionMoves::scrollTargetOf (id, positions))
+    {
+        host.scrollViewTo (*start);
+        return;
+    }
+
+    if (id == zoomToLeftEdge || id == zoomToRightEdge)
+        host.zoomViewAbout (0.25, SelectionMoves::edgeZoomAnchor (id, positions));
+}
+
+//==============================================================================
+bool EditCommands::copySelection (juce::String& status)
+{
+    status.clear();
+    auto& document = host.getDocument();
+
+    if (host.getCurrentView() != 0 || ! document.isLoaded() || ! document.hasSelection())
+        return false;
+
+    auto& clipboards = host.getClipboards();
+
+    if (! clipboards.copyFrom (document, status))
+        return false;
+
+    host.refreshMenus();
+    status = "Copied " + formatTime (document.selEnd - document.selStart, document.rate)
+           + " to clipboard " + juce::String (clipboards.getCurrentIndex() + 1);
+    return true;
+}
+
+juce::String EditCommands::copy()
+{
+    juce::String status;
+    copySelection (status);
+    return status;
+}
+
+juce::String EditCommands::cut()
+{
+    auto& document = host.getDocument();
+
+    if (host.getCurrentView() != 0 || ! document.isLoaded() || ! document.hasSelection())
+        return {};
+
+    auto& clipboards = host.getClipboards();
+    const int index = clipboards.getCurrentIndex();
+    auto previous = clipboards.getCurrent();
+    const auto length = document.selEnd - document.selStart;
+    juce::String error;
+
+    if (! clipboards.copyFrom (document, error))
+        return error;
+
+    bool deleted = false;
+
+    host.applyEdit ([&]
+    {
+        document.pendingUndoName = "Cut";
+        deleted = document.deleteSelection (error);
+
+        if (! deleted)
+            document.pendingUndoName.clear();
+    });
+
+    if (! deleted)
+    {
+        // A cut that could not take the audio out leaves the clipboard as well as the file.
+        clipboards.restore (index, std::move (previous));
+        return error;
+    }
+
+    host.refreshMenus();
+    return "Cut " + formatTime (length, document.rate) + " to clipboard " + juce::String (index + 1);
+}
+
+juce::String EditCommands::paste()
+{
+    auto& document = host.getDocument();
+    auto& clipboards = host.getClipboards();
+
+    if (host.getCurrentView() != 0 || ! document.isLoaded() || clipboards.getCurrent().isEmpty())
+        return {};
+
+    Layout::SegmentList segments;
+    juce::String error;
+
+    if (! clipboards.segmentsForPaste (document, segments, error))
+        return error;
+
+    if (segments.empty())
+        return {};
+
+    host.applyEdit ([&]
+    {
+        document.pendingUndoName = "Paste";
+
+        if (document.hasSelection())
+            document.replaceRange (document.selStart, document.selEnd, std::move (segments));
+        else
+            document.insertSegments (document.cursor, std::move (segments));
+    });
+
+    return "Pasted clipboard " + juce::String (clipboards.getCurrentIndex() + 1);
+}
+
+juce::String EditCommands::pasteToNew()
+{
+    auto& clipboards = host.getClipboards();
+    const auto& clip = clipboards.getCurrent();
+
+    if (host.getCurrentView() != 0 || clip.isEmpty())
+        return {};
+
+    juce::String error;
+    auto store = clipboards.writeCurrentToStore (error);
+
+    if (store == nullptr)
+        return error;
+
+    host.newFile();
+    host.clearTransportSource();
+
+    auto& document = host.getDocument();
+    document.loadStore (std::move (store), clip.sampleRate, 24, juce::File(), true);
+
+    if (host.getCurrentView() != 0)
+        host.setView (0);
+    else
+        host.attachPlayer();
+
+    host.updateTitle();
+    host.refreshFileList();
+    return "New file from clipboard " + juce::String (clipboards.getCurrentIndex() + 1);
+}
+
+juce::String EditCommands::mixPaste (double modeValue, double db)
+{
+    auto& document = host.getDocument();
+    auto& clipboards = host.getClipboards();
+
+    if (host.getCurrentView() != 0 || ! document.isLoaded() || clipboards.getCurrent().isEmpty())
+        return {};
+
+    const int mode = std::isfinite (modeValue) ? juce::jlimit (0, 2, (int) modeValue) : 0;
+    Clipboards::MixResult mix;
+    juce::String error;
+
+    if (! clipboards.renderMix (document, (Clipboards::MixMode) mode, db, mix, error))
+        return error;
+
+    host.applyEdit ([&]
+    {
+        document.pendingUndoName = "Mix Paste";
+        Layout::SegmentList piece { { mix.store, 0, mix.store->length } };
+
+        if (mode == 0)
+            document.insertSegments (mix.position, std::move (piece));
+        else
+            document.replaceRange (mix.position, std::min (mix.position + mix.count, document.getLength()), std::move (piece));
+    });
+
+    static const char* const names[] = { "insert", "overlap", "replace" };
+    return juce::String ("Mix pasted (") + names[mode] + ") " + formatTime (mix.count, document.rate);
+}
+
+juce::String EditCommands::trim()
+{
+    auto& document = host.getDocument();
+
+    if (host.getCurrentView() != 0 || ! document.isLoaded() || ! document.hasSelection())
+        return {};
+
+    const auto start = document.selStart;
+    const auto end = document.selEnd;
+    host.applyEdit ([&] { document.trim (start, end); });
+    return "Trimmed to " + formatTime (end - start, document.rate);
+}
+
+juce::String EditCommands::addCue()
+{
+    auto& document = host.getDocument();
+
+    if (host.getCurrentView() != 0 || ! document.isLoaded())
+        return {};
+
+    auto position = document.cursor;
+
+    if (host.isPlaying() || host.isPaused())
+    {
+        const auto head = host.getPlayPosition();
+
+        if (head >= 0)
+            position = head;
+    }
+
+    position = juce::jlimit<juce::int64> (0, document.getLength(), position);
+    document.addCue (position);
+    host.refreshMenus();
+    return "Cue added at " + formatTime (position, document.rate);
+}
+
+juce::String EditCommands::setEditedChannels (int mask)
+{
+    auto& document = host.getDocument();
+
+    if (host.getCurrentView() != 0 || ! document.isLoaded() || document.getNumChannels() < 2)
+        return {};
+
+    document.editChannels = mask;
+    document.sendChangeMessage();
+    host.refreshMenus();
+
+    switch (mask)
+    {
+        case 1:  return "Editing the left channel only";
+        case 2:  return "Editing the right channel only";
+        default: return "Editing both channels";
+    }
+}

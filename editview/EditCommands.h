@@ -1,0 +1,58 @@
+#pragma once
+
+#include "editview/EditViewHost.h"
+
+/** The handler of the Edit View commands 501 to 578: new and close, the
+    clipboards, trim, cues, the edited channels, zero crossings, cursor,
+    selection, scroll and zoom moves, transport keys, and the entry points of
+    the windows and of other subsystems' commands.
+
+    Each command reports its outcome on the status line through the host;
+    cursor, selection, scroll and zoom moves report nothing. Enabling is the
+    command table's; the handler repeats only the guards that keep a direct
+    call harmless. Message thread only.
+*/
+class EditCommands
+{
+public:
+    explicit EditCommands (EditViewHost& owner);
+
+    /** Performs one command; ids outside 501..578 are ignored. */
+    void perform (int commandId);
+
+    //==========================================================================
+    // The commands with more than a line to them, each giving its status text
+    // (empty when it has nothing to say).
+
+    juce::String copy();
+    juce::String cut();
+    juce::String paste();
+    juce::String pasteToNew();
+    juce::String trim();
+    juce::String addCue();
+    juce::String setEditedChannels (int mask);
+
+    /** Mix Paste with a dialog's values: mode 0 insert, 1 overlap (mix),
+        2 replace (limited to 0..2, not a number reads as 0); the volume in dB
+        (limited to -100..+40, not a number reads as 0). */
+    juce::String mixPaste (double mode, double db);
+
+    /** Puts the cursor at p with an empty selection there (stopping playback
+        first) and scrolls when it left the view. */
+    void moveCursorTo (juce::int64 p);
+
+    /** Selects from the cursor to p, scrolling when p left the view. */
+    void extendSelectionTo (juce::int64 p);
+
+    /** The status text of command 501 in the Edit View. */
+    static const char* const newFileStatus;
+
+private:
+    /** Copy into the current clipboard: true when it was filled; the status
+        text says what happened (empty for nothing selected). */
+    bool copySelection (juce::String& status);
+    void performMove (int commandId);
+    void commitPositions (const EditPositions& positions);
+
+    EditViewHost& host;
+};

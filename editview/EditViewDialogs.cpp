@@ -1,0 +1,89 @@
+#include "editview/EditViewDialogs.h"
+
+#include "document/TempFolder.h"
+#include "editview/TimeRuler.h"
+
+#include <cstdio>
+
+namespace EditViewDialogs
+{
+void propertiesText (const AudioDocument& document, juce::String& title, juce::String& text)
+{
+    title = "Wave Properties";
+
+    if (! document.isLoaded())
+    {
+        text = "Nothing open.";
+        return;
+    }
+
+    const auto length = document.getLength();
+
+    // Up to six significant digits: 44100, 22050.5.
+    char rate[32];
+    std::snprintf (rate, sizeof (rate), "%.6g", document.rate);
+
+    text = "File: " + (document.file == juce::File() ? juce::String ("(not saved)") : document.file.getFullPathName())
+         + "\nSample rate: " + juce::String (rate) + " Hz\n";
+
+    text << "Channels: " << (document.getNumChannels() > 1 ? "Stereo" : "Mono")
+         << "   Source: " << document.sourceBits << "-bit\n"
+         << "Length: " << formatTime (length, document.rate) << " (" << juce::String (length) << " samples)\n"
+         << "Pieces: " << document.getLayout()->getNumSegments() << "   Cues: " << (int) document.cues.size() << "\n"
+         << "Temp folder: " << tempAudioFolder().getFullPathName();
+}
+
+juce::String freeSpaceText (const juce::File& folder)
+{
+    return juce::File::descriptionOfSizeInBytes (std::max<juce::int64> (0, folder.getBytesFreeOnVolume()));
+}
+
+juce::String tempFolderText()
+{
+    const auto folder = tempAudioFolder();
+    juce::String text = "Opened files, edits and recordings are kept here as uncompressed 32-bit audio "
+                        "(about 1.3 GB per hour, mono; double that for stereo):\n\n";
+    text << folder.getFullPathName() << "\n"
+         << "Free space: " << freeSpaceText (folder) << "\n";
+
+    const auto chosen = chosenTempFolder();
+    if (chosen != juce::File() && ! folder.isAChildOf (chosen))
+        text << "\nThe chosen folder (" << chosen.getFullPathName() << ") isn't available, so the default is in use.\n";
+
+    text << "\nA new folder is used for audio opened or recorded from now on; what is open stays where it is.";
+    return text;
+}
+
+bool applyChosenTempFolder (const juce::File& folder, juce::String& status, juce::String& warning)
+{
+    status.clear();
+    warning.clear();
+
+    if (folder == juce::File())
+        return false;
+
+    const auto target = folder.getChildFile ("Wavelot Temp");
+
+    if (! target.createDirectory() || ! target.hasWriteAccess())
+    {
+        juce::Logger::writeToLog ("Temp audio folder not changed: can't write to " + folder.getFullPathName());
+        warning = "Wavelot can't write to " + folder.getFullPathName() + ". The temp folder wasn't changed.";
+        return false;
+    }
+
+    setChosenTempFolder (folder);
+    const auto inUse = tempAudioFolder();
+    const auto space = freeSpaceText (inUse);
+    juce::Logger::writeToLog ("Temp audio folder set to " + inUse.getFullPathName() + ", " + space + " free");
+    status = "Temp audio folder: " + inUse.getFullPathName() + "  (" + space + " free)";
+    return true;
+}
+
+juce::String useDefaultTempFolder()
+{
+    setChosenTempFolder (juce::File());
+    const auto path = tempAudioFolder().getFullPathName();
+    juce::Logger::writeToLog ("Temp audio folder set to the default: " + path);
+    return "Temp audio folder: " + path;
+}
+} // namespace EditViewDialogs

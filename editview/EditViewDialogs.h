@@ -1,0 +1,31 @@
+#pragma once
+
+#include "document/AudioDocument.h"
+
+/** The texts and the folder logic behind the Edit View's small windows:
+    Properties and the temp audio folder choice. The windows themselves are
+    the framework's message boxes and file chooser, shown by the owner. */
+namespace EditViewDialogs
+{
+/** The Properties box of the Edit View: its title and text, for a loaded
+    document or for none ("Nothing open."). */
+void propertiesText (const AudioDocument& document, juce::String& title, juce::String& text);
+
+/** A size as the framework describes it, a size that cannot be read as 0 bytes. */
+juce::String freeSpaceText (const juce::File& folder);
+
+/** The text of the "Temp Audio Folder" box: what is kept there, the folder
+    in use, its free space, a note when the chosen folder is not available,
+    and that only new audio goes to a new folder. */
+juce::String tempFolderText();
+
+/** Makes "Wavelot Temp" inside the chosen folder and, when it can be
+    written, stores the choice: true with the status text and a log line.
+    When it cannot, the setting stays as it was: false with the warning text
+    and a log line. An empty folder (a cancelled chooser) does nothing and
+    gives false with nothing to say. */
+bool applyChosenTempFolder (const juce::File& folder, juce::String& status, juce::String& warning);
+
+/** Goes back to the default folder: clears the choice, logs it and gives the status text. */
+juce::String useDefaultTempFolder();
+} // namespace EditViewDialogs

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/CommandDispatch.h"
+#include "document/StoreWriter.h"
+#include "editview/WaveformView.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace app_test
+{
+inline void loadAudio (AudioDocument& doc, int channels, int length, double rate = 44100.0)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, 0.5f * (float) std::sin (0.01 * i + c));
+
+    auto store = storeFromBuffer (buffer);
+    ASSERT_NE (store, nullptr);
+    doc.loadStore (store, rate, 16, juce::File(), false);
+}
+
+/** The main component as command dispatch sees it: the live document, the
+    clipboards, a waveform view, a command manager with this host as its one
+    command target, and the rest reduced to flags and a log of calls. */
+class AppTestHost : public CommandHost,
+                    public juce::ApplicationCommandTarget
+{
+public:
+    AppTestHost() : view (document)
+    {
+        view.setSize (800, 300);
+        manager.registerAllCommandsForTarget (this);
+        manager.setFirstCommandTarget (this);
+    }
+
+    ~AppTestHost() override
+    {
+        manager.setFirstCommandTarget (nullptr);
+    }
+
+    //==========================================================================
+    juce::ApplicationCommandTarget* getNextCommandTarget() override        { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) override         { dispatcher.getAllCommands (ids); }
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override { dispatcher.getCommandInfo (id, info); }
+    bool perform (const InvocationInfo& info) override
+    {
+        performed.push_back (info.commandID);
+        return dispatcher.perform (info.commandID);
+    }
+
+    //==========================================================================
+    juce::ApplicationCommandManager& getCommandManager() override          { return manager; }
+    unsigned getBuiltFeatures() const override                             { return built; }
+    AudioDocument& getDocument() override                                  { return document; }
+    Clipboards& getClipboards() override                                   { return clipboards; }
+    int getCurrentView() const override                                    { return currentView; }
+    void setView (int v) override                                          { currentView = v; calls.add ("setView " + juce::String (v)); }
+    void setStatus (const juce::String& text) override                     { status = text; }
+    void refreshMenus() override                                           { ++menuRefreshes; }
+    bool isRecording() const override                                      { return recording; }
+    bool isPlaying() const override                                        { return playing; }
+    int getLastEffect() const override                                     { return lastEffect; }
+    bool isUndoHistoryVisible() const override                             { return undoHistoryVisible; }
+    bool hasNoiseProfile() const override                                  { return noiseProfile; }
+    void fillSessionState (CommandContext& c) const override               { c.clips = clips; c.selectedClip = selectedClip; c.sessionTracks = tracks; }
+
+    void applyEdit (const std::function<void()>& edit) override
+    {
+        if (document.isLoaded())
+        {
+            ++edits;
+            edit();
+        }
+    }
+
+    void scrollViewTo (juce::int64 start) override                         { view.setViewStart (start); }
+    void zoomViewAbout (double factor, juce::int64 anchor) override
+    {
+        lastZoomFactor = factor;
+        lastZoomAnchor = anchor;
+        view.zoomAbout (factor, anchor);
+    }
+
+    void stopTransport() override                                          { calls.add ("stop"); playing = false; }
+    void play() override                                                   { calls.add ("play"); }
+    void save() override                                                   { calls.add ("save"); }
+    void toggleRecord() override                                           { calls.add ("record"); }
+    void togglePunchAndRoll() override                                     { calls.add ("punch"); }
+    void runEffect (int id, bool repeat) override                          { calls.add ("effect " + juce::String (id) + (repeat ? " again" : "")); }
+    void performMultitrackCommand (int id) override                        { calls.add ("multitrack " + juce::String (id)); }
+    int getThemeSetting() const override                                   { return themeSetting; }
+    void applyThemeSetting (int setting) override                          { themeSetting = setting; calls.add ("theme " + juce::String (setting)); }
+    int getNumPluginEffects() const override                               { return 2; }
+    void openPluginEffect (int n) override                                 { calls.add ("plugin " + juce::String (n)); }
+    juce::StringArray getRecordInputNames() const override                 { return { "Input 1", "Input 2", "Inputs 1 + 2" }; }
+    std::vector<std::pair<int, int>> getRecordInputPairs() const override  { return { { 0, 0 }, { 1, 1 }, { 0, 1 } }; }
+    std::pair<int, int> getRecordInputPair() const override                { return inputPair; }
+    void setRecordInputPair (std::pair<int, int> p) override               { inputPair = p; }
+    void showShortcuts() override                                          { calls.add ("shortcuts"); }
+    void revealLogFolder() override                                        { calls.add ("log folder"); }
+
+    //==========================================================================
+    AudioDocument document;
+    Clipboards clipboards;
+    WaveformView view;
+    juce::ApplicationCommandManager manager;
+    CommandDispatcher dispatcher { *this };
+
+    unsigned built = Features::all;
+    int currentView = 0;
+    bool recording = false, playing = false, undoHistoryVisible = false, noiseProfile = false;
+    bool clips = false, selectedClip = false;
+    int tracks = 6;
+    int lastEffect = 0;
+    int themeSetting = 0;
+    std::pair<int, int> inputPair { 0, 1 };
+    juce::String status;
+    juce::StringArray calls;
+    std::vector<int> performed;
+    int menuRefreshes = 0, edits = 0;
+    double lastZoomFactor = 0.0;
+    juce::int64 lastZoomAnchor = -1;
+};
+} // namespace app_test

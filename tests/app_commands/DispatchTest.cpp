@@ -1,0 +1,226 @@
+// Command dispatch: the small commands it performs itself, the undo history
+// jumps and the Undo History window.
+#include "AppTestHost.h"
+
+#include "app/UndoHistoryWindow.h"
+#include "tests/support/TestDisplay.h"
+
+using namespace app_test;
+
+namespace
+{
+class DispatchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { loadAudio (host.document, 2, 441000); }
+
+    void run (int id) { host.dispatcher.perform (id); }
+
+    AppTestHost host;
+};
+} // namespace
+
+TEST_F (DispatchTest, SelectAllVisibleAndDeselect)
+{
+    auto& d = host.document;
+    d.editChannels = 1;
+    d.viewStart = 1000;
+    d.viewEnd = 5000;
+    d.cursor = 3000;
+
+    run (CommandIds::selectVisibleRange);
+    EXPECT_EQ (d.selStart, 1000);
+    EXPECT_EQ (d.selEnd, 5000);
+    EXPECT_EQ (d.cursor, 1000);
+    EXPECT_EQ (d.editChannels, 1) << "the channel choice stays";
+
+    run (CommandIds::deselect);
+    EXPECT_EQ (d.selStart, 1000);
+    EXPECT_EQ (d.selEnd, 1000);
+    EXPECT_EQ (d.editChannels, 3);
+
+    d.editChannels = 2;
+    run (CommandIds::selectEntireWave);
+    EXPECT_EQ (d.selStart, 0);
+    EXPECT_EQ (d.selEnd, 441000);
+    EXPECT_EQ (d.cursor, 0);
+    EXPECT_EQ (d.editChannels, 3);
+}
+
+TEST_F (DispatchTest, ZoomInCentresOnTheSelectionOrTheCursor)
+{
+    host.document.selStart = 100;
+    host.document.selEnd = 201;
+    run (CommandIds::zoomIn);
+    EXPECT_EQ (host.lastZoomAnchor, 150);
+    EXPECT_DOUBLE_EQ (host.lastZoomFactor, 0.5);
+
+    host.document.selStart = host.document.selEnd = 0;
+    host.document.cursor = 7777;
+    run (CommandIds::zoomIn);
+    EXPECT_EQ (host.lastZoomAnchor, 7777);
+}
+
+TEST_F (DispatchTest, DeleteSelectionSaysWhetherItDeletedOrSilenced)
+{
+    host.document.selStart = 44100;
+    host.document.selEnd = 44100 + 66150;
+    host.document.editChannels = 1;
+    run (CommandIds::deleteSelection);
+    EXPECT_EQ (host.status, "Silenced 0:01.500");
+    EXPECT_EQ (host.document.getLength(), 441000);
+
+    loadAudio (host.document, 1, 441000);
+    host.document.selStart = 0;
+    host.document.selEnd = 66150;
+    run (CommandIds::deleteSelection);
+    EXPECT_EQ (host.status, "Deleted 0:01.500");
+    EXPECT_EQ (host.document.getLength(), 441000 - 66150);
+
+    host.status.clear();
+    run (CommandIds::deleteSelection);
+    EXPECT_TRUE (host.status.isEmpty()) << "nothing selected: nothing happens";
+}
+
+TEST_F (DispatchTest, ASilenceThatCannotBeWrittenIsNotReportedAsDone)
+{
+    host.document.selStart = 0;
+    host.document.selEnd = 1000;
+    host.document.editChannels = 2;
+
+    {
+        ScopedStoreWriteLimit full (0);
+        run (CommandIds::deleteSelection);
+    }
+
+    EXPECT_EQ (host.status, "Could not write to the temp folder (disk full?)");
+    EXPECT_FALSE (host.document.canUndo());
+}
+
+TEST_F (DispatchTest, UndoAndRedoGoThroughTheEditRoad)
+{
+    host.document.selStart = 0;
+    host.document.selEnd = 1000;
+    run (CommandIds::deleteSelection);
+    const int edits = host.edits;
+
+    run (CommandIds::undo);
+    EXPECT_EQ (host.status, "Undo");
+    EXPECT_EQ (host.document.getLength(), 441000);
+    run (CommandIds::redo);
+    EXPECT_EQ (host.status, "Redo");
+    EXPECT_EQ (host.document.getLength(), 440000);
+    EXPECT_EQ (host.edits, edits + 2);
+}
+
+TEST_F (DispatchTest, TheMultitrackViewHandsItsCommandsOn)
+{
+    host.currentView = 1;
+    for (int id : { 4, 16, 17, 18, 30, 32, 36 })
+        run (id);
+
+    EXPECT_EQ (host.calls.joinIntoString (","),
+               "multitrack 4,multitrack 16,multitrack 17,multitrack 18,multitrack 30,multitrack 32,multitrack 36");
+}
+
+TEST_F (DispatchTest, AutomaticUpdateChecksToggle)
+{
+    struct Host : public AppTestHost
+    {
+        bool getAutomaticUpdateChecks() const override { return automatic; }
+        void setAutomaticUpdateChecks (bool on) override { automatic = on; }
+        bool automatic = true;
+    } updates;
+
+    updates.dispatcher.perform (CommandIds::checkForUpdatesAutomatically);
+    EXPECT_FALSE (updates.automatic);
+    juce::ApplicationCommandInfo info (0);
+    updates.dispatcher.getCommandInfo (CommandIds::checkForUpdatesAutomatically, info);
+    EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0, false);
+}
+
+//==============================================================================
+namespace
+{
+/** Five named steps on the document: cues added one by one. */
+void makeFiveSteps (AudioDocument& d)
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        d.pendingUndoName = "Step " + juce::String (i + 1);
+        d.addCue (1000 * (i + 1));
+    }
+}
+} // namespace
+
+TEST_F (DispatchTest, UndoHistoryJumps)
+{
+    makeFiveSteps (host.document);
+
+    host.dispatcher.jumpToUndoStep (2);
+    EXPECT_EQ (host.document.getUndoNames(), juce::StringArray ({ "Step 1", "Step 2" }));
+    EXPECT_EQ (host.document.cues.size(), 2u);
+    EXPECT_EQ (host.status, "Back to: Step 2");
+
+    host.dispatcher.jumpToUndoStep (5);
+    EXPECT_EQ (host.document.getUndoNames().size(), 5);
+    EXPECT_EQ (host.document.cues.size(), 5u);
+    EXPECT_EQ (host.status, "Back to: Step 5");
+
+    host.dispatcher.jumpToUndoStep (0);
+    EXPECT_TRUE (host.document.cues.empty());
+    EXPECT_EQ (host.status, "Back to the file as opened");
+
+    host.dispatcher.jumpToUndoStep (9);
+    EXPECT_EQ (host.document.getUndoNames().size(), 5) << "stops where the stack runs out";
+    EXPECT_EQ (host.status, "Back to: ");
+
+    EXPECT_EQ (host.document.getUndoNames().size() + host.document.getRedoNames().size(), 5)
+        << "the jumps themselves add no step";
+}
+
+TEST_F (DispatchTest, AJumpWithoutAFileDoesNothing)
+{
+    host.document.clear();
+    host.status = "before";
+    host.dispatcher.jumpToUndoStep (0);
+    EXPECT_EQ (host.status, "before");
+}
+
+TEST_F (DispatchTest, TheUndoHistoryWindowTogglesAndJumps)
+{
+    wavelot::test::prepareTestDisplay();
+    makeFiveSteps (host.document);
+
+    juce::Component main;
+    main.setBounds (100, 50, 1100, 680);
+    main.addToDesktop (0);
+
+    std::unique_ptr<UndoHistoryWindow> window;
+    const auto jump = [this] (int row) { host.dispatcher.jumpToUndoStep (row); };
+
+    UndoHistoryWindow::toggle (window, host.document, main, jump);
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getName(), "Undo History");
+    EXPECT_EQ (window->getPanel().getNumRows(), 6);
+    EXPECT_EQ (window->getPanel().getCurrentRow(), 5);
+    EXPECT_EQ (window->getPosition(), juce::Point<int> (100 + 1100 - 320, 50 + 80));
+
+    auto* shown = window.get();
+    UndoHistoryWindow::toggle (window, host.document, main, jump);
+    EXPECT_FALSE (window->isVisible());
+
+    UndoHistoryWindow::toggle (window, host.document, main, jump);
+    EXPECT_EQ (window.get(), shown) << "the same window comes back";
+    window->closeButtonPressed();
+    EXPECT_FALSE (window->isVisible()) << "closing only hides it";
+
+    window->getPanel().onJump (2);
+    EXPECT_EQ (host.status, "Back to: Step 2");
+    window->getPanel().refresh();
+    EXPECT_EQ (window->getPanel().getCurrentRow(), 2);
+
+    window.reset();
+    main.removeFromDesktop();
+}

@@ -1,0 +1,178 @@
+// The real main window's menus, open, saved as PNG pictures for a person to
+// look at (screenshots in the build folder), and the keys and menus as the
+// main component wires them.
+#include "tests/app/AppFixture.h"
+
+#include "app/MainCommands.h"
+#include "app/WavelotApplication.h"
+
+#include <typeinfo>
+
+using wavelot::test::pumpFor;
+using wavelot::test::pumpUntil;
+
+namespace
+{
+juce::File screenshotFile (const juce::String& name)
+{
+    auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
+    folder.createDirectory();
+    return folder.getChildFile (name);
+}
+
+/** The open popup menu's window (the framework's own menu window class), if any. */
+juce::Component* openMenuWindow (const juce::Component&)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* c = desktop.getComponent (i); c->isShowing() && juce::String (typeid (*c).name()).contains ("MenuWindow"))
+            return c;
+
+    return nullptr;
+}
+
+/** Opens a menu and takes its picture at once. The menu window is made
+    when the menu is shown; it is drawn before any message is handled,
+    because other tests' windows on the same display may take the focus,
+    and a menu closes itself when its program loses the focus. */
+juce::Image pictureOfMenu (const juce::Component& mainWindow, const std::function<void()>& open, int& height)
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpUntil ([&] { return openMenuWindow (mainWindow) == nullptr; }, 2000);
+
+    open();
+    auto* menu = openMenuWindow (mainWindow);
+
+    if (menu == nullptr)
+        return {};
+
+    height = menu->getHeight();
+    return menu->createComponentSnapshot (menu->getLocalBounds());
+}
+
+void writePicture (const juce::Image& image, const juce::String& name)
+{
+    ASSERT_TRUE (image.isValid());
+
+    const auto file = screenshotFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk());
+    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    out.flush();
+    EXPECT_GT (file.getSize(), 1000);
+}
+
+class MenuPictureTest : public app_test::MainComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        MainComponentTest::SetUp();
+        look.applyColours();
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpFor (50);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    WavelotLook look;
+};
+} // namespace
+
+TEST_F (MenuPictureTest, TheOpenFileMenuAndTheRightClickMenu)
+{
+    const auto audio = makeWav ("call.wav", 3.0);
+    WavelotApplication::MainWindow window ("Wavelot");
+    auto& mc = *window.mainComponent;
+
+    ASSERT_TRUE (pumpUntil ([&] { return window.getMenuBarComponent() != nullptr; }));
+    EXPECT_EQ (mc.getWidth(), 1100) << "the window grew by the menu bar";
+    EXPECT_EQ (mc.getHeight(), 680);
+
+    mc.openFile (audio, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return mc.document.isLoaded(); }));
+    mc.document.selStart = 44100;
+    mc.document.selEnd = 88200;
+    mc.document.sendChangeMessage();
+    pumpFor (100);
+
+    auto* bar = dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent());
+    ASSERT_NE (bar, nullptr);
+    int height = 0;
+    writePicture (pictureOfMenu (window, [bar] { bar->showMenu (0); }, height), "file-menu.png");
+    EXPECT_GT (height, 300);
+
+    writePicture (pictureOfMenu (window, [&mc] { mc.waveformView.onContextMenu(); }, height), "edit-view-menu.png");
+    EXPECT_GT (height, 300) << "eighteen items and a submenu";
+}
+
+TEST_F (MenuPictureTest, KeysReachCommandsAnywhereInTheMainComponent)
+{
+    const auto audio = makeWav ("call.wav", 2.0);
+    MainComponent mc (true);
+    app_test::openNow (mc, audio);
+
+    auto* keys = mc.commands->commandManager.getKeyMappings();
+    mc.document.selStart = 0;
+    mc.document.selEnd = 44100;
+
+    EXPECT_TRUE (keys->keyPressed (juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier, 0), &mc.waveformView));
+    EXPECT_EQ (mc.document.getLength(), 44100);
+    EXPECT_EQ (mc.transportPanel.getStatus(), "Trimmed to 0:01.000");
+
+    EXPECT_TRUE (keys->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0), &mc));
+    EXPECT_EQ (mc.document.getLength(), 88200);
+    EXPECT_EQ (mc.transportPanel.getStatus(), "Undo");
+
+    EXPECT_FALSE (keys->keyPressed (juce::KeyPress (juce::KeyPress::F3Key), &mc))
+        << "Repeat Last Command waits for the effects: greyed out";
+}
+
+TEST_F (MenuPictureTest, CommandWindowsToggleAndTheirTicksFollow)
+{
+    const auto audio = makeWav ("call.wav", 2.0);
+    MainComponent mc (true);
+    app_test::openNow (mc, audio);
+    auto& commands = *mc.commands;
+    const auto ticked = [&] (int id)
+    {
+        juce::ApplicationCommandInfo info (id);
+        commands.getCommandInfo (id, info);
+        return (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+    };
+
+    commands.commandManager.invokeDirectly (516, false);
+    ASSERT_NE (commands.cueListWindow, nullptr);
+    EXPECT_EQ (commands.cueListWindow->getName(), "Cue List");
+    EXPECT_TRUE (ticked (516));
+    commands.commandManager.invokeDirectly (516, false);
+    EXPECT_EQ (commands.cueListWindow, nullptr);
+    EXPECT_FALSE (ticked (516));
+
+    commands.commandManager.invokeDirectly (516, false);
+    commands.cueListWindow->closeButtonPressed();
+    ASSERT_TRUE (pumpUntil ([&] { return commands.cueListWindow == nullptr; })) << "closed from a later message";
+
+    commands.commandManager.invokeDirectly (577, false);
+    EXPECT_TRUE (ticked (577));
+    commands.commandManager.invokeDirectly (577, false);
+    EXPECT_FALSE (ticked (577));
+    ASSERT_NE (commands.undoHistoryWindow, nullptr) << "hidden, not destroyed";
+
+    keysFile().deleteFile();
+    commands.commandManager.invokeDirectly (527, false);
+    ASSERT_NE (commands.keysWindow, nullptr);
+    EXPECT_TRUE (mc.transportPanel.getStatus().endsWith ("Changes are kept when you close this window."));
+    commands.commandManager.getKeyMappings()->addKeyPress (570, juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier
+                                                                                         | juce::ModifierKeys::shiftModifier, 0));
+    commands.keysWindow->closeButtonPressed();
+    ASSERT_TRUE (pumpUntil ([&] { return commands.keysWindow == nullptr; }));
+    EXPECT_TRUE (keysFile().loadFileAsString().contains ("commandId=\"23a\""));
+    keysFile().deleteFile();
+}

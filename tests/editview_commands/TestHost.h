@@ -1,0 +1,127 @@
+#pragma once
+
+#include "document/StoreWriter.h"
+#include "editview/EditCommands.h"
+#include "editview/WaveformView.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace commands_test
+{
+/** A document of generated audio: sample (channel, i) = fn (channel, i). */
+inline void loadAudio (AudioDocument& doc, int channels, int length, double rate,
+                       const std::function<float (int, int)>& fn)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, fn (c, i));
+
+    auto store = storeFromBuffer (buffer);
+    ASSERT_NE (store, nullptr);
+    doc.loadStore (store, rate, 16, juce::File(), false);
+}
+
+/** A ramp that tells every sample apart: channel 0 i / 2^20, channel 1 negative. */
+inline float rampSample (int channel, int i)
+{
+    return (channel == 0 ? 1.0f : -1.0f) * (float) (i + 1) / 1048576.0f;
+}
+
+inline std::vector<float> channelOf (const AudioDocument& doc, int channel, juce::int64 from = 0, juce::int64 to = -1)
+{
+    if (to < 0)
+        to = doc.getLength();
+    std::vector<float> samples ((size_t) std::max<juce::int64> (0, to - from));
+    if (! samples.empty())
+        doc.read (channel, from, (int) samples.size(), samples.data());
+    return samples;
+}
+
+/** The main window as the Edit View commands see it: a live document, the
+    six clipboards and a waveform view for scrolling and zooming, with the
+    transport and the windows reduced to flags and counters. */
+class TestHost : public EditViewHost
+{
+public:
+    TestHost() : view (document) { view.setSize (800, 300); }
+
+    AudioDocument& getDocument() override       { return document; }
+    Clipboards& getClipboards() override        { return clipboards; }
+    int getCurrentView() const override         { return currentView; }
+    void setView (int v) override               { currentView = v; ++viewSwitches; }
+    void setStatus (const juce::String& text) override { status = text; statuses.add (text); }
+    void refreshMenus() override                { ++menuRefreshes; }
+
+    void applyEdit (const std::function<void()>& edit) override
+    {
+        if (! document.isLoaded())
+            return;
+        stopTransport();
+        ++edits;
+        edit();
+    }
+
+    void newFile() override
+    {
+        ++newFiles;
+        if (document.isLoaded())
+            document.clear();
+    }
+
+    void closeCurrentFile() override            { ++closes; }
+    void newSession() override                  { ++newSessions; }
+    void updateTitle() override                 { ++titleUpdates; }
+    void refreshFileList() override             { ++fileListRefreshes; }
+    void attachPlayer() override                { ++playerAttaches; }
+
+    bool isPlaying() const override             { return playing; }
+    bool isPaused() const override              { return paused; }
+    bool isRecording() const override           { return recording; }
+    juce::int64 getPlayPosition() const override { return playing || paused ? playHead : -1; }
+    void stopTransport() override               { playing = paused = false; ++stops; }
+    void play() override                        { playing = true; ++plays; }
+    void playRange (juce::int64 s, juce::int64 e, bool loop) override { playing = true; rangeStart = s; rangeEnd = e; looping = loop; }
+    void togglePause() override                 { if (paused) { paused = false; playing = true; } else if (playing) { paused = true; playing = false; } }
+    void skipSeconds (double s) override        { skipped += s; }
+    void setReturnPosition (juce::int64 p) override { returnPosition = p; }
+    void toggleRecord() override                { ++recordToggles; }
+
+    void scrollViewTo (juce::int64 start) override              { view.setViewStart (start); }
+    void zoomViewAbout (double factor, juce::int64 anchor) override { view.zoomAbout (factor, anchor); }
+
+    void showUndoHistory() override             { ++undoHistoryToggles; }
+    void showCueList() override                 { ++cueListToggles; }
+    void showProperties() override              { ++propertiesShown; }
+    void showShortcuts() override               { ++shortcutsShown; }
+    void showTempFolderDialog() override        { ++tempFolderShown; }
+    void showMixPasteDialog() override          { ++mixPasteDialogs; }
+    void revealLogFolder() override             { ++logFolderShown; }
+    bool isSpectralView() const override        { return view.isSpectralView(); }
+    void setSpectralView (bool on) override     { view.setSpectralView (on); }
+    int getLastEffect() const override          { return lastEffect; }
+    void runEffect (int id, bool repeat) override { effectsRun.push_back ({ id, repeat }); }
+    void performClipCommand (int id, juce::int64 fine) override { clipCommands.push_back ({ id, fine }); }
+
+    AudioDocument document;
+    Clipboards clipboards;
+    WaveformView view;
+
+    int currentView = 0;
+    bool playing = false, paused = false, recording = false, looping = false;
+    juce::int64 playHead = 0, rangeStart = -1, rangeEnd = -1, returnPosition = -1;
+    double skipped = 0.0;
+    int lastEffect = 0;
+    juce::String status;
+    juce::StringArray statuses;
+    int menuRefreshes = 0, edits = 0, newFiles = 0, closes = 0, newSessions = 0, titleUpdates = 0,
+        fileListRefreshes = 0, playerAttaches = 0, stops = 0, plays = 0, recordToggles = 0,
+        undoHistoryToggles = 0, cueListToggles = 0, propertiesShown = 0, shortcutsShown = 0,
+        tempFolderShown = 0, mixPasteDialogs = 0, logFolderShown = 0, viewSwitches = 0;
+    std::vector<std::pair<int, bool>> effectsRun;
+    std::vector<std::pair<int, juce::int64>> clipCommands;
+};
+} // namespace commands_test
