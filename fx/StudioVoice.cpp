@@ -5,7 +5,7 @@
 #include "fx/Filters.h"
 #include "fx/GraphicEq.h"
 #include "fx/Loudness.h"
-#include "fx/VoiceSpectrum.h"
+#include "fx/VoiceAnalysis.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "fx/VoiceSpectrum.h"
+#include "fx/VoiceAnalysis.h"
 
 #include "fx/GraphicEq.h"
 
