@@ -11,19 +11,48 @@ namespace SelfTestsEditing
 {
 namespace
 {
-struct KeyRow
-{
-    juce::KeyPress key;
-    int id;
-    const char* label;
-};
-
 juce::KeyPress press (int code, int modifiers = 0)
 {
     return juce::KeyPress (code, juce::ModifierKeys (modifiers), 0);
 }
 
-std::vector<KeyRow> selfTestKeymap()
+void runCommand (MainComponent& mc, int id)
+{
+    mc.commands->commandManager.invokeDirectly (id, false);
+}
+
+void setSelection (AudioDocument& d, juce::int64 start, juce::int64 end)
+{
+    d.selStart = start;
+    d.selEnd = end;
+}
+
+void placeCursor (AudioDocument& d, juce::int64 p)
+{
+    d.cursor = d.selStart = d.selEnd = p;
+}
+
+float sampleAt (const AudioDocument& d, int channel, juce::int64 position)
+{
+    float value = 0.0f;
+    d.read (channel, position, 1, &value);
+    return value;
+}
+
+std::map<int, bool> editViewMenuStates (MainComponent& mc)
+{
+    std::map<int, bool> states;
+    const auto menu = mc.commands->dispatcher.makeEditViewMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+        if (it.getItem().itemID != 0)
+            states[it.getItem().itemID] = it.getItem().isEnabled;
+
+    return states;
+}
+} // namespace
+
+std::vector<KeyRow> keyMap()
 {
     using K = juce::KeyPress;
     constexpr int ctrl = juce::ModifierKeys::commandModifier;
@@ -68,45 +97,9 @@ std::vector<KeyRow> selfTestKeymap()
     };
 }
 
-void runCommand (MainComponent& mc, int id)
-{
-    mc.commands->commandManager.invokeDirectly (id, false);
-}
-
-void setSelection (AudioDocument& d, juce::int64 start, juce::int64 end)
-{
-    d.selStart = start;
-    d.selEnd = end;
-}
-
-void placeCursor (AudioDocument& d, juce::int64 p)
-{
-    d.cursor = d.selStart = d.selEnd = p;
-}
-
-float sampleAt (const AudioDocument& d, int channel, juce::int64 position)
-{
-    float value = 0.0f;
-    d.read (channel, position, 1, &value);
-    return value;
-}
-
-std::map<int, bool> editViewMenuStates (MainComponent& mc)
-{
-    std::map<int, bool> states;
-    const auto menu = mc.commands->dispatcher.makeEditViewMenu();
-
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().itemID != 0)
-            states[it.getItem().itemID] = it.getItem().isEnabled;
-
-    return states;
-}
-} // namespace
-
 void checkKeyMap (MainComponent& mc, int& failures)
 {
-    const auto rows = selfTestKeymap();
+    const auto rows = keyMap();
     const auto* keys = mc.commands->commandManager.getKeyMappings();
     juce::String mismatches;
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
 
 class MainComponent;
 
@@ -11,6 +13,17 @@ class MainComponent;
     run them. */
 namespace SelfTestsEditing
 {
+/** One key of the default key set and the command it must reach. */
+struct KeyRow
+{
+    juce::KeyPress key;
+    int id;
+    const char* label;
+};
+
+/** The default keys the self test checks, with a label for each. */
+std::vector<KeyRow> keyMap();
+
 /** Every key of the self-test key map reaches its command. Runs before a file is open. */
 void checkKeyMap (MainComponent& mc, int& failures);
 

@@ -1,6 +1,7 @@
 // The command table: its ids, names, keys and enabling rules, and the keys
 // as the keyboard reaches them through the command manager.
 #include "AppTestHost.h"
+#include "app/SelfTestsEditing.h"
 
 #include <map>
 #include <set>
@@ -214,47 +215,6 @@ constexpr int alt = juce::ModifierKeys::altModifier;
 
 juce::KeyPress press (int code, int mods = 0) { return juce::KeyPress (code, juce::ModifierKeys (mods), 0); }
 
-/** The self test's key map: a key and the command it must reach. */
-struct KeyRow { juce::KeyPress key; int id; const char* label; };
-
-std::vector<KeyRow> keyMap()
-{
-    using K = juce::KeyPress;
-    return {
-        { press ('c', ctrl), 504, "Ctrl+C copy" }, { press (K::insertKey, ctrl), 504, "Ctrl+Insert copy" },
-        { press ('x', ctrl), 503, "Ctrl+X cut" }, { press (K::deleteKey, shift), 503, "Shift+Delete cut" },
-        { press ('v', ctrl), 505, "Ctrl+V paste" }, { press (K::insertKey, shift), 505, "Shift+Insert paste" },
-        { press ('v', ctrl | shift), 506, "Ctrl+Shift+V mix paste" }, { press ('n', ctrl | shift), 507, "Ctrl+Shift+N paste to new" },
-        { press ('t', ctrl), 508, "Ctrl+T trim" }, { press (K::deleteKey), 18, "Delete" },
-        { press ('z', ctrl), 16, "Ctrl+Z undo" }, { press (K::backspaceKey, alt), 16, "Alt+Backspace undo" },
-        { press ('y', ctrl), 17, "Ctrl+Y redo" }, { press ('a', ctrl), 4, "Ctrl+A select all" },
-        { press ('a', ctrl | shift), 5, "Ctrl+Shift+A select view" }, { press (K::escapeKey), 6, "Esc deselect" },
-        { press (K::F8Key), 515, "F8 add cue" }, { press ('8', alt), 516, "Alt+8 cue list" },
-        { press (K::F12Key), 526, "F12 toggle view" }, { press (K::F2Key), 519, "F2 repeat (dialog)" },
-        { press (K::F3Key), 520, "F3 repeat" }, { press ('b', ctrl), 521, "Ctrl+B both channels" },
-        { press ('l', ctrl), 522, "Ctrl+L left channel" }, { press ('r', ctrl), 523, "Ctrl+R right channel" },
-        { press ('m', ctrl), 29, "Ctrl+M insert into multitrack" }, { press (K::F11Key), 524, "F11 convert sample type" },
-        { press ('1', ctrl), 509, "Ctrl+1 clipboard 1" }, { press ('5', ctrl), 513, "Ctrl+5 clipboard 5" },
-        { press ('h'), 534, "H" }, { press ('j'), 535, "J" }, { press ('k'), 536, "K" }, { press ('l'), 537, "L" },
-        { press ('i', shift), 528, "Shift+I zero cross in" }, { press ('o', shift), 529, "Shift+O zero cross out" },
-        { press (K::homeKey), 538, "Home" }, { press (K::endKey), 539, "End" },
-        { press (K::homeKey, shift), 544, "Shift+Home" }, { press (K::rightKey, shift), 549, "Shift+Right" },
-        { press (K::homeKey, ctrl), 550, "Ctrl+Home scroll" }, { press (K::rightKey, alt), 7, "Alt+Right zoom in" },
-        { press (K::leftKey, alt), 8, "Alt+Left zoom out" }, { press (K::upKey, alt), 558, "Alt+Up zoom in vertically" },
-        { press (K::homeKey, alt), 556, "Alt+Home zoom left edge" }, { press ('p', ctrl), 525, "Ctrl+P properties" },
-        { press (K::F10Key), 45, "F10 monitor input" }, { press (K::F4Key), 2, "F4 settings" },
-        { press ('k', alt), 527, "Alt+K shortcuts" }, { press ('p', alt), 11, "Alt+P play" },
-        { press ('s', alt), 12, "Alt+S stop" }, { press (K::spaceKey), 560, "Space play/stop" },
-        { press (K::spaceKey, ctrl), 562, "Ctrl+Space record" }, { press (K::spaceKey, shift), 13, "Shift+Space play to end" },
-        { press (K::spaceKey, ctrl | shift), 561, "Ctrl+Shift+Space play all" },
-        { press (K::homeKey, ctrl | alt), 517, "Ctrl+Alt+Home previous cue" },
-        { press (K::endKey, ctrl | alt), 518, "Ctrl+Alt+End next cue" },
-        { press (','), 563, ", nudge clip left" }, { press ('.'), 564, ". nudge clip right" },
-        { press ('n', ctrl), 501, "Ctrl+N new" }, { press ('o', ctrl), 1, "Ctrl+O open" },
-        { press ('w', ctrl), 502, "Ctrl+W close" }, { press ('s', ctrl), 19, "Ctrl+S save" },
-    };
-}
-
 /** A host in which every command of the key map is enabled. */
 void makeEverythingEnabled (AppTestHost& host)
 {
@@ -278,7 +238,7 @@ TEST (CommandKeys, TheKeyMapReachesItsCommandsThroughTheKeyboard)
     AppTestHost host;
     makeEverythingEnabled (host);
     juce::Component focus;
-    const auto rows = keyMap();
+    const auto rows = SelfTestsEditing::keyMap();
     ASSERT_EQ (rows.size(), 61u);
 
     for (const auto& row : rows)
