@@ -32,13 +32,10 @@ MainCommands::MainCommands (MainComponent& owner) : mc (owner)
 
     mc.waveformView.onContextMenu = [this] { showEditViewMenu(); };
     mc.document.addChangeListener (this);
-    mc.addComponentListener (this);
-    componentParentHierarchyChanged (mc);
 }
 
 MainCommands::~MainCommands()
 {
-    mc.removeComponentListener (this);
     mc.document.removeChangeListener (this);
     mc.waveformView.onContextMenu = nullptr;
     mc.removeKeyListener (commandManager.getKeyMappings());
@@ -166,32 +163,6 @@ void MainCommands::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // Cursor, selection, cues, undo and channel choice all change what the menus show.
     commandManager.commandStatusChanged();
-}
-
-void MainCommands::componentParentHierarchyChanged (juce::Component&)
-{
-    // The window is still fitting itself to its new content when this is
-    // called, so the menu bar goes on from a later message, and the window
-    // grows by the bar so that the content keeps its size.
-    juce::WeakReference<MainCommands> weak (this);
-    juce::MessageManager::callAsync ([weak]
-    {
-        if (weak == nullptr)
-            return;
-
-        // Only the old window's pointer is compared, never used: it may be gone.
-        auto& owner = weak->mc;
-        auto* window = owner.findParentComponentOfClass<juce::DocumentWindow>();
-
-        if (window != weak->menuWindow && window != nullptr && window->getContentComponent() == &owner)
-        {
-            const auto size = owner.getBounds();
-            window->setMenuBar (weak.get());
-            window->setContentComponentSize (size.getWidth(), size.getHeight());
-        }
-
-        weak->menuWindow = window;
-    });
 }
 
 //==============================================================================

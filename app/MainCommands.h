@@ -18,15 +18,14 @@ class MainComponent;
 
     The main component owns one and forwards nothing: this object registers
     itself as the command manager's first target, listens to keys anywhere
-    inside the main component, puts its menu bar on the main window once the
-    component sits in one, and shows the right-click menu of the waveform.
+    inside the main component, and shows the right-click menu of the waveform.
+    The main component shows this model in its own menu bar.
     Message thread only.
 */
 class MainCommands : public CommandHost,
                      public juce::ApplicationCommandTarget,
                      public juce::MenuBarModel,
-                     private juce::ChangeListener,
-                     private juce::ComponentListener
+                     private juce::ChangeListener
 {
 public:
     explicit MainCommands (MainComponent& owner);
@@ -124,12 +123,10 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void componentParentHierarchyChanged (juce::Component&) override;
     void chooseTempFolder();
     void showWarningBox (const juce::String& title, const juce::String& text);
 
     MainComponent& mc;
-    juce::DocumentWindow* menuWindow = nullptr;
     std::unique_ptr<juce::FileChooser> tempFolderChooser;
     bool mixPasteDialogOpen = false;
 

@@ -92,6 +92,8 @@ MainComponent::MainComponent (bool isHeadless)
     setView (0);
 
     commands = std::make_unique<MainCommands> (*this);
+    menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
+    addAndMakeVisible (*menuBar);
 
     setWantsKeyboardFocus (true);
     setSize (1100, 680);
@@ -104,6 +106,7 @@ MainComponent::~MainComponent()
     // for jobs, so this only catches an end that did not.
     BackgroundTask::cancelAllAndWait();
 
+    menuBar.reset();
     commands.reset();
     stopTimer();
     juce::Desktop::getInstance().removeDarkModeSettingListener (this);
@@ -139,6 +142,9 @@ void MainComponent::paint (juce::Graphics& g)
 void MainComponent::resized()
 {
     const auto layout = MainLayout::compute (getWidth(), getHeight(), currentView == 1);
+
+    if (menuBar != nullptr)
+        menuBar->setBounds (layout.menuBar);
 
     editViewButton.setBounds (layout.editViewButton);
     openButton.setBounds (layout.openButton);

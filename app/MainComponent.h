@@ -211,6 +211,9 @@ public:
     /** The command manager, menus, clipboards and command windows; made last, gone first. */
     std::unique_ptr<MainCommands> commands;
 
+    /** The menu bar along the top of this component, showing the commands' menus. */
+    std::unique_ptr<juce::MenuBarComponent> menuBar;
+
     /** The status line at start. */
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
 

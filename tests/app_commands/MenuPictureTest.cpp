@@ -91,9 +91,11 @@ TEST_F (MenuPictureTest, TheOpenFileMenuAndTheRightClickMenu)
     WavelotApplication::MainWindow window ("Wavelot");
     auto& mc = *window.mainComponent;
 
-    ASSERT_TRUE (pumpUntil ([&] { return window.getMenuBarComponent() != nullptr; }));
-    EXPECT_EQ (mc.getWidth(), 1100) << "the window grew by the menu bar";
+    ASSERT_NE (mc.menuBar, nullptr);
+    EXPECT_EQ (mc.menuBar->getBounds(), juce::Rectangle<int> (0, 0, 1100, 22)) << "the bar is the content's top strip";
+    EXPECT_EQ (mc.getWidth(), 1100);
     EXPECT_EQ (mc.getHeight(), 680);
+    EXPECT_EQ (window.getMenuBarComponent(), nullptr) << "no second bar on the window";
 
     mc.openFile (audio, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return mc.document.isLoaded(); }));
@@ -102,8 +104,7 @@ TEST_F (MenuPictureTest, TheOpenFileMenuAndTheRightClickMenu)
     mc.document.sendChangeMessage();
     pumpFor (100);
 
-    auto* bar = dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent());
-    ASSERT_NE (bar, nullptr);
+    auto* bar = mc.menuBar.get();
     int height = 0;
     writePicture (pictureOfMenu (window, [bar] { bar->showMenu (0); }, height), "file-menu.png");
     EXPECT_GT (height, 300);
