@@ -70,7 +70,7 @@ void recolourEditorText (juce::Component& component)
 
 void applyTheme (int setting)
 {
-    setPalette (setting == 2 || (setting == 0 && juce::Desktop::getInstance().isDarkModeActive()));
+    setPalette (isDarkTheme (setting));
 
     if (auto* look = dynamic_cast<WavelotLook*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
         look->applyColours();
