@@ -5,6 +5,7 @@
 #include "app/StartupSwitches.h"
 #include "app/Theme.h"
 #include "services/AppFolders.h"
+#include "services/CheckLine.h"
 #include "services/CrashHandler.h"
 #include "services/Logging.h"
 
@@ -102,11 +103,7 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
     {
         disableLetCrashThrough();
         juce::Logger::writeToLog ("Crash log test: crashing on purpose");
-
-        // A write to address zero; the pointer is volatile so the compiler
-        // cannot see that it is null and must really make the write.
-        static int* volatile nowhere = nullptr;
-        *nowhere = 1;
+        crashOnPurpose();
         return;
     }
 
@@ -131,7 +128,7 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
     }
 
     std::fflush (stdout);
-    setApplicationReturnValue (result != 0 ? 1 : 0);
+    setApplicationReturnValue (exitCodeForFailures (result));
     quit();
 }
 

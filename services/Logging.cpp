@@ -109,8 +109,3 @@ juce::File currentLogFile()
 {
     return logFilePath;
 }
-
-StampedLogger* applicationLogger()
-{
-    return applicationLog.get();
-}

@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-class StampedLogger;
-
 /** The run log: one file per run in the log folder, named "Wavelot_" and the
     start time ("%Y-%m-%d_%H-%M-%S") with ".log" ("_2", "_3" ... before ".log"
     when taken), written through StampedLogger as the framework's logger. */
@@ -25,9 +23,6 @@ bool logFilesNewestFirst (const juce::File& a, const juce::File& b);
 
 /** This run's log file; empty before startLogging. */
 juce::File currentLogFile();
-
-/** The logger startLogging made, or nullptr. */
-StampedLogger* applicationLogger();
 
 namespace wavelot::detail
 {
