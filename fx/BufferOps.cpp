@@ -1,5 +1,5 @@
 #include "fx/BufferOps.h"
-#include "fx/FxMath.h"
+#include "fx/FxUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,16 +31,7 @@ void amplify (juce::AudioBuffer<float>& buffer, float gainDb)
 
 float channelPeak (const juce::AudioBuffer<float>& buffer, int channel)
 {
-    if (buffer.hasBeenCleared())
-        return 0.0f;
-
-    const auto* samples = buffer.getReadPointer (channel);
-    float peak = 0.0f;
-
-    for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
-        peak = std::max (peak, std::abs (samples[i]));
-
-    return peak;
+    return buffer.getMagnitude (channel, 0, buffer.getNumSamples());
 }
 
 void normalizePeak (juce::AudioBuffer<float>& buffer, float targetDb, bool linked)
@@ -52,10 +43,7 @@ void normalizePeak (juce::AudioBuffer<float>& buffer, float targetDb, bool linke
 
     if (linked)
     {
-        float peak = 0.0f;
-
-        for (int ch = 0; ch < channels; ++ch)
-            peak = std::max (peak, channelPeak (buffer, ch));
+        const auto peak = buffer.getMagnitude (0, length);
 
         if (peak > 0.0f)
             for (int ch = 0; ch < channels; ++ch)
@@ -71,15 +59,7 @@ void normalizePeak (juce::AudioBuffer<float>& buffer, float targetDb, bool linke
 
 float peakDb (const juce::AudioBuffer<float>& buffer)
 {
-    float peak = 0.0f;
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        peak = std::max (peak, channelPeak (buffer, ch));
-
-    if (! (peak > 0.0f))
-        return -200.0f;
-
-    return std::max (-200.0f, 20.0f * std::log10 (peak));
+    return (float) gainToDb (buffer.getMagnitude (0, buffer.getNumSamples()));
 }
 
 void invert (juce::AudioBuffer<float>& buffer)
