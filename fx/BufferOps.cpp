@@ -8,6 +8,16 @@ namespace fx
 {
 namespace
 {
+float largestChannelPeak (const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = std::max (peak, channelPeak (buffer, ch));
+
+    return peak;
+}
+
 // The gain may be far outside the float range when a channel's peak is tiny
 // (a denormal), so it is applied in double and only the product is stored.
 void scaleChannel (float* samples, int count, double gain) noexcept
@@ -31,7 +41,16 @@ void amplify (juce::AudioBuffer<float>& buffer, float gainDb)
 
 float channelPeak (const juce::AudioBuffer<float>& buffer, int channel)
 {
-    return buffer.getMagnitude (channel, 0, buffer.getNumSamples());
+    if (buffer.hasBeenCleared())
+        return 0.0f;
+
+    const auto* samples = buffer.getReadPointer (channel);
+    float peak = 0.0f;
+
+    for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
+        peak = std::max (peak, std::abs (samples[i]));   // a NaN sample is passed over
+
+    return peak;
 }
 
 void normalizePeak (juce::AudioBuffer<float>& buffer, float targetDb, bool linked)
@@ -43,7 +62,7 @@ void normalizePeak (juce::AudioBuffer<float>& buffer, float targetDb, bool linke
 
     if (linked)
     {
-        const auto peak = buffer.getMagnitude (0, length);
+        const auto peak = largestChannelPeak (buffer);
 
         if (peak > 0.0f)
             for (int ch = 0; ch < channels; ++ch)
@@ -59,7 +78,7 @@ void normalizePeak (juce::AudioBuffer<float>& buffer, float targetDb, bool linke
 
 float peakDb (const juce::AudioBuffer<float>& buffer)
 {
-    return (float) gainToDb (buffer.getMagnitude (0, buffer.getNumSamples()));
+    return (float) gainToDb (largestChannelPeak (buffer));
 }
 
 void invert (juce::AudioBuffer<float>& buffer)
