@@ -1,6 +1,7 @@
 // Document model speed: reading through a layout of many pieces against one
 // store, drawing a three-hour document, cutting thousands of ranges at once,
 // and one playback block.
+#include "bench/OwnTempFolder.h"
 #include "document/AudioDocument.h"
 #include "document/BufferPlayer.h"
 #include "document/StoreWriter.h"
@@ -197,12 +198,5 @@ BENCHMARK (BM_BufferPlayerScrubBlock512)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    // Benchmarks write into their own folder, removed at the end.
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelot-bench-document");
-    setenv ("WAVELOT_TEMP_DIR", folder.getFullPathName().toRawUTF8(), 1);
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    folder.deleteRecursively();
-    return 0;
+    return inOwnTempFolder ("wavelot-bench-document", [&] { runBenchmarks (argc, argv); });
 }

@@ -1,6 +1,7 @@
 // Edit View drawing: one waveform paint at 1920 x 600 of a three-hour
 // document made of 5,000 segments, one spectrogram rebuild at 1600 px with
 // two lanes, and one overview-picture rebuild. Run under xvfb-run.
+#include "bench/OwnTempFolder.h"
 #include "app/Palette.h"
 #include "document/AudioDocument.h"
 #include "document/StoreWriter.h"
@@ -147,16 +148,10 @@ BENCHMARK (BM_OverviewRebuild)->Arg (906)->Arg (1920)->Unit (benchmark::kMillise
 
 int main (int argc, char** argv)
 {
-    // Benchmarks write into their own folder, removed at the end.
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelot-bench-editview");
-    setenv ("WAVELOT_TEMP_DIR", folder.getFullPathName().toRawUTF8(), 1);
+    return inOwnTempFolder ("wavelot-bench-editview", [&]
     {
         juce::ScopedJuceInitialiser_GUI gui;
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
+        runBenchmarks (argc, argv);
         sharedFixture.reset();
-    }
-    folder.deleteRecursively();
-    return 0;
+    });
 }

@@ -1,5 +1,6 @@
 // Sample store throughput: writing an hour of 48 kHz stereo into the page
 // cache, and the min/max of 1,920 screen columns over a three-hour store.
+#include "bench/OwnTempFolder.h"
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
 
@@ -76,12 +77,5 @@ BENCHMARK (BM_MinMax1920ColumnsThreeHours)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {
-    // Benchmarks write into their own folder, removed at the end.
-    auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelot-bench-store");
-    setenv ("WAVELOT_TEMP_DIR", folder.getFullPathName().toRawUTF8(), 1);
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    folder.deleteRecursively();
-    return 0;
+    return inOwnTempFolder ("wavelot-bench-store", [&] { runBenchmarks (argc, argv); });
 }

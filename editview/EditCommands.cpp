@@ -175,31 +175,24 @@ void EditCommands::perform (int id)
 }
 
 //==============================================================================
-void EditCommands::commitPositions (const EditPositions& positions)
-{
-    host.setTargetPositions (positions);
-}
-
 void EditCommands::moveCursorTo (juce::int64 p)
 {
     if (host.isPlaying())
         host.stopTransport();
 
-    auto positions = host.getTargetPositions();
-    const auto scroll = SelectionMoves::moveCursor (positions, p);
-    commitPositions (positions);
-
-    if (scroll)
-        host.scrollViewTo (*scroll);
-
-    host.notifyViewChanged();
+    applyMove (SelectionMoves::moveCursor, p);
 }
 
 void EditCommands::extendSelectionTo (juce::int64 p)
 {
+    applyMove (SelectionMoves::extendSelection, p);
+}
+
+void EditCommands::applyMove (Move move, juce::int64 p)
+{
     auto positions = host.getTargetPositions();
-    const auto scroll = SelectionMoves::extendSelection (positions, p);
-    commitPositions (positions);
+    const auto scroll = move (positions, p);
+    host.setTargetPositions (positions);
 
     if (scroll)
         host.scrollViewTo (*scroll);
@@ -220,7 +213,7 @@ void EditCommands::performMove (int id)
 
         if (SelectionMoves::snapToZeroCrossings (id, host.getDocument(), positions))
         {
-            commitPositions (positions);
+            host.setTargetPositions (positions);
             host.notifyViewChanged();
         }
         return;
@@ -229,7 +222,7 @@ void EditCommands::performMove (int id)
     if (id >= selectionLeftSideLeft && id <= selectionRightSideRight)
     {
         SelectionMoves::nudgeEdge (id, positions);
-        commitPositions (positions);
+        host.setTargetPositions (positions);
         host.notifyViewChanged();
         return;
     }

@@ -52,7 +52,11 @@ private:
         text says what happened (empty for nothing selected). */
     bool copySelection (juce::String& status);
     void performMove (int commandId);
-    void commitPositions (const EditPositions& positions);
+
+    /** A cursor move or a selection extension to p on the edit target, with
+        the view following when the move asks for it. */
+    using Move = std::optional<juce::int64> (*) (EditPositions&, juce::int64);
+    void applyMove (Move move, juce::int64 p);
 
     EditViewHost& host;
 };

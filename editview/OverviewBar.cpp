@@ -4,7 +4,6 @@
 
 namespace
 {
-constexpr juce::int64 minimumViewWidth = 16;
 const juce::Colour stripBackground (0xff0a0f0b);
 const juce::Colour yellow (0xffffd60a);
 } // namespace
@@ -115,8 +114,8 @@ void OverviewBar::mouseDrag (const juce::MouseEvent& e)
     switch (dragMode)
     {
         case inside:    view.setViewStart (p - dragOffset); break;
-        case leftEdge:  view.showRange (std::min (p, ve - minimumViewWidth), ve); break;
-        case rightEdge: view.showRange (vs, std::max (p, vs + minimumViewWidth)); break;
+        case leftEdge:  view.showRange (std::min (p, ve - WaveformView::minimumViewWidth), ve); break;
+        case rightEdge: view.showRange (vs, std::max (p, vs + WaveformView::minimumViewWidth)); break;
         default:        break;
     }
 }
@@ -138,17 +137,12 @@ void OverviewBar::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
     if (! document.isLoaded())
         return;
 
-    const auto vs = document.viewStart, ve = document.viewEnd, width = ve - vs;
-    if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY))
-    {
-        view.setViewStart (vs - (juce::int64) ((double) width * wheel.deltaX * 0.5));
-        return;
-    }
-
+    // Zooming about a point outside the box would throw the view elsewhere: the centre stays.
+    const auto vs = document.viewStart, ve = document.viewEnd;
     auto anchor = xToSample (e.x);
     if (anchor < vs || anchor > ve)
-        anchor = vs + width / 2;
-    view.zoomAbout (wheel.deltaY > 0 ? 0.8 : 1.25, anchor);
+        anchor = vs + (ve - vs) / 2;
+    view.scrollOrZoom (wheel, anchor);
 }
 
 void OverviewBar::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -243,31 +237,27 @@ void OverviewBar::paint (juce::Graphics& g)
     g.setColour (yellow.withAlpha ((juce::uint8) 230));
     g.fillRect (sampleToX (document.cursor), 1.0f, 1.0f, (float) ih);
 
-    lastHeadX = -1;
-    if (view.getPlayPosition)
+    const float headX = currentHeadX();
+    lastHeadX = headX >= 0.0f ? (int) headX : -1;
+    if (headX >= 0.0f)
     {
-        const auto p = view.getPlayPosition();
-        if (p >= 0)
-        {
-            const float x = sampleToX (p);
-            lastHeadX = (int) x;
-            g.setColour (juce::Colour (0xffff453a));
-            g.fillRect (x, 1.0f, 1.5f, (float) ih);
-        }
+        g.setColour (juce::Colour (0xffff453a));
+        g.fillRect (headX, 1.0f, 1.5f, (float) ih);
     }
 }
 
-int OverviewBar::currentHeadX() const
+float OverviewBar::currentHeadX() const
 {
     if (! view.getPlayPosition)
-        return -1;
+        return -1.0f;
     const auto p = view.getPlayPosition();
-    return p >= 0 ? (int) sampleToX (p) : -1;
+    return p >= 0 ? sampleToX (p) : -1.0f;
 }
 
 void OverviewBar::refreshHead()
 {
-    const int x = hasAudio() ? currentHeadX() : -1;
+    const float headX = hasAudio() ? currentHeadX() : -1.0f;
+    const int x = headX >= 0.0f ? (int) headX : -1;
     if (x == lastHeadX)
         return;
 

@@ -55,7 +55,8 @@ private:
     int innerHeight() const noexcept { return std::max (getHeight() - 2, 0); }
     bool hasAudio() const noexcept   { return document.isLoaded() && document.getLength() > 0; }
     void updateMouseCursor (float x);
-    int currentHeadX() const;
+    /** The play head's x, or -1 when none is shown. */
+    float currentHeadX() const;
 
     AudioDocument& document;
     WaveformView& view;

@@ -115,6 +115,13 @@ void TransportPanel::setLevels (float left, float right)
     meter.setLevels (left, right);
 }
 
+bool TransportPanel::isWideWidth (int width) noexcept
+{
+    const int g = width / 2 - 120;
+    const int e = std::max (width - 8, 0);
+    return g - 4 >= 250 && e - g - 236 >= 310;
+}
+
 void TransportPanel::resized()
 {
     const int w = getWidth(), h = getHeight();
@@ -131,7 +138,7 @@ void TransportPanel::resized()
     const int e = std::max (w - 8, 0);
 
     const int g = w / 2 - 120;
-    wide = g - 4 >= 250 && e - g - 236 >= 310;
+    const bool wide = isWideWidth (w);
     const int cell = wide ? 48 : 38;
     const int row = wide ? 38 : 36;
     const int blockWidth = wide ? 240 : 190;

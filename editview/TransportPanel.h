@@ -57,9 +57,9 @@ public:
     GlyphButton& getButton (int glyph) const { return *buttons[(size_t) glyph]; }
     LevelMeter& getMeter() noexcept { return meter; }
 
-    /** The panel width from which the layout is wide. */
-    static constexpr int minimumWideWidth = 867;
-    bool isWideLayout() const noexcept { return wide; }
+    /** Whether a panel of that width has room for the wide layout (867 px or more). */
+    static bool isWideWidth (int width) noexcept;
+    bool isWideLayout() const noexcept { return isWideWidth (getWidth()); }
 
     juce::Rectangle<int> getClockArea() const noexcept   { return clockArea; }
     juce::Rectangle<int> getReadoutArea() const noexcept { return readoutArea; }
@@ -86,7 +86,6 @@ private:
     std::unique_ptr<StatusRepaint> statusRepaint;
 
     juce::Rectangle<int> clockArea, readoutArea, statusArea;
-    bool wide = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransportPanel)
 };

@@ -4,7 +4,6 @@
 
 namespace
 {
-constexpr juce::int64 minimumViewWidth = 16;
 constexpr int dragRepeatMs = 30;
 constexpr float channelBandFraction = 0.12f;
 } // namespace
@@ -57,12 +56,6 @@ int WaveformView::channelAt (int y) const noexcept
     if ((float) y > waveH - channelBandFraction * waveH)
         return 2;
     return 3;
-}
-
-bool WaveformView::isOverTimeRuler (juce::Point<int> p) const noexcept
-{
-    const int h = std::min (getHeight(), timeRulerHeight);
-    return p.x >= 0 && p.x < getWaveWidth() && p.y >= getHeight() - h && p.y < getHeight();
 }
 
 void WaveformView::notifyChanged()
@@ -145,6 +138,15 @@ void WaveformView::zoomToSelection()
     notifyChanged();
 }
 
+void WaveformView::scrollOrZoom (const juce::MouseWheelDetails& wheel, juce::int64 anchor)
+{
+    const auto width = document.viewEnd - document.viewStart;
+    if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY))
+        setViewStart (document.viewStart - (juce::int64) ((double) width * wheel.deltaX * 0.5));
+    else
+        zoomAbout (wheel.deltaY > 0 ? 0.8 : 1.25, anchor);
+}
+
 void WaveformView::setMarkers (std::vector<Marker> newMarkers)
 {
     markers = std::move (newMarkers);
@@ -175,7 +177,7 @@ void WaveformView::autoScroll (int x)
 
 void WaveformView::mouseMove (const juce::MouseEvent& e)
 {
-    setMouseCursor (document.isLoaded() && isOverTimeRuler (e.getPosition())
+    setMouseCursor (document.isLoaded() && getTimeRulerArea().contains (e.getPosition())
                         ? juce::MouseCursor::LeftRightResizeCursor
                         : juce::MouseCursor::NormalCursor);
 }
@@ -188,7 +190,7 @@ void WaveformView::mouseDown (const juce::MouseEvent& e)
     const int x = e.x, y = e.y;
     const bool rightButton = e.mods.isRightButtonDown();
 
-    if (! rightButton && isOverTimeRuler ({ x, y }))
+    if (! rightButton && getTimeRulerArea().contains (x, y))
     {
         scrubbing = true;
         beginDragAutoRepeat (dragRepeatMs);
@@ -294,16 +296,12 @@ void WaveformView::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     if (! document.isLoaded())
         return;
 
-    const auto width = document.viewEnd - document.viewStart;
-    if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY))
-        setViewStart (document.viewStart - (juce::int64) ((double) width * wheel.deltaX * 0.5));
-    else
-        zoomAbout (wheel.deltaY > 0 ? 0.8 : 1.25, xToSample (e.x));
+    scrollOrZoom (wheel, xToSample (e.x));
 }
 
 juce::String WaveformView::getTooltip()
 {
-    if (document.isLoaded() && isOverTimeRuler (getMouseXYRelative()))
+    if (document.isLoaded() && getTimeRulerArea().contains (getMouseXYRelative()))
         return "Drag along the ruler to scrub";
     return {};
 }

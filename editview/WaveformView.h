@@ -77,6 +77,9 @@ public:
     static constexpr int timeRulerHeight = 20;
     static constexpr int levelRulerWidth = 44;
 
+    /** The narrowest view the range operations make, unless the document is shorter. */
+    static constexpr juce::int64 minimumViewWidth = 16;
+
     int getWaveWidth() const noexcept   { return std::max (getWidth() - levelRulerWidth, 0); }
     int getWaveHeight() const noexcept  { return std::max (getHeight() - timeRulerHeight, 0); }
     juce::Rectangle<int> getTimeRulerArea() const noexcept;
@@ -111,6 +114,11 @@ public:
 
     /** Shows the selection, at least 16 samples wide; nothing without one. */
     void zoomToSelection();
+
+    /** What a wheel event does to the view: a mostly horizontal one scrolls
+        (a full unit by half the width), any other zooms in (up) or out (down
+        or no movement) about the anchor. */
+    void scrollOrZoom (const juce::MouseWheelDetails& wheel, juce::int64 anchor);
 
     //==========================================================================
     void setMarkers (std::vector<Marker> newMarkers);
@@ -171,7 +179,6 @@ public:
     AudioDocument& getDocument() const noexcept { return document; }
 
 private:
-    bool isOverTimeRuler (juce::Point<int>) const noexcept;
     void autoScroll (int x);
     void notifyChanged();
     juce::int64 liveTakeExtent() const noexcept;

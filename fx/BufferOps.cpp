@@ -1,5 +1,5 @@
 #include "fx/BufferOps.h"
-#include "fx/FxMath.h"
+#include "fx/FxUtil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +8,16 @@ namespace fx
 {
 namespace
 {
+float largestChannelPeak (const juce::AudioBuffer<float>& buffer)
+{
+    float peak = 0.0f;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        peak = std::max (peak, channelPeak (buffer, ch));
+
+    return peak;
+}
+
 // The gain may be far outside the float range when a channel's peak is tiny
 // (a denormal), so it is applied in double and only the product is stored.
 void scaleChannel (float* samples, int count, double gain) noexcept
@@ -38,7 +48,7 @@ float channelPeak (const juce::AudioBuffer<float>& buffer, int channel)
     float peak = 0.0f;
 
     for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
-        peak = std::max (peak, std::abs (samples[i]));
+        peak = std::max (peak, std::abs (samples[i]));   // a NaN sample is passed over
 
     return peak;
 }
@@ -52,10 +62,7 @@ void normalizePeak (juce::AudioBuffer<float>& buffer, float targetDb, bool linke
 
     if (linked)
     {
-        float peak = 0.0f;
-
-        for (int ch = 0; ch < channels; ++ch)
-            peak = std::max (peak, channelPeak (buffer, ch));
+        const auto peak = largestChannelPeak (buffer);
 
         if (peak > 0.0f)
             for (int ch = 0; ch < channels; ++ch)
@@ -71,15 +78,7 @@ void normalizePeak (juce::AudioBuffer<float>& buffer, float targetDb, bool linke
 
 float peakDb (const juce::AudioBuffer<float>& buffer)
 {
-    float peak = 0.0f;
-
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        peak = std::max (peak, channelPeak (buffer, ch));
-
-    if (! (peak > 0.0f))
-        return -200.0f;
-
-    return std::max (-200.0f, 20.0f * std::log10 (peak));
+    return (float) gainToDb (largestChannelPeak (buffer));
 }
 
 void invert (juce::AudioBuffer<float>& buffer)

@@ -1,7 +1,6 @@
 #include "fx/Loudness.h"
 
 #include "fx/Compressor.h"
-
 #include "fx/TruePeakMeter.h"
 
 #include <algorithm>
@@ -80,7 +79,8 @@ double maxLoudness (const std::vector<double>& windows)
     return best;
 }
 
-double gatedIntegrated (const std::vector<double>& windows)
+/** The mean square of the windows above the absolute gate (-70 LUFS), or 0 when none is. */
+double meanAboveAbsoluteGate (const std::vector<double>& windows)
 {
     double sum = 0.0;
     size_t count = 0;
@@ -90,12 +90,18 @@ double gatedIntegrated (const std::vector<double>& windows)
             sum += z;
             ++count;
         }
-    if (count == 0)
+    return count == 0 ? 0.0 : sum / (double) count;
+}
+
+double gatedIntegrated (const std::vector<double>& windows)
+{
+    const double ungated = meanAboveAbsoluteGate (windows);
+    if (ungated <= 0.0)
         return negInf;
 
-    const double relativeGate = lufsOf (sum / (double) count) - 10.0;
-    sum = 0.0;
-    count = 0;
+    const double relativeGate = lufsOf (ungated) - 10.0;
+    double sum = 0.0;
+    size_t count = 0;
     for (double z : windows)
     {
         const double l = lufsOf (z);
@@ -110,18 +116,11 @@ double gatedIntegrated (const std::vector<double>& windows)
 
 double loudnessRange (const std::vector<double>& windows)
 {
-    double sum = 0.0;
-    size_t count = 0;
-    for (double z : windows)
-        if (z > 0.0 && lufsOf (z) > -70.0)
-        {
-            sum += z;
-            ++count;
-        }
-    if (count == 0)
+    const double ungated = meanAboveAbsoluteGate (windows);
+    if (ungated <= 0.0)
         return 0.0;
 
-    const double gate = lufsOf (sum / (double) count) - 20.0;
+    const double gate = lufsOf (ungated) - 20.0;
     std::vector<double> levels;
     for (double z : windows)
     {
@@ -139,15 +138,6 @@ double loudnessRange (const std::vector<double>& windows)
     return levels[high] - levels[low];
 }
 
-double samplePeak (const juce::AudioBuffer<float>& buffer)
-{
-    if (buffer.hasBeenCleared())
-        return 0.0;
-    float peak = 0.0f;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        peak = std::max (peak, buffer.getMagnitude (c, 0, buffer.getNumSamples()));
-    return peak;
-}
 } // namespace
 
 Loudness measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate, const ProgressFn& progress)
@@ -205,7 +195,7 @@ Loudness measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleR
     result.integratedLufs = gatedIntegrated (momentary);
     result.shortTermMaxLufs = maxLoudness (shortTerm);
     result.loudnessRangeLu = loudnessRange (shortTerm);
-    result.samplePeakDbfs = gainToDb (samplePeak (buffer));
+    result.samplePeakDbfs = gainToDb (buffer.getMagnitude (0, length));
 
     if (! reportProgress (progress, 0.6f))
         return result;

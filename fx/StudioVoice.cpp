@@ -102,15 +102,10 @@ float compressorThreshold (const juce::AudioBuffer<float>& buffer, double sample
     if (blocks <= 0)
         return -20.0f - 10.0f;
 
-    std::vector<double> levels ((size_t) blocks, -200.0);
-    if (! buffer.hasBeenCleared())
-        for (int j = 0; j < blocks; ++j)
-        {
-            float peak = 0.0f;
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                peak = std::max (peak, buffer.getMagnitude (c, j * B, B));
-            levels[(size_t) j] = gainToDb (peak);
-        }
+    // A buffer flagged as cleared reads as silence: every block at -200.
+    std::vector<double> levels ((size_t) blocks);
+    for (int j = 0; j < blocks; ++j)
+        levels[(size_t) j] = gainToDb (buffer.getMagnitude (j * B, B));
     std::sort (levels.begin(), levels.end());
     return (float) (levels[(size_t) ((double) (blocks - 1) * 0.95)] - 10.0);
 }

@@ -3,6 +3,7 @@
 #include "document/StoreWriter.h"
 #include "editview/EditCommands.h"
 #include "editview/WaveformView.h"
+#include "tests/editview/DocumentFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,7 @@
 
 namespace commands_test
 {
-/** A document of generated audio: sample (channel, i) = fn (channel, i). */
-inline void loadAudio (AudioDocument& doc, int channels, int length, double rate,
-                       const std::function<float (int, int)>& fn)
-{
-    juce::AudioBuffer<float> buffer (channels, length);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample (c, i, fn (c, i));
-
-    auto store = storeFromBuffer (buffer);
-    ASSERT_NE (store, nullptr);
-    doc.loadStore (store, rate, 16, juce::File(), false);
-}
+using editview_test::loadAudio;
 
 /** A ramp that tells every sample apart: channel 0 i / 2^20, channel 1 negative. */
 inline float rampSample (int channel, int i)
