@@ -197,8 +197,10 @@ SampleStorePtr Clipboards::writeCurrentToStore (juce::String& error) const
 //==============================================================================
 double Clipboards::clampMixDb (double db) noexcept
 {
+    // A typed "1e999" is as much a non-number as NaN: like every effect
+    // value, it reads as 0 dB rather than the loudest volume allowed.
     if (! std::isfinite (db))
-        return std::isnan (db) ? 0.0 : (db > 0 ? maximumMixDb : minimumMixDb);
+        return 0.0;
 
     return juce::jlimit (minimumMixDb, maximumMixDb, db);
 }

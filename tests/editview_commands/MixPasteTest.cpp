@@ -93,8 +93,8 @@ TEST_F (MixPasteTest, VolumeIsLimitedAndANonNumberReadsAsZeroDecibels)
         { -100.0, 0.0f },
         { -1e9, 0.0f },
         { 1000.0, 100.0f },
-        { std::numeric_limits<double>::infinity(), 100.0f },
-        { -std::numeric_limits<double>::infinity(), 0.0f },
+        { std::numeric_limits<double>::infinity(), 1.0f },
+        { -std::numeric_limits<double>::infinity(), 1.0f },
         { std::numeric_limits<double>::quiet_NaN(), 1.0f },
     };
 
