@@ -171,30 +171,27 @@ void AudioDocument::pushUndo (const juce::String& name)
 
 void AudioDocument::undo()
 {
-    if (undoStack.empty())
-        return;
-
-    auto current = makeSnapshot();
-    current.name = undoStack.back().name;
-    redoStack.push_back (std::move (current));
-
-    const auto step = std::move (undoStack.back());
-    undoStack.pop_back();
-    restoreSnapshot (step);
-    afterEdit();
+    moveStep (undoStack, redoStack);
 }
 
 void AudioDocument::redo()
 {
-    if (redoStack.empty())
+    moveStep (redoStack, undoStack);
+}
+
+void AudioDocument::moveStep (std::deque<Snapshot>& from, std::deque<Snapshot>& to)
+{
+    if (from.empty())
         return;
 
+    // The state being left goes on the other stack under the step's name, so
+    // a step keeps its name while it moves back and forth.
     auto current = makeSnapshot();
-    current.name = redoStack.back().name;
-    undoStack.push_back (std::move (current));
+    current.name = from.back().name;
+    to.push_back (std::move (current));
 
-    const auto step = std::move (redoStack.back());
-    redoStack.pop_back();
+    const auto step = std::move (from.back());
+    from.pop_back();
     restoreSnapshot (step);
     afterEdit();
 }

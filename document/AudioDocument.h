@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autoedit/LevelEdit.h"
+#include "document/ExportFormat.h"
 #include "document/Layout.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -10,20 +11,6 @@
 #include <functional>
 #include <utility>
 #include <vector>
-
-// The cue record is the export writer's, so a document's cues pass to it and
-// come back from WAV cue import unconverted. Until that header is part of the
-// build, the same record is declared here.
-#if __has_include("document/ExportFormat.h")
- #include "document/ExportFormat.h"
-#else
-/** A cue: a position in samples from the start, and a name. */
-struct ExportCue
-{
-    juce::int64 position = 0;
-    juce::String name;
-};
-#endif
 
 /** One open file of the Edit View: its audio (an immutable Layout over shared
     sample stores), cues, rate and channel count, where it came from, the
@@ -243,9 +230,10 @@ public:
 private:
     static juce::String makeDocumentId();
 
-    /** Writes the first count samples of every channel of buffer into a new
-        store, in blocks; nullptr when any write failed. */
-    static SampleStorePtr writeNewStore (const juce::AudioBuffer<float>& buffer, int count);
+    /** Writes the audio that makeAudio gives into a new store, in blocks.
+        nullptr, with the message in error, when the memory for the audio or
+        any write failed. */
+    static SampleStorePtr storeNewAudio (const std::function<juce::AudioBuffer<float>()>& makeAudio, juce::String& error);
 
     /** Rewrites the masked channels of the clamped [from, to); a null buffer
         silences them. Writes the new store before anything changes. */
@@ -264,6 +252,9 @@ private:
     /** Records the step, installs the cut layout and finishes a removal. */
     void finishRemoval (const juce::String& stepName, Layout::SegmentList pieces,
                         const std::vector<SampleRange>& removed);
+
+    /** Undo or redo: restores the top of from, keeping the current state on to. */
+    void moveStep (std::deque<Snapshot>& from, std::deque<Snapshot>& to);
 
     LayoutPtr layout;
     std::deque<Snapshot> undoStack, redoStack;

@@ -187,21 +187,20 @@ bool AudioDocument::applyAutoEdit (std::vector<autoedit::LevelEdit> levelEdits,
             auto before = current->slice (d, h);
             pieces.insert (pieces.end(), before.begin(), before.end());
 
-            const int n = (int) (e - h);
-            juce::AudioBuffer<float> audio (channels, n);
+            auto store = storeNewAudio ([&]
+            {
+                const int n = (int) (e - h);
+                juce::AudioBuffer<float> audio (channels, n);
 
-            for (int c = 0; c < channels; ++c)
-                current->read (c, h, n, audio.getWritePointer (c));
+                for (int c = 0; c < channels; ++c)
+                    current->read (c, h, n, audio.getWritePointer (c));
 
-            applyLevelEdit (audio, edit, rate);
-
-            auto store = writeNewStore (audio, n);
+                applyLevelEdit (audio, edit, rate);
+                return audio;
+            }, error);
 
             if (store == nullptr)
-            {
-                error = diskFullMessage;
                 return false;
-            }
 
             pieces.push_back ({ store, 0, store->length });
             d = e;

@@ -5,23 +5,36 @@
 #include <cmath>
 #include <new>
 
-SampleStorePtr AudioDocument::writeNewStore (const juce::AudioBuffer<float>& buffer, int count)
+SampleStorePtr AudioDocument::storeNewAudio (const std::function<juce::AudioBuffer<float>()>& makeAudio, juce::String& error)
 {
     constexpr int writeBlockSize = 65536;
 
-    StoreWriter writer (buffer.getNumChannels());
-
-    for (int done = 0; done < count;)
+    try
     {
-        const int n = std::min (writeBlockSize, count - done);
+        const auto audio = makeAudio();
+        const int count = audio.getNumSamples();
+        StoreWriter writer (audio.getNumChannels());
 
-        if (! writer.appendBuffer (buffer, done, n))
-            return nullptr;
+        for (int done = 0; done < count; done += writeBlockSize)
+        {
+            if (! writer.appendBuffer (audio, done, std::min (writeBlockSize, count - done)))
+            {
+                error = diskFullMessage;
+                return nullptr;
+            }
+        }
 
-        done += n;
+        if (auto store = writer.finish())
+            return store;
+
+        error = diskFullMessage;
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = outOfMemoryMessage;
     }
 
-    return writer.finish();
+    return nullptr;
 }
 
 void AudioDocument::shiftCues (juce::int64 start, juce::int64 removed, juce::int64 inserted)
@@ -175,9 +188,7 @@ bool AudioDocument::insertBuffer (const juce::AudioBuffer<float>& buffer, juce::
     if (count <= 0 || buffer.getNumChannels() <= 0)
         return true;
 
-    SampleStorePtr store;
-
-    try
+    const auto store = storeNewAudio ([&]
     {
         juce::AudioBuffer<float> converted (channels, count);
         const int sourceChannels = buffer.getNumChannels();
@@ -196,19 +207,11 @@ bool AudioDocument::insertBuffer (const juce::AudioBuffer<float>& buffer, juce::
                 converted.copyFrom (c, 0, buffer, std::min (c, sourceChannels - 1), 0, count);
         }
 
-        store = writeNewStore (converted, count);
-    }
-    catch (const std::bad_alloc&)
-    {
-        error = outOfMemoryMessage;
-        return false;
-    }
+        return converted;
+    }, error);
 
     if (store == nullptr)
-    {
-        error = diskFullMessage;
         return false;
-    }
 
     if (! loaded)
     {
@@ -241,9 +244,7 @@ bool AudioDocument::rewriteChannels (juce::int64 from, juce::int64 to, int mask,
         return false;
     }
 
-    SampleStorePtr store;
-
-    try
+    const auto store = storeNewAudio ([&]
     {
         auto audio = readRange (from, to);
         const int count = audio.getNumSamples();
@@ -273,19 +274,11 @@ bool AudioDocument::rewriteChannels (juce::int64 from, juce::int64 to, int mask,
                 audio.copyFrom (c, 0, *buffer, j, 0, n);
         }
 
-        store = writeNewStore (audio, count);
-    }
-    catch (const std::bad_alloc&)
-    {
-        error = outOfMemoryMessage;
-        return false;
-    }
+        return audio;
+    }, error);
 
     if (store == nullptr)
-    {
-        error = diskFullMessage;
         return false;
-    }
 
     replaceRange (from, to, { { store, 0, store->length } });
     return true;

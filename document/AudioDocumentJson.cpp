@@ -97,9 +97,13 @@ bool AudioDocument::fromJson (const juce::var& state)
                 found = opened.emplace (storeId, std::move (store)).first;
             }
 
-            pieces.push_back ({ found->second,
-                                int64Property (element, "offset", 0),
-                                int64Property (element, "length", 0) });
+            // Pieces written by this program lie inside their stores; numbers
+            // from a damaged state are kept there too, so no sum of them can
+            // overflow and the document never claims audio nobody holds.
+            const auto storeLength = found->second->length;
+            const auto offset = juce::jlimit ((juce::int64) 0, storeLength, int64Property (element, "offset", 0));
+            const auto length = juce::jlimit ((juce::int64) 0, storeLength - offset, int64Property (element, "length", 0));
+            pieces.push_back ({ found->second, offset, length });
         }
     }
 

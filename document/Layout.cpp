@@ -68,28 +68,14 @@ Layout::SegmentList concatSegments (Layout::SegmentList first,
 
 Layout::SegmentList Layout::slice (juce::int64 from, juce::int64 to) const
 {
-    from = juce::jlimit ((juce::int64) 0, totalLength, from);
-    to = juce::jlimit ((juce::int64) 0, totalLength, to);
-
     SegmentList result;
 
-    if (to <= from)
-        return result;
-
-    for (int i = findSegment (from); i >= 0 && i < (int) segments.size(); ++i)
-    {
-        const auto pieceStart = starts[(size_t) i];
-
-        if (pieceStart >= to)
-            break;
-
-        const auto& piece = segments[(size_t) i];
-        const auto a = std::max (from, pieceStart);
-        const auto b = std::min (to, pieceStart + piece.length);
-
-        if (b > a)
-            result.push_back ({ piece.store, piece.offset + (a - pieceStart), b - a });
-    }
+    forEachOverlap (juce::jlimit ((juce::int64) 0, totalLength, from),
+                    juce::jlimit ((juce::int64) 0, totalLength, to),
+                    [&result] (const Segment& piece, juce::int64 offset, juce::int64 a, juce::int64 b)
+                    {
+                        result.push_back ({ piece.store, offset, b - a });
+                    });
 
     return result;
 }
@@ -103,11 +89,6 @@ int Layout::findSegment (juce::int64 position) const noexcept
     return (int) (next - starts.begin()) - 1;
 }
 
-int Layout::firstSegmentFor (juce::int64 from) const noexcept
-{
-    return std::max (0, findSegment (std::max (from, (juce::int64) 0)));
-}
-
 void Layout::read (int channel, juce::int64 start, int count, float* dest) const noexcept
 {
     if (count <= 0)
@@ -116,25 +97,12 @@ void Layout::read (int channel, juce::int64 start, int count, float* dest) const
     const auto end = start + count;
     juce::int64 filled = start; // everything before this position is written
 
-    for (int i = firstSegmentFor (start); i < (int) segments.size(); ++i)
+    forEachOverlap (start, end, [&] (const Segment& piece, juce::int64 from, juce::int64 a, juce::int64 b)
     {
-        const auto pieceStart = starts[(size_t) i];
-
-        if (pieceStart >= end)
-            break;
-
-        const auto& piece = segments[(size_t) i];
-        const auto a = std::max (start, pieceStart);
-        const auto b = std::min (end, pieceStart + piece.length);
-
-        if (b <= a)
-            continue;
-
         // Only the gaps are cleared, so a covered block is written once.
         if (a > filled)
             std::memset (dest + (filled - start), 0, sizeof (float) * (size_t) (a - filled));
 
-        const auto from = piece.offset + (a - pieceStart);
         const auto* samples = piece.store->getChannelData (channel);
 
         // Pieces lie inside their stores, so the common case is one plain
@@ -144,7 +112,7 @@ void Layout::read (int channel, juce::int64 start, int count, float* dest) const
         else
             piece.store->read (channel, from, (int) (b - a), dest + (a - start));
         filled = b;
-    }
+    });
 
     if (end > filled)
         std::memset (dest + (filled - start), 0, sizeof (float) * (size_t) (end - filled));
@@ -156,26 +124,14 @@ void Layout::getMinMax (int channel, juce::int64 from, juce::int64 to, float& mi
     max = -1.0f;
     bool any = false;
 
-    for (int i = firstSegmentFor (from); i < (int) segments.size(); ++i)
+    forEachOverlap (from, to, [&] (const Segment& piece, juce::int64 offset, juce::int64 a, juce::int64 b)
     {
-        const auto pieceStart = starts[(size_t) i];
-
-        if (pieceStart >= to)
-            break;
-
-        const auto& piece = segments[(size_t) i];
-        const auto a = std::max (from, pieceStart);
-        const auto b = std::min (to, pieceStart + piece.length);
-
-        if (b <= a)
-            continue;
-
         float lo = 0.0f, hi = 0.0f;
-        piece.store->getMinMax (channel, piece.offset + (a - pieceStart), piece.offset + (b - pieceStart), lo, hi);
+        piece.store->getMinMax (channel, offset, offset + (b - a), lo, hi);
         min = std::min (min, lo);
         max = std::max (max, hi);
         any = true;
-    }
+    });
 
     if (! any)
         min = max = 0.0f;

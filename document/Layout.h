@@ -2,6 +2,7 @@
 
 #include "document/SampleStore.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -60,8 +61,30 @@ private:
 
     Layout (SegmentList pieces, std::vector<juce::int64> pieceStarts, juce::int64 length);
 
-    /** The first piece a read of [from, ...) visits. */
-    int firstSegmentFor (juce::int64 from) const noexcept;
+    /** Calls visit (piece, offset inside its store, a, b) for every piece
+        that overlaps [from, to), in order, where [a, b) is the non-empty
+        overlap in document positions. Allocates nothing. */
+    template <typename Visitor>
+    void forEachOverlap (juce::int64 from, juce::int64 to, Visitor&& visit) const
+    {
+        if (to <= from || from >= totalLength)
+            return;
+
+        for (auto i = (size_t) std::max (0, findSegment (std::max (from, (juce::int64) 0))); i < segments.size(); ++i)
+        {
+            const auto pieceStart = starts[i];
+
+            if (pieceStart >= to)
+                break;
+
+            const auto& piece = segments[i];
+            const auto a = std::max (from, pieceStart);
+            const auto b = std::min (to, pieceStart + piece.length);
+
+            if (b > a)
+                visit (piece, piece.offset + (a - pieceStart), a, b);
+        }
+    }
 
     JUCE_DECLARE_NON_COPYABLE (Layout)
 };

@@ -79,6 +79,8 @@ struct FfmpegAudioReader::Decoder
     AVFrame* frame = nullptr;
     SwrContext* resampler = nullptr;
     int resamplerFormat = -1;
+    int resamplerChannels = -1;
+    int resamplerRate = -1;
     int streamIndex = -1;
     bool drained = false;
 };
@@ -414,6 +416,8 @@ void FfmpegAudioReader::takeFrame()
     for (auto& b : convertBuffers)
         planes.push_back (b.data());
 
+    int available = frames;
+
     if (format == AV_SAMPLE_FMT_FLT)
     {
         const auto* interleaved = reinterpret_cast<const float*> (frame->extended_data[0]);
@@ -423,7 +427,10 @@ void FfmpegAudioReader::takeFrame()
     }
     else
     {
-        if (d.resampler == nullptr || d.resamplerFormat != frame->format)
+        // A stream may change its layout part-way; a converter set up for
+        // more channels than this frame has would read and write past its planes.
+        if (d.resampler == nullptr || d.resamplerFormat != frame->format || d.resamplerChannels != frameChannels
+            || d.resamplerRate != frame->sample_rate)
         {
             swr_free (&d.resampler);
             if (swr_alloc_set_opts2 (&d.resampler, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
@@ -434,15 +441,21 @@ void FfmpegAudioReader::takeFrame()
                 return;
             }
             d.resamplerFormat = frame->format;
+            d.resamplerChannels = frameChannels;
+            d.resamplerRate = frame->sample_rate;
         }
 
         const int converted = swr_convert (d.resampler, reinterpret_cast<uint8_t**> (planes.data()), frames,
                                            const_cast<const uint8_t**> (frame->extended_data), frames);
         if (converted <= 0)
             return;
+
+        // Only what the converter gave back is audio; the rest of the
+        // buffers holds an earlier frame.
+        available = converted;
     }
 
-    appendPlanar (planes.data(), frames, frameChannels);
+    appendPlanar (planes.data(), available, frameChannels);
 }
 
 void FfmpegAudioReader::appendPlanar (const float* const* data, int frames, int frameChannels)

@@ -107,6 +107,22 @@ TEST (DocumentJson, StoresLeftByACrashAreReopenedAndPiecesThatContinueMerge)
     EXPECT_EQ (doc.getLayout()->segments[0].store->dir, tempAudioFolder()) << "a missing folder falls back to the temp folder";
 }
 
+TEST (DocumentJson, PiecesAreKeptInsideTheAudioTheirStoreHolds)
+{
+    const auto id = leaveRawFiles (1, 1000, 6);
+    const juce::int64 huge = std::numeric_limits<juce::int64>::max() - 10;
+    AudioDocument doc;
+    ASSERT_TRUE (doc.fromJson (parse ("{\"channels\": 1, \"segments\": ["
+                                      + segmentJson (id, 1, -50, 100) + ", " + segmentJson (id, 1, 900, huge) + ", "
+                                      + segmentJson (id, 1, huge, huge) + ", " + segmentJson (id, 1, 200, -5) + "]}")));
+
+    EXPECT_EQ (doc.getLength(), 200) << "[0, 100) and [900, 1000): nothing past the store's end, no overflow";
+    const auto samples = channelSamples (doc, 0);
+    EXPECT_EQ (samples[0], uniqueSample (6, 0));
+    EXPECT_EQ (samples[100], uniqueSample (6, 900));
+    EXPECT_EQ (samples[199], uniqueSample (6, 999));
+}
+
 TEST (DocumentJson, AMissingStoreChangesNothing)
 {
     AudioDocument doc;

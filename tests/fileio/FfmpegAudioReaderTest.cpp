@@ -98,6 +98,25 @@ TEST (FfmpegAudioReader, ReportsRateChannelsAndTheLengthOfTheMedia)
     }
 }
 
+TEST (FfmpegAudioReader, IntegerDecodersGoThroughTheConverterSampleForSample)
+{
+    // ALAC decodes to planar integers, which the converter turns into floats;
+    // being lossless, the result is the 16-bit source exactly.
+    const int length = 3 * 4096 + 100;
+    const auto file = encode ("lossless.m4a", 2, length, 44100, "-c:a alac");
+    ASSERT_TRUE (file.existsAsFile());
+    auto reader = openReader (file);
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->lengthInSamples, length);
+
+    const auto decoded = readSequentially (*reader);
+    const auto source = makeTones (2, length, 44100);
+    ASSERT_EQ (decoded.getNumSamples(), length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            ASSERT_NEAR (decoded.getSample (c, i), source.getSample (c, i), 1.0 / 32768.0) << c << " " << i;
+}
+
 TEST (FfmpegAudioReader, SeeksGiveTheSamplesOfASequentialDecode)
 {
     const auto file = encode ("seek.m4a", 2, 3 * 44100, 44100);
