@@ -22,16 +22,6 @@ int kindOfListId (int formatId)
 }
 } // namespace
 
-juce::String kHzText (double rate)
-{
-    auto text = juce::String (rate / 1000.0, 3);
-    while (text.endsWithChar ('0'))
-        text = text.dropLastCharacters (1);
-    if (text.endsWithChar ('.'))
-        text = text.dropLastCharacters (1);
-    return text + " kHz";
-}
-
 const std::vector<int>& SaveOptions::offeredRates()
 {
     static const std::vector<int> rates { 8000, 11025, 12000, 16000, 22050, 24000, 32000,
@@ -59,9 +49,9 @@ SaveOptions::SaveOptions (const ExportFormat& initialFormat, double rate, int ch
     formatList.addItem ("FLAC", 3);
     addList (formatList, "Format");
 
-    rateList.addItem ("Same as source (" + kHzText (sourceRate) + ")", 1);
+    rateList.addItem ("Same as source (" + kiloHertzText (sourceRate) + ")", 1);
     for (size_t i = 0; i < offeredRates().size(); ++i)
-        rateList.addItem (kHzText (offeredRates()[i]), (int) i + 2);
+        rateList.addItem (kiloHertzText (offeredRates()[i]), (int) i + 2);
     addList (rateList, "Sample rate");
 
     channelsList.addItem (juce::String ("Same as source (") + (sourceChannels == 1 ? "mono" : "stereo") + ")", 1);
@@ -392,7 +382,7 @@ void SaveOptions::refresh()
     const double rate = selectedRate();
     const int snapped = snapMp3SampleRate (rate);
     if (mp3 && std::abs (rate - snapped) >= 0.5)
-        text << "\nMP3 can't be saved at " << kHzText (rate) << ": it will be " << kHzText (snapped) << ".";
+        text << "\nMP3 can't be saved at " << kiloHertzText (rate) << ": it will be " << kiloHertzText (snapped) << ".";
     else if (format.needsConversion (sourceRate, sourceChannels))
         text << "\nA converted copy: the file you're editing stays as it is.";
 

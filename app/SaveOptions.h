@@ -8,10 +8,6 @@
 #include <memory>
 #include <vector>
 
-/** A rate as kHz text with up to three decimals and no trailing zeros:
-    "44.1 kHz", "48 kHz", "11.025 kHz". */
-juce::String kHzText (double rate);
-
 /** The panel in which the user chooses how a file is saved before choosing
     where: a preset or the single settings (format, rate, channels, bit depth,
     FLAC compression, MP3 encoding, bitrate or quality, stereo mode, dither)

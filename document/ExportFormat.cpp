@@ -20,7 +20,8 @@ int clampedChannels (int count)
     return count > 0 ? std::min (count, 2) : 1;
 }
 
-// A rate in kHz with up to three decimals and no trailing zeros: "44.1", "48", "11.025".
+} // namespace
+
 juce::String kiloHertzText (double rate)
 {
     auto text = juce::String (rate / 1000.0, 3);
@@ -30,7 +31,6 @@ juce::String kiloHertzText (double rate)
         text = text.dropLastCharacters (1);
     return text + " kHz";
 }
-} // namespace
 
 double ExportFormat::outputRate (double sourceRate) const
 {

@@ -82,6 +82,10 @@ std::vector<int> mp3BitrateChoices (double rate);
 /** One line such as "WAV 16-bit, 44.1 kHz, stereo, dithered". */
 juce::String describeExportFormat (const ExportFormat& format, double sourceRate, int sourceChannels);
 
+/** A rate as kHz text with up to three decimals and no trailing zeros:
+    "44.1 kHz", "48 kHz", "11.025 kHz". */
+juce::String kiloHertzText (double rate);
+
 /** The expected size in bytes of a file written in this format. */
 juce::int64 estimateExportSize (const ExportFormat& format, double sourceRate, int sourceChannels, juce::int64 lengthInSamples);
 
