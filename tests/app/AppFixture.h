@@ -3,7 +3,7 @@
 #include "app/MainComponent.h"
 #include "app/Palette.h"
 #include "support/TestDisplay.h"
-#include "tests/app/MessagePump.h"
+#include "support/MessagePump.h"
 #include "tests/support/Scratch.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

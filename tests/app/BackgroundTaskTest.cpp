@@ -1,6 +1,6 @@
 #include "app/BackgroundTask.h"
 #include "support/TestDisplay.h"
-#include "tests/app/MessagePump.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "platform/InstanceChannel.h"
+#include "support/MessagePump.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -9,34 +10,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace juce
-{
-// The framework's own step of its message loop on Linux.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+using wavelot::test::pumpFor;
+using wavelot::test::pumpUntil;
 
 namespace
 {
-// Runs the message loop until the condition holds or the time is up.
-template <typename Condition>
-bool pumpUntil (Condition condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (2);
-    }
-    return true;
-}
-
-void pumpFor (int ms)
-{
-    pumpUntil ([] { return false; }, ms);
-}
-
 int socketMode (const juce::File& folder)
 {
     struct stat info {};

@@ -8,7 +8,7 @@
 #include "document/AudioFileWriter.h"
 #include "support/Scratch.h"
 #include "support/TestDisplay.h"
-#include "tests/app/MessagePump.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
