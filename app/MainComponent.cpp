@@ -95,6 +95,17 @@ MainComponent::MainComponent (bool isHeadless)
     menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
     addAndMakeVisible (*menuBar);
 
+    // The start-up check of what earlier runs left behind. This build keeps
+    // no recovery data, so there is never anything to recover: orphaned store
+    // files and old work folders go, as after a declined recovery. Files of
+    // another running instance are safe (the clean-up checks its lock).
+    if (! headless)
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            if (safe != nullptr)
+                cleanTempFolders ({});
+        });
+
     setWantsKeyboardFocus (true);
     setSize (1100, 680);
     startTimer (33);

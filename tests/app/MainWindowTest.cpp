@@ -3,6 +3,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/WavelotApplication.h"
+#include "document/TempFolder.h"
 
 using wavelot::test::pumpUntil;
 
@@ -108,4 +109,21 @@ TEST_F (MainComponentTest, ASecondStartsFileOpensInTheRunningWindow)
     EXPECT_EQ (mc.document.file, audio);
 
     app.mainWindow.reset();
+}
+
+TEST (MainWindow, StartUpRemovesWhatAnEarlierRunLeftBehind)
+{
+    const auto folder = tempAudioFolder();
+    const auto orphan = folder.getChildFile ("0123abcd-0123-4123.ch0.raw");
+    ASSERT_TRUE (orphan.replaceWithText ("left by a crash"));
+
+    {
+        // A headless component (the test switches) leaves the folder alone.
+        MainComponent headless (true);
+        wavelot::test::pumpFor (100);
+        EXPECT_TRUE (orphan.exists());
+    }
+
+    WavelotApplication::MainWindow window ("Wavelot");
+    EXPECT_TRUE (pumpUntil ([&]() -> bool { return ! orphan.exists(); }));
 }
