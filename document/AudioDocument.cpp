@@ -69,9 +69,7 @@ void AudioDocument::getMinMax (int channel, juce::int64 from, juce::int64 to, fl
 juce::AudioBuffer<float> AudioDocument::readRange (juce::int64 from, juce::int64 to) const
 {
     const auto current = getLayout();
-    const auto length = current->totalLength;
-    from = juce::jlimit ((juce::int64) 0, length, from);
-    to = juce::jlimit (from, length, to);
+    current->clampRange (from, to);
     const auto count = (int) std::min (to - from, maxBufferLength);
 
     juce::AudioBuffer<float> buffer (channels, count);

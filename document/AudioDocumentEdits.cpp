@@ -71,13 +71,7 @@ void AudioDocument::shiftCues (juce::int64 start, juce::int64 removed, juce::int
 
 void AudioDocument::trim (juce::int64 from, juce::int64 to)
 {
-    const auto length = getLength();
-    from = juce::jlimit ((juce::int64) 0, length, from);
-
-    if (to < from)
-        return;
-
-    to = std::min (to, length);
+    getLayout()->clampRange (from, to);
 
     if (from >= to)
         return;
@@ -103,12 +97,7 @@ void AudioDocument::deleteRange (juce::int64 from, juce::int64 to)
 {
     const auto current = getLayout();
     const auto length = current->totalLength;
-    from = juce::jlimit ((juce::int64) 0, length, from);
-
-    if (to < from)
-        return;
-
-    to = std::min (to, length);
+    current->clampRange (from, to);
 
     if (from >= to)
         return;
@@ -147,8 +136,7 @@ void AudioDocument::replaceRange (juce::int64 from, juce::int64 to, Layout::Segm
 {
     const auto current = getLayout();
     const auto length = current->totalLength;
-    from = juce::jlimit ((juce::int64) 0, length, from);
-    to = juce::jlimit (from, length, to);
+    current->clampRange (from, to);
     const auto inserted = segmentsLength (segments);
 
     pushUndo ("Replace");
@@ -233,9 +221,7 @@ bool AudioDocument::rewriteChannels (juce::int64 from, juce::int64 to, int mask,
                                      const juce::AudioBuffer<float>* buffer, juce::String& error)
 {
     error.clear();
-    const auto length = getLength();
-    from = juce::jlimit ((juce::int64) 0, length, from);
-    to = juce::jlimit (from, length, to);
+    getLayout()->clampRange (from, to);
 
     // A cut-down read written back over the whole range would lose the rest of it.
     if (to - from > maxBufferLength)

@@ -47,6 +47,14 @@ public:
 
     int getNumSegments() const noexcept { return (int) segments.size(); }
 
+    /** Clamps a range into the audio: from into [0, totalLength], then to into
+        [from, totalLength]; a reversed range becomes empty at from. */
+    void clampRange (juce::int64& from, juce::int64& to) const noexcept
+    {
+        from = juce::jlimit ((juce::int64) 0, totalLength, from);
+        to = juce::jlimit (from, totalLength, to);
+    }
+
     /** The pieces in document order. */
     const SegmentList segments;
 
