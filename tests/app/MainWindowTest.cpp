@@ -1,6 +1,7 @@
 // The real main window with a file, in both themes, saved as PNG pictures
 // for a person to look at (tests/screenshots in the build folder).
 #include "tests/app/AppFixture.h"
+#include "support/Pictures.h"
 
 #include "app/WavelotApplication.h"
 #include "document/TempFolder.h"
@@ -49,12 +50,8 @@ void showAndShoot (bool dark, const juce::File& audio, const juce::String& pictu
         const auto image = mc.createComponentSnapshot (mc.getLocalBounds());
         EXPECT_EQ (image.getPixelAt (2, 60), Palette::window);
 
-        const auto file = screenshotFolder().getChildFile (pictureName);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-        out.flush();
+        const auto file = wavelot::test::writePng (image, screenshotFolder().getChildFile (pictureName));
+        ASSERT_TRUE (file.existsAsFile());
         EXPECT_GT (file.getSize(), 1000);
 
         // The device settings window: fixed size, closed with Escape. (Its exact

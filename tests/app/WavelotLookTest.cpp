@@ -2,6 +2,7 @@
 #include "app/Theme.h"
 #include "app/WavelotLook.h"
 #include "support/Scratch.h"
+#include "support/Pictures.h"
 #include "support/TestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -71,8 +72,7 @@ juce::Image render (bool dark, const juce::String& name)
     Sample sample (look);
     const auto image = sample.createComponentSnapshot (sample.getLocalBounds(), true, 1.0f);
 
-    juce::FileOutputStream out (wavelot::test::scratchFolder().getChildFile (name));
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    wavelot::test::writePng (image, wavelot::test::scratchFolder().getChildFile (name));
     return image;
 }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "app/MainCommands.h"
 #include "app/WavelotApplication.h"
+#include "support/Pictures.h"
 
 #include <typeinfo>
 
@@ -55,12 +56,8 @@ void writePicture (const juce::Image& image, const juce::String& name)
 {
     ASSERT_TRUE (image.isValid());
 
-    const auto file = screenshotFile (name);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    ASSERT_TRUE (out.openedOk());
-    ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
-    out.flush();
+    const auto file = wavelot::test::writePng (image, screenshotFile (name));
+    ASSERT_TRUE (file.existsAsFile());
     EXPECT_GT (file.getSize(), 1000);
 }
 

@@ -31,10 +31,6 @@ inline juce::MouseEvent makeMouseEvent (juce::Component& component, juce::Point<
                              &component, &component, now, downPosition, now, clicks, wasDragged);
 }
 
-/** The folder snapshots go to: $WAVELOT_SNAPSHOT_DIR when set, else a
-    "snapshots" folder in the test's scratch folder. */
-juce::File snapshotFolder();
-
-/** Writes a snapshot of the component as "<name>.png" into snapshotFolder(). */
+/** Writes a snapshot of the component as "<name>.png" into the shared snapshot folder. */
 juce::File writeSnapshot (juce::Component& component, const juce::String& name);
 } // namespace editview_test

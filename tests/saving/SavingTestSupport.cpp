@@ -4,6 +4,7 @@
 #include "document/AudioImport.h"
 #include "document/StoreWriter.h"
 #include "document/WavCues.h"
+#include "support/Pictures.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -89,23 +90,9 @@ juce::String runProgram (const juce::StringArray& arguments)
     return process.getExitCode() == 0 ? output : juce::String();
 }
 
-juce::File snapshotFolder()
-{
-    const auto env = juce::SystemStats::getEnvironmentVariable ("WAVELOT_SNAPSHOT_DIR", {});
-    auto folder = env.isNotEmpty() ? juce::File (env) : wavelot::test::scratchFolder().getChildFile ("snapshots");
-    folder.createDirectory();
-    return folder;
-}
-
 juce::File writePng (const juce::Image& image, const juce::String& name)
 {
-    auto file = snapshotFolder().getChildFile (name);
-    file.deleteFile();
-
-    juce::FileOutputStream out (file);
-    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
-        return {};
-    return file;
+    return wavelot::test::writePng (image, wavelot::test::snapshotFolder().getChildFile (name));
 }
 
 //==============================================================================

@@ -38,11 +38,7 @@ std::vector<ExportCue> cuesIn (const juce::File& file);
     it could not start or failed). */
 juce::String runProgram (const juce::StringArray& arguments);
 
-/** The folder pictures go to: $WAVELOT_SNAPSHOT_DIR when set, else a
-    "snapshots" folder in the test's scratch folder. */
-juce::File snapshotFolder();
-
-/** Writes an image as "<name>" into snapshotFolder(). */
+/** Writes an image as "<name>" into the shared snapshot folder. */
 juce::File writePng (const juce::Image& image, const juce::String& name);
 
 //==============================================================================
