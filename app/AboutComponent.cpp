@@ -3,7 +3,7 @@
 #include "app/AboutArtwork.h"
 #include "app/FittedDialog.h"
 #include "app/Palette.h"
-#include "app/ProductInfo.h"
+#include "services/ProductInfo.h"
 #include "platform/DesktopOpen.h"
 #include "services/AppFolders.h"
 

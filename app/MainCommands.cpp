@@ -2,19 +2,20 @@
 
 #include "app/AboutComponent.h"
 #include "app/MainComponent.h"
-#include "app/ProductInfo.h"
+#include "services/ProductInfo.h"
 #include "app/Theme.h"
 #include "document/TempFolder.h"
 #include "editview/CueListModel.h"
 #include "editview/EditViewDialogs.h"
 #include "platform/DesktopOpen.h"
 #include "services/AppFolders.h"
+#include "services/UpdateCheck.h"
 
 namespace
 {
 /** The parts of the editor present in this build; the commands of the
     others stay greyed out until their parts arrive. */
-constexpr unsigned builtFeatures = Features::saving | Features::about;
+constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates;
 
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
@@ -145,6 +146,15 @@ void MainCommands::playLooped()                                              { m
 void MainCommands::save()                                                    { mc.save (nullptr); }
 void MainCommands::saveAs (bool selectionOnly)                               { mc.saveAs (selectionOnly, nullptr); }
 void MainCommands::openWebsite()                                             { platform::openInDesktop (makerWebSite()); }
+
+void MainCommands::checkForUpdates()                                         { updates::checkForUpdates (true, &mc, nullptr); }
+bool MainCommands::getAutomaticUpdateChecks() const                          { return updates::automaticUpdateChecks(); }
+
+void MainCommands::setAutomaticUpdateChecks (bool on)
+{
+    updates::setAutomaticUpdateChecks (on);
+    refreshMenus();
+}
 
 void MainCommands::showAbout()
 {

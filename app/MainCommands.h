@@ -120,6 +120,9 @@ public:
     void saveAs (bool selectionOnly) override;
     void showAbout() override;
     void openWebsite() override;
+    void checkForUpdates() override;
+    void setAutomaticUpdateChecks (bool on) override;
+    bool getAutomaticUpdateChecks() const override;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;

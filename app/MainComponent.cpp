@@ -1,11 +1,13 @@
 #include "app/MainComponent.h"
 
+#include "app/CrashRecovery.h"
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
 #include "app/Palette.h"
 #include "app/Theme.h"
 #include "document/AudioImport.h"
 #include "document/TempFolder.h"
+#include "services/UpdateCheck.h"
 
 MainComponent::MainComponent (bool isHeadless)
     : headless (isHeadless)
@@ -95,16 +97,28 @@ MainComponent::MainComponent (bool isHeadless)
     menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
     addAndMakeVisible (*menuBar);
 
-    // The start-up check of what earlier runs left behind. This build keeps
-    // no recovery data, so there is never anything to recover: orphaned store
-    // files and old work folders go, as after a declined recovery. Files of
-    // another running instance are safe (the clean-up checks its lock).
+    recovery = std::make_unique<CrashRecovery> (*this);
+
+    // The start-up check of what earlier runs left behind (an offer of the
+    // work a crash left, or the clean-up of orphaned stores), and the
+    // automatic update check six seconds later; a test run does neither.
     if (! headless)
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        juce::Component::SafePointer<MainComponent> safe (this);
+        juce::MessageManager::callAsync ([safe]
         {
             if (safe != nullptr)
-                cleanTempFolders ({});
+                safe->recovery->offerRecovery();
         });
+        juce::Timer::callAfterDelay (6000, [safe]
+        {
+            if (safe != nullptr)
+                updates::checkForUpdates (false, safe.getComponent(), [safe]
+                {
+                    return safe != nullptr && safe->isBusyForUpdates();
+                });
+        });
+    }
 
     setWantsKeyboardFocus (true);
     setSize (1100, 680);
@@ -113,6 +127,9 @@ MainComponent::MainComponent (bool isHeadless)
 
 MainComponent::~MainComponent()
 {
+    // A fetch still running posts nothing once asked to stop.
+    updates::stopUpdateCheck();
+
     // A job still running would call back into this object; the quit waits
     // for jobs, so this only catches an end that did not.
     BackgroundTask::cancelAllAndWait();
@@ -130,6 +147,22 @@ MainComponent::~MainComponent()
     deviceManager.removeAudioCallback (&sourcePlayer);
 
     document.removeChangeListener (this);
+
+    // A clean exit leaves no crash marker; a test run leaves the files alone.
+    if (! headless)
+        recovery->removeFilesAtExit();
+    recovery.reset();
+}
+
+void MainComponent::writeRecoveryFile()
+{
+    recovery->writeRecoveryFile();
+}
+
+bool MainComponent::isBusyForUpdates() const
+{
+    // Recording joins this test when it is built.
+    return transport.isPlaying();
 }
 
 void MainComponent::logTempFolder() const

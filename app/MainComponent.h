@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class CrashRecovery;
 class MainCommands;
 
 /** The content of the main window and the hub of the editor: it owns the
@@ -110,6 +111,9 @@ public:
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void darkModeSettingChanged() override;
+
+    /** Replaces recovery.json with a snapshot of the unsaved work (see CrashRecovery). */
+    void writeRecoveryFile();
 
     /** The main window's title for the current state, "*call.wav - Wavelot". */
     juce::String titleText() const;
@@ -207,6 +211,13 @@ public:
     int themeSetting = 0;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
+
+    /** The crash-recovery snapshots and the start-up offer. */
+    std::unique_ptr<CrashRecovery> recovery;
+
+    /** True while a recording runs or the transport plays: an automatic
+        update check then waits before it shows anything. */
+    bool isBusyForUpdates() const;
 
     /** The command manager, menus, clipboards and command windows; made last, gone first. */
     std::unique_ptr<MainCommands> commands;

@@ -1,6 +1,8 @@
 // The user-interface clock, change handling and the window title.
 #include "app/MainComponent.h"
 
+#include "app/CrashRecovery.h"
+
 void MainComponent::refreshShownPosition (juce::int64 position)
 {
     // The panel repaints only its clock, and only when the value changed.
@@ -9,6 +11,9 @@ void MainComponent::refreshShownPosition (juce::int64 position)
 
 void MainComponent::timerCallback()
 {
+    if (! headless)
+        recovery->tick();
+
     bool active = isPlayingOrPaused();
     const bool ended = bufferPlayer.finished.load();
     juce::int64 shown;
@@ -51,6 +56,7 @@ void MainComponent::timerCallback()
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    recovery->recoveryPending = true;
     fileList.refresh();
 
     if (! isPlayingOrPaused())

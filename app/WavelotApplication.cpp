@@ -1,5 +1,6 @@
 #include "app/WavelotApplication.h"
 
+#include "app/CrashTests.h"
 #include "app/Palette.h"
 #include "app/SelfTests.h"
 #include "app/StartupSwitches.h"
@@ -80,6 +81,20 @@ void WavelotApplication::initialise (const juce::String& parameters)
         return;
     }
 
+    // The crash and recovery runs work on the recovery files and the temp
+    // audio folder; they refuse to start on a user's own.
+    const auto which = startup::findSwitch (parameters);
+    if ((which == startup::Switch::crashTest || which == startup::Switch::recoverTest)
+        && wavelot::detail::environmentValue ("WAVELOT_TEMP_DIR").isEmpty())
+    {
+        const auto text = scratchFolderNeededText (startup::switchText (which)) + "\n";
+        std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stdout);
+        std::fflush (stdout);
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
     startLogging (parameters);
 
     if (startup::isTestRun (parameters))
@@ -118,9 +133,24 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
         MainComponent mainComponent (true);
         result = runSelfTests (mainComponent, testFile);
     }
+    else if (which == startup::Switch::crashTest)
+    {
+        const auto path = startup::unquote (startup::textAfter (parameters, which));
+        MainComponent mainComponent (true);
+        result = runCrashTest (mainComponent, path.isEmpty() ? juce::File()
+                                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    }
+    else if (which == startup::Switch::recoverTest)
+    {
+        juce::int64 length = 0;
+        float sample = 0.0f;
+        startup::readRecoverTestNumbers (startup::textAfter (parameters, which), length, sample);
+        MainComponent mainComponent (true);
+        result = runRecoveryTest (mainComponent, length, sample);
+    }
     else
     {
-        // The crash, recovery, guide-shot and Auto Edit runs come with
+        // The guide-shot and Auto Edit runs come with
         // their own parts of the program.
         const auto text = startup::switchText (which) + " is not available in this build";
         std::fprintf (stderr, "%s\n", text.toRawUTF8());

@@ -297,7 +297,10 @@ std::shared_ptr<SampleStore> SampleStore::open (const juce::String& id, int chan
     if (length > 0 && ! store->mapFiles())
         return nullptr; // ownsFiles is still false: the files stay
 
-    store->ownsFiles = true;
+    // Stores are found wherever recovery data says they are (the temp audio
+    // folder may have moved since), but only files inside the current temp
+    // audio folder are ever deleted by this program.
+    store->ownsFiles = folder == tempAudioFolder();
     store->buildSummaryFromMaps();
     return store;
 }

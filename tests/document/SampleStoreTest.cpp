@@ -1,6 +1,7 @@
 #include "document/SampleStore.h"
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,24 @@ TEST (SampleStore, OpenFromLeftoverFiles)
     }
     EXPECT_FALSE (ch0.exists()) << "a reopened store owns its files";
     EXPECT_FALSE (ch1.exists());
+}
+
+TEST (SampleStore, StoresOutsideTheTempFolderAreReadButNeverDeleted)
+{
+    // Recovery data may name stores in a temp folder used earlier: they are
+    // read from there, but only the current temp audio folder is ours to clean.
+    const auto elsewhere = wavelot::test::makeScratchSubfolder ("earlier-temp");
+    const auto id = makeStoreId();
+    const auto file = storeChannelFile (elsewhere, id, 0);
+    ASSERT_TRUE (file.replaceWithData (std::vector<char> (4000).data(), 4000));
+    {
+        auto store = openStoreById (id, 1, elsewhere);
+        ASSERT_NE (store, nullptr);
+        EXPECT_EQ (store->dir, elsewhere);
+        EXPECT_EQ (store->length, 1000);
+    }
+    EXPECT_TRUE (file.existsAsFile()) << "a store outside the temp audio folder is left where it is";
+    file.deleteFile();
 }
 
 TEST (SampleStore, OpenRefusesIdsOfAnyOtherForm)

@@ -5,7 +5,7 @@
 #include "app/AboutArtwork.h"
 #include "app/AboutComponent.h"
 #include "app/Palette.h"
-#include "app/ProductInfo.h"
+#include "services/ProductInfo.h"
 #include "app/SaveOptions.h"
 #include "app/WavelotLook.h"
 

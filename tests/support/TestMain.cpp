@@ -50,6 +50,10 @@ int main (int argc, char** argv)
     setenv ("XDG_DATA_HOME", (scratch / "share").c_str(), 1);
     setenv ("WAVELOT_TEMP_DIR", tempAudio.c_str(), 1);
     setenv ("WAVELOT_TEST_SCRATCH", scratch.c_str(), 1);
+    // A windowed main component checks for updates six seconds after it
+    // starts; in a test that check reads a feed that is not there, never the
+    // network.
+    setenv ("WAVELOT_UPDATE_URL", ("file://" + (scratch / "no-update-feed.json").string()).c_str(), 1);
     for (const char* sub : { "home", "config", "share", "data" })
         fs::create_directories (scratch / sub);
 

@@ -1,4 +1,4 @@
-#include "app/ProductInfo.h"
+#include "services/ProductInfo.h"
 
 const juce::String& makerWebSite()
 {
@@ -9,6 +9,18 @@ const juce::String& makerWebSite()
 const juce::String& siblingWebSite()
 {
     static const juce::String address ("https://orvanel.com/sidebeam/");
+    return address;
+}
+
+const juce::String& builtInUpdateFeed()
+{
+    static const juce::String address ("https://orvanel.com/downloads/wavelot/latest.json");
+    return address;
+}
+
+const juce::String& defaultDownloadPage()
+{
+    static const juce::String address ("https://orvanel.com/wavelot/#download");
     return address;
 }
 

@@ -6,11 +6,19 @@
     shows about it and its maker. Kept in one place so a release can change
     them without touching the code that shows them. */
 
-/** The maker's web site; the About box and "Visit Orvanel" open it. */
+/** The maker's web site; the About box and "Visit Orvanel" open it. It is
+    also the prefix a download address from the update feed must start with. */
 const juce::String& makerWebSite();
 
 /** The web site of the maker's other product, Sidebeam. */
 const juce::String& siblingWebSite();
+
+/** The built-in address of the update feed (HTTPS, on the maker's site). */
+const juce::String& builtInUpdateFeed();
+
+/** The download page the update dialog's Download button opens when the
+    feed names no page of the maker's own site. */
+const juce::String& defaultDownloadPage();
 
 /** The host name of an address, as a button names it ("orvanel.com"). */
 juce::String webSiteHostName (const juce::String& address);

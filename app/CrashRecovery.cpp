@@ -1,0 +1,284 @@
+#include "app/CrashRecovery.h"
+
+#include "app/MainComponent.h"
+#include "document/TempFolder.h"
+#include "services/FileReplace.h"
+#include "services/RecoveryData.h"
+
+namespace
+{
+const char* const damagedMessage = "The recovery data from the last run could not be read, so nothing could be recovered.";
+
+void addStoresOf (const AudioDocument& doc, std::vector<SampleStorePtr>& stores)
+{
+    if (const auto layout = doc.getLayout())
+        for (const auto& segment : layout->segments)
+            if (segment.store != nullptr
+                && std::find (stores.begin(), stores.end(), segment.store) == stores.end())
+                stores.push_back (segment.store);
+}
+} // namespace
+
+std::unique_ptr<juce::AlertWindow> makeRecoveryOfferWindow (const juce::String& message, juce::Component* associated)
+{
+    auto window = std::make_unique<juce::AlertWindow> ("Recover unsaved work?", message,
+                                                       juce::MessageBoxIconType::WarningIcon, associated);
+    window->addButton ("Recover", CrashRecovery::recoverResult, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Discard", CrashRecovery::discardResult);
+    window->setEscapeKeyCancels (false);
+    return window;
+}
+
+//==============================================================================
+CrashRecovery::CrashRecovery (MainComponent& owner)
+    : mc (owner), writer (recoveryFile())
+{
+    showOffer = [this] (const juce::String& message, std::function<void (int)> onChoice)
+    {
+        auto window = makeRecoveryOfferWindow (message, &mc);
+        window.release()->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onChoice)), true);
+    };
+
+    showWarning = [this] (const juce::String& title, const juce::String& message)
+    {
+        if (! mc.headless)
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", nullptr);
+    };
+}
+
+CrashRecovery::~CrashRecovery()
+{
+    writer.stop();
+}
+
+//==============================================================================
+void CrashRecovery::tick()
+{
+    releaseReplacedStores();
+
+    if (++recoveryTickCount >= ticksPerSnapshot)
+    {
+        recoveryTickCount = 0;
+        if (recoveryPending)
+            writeRecoveryFile();
+    }
+}
+
+void CrashRecovery::writeRecoveryFile()
+{
+    // The data of the last run waits for its answer: nothing may replace it.
+    if (awaitingAnswer)
+        return;
+
+    recoveryPending = false;
+
+    juce::Array<juce::var> docs;
+    int activeDoc = 0;
+    HeldSnapshot snapshot;
+
+    for (int i = 0; i < (int) mc.openFiles.size(); ++i)
+    {
+        const auto* doc = mc.documentAt (i);
+        if (doc == nullptr || ! doc->isLoaded() || ! doc->modified)
+            continue;
+
+        if (i == mc.currentFileIndex)
+            activeDoc = docs.size();
+
+        docs.add (doc->toJson());
+        addStoresOf (*doc, snapshot.stores);
+    }
+
+    juce::var content;
+    if (! docs.isEmpty())
+    {
+        auto* object = new juce::DynamicObject();
+        content = juce::var (object);
+        object->setProperty ("docs", docs);
+        object->setProperty ("activeDoc", activeDoc);
+        object->setProperty ("saved", recoveryTimeText (juce::Time::getCurrentTime()));
+    }
+
+    // Void deletes the file: nothing is unsaved.
+    snapshot.number = writer.submit (std::move (content));
+    held.push_back (std::move (snapshot));
+    releaseReplacedStores();
+}
+
+bool CrashRecovery::waitForWrites (int timeoutMs)
+{
+    const bool done = writer.waitUntilDone (timeoutMs);
+    releaseReplacedStores();
+    return done;
+}
+
+void CrashRecovery::releaseReplacedStores()
+{
+    // The oldest snapshot goes once a newer one is the file on disk; the
+    // stores only it named are then deleted by their last holder.
+    const auto onDisk = writer.onDiskSnapshot();
+    while (held.size() > 1 && held[1].number <= onDisk)
+        held.pop_front();
+}
+
+//==============================================================================
+void CrashRecovery::offerRecovery()
+{
+    const auto lock = recoveryLockFile();
+    const auto file = recoveryFile();
+    const bool crashed = lock.existsAsFile();
+    const bool offer = crashed && file.existsAsFile();
+
+    replaceFileText (lock, recoveryTimeText (juce::Time::getCurrentTime()));
+
+    if (! offer)
+    {
+        file.deleteFile();
+        cleanTempFolders ({});
+        return;
+    }
+
+    const auto parsed = parseJsonWithin (file.loadFileAsString(), maxRecoveryNesting);
+
+    if (! isReadableRecoveryData (parsed))
+    {
+        // Kept for whoever wants to look at it; the next crash writes a new one.
+        const auto damaged = damagedRecoveryFile();
+        damaged.deleteFile();
+        file.moveFileTo (damaged);
+        juce::Logger::writeToLog ("The last run didn't close properly, but its recovery data could not be read; kept as "
+                                  + damaged.getFullPathName());
+        cleanTempFolders ({});
+        showWarning ("Recovery", damagedMessage);
+        return;
+    }
+
+    juce::Logger::writeToLog ("The last run didn't close properly; recovery data from " + parsed["saved"].toString());
+
+    awaitingAnswer = true;
+    juce::WeakReference<CrashRecovery> weakThis (this);
+    showOffer (recoveryOfferMessage (parsed), [weakThis, parsed] (int result)
+    {
+        if (weakThis != nullptr)
+            weakThis->onRecoveryChoice (parsed, result);
+    });
+}
+
+void CrashRecovery::onRecoveryChoice (const juce::var& parsed, int result)
+{
+    if (result == recoverResult)
+    {
+        awaitingAnswer = false;
+
+        int restored = 0;
+        auto problems = restore (parsed, restored);
+        if (problems.isEmpty() && restored == 0)
+            problems = "Nothing could be recovered.\n";
+
+        juce::Logger::writeToLog ("Recovered" + (problems.isEmpty() ? juce::String()
+                                                                    : " with problems: " + problems.trim().replace ("\n", "; ")));
+        if (problems.isNotEmpty())
+            showWarning ("Recovery", problems);
+    }
+    else if (result == discardResult)
+    {
+        awaitingAnswer = false;
+        juce::Logger::writeToLog ("Recovery discarded");
+        recoveryFile().deleteFile();
+        cleanTempFolders ({});
+        setStatus ("Recovery discarded");
+    }
+    // Anything else is no answer: the data stays for the next start.
+}
+
+juce::String CrashRecovery::restoreFromRecovery (const juce::var& parsed)
+{
+    int restored = 0;
+    return restore (parsed, restored);
+}
+
+juce::String CrashRecovery::restore (const juce::var& parsed, int& restored)
+{
+    juce::String problems;
+    const auto docs = readRecoveryDocs (parsed);
+    const int active = parsed.isObject() ? (int) parsed["activeDoc"] : 0;
+    int target = -1;
+
+    for (int i = 0; i < docs.size(); ++i)
+    {
+        const auto& state = docs.getReference (i);
+        mc.newFile();
+        mc.transport.setSource (nullptr);
+
+        const auto name = stateFileName (state);
+        if (isReadableDocumentState (state) && mc.document.fromJson (state))
+        {
+            ++restored;
+            if (i == active || target == -1)
+                target = mc.currentFileIndex;
+        }
+        else
+        {
+            problems << "The Edit View audio " << (name.isNotEmpty() ? "for " + name + " " : juce::String())
+                     << "could not be found.\n";
+        }
+    }
+
+    if (target != -1)
+        mc.switchToFile (target);
+
+    // Sessions are not part of this build: their audio is left in place for
+    // a build that can bring them back.
+    const bool sessionLeft = parsed.isObject() && parsed.hasProperty ("session");
+    if (sessionLeft)
+        problems << "The multitrack session could not be recovered.\n";
+
+    const auto inUse = storesOfOpenDocuments();
+    if (! sessionLeft)
+    {
+        juce::StringArray keep;
+        for (const auto& store : inUse)
+            keep.addIfNotAlreadyThere (store->id);
+        cleanTempFolders (keep);
+    }
+
+    // The file on disk names these stores until the next snapshot replaces it.
+    held.clear();
+    held.push_back ({ writer.onDiskSnapshot(), inUse });
+
+    mc.setView (0);
+    mc.transport.setSource (nullptr);
+    mc.attachPlayer();
+    mc.updateTitle();
+    setStatus ("Recovered - save your work (Ctrl+S)");
+    return problems;
+}
+
+std::vector<SampleStorePtr> CrashRecovery::storesOfOpenDocuments() const
+{
+    std::vector<SampleStorePtr> stores;
+    for (int i = 0; i < (int) mc.openFiles.size(); ++i)
+        if (const auto* doc = mc.documentAt (i))
+            addStoresOf (*doc, stores);
+    return stores;
+}
+
+void CrashRecovery::removeFilesAtExit()
+{
+    writer.stop();
+
+    // Before the answer the last run's work is still only in these files.
+    if (! awaitingAnswer)
+    {
+        recoveryFile().deleteFile();
+        recoveryLockFile().deleteFile();
+    }
+
+    // Only now may the stores the file named go.
+    held.clear();
+}
+
+void CrashRecovery::setStatus (const juce::String& text)
+{
+    mc.transportPanel.setStatus (text);
+}

@@ -1,0 +1,130 @@
+#include "services/FileReplace.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+/** The path the content really goes to: symbolic links followed, up to a
+    bounded depth so a loop of links cannot hang the write. A dangling link is
+    followed to the file it names. */
+juce::File realTarget (const juce::File& target)
+{
+    auto file = target;
+
+    for (int depth = 0; depth < 40 && file.isSymbolicLink(); ++depth)
+    {
+        char buffer[PATH_MAX];
+        const auto length = ::readlink (file.getFullPathName().toRawUTF8(), buffer, sizeof (buffer) - 1);
+        if (length <= 0)
+            break;
+
+        const auto linked = juce::String::fromUTF8 (buffer, (int) length);
+        file = juce::File::isAbsolutePath (linked) ? juce::File (linked)
+                                                   : file.getParentDirectory().getChildFile (linked);
+    }
+
+    return file;
+}
+
+bool writeAll (int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= (size_t) written;
+    }
+    return true;
+}
+
+void syncFolder (const juce::File& folder)
+{
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync (fd);
+        ::close (fd);
+    }
+}
+} // namespace
+
+bool replaceFileContent (const juce::File& target, const void* data, size_t size)
+{
+    const auto file = realTarget (target);
+    const auto folder = file.getParentDirectory();
+
+    // mkstemp makes the file with permission 0600 and a name nobody else can take.
+    auto pattern = folder.getChildFile ("." + file.getFileName() + ".XXXXXX").getFullPathName().toStdString();
+    const int fd = ::mkstemp (pattern.data());
+    if (fd < 0)
+        return false;
+
+    const bool written = ::fchmod (fd, S_IRUSR | S_IWUSR) == 0
+                      && writeAll (fd, static_cast<const char*> (data), size)
+                      && ::fsync (fd) == 0;
+    const bool closed = ::close (fd) == 0;
+
+    if (! written || ! closed || ::rename (pattern.c_str(), file.getFullPathName().toRawUTF8()) != 0)
+    {
+        ::unlink (pattern.c_str());
+        return false;
+    }
+
+    syncFolder (folder);
+    return true;
+}
+
+bool replaceFileText (const juce::File& target, const juce::String& text)
+{
+    const auto* utf8 = text.toRawUTF8();
+    return replaceFileContent (target, utf8, text.getNumBytesAsUTF8());
+}
+
+juce::String jsonFileText (const juce::var& value)
+{
+    const auto text = juce::JSON::toString (value, false, 15);
+    return text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+}
+
+int jsonNestingDepth (const juce::String& text)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (inString)
+        {
+            if (escaped)        escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"')  inString = false;
+        }
+        else if (c == '"')              inString = true;
+        else if (c == '[' || c == '{')  deepest = juce::jmax (deepest, ++depth);
+        else if (c == ']' || c == '}')  --depth;
+    }
+    return deepest;
+}
+
+juce::var parseJsonWithin (const juce::String& text, int maxDepth)
+{
+    if (jsonNestingDepth (text) > maxDepth)
+        return {};
+
+    juce::var parsed;
+    if (juce::JSON::parse (text, parsed).failed())
+        return {};
+    return parsed;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Writing the program's own small files so that a crash or a full disk at
+    any moment leaves either the old content or the new one, readable by the
+    user alone.
+
+    The content goes into a new temporary file beside the target, made with
+    permission 0600 (owner read and write), is flushed to the disk, and then
+    renamed over the target; the folder is flushed too, so the rename itself
+    survives a power cut. When the target is a symbolic link the file it
+    points to is replaced and the link stays. On any failure the target is
+    untouched and the temporary file is removed. Any thread. */
+
+/** Replaces the target's content with the bytes; false when it could not. */
+bool replaceFileContent (const juce::File& target, const void* data, size_t size);
+
+/** Replaces the target's content with the text as UTF-8 without byte-order mark. */
+bool replaceFileText (const juce::File& target, const juce::String& text);
+
+/** The text of a small JSON file of the program: JUCE's multi-line layout
+    with at most 15 decimal places, every line end CR LF. */
+juce::String jsonFileText (const juce::var& value);
+
+/** The deepest nesting of arrays and objects in a JSON text (text inside
+    strings skipped). JUCE's parser recurses once per level, so a text from
+    outside is measured before it is parsed. */
+int jsonNestingDepth (const juce::String& text);
+
+/** The parsed text, or void when it is not JSON or nests deeper than maxDepth. */
+juce::var parseJsonWithin (const juce::String& text, int maxDepth);
