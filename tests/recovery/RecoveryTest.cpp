@@ -1,0 +1,485 @@
+#include "app/CrashRecovery.h"
+#include "document/TempFolder.h"
+#include "services/RecoveryData.h"
+#include "support/LogCapture.h"
+#include "tests/app/AppFixture.h"
+
+#include <sys/stat.h>
+
+using wavelot::test::pumpUntil;
+
+namespace
+{
+/** What a headless main component's offer and warnings would have shown. */
+struct Shown
+{
+    juce::StringArray offers;
+    std::function<void (int)> answer;
+    juce::StringArray warnings; // "title: message"
+};
+
+void capture (CrashRecovery& recovery, Shown& shown)
+{
+    recovery.showOffer = [&shown] (const juce::String& message, std::function<void (int)> onChoice)
+    {
+        shown.offers.add (message);
+        shown.answer = std::move (onChoice);
+    };
+    recovery.showWarning = [&shown] (const juce::String& title, const juce::String& message)
+    {
+        shown.warnings.add (title + ": " + message);
+    };
+}
+
+/** A store left in the temp audio folder by a run that crashed: one channel
+    of 1000 samples, each the given value. */
+juce::String leaveStore (float value)
+{
+    const auto id = makeStoreId();
+    std::vector<float> samples (1000, value);
+    EXPECT_TRUE (storeChannelFile (tempAudioFolder(), id, 0).replaceWithData (samples.data(), samples.size() * sizeof (float)));
+    return id;
+}
+
+bool storeExists (const juce::String& id)
+{
+    return storeChannelFile (tempAudioFolder(), id, 0).existsAsFile();
+}
+
+/** A document state as the snapshot writes it, over one left store. */
+juce::var documentState (const juce::String& storeId, const juce::String& path)
+{
+    auto* segment = new juce::DynamicObject();
+    segment->setProperty ("store", storeId);
+    segment->setProperty ("storeChannels", 1);
+    segment->setProperty ("storeDir", tempAudioFolder().getFullPathName());
+    segment->setProperty ("offset", 0);
+    segment->setProperty ("length", 1000);
+
+    auto* state = new juce::DynamicObject();
+    state->setProperty ("rate", 44100.0);
+    state->setProperty ("channels", 1);
+    state->setProperty ("file", path);
+    state->setProperty ("segments", juce::Array<juce::var> { juce::var (segment) });
+    state->setProperty ("cues", juce::Array<juce::var> { 500, "Cue 1" });
+    return juce::var (state);
+}
+
+/** The files a crash leaves: running.lock and recovery.json with the states. */
+juce::var leaveCrash (const juce::Array<juce::var>& docs, int activeDoc = 0)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("docs", docs);
+    object->setProperty ("activeDoc", activeDoc);
+    object->setProperty ("saved", "2025-03-05T14:03:07.000Z");
+    const juce::var parsed (object);
+
+    EXPECT_TRUE (recoveryLockFile().replaceWithText ("2025-03-05T14:00:00.000Z"));
+    EXPECT_TRUE (recoveryFile().replaceWithText (juce::JSON::toString (parsed)));
+    return parsed;
+}
+
+class Recovery : public app_test::MainComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        MainComponentTest::SetUp();
+        recoveryFile().deleteFile();
+        recoveryLockFile().deleteFile();
+        damagedRecoveryFile().deleteFile();
+    }
+
+    std::unique_ptr<MainComponent> makeMain()
+    {
+        auto mc = std::make_unique<MainComponent> (true);
+        capture (*mc->recovery, shown);
+        return mc;
+    }
+
+    /** Opens a generated file and deletes a little of it, so it is unsaved. */
+    void openEdited (MainComponent& mc, const juce::String& name)
+    {
+        app_test::openNow (mc, makeWav (name, 1.0));
+        mc.document.deleteRange (100, 200);
+        ASSERT_TRUE (mc.document.modified);
+    }
+
+    juce::var writtenFile() const
+    {
+        return juce::JSON::parse (recoveryFile().loadFileAsString());
+    }
+
+    Shown shown;
+    wavelot::test::LogCapture log;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (Recovery, SnapshotsHoldTheUnsavedDocumentsInListOrder)
+{
+    struct Case
+    {
+        const char* label;
+        std::vector<bool> edited;   // per open file, in list order
+        int current;
+        int docs, activeDoc;
+    };
+    const Case cases[] = {
+        { "both unsaved, the second on screen", { true, true }, 1, 2, 1 },
+        { "on-screen file saved", { true, false }, 1, 1, 0 },
+        { "first saved, second on screen", { false, true }, 1, 1, 0 },
+        { "three, the middle on screen", { true, true, true }, 1, 3, 1 },
+        { "nothing unsaved", { false, false }, 0, 0, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto mc = makeMain();
+        ASSERT_TRUE (recoveryFile().replaceWithText ("{\"stale\": true}"));
+
+        for (size_t i = 0; i < c.edited.size(); ++i)
+        {
+            const auto name = "file" + juce::String ((int) i) + ".wav";
+            if (c.edited[i])
+                openEdited (*mc, name);
+            else
+                app_test::openNow (*mc, makeWav (name, 1.0));
+        }
+        mc->switchToFile (c.current);
+
+        mc->writeRecoveryFile();
+        ASSERT_TRUE (mc->recovery->waitForWrites (10000));
+
+        if (c.docs == 0)
+        {
+            EXPECT_FALSE (recoveryFile().exists()) << "nothing unsaved deletes the file";
+            continue;
+        }
+
+        const auto written = writtenFile();
+        ASSERT_EQ (readRecoveryDocs (written).size(), c.docs);
+        EXPECT_EQ ((int) written["activeDoc"], c.activeDoc);
+        EXPECT_FALSE (written.hasProperty ("stale"));
+        EXPECT_FALSE (written.hasProperty ("session"));
+        EXPECT_NE (juce::Time::fromISO8601 (written["saved"].toString()).toMilliseconds(), 0);
+        EXPECT_TRUE (recoveryFile().loadFileAsString().contains ("\r\n"));
+
+        struct stat info {};
+        ASSERT_EQ (::stat (recoveryFile().getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, 0600u);
+    }
+}
+
+TEST_F (Recovery, TheTimerWritesOnlyAfterAChangeAndAtMostOncePer450Ticks)
+{
+    auto mc = makeMain();
+    openEdited (*mc, "timer.wav");
+    pumpUntil ([&] { return mc->recovery->recoveryPending; }, 2000);
+    ASSERT_TRUE (mc->recovery->recoveryPending) << "a change message marks the work";
+
+    for (int i = 0; i < CrashRecovery::ticksPerSnapshot - 1; ++i)
+        mc->recovery->tick();
+    mc->recovery->waitForWrites (10000);
+    EXPECT_FALSE (recoveryFile().exists());
+
+    mc->recovery->tick();
+    mc->recovery->waitForWrites (10000);
+    EXPECT_TRUE (recoveryFile().existsAsFile());
+    EXPECT_FALSE (mc->recovery->recoveryPending);
+
+    // Nothing changed since: the next 450 ticks write nothing.
+    recoveryFile().deleteFile();
+    for (int i = 0; i < CrashRecovery::ticksPerSnapshot; ++i)
+        mc->recovery->tick();
+    mc->recovery->waitForWrites (10000);
+    EXPECT_FALSE (recoveryFile().exists());
+}
+
+TEST_F (Recovery, TheStoresTheFileOnDiskNamesStayUntilANewerSnapshotReplacesIt)
+{
+    auto mc = makeMain();
+    app_test::openNow (*mc, makeWav ("held.wav", 1.0));
+    auto& doc = mc->document;
+    juce::String error;
+    const auto gain = [] (juce::AudioBuffer<float>& audio, double) { audio.applyGain (0.5f); return true; };
+
+    // An edit that writes new audio, then the snapshot that names it.
+    doc.selStart = 1000;
+    doc.selEnd = 3000;
+    ASSERT_TRUE (doc.processSelection (gain, error)) << error;
+    juce::StringArray named;
+    for (const auto& segment : doc.getLayout()->segments)
+        named.addIfNotAlreadyThere (segment.store->id);
+    mc->writeRecoveryFile();
+    ASSERT_TRUE (mc->recovery->waitForWrites (10000));
+
+    // Undo, then a new edit: the redo step and its audio go.
+    doc.undo();
+    doc.selStart = 5000;
+    doc.selEnd = 6000;
+    ASSERT_TRUE (doc.processSelection (gain, error)) << error;
+    for (const auto& id : named)
+        EXPECT_TRUE (storeChannelFile (tempAudioFolder(), id, 0).existsAsFile()) << "named on disk: " << id;
+
+    // Restorable from the file on disk right now, as after a kill.
+    {
+        MainComponent fresh (true);
+        capture (*fresh.recovery, shown);
+        EXPECT_EQ (fresh.recovery->restoreFromRecovery (writtenFile()), "");
+        EXPECT_TRUE (fresh.document.isLoaded());
+    }
+
+    mc->writeRecoveryFile();
+    ASSERT_TRUE (mc->recovery->waitForWrites (10000));
+    juce::StringArray nowNamed;
+    for (const auto& segment : doc.getLayout()->segments)
+        nowNamed.add (segment.store->id);
+    for (const auto& id : named)
+        if (! nowNamed.contains (id))
+            EXPECT_FALSE (storeChannelFile (tempAudioFolder(), id, 0).existsAsFile()) << "replaced, so let go: " << id;
+}
+
+TEST_F (Recovery, RecoveryDocsAreReadFromDocsOrDoc)
+{
+    struct Case { const char* json; int count; };
+    const Case cases[] = {
+        { "{\"docs\": [{}, {}], \"doc\": {}}", 2 },
+        { "{\"doc\": {\"file\": \"\"}}", 1 },
+        { "{\"docs\": 5, \"doc\": {}}", 1 },
+        { "{\"docs\": 5}", 0 },
+        { "{}", 0 },
+        { "[1, 2]", 0 },
+        { "not json", 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (readRecoveryDocs (juce::JSON::parse (c.json)).size(), c.count) << c.json;
+}
+
+TEST_F (Recovery, TheOfferListsEachPieceOfWorkAndWhenItWasSaved)
+{
+    const auto saved = juce::Time (2025, 2, 5, 14, 3, 7, 0, true);
+    const auto parsed = juce::JSON::parse ("{\"docs\": [{\"file\": \"C:\\\\calls\\\\a.wav\"}, {\"file\": \"\"}], "
+                                           "\"session\": {\"file\": \"\"}, \"saved\": \"" + recoveryTimeText (saved) + "\"}");
+
+    EXPECT_EQ (recoveryOfferList (parsed), "  - a.wav (Edit View)\n"
+                                           "  - an unsaved recording (Edit View)\n"
+                                           "  - an unsaved multitrack session (Multitrack)\n");
+    EXPECT_EQ (recoveryOfferMessage (parsed),
+               "Wavelot didn't close properly last time. This unsaved work can be recovered:\n\n"
+               "  - a.wav (Edit View)\n  - an unsaved recording (Edit View)\n  - an unsaved multitrack session (Multitrack)\n"
+               "\nAutosaved 5 Mar 2025 2:03pm");
+    EXPECT_EQ (stateFileName (juce::JSON::parse ("{\"file\": \"/home/me/b.wav\"}")), "b.wav");
+}
+
+TEST_F (Recovery, StartsWithoutACrashClearOutWhatWasLeft)
+{
+    struct Case { const char* label; bool lock, file; };
+    const Case cases[] = {
+        { "after a clean exit", false, true },
+        { "after a crash with nothing unsaved", true, false },
+        { "first start", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto orphan = leaveStore (0.5f);
+        if (c.lock)
+            ASSERT_TRUE (recoveryLockFile().replaceWithText ("old"));
+        if (c.file)
+            ASSERT_TRUE (recoveryFile().replaceWithText (juce::JSON::toString (juce::JSON::parse ("{\"docs\": []}"))));
+
+        auto mc = makeMain();
+        shown = {};
+        capture (*mc->recovery, shown);
+        mc->recovery->offerRecovery();
+
+        EXPECT_TRUE (shown.offers.isEmpty());
+        EXPECT_FALSE (recoveryFile().exists());
+        EXPECT_FALSE (storeExists (orphan));
+        EXPECT_NE (recoveryLockFile().loadFileAsString(), "old");
+        EXPECT_NE (juce::Time::fromISO8601 (recoveryLockFile().loadFileAsString()).toMilliseconds(), 0);
+    }
+}
+
+TEST_F (Recovery, TheOfferWaitsAndOnlyDiscardDiscards)
+{
+    const auto kept = leaveStore (0.25f);
+    const auto orphan = leaveStore (0.75f);
+    leaveCrash ({ documentState (kept, "/calls/a.wav") });
+    const auto text = recoveryFile().loadFileAsString();
+
+    auto mc = makeMain();
+    mc->recovery->offerRecovery();
+    ASSERT_EQ (shown.offers.size(), 1);
+    EXPECT_TRUE (shown.offers[0].contains ("  - a.wav (Edit View)\n"));
+    EXPECT_TRUE (log.has ("The last run didn't close properly; recovery data from 2025-03-05T14:03:07.000Z"));
+    EXPECT_TRUE (mc->recovery->isAwaitingAnswer());
+
+    // A file opened and edited while the offer waits neither writes nor deletes the data.
+    openEdited (*mc, "meanwhile.wav");
+    mc->writeRecoveryFile();
+    mc->recovery->waitForWrites (10000);
+    EXPECT_EQ (recoveryFile().loadFileAsString(), text);
+
+    // No answer (a window closed some other way) changes nothing either.
+    shown.answer (0);
+    EXPECT_EQ (recoveryFile().loadFileAsString(), text);
+    EXPECT_TRUE (storeExists (kept));
+    EXPECT_TRUE (storeExists (orphan));
+
+    shown.answer (CrashRecovery::discardResult);
+    EXPECT_FALSE (recoveryFile().exists());
+    EXPECT_TRUE (recoveryLockFile().existsAsFile());
+    EXPECT_FALSE (storeExists (kept));
+    EXPECT_FALSE (storeExists (orphan));
+    EXPECT_TRUE (log.has ("Recovery discarded"));
+    EXPECT_EQ (mc->transportPanel.getStatus(), "Recovery discarded");
+}
+
+TEST_F (Recovery, EscapeOrAQuitBeforeTheAnswerKeepsEverything)
+{
+    // The offer's window: Return recovers, Escape is not taken.
+    auto window = makeRecoveryOfferWindow ("message", nullptr);
+    juce::StringArray buttons;
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            buttons.add (button->getButtonText());
+    EXPECT_EQ (buttons, juce::StringArray ("Recover", "Discard"));
+    auto& component = static_cast<juce::Component&> (*window);
+    EXPECT_FALSE (component.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (component.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    window.reset();
+
+    const auto kept = leaveStore (0.25f);
+    leaveCrash ({ documentState (kept, "") });
+    const auto text = recoveryFile().loadFileAsString();
+
+    {
+        // A windowed main component posts its offer; the program ends before the answer.
+        MainComponent mc (false);
+        capture (*mc.recovery, shown);
+        ASSERT_TRUE (pumpUntil ([&] { return shown.offers.size() == 1; }));
+    }
+
+    EXPECT_EQ (recoveryFile().loadFileAsString(), text);
+    EXPECT_TRUE (recoveryLockFile().existsAsFile());
+    EXPECT_TRUE (storeExists (kept));
+
+    // Answered, a clean exit removes both files.
+    {
+        MainComponent mc (false);
+        capture (*mc.recovery, shown);
+        ASSERT_TRUE (pumpUntil ([&] { return shown.offers.size() == 2; }));
+        shown.answer (CrashRecovery::recoverResult);
+        EXPECT_TRUE (mc.document.isLoaded());
+    }
+    EXPECT_FALSE (recoveryFile().exists());
+    EXPECT_FALSE (recoveryLockFile().exists());
+}
+
+TEST_F (Recovery, RecoverBringsTheDocumentsBackAndCleansTheRest)
+{
+    const auto first = leaveStore (0.25f);
+    const auto second = leaveStore (0.5f);
+    const auto orphan = leaveStore (0.75f);
+    leaveCrash ({ documentState (first, "/calls/a.wav"), documentState (second, "") }, 1);
+
+    auto mc = makeMain();
+    mc->recovery->offerRecovery();
+    ASSERT_EQ (shown.offers.size(), 1);
+    shown.answer (CrashRecovery::recoverResult);
+
+    EXPECT_TRUE (log.has ("Recovered"));
+    EXPECT_TRUE (shown.warnings.isEmpty());
+    EXPECT_EQ (mc->openFileCount(), 2);
+    EXPECT_EQ (mc->currentFileIndex, 1) << "the file on screen at the snapshot";
+    float sample = 0.0f;
+    mc->document.read (0, 10, 1, &sample);
+    EXPECT_EQ (sample, 0.5f);
+    EXPECT_TRUE (mc->document.modified);
+    EXPECT_EQ (mc->document.cues.size(), 1u);
+    EXPECT_EQ (mc->documentAt (0)->file, juce::File ("/calls/a.wav"));
+    EXPECT_EQ (mc->transportPanel.getStatus(), "Recovered - save your work (Ctrl+S)");
+
+    EXPECT_TRUE (storeExists (first));
+    EXPECT_TRUE (storeExists (second));
+    EXPECT_FALSE (storeExists (orphan));
+    EXPECT_TRUE (recoveryFile().existsAsFile()) << "left until the next snapshot";
+    EXPECT_TRUE (recoveryLockFile().existsAsFile());
+}
+
+TEST_F (Recovery, MissingAudioIsReportedByNameAndANothingRecoverSaysSo)
+{
+    const auto present = leaveStore (0.5f);
+    leaveCrash ({ documentState (makeStoreId(), "/calls/a.wav"), documentState (present, "") });
+
+    auto mc = makeMain();
+    mc->recovery->offerRecovery();
+    ASSERT_EQ (shown.offers.size(), 1);
+    shown.answer (CrashRecovery::recoverResult);
+
+    EXPECT_TRUE (log.has ("Recovered with problems: The Edit View audio for a.wav could not be found."))
+        << log.lines().joinIntoString (" | ");
+    EXPECT_EQ (shown.warnings, juce::StringArray ("Recovery: The Edit View audio for a.wav could not be found.\n"));
+    EXPECT_TRUE (mc->document.isLoaded()) << "the other document came back";
+
+    // Work that cannot come back at all is not reported as recovered.
+    struct Case { const char* label; juce::var parsed; juce::String logLine; };
+    auto* sessionOnly = new juce::DynamicObject();
+    sessionOnly->setProperty ("session", juce::var (new juce::DynamicObject()));
+    sessionOnly->setProperty ("saved", "2025-03-05T14:03:07.000Z");
+
+    const auto gone = makeStoreId();
+    leaveCrash ({ documentState (gone, "") });
+    const Case cases[] = {
+        { "unsaved recording gone", writtenFile(), "Recovered with problems: The Edit View audio could not be found." },
+        { "a session alone", juce::var (sessionOnly), "Recovered with problems: The multitrack session could not be recovered." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto other = makeMain();
+        shown = {};
+        capture (*other->recovery, shown);
+        log.clear();
+        other->recovery->onRecoveryChoice (c.parsed, CrashRecovery::recoverResult);
+        EXPECT_TRUE (log.has (c.logLine)) << log.lines().joinIntoString (" | ");
+        EXPECT_EQ (shown.warnings.size(), 1);
+    }
+}
+
+TEST_F (Recovery, DamagedDataIsKeptAsideAndNotOffered)
+{
+    struct Case { const char* label; juce::String text; };
+    const Case cases[] = {
+        { "not JSON", "this is not JSON" },
+        { "truncated", "{\"docs\": [{\"file\": \"a.wav\", \"segments\": [" },
+        { "empty", "" },
+        { "an array", "[{\"segments\": []}]" },
+        { "docs of the wrong type", "{\"docs\": 5, \"saved\": \"x\"}" },
+        { "documents that are not objects", "{\"docs\": [\"a\", 3], \"activeDoc\": 0}" },
+        { "documents without audio", "{\"docs\": [{\"file\": \"a.wav\"}]}" },
+        { "a session that is not an object", "{\"session\": \"s\"}" },
+        { "nested too deep", juce::String::repeatedString ("[", 16384) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        shown = {};
+        ASSERT_TRUE (recoveryLockFile().replaceWithText ("old"));
+        ASSERT_TRUE (recoveryFile().replaceWithText (c.text));
+
+        auto mc = makeMain();
+        capture (*mc->recovery, shown);
+        mc->recovery->offerRecovery();
+
+        EXPECT_TRUE (shown.offers.isEmpty());
+        EXPECT_EQ (shown.warnings, juce::StringArray ("Recovery: The recovery data from the last run could not be read, "
+                                                      "so nothing could be recovered."));
+        EXPECT_FALSE (recoveryFile().exists());
+        EXPECT_EQ (damagedRecoveryFile().loadFileAsString(), c.text);
+        EXPECT_FALSE (log.hasPart ("Recovered"));
+    }
+}
