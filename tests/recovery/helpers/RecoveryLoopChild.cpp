@@ -1,6 +1,6 @@
 // A child process for the kill test: on a headless main component it edits
 // one document, undoes now and then (so that the next edit drops the redo
-// step and its audio), and writes a recovery snapshot after every step,
+// step and its audio), and writes a recovery snapshot after every few steps,
 // until it is killed. Before each snapshot it prints the length and a
 // checksum of the document it is about to write:
 //   writing len=<samples> check=<sum of channel 0>
@@ -77,6 +77,12 @@ int main (int argc, char** argv)
         // Too short to edit on: start again with fresh audio.
         if (doc.getLength() < 8000)
             doc.insertBuffer (tone, 0, error);
+
+        // Snapshots come after a few steps, as the timer's come after a
+        // while: an undo and a new edit in between drop audio the file on
+        // disk still names.
+        if (random.nextInt (3) != 0)
+            continue;
 
         std::printf ("writing len=%lld check=%.17g\n", (long long) doc.getLength(), checksum (doc));
         std::fflush (stdout);

@@ -1,0 +1,109 @@
+// A child process edits, undoes and writes recovery snapshots in a loop and
+// is killed with SIGKILL at random moments; after every kill a fresh main
+// component must restore the last snapshot the child wrote, audio and all.
+#include "app/CrashRecovery.h"
+#include "app/MainComponent.h"
+#include "document/TempFolder.h"
+#include "platform/ChildProcessRunner.h"
+#include "services/FileReplace.h"
+#include "services/RecoveryData.h"
+#include "support/TestDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using platform::ChildProcessRunner;
+
+namespace
+{
+struct Announced
+{
+    juce::int64 length = 0;
+    double check = 0.0;
+};
+
+bool parseAnnouncement (const juce::String& line, Announced& out)
+{
+    if (! line.startsWith ("writing len="))
+        return false;
+    out.length = line.fromFirstOccurrenceOf ("len=", false, false).upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+    out.check = line.fromFirstOccurrenceOf ("check=", false, false).getDoubleValue();
+    return true;
+}
+
+double checksum (const AudioDocument& doc)
+{
+    const auto audio = doc.readRange (0, doc.getLength());
+    double sum = 0.0;
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        sum += audio.getSample (0, i);
+    return sum;
+}
+} // namespace
+
+TEST (RecoveryKill, EveryKillLeavesASnapshotThatRestoresWithItsAudio)
+{
+    wavelot::test::prepareTestDisplay();
+    const auto child = juce::File (WAVELOT_TEST_HELPERS_DIR).getChildFile ("wavelot_helper_RecoveryLoopChild");
+    ASSERT_TRUE (child.existsAsFile()) << child.getFullPathName();
+
+    juce::Random random (20261214);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        recoveryFile().deleteFile();
+
+        ChildProcessRunner runner;
+        juce::String error;
+        ASSERT_TRUE (runner.start ({ child.getFullPathName(), juce::String (round + 1) }, error)) << error;
+
+        // Let it write a few snapshots, then kill it at a random moment.
+        std::vector<Announced> announced;
+        const auto killAt = juce::Time::getMillisecondCounter() + 100 + (juce::uint32) random.nextInt (400);
+        juce::String line;
+        while (juce::Time::getMillisecondCounter() < killAt || announced.size() < 2)
+        {
+            const auto result = runner.readLine (line, 5000);
+            ASSERT_NE (result, ChildProcessRunner::ReadResult::endOfOutput) << runner.describeOutcome();
+            ASSERT_NE (result, ChildProcessRunner::ReadResult::timedOut) << "the child wrote nothing for 5 s";
+            Announced a;
+            if (parseAnnouncement (line, a))
+                announced.push_back (a);
+        }
+
+        ASSERT_EQ (::kill (runner.getProcessId(), SIGKILL), 0);
+        ASSERT_TRUE (runner.waitForExit (10000));
+
+        // Lines written just before the kill.
+        while (runner.readLine (line, 1000) == ChildProcessRunner::ReadResult::line)
+        {
+            Announced a;
+            if (parseAnnouncement (line, a))
+                announced.push_back (a);
+        }
+        ASSERT_GE (announced.size(), 2u);
+
+        // The file holds the last announced snapshot, or the one before when
+        // the kill came before the last one reached the disk.
+        const auto parsed = parseJsonWithin (recoveryFile().loadFileAsString(), maxRecoveryNesting);
+        ASSERT_TRUE (isReadableRecoveryData (parsed));
+
+        MainComponent fresh (true);
+        EXPECT_EQ (fresh.recovery->restoreFromRecovery (parsed), "");
+        ASSERT_TRUE (fresh.document.isLoaded());
+
+        const auto length = fresh.document.getLength();
+        const auto check = checksum (fresh.document);
+        bool matches = false;
+        for (size_t i = announced.size() - 2; i < announced.size(); ++i)
+            matches = matches || (announced[i].length == length && std::abs (announced[i].check - check) < 1e-6);
+        EXPECT_TRUE (matches) << "restored " << length << " samples, sum " << check << "; last announced "
+                              << announced.back().length << ", sum " << announced.back().check;
+    }
+
+    recoveryFile().deleteFile();
+    recoveryLockFile().deleteFile();
+    cleanTempFolders ({});
+}
