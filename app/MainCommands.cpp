@@ -3,7 +3,7 @@
 #include "app/AboutComponent.h"
 #include "app/MainComponent.h"
 #include "services/ProductInfo.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "document/TempFolder.h"
 #include "editview/CueListModel.h"
 #include "editview/EditViewDialogs.h"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one of the editor's command-line test switches the way a script
 # would, in a scratch home of its own, and checks its exit code and output.
-#   switches.sh selftest|crashlogtest <path of the Wavelot program>
+#   switches.sh selftest|crashlogtest|crashtest <path of the Wavelot program>
 set -u
 mode=$1
 wavelot=$2
@@ -49,6 +49,60 @@ crashlogtest)
     grep -q 'SIGSEGV (11)' "$log" || fail "the crash block does not name the signal"
     [ "$(tail -n 1 "$log")" = "===============================================" ] || fail "the crash block is not the log's last text"
     grep -q 'CRASH' "$scratch/stderr.txt" || fail "the crash block did not go to standard error"
+    ;;
+crashtest)
+    wav="$scratch/tone.wav"
+    sox -n -r 44100 -c 2 -b 16 "$wav" synth 10 sine 440 vol 0.5 || fail "sox could not make the test file"
+
+    out=$("$wavelot" --crashtest "$wav"); rc=$?
+    echo "$out"
+    [ "$rc" -eq 3 ] || fail "exit code $rc, expected 3"
+    line=$(grep -E '^CRASHTEST len=352800 sample=[-0-9.e]+ recovery=1$' <<<"$out") || fail "no CRASHTEST line"
+    sample=$(sed -E 's/.*sample=([^ ]+) .*/\1/' <<<"$line")
+    [ -f "$scratch/data/running.lock" ] || fail "no running.lock after the crash"
+    [ -f "$scratch/data/recovery.json" ] || fail "no recovery.json after the crash"
+    [ -n "$(find "$WAVELOT_TEMP_DIR" -name '*.raw')" ] || fail "the crash took its store files along"
+
+    out=$("$wavelot" --recovertest 352800 "$sample"); rc=$?
+    echo "$out"
+    [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
+    [ "$(grep -cE '^.{52} OK  ' <<<"$out")" -eq 6 ] || fail "not six passing checks"
+    [ "$(tail -n 1 <<<"$out")" = "0 failure(s)" ] || fail "the closing line is missing"
+    [ -f "$scratch/data/running.lock" ] && [ -f "$scratch/data/recovery.json" ] || fail "the recovery test removed the files"
+
+    # A wrong expectation fails the run.
+    out=$("$wavelot" --recovertest 352801 "$sample"); rc=$?
+    [ "$rc" -eq 1 ] || fail "exit code $rc for a wrong length, expected 1"
+    grep -Eq '^the edited audio is back \(length\) +FAIL  ' <<<"$out" || fail "no failing length line"
+
+    # Nothing left by a crash: the first check fails.
+    rm -f "$scratch/data/running.lock" "$scratch/data/recovery.json"
+    out=$("$wavelot" --recovertest 352800 "$sample"); rc=$?
+    echo "$out"
+    [ "$rc" -eq 1 ] || fail "exit code $rc without recovery files, expected 1"
+    grep -Eq '^after the crash: lock and recovery file are there +FAIL' <<<"$out" || fail "no failing first check"
+
+    # Not audio.
+    echo "not audio" > "$scratch/text.wav"
+    out=$("$wavelot" --crashtest "$scratch/text.wav"); rc=$?
+    [ "$rc" -eq 1 ] || fail "exit code $rc for a file that is not audio, expected 1"
+    grep -qx 'open failed' <<<"$out" || fail "no open failed line"
+
+    # Without a scratch folder neither run touches the user's own files.
+    user="$XDG_DATA_HOME/Wavelot"
+    mkdir -p "$user/Wavelot Temp"
+    echo '{"docs": []}' > "$user/recovery.json"
+    echo 'earlier' > "$user/running.lock"
+    echo 'audio' > "$user/Wavelot Temp/0123abcd-0123-4123.ch0.raw"
+    before=$(cd "$user" && find . -printf '%p %s %T@\n' | sort)
+    for run in "--crashtest $wav" "--recovertest 352800 $sample"; do
+        out=$(env -u WAVELOT_TEMP_DIR "$wavelot" $run); rc=$?
+        echo "$out"
+        [ "$rc" -eq 1 ] || fail "exit code $rc for $run without WAVELOT_TEMP_DIR, expected 1"
+        grep -qx -- "${run%% *} needs WAVELOT_TEMP_DIR set to a scratch folder" <<<"$out" || fail "no message for $run"
+    done
+    after=$(cd "$user" && find . -printf '%p %s %T@\n' | sort)
+    [ "$before" = "$after" ] || fail "the user's own files were touched"
     ;;
 *)
     fail "unknown mode $mode"

@@ -7,7 +7,10 @@
 #include "platform/ChildProcessRunner.h"
 #include "services/FileReplace.h"
 #include "services/RecoveryData.h"
+#include "support/MessagePump.h"
+#include "support/Pictures.h"
 #include "support/TestDisplay.h"
+#include "ui/Palette.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +109,51 @@ TEST (RecoveryKill, EveryKillLeavesASnapshotThatRestoresWithItsAudio)
     recoveryFile().deleteFile();
     recoveryLockFile().deleteFile();
     cleanTempFolders ({});
+}
+
+TEST (RecoveryKill, AWindowedRestartAfterAKillOffersTheWork)
+{
+    wavelot::test::prepareTestDisplay();
+    const auto child = juce::File (WAVELOT_TEST_HELPERS_DIR).getChildFile ("wavelot_helper_RecoveryLoopChild");
+    recoveryFile().deleteFile();
+
+    // Edit and snapshot in a child, and kill it as a crash would end it.
+    ChildProcessRunner runner;
+    juce::String error, line;
+    ASSERT_TRUE (runner.start ({ child.getFullPathName(), "7" }, error)) << error;
+    int snapshots = 0;
+    while (snapshots < 3 && runner.readLine (line, 5000) == ChildProcessRunner::ReadResult::line)
+        snapshots += line.startsWith ("writing ") ? 1 : 0;
+    ASSERT_EQ (snapshots, 3);
+    ASSERT_EQ (::kill (runner.getProcessId(), SIGKILL), 0);
+    ASSERT_TRUE (runner.waitForExit (10000));
+    ASSERT_TRUE (recoveryLockFile().existsAsFile());
+    ASSERT_TRUE (recoveryFile().existsAsFile());
+
+    // The restart shows the offer over its window.
+    setPalette (true);
+    juce::DocumentWindow window ("Wavelot", juce::Colours::black, juce::DocumentWindow::allButtons);
+    auto* mc = new MainComponent (false);
+    window.setContentOwned (mc, true);
+    window.setVisible (true);
+
+    juce::Component* offer = nullptr;
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&]
+    {
+        offer = juce::Component::getCurrentlyModalComponent();
+        return offer != nullptr;
+    }));
+    auto* alert = dynamic_cast<juce::AlertWindow*> (offer);
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Recover unsaved work?");
+    wavelot::test::pumpFor (200);
+    const auto picture = wavelot::test::writePng (alert->createComponentSnapshot (alert->getLocalBounds()),
+                                                  wavelot::test::snapshotFolder().getChildFile ("recovery-offer.png"));
+    EXPECT_TRUE (picture.existsAsFile());
+
+    // Discard, and the editor goes on without the old work.
+    alert->exitModalState (CrashRecovery::discardResult);
+    EXPECT_TRUE (wavelot::test::pumpUntil ([] { return ! recoveryFile().exists(); }));
+    window.clearContentComponent();
+    EXPECT_FALSE (recoveryLockFile().exists()) << "a clean exit removes the lock";
 }

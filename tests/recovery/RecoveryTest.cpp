@@ -237,8 +237,12 @@ TEST_F (Recovery, TheStoresTheFileOnDiskNamesStayUntilANewerSnapshotReplacesIt)
     for (const auto& segment : doc.getLayout()->segments)
         nowNamed.add (segment.store->id);
     for (const auto& id : named)
+    {
         if (! nowNamed.contains (id))
+        {
             EXPECT_FALSE (storeChannelFile (tempAudioFolder(), id, 0).existsAsFile()) << "replaced, so let go: " << id;
+        }
+    }
 }
 
 TEST_F (Recovery, RecoveryDocsAreReadFromDocsOrDoc)
@@ -286,9 +290,13 @@ TEST_F (Recovery, StartsWithoutACrashClearOutWhatWasLeft)
         SCOPED_TRACE (c.label);
         const auto orphan = leaveStore (0.5f);
         if (c.lock)
+        {
             ASSERT_TRUE (recoveryLockFile().replaceWithText ("old"));
+        }
         if (c.file)
+        {
             ASSERT_TRUE (recoveryFile().replaceWithText (juce::JSON::toString (juce::JSON::parse ("{\"docs\": []}"))));
+        }
 
         auto mc = makeMain();
         shown = {};

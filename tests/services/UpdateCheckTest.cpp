@@ -287,7 +287,9 @@ TEST_F (UpdateCheck, ResultsLogAndShowWhatTheyMean)
         EXPECT_TRUE (log.has (c.logLine)) << log.lines().joinIntoString (" | ");
         ASSERT_EQ ((int) dialogs->shown.size(), c.dialogs);
         if (c.dialogs > 0)
+        {
             EXPECT_EQ (dialogs->shown[0].newVersion, c.newVersion);
+        }
         EXPECT_EQ (settings().hasProperty ("lastCheck"), c.lastCheckStored);
     }
 

@@ -6,6 +6,8 @@
 //   writing len=<samples> check=<sum of channel 0>
 #include "app/CrashRecovery.h"
 #include "app/MainComponent.h"
+#include "services/FileReplace.h"
+#include "services/RecoveryData.h"
 
 #include <juce_events/juce_events.h>
 
@@ -29,6 +31,10 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     const auto seed = argc > 1 ? juce::String (argv[1]).getLargeIntValue() : 1;
     juce::Random random (seed);
+
+    // A headless component keeps no lock; the child marks its run as
+    // "--crashtest" does, so a restart after the kill sees a crash.
+    replaceFileText (recoveryLockFile(), "test");
 
     MainComponent mc (true);
     auto& doc = mc.document;

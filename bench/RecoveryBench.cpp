@@ -1,0 +1,91 @@
+// The recovery snapshot with three unsaved documents of 5,000 segments each:
+// building it on the message thread (the documents' states, handed to the
+// writer), and the whole snapshot including the background write, fsync and
+// rename.
+#include "app/CrashRecovery.h"
+#include "app/MainComponent.h"
+#include "bench/OwnTempFolder.h"
+#include "document/StoreWriter.h"
+#include "services/RecoveryData.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int documentCount = 3;
+constexpr int segmentCount = 5000;
+constexpr int pieceLength = 441;
+
+/** A stereo store with room for segmentCount pieces and a one-sample gap after each. */
+SampleStorePtr piecesStore()
+{
+    juce::AudioBuffer<float> chunk (2, 65536);
+    juce::Random random (42);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < chunk.getNumSamples(); ++i)
+            chunk.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+
+    const juce::int64 length = (juce::int64) segmentCount * (pieceLength + 1);
+    StoreWriter writer (2);
+    for (juce::int64 done = 0; done < length; done += 65536)
+        writer.appendBuffer (chunk, 0, (int) std::min<juce::int64> (65536, length - done));
+    return writer.finish();
+}
+
+/** A headless main component with three unsaved documents of 5,000 segments. */
+std::unique_ptr<MainComponent> makeEditor()
+{
+    auto mc = std::make_unique<MainComponent> (true);
+    const auto store = piecesStore();
+
+    for (int d = 0; d < documentCount; ++d)
+    {
+        mc->newFile();
+        Layout::SegmentList pieces;
+        for (int i = 0; i < segmentCount; ++i)
+            pieces.push_back ({ store, (juce::int64) i * (pieceLength + 1), pieceLength });
+        mc->document.loadStore (store, 44100.0, 16, juce::File(), true);
+        mc->document.setLayout (makeLayout (std::move (pieces)));
+        for (int c = 0; c < 100; ++c)
+            mc->document.cues.push_back ({ (juce::int64) c * 1000, "Cue " + juce::String (c + 1) });
+    }
+    return mc;
+}
+
+void BM_BuildRecoverySnapshot (benchmark::State& state)
+{
+    auto mc = makeEditor();
+    for (auto _ : state)
+    {
+        mc->writeRecoveryFile();
+        state.PauseTiming();
+        mc->recovery->waitForWrites (60000);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (BM_BuildRecoverySnapshot)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+
+void BM_WriteRecoverySnapshotToDisk (benchmark::State& state)
+{
+    auto mc = makeEditor();
+    for (auto _ : state)
+    {
+        mc->writeRecoveryFile();
+        mc->recovery->waitForWrites (60000);
+    }
+    state.counters["bytes"] = (double) recoveryFile().getSize();
+}
+BENCHMARK (BM_WriteRecoverySnapshotToDisk)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    // The recovery files go to the parent of the temp audio folder: both
+    // live in a folder of the benchmark's own.
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelot-bench-recovery");
+    const int result = inOwnTempFolder ("wavelot-bench-recovery/Wavelot Temp", [&] { runBenchmarks (argc, argv); });
+    root.deleteRecursively();
+    return result;
+}
