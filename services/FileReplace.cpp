@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <string>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,8 +94,22 @@ bool replaceFileText (const juce::File& target, const juce::String& text)
 
 juce::String jsonFileText (const juce::var& value)
 {
-    const auto text = juce::JSON::toString (value, false, 15);
-    return text.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    // One pass over the bytes: a snapshot of large documents runs to
+    // megabytes, and replacing line ends in place copies the text each time.
+    const auto utf8 = juce::JSON::toString (value, false, 15).toStdString();
+    std::string text;
+    text.reserve (utf8.size() + utf8.size() / 8);
+
+    for (const char c : utf8)
+    {
+        if (c == '\r')
+            continue;
+        if (c == '\n')
+            text += '\r';
+        text += c;
+    }
+
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 int jsonNestingDepth (const juce::String& text)
