@@ -116,6 +116,9 @@ std::shared_ptr<PocketSphinxDecoder> PocketSphinxDecoder::open (const std::strin
                                   "-lm", languageModel.c_str(),
                                   "-dict", dictionary.c_str(),
                                   "-samprate", "16000",
+                                  // Dropping silent frames before the search would shift every
+                                  // later word's frame numbers: word times must be audio times.
+                                  "-remove_silence", "no",
                                   nullptr);
     if (result->config != nullptr)
         result->decoder = ps_init (result->config);
@@ -128,9 +131,13 @@ std::shared_ptr<PocketSphinxDecoder> PocketSphinxDecoder::open (const std::strin
     const char* search = ps_get_search (result->decoder);
     result->languageModelSearch = search != nullptr ? search : "";
 
-    for (const auto& [word, phones] : extraFillers)
-        if (! result->knowsWord (word))
-            ps_add_word (result->decoder, word, phones, TRUE);
+    // The search is rebuilt once, after the last word.
+    std::vector<std::pair<const char*, const char*>> missing;
+    for (const auto& filler : extraFillers)
+        if (! result->knowsWord (filler.first))
+            missing.push_back (filler);
+    for (size_t i = 0; i < missing.size(); ++i)
+        ps_add_word (result->decoder, missing[i].first, missing[i].second, i + 1 == missing.size() ? TRUE : FALSE);
 
     loggedErrors().clear();
     openDecoders[key] = result;
