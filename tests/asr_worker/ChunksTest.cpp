@@ -33,7 +33,9 @@ void checkCovers (const std::vector<Chunk>& chunks, int count)
     {
         EXPECT_LE (chunks[i].endSample - chunks[i].startSample, 38 * rate);
         if (i > 0)
+        {
             EXPECT_EQ (chunks[i].startSample, chunks[i - 1].endSample);
+        }
     }
 }
 
