@@ -128,6 +128,7 @@ TEST (AsrRealSpeech, PocketSphinxFindsTheWordsInTheirSentences)
     const auto folder = makeFolder ("speech");
     const auto speech = makeSpeech (folder);
     const auto run = runWorkerProgram ({ "--asr", modelFolder, "--aligner", modelFolder, "--audio", speech.path });
+    SCOPED_TRACE (run.standardOutput);
 
     EXPECT_EQ (run.exitCode, 0);
     EXPECT_EQ (run.standardError, progressLines (1)); // PocketSphinx's own log stays off standard error
@@ -151,6 +152,7 @@ TEST (AsrRealSpeech, AFillerPutBackIsTimedByASecondDecode)
                                           + std::to_string (second + 1.5) + " the\n" + std::to_string (second + 1.8) + " news\n");
     const auto run = runWorkerProgram ({ "--asr", modelFolder, "--aligner", modelFolder, "--audio", speech.path,
                                          "--extra-words", extra });
+    SCOPED_TRACE (run.standardOutput);
     EXPECT_EQ (run.exitCode, 0);
     EXPECT_EQ (run.standardError, progressLines (1));
 
