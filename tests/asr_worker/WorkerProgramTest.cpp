@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace asr::test
 {
 namespace
@@ -94,6 +96,23 @@ TEST (AsrWorkerProgram, LoadFailures)
     for (const auto& c : cases)
         expectRun (runWorkerProgram ({ "--asr", c.asr, "--aligner", c.aligner, "--audio", f.audio }),
                    "{\"error\":\"" + c.message + "\"}\n", loadingLines, 1, c.message.c_str());
+}
+
+TEST (AsrWorkerProgram, ABrokenPocketSphinxModelIsALoadErrorWithItsOwnWords)
+{
+    // Laid out like Debian's model folder, but with nothing in it: PocketSphinx
+    // refuses it, and its log stays off standard error.
+    const Fixture f;
+    const auto model = f.folder + "/en-us";
+    std::filesystem::create_directories (model + "/en-us");
+    writeTextFile (model + "/en-us.lm.bin", "");
+    writeTextFile (model + "/cmudict-en-us.dict", "");
+    const auto run = runWorkerProgram (f.arguments (model));
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (run.standardError, loadingLines);
+    EXPECT_EQ (run.standardOutput.rfind ("{\"error\":\"could not load the speech model: ", 0), 0u) << run.standardOutput;
+    EXPECT_NE (run.standardOutput.find ("mdef"), std::string::npos) << run.standardOutput;
+    EXPECT_EQ (run.standardOutput.find ('\n'), run.standardOutput.size() - 1);
 }
 
 TEST (AsrWorkerProgram, ABadScenarioLineIsALoadError)
