@@ -8,6 +8,7 @@
 #include "editview/CueListModel.h"
 #include "editview/EditViewDialogs.h"
 #include "platform/DesktopOpen.h"
+#include "services/UnbuiltHook.h"
 #include "services/AppFolders.h"
 
 namespace
@@ -119,6 +120,16 @@ void MainCommands::togglePause()                                             { m
 void MainCommands::skipSeconds (double seconds)                              { mc.skipSeconds (seconds); }
 void MainCommands::setReturnPosition (juce::int64 position)                  { mc.getPlayback().setReturnPosition (position); }
 
+EditPositions MainCommands::getTargetPositions()                             { return EditPositions::of (mc.getDocument()); }
+
+void MainCommands::setTargetPositions (const EditPositions& positions)
+{
+    auto& document = mc.getDocument();
+    document.cursor = positions.cursor;
+    document.selStart = positions.selStart;
+    document.selEnd = positions.selEnd;
+}
+
 void MainCommands::scrollViewTo (juce::int64 start)                          { mc.scrollViewTo (start); }
 void MainCommands::zoomViewAbout (double factor, juce::int64 anchor)         { mc.getWaveformView().zoomAbout (factor, anchor); }
 void MainCommands::notifyViewChanged()                                       { mc.notifyViewChanged(); }
@@ -144,6 +155,25 @@ void MainCommands::playToEnd()                                               { m
 void MainCommands::playLooped()                                              { mc.playLooped(); }
 void MainCommands::save()                                                    { mc.save (nullptr); }
 void MainCommands::saveAs (bool selectionOnly)                               { mc.saveAs (selectionOnly, nullptr); }
+void MainCommands::exportBetweenCues()                                       { reportUnbuiltHook ("exportBetweenCues"); }
+void MainCommands::batchProcess()                                            { reportUnbuiltHook ("batchProcess"); }
+void MainCommands::showConvertSampleTypeDialog()                             { reportUnbuiltHook ("showConvertSampleTypeDialog"); }
+void MainCommands::runEffect (int, bool)                                     { reportUnbuiltHook ("runEffect"); }
+void MainCommands::showGenerateDialog (int)                                  { reportUnbuiltHook ("showGenerateDialog"); }
+void MainCommands::showLoudnessStatistics()                                  { reportUnbuiltHook ("showLoudnessStatistics"); }
+void MainCommands::runAutoEdit()                                             { reportUnbuiltHook ("runAutoEdit"); }
+void MainCommands::toggleRecord()                                            { reportUnbuiltHook ("toggleRecord"); }
+void MainCommands::toggleMonitoring()                                        { reportUnbuiltHook ("toggleMonitoring"); }
+void MainCommands::openMicCheck()                                            { reportUnbuiltHook ("openMicCheck"); }
+void MainCommands::togglePunchAndRoll()                                      { reportUnbuiltHook ("togglePunchAndRoll"); }
+void MainCommands::setRecordInputPair (std::pair<int, int>)                  { reportUnbuiltHook ("setRecordInputPair"); }
+void MainCommands::newSession()                                              { reportUnbuiltHook ("newSession"); }
+void MainCommands::performClipCommand (int, juce::int64)                     { reportUnbuiltHook ("performClipCommand"); }
+void MainCommands::performMultitrackCommand (int)                            { reportUnbuiltHook ("performMultitrackCommand"); }
+void MainCommands::showPluginManager()                                       { reportUnbuiltHook ("showPluginManager"); }
+void MainCommands::openPluginEffect (int)                                    { reportUnbuiltHook ("openPluginEffect"); }
+void MainCommands::setAutomaticUpdateChecks (bool)                           { reportUnbuiltHook ("setAutomaticUpdateChecks"); }
+void MainCommands::checkForUpdates()                                         { reportUnbuiltHook ("checkForUpdates"); }
 void MainCommands::openWebsite()                                             { platform::openInDesktop (makerWebSite()); }
 
 void MainCommands::showAbout()

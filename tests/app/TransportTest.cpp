@@ -5,6 +5,7 @@
 #include "app/MainCommands.h"
 
 #include "app/WavelotApplication.h"
+#include "support/CapturedLog.h"
 #include "support/TestAudioOutput.h"
 
 #include <thread>
@@ -12,6 +13,7 @@
 using app_test::MainComponentTest;
 using app_test::openNow;
 using wavelot::test::pumpUntil;
+using wavelot::test::CapturedLog;
 using wavelot::test::useTestOutput;
 
 namespace
@@ -378,18 +380,6 @@ TEST_F (MainComponentTest, WithAWindowTheOpenRunsAsAJobAndItsCancelChangesNothin
     EXPECT_EQ (mc.openFileCount(), 2);
     EXPECT_EQ (mc.getDocument().getLength(), 240 * 22050);
 }
-
-namespace
-{
-/** Keeps the lines written to the log while it is the current logger. */
-struct CapturedLog : juce::Logger
-{
-    CapturedLog()  { juce::Logger::setCurrentLogger (this); }
-    ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
-    void logMessage (const juce::String& message) override { lines.add (message); }
-    juce::StringArray lines;
-};
-} // namespace
 
 TEST_F (MainComponentTest, WithoutAnOutputDevicePlaySaysSoAndThePlayButtonStaysDark)
 {
