@@ -35,6 +35,13 @@ public:
         mc.transportPanel.repaint();
     }
 
+    // No effect dialogs, clips or sessions exist in the editor yet: no
+    // dialog is ever open, no clip refers to a saved file, and there is no
+    // session to give up.
+    bool isEffectDialogOpen() override                          { return false; }
+    void syncClipsFromEdits (const juce::File&) override        {}
+    void askToSaveSession (SaveFlow::Continuation continuation) override { continuation(); }
+
     void runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
                   std::function<void (bool, bool)> completion) override
     {
