@@ -321,6 +321,13 @@ void MainCommands::chooseTempFolder()
                                     });
 }
 
+void MainCommands::repeatMixPaste()
+{
+    repeatFlag = true;
+    showMixPasteDialog();
+    repeatFlag = false;
+}
+
 void MainCommands::showMixPasteDialog()
 {
     if (clipboards.getCurrent().isEmpty() || ! mc.getDocument().isLoaded() || mc.getCurrentView() != 0)

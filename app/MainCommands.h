@@ -31,19 +31,18 @@ public:
     explicit MainCommands (MainComponent& owner);
     ~MainCommands() override;
 
-    juce::ApplicationCommandManager commandManager;
-    Clipboards clipboards;
-    CommandDispatcher dispatcher { *this };
+    CommandDispatcher& getDispatcher() noexcept                        { return dispatcher; }
 
-    std::unique_ptr<UndoHistoryWindow> undoHistoryWindow;
-    std::unique_ptr<CueWindow> cueListWindow;
-    std::unique_ptr<KeysWindow> keysWindow;
+    /** The command windows while open (the Undo History window may be hidden). */
+    UndoHistoryWindow* getUndoHistoryWindow() const noexcept           { return undoHistoryWindow.get(); }
+    CueWindow* getCueListWindow() const noexcept                       { return cueListWindow.get(); }
+    KeysWindow* getKeysWindow() const noexcept                         { return keysWindow.get(); }
 
-    /** Dialog values kept under "title/key", as the effect dialogs keep theirs. */
-    std::map<juce::String, double> rememberedValues;
+    /** Keeps a dialog value under "title/key", as the dialogs keep theirs. */
+    void rememberValue (const juce::String& titleAndKey, double value)  { rememberedValues[titleAndKey] = value; }
 
-    /** While set, Mix Paste runs with its remembered values and shows no dialog. */
-    bool repeatFlag = false;
+    /** Runs Mix Paste again with its remembered values, showing no dialog. */
+    void repeatMixPaste();
 
     /** Shows the Edit View's right-click menu at the mouse. */
     void showEditViewMenu();
@@ -173,6 +172,21 @@ private:
     void showWarningBox (const juce::String& title, const juce::String& text);
 
     MainComponent& mc;
+
+    juce::ApplicationCommandManager commandManager;
+    Clipboards clipboards;
+    CommandDispatcher dispatcher { *this };
+
+    std::unique_ptr<UndoHistoryWindow> undoHistoryWindow;
+    std::unique_ptr<CueWindow> cueListWindow;
+    std::unique_ptr<KeysWindow> keysWindow;
+
+    /** Dialog values kept under "title/key", as the effect dialogs keep theirs. */
+    std::map<juce::String, double> rememberedValues;
+
+    /** While set, Mix Paste runs with its remembered values and shows no dialog. */
+    bool repeatFlag = false;
+
     std::unique_ptr<juce::FileChooser> tempFolderChooser;
     bool mixPasteDialogOpen = false;
 

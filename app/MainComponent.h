@@ -80,6 +80,10 @@ public:
     void attachPlayer();
     void setView (int view);
 
+    /** The starts of playback (and a scrub press, phase 0) go through the
+        playback controller. With no output device open they leave the
+        transport stopped, put PlaybackController::noOutputText on the status
+        line and log one line. */
     void play();
     void playLooped();
     void playToEnd();

@@ -18,7 +18,7 @@ juce::KeyPress press (int code, int modifiers = 0)
 
 void runCommand (MainComponent& mc, int id)
 {
-    mc.getCommands().commandManager.invokeDirectly (id, false);
+    mc.getCommands().getCommandManager().invokeDirectly (id, false);
 }
 
 void setSelection (AudioDocument& d, juce::int64 start, juce::int64 end)
@@ -42,7 +42,7 @@ float sampleAt (const AudioDocument& d, int channel, juce::int64 position)
 std::map<int, bool> editViewMenuStates (MainComponent& mc)
 {
     std::map<int, bool> states;
-    const auto menu = mc.getCommands().dispatcher.makeEditViewMenu();
+    const auto menu = mc.getCommands().getDispatcher().makeEditViewMenu();
 
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
         if (it.getItem().itemID != 0)
@@ -100,7 +100,7 @@ std::vector<KeyRow> keyMap()
 void checkKeyMap (MainComponent& mc, int& failures)
 {
     const auto rows = keyMap();
-    const auto* keys = mc.getCommands().commandManager.getKeyMappings();
+    const auto* keys = mc.getCommands().getCommandManager().getKeyMappings();
     juce::String mismatches;
 
     for (const auto& row : rows)
@@ -140,7 +140,7 @@ void checkEditing (MainComponent& mc, int& failures)
     runCommand (mc, 505);
     printCheck (failures, d.getLength() == L0 + R, "paste over a selection replaces it (same length)", {});
 
-    auto& clipboards = mc.getCommands().clipboards;
+    auto& clipboards = mc.getCommands().getClipboards();
     runCommand (mc, 510);
     printCheck (failures, clipboards.get (1).isEmpty() && clipboards.getCurrentIndex() == 1,
                 "Ctrl+2 switches to an empty clipboard 2", {});
@@ -148,13 +148,11 @@ void checkEditing (MainComponent& mc, int& failures)
     {
         runCommand (mc, 509);
         auto& commands = mc.getCommands();
-        commands.rememberedValues["Mix Paste/mode"] = 1;
-        commands.rememberedValues["Mix Paste/db"] = 0;
+        commands.rememberValue ("Mix Paste/mode", 1);
+        commands.rememberValue ("Mix Paste/db", 0);
         placeCursor (d, 3 * R);
         const auto a = sampleAt (d, 0, 3 * R + 500);
-        commands.repeatFlag = true;
-        commands.showMixPasteDialog();
-        commands.repeatFlag = false;
+        commands.repeatMixPaste();
         const auto b = sampleAt (d, 0, 3 * R + 500);
         float c = 0.0f;
         makeLayout (clipboards.get (0).segments)->read (0, 500, 1, &c);

@@ -153,7 +153,7 @@ TEST_F (MainComponentTest, PauseResumeStopAndTheButtonsShowingThem)
     EXPECT_TRUE (mc.getPlayback().getTransport().isPlaying()) << "a loop does not end";
 
     // Space is Play / Stop, through the command manager's key mappings.
-    auto* keys = mc.getCommands().commandManager.getKeyMappings();
+    auto* keys = mc.getCommands().getCommandManager().getKeyMappings();
     EXPECT_FALSE (mc.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_TRUE (keys->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), &mc));
     EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying());

@@ -116,7 +116,7 @@ TEST_F (MenuPictureTest, KeysReachCommandsAnywhereInTheMainComponent)
     MainComponent mc (true);
     app_test::openNow (mc, audio);
 
-    auto* keys = mc.getCommands().commandManager.getKeyMappings();
+    auto* keys = mc.getCommands().getCommandManager().getKeyMappings();
     mc.getDocument().selStart = 0;
     mc.getDocument().selEnd = 44100;
 
@@ -145,32 +145,32 @@ TEST_F (MenuPictureTest, CommandWindowsToggleAndTheirTicksFollow)
         return (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
     };
 
-    commands.commandManager.invokeDirectly (516, false);
-    ASSERT_NE (commands.cueListWindow, nullptr);
-    EXPECT_EQ (commands.cueListWindow->getName(), "Cue List");
+    commands.getCommandManager().invokeDirectly (516, false);
+    ASSERT_NE (commands.getCueListWindow(), nullptr);
+    EXPECT_EQ (commands.getCueListWindow()->getName(), "Cue List");
     EXPECT_TRUE (ticked (516));
-    commands.commandManager.invokeDirectly (516, false);
-    EXPECT_EQ (commands.cueListWindow, nullptr);
+    commands.getCommandManager().invokeDirectly (516, false);
+    EXPECT_EQ (commands.getCueListWindow(), nullptr);
     EXPECT_FALSE (ticked (516));
 
-    commands.commandManager.invokeDirectly (516, false);
-    commands.cueListWindow->closeButtonPressed();
-    ASSERT_TRUE (pumpUntil ([&] { return commands.cueListWindow == nullptr; })) << "closed from a later message";
+    commands.getCommandManager().invokeDirectly (516, false);
+    commands.getCueListWindow()->closeButtonPressed();
+    ASSERT_TRUE (pumpUntil ([&] { return commands.getCueListWindow() == nullptr; })) << "closed from a later message";
 
-    commands.commandManager.invokeDirectly (577, false);
+    commands.getCommandManager().invokeDirectly (577, false);
     EXPECT_TRUE (ticked (577));
-    commands.commandManager.invokeDirectly (577, false);
+    commands.getCommandManager().invokeDirectly (577, false);
     EXPECT_FALSE (ticked (577));
-    ASSERT_NE (commands.undoHistoryWindow, nullptr) << "hidden, not destroyed";
+    ASSERT_NE (commands.getUndoHistoryWindow(), nullptr) << "hidden, not destroyed";
 
     keysFile().deleteFile();
-    commands.commandManager.invokeDirectly (527, false);
-    ASSERT_NE (commands.keysWindow, nullptr);
+    commands.getCommandManager().invokeDirectly (527, false);
+    ASSERT_NE (commands.getKeysWindow(), nullptr);
     EXPECT_TRUE (mc.getTransportPanel().getStatus().endsWith ("Changes are kept when you close this window."));
-    commands.commandManager.getKeyMappings()->addKeyPress (570, juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier
+    commands.getCommandManager().getKeyMappings()->addKeyPress (570, juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier
                                                                                          | juce::ModifierKeys::shiftModifier, 0));
-    commands.keysWindow->closeButtonPressed();
-    ASSERT_TRUE (pumpUntil ([&] { return commands.keysWindow == nullptr; }));
+    commands.getKeysWindow()->closeButtonPressed();
+    ASSERT_TRUE (pumpUntil ([&] { return commands.getKeysWindow() == nullptr; }));
     EXPECT_TRUE (keysFile().loadFileAsString().contains ("commandId=\"23a\""));
     keysFile().deleteFile();
 }
