@@ -3,8 +3,8 @@
 #include "app/AudioDeviceSettings.h"
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
-#include "app/Palette.h"
-#include "app/Theme.h"
+#include "ui/Palette.h"
+#include "ui/Theme.h"
 #include "document/AudioImport.h"
 #include "document/TempFolder.h"
 
