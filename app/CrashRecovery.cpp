@@ -41,7 +41,7 @@ CrashRecovery::CrashRecovery (MainComponent& owner)
 
     showWarning = [this] (const juce::String& title, const juce::String& message)
     {
-        if (! mc.headless)
+        if (! mc.isHeadless())
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", nullptr);
     };
 }
@@ -76,13 +76,13 @@ void CrashRecovery::writeRecoveryFile()
     int activeDoc = 0;
     HeldSnapshot snapshot;
 
-    for (int i = 0; i < (int) mc.openFiles.size(); ++i)
+    for (int i = 0; i < (int) mc.getOpenFiles().getNumEntries(); ++i)
     {
-        const auto* doc = mc.documentAt (i);
+        const auto* doc = mc.getOpenFiles().documentAt (i);
         if (doc == nullptr || ! doc->isLoaded() || ! doc->modified)
             continue;
 
-        if (i == mc.currentFileIndex)
+        if (i == mc.currentFileIndex())
             activeDoc = docs.size();
 
         docs.add (doc->toJson());
@@ -208,14 +208,14 @@ juce::String CrashRecovery::restore (const juce::var& parsed, int& restored)
     {
         const auto& state = docs.getReference (i);
         mc.newFile();
-        mc.transport.setSource (nullptr);
+        mc.getPlayback().detachPlayer();
 
         const auto name = stateFileName (state);
-        if (isReadableDocumentState (state) && mc.document.fromJson (state))
+        if (isReadableDocumentState (state) && mc.getDocument().fromJson (state))
         {
             ++restored;
             if (i == active || target == -1)
-                target = mc.currentFileIndex;
+                target = mc.currentFileIndex();
         }
         else
         {
@@ -247,7 +247,7 @@ juce::String CrashRecovery::restore (const juce::var& parsed, int& restored)
     held.push_back ({ writer.onDiskSnapshot(), inUse });
 
     mc.setView (0);
-    mc.transport.setSource (nullptr);
+    mc.getPlayback().detachPlayer();
     mc.attachPlayer();
     mc.updateTitle();
     setStatus ("Recovered - save your work (Ctrl+S)");
@@ -257,8 +257,8 @@ juce::String CrashRecovery::restore (const juce::var& parsed, int& restored)
 std::vector<SampleStorePtr> CrashRecovery::storesOfOpenDocuments() const
 {
     std::vector<SampleStorePtr> stores;
-    for (int i = 0; i < (int) mc.openFiles.size(); ++i)
-        if (const auto* doc = mc.documentAt (i))
+    for (int i = 0; i < (int) mc.getOpenFiles().getNumEntries(); ++i)
+        if (const auto* doc = mc.getOpenFiles().documentAt (i))
             addStoresOf (*doc, stores);
     return stores;
 }
@@ -280,5 +280,5 @@ void CrashRecovery::removeFilesAtExit()
 
 void CrashRecovery::setStatus (const juce::String& text)
 {
-    mc.transportPanel.setStatus (text);
+    mc.setStatus (text);
 }

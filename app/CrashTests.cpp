@@ -38,7 +38,7 @@ int runCrashTest (MainComponent& mc, const juce::File& audioFile)
     replaceFileText (recoveryLockFile(), "test");
 
     mc.openFile (audioFile, nullptr);
-    auto& doc = mc.document;
+    auto& doc = mc.getDocument();
     if (! doc.isLoaded())
     {
         print ("open failed\n");
@@ -51,7 +51,7 @@ int runCrashTest (MainComponent& mc, const juce::File& audioFile)
     const auto sample = sampleAfterOneSecond (doc);
 
     mc.writeRecoveryFile();
-    mc.recovery->waitForWrites (60000);
+    mc.getRecovery().waitForWrites (60000);
 
     const int written = recoveryFile().existsAsFile() ? 1 : 0;
     print (juce::String::formatted ("CRASHTEST len=%lld sample=%.9g recovery=%d\n",
@@ -70,10 +70,10 @@ int runRecoveryTest (MainComponent& mc, juce::int64 expectedLength, float expect
                 "after the crash: lock and recovery file are there", {});
 
     const auto parsed = parseJsonWithin (recoveryFile().loadFileAsString(), maxRecoveryNesting);
-    const auto problems = mc.recovery->restoreFromRecovery (parsed);
+    const auto problems = mc.getRecovery().restoreFromRecovery (parsed);
     printCheck (failures, problems.isEmpty(), "recovery reports no problems", problems.trim().replace ("\n", "; "));
 
-    const auto& doc = mc.document;
+    const auto& doc = mc.getDocument();
     const auto sample = sampleAfterOneSecond (doc);
     printCheck (failures, doc.isLoaded() && doc.getLength() == expectedLength, "the edited audio is back (length)",
                 juce::String (doc.getLength()) + " samples");

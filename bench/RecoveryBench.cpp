@@ -44,10 +44,10 @@ std::unique_ptr<MainComponent> makeEditor()
         Layout::SegmentList pieces;
         for (int i = 0; i < segmentCount; ++i)
             pieces.push_back ({ store, (juce::int64) i * (pieceLength + 1), pieceLength });
-        mc->document.loadStore (store, 44100.0, 16, juce::File(), true);
-        mc->document.setLayout (makeLayout (std::move (pieces)));
+        mc->getDocument().loadStore (store, 44100.0, 16, juce::File(), true);
+        mc->getDocument().setLayout (makeLayout (std::move (pieces)));
         for (int c = 0; c < 100; ++c)
-            mc->document.cues.push_back ({ (juce::int64) c * 1000, "Cue " + juce::String (c + 1) });
+            mc->getDocument().cues.push_back ({ (juce::int64) c * 1000, "Cue " + juce::String (c + 1) });
     }
     return mc;
 }
@@ -59,7 +59,7 @@ void BM_BuildRecoverySnapshot (benchmark::State& state)
     {
         mc->writeRecoveryFile();
         state.PauseTiming();
-        mc->recovery->waitForWrites (60000);
+        mc->getRecovery().waitForWrites (60000);
         state.ResumeTiming();
     }
 }
@@ -71,7 +71,7 @@ void BM_WriteRecoverySnapshotToDisk (benchmark::State& state)
     for (auto _ : state)
     {
         mc->writeRecoveryFile();
-        mc->recovery->waitForWrites (60000);
+        mc->getRecovery().waitForWrites (60000);
     }
     state.counters["bytes"] = (double) recoveryFile().getSize();
 }

@@ -94,11 +94,11 @@ TEST (RecoveryKill, EveryKillLeavesASnapshotThatRestoresWithItsAudio)
         ASSERT_TRUE (isReadableRecoveryData (parsed));
 
         MainComponent fresh (true);
-        EXPECT_EQ (fresh.recovery->restoreFromRecovery (parsed), "");
-        ASSERT_TRUE (fresh.document.isLoaded());
+        EXPECT_EQ (fresh.getRecovery().restoreFromRecovery (parsed), "");
+        ASSERT_TRUE (fresh.getDocument().isLoaded());
 
-        const auto length = fresh.document.getLength();
-        const auto check = checksum (fresh.document);
+        const auto length = fresh.getDocument().getLength();
+        const auto check = checksum (fresh.getDocument());
         bool matches = false;
         for (size_t i = announced.size() - 2; i < announced.size(); ++i)
             matches = matches || (announced[i].length == length && std::abs (announced[i].check - check) < 1e-6);

@@ -93,7 +93,7 @@ protected:
     std::unique_ptr<MainComponent> makeMain()
     {
         auto mc = std::make_unique<MainComponent> (true);
-        capture (*mc->recovery, shown);
+        capture (mc->getRecovery(), shown);
         return mc;
     }
 
@@ -101,8 +101,8 @@ protected:
     void openEdited (MainComponent& mc, const juce::String& name)
     {
         app_test::openNow (mc, makeWav (name, 1.0));
-        mc.document.deleteRange (100, 200);
-        ASSERT_TRUE (mc.document.modified);
+        mc.getDocument().deleteRange (100, 200);
+        ASSERT_TRUE (mc.getDocument().modified);
     }
 
     juce::var writtenFile() const
@@ -150,7 +150,7 @@ TEST_F (Recovery, SnapshotsHoldTheUnsavedDocumentsInListOrder)
         mc->switchToFile (c.current);
 
         mc->writeRecoveryFile();
-        ASSERT_TRUE (mc->recovery->waitForWrites (10000));
+        ASSERT_TRUE (mc->getRecovery().waitForWrites (10000));
 
         if (c.docs == 0)
         {
@@ -176,24 +176,24 @@ TEST_F (Recovery, TheTimerWritesOnlyAfterAChangeAndAtMostOncePer450Ticks)
 {
     auto mc = makeMain();
     openEdited (*mc, "timer.wav");
-    pumpUntil ([&] { return mc->recovery->recoveryPending; }, 2000);
-    ASSERT_TRUE (mc->recovery->recoveryPending) << "a change message marks the work";
+    pumpUntil ([&] { return mc->getRecovery().recoveryPending; }, 2000);
+    ASSERT_TRUE (mc->getRecovery().recoveryPending) << "a change message marks the work";
 
     for (int i = 0; i < CrashRecovery::ticksPerSnapshot - 1; ++i)
-        mc->recovery->tick();
-    mc->recovery->waitForWrites (10000);
+        mc->getRecovery().tick();
+    mc->getRecovery().waitForWrites (10000);
     EXPECT_FALSE (recoveryFile().exists());
 
-    mc->recovery->tick();
-    mc->recovery->waitForWrites (10000);
+    mc->getRecovery().tick();
+    mc->getRecovery().waitForWrites (10000);
     EXPECT_TRUE (recoveryFile().existsAsFile());
-    EXPECT_FALSE (mc->recovery->recoveryPending);
+    EXPECT_FALSE (mc->getRecovery().recoveryPending);
 
     // Nothing changed since: the next 450 ticks write nothing.
     recoveryFile().deleteFile();
     for (int i = 0; i < CrashRecovery::ticksPerSnapshot; ++i)
-        mc->recovery->tick();
-    mc->recovery->waitForWrites (10000);
+        mc->getRecovery().tick();
+    mc->getRecovery().waitForWrites (10000);
     EXPECT_FALSE (recoveryFile().exists());
 }
 
@@ -201,7 +201,7 @@ TEST_F (Recovery, TheStoresTheFileOnDiskNamesStayUntilANewerSnapshotReplacesIt)
 {
     auto mc = makeMain();
     app_test::openNow (*mc, makeWav ("held.wav", 1.0));
-    auto& doc = mc->document;
+    auto& doc = mc->getDocument();
     juce::String error;
     const auto gain = [] (juce::AudioBuffer<float>& audio, double) { audio.applyGain (0.5f); return true; };
 
@@ -213,7 +213,7 @@ TEST_F (Recovery, TheStoresTheFileOnDiskNamesStayUntilANewerSnapshotReplacesIt)
     for (const auto& segment : doc.getLayout()->segments)
         named.addIfNotAlreadyThere (segment.store->id);
     mc->writeRecoveryFile();
-    ASSERT_TRUE (mc->recovery->waitForWrites (10000));
+    ASSERT_TRUE (mc->getRecovery().waitForWrites (10000));
 
     // Undo, then a new edit: the redo step and its audio go.
     doc.undo();
@@ -226,13 +226,13 @@ TEST_F (Recovery, TheStoresTheFileOnDiskNamesStayUntilANewerSnapshotReplacesIt)
     // Restorable from the file on disk right now, as after a kill.
     {
         MainComponent fresh (true);
-        capture (*fresh.recovery, shown);
-        EXPECT_EQ (fresh.recovery->restoreFromRecovery (writtenFile()), "");
-        EXPECT_TRUE (fresh.document.isLoaded());
+        capture (fresh.getRecovery(), shown);
+        EXPECT_EQ (fresh.getRecovery().restoreFromRecovery (writtenFile()), "");
+        EXPECT_TRUE (fresh.getDocument().isLoaded());
     }
 
     mc->writeRecoveryFile();
-    ASSERT_TRUE (mc->recovery->waitForWrites (10000));
+    ASSERT_TRUE (mc->getRecovery().waitForWrites (10000));
     juce::StringArray nowNamed;
     for (const auto& segment : doc.getLayout()->segments)
         nowNamed.add (segment.store->id);
@@ -300,8 +300,8 @@ TEST_F (Recovery, StartsWithoutACrashClearOutWhatWasLeft)
 
         auto mc = makeMain();
         shown = {};
-        capture (*mc->recovery, shown);
-        mc->recovery->offerRecovery();
+        capture (mc->getRecovery(), shown);
+        mc->getRecovery().offerRecovery();
 
         EXPECT_TRUE (shown.offers.isEmpty());
         EXPECT_FALSE (recoveryFile().exists());
@@ -319,16 +319,16 @@ TEST_F (Recovery, TheOfferWaitsAndOnlyDiscardDiscards)
     const auto text = recoveryFile().loadFileAsString();
 
     auto mc = makeMain();
-    mc->recovery->offerRecovery();
+    mc->getRecovery().offerRecovery();
     ASSERT_EQ (shown.offers.size(), 1);
     EXPECT_TRUE (shown.offers[0].contains ("  - a.wav (Edit View)\n"));
     EXPECT_TRUE (log.has ("The last run didn't close properly; recovery data from 2025-03-05T14:03:07.000Z"));
-    EXPECT_TRUE (mc->recovery->isAwaitingAnswer());
+    EXPECT_TRUE (mc->getRecovery().isAwaitingAnswer());
 
     // A file opened and edited while the offer waits neither writes nor deletes the data.
     openEdited (*mc, "meanwhile.wav");
     mc->writeRecoveryFile();
-    mc->recovery->waitForWrites (10000);
+    mc->getRecovery().waitForWrites (10000);
     EXPECT_EQ (recoveryFile().loadFileAsString(), text);
 
     // No answer (a window closed some other way) changes nothing either.
@@ -343,7 +343,7 @@ TEST_F (Recovery, TheOfferWaitsAndOnlyDiscardDiscards)
     EXPECT_FALSE (storeExists (kept));
     EXPECT_FALSE (storeExists (orphan));
     EXPECT_TRUE (log.has ("Recovery discarded"));
-    EXPECT_EQ (mc->transportPanel.getStatus(), "Recovery discarded");
+    EXPECT_EQ (mc->getTransportPanel().getStatus(), "Recovery discarded");
 }
 
 TEST_F (Recovery, EscapeOrAQuitBeforeTheAnswerKeepsEverything)
@@ -367,7 +367,7 @@ TEST_F (Recovery, EscapeOrAQuitBeforeTheAnswerKeepsEverything)
     {
         // A windowed main component posts its offer; the program ends before the answer.
         MainComponent mc (false);
-        capture (*mc.recovery, shown);
+        capture (mc.getRecovery(), shown);
         ASSERT_TRUE (pumpUntil ([&] { return shown.offers.size() == 1; }));
     }
 
@@ -378,10 +378,10 @@ TEST_F (Recovery, EscapeOrAQuitBeforeTheAnswerKeepsEverything)
     // Answered, a clean exit removes both files.
     {
         MainComponent mc (false);
-        capture (*mc.recovery, shown);
+        capture (mc.getRecovery(), shown);
         ASSERT_TRUE (pumpUntil ([&] { return shown.offers.size() == 2; }));
         shown.answer (CrashRecovery::recoverResult);
-        EXPECT_TRUE (mc.document.isLoaded());
+        EXPECT_TRUE (mc.getDocument().isLoaded());
     }
     EXPECT_FALSE (recoveryFile().exists());
     EXPECT_FALSE (recoveryLockFile().exists());
@@ -395,21 +395,21 @@ TEST_F (Recovery, RecoverBringsTheDocumentsBackAndCleansTheRest)
     leaveCrash ({ documentState (first, "/calls/a.wav"), documentState (second, "") }, 1);
 
     auto mc = makeMain();
-    mc->recovery->offerRecovery();
+    mc->getRecovery().offerRecovery();
     ASSERT_EQ (shown.offers.size(), 1);
     shown.answer (CrashRecovery::recoverResult);
 
     EXPECT_TRUE (log.has ("Recovered"));
     EXPECT_TRUE (shown.warnings.isEmpty());
     EXPECT_EQ (mc->openFileCount(), 2);
-    EXPECT_EQ (mc->currentFileIndex, 1) << "the file on screen at the snapshot";
+    EXPECT_EQ (mc->currentFileIndex(), 1) << "the file on screen at the snapshot";
     float sample = 0.0f;
-    mc->document.read (0, 10, 1, &sample);
+    mc->getDocument().read (0, 10, 1, &sample);
     EXPECT_EQ (sample, 0.5f);
-    EXPECT_TRUE (mc->document.modified);
-    EXPECT_EQ (mc->document.cues.size(), 1u);
-    EXPECT_EQ (mc->documentAt (0)->file, juce::File ("/calls/a.wav"));
-    EXPECT_EQ (mc->transportPanel.getStatus(), "Recovered - save your work (Ctrl+S)");
+    EXPECT_TRUE (mc->getDocument().modified);
+    EXPECT_EQ (mc->getDocument().cues.size(), 1u);
+    EXPECT_EQ (mc->getOpenFiles().documentAt (0)->file, juce::File ("/calls/a.wav"));
+    EXPECT_EQ (mc->getTransportPanel().getStatus(), "Recovered - save your work (Ctrl+S)");
 
     EXPECT_TRUE (storeExists (first));
     EXPECT_TRUE (storeExists (second));
@@ -424,14 +424,14 @@ TEST_F (Recovery, MissingAudioIsReportedByNameAndANothingRecoverSaysSo)
     leaveCrash ({ documentState (makeStoreId(), "/calls/a.wav"), documentState (present, "") });
 
     auto mc = makeMain();
-    mc->recovery->offerRecovery();
+    mc->getRecovery().offerRecovery();
     ASSERT_EQ (shown.offers.size(), 1);
     shown.answer (CrashRecovery::recoverResult);
 
     EXPECT_TRUE (log.has ("Recovered with problems: The Edit View audio for a.wav could not be found."))
         << log.lines().joinIntoString (" | ");
     EXPECT_EQ (shown.warnings, juce::StringArray ("Recovery: The Edit View audio for a.wav could not be found.\n"));
-    EXPECT_TRUE (mc->document.isLoaded()) << "the other document came back";
+    EXPECT_TRUE (mc->getDocument().isLoaded()) << "the other document came back";
 
     // Work that cannot come back at all is not reported as recovered.
     struct Case { const char* label; juce::var parsed; juce::String logLine; };
@@ -450,9 +450,9 @@ TEST_F (Recovery, MissingAudioIsReportedByNameAndANothingRecoverSaysSo)
         SCOPED_TRACE (c.label);
         auto other = makeMain();
         shown = {};
-        capture (*other->recovery, shown);
+        capture (other->getRecovery(), shown);
         log.clear();
-        other->recovery->onRecoveryChoice (c.parsed, CrashRecovery::recoverResult);
+        other->getRecovery().onRecoveryChoice (c.parsed, CrashRecovery::recoverResult);
         EXPECT_TRUE (log.has (c.logLine)) << log.lines().joinIntoString (" | ");
         EXPECT_EQ (shown.warnings.size(), 1);
     }
@@ -480,8 +480,8 @@ TEST_F (Recovery, DamagedDataIsKeptAsideAndNotOffered)
         ASSERT_TRUE (recoveryFile().replaceWithText (c.text));
 
         auto mc = makeMain();
-        capture (*mc->recovery, shown);
-        mc->recovery->offerRecovery();
+        capture (mc->getRecovery(), shown);
+        mc->getRecovery().offerRecovery();
 
         EXPECT_TRUE (shown.offers.isEmpty());
         EXPECT_EQ (shown.warnings, juce::StringArray ("Recovery: The recovery data from the last run could not be read, "

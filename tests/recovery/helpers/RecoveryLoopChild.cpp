@@ -37,7 +37,7 @@ int main (int argc, char** argv)
     replaceFileText (recoveryLockFile(), "test");
 
     MainComponent mc (true);
-    auto& doc = mc.document;
+    auto& doc = mc.getDocument();
 
     juce::AudioBuffer<float> tone (2, 44100);
     for (int c = 0; c < 2; ++c)
@@ -93,6 +93,6 @@ int main (int argc, char** argv)
         std::printf ("writing len=%lld check=%.17g\n", (long long) doc.getLength(), checksum (doc));
         std::fflush (stdout);
         mc.writeRecoveryFile();
-        mc.recovery->waitForWrites (60000);
+        mc.getRecovery().waitForWrites (60000);
     }
 }
