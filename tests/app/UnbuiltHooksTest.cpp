@@ -33,8 +33,6 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
         { "exportBetweenCues",           [&] { commands.exportBetweenCues(); } },
         { "batchProcess",                [&] { commands.batchProcess(); } },
         { "showConvertSampleTypeDialog", [&] { commands.showConvertSampleTypeDialog(); } },
-        { "checkForUpdates",             [&] { commands.checkForUpdates(); } },
-        { "setAutomaticUpdateChecks",    [&] { commands.setAutomaticUpdateChecks (false); } },
     };
 
     for (const auto& hook : hooks)

@@ -1,7 +1,7 @@
 #include "app/CrashRecovery.h"
 #include "document/TempFolder.h"
 #include "services/RecoveryData.h"
-#include "support/LogCapture.h"
+#include "support/CapturedLog.h"
 #include "tests/app/AppFixture.h"
 
 #include <sys/stat.h>
@@ -111,7 +111,7 @@ protected:
     }
 
     Shown shown;
-    wavelot::test::LogCapture log;
+    wavelot::test::CapturedLog log;
 };
 } // namespace
 
@@ -322,7 +322,7 @@ TEST_F (Recovery, TheOfferWaitsAndOnlyDiscardDiscards)
     mc->getRecovery().offerRecovery();
     ASSERT_EQ (shown.offers.size(), 1);
     EXPECT_TRUE (shown.offers[0].contains ("  - a.wav (Edit View)\n"));
-    EXPECT_TRUE (log.has ("The last run didn't close properly; recovery data from 2025-03-05T14:03:07.000Z"));
+    EXPECT_TRUE (log.lines.contains ("The last run didn't close properly; recovery data from 2025-03-05T14:03:07.000Z"));
     EXPECT_TRUE (mc->getRecovery().isAwaitingAnswer());
 
     // A file opened and edited while the offer waits neither writes nor deletes the data.
@@ -342,7 +342,7 @@ TEST_F (Recovery, TheOfferWaitsAndOnlyDiscardDiscards)
     EXPECT_TRUE (recoveryLockFile().existsAsFile());
     EXPECT_FALSE (storeExists (kept));
     EXPECT_FALSE (storeExists (orphan));
-    EXPECT_TRUE (log.has ("Recovery discarded"));
+    EXPECT_TRUE (log.lines.contains ("Recovery discarded"));
     EXPECT_EQ (mc->getTransportPanel().getStatus(), "Recovery discarded");
 }
 
@@ -399,7 +399,7 @@ TEST_F (Recovery, RecoverBringsTheDocumentsBackAndCleansTheRest)
     ASSERT_EQ (shown.offers.size(), 1);
     shown.answer (CrashRecovery::recoverResult);
 
-    EXPECT_TRUE (log.has ("Recovered"));
+    EXPECT_TRUE (log.lines.contains ("Recovered"));
     EXPECT_TRUE (shown.warnings.isEmpty());
     EXPECT_EQ (mc->openFileCount(), 2);
     EXPECT_EQ (mc->currentFileIndex(), 1) << "the file on screen at the snapshot";
@@ -428,8 +428,8 @@ TEST_F (Recovery, MissingAudioIsReportedByNameAndANothingRecoverSaysSo)
     ASSERT_EQ (shown.offers.size(), 1);
     shown.answer (CrashRecovery::recoverResult);
 
-    EXPECT_TRUE (log.has ("Recovered with problems: The Edit View audio for a.wav could not be found."))
-        << log.lines().joinIntoString (" | ");
+    EXPECT_TRUE (log.lines.contains ("Recovered with problems: The Edit View audio for a.wav could not be found."))
+        << log.lines.joinIntoString (" | ");
     EXPECT_EQ (shown.warnings, juce::StringArray ("Recovery: The Edit View audio for a.wav could not be found.\n"));
     EXPECT_TRUE (mc->getDocument().isLoaded()) << "the other document came back";
 
@@ -451,9 +451,9 @@ TEST_F (Recovery, MissingAudioIsReportedByNameAndANothingRecoverSaysSo)
         auto other = makeMain();
         shown = {};
         capture (other->getRecovery(), shown);
-        log.clear();
+        log.lines.clear();
         other->getRecovery().onRecoveryChoice (c.parsed, CrashRecovery::recoverResult);
-        EXPECT_TRUE (log.has (c.logLine)) << log.lines().joinIntoString (" | ");
+        EXPECT_TRUE (log.lines.contains (c.logLine)) << log.lines.joinIntoString (" | ");
         EXPECT_EQ (shown.warnings.size(), 1);
     }
 }
@@ -488,6 +488,6 @@ TEST_F (Recovery, DamagedDataIsKeptAsideAndNotOffered)
                                                       "so nothing could be recovered."));
         EXPECT_FALSE (recoveryFile().exists());
         EXPECT_EQ (damagedRecoveryFile().loadFileAsString(), c.text);
-        EXPECT_FALSE (log.hasPart ("Recovered"));
+        EXPECT_FALSE (log.lines.joinIntoString ("\n").contains ("Recovered"));
     }
 }

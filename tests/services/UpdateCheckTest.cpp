@@ -1,7 +1,7 @@
 #include "services/AppFolders.h"
 #include "services/ProductInfo.h"
 #include "services/UpdateCheck.h"
-#include "support/LogCapture.h"
+#include "support/CapturedLog.h"
 #include "support/MessagePump.h"
 #include "support/Scratch.h"
 
@@ -69,17 +69,17 @@ protected:
     void fetch (bool manual)
     {
         const auto shownBefore = dialogs->shown.size();
-        const auto linesBefore = log.lines().size();
+        const auto linesBefore = log.lines.size();
         updates::checkForUpdates (manual, nullptr, nullptr);
         if (! updates::isCheckRunning())
             return; // not due
         ASSERT_TRUE (pumpUntil ([&] { return ! updates::isCheckRunning(); }, 20000));
-        pumpUntil ([&] { return dialogs->shown.size() > shownBefore || log.lines().size() > linesBefore; }, 2000);
+        pumpUntil ([&] { return dialogs->shown.size() > shownBefore || log.lines.size() > linesBefore; }, 2000);
     }
 
     juce::int64 now = 1800000000000;
     std::shared_ptr<RecordedDialogs> dialogs;
-    wavelot::test::LogCapture log;
+    wavelot::test::CapturedLog log;
 };
 
 /** A one-connection-at-a-time HTTP server on 127.0.0.1 that answers each
@@ -280,11 +280,11 @@ TEST_F (UpdateCheck, ResultsLogAndShowWhatTheyMean)
         SCOPED_TRACE (c.label);
         updates::updateSettingsFile().deleteFile();
         dialogs->shown.clear();
-        log.clear();
+        log.lines.clear();
 
         updates::handleUpdateResult (c.manual, reply (c.replyJson), c.error, nullptr, nullptr);
 
-        EXPECT_TRUE (log.has (c.logLine)) << log.lines().joinIntoString (" | ");
+        EXPECT_TRUE (log.lines.contains (c.logLine)) << log.lines.joinIntoString (" | ");
         ASSERT_EQ ((int) dialogs->shown.size(), c.dialogs);
         if (c.dialogs > 0)
         {
@@ -348,7 +348,7 @@ TEST_F (UpdateCheck, AnAutomaticFindWaitsWhileTheProgramIsBusy)
     updates::handleUpdateResult (false, reply ("{\"version\": \"0.8.0\"}"), {}, nullptr,
                                  [&] { ++asked; return busy; });
     EXPECT_TRUE (dialogs->shown.empty());
-    EXPECT_FALSE (log.hasPart ("is out"));
+    EXPECT_FALSE (log.lines.joinIntoString ("\n").contains ("is out"));
 
     // Still busy at the first retry, idle at a later one.
     ASSERT_TRUE (pumpUntil ([&] { return asked >= 2; }));
@@ -356,7 +356,7 @@ TEST_F (UpdateCheck, AnAutomaticFindWaitsWhileTheProgramIsBusy)
     busy = false;
     ASSERT_TRUE (pumpUntil ([&] { return ! dialogs->shown.empty(); }));
     EXPECT_TRUE (dialogs->shown[0].newVersion);
-    EXPECT_TRUE (log.has ("Update check: 0.8.0 is out (this is 0.7.3)"));
+    EXPECT_TRUE (log.lines.contains ("Update check: 0.8.0 is out (this is 0.7.3)"));
 
     // A manual check never defers.
     dialogs->shown.clear();
@@ -372,7 +372,7 @@ TEST_F (UpdateCheck, FetchesFromAFileAddress)
     wavelot::test::ScopedEnv address ("WAVELOT_UPDATE_URL", juce::URL (feed).toString (false));
 
     fetch (false);
-    EXPECT_TRUE (log.has ("Update check: 0.8.0 is out (this is 0.7.3)")) << log.lines().joinIntoString (" | ");
+    EXPECT_TRUE (log.lines.contains ("Update check: 0.8.0 is out (this is 0.7.3)")) << log.lines.joinIntoString (" | ");
     ASSERT_EQ (dialogs->shown.size(), 1u);
     EXPECT_EQ (dialogs->shown[0].title, "Wavelot 0.8.0 is out");
     EXPECT_EQ ((juce::int64) settings()["lastCheck"], now);
@@ -384,7 +384,7 @@ TEST_F (UpdateCheck, FetchesFromAFileAddress)
     const auto missing = juce::URL (folder.getChildFile ("missing.json")).toString (false);
     wavelot::test::ScopedEnv gone ("WAVELOT_UPDATE_URL", missing);
     fetch (true);
-    EXPECT_TRUE (log.has ("Update check: couldn't fetch " + missing + " (0)")) << log.lines().joinIntoString (" | ");
+    EXPECT_TRUE (log.lines.contains ("Update check: couldn't fetch " + missing + " (0)")) << log.lines.joinIntoString (" | ");
     EXPECT_EQ (dialogs->shown.size(), 2u);
 }
 
@@ -414,10 +414,10 @@ TEST_F (UpdateCheck, FetchesFromALoopbackServerAndRefusesBadRepliesSafely)
         SCOPED_TRACE (c.path);
         wavelot::test::ScopedEnv address ("WAVELOT_UPDATE_URL", server.address (c.path));
         dialogs->shown.clear();
-        log.clear();
+        log.lines.clear();
 
         fetch (true);
-        EXPECT_TRUE (log.has (c.logLine)) << log.lines().joinIntoString (" | ");
+        EXPECT_TRUE (log.lines.contains (c.logLine)) << log.lines.joinIntoString (" | ");
         ASSERT_EQ (dialogs->shown.size(), 1u);
         EXPECT_EQ (dialogs->shown[0].newVersion, c.newVersion);
     }
