@@ -38,6 +38,44 @@ bool framesCarryTheirPosition (const AVFormatContext* format)
     return name == "flac" || name == "ogg";
 }
 
+// An Ogg stream ends with a complete page flagged as its last; a file cut
+// short ends without one. (Ogg headers announce no length, so this is how a
+// cut file shows.) Pages are at most 65,307 bytes long.
+bool oggEndsWithItsLastPage (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    const auto size = in.getTotalLength();
+    const auto from = std::max<juce::int64> (0, size - 2 * 65536);
+    juce::MemoryBlock tail;
+    if (! in.setPosition (from) || in.readIntoMemoryBlock (tail, (ssize_t) (size - from)) != (size_t) (size - from))
+        return false;
+
+    const auto* b = static_cast<const juce::uint8*> (tail.getData());
+    const auto length = (juce::int64) tail.getSize();
+
+    // "OggS" may also occur inside a page's data: every candidate is tried.
+    for (juce::int64 i = length - 27; i >= 0; --i)
+    {
+        if (b[i] != 'O' || b[i + 1] != 'g' || b[i + 2] != 'g' || b[i + 3] != 'S')
+            continue;
+
+        const int segments = b[i + 26];
+        if (i + 27 + segments > length)
+            continue;
+
+        juce::int64 body = 0;
+        for (int k = 0; k < segments; ++k)
+            body += b[i + 27 + k];
+
+        if (i + 27 + segments + body == length && (b[i + 5] & 0x04) != 0)
+            return true;
+    }
+    return false;
+}
+
 // Opens a file with FFmpeg, allowing no protocol but local files and no
 // container but those the program reads through FFmpeg.
 int openInput (AVFormatContext** format, const juce::File& source)
@@ -92,7 +130,7 @@ struct FfmpegAudioReader::Decoder
 
         // A FLAC frame whose checksum fails is damaged, not audio.
         if (codecType->id == AV_CODEC_ID_FLAC)
-            codec->err_recognition |= AV_EF_CRCCHECK;
+            codec->err_recognition |= AV_EF_CRCCHECK | AV_EF_EXPLODE;
         if (avcodec_open2 (codec, codecType, nullptr) < 0)
             return false;
 
@@ -159,6 +197,8 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
     }
 
     reader->computeLength();
+    if (containerName (reader->decoder->format) == "ogg")
+        reader->endsEarly = ! oggEndsWithItsLastPage (source);
     if (reader->lengthInSamples <= 0)
     {
         reader->input = nullptr;
@@ -450,7 +490,7 @@ void FfmpegAudioReader::endStream (bool damaged)
     const juce::int64 end = decodePosition();
     const bool endedShort = end < announcedLength - (juce::int64) (shortfallSeconds * sampleRate);
 
-    if ((damaged || endedShort) && (damagedAt < 0 || end < damagedAt))
+    if ((damaged || endedShort || endsEarly) && (damagedAt < 0 || end < damagedAt))
         damagedAt = end;
 }
 

@@ -22,7 +22,8 @@
     A decoding error ends the stream there: the rest reads as silence and
     getDamagedPosition() tells where it happened. A stream that ends well short
     of the length its container announced (an MP3's Xing header included)
-    counts as damaged at its end, too. In FLAC and Ogg, whose frames carry
+    counts as damaged at its end, too, as does an Ogg file whose last page is
+    missing or incomplete. In FLAC and Ogg, whose frames carry
     their own position, a frame that cannot be decoded is a hole instead: the
     decode goes on, the next good frame lands where its position says, and the
     gap reads as silence (getHoles()).
@@ -99,6 +100,7 @@ private:
     bool endOfStream = false;
     juce::int64 damagedAt = -1;
     juce::int64 announcedLength = 0;
+    bool endsEarly = false; // the file was cut short, whatever its header says
     int repositionCount = 0;
 
     // FLAC and Ogg: frames are placed by their time stamps, and a frame that
