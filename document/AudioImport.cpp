@@ -1,5 +1,6 @@
 #include "document/AudioImport.h"
 
+#include "document/CheckedFlacAudioFormat.h"
 #include "document/CheckedWavAudioFormat.h"
 #include "document/SincResampler.h"
 #include "document/StoreWriter.h"
@@ -107,7 +108,7 @@ void registerAudioFileFormats (juce::AudioFormatManager& formats)
 {
     formats.registerFormat (new CheckedWavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
-    formats.registerFormat (new FfmpegAudioFormat ("FLAC file", ".flac"), false);
+    formats.registerFormat (new CheckedFlacAudioFormat(), false);
     formats.registerFormat (new FfmpegAudioFormat ("Ogg-Vorbis file", ".ogg"), false);
     formats.registerFormat (new FfmpegAudioFormat ("MP3 file", ".mp3"), false);
     formats.registerFormat (new FfmpegAudioFormat(), false);

@@ -339,11 +339,12 @@ bool FfmpegAudioReader::readSamples (int* const* destChannels, int numDestChanne
         std::copy_n (queue.data() + queueHead, available, dest);
         std::fill (dest + available, dest + numSamples, 0.0f);
 
+        // Integer samples (16 or 24 bits) scaled to floats scale back exactly.
         if (! usesFloatingPointData)
         {
             auto* ints = destChannels[i] + startOffsetInDestBuffer;
             for (int s = 0; s < numSamples; ++s)
-                ints[s] = (int) juce::jlimit (-2147483648.0, 2147483647.0, std::round ((double) dest[s] * 2147483648.0));
+                ints[s] = (int) juce::jlimit (-2147483648.0f, 2147483520.0f, dest[s] * 2147483648.0f);
         }
     }
 

@@ -109,7 +109,7 @@ TEST (DamagedCompressedFiles, AFlacHeaderClaimingMoreSamplesGivesOnlyWhatDecodes
     // Cut to its header: there is no audio to import.
     const auto header = import (saveBytes (folder.getChildFile ("header.flac"), bytes.getData(), 100));
     EXPECT_EQ (header.store, nullptr);
-    EXPECT_EQ (header.error, "Unsupported or unreadable file");
+    EXPECT_EQ (header.error, "File contains no audio");
     EXPECT_EQ (tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw"), 0);
 }
 
