@@ -225,7 +225,6 @@ juce::MemoryBlock makeHeader (const Layout& layout)
     body.writeInt ((int) chunkId ("WAVE"));
 
     const bool large = layout.dataBytes > (juce::int64) 0xfffffff0;
-    const auto dataSizeOffset = large ? 4 + 8 + 8 : 0;
     if (large)
     {
         body.writeInt ((int) chunkId ("ds64"));
@@ -256,8 +255,9 @@ juce::MemoryBlock makeHeader (const Layout& layout)
     auto block = out.getMemoryBlock();
     if (large)
     {
+        // The ds64 chunk's RIFF size: after "RF64", -1, "WAVE", "ds64" and its size.
         const auto size = juce::ByteOrder::swapIfBigEndian ((juce::uint64) riffSize);
-        block.copyFrom (&size, 8 + dataSizeOffset, 8);
+        block.copyFrom (&size, 20, 8);
     }
     return block;
 }

@@ -76,7 +76,7 @@ juce::MemoryBlock labelList()
     return list.getMemoryBlock();
 }
 
-juce::MemoryBlock riff (const std::vector<Chunk>& chunks, juce::int64 riffSizeField = ownSize)
+juce::MemoryBlock riff (const std::vector<Chunk>& chunks, juce::int64 riffSizeField = ownSize, const char* form = "RIFF")
 {
     juce::MemoryOutputStream body;
     body.write ("WAVE", 4);
@@ -90,7 +90,7 @@ juce::MemoryBlock riff (const std::vector<Chunk>& chunks, juce::int64 riffSizeFi
     }
 
     juce::MemoryOutputStream file;
-    file.write ("RIFF", 4);
+    file.write (form, 4);
     file.writeInt ((int) (riffSizeField == ownSize ? (juce::int64) body.getDataSize() : riffSizeField));
     file << body.getMemoryBlock();
     return file.getMemoryBlock();
@@ -204,13 +204,23 @@ TEST (HostileWav, ACueChunkKeepsTheEntriesItReallyHolds)
 
 TEST (HostileWav, AStreamedFileImportsWholeWithoutAWarning)
 {
-    // Written as a stream: the sizes were never filled in.
-    struct Case { const char* what; juce::int64 riffSize, dataSize; };
-    for (const auto& c : { Case { "riff", 0xffffffff, ownSize }, Case { "data", ownSize, 0xffffffff },
-                           Case { "both", 0xffffffff, 0xffffffff } })
+    // Written as a stream: the sizes were never filled in. An RF64 file
+    // gives its sizes in its ds64 chunk, or leaves them to the end of the file.
+    juce::MemoryOutputStream ds64;
+    ds64.writeInt64 (0);
+    ds64.writeInt64 (10 * 8000 * 4);
+    ds64.writeInt64 (10 * 8000);
+    ds64.writeInt (0);
+
+    struct Case { const char* what; juce::int64 riffSize, dataSize; const char* form; bool sizes; };
+    for (const auto& c : { Case { "riff", 0xffffffff, ownSize, "RIFF", false }, Case { "data", ownSize, 0xffffffff, "RIFF", false },
+                           Case { "both", 0xffffffff, 0xffffffff, "RIFF", false }, Case { "rf64", 0xffffffff, 0xffffffff, "RF64", true },
+                           Case { "rf64 streamed", 0xffffffff, 0xffffffff, "RF64", false } })
     {
-        const auto file = save ("streamed.wav", riff ({ { "fmt ", formatChunk (1, 2, 8000, 16) },
-                                                        { "data", rampFrames (10 * 8000), c.dataSize } }, c.riffSize));
+        std::vector<Chunk> chunks { { "fmt ", formatChunk (1, 2, 8000, 16) }, { "data", rampFrames (10 * 8000), c.dataSize } };
+        if (c.sizes)
+            chunks.insert (chunks.begin(), { "ds64", ds64.getMemoryBlock() });
+        const auto file = save ("streamed.wav", riff (chunks, c.riffSize, c.form));
         auto formats = makeFormats();
         double rate = 0.0;
         int bits = 0;
@@ -280,4 +290,56 @@ TEST (HostileWav, SamplesThatAreNotNumbersBecomeSilenceWithOneWarning)
         EXPECT_EQ (left[(size_t) i], (i == 10 || i == 20 || i == 30) ? 0.0f : 0.25f) << i;
         EXPECT_EQ (right[(size_t) i], i == 40 ? 0.0f : -0.25f) << i;
     }
+}
+
+TEST (HostileWav, AudioBeyondFourGigabytesReadsWhole)
+{
+    // A stream of 5 GB: an RF64 header, then frames whose samples count up.
+    // The view the framework's reader gets must carry the size in a ds64 chunk.
+    constexpr juce::int64 dataBytes = (juce::int64) 5 * 1024 * 1024 * 1024;
+    class LargeStream : public juce::InputStream
+    {
+    public:
+        explicit LargeStream (juce::MemoryBlock headerBytes) : header (std::move (headerBytes)) {}
+        juce::int64 getTotalLength() override { return (juce::int64) header.getSize() + dataBytes; }
+        bool isExhausted() override { return position >= getTotalLength(); }
+        juce::int64 getPosition() override { return position; }
+        bool setPosition (juce::int64 p) override { position = juce::jlimit ((juce::int64) 0, getTotalLength(), p); return true; }
+        int read (void* dest, int bytes) override
+        {
+            auto* out = static_cast<juce::uint8*> (dest);
+            int n = 0;
+            for (; n < bytes && position < getTotalLength(); ++n, ++position)
+            {
+                const auto offset = position - (juce::int64) header.getSize();
+                // Each 16-bit sample holds its frame number modulo 30,000.
+                out[n] = offset < 0 ? static_cast<const juce::uint8*> (header.getData())[position]
+                                    : (juce::uint8) (((offset / 4) % 30000) >> (8 * (offset % 2)));
+            }
+            return n;
+        }
+
+    private:
+        juce::MemoryBlock header;
+        juce::int64 position = 0;
+    };
+
+    juce::MemoryOutputStream ds64;
+    ds64.writeInt64 (0);
+    ds64.writeInt64 (dataBytes);
+    ds64.writeInt64 (dataBytes / 4);
+    ds64.writeInt (0);
+    auto header = riff ({ { "ds64", ds64.getMemoryBlock() }, { "fmt ", formatChunk (1, 2, 8000, 16) }, { "data", {}, 0xffffffff } },
+                        0xffffffff, "RF64");
+
+    auto formats = makeFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats->getKnownFormat (0)->createReaderFor (new LargeStream (header), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, dataBytes / 4);
+
+    juce::AudioBuffer<float> buffer (2, 4);
+    const auto last = reader->lengthInSamples - 4;
+    ASSERT_TRUE (reader->read (&buffer, 0, 4, last, true, true));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR (buffer.getSample (0, i), (float) ((last + i) % 30000) / 32768.0f, 1.0e-6f) << i;
 }
