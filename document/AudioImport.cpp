@@ -7,6 +7,8 @@
 #include "platform/DamageReportingReader.h"
 #include "platform/FfmpegAudioFormat.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr int chunkSize = 65536;
@@ -60,11 +62,18 @@ juce::int64 silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int count
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
-        bool any = false;
-        for (int i = 0; i < count; ++i)
-            any |= ! std::isfinite (data[i]);
 
-        if (! any)
+        // A sample is not finite when its exponent bits are all set; the
+        // check on the bits runs as vector code over the whole chunk.
+        juce::uint32 any = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            juce::uint32 bits;
+            std::memcpy (&bits, data + i, sizeof (bits));
+            any |= (juce::uint32) ((bits & 0x7f800000u) == 0x7f800000u);
+        }
+
+        if (any == 0)
             continue;
 
         for (int i = 0; i < count; ++i)
