@@ -156,8 +156,9 @@ TEST (DamagedCompressedFiles, ACutFileStopsWhereItWasCutAndSaysSo)
 TEST (DamagedCompressedFiles, DamageInTheMiddleLeavesASilentHoleAndKeepsTheRestInPlace)
 {
     const auto folder = makeScratchSubfolder ("hole");
-    struct Case { const char* name; int damagedBytes; };
-    for (const auto& c : { Case { "flipped.flac", 1 }, Case { "garbled.flac", 400 }, Case { "garbled.ogg", 400 } })
+    struct Case { const char* name; int damagedBytes; bool twice; };
+    for (const auto& c : { Case { "flipped.flac", 1, false }, Case { "garbled.flac", 400, false }, Case { "garbled.ogg", 400, false },
+                           Case { "twice.flac", 1, true } })
     {
         const auto source = makeSource (folder, c.name);
         ASSERT_TRUE (source.existsAsFile()) << c.name;
@@ -169,6 +170,8 @@ TEST (DamagedCompressedFiles, DamageInTheMiddleLeavesASilentHoleAndKeepsTheRestI
         auto* b = static_cast<juce::uint8*> (bytes.getData());
         juce::Random random (7);
         const auto middle = bytes.getSize() / 2;
+        if (c.twice)
+            b[bytes.getSize() * 3 / 5] ^= 0x10;
         if (c.damagedBytes == 1)
             b[middle] ^= 0x10;
         else
@@ -180,6 +183,7 @@ TEST (DamagedCompressedFiles, DamageInTheMiddleLeavesASilentHoleAndKeepsTheRestI
         EXPECT_EQ (result.store->length, whole.store->length) << c.name;
         EXPECT_TRUE (result.warning.startsWith ("The file is damaged at 0:0") && result.warning.endsWith (" ms there could not be read and are silent."))
             << c.name << ": " << result.warning;
+        EXPECT_EQ (result.warning.contains (" and in 1 more place; "), c.twice) << c.name << ": " << result.warning;
 
         // The last second is exactly where it was.
         const auto got = channel (*result.store, 1);
