@@ -2,8 +2,8 @@
 
 #include "document/CheckedFlacAudioFormat.h"
 #include "document/CheckedWavAudioFormat.h"
-#include "document/SincResampler.h"
 #include "document/StoreWriter.h"
+#include "dsp/SincResampler.h"
 #include "platform/DamageReportingReader.h"
 #include "platform/FfmpegAudioFormat.h"
 

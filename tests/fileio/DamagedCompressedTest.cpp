@@ -141,7 +141,9 @@ TEST (DamagedCompressedFiles, ACutFileStopsWhereItWasCutAndSaysSo)
             // its start), never its whole length, and the warning names where
             // the audio ends.
             if (! source.hasFileExtension ("ogg"))
+            {
                 EXPECT_NEAR ((double) result.store->length, fraction * 4 * 44100, 0.1 * 4 * 44100) << what;
+            }
             EXPECT_LT (result.store->length, whole.store->length - 4410) << what;
             EXPECT_TRUE (result.warning.startsWith ("The file is damaged at 0:0") && result.warning.endsWith (stopText))
                 << what << ": " << result.warning;

@@ -10,7 +10,7 @@
 // WAVELOT_FUZZ_REPLAY=<file> imports that one file the same way:
 //   WAVELOT_FUZZ_REPLAY=fuzz-failures/wav-123.wav tests/wavelot_tests_fuzz --gtest_filter='*wav'
 #include "Mutator.h"
-#include "fileio/Fixtures.h"
+#include "tests/fileio/Fixtures.h"
 #include "document/TempFolder.h"
 #include "document/WavCues.h"
 #include "support/ChildRun.h"
