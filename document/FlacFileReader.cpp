@@ -197,14 +197,15 @@ bool FlacFileReader::readSamples (int* const* destChannels, int numDestChannels,
 
 bool FlacFileReader::decodeNext()
 {
+    // The stream ends at its end, at any error state of the decoder, and when
+    // the decoder neither reads on nor gives samples (which it should not do).
     auto* d = asDecoder (decoder);
-    if (! FLAC__stream_decoder_process_single (d))
-    {
-        endStream();
-        return false;
-    }
+    const auto before = std::make_pair (input->getPosition(), queuedEnd());
+    const bool ok = FLAC__stream_decoder_process_single (d);
+    const bool running = FLAC__stream_decoder_get_state (d) < FLAC__STREAM_DECODER_END_OF_STREAM;
 
-    if (FLAC__stream_decoder_get_state (d) == FLAC__STREAM_DECODER_END_OF_STREAM)
+    idleDecodes = std::make_pair (input->getPosition(), queuedEnd()) == before ? idleDecodes + 1 : 0;
+    if (! ok || ! running || idleDecodes > 1000)
     {
         endStream();
         return false;

@@ -57,6 +57,7 @@ private:
     bool ended = false, frameDamaged = false, metadataBad = false;
     juce::int64 stoppedAt = -1;
     juce::uint64 lastFrameEndByte = 0;
+    int idleDecodes = 0;
     std::vector<Hole> holes;
 
     juce::int64 queuedEnd() const noexcept
