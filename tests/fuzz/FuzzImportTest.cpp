@@ -4,7 +4,8 @@
 // behind.
 //
 // The run is seeded and reproducible: WAVELOT_FUZZ_SEED (default 1) and
-// WAVELOT_FUZZ_CASES (cases per format, default 600) choose the cases;
+// WAVELOT_FUZZ_CASES (cases per format, default 600, 150 under
+// AddressSanitizer) choose the cases;
 // WAVELOT_FUZZ_ONLY=<case> reruns one case of each format. A failing input is
 // saved under fuzz-failures/ in the working folder, and
 // WAVELOT_FUZZ_REPLAY=<file> imports that one file the same way:
@@ -153,7 +154,9 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLeaveAStore)
     ASSERT_EQ (importInChild (seedFile, 1), "");
 
     const auto runSeed = environmentNumber ("WAVELOT_FUZZ_SEED", 1);
-    const auto cases = environmentNumber ("WAVELOT_FUZZ_CASES", 600);
+    // Under AddressSanitizer every case costs several times as much: the
+    // sanitized suite runs a quarter of the cases by default.
+    const auto cases = environmentNumber ("WAVELOT_FUZZ_CASES", runsUnderAddressSanitizer() ? 150 : 600);
     const auto only = environmentNumber ("WAVELOT_FUZZ_ONLY", -1);
     const auto formatSalt = (juce::int64) juce::DefaultHashFunctions::generateHash (extension, 1 << 30);
     int failed = 0;
