@@ -231,9 +231,11 @@ bool FfmpegAudioReader::decodeFirstFrame()
 
 void FfmpegAudioReader::computeLength()
 {
-    // Where the container's duration cannot be trusted, the packets are
-    // counted (without decoding), less the padding they carry.
-    juce::int64 length = hasExactDuration (decoder->format) ? -1 : scanLength();
+    // Where the container's duration cannot be trusted or is missing, the
+    // packets are counted (without decoding), less the padding they carry.
+    const auto* timed = decoder->stream;
+    const bool exact = hasExactDuration (decoder->format) && timed->duration != AV_NOPTS_VALUE && timed->duration > 0;
+    juce::int64 length = exact ? -1 : scanLength();
 
     if (length <= 0)
     {
