@@ -39,6 +39,7 @@ TEST (Theme, SettingTextIsReadByItsLeadingNumberAndClamped)
     const Case cases[] = {
         { "0", 0 }, { "1", 1 }, { "2", 2 }, { "", 0 }, { "7", 2 }, { "-3", 0 }, { " 1\r\n", 1 }, { "x", 0 },
         { "2abc", 2 }, { "+1", 1 }, { "-", 0 }, { "99999999999999999999", 2 }, { "\t2 1", 2 },
+        { "1\n", 1 }, { "  2\n\n", 2 }, { "\n+1\t", 1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (parseThemeSetting (c.text), c.setting) << '"' << c.text << '"';
