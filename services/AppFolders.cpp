@@ -1,6 +1,7 @@
 #include "services/AppFolders.h"
 
 #include "platform/DesktopOpen.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserFolders.h"
 
 #include <cstdlib>
@@ -25,7 +26,7 @@ juce::String versionTextFor (const juce::String& buildId)
 juce::File settingsFolder()
 {
     auto folder = platform::roamingAppDataFolder().getChildFile ("Wavelot");
-    folder.createDirectory();
+    platform::createPrivateFolder (folder);
     return folder;
 }
 
@@ -36,7 +37,7 @@ juce::File dataFolder()
         return juce::File (override).getParentDirectory();
 
     auto folder = platform::localAppDataFolder().getChildFile ("Wavelot");
-    folder.createDirectory();
+    platform::createPrivateFolder (folder);
     return folder;
 }
 
@@ -58,7 +59,7 @@ juce::String versionText()
 void revealLogFolder()
 {
     const auto folder = logFolder();
-    folder.createDirectory();
+    platform::createPrivateFolder (folder);
     if (folder.isDirectory())
         platform::openInDesktop (folder.getFullPathName());
 }

@@ -280,7 +280,7 @@ void writeCrashText (const char* text, size_t length)
 {
     if (logFilePath[0] != 0)
     {
-        const int fd = ::open (logFilePath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = ::open (logFilePath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0)
         {
             writeAll (fd, text, length);

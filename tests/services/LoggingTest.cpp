@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sys/stat.h>
 
 using wavelot::test::ScopedEnv;
 
@@ -167,4 +168,25 @@ TEST (StampedLogger, StopsWithOneNoticeOnceEightMebibytesAreWritten)
     EXPECT_EQ (file.getSize(), sizeAfterWelcome + StampedLogger::maxBytes + 2 * 2
                                + StampedLogger::logFullLine().length() + 2);
     EXPECT_TRUE (text.endsWith ("  b\r\n" + StampedLogger::logFullLine() + "\r\n"));
+}
+
+TEST (Logging, TheLogAndItsFolderAreTheUsersAlone)
+{
+    // The log names the user's files and folders; the crash report goes into
+    // the same file, and makes it again the same way when it is gone.
+    ScopedDataFolder data;
+    const auto modeOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        EXPECT_EQ (::stat (f.getFullPathName().toRawUTF8(), &info), 0) << f.getFullPathName();
+        return info.st_mode & 07777;
+    };
+
+    startLogging ({});
+    const auto file = currentLogFile();
+    juce::Logger::writeToLog ("hello");
+    stopLogging();
+
+    EXPECT_EQ (modeOf (data.logs()), 0700u);
+    EXPECT_EQ (modeOf (file), 0600u);
 }
