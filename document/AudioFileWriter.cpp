@@ -1,9 +1,9 @@
 #include "document/AudioFileWriter.h"
 
 #include "document/CheckedFileStream.h"
-#include "document/FiniteSamples.h"
+#include "dsp/FiniteSamples.h"
 #include "document/Mp3Encoder.h"
-#include "document/StreamResampler.h"
+#include "dsp/StreamResampler.h"
 #include "platform/PartialFile.h"
 #include "platform/SaveTarget.h"
 

@@ -1,6 +1,6 @@
 #include "fx/Loudness.h"
 
-#include "document/FiniteSamples.h"
+#include "dsp/FiniteSamples.h"
 
 #include "fx/Compressor.h"
 #include "fx/TruePeakMeter.h"

@@ -1,6 +1,6 @@
 #include "fx/TruePeakMeter.h"
 
-#include "document/FiniteSamples.h"
+#include "dsp/FiniteSamples.h"
 
 #include <juce_dsp/juce_dsp.h>
 

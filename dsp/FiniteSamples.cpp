@@ -1,4 +1,4 @@
-#include "document/FiniteSamples.h"
+#include "dsp/FiniteSamples.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/SampleSource.h"
+#include "dsp/SampleSource.h"
 
 /** Sets every sample that is not a finite number (NaN, +Inf, -Inf) to 0 and
     returns how many there were. A float WAV can carry such samples in; no
