@@ -3,6 +3,7 @@
 #include "platform/MachineInfo.h"
 #include "services/AppFolders.h"
 #include "services/CrashHandler.h"
+#include "services/ProductInfo.h"
 #include "services/StampedLogger.h"
 
 #include <algorithm>
