@@ -60,7 +60,7 @@ juce::File tempFolderSettingFile()
 
 juce::File defaultTempFolder()
 {
-    return platform::localAppDataFolder().getChildFile ("Wavelot").getChildFile ("Wavelot Temp");
+    return platform::userDataFolder().getChildFile ("Wavelot").getChildFile ("Wavelot Temp");
 }
 
 juce::File chosenTempFolder()

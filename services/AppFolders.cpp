@@ -14,18 +14,11 @@ juce::String environmentValue (const char* name)
     return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
 }
 
-juce::String versionTextFor (const juce::String& buildId)
-{
-    auto text = versionNumber();
-    if (buildId.isNotEmpty())
-        text << " (" << buildId << ")";
-    return text;
-}
 } // namespace wavelot::detail
 
 juce::File settingsFolder()
 {
-    auto folder = platform::roamingAppDataFolder().getChildFile ("Wavelot");
+    auto folder = platform::userConfigFolder().getChildFile ("Wavelot");
     platform::createPrivateFolder (folder);
     return folder;
 }
@@ -36,7 +29,7 @@ juce::File dataFolder()
     if (override.isNotEmpty())
         return juce::File (override).getParentDirectory();
 
-    auto folder = platform::localAppDataFolder().getChildFile ("Wavelot");
+    auto folder = platform::userDataFolder().getChildFile ("Wavelot");
     platform::createPrivateFolder (folder);
     return folder;
 }
@@ -44,16 +37,6 @@ juce::File dataFolder()
 juce::File logFolder()
 {
     return dataFolder().getChildFile ("Logs");
-}
-
-juce::String versionNumber()
-{
-    return "0.7.3";
-}
-
-juce::String versionText()
-{
-    return wavelot::detail::versionTextFor ("2ve0035");
 }
 
 void revealLogFolder()

@@ -4,6 +4,7 @@
 #include "platform/PrivateFiles.h"
 #include "services/AppFolders.h"
 #include "services/CrashHandler.h"
+#include "services/ProductInfo.h"
 #include "services/StampedLogger.h"
 
 #include <algorithm>

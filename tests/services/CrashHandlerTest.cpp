@@ -101,11 +101,14 @@ void writeThroughNull()
     crashOnPurpose();
 }
 
+// Read on every call, so the compiler sees a way out and the stack still overflows.
+volatile bool keepRecursing = true;
+
 [[gnu::noinline]] int recurseForever (volatile int depth)
 {
     volatile char padding[1024];
     padding[0] = (char) depth;
-    return recurseForever (depth + 1) + padding[0];
+    return keepRecursing ? recurseForever (depth + 1) + padding[0] : 0;
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "services/AppFolders.h"
 #include "services/Logging.h"
+#include "services/ProductInfo.h"
 #include "services/StampedLogger.h"
 #include "support/Scratch.h"
 
@@ -59,10 +60,10 @@ TEST (Logging, AFileBeginsWithTheWelcomeBlockAndTheStartLines)
     ASSERT_EQ (lines.size(), 12) << lines.joinIntoString ("\n");
     EXPECT_EQ (lines[0], "");
     EXPECT_EQ (lines[1], juce::String::repeatedString ("*", 58));
-    EXPECT_EQ (lines[2], "Wavelot 0.7.3 (2ve0035) log");
+    EXPECT_EQ (lines[2], "Wavelot " + versionText() + " log");
     EXPECT_TRUE (std::regex_match (lines[3].toStdString(), std::regex (R"(Log started: \d{1,2} [A-Z][a-z]{2} \d{4} \d{1,2}:\d{2}:\d{2}[ap]m)"))) << lines[3];
     EXPECT_EQ (lines[4], "");
-    EXPECT_TRUE (isStamped (lines[5], "Wavelot 0.7.3 (2ve0035) starting (x86_64)  args: --selftest")) << lines[5];
+    EXPECT_TRUE (isStamped (lines[5], "Wavelot " + versionText() + " starting (x86_64)  args: --selftest")) << lines[5];
     EXPECT_TRUE (lines[6].substring (25).startsWith ("OS: Linux, 64-bit  CPU: ")) << lines[6];
     EXPECT_TRUE (std::regex_search (lines[6].toStdString(), std::regex (R"( x\d+  RAM: \d+ MB  Language: [a-z]+-[A-Z]+$)"))) << lines[6];
     EXPECT_TRUE (isStamped (lines[7], "Settings folder: " + settingsFolder().getFullPathName())) << lines[7];
@@ -75,7 +76,7 @@ TEST (Logging, AFileBeginsWithTheWelcomeBlockAndTheStartLines)
 
 TEST (Logging, StartLineWithoutArguments)
 {
-    EXPECT_EQ (wavelot::detail::logStartLine ({}), "Wavelot 0.7.3 (2ve0035) starting (x86_64)");
+    EXPECT_EQ (wavelot::detail::logStartLine ({}), "Wavelot " + versionText() + " starting (x86_64)");
 }
 
 TEST (Logging, StartUpKeepsTheNineNewestOlderLogsAndTouchesNothingElse)
