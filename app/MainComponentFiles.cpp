@@ -292,6 +292,7 @@ void MainComponent::openFileDone (const juce::File& file, const std::shared_ptr<
     for (const auto& cue : results->cues)
         if (cue.position <= document.getLength())
             document.cues.push_back (cue);
+    document.markSaved();
 
     const auto lengthText = formatTime (document.getLength(), document.rate);
     juce::Logger::writeToLog ("Opened " + file.getFullPathName() + ": " + rateText (document.rate) + " Hz, "

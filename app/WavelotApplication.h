@@ -2,6 +2,7 @@
 
 #include "app/MainComponent.h"
 #include "app/WavelotLook.h"
+#include "editview/KeyFocus.h"
 #include "platform/InstanceChannel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,11 +47,15 @@ public:
     {
     public:
         explicit MainWindow (const juce::String& title);
+        ~MainWindow() override;
         void closeButtonPressed() override;
+        void activeWindowStatusChanged() override;
 
         MainComponent* const mainComponent;
 
     private:
+        std::unique_ptr<keyfocus::ClickFocus> clickFocus;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 
