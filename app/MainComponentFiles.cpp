@@ -2,8 +2,10 @@
 // document.
 #include "app/MainComponent.h"
 
+#include "app/MainCommands.h"
 #include "document/AudioImport.h"
 #include "document/WavCues.h"
+#include "editview/EditCommands.h"
 #include "editview/TimeRuler.h"
 #include "platform/UserFolders.h"
 
@@ -56,7 +58,8 @@ void MainComponent::switchToFile (int index)
         document.sendChangeMessage();
 
         transportPanel.setStatus (document.isLoaded() ? "Editing " + documentName (document, "Untitled")
-                                                      : juce::String ("New - press Record (Ctrl+Space), or paste"));
+                                                      : EditCommands::newFileStatus (commands != nullptr
+                                                                                     && ! commands->getClipboards().getCurrent().isEmpty()));
     }
 
     if (currentView == 1)
@@ -161,7 +164,7 @@ FileList::Row MainComponent::fileListRow (int index) const
     row.modified = loaded && doc->modified;
     row.detail = loaded ? formatTime (doc->getLength(), doc->rate) + "   " + juce::String (doc->rate / 1000.0, 1)
                               + " kHz " + (doc->getNumChannels() > 1 ? "stereo" : "mono")
-                        : juce::String ("empty - record or paste");
+                        : juce::String ("empty");
     return row;
 }
 
