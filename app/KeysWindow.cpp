@@ -3,7 +3,7 @@
 #include "app/CommandTable.h"
 #include "app/KeyText.h"
 #include "app/MenuModel.h"
-#include "app/Palette.h"
+#include "ui/Palette.h"
 
 const char* const KeysWindow::statusText =
     "Keyboard shortcuts: the default keys are listed by menu; click a key to change it or + to add one. "

@@ -137,6 +137,10 @@ public:
 
     void chooseFileToOpen();
 
+    /** Where the Open dialog starts: the folder of the file on screen, else
+        the folder last opened from, else the home folder. */
+    juce::File openDialogFolder() const;
+
     /** Opens one file, or switches to it when it is already open; the
         continuation runs once the open has finished, whatever its outcome. */
     void openFile (const juce::File& file, std::function<void()> continuation);
@@ -207,6 +211,10 @@ public:
     int themeSetting = 0;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
+
+    /** The folder of the last file opened or chosen; where the Open dialog
+        starts when the file on screen has no folder of its own. */
+    juce::File lastOpenFolder;
 
     /** The command manager, menus, clipboards and command windows; made last, gone first. */
     std::unique_ptr<MainCommands> commands;

@@ -8,6 +8,7 @@
 #include "editview/EditCommands.h"
 #include "editview/TimeRuler.h"
 #include "platform/UserFolders.h"
+#include "ui/TypedPathBox.h"
 
 namespace
 {
@@ -169,10 +170,16 @@ FileList::Row MainComponent::fileListRow (int index) const
 }
 
 //==============================================================================
+juce::File MainComponent::openDialogFolder() const
+{
+    return document.file.existsAsFile() ? document.file.getParentDirectory()
+         : lastOpenFolder.isDirectory() ? lastOpenFolder
+                                        : platform::userProfileFolder();
+}
+
 void MainComponent::chooseFileToOpen()
 {
-    const auto start = document.file.existsAsFile() ? document.file.getParentDirectory()
-                                                   : platform::userProfileFolder();
+    const auto start = openDialogFolder();
 
     // The framework's own chooser: the desktop's choosers are not modal here.
     fileChooser = std::make_unique<juce::FileChooser> ("Open audio file", start,
@@ -191,8 +198,14 @@ void MainComponent::chooseFileToOpen()
                                       if (file.existsAsFile())
                                           paths.add (file.getFullPathName());
 
+                                  if (! paths.isEmpty())
+                                      weakThis->lastOpenFolder = juce::File (paths[0]).getParentDirectory();
+
                                   weakThis->openFilesInTurn (paths);
                               });
+
+    // The dialog's name box takes a typed or pasted path.
+    TypedPathBox::attachToOpenDialogs();
 }
 
 void MainComponent::openFilesInTurn (juce::StringArray paths)
@@ -296,6 +309,7 @@ void MainComponent::openFileDone (const juce::File& file, const std::shared_ptr<
         if (cue.position <= document.getLength())
             document.cues.push_back (cue);
     document.markSaved();
+    lastOpenFolder = file.getParentDirectory();
 
     const auto lengthText = formatTime (document.getLength(), document.rate);
     juce::Logger::writeToLog ("Opened " + file.getFullPathName() + ": " + rateText (document.rate) + " Hz, "

@@ -1,7 +1,7 @@
 #include "app/MenuModel.h"
 
-#include "app/CommandIds.h"
 #include "app/KeyText.h"
+#include "ui/CommandIds.h"
 
 namespace MenuModel
 {

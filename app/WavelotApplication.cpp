@@ -1,10 +1,10 @@
 #include "app/WavelotApplication.h"
 
 #include "app/MainCommands.h"
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "app/SelfTests.h"
 #include "app/StartupSwitches.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "services/AppFolders.h"
 #include "services/CheckLine.h"
 #include "services/CrashHandler.h"
@@ -185,6 +185,20 @@ void WavelotApplication::startNormally (const juce::String& parameters)
     const auto file = startup::fileToOpen (parameters);
     if (file != juce::File())
         mainWindow->mainComponent->openFile (file, nullptr);
+    else
+        reportMissingFile (parameters);
+}
+
+void WavelotApplication::reportMissingFile (const juce::String& parameters)
+{
+    const auto missing = startup::missingFile (parameters);
+    if (missing == juce::File())
+        return;
+
+    juce::Logger::writeToLog ("Open failed: " + missing.getFullPathName() + ": could not be found");
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Open",
+                                            missing.getFileName() + " could not be found", {},
+                                            mainWindow != nullptr ? mainWindow->mainComponent : nullptr);
 }
 
 void WavelotApplication::logDisplays() const
@@ -233,6 +247,8 @@ void WavelotApplication::anotherInstanceStarted (const juce::String& parameters)
 
     if (mainWindow != nullptr && file != juce::File())
         mainWindow->mainComponent->openFile (file, nullptr);
+    else if (mainWindow != nullptr)
+        reportMissingFile (parameters);
 }
 
 void WavelotApplication::shutdown()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/MainComponent.h"
-#include "app/WavelotLook.h"
-#include "editview/KeyFocus.h"
+#include "ui/KeyFocus.h"
+#include "ui/WavelotLook.h"
 #include "platform/InstanceChannel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -68,6 +68,10 @@ private:
     void useFixedPalette (bool dark);
     void startNormally (const juce::String& parameters);
     void logDisplays() const;
+
+    /** Says "<name> could not be found" (with a log line) when the parameters
+        name a file that is not there. */
+    void reportMissingFile (const juce::String& parameters);
 
     std::unique_ptr<platform::InstanceListener> instanceListener;
     bool quitWaitsForJobs = false;

@@ -1,6 +1,6 @@
 #include "editview/Clipboards.h"
 
-#include "document/SincResampler.h"
+#include "dsp/SincResampler.h"
 #include "document/StoreWriter.h"
 #include "editview/TimeRuler.h"
 #include "fx/TimeStretch.h"

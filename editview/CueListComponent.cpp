@@ -1,8 +1,8 @@
 #include "editview/CueListComponent.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "editview/CueListModel.h"
-#include "editview/KeyFocus.h"
+#include "ui/KeyFocus.h"
 
 CueListComponent::CueListComponent (AudioDocument& documentToShow)
     : document (documentToShow)

@@ -1,6 +1,7 @@
 // Opening files on a headless main component, the list of open files,
 // switching, closing and dropping.
 #include "tests/app/AppFixture.h"
+#include "platform/UserFolders.h"
 
 using app_test::MainComponentTest;
 using app_test::openNow;
@@ -342,4 +343,24 @@ TEST_F (MainComponentTest, NamesOfUntitledAndModifiedDocuments)
     EXPECT_EQ (mc.fileListRow (0).name, "Recording 3");
     EXPECT_EQ (mc.fileListRow (0).detail, "0:00.023   44.1 kHz stereo");
     EXPECT_TRUE (mc.panelInfo().details.endsWith ("Stereo  0 bytes"));
+}
+
+// With no file on screen the Open dialog starts where the user last opened
+// from, not in the home folder.
+TEST_F (MainComponentTest, TheOpenDialogStartsInTheLastFolderUsed)
+{
+    MainComponent mc (true);
+    EXPECT_EQ (mc.openDialogFolder(), platform::userProfileFolder()) << "nothing opened yet";
+
+    const auto audio = makeWav ("call.wav", 1.0);
+    openNow (mc, audio);
+    EXPECT_EQ (mc.openDialogFolder(), audio.getParentDirectory());
+
+    mc.newFile();
+    ASSERT_FALSE (mc.document.isLoaded());
+    EXPECT_EQ (mc.openDialogFolder(), audio.getParentDirectory()) << "a new empty file keeps the last folder";
+
+    // A folder that went away falls back to home.
+    mc.lastOpenFolder = audio.getParentDirectory().getChildFile ("gone");
+    EXPECT_EQ (mc.openDialogFolder(), platform::userProfileFolder());
 }

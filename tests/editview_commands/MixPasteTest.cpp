@@ -2,7 +2,7 @@
 // the clip's rate and channels, and a full disk.
 #include "TestHost.h"
 
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 
 using namespace commands_test;
 

@@ -105,6 +105,25 @@ public:
 
     juce::String title() const { return window != 0 ? titleOf (window) : juce::String(); }
 
+    /** Whether a viewable top-level window has exactly this title. */
+    bool showsWindowTitled (const juce::String& wanted) const
+    {
+        ::Window rootOut = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        bool found = false;
+        if (XQueryTree (display, DefaultRootWindow (display), &rootOut, &parent, &children, &count) == 0)
+            return false;
+        for (unsigned int i = 0; i < count && ! found; ++i)
+        {
+            XWindowAttributes attributes;
+            found = XGetWindowAttributes (display, children[i], &attributes) != 0
+                    && attributes.map_state == IsViewable && titleOf (children[i]) == wanted;
+        }
+        if (children != nullptr)
+            XFree (children);
+        return found;
+    }
+
     bool editorHasKeyboardFocus() const
     {
         ::Window focused = 0;
@@ -327,5 +346,27 @@ TEST_F (RealKeys, KeysWorkAfterAClickAnywhereInTheWindow)
         ASSERT_EQ (screen.title(), savedTitle()) << place.name << " changed the file";
         expectCueAndUndoWork (place.name);
     }
+}
+// A file named on the command line that is not there is reported, on the
+// screen and in the log, rather than ignored.
+TEST (RealStart, AMissingFileOnTheCommandLineIsReported)
+{
+    Screen screen;
+    ASSERT_TRUE (screen.isOpen()) << "no X display (run under xvfb-run)";
+
+    const auto missing = makeScratchSubfolder ("missing").getChildFile ("gone away.wav");
+    RunningEditor editor (missing);
+    ASSERT_TRUE (editor.started);
+
+    EXPECT_TRUE (waitFor ([&] { return screen.showsWindowTitled ("Open"); }, 20000)) << "no message box";
+
+    const auto logLine = "Open failed: " + missing.getFullPathName() + ": could not be found";
+    EXPECT_TRUE (waitFor ([&]
+    {
+        for (const auto& log : scratchFolder().findChildFiles (juce::File::findFiles, true, "Wavelot_*.log"))
+            if (log.loadFileAsString().contains (logLine))
+                return true;
+        return false;
+    }, waitMs)) << "no log line";
 }
 } // namespace

@@ -1,4 +1,4 @@
-#include "editview/KeyFocus.h"
+#include "ui/KeyFocus.h"
 
 namespace keyfocus
 {
