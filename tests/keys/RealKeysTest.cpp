@@ -143,12 +143,17 @@ public:
         return { x, y, attributes.width, attributes.height };
     }
 
+    /** A key pressed as a hand presses it: the modifiers held a moment
+        before the key goes down, the key held a moment before it comes up. */
     void press (KeySym symbol, std::vector<KeySym> modifiers = {})
     {
         for (auto m : modifiers)
             key (m, true);
+        pause();
         key (symbol, true);
+        pause();
         key (symbol, false);
+        pause();
         for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
             key (*m, false);
         XSync (display, False);
@@ -185,6 +190,12 @@ public:
     }
 
 private:
+    void pause()
+    {
+        XSync (display, False);
+        std::this_thread::sleep_for (std::chrono::milliseconds (40));
+    }
+
     void key (KeySym symbol, bool down)
     {
         XTestFakeKeyEvent (display, XKeysymToKeycode (display, symbol), down ? True : False, CurrentTime);

@@ -1,7 +1,6 @@
 // The open dialog's file name box takes a typed or pasted path although the
 // dialog lets several files be picked.
 #include "support/Scratch.h"
-#include "support/TestDisplay.h"
 #include "ui/TypedPathBox.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +9,6 @@ namespace
 {
 TEST (TypedPathBox, TheNameBoxTakesATypedOrPastedPath)
 {
-    wavelot::test::prepareTestDisplay();
     const auto folder = wavelot::test::makeScratchSubfolder ("open-here");
     const auto other = wavelot::test::makeScratchSubfolder ("elsewhere");
     for (const auto& f : { folder.getChildFile ("a.wav"), folder.getChildFile ("b.wav"), other.getChildFile ("c.wav") })
