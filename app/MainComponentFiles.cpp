@@ -12,11 +12,6 @@
 
 namespace
 {
-bool hasFile (const AudioDocument& doc)
-{
-    return doc.file.getFullPathName().isNotEmpty();
-}
-
 /** A rate as a plain number: 44100, or 22050.5. */
 juce::String rateText (double rate)
 {
@@ -24,43 +19,28 @@ juce::String rateText (double rate)
 }
 } // namespace
 
-juce::String MainComponent::documentName (const AudioDocument& doc, const juce::String& fallback)
-{
-    if (hasFile (doc))
-        return doc.file.getFileName();
-
-    return doc.untitledName.isNotEmpty() ? doc.untitledName : fallback;
-}
-
-const AudioDocument* MainComponent::documentAt (int index) const
-{
-    if (index < 0 || index >= (int) openFiles.size())
-        return nullptr;
-
-    return index == currentFileIndex ? &document : openFiles[(size_t) index].get();
-}
-
 //==============================================================================
+bool MainComponent::clipboardHasAudio()
+{
+    return commands != nullptr && ! commands->getClipboards().getCurrent().isEmpty();
+}
+
 void MainComponent::switchToFile (int index)
 {
-    if (index < 0 || index >= (int) openFiles.size())
+    if (index < 0 || index >= openFiles.getNumEntries())
         return;
 
-    if (index != currentFileIndex)
+    if (index != openFiles.getCurrentIndex())
     {
         stopTransport();
-        transport.setSource (nullptr);
+        playback.detachPlayer();
 
-        // Park the live file in its own entry, which brings the spare in;
-        // then bring the chosen file in, which leaves the spare in its entry.
-        document.swapWith (*openFiles[(size_t) currentFileIndex]);
-        document.swapWith (*openFiles[(size_t) index]);
-        currentFileIndex = index;
+        openFiles.switchTo (index);
+        auto& document = getDocument();
         document.sendChangeMessage();
 
-        transportPanel.setStatus (document.isLoaded() ? "Editing " + documentName (document, "Untitled")
-                                                      : EditCommands::newFileStatus (commands != nullptr
-                                                                                     && ! commands->getClipboards().getCurrent().isEmpty()));
+        setStatus (document.isLoaded() ? "Editing " + OpenFiles::nameOf (document, "Untitled")
+                                       : EditCommands::newFileStatus (clipboardHasAudio()));
     }
 
     if (currentView == 1)
@@ -75,41 +55,32 @@ void MainComponent::switchToFile (int index)
 void MainComponent::newFile()
 {
     // An empty live document already serves as the new file.
-    if (! document.isLoaded())
+    if (! getDocument().isLoaded())
         return;
 
     stopTransport();
-    transport.setSource (nullptr);
+    playback.detachPlayer();
 
-    document.swapWith (*openFiles[(size_t) currentFileIndex]);
-    openFiles.push_back (std::make_unique<AudioDocument>());
-    currentFileIndex = (int) openFiles.size() - 1;
+    openFiles.addEmpty();
 
-    document.sendChangeMessage();
+    getDocument().sendChangeMessage();
     fileList.refresh();
 }
 
 void MainComponent::closeCurrentFile()
 {
     stopTransport();
-    transport.setSource (nullptr);
+    playback.detachPlayer();
 
-    document.clear();
-
-    if (openFiles.size() > 1)
-    {
-        // The file after the closed one becomes current, or the one before
-        // it when the closed file was the last.
-        openFiles.erase (openFiles.begin() + currentFileIndex);
-        currentFileIndex = juce::jmin (currentFileIndex, (int) openFiles.size() - 1);
-        document.swapWith (*openFiles[(size_t) currentFileIndex]);
-        document.sendChangeMessage();
-    }
+    const bool others = openFiles.getNumEntries() > 1;
+    openFiles.closeCurrent();
+    if (others)
+        getDocument().sendChangeMessage();
 
     attachPlayer();
     updateTitle();
     fileList.refresh();
-    transportPanel.setStatus ("Closed");
+    setStatus ("Closed");
 }
 
 void MainComponent::closeFileAt (int index)
@@ -118,21 +89,23 @@ void MainComponent::closeFileAt (int index)
 
     // The prompt's continuation runs only while the save roads, and so this
     // component, still exist.
-    if (currentFileIndex == index)
+    if (openFiles.getCurrentIndex() == index)
         askToSaveFile ([this] { closeCurrentFile(); });
 }
 
 int MainComponent::openFileCount() const
 {
-    // An empty untitled start counts as no file.
-    if (openFiles.size() == 1 && ! document.isLoaded())
-        return 0;
+    return openFiles.getCount();
+}
 
-    return (int) openFiles.size();
+int MainComponent::currentFileIndex() const
+{
+    return openFiles.getCurrentIndex();
 }
 
 PanelInfo MainComponent::panelInfo() const
 {
+    const auto& document = getDocument();
     PanelInfo info;
     info.hasAudio = document.isLoaded();
     info.sampleRate = document.rate;
@@ -143,7 +116,7 @@ PanelInfo MainComponent::panelInfo() const
 
     if (document.isLoaded())
     {
-        const auto bytes = hasFile (document) && document.file.existsAsFile() ? document.file.getSize() : (juce::int64) 0;
+        const auto bytes = OpenFiles::hasFile (document) && document.file.existsAsFile() ? document.file.getSize() : (juce::int64) 0;
         info.details = rateText (document.rate) + " Hz  " + juce::String (document.sourceBits) + "-bit  "
                      + (document.getNumChannels() > 1 ? "Stereo" : "Mono") + "  "
                      + juce::File::descriptionOfSizeInBytes (bytes);
@@ -155,12 +128,12 @@ PanelInfo MainComponent::panelInfo() const
 FileList::Row MainComponent::fileListRow (int index) const
 {
     FileList::Row row;
-    const auto* doc = documentAt (index);
+    const auto* doc = openFiles.documentAt (index);
     if (doc == nullptr)
         return row;
 
     const bool loaded = doc->isLoaded();
-    row.name = loaded ? documentName (*doc, "Untitled")
+    row.name = loaded ? OpenFiles::nameOf (*doc, "Untitled")
                       : (doc->untitledName.isNotEmpty() ? doc->untitledName : juce::String ("Untitled"));
     row.modified = loaded && doc->modified;
     row.detail = loaded ? formatTime (doc->getLength(), doc->rate) + "   " + juce::String (doc->rate / 1000.0, 1)
@@ -172,6 +145,7 @@ FileList::Row MainComponent::fileListRow (int index) const
 //==============================================================================
 juce::File MainComponent::openDialogFolder() const
 {
+    const auto& document = getDocument();
     return document.file.existsAsFile() ? document.file.getParentDirectory()
          : lastOpenFolder.isDirectory() ? lastOpenFolder
                                         : platform::userProfileFolder();
@@ -244,18 +218,13 @@ struct MainComponent::OpenResults
 
 void MainComponent::openFile (const juce::File& file, std::function<void()> continuation)
 {
-    // Paths are compared exactly: two files whose names differ only in
-    // letter case are two files.
-    for (int i = 0; i < (int) openFiles.size(); ++i)
+    const auto alreadyOpen = openFiles.indexOfFile (file);
+    if (alreadyOpen >= 0)
     {
-        const auto* doc = documentAt (i);
-        if (doc->isLoaded() && hasFile (*doc) && doc->file.getFullPathName() == file.getFullPathName())
-        {
-            switchToFile (i);
-            if (continuation)
-                continuation();
-            return;
-        }
+        switchToFile (alreadyOpen);
+        if (continuation)
+            continuation();
+        return;
     }
 
     stopTransport();
@@ -301,7 +270,8 @@ void MainComponent::openFileDone (const juce::File& file, const std::shared_ptr<
     }
 
     newFile();
-    transport.setSource (nullptr);
+    playback.detachPlayer();
+    auto& document = getDocument();
     document.loadStore (std::move (results->store), results->rate, results->bits, file, false);
 
     // A cue exactly at the end stays; one beyond it is dropped.
@@ -321,7 +291,7 @@ void MainComponent::openFileDone (const juce::File& file, const std::shared_ptr<
     else
         attachPlayer();
 
-    transportPanel.setStatus ("Opened " + file.getFileName() + "  (" + lengthText + ")");
+    setStatus ("Opened " + file.getFileName() + "  (" + lengthText + ")");
     updateTitle();
     fileList.refresh();
 

@@ -9,11 +9,11 @@ void MainComponent::refreshShownPosition (juce::int64 position)
 
 void MainComponent::timerCallback()
 {
-    bool active = isPlayingOrPaused();
-    const bool ended = bufferPlayer.finished.load();
+    const auto& document = getDocument();
+    bool active = playback.isPlayingOrPaused();
     juce::int64 shown;
 
-    if (transport.isPlaying() && ended)
+    if (playback.hasPlayedOut())
     {
         // A range that played out: stop, which puts the cursor back.
         stopTransport();
@@ -26,11 +26,12 @@ void MainComponent::timerCallback()
     }
 
     refreshShownPosition (shown);
-    transportPanel.setTransportState (transport.isPlaying(), paused, loopingPlayback);
+    transportPanel.setTransportState (playback.isPlaying(), playback.isPaused(), playback.isLooping());
 
-    if (transport.isPlaying())
+    if (playback.isPlaying())
     {
-        transportPanel.setLevels (bufferPlayer.peakLeft.exchange (0.0f), bufferPlayer.peakRight.exchange (0.0f));
+        const auto peaks = playback.takePeaks();
+        transportPanel.setLevels (peaks.first, peaks.second);
 
         // The view pages along with playback.
         const auto position = getPlayPosition();
@@ -53,8 +54,8 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     fileList.refresh();
 
-    if (! isPlayingOrPaused())
-        refreshShownPosition (document.cursor);
+    if (! playback.isPlayingOrPaused())
+        refreshShownPosition (getDocument().cursor);
 
     transportPanel.repaint();
     updateTitle();
@@ -62,10 +63,11 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 juce::String MainComponent::titleText() const
 {
+    const auto& document = getDocument();
     if (! document.isLoaded())
         return "Wavelot";
 
-    return (document.modified ? "*" : "") + documentName (document, "Untitled Recording") + " - Wavelot";
+    return (document.modified ? "*" : "") + OpenFiles::nameOf (document, "Untitled Recording") + " - Wavelot";
 }
 
 void MainComponent::updateTitle()

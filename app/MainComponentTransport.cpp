@@ -1,13 +1,15 @@
-// Edits, the player and transport control of MainComponent.
+// Edits, the player and transport control of MainComponent: the playback
+// controller does the work, this side keeps the views and the status line
+// in step with it.
 #include "app/MainComponent.h"
 
 void MainComponent::applyEdit (const std::function<void()>& edit)
 {
-    if (! document.isLoaded())
+    if (! getDocument().isLoaded())
         return;
 
     stopTransport();
-    transport.setSource (nullptr);
+    playback.detachPlayer();
     edit();
     attachPlayer();
     updateTitle();
@@ -15,14 +17,10 @@ void MainComponent::applyEdit (const std::function<void()>& edit)
 
 void MainComponent::attachPlayer()
 {
-    transport.setSource (nullptr);
-
-    if (currentView == 0 && document.isLoaded())
-    {
-        // The transport converts from the document's own rate to the device's.
-        transport.setSource (&bufferPlayer, 0, nullptr, document.rate);
-        playerRate = document.rate;
-    }
+    if (currentView == 0)
+        playback.attachPlayer();
+    else
+        playback.detachPlayer();
 }
 
 void MainComponent::setView (int view)
@@ -46,105 +44,66 @@ void MainComponent::setView (int view)
 }
 
 //==============================================================================
+void MainComponent::reportStart (PlaybackController::Start result)
+{
+    if (result != PlaybackController::Start::noOutputDevice)
+        return;
+
+    // Nothing would be heard: say where to choose a device, and leave the
+    // transport (and so the Play button) stopped.
+    setStatus (PlaybackController::noOutputText);
+    juce::Logger::writeToLog ("Play refused: no audio output device is open");
+    transportPanel.setTransportState (playback.isPlaying(), playback.isPaused(), playback.isLooping());
+}
+
 bool MainComponent::isPlayingOrPaused() const
 {
-    return transport.isPlaying() || paused;
+    return playback.isPlayingOrPaused();
 }
 
 void MainComponent::play()
 {
-    returnPosition = cursorPosition();
-
-    if (selectionStart() < selectionEnd())
-        playRange (selectionStart(), selectionEnd(), false);
-    else
-        playRange (cursorPosition(), currentLength(), false);
+    reportStart (playback.play());
 }
 
 void MainComponent::playLooped()
 {
-    returnPosition = cursorPosition();
-
-    if (selectionStart() < selectionEnd())
-        playRange (selectionStart(), selectionEnd(), true);
-    else
-        playRange (0, currentLength(), true);
+    reportStart (playback.playLooped());
 }
 
 void MainComponent::playToEnd()
 {
-    returnPosition = cursorPosition();
-    const auto start = selectionStart() < selectionEnd() ? selectionStart() : cursorPosition();
-    playRange (start, currentLength(), false);
+    reportStart (playback.playToEnd());
 }
 
 void MainComponent::playRange (juce::int64 start, juce::int64 end, bool loop)
 {
-    if (! document.isLoaded())
-        return;
-
-    transport.stop();
-    paused = false;
-    loopingPlayback = loop;
-
-    // The player reads these in this order on the audio thread.
-    bufferPlayer.scrubbing = false;
-    bufferPlayer.loopStart = start;
-    bufferPlayer.endPosition = juce::jmax (start, end);
-    bufferPlayer.looping = loop;
-    bufferPlayer.finished = false;
-    bufferPlayer.position = start;
-
-    transport.start();
+    reportStart (playback.playRange (start, end, loop));
 }
 
 void MainComponent::stopTransport()
 {
-    const bool wasActive = isPlayingOrPaused();
-    transport.stop();
-
-    if (bufferPlayer.scrubbing.exchange (false))
-        bufferPlayer.finished = true;
-
-    scrubGesture = false;
-    paused = false;
-    loopingPlayback = false;
-
-    if (wasActive && returnPosition >= 0)
-        cursorPosition() = returnPosition;
-
-    returnPosition = -1;
+    playback.stop();
     notifyViewChanged();
 }
 
 void MainComponent::togglePause()
 {
-    if (paused)
-    {
-        paused = false;
-        transport.start();
-    }
-    else if (transport.isPlaying())
-    {
-        paused = true;
-        transport.stop();
-    }
+    playback.togglePause();
 }
 
 void MainComponent::skipSeconds (double seconds)
 {
+    auto& document = getDocument();
     if (! document.isLoaded())
+        return;
+
+    // While playing only the play head moves.
+    if (playback.skipPlayhead (seconds))
         return;
 
     const auto delta = (juce::int64) (document.rate * seconds);
     const auto length = currentLength();
-
-    if (transport.isPlaying())
-    {
-        bufferPlayer.position = juce::jlimit ((juce::int64) 0, length, bufferPlayer.position.load() + delta);
-        return;
-    }
-
     const auto newPosition = juce::jlimit ((juce::int64) 0, juce::jmax (length, document.cursor), document.cursor + delta);
     document.cursor = document.selStart = document.selEnd = newPosition;
 
@@ -156,55 +115,38 @@ void MainComponent::skipSeconds (double seconds)
 
 juce::int64 MainComponent::getPlayPosition() const
 {
-    if (! isPlayingOrPaused())
-        return -1;
-
-    return bufferPlayer.position.load();
+    return playback.getPlayPosition();
 }
 
 void MainComponent::scrub (juce::int64 position, int phase)
 {
     if (phase == 0)
     {
-        if (! document.isLoaded())
-            return;
-
-        stopTransport();
-        if (std::abs (playerRate - document.rate) > 0.5)
-            attachPlayer();
-
-        returnPosition = -1;
-        bufferPlayer.scrubRate = document.rate;
-        bufferPlayer.scrubTarget = position;
-        bufferPlayer.position = position;
-        bufferPlayer.looping = false;
-        bufferPlayer.finished = false;
-        bufferPlayer.scrubRestart = true;
-        bufferPlayer.scrubbing = true;
-        transport.start();
-        scrubGesture = true;
+        const auto result = playback.startScrub (position);
+        if (result == PlaybackController::Start::started)
+            notifyViewChanged();
+        else
+            reportStart (result);
     }
     else if (phase == 1)
     {
-        if (scrubGesture)
-            bufferPlayer.scrubTarget = position;
+        playback.moveScrub (position);
     }
-    else if (scrubGesture)
+    else if (playback.endScrub (position))
     {
         // The release leaves the cursor where the mouse let go.
-        stopTransport();
-        document.selStart = document.selEnd = document.cursor = position;
-        document.sendChangeMessage();
+        getDocument().sendChangeMessage();
     }
 }
 
 void MainComponent::notifyViewChanged()
 {
-    document.sendChangeMessage();
+    getDocument().sendChangeMessage();
 }
 
 void MainComponent::deselect()
 {
+    auto& document = getDocument();
     document.selStart = document.selEnd = document.cursor;
     document.editChannels = 3;
     document.sendChangeMessage();
@@ -213,7 +155,7 @@ void MainComponent::deselect()
 void MainComponent::goToStart()
 {
     stopTransport();
-    cursorPosition() = 0;
+    setCursorPosition (0);
     deselect();
     waveformView.setViewStart (0);
 }
@@ -221,7 +163,7 @@ void MainComponent::goToStart()
 void MainComponent::goToEnd()
 {
     stopTransport();
-    cursorPosition() = currentLength();
+    setCursorPosition (currentLength());
     deselect();
     waveformView.setViewStart (currentLength());
 }
@@ -232,12 +174,14 @@ void MainComponent::zoomIn()
     // Zoom on the selection or the cursor while it is in sight; after the
     // user scrolled away from both, on what the view shows.
     const auto anchor = selectionStart() < selectionEnd() ? (selectionStart() + selectionEnd()) / 2 : cursorPosition();
+    const auto& document = getDocument();
     const bool inSight = anchor >= document.viewStart && anchor <= document.viewEnd;
     waveformView.zoomAbout (0.5, inSight ? anchor : (document.viewStart + document.viewEnd) / 2);
 }
 
 void MainComponent::zoomOut()
 {
+    const auto& document = getDocument();
     waveformView.zoomAbout (2.0, (document.viewStart + document.viewEnd) / 2);
 }
 
@@ -251,6 +195,7 @@ void MainComponent::zoomToSelection()
     if (selectionStart() >= selectionEnd())
         return;
 
+    auto& document = getDocument();
     document.viewStart = document.selStart;
     document.viewEnd = juce::jmax (document.selEnd, document.selStart + 16);
     document.sendChangeMessage();
@@ -261,7 +206,8 @@ void MainComponent::scrollViewTo (juce::int64 position)
     waveformView.setViewStart (position);
 }
 
-juce::int64 MainComponent::currentLength() const     { return document.getLength(); }
-juce::int64 MainComponent::selectionStart() const    { return document.selStart; }
-juce::int64 MainComponent::selectionEnd() const      { return document.selEnd; }
-juce::int64& MainComponent::cursorPosition()         { return document.cursor; }
+juce::int64 MainComponent::currentLength() const                 { return getDocument().getLength(); }
+juce::int64 MainComponent::selectionStart() const                { return getDocument().selStart; }
+juce::int64 MainComponent::selectionEnd() const                  { return getDocument().selEnd; }
+juce::int64 MainComponent::cursorPosition() const                { return getDocument().cursor; }
+void MainComponent::setCursorPosition (juce::int64 position)     { getDocument().cursor = position; }

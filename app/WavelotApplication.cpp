@@ -36,7 +36,7 @@ WavelotApplication::MainWindow::MainWindow (const juce::String& title)
     // Key presses go to the focused component and up through its parents to
     // this window; listening here makes the command keys work wherever the
     // focus is inside the window, and when nothing in it has the focus.
-    addKeyListener (mainComponent->commands->commandManager.getKeyMappings());
+    addKeyListener (mainComponent->getCommands().getCommandManager().getKeyMappings());
     clickFocus = std::make_unique<keyfocus::ClickFocus> (*mainComponent, *mainComponent);
 
     setResizable (true, true);
@@ -61,7 +61,7 @@ WavelotApplication::MainWindow::MainWindow (const juce::String& title)
 WavelotApplication::MainWindow::~MainWindow()
 {
     clickFocus.reset();
-    removeKeyListener (mainComponent->commands->commandManager.getKeyMappings());
+    removeKeyListener (mainComponent->getCommands().getCommandManager().getKeyMappings());
 }
 
 void WavelotApplication::MainWindow::activeWindowStatusChanged()

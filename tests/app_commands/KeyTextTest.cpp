@@ -54,7 +54,7 @@ juce::String shownKeys (const juce::PopupMenu& menu, int id)
 TEST_F (MenuKeysTest, MenusShowTheCurrentKeysInTheirOwnWords)
 {
     MainComponent mc (true);
-    auto& manager = mc.commands->commandManager;
+    auto& manager = mc.getCommands().getCommandManager();
     const MenuModel::PlainItems plain;
 
     struct Case { int menu; int id; const char* keys; };
@@ -80,7 +80,7 @@ TEST_F (MenuKeysTest, MenusShowTheCurrentKeysInTheirOwnWords)
 TEST_F (MenuKeysTest, TheShortcutsWindowListsCommandsByMenu)
 {
     MainComponent mc (true);
-    auto& manager = mc.commands->commandManager;
+    auto& manager = mc.getCommands().getCommandManager();
     const auto ids = KeysWindow::idsByMenu (manager);
 
     ASSERT_EQ (ids.size(), manager.getNumCommands()) << "every command once";
@@ -112,20 +112,20 @@ TEST_F (MenuKeysTest, TheShortcutsWindowListsCommandsByMenu)
 TEST_F (MenuKeysTest, TheShortcutsHintGoesWhenTheWindowCloses)
 {
     MainComponent mc (true);
-    auto& commands = *mc.commands;
-    commands.commandManager.invokeDirectly (527, false);
-    ASSERT_NE (commands.keysWindow, nullptr);
-    EXPECT_EQ (mc.transportPanel.getStatus(), KeysWindow::statusText);
+    auto& commands = mc.getCommands();
+    commands.getCommandManager().invokeDirectly (527, false);
+    ASSERT_NE (commands.getKeysWindow(), nullptr);
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), KeysWindow::statusText);
 
-    commands.keysWindow->closeButtonPressed();
-    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return commands.keysWindow == nullptr; }));
-    EXPECT_EQ (mc.transportPanel.getStatus(), "");
+    commands.getKeysWindow()->closeButtonPressed();
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return commands.getKeysWindow() == nullptr; }));
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "");
 
     // A newer status text is not the window's to clear.
-    commands.commandManager.invokeDirectly (527, false);
-    mc.transportPanel.setStatus ("Saved call.wav");
-    commands.keysWindow->closeButtonPressed();
-    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return commands.keysWindow == nullptr; }));
-    EXPECT_EQ (mc.transportPanel.getStatus(), "Saved call.wav");
+    commands.getCommandManager().invokeDirectly (527, false);
+    mc.getTransportPanel().setStatus ("Saved call.wav");
+    commands.getKeysWindow()->closeButtonPressed();
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return commands.getKeysWindow() == nullptr; }));
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Saved call.wav");
 }
 } // namespace
