@@ -114,7 +114,7 @@ juce::File speechModelsFolder()
         }
     }
 
-    return platform::localAppDataFolder().getChildFile ("Wavelot").getChildFile ("Models");
+    return platform::userDataFolder().getChildFile ("Wavelot").getChildFile ("Models");
 }
 
 juce::File modelFile (const SpeechModel& model)

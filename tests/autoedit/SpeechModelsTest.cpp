@@ -163,7 +163,7 @@ TEST (SpeechModels, TheFolderComesFromTheVariableThenAnAbsoluteSavedChoiceThenTh
 {
     const auto fromVariable = wavelot::test::makeScratchSubfolder ("from-variable");
     const auto chosen = wavelot::test::makeScratchSubfolder ("chosen");
-    const auto fallback = platform::localAppDataFolder().getChildFile ("Wavelot/Models");
+    const auto fallback = platform::userDataFolder().getChildFile ("Wavelot/Models");
     const auto settings = autoedit::settingsFile();
 
     struct Json { const char* name; juce::String text; bool valid; };
