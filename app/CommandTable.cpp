@@ -292,7 +292,8 @@ const std::vector<StateRule>& stateRules()
                                && (id != noiseReduction || c.noiseProfile);
           }, nullptr },
         { { cut, copy, trim, copyToNew }, [] (int, C c) { return c.ready() && c.documentSelection; }, nullptr },
-        { { paste, mixPaste }, [] (int, C c) { return c.ready() && ! c.currentClipboardEmpty; }, nullptr },
+        { { mixPaste }, [] (int, C c) { return c.ready() && ! c.currentClipboardEmpty; }, nullptr },
+        { { paste }, [] (int, C c) { return c.view == 0 && ! c.currentClipboardEmpty; }, nullptr },
         { { pasteToNew }, [] (int, C c) { return c.view == 0 && ! c.currentClipboardEmpty; }, nullptr },
         { idRange (clipboard1, clipboard6), nullptr, [] (int id, C c) { return id - clipboard1 == c.currentClipboard; } },
         { joined ({ { addCue, convertSampleType }, idRange (zeroAdjustIn, zeroRightSideRight),

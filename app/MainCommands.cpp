@@ -259,6 +259,10 @@ void MainCommands::showShortcuts()
             if (weak != nullptr)
                 weak->keysWindow.reset();
         });
+
+        // The window's hint goes with it.
+        if (mc.getTransportPanel().getStatus() == KeysWindow::statusText)
+            setStatus ({});
     };
     keysWindow->centreAroundComponent (&mc, keysWindow->getWidth(), keysWindow->getHeight());
     keysWindow->setVisible (true);

@@ -141,6 +141,13 @@ public:
 
     void chooseFileToOpen();
 
+    /** Where the Open dialog starts: the folder of the file on screen, else
+        the folder last opened from, else the home folder. */
+    juce::File openDialogFolder() const;
+
+    /** Whether the current clipboard holds audio (the hints offer paste only then). */
+    bool clipboardHasAudio();
+
     /** Opens one file, or switches to it when it is already open; the
         continuation runs once the open has finished, whatever its outcome. */
     void openFile (const juce::File& file, std::function<void()> continuation);
@@ -253,6 +260,10 @@ private:
     /** True while a recording runs or the transport plays: an automatic
         update check then waits before it shows anything. */
     bool isBusyForUpdates() const;
+
+    /** The folder of the last file opened or chosen; where the Open dialog
+        starts when the file on screen has no folder of its own. */
+    juce::File lastOpenFolder;
 
     /** The command manager, menus, clipboards and command windows; made last, gone first. */
     std::unique_ptr<MainCommands> commands;

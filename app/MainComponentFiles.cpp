@@ -2,10 +2,13 @@
 // document.
 #include "app/MainComponent.h"
 
+#include "app/MainCommands.h"
 #include "document/AudioImport.h"
 #include "document/WavCues.h"
+#include "editview/EditCommands.h"
 #include "editview/TimeRuler.h"
 #include "platform/UserFolders.h"
+#include "ui/TypedPathBox.h"
 
 namespace
 {
@@ -17,6 +20,11 @@ juce::String rateText (double rate)
 } // namespace
 
 //==============================================================================
+bool MainComponent::clipboardHasAudio()
+{
+    return commands != nullptr && ! commands->getClipboards().getCurrent().isEmpty();
+}
+
 void MainComponent::switchToFile (int index)
 {
     if (index < 0 || index >= openFiles.getNumEntries())
@@ -32,7 +40,7 @@ void MainComponent::switchToFile (int index)
         document.sendChangeMessage();
 
         setStatus (document.isLoaded() ? "Editing " + OpenFiles::nameOf (document, "Untitled")
-                                       : juce::String ("New - press Record (Ctrl+Space), or paste"));
+                                       : EditCommands::newFileStatus (clipboardHasAudio()));
     }
 
     if (currentView == 1)
@@ -130,16 +138,22 @@ FileList::Row MainComponent::fileListRow (int index) const
     row.modified = loaded && doc->modified;
     row.detail = loaded ? formatTime (doc->getLength(), doc->rate) + "   " + juce::String (doc->rate / 1000.0, 1)
                               + " kHz " + (doc->getNumChannels() > 1 ? "stereo" : "mono")
-                        : juce::String ("empty - record or paste");
+                        : juce::String ("empty");
     return row;
 }
 
 //==============================================================================
-void MainComponent::chooseFileToOpen()
+juce::File MainComponent::openDialogFolder() const
 {
     const auto& document = getDocument();
-    const auto start = document.file.existsAsFile() ? document.file.getParentDirectory()
-                                                   : platform::homeFolder();
+    return document.file.existsAsFile() ? document.file.getParentDirectory()
+         : lastOpenFolder.isDirectory() ? lastOpenFolder
+                                        : platform::homeFolder();
+}
+
+void MainComponent::chooseFileToOpen()
+{
+    const auto start = openDialogFolder();
 
     // The framework's own chooser: the desktop's choosers are not modal here.
     fileChooser = std::make_unique<juce::FileChooser> ("Open audio file", start,
@@ -158,8 +172,14 @@ void MainComponent::chooseFileToOpen()
                                       if (file.existsAsFile())
                                           paths.add (file.getFullPathName());
 
+                                  if (! paths.isEmpty())
+                                      weakThis->lastOpenFolder = juce::File (paths[0]).getParentDirectory();
+
                                   weakThis->openFilesInTurn (paths);
                               });
+
+    // The dialog's name box takes a typed or pasted path.
+    TypedPathBox::attachToOpenDialogs();
 }
 
 void MainComponent::openFilesInTurn (juce::StringArray paths)
@@ -258,6 +278,8 @@ void MainComponent::openFileDone (const juce::File& file, const std::shared_ptr<
     for (const auto& cue : results->cues)
         if (cue.position <= document.getLength())
             document.cues.push_back (cue);
+    document.markSaved();
+    lastOpenFolder = file.getParentDirectory();
 
     const auto lengthText = formatTime (document.getLength(), document.rate);
     juce::Logger::writeToLog ("Opened " + file.getFullPathName() + ": " + rateText (document.rate) + " Hz, "

@@ -171,8 +171,12 @@ void MainComponent::goToEnd()
 //==============================================================================
 void MainComponent::zoomIn()
 {
+    // Zoom on the selection or the cursor while it is in sight; after the
+    // user scrolled away from both, on what the view shows.
     const auto anchor = selectionStart() < selectionEnd() ? (selectionStart() + selectionEnd()) / 2 : cursorPosition();
-    waveformView.zoomAbout (0.5, anchor);
+    const auto& document = getDocument();
+    const bool inSight = anchor >= document.viewStart && anchor <= document.viewEnd;
+    waveformView.zoomAbout (0.5, inSight ? anchor : (document.viewStart + document.viewEnd) / 2);
 }
 
 void MainComponent::zoomOut()

@@ -1,5 +1,6 @@
 #include "app/MenuModel.h"
 
+#include "app/KeyText.h"
 #include "ui/CommandIds.h"
 
 namespace MenuModel
@@ -144,6 +145,7 @@ juce::PopupMenu buildMenu (int index, juce::ApplicationCommandManager& m, const 
             break;
     }
 
+    applyKeyTexts (menu);
     return menu;
 }
 
@@ -158,6 +160,7 @@ juce::PopupMenu buildEditViewMenu (juce::ApplicationCommandManager& m)
                                                                 clipboard1 + 3, clipboard1 + 4, clipboard6 }));
     addCommands (menu, m, { cut, copy, copyToNew, paste, mixPaste, deleteSelection, separator, trim, silenceEffect,
                             separator, addCue, convertSampleType });
+    applyKeyTexts (menu);
     return menu;
 }
 } // namespace MenuModel

@@ -234,7 +234,7 @@ void SaveFlow::saveFinished (const SaveJob& job, bool ok, bool cancelled)
         // still holding the layout the job wrote.
         if (! job.selectionOnly && ! converted && document.id == job.documentId && document.getLayout() == job.layout)
         {
-            document.modified = false;
+            document.markSaved();
             host.syncClipsFromEdits (job.target);
         }
 

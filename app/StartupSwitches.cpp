@@ -101,4 +101,15 @@ juce::File fileToOpen (const juce::String& parameters)
     const juce::File file (path);
     return file.existsAsFile() ? file : juce::File();
 }
+
+juce::File missingFile (const juce::String& parameters)
+{
+    const auto path = unquote (parameters.trim());
+
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+        return {};
+
+    const juce::File file (path);
+    return file.existsAsFile() ? juce::File() : file;
+}
 } // namespace startup

@@ -57,4 +57,9 @@ void readRecoverTestNumbers (const juce::String& text, juce::int64& length, floa
     trimmed and unquoted, when that is an absolute path naming an existing
     file that is not a folder; an empty File otherwise. */
 juce::File fileToOpen (const juce::String& parameters);
+
+/** The file that the parameters name as fileToOpen does, when it is not
+    there (or is a folder): the editor says "<name> could not be found".
+    Empty when the parameters name no absolute path or the file exists. */
+juce::File missingFile (const juce::String& parameters);
 } // namespace startup

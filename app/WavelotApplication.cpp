@@ -1,6 +1,7 @@
 #include "app/WavelotApplication.h"
 
 #include "app/CrashTests.h"
+#include "app/MainCommands.h"
 #include "ui/Palette.h"
 #include "app/SelfTests.h"
 #include "app/StartupSwitches.h"
@@ -32,6 +33,13 @@ WavelotApplication::MainWindow::MainWindow (const juce::String& title)
 {
     setUsingNativeTitleBar (true);
     setContentOwned (mainComponent, true);
+
+    // Key presses go to the focused component and up through its parents to
+    // this window; listening here makes the command keys work wherever the
+    // focus is inside the window, and when nothing in it has the focus.
+    addKeyListener (mainComponent->getCommands().getCommandManager().getKeyMappings());
+    clickFocus = std::make_unique<keyfocus::ClickFocus> (*mainComponent, *mainComponent);
+
     setResizable (true, true);
 
     if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
@@ -47,8 +55,25 @@ WavelotApplication::MainWindow::MainWindow (const juce::String& title)
     }
 
     setVisible (true);
-    mainComponent->grabKeyboardFocus();
+    keyfocus::grabWhenShown (*mainComponent);
     mainComponent->updateTitle();
+}
+
+WavelotApplication::MainWindow::~MainWindow()
+{
+    clickFocus.reset();
+    removeKeyListener (mainComponent->getCommands().getCommandManager().getKeyMappings());
+}
+
+void WavelotApplication::MainWindow::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+
+    // Coming back to the window (from a dialog or another program) with the
+    // focus nowhere inside it: the main component takes it again.
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (isActiveWindow() && (focused == nullptr || ! isParentOf (focused)))
+        mainComponent->grabKeyboardFocus();
 }
 
 void WavelotApplication::MainWindow::closeButtonPressed()
@@ -190,6 +215,20 @@ void WavelotApplication::startNormally (const juce::String& parameters)
     const auto file = startup::fileToOpen (parameters);
     if (file != juce::File())
         mainWindow->mainComponent->openFile (file, nullptr);
+    else
+        reportMissingFile (parameters);
+}
+
+void WavelotApplication::reportMissingFile (const juce::String& parameters)
+{
+    const auto missing = startup::missingFile (parameters);
+    if (missing == juce::File())
+        return;
+
+    juce::Logger::writeToLog ("Open failed: " + missing.getFullPathName() + ": could not be found");
+    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Open",
+                                            missing.getFileName() + " could not be found", {},
+                                            mainWindow != nullptr ? mainWindow->mainComponent : nullptr);
 }
 
 void WavelotApplication::logDisplays() const
@@ -238,6 +277,8 @@ void WavelotApplication::anotherInstanceStarted (const juce::String& parameters)
 
     if (mainWindow != nullptr && file != juce::File())
         mainWindow->mainComponent->openFile (file, nullptr);
+    else if (mainWindow != nullptr)
+        reportMissingFile (parameters);
 }
 
 void WavelotApplication::shutdown()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainComponent.h"
+#include "ui/KeyFocus.h"
 #include "ui/WavelotLook.h"
 #include "platform/InstanceChannel.h"
 #include "services/ProductInfo.h"
@@ -47,11 +48,15 @@ public:
     {
     public:
         explicit MainWindow (const juce::String& title);
+        ~MainWindow() override;
         void closeButtonPressed() override;
+        void activeWindowStatusChanged() override;
 
         MainComponent* const mainComponent;
 
     private:
+        std::unique_ptr<keyfocus::ClickFocus> clickFocus;
+
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
 
@@ -64,6 +69,10 @@ private:
     void useFixedPalette (bool dark);
     void startNormally (const juce::String& parameters);
     void logDisplays() const;
+
+    /** Says "<name> could not be found" (with a log line) when the parameters
+        name a file that is not there. */
+    void reportMissingFile (const juce::String& parameters);
 
     std::unique_ptr<platform::InstanceListener> instanceListener;
     bool quitWaitsForJobs = false;

@@ -192,6 +192,32 @@ void AudioDocument::moveStep (std::deque<Snapshot>& from, std::deque<Snapshot>& 
     from.pop_back();
     restoreSnapshot (step);
     afterEdit();
+
+    if (matchesSavedState())
+    {
+        modified = false;
+        sendChangeMessage();
+    }
+}
+
+void AudioDocument::markSaved()
+{
+    savedLayout = layout;
+    savedCues = cues;
+    modified = false;
+}
+
+bool AudioDocument::matchesSavedState() const
+{
+    const auto saved = savedLayout.lock();
+    if (saved == nullptr || saved != layout || savedCues.size() != cues.size())
+        return false;
+
+    for (size_t i = 0; i < cues.size(); ++i)
+        if (cues[i].position != savedCues[i].position || cues[i].name != savedCues[i].name)
+            return false;
+
+    return true;
 }
 
 void AudioDocument::afterEdit()
@@ -234,11 +260,17 @@ void AudioDocument::loadStore (SampleStorePtr store, double sampleRate, int bits
     id = makeDocumentId();
     untitledName.clear();
     loaded = true;
-    modified = isModified;
 
     undoStack.clear();
     redoStack.clear();
     cues.clear();
+
+    savedLayout.reset();
+    savedCues.clear();
+    if (isModified)
+        modified = true;
+    else
+        markSaved();
 
     selStart = selEnd = cursor = 0;
     editChannels = 3;
@@ -261,6 +293,8 @@ void AudioDocument::clear()
     undoStack.clear();
     redoStack.clear();
     cues.clear();
+    savedLayout.reset();
+    savedCues.clear();
     cursor = selStart = selEnd = viewStart = viewEnd = 0;
 
     sendChangeMessage();
@@ -281,6 +315,8 @@ void AudioDocument::swapWith (AudioDocument& other)
     std::swap (undoStack, other.undoStack);
     std::swap (redoStack, other.redoStack);
     std::swap (cues, other.cues);
+    std::swap (savedLayout, other.savedLayout);
+    std::swap (savedCues, other.savedCues);
     std::swap (rate, other.rate);
     std::swap (sourceBits, other.sourceBits);
     std::swap (file, other.file);

@@ -108,6 +108,11 @@ public:
     void undo();
     void redo();
 
+    /** Marks the current audio and cues as what the file on disk holds and
+        clears `modified`; an undo or redo that comes back to this state
+        clears `modified` again. */
+    void markSaved();
+
     /** Finishes every change of audio: marks the document modified, slides
         the view back inside the audio keeping its width, clamps the cursor
         and sends the change message. */
@@ -256,8 +261,15 @@ private:
     /** Undo or redo: restores the top of from, keeping the current state on to. */
     void moveStep (std::deque<Snapshot>& from, std::deque<Snapshot>& to);
 
+    /** Whether the audio and cues are those last marked saved. */
+    bool matchesSavedState() const;
+
     LayoutPtr layout;
     std::deque<Snapshot> undoStack, redoStack;
+
+    // The state last marked saved; weak, so it keeps no store alive.
+    std::weak_ptr<const Layout> savedLayout;
+    std::vector<ExportCue> savedCues;
 
     JUCE_DECLARE_NON_COPYABLE (AudioDocument)
 };

@@ -32,6 +32,12 @@ public:
 
     ~SampleStore();
 
+    /** The bytes on disk of a store of this many samples per channel. */
+    static constexpr juce::int64 bytesOnDisk (juce::int64 samples, int channels) noexcept
+    {
+        return samples * channels * (juce::int64) sizeof (float);
+    }
+
     /** Copies count samples of one channel from sample start into dest;
         positions outside the store give 0. Never allocates. */
     void read (int channel, juce::int64 start, int count, float* dest) const noexcept;

@@ -2,6 +2,7 @@
 
 #include "ui/Palette.h"
 #include "editview/CueListModel.h"
+#include "ui/KeyFocus.h"
 
 CueListComponent::CueListComponent (AudioDocument& documentToShow)
     : document (documentToShow)
@@ -119,6 +120,13 @@ void CueListComponent::renameCue (int row)
         if (result == 1 && safe != nullptr)
             CueListModel::rename (safe->document, row, window->getTextEditorContents ("name"));
     }), true);
+
+    // The name field takes typing at once, with the old name selected.
+    if (auto* field = window->getTextEditor ("name"))
+    {
+        field->selectAll();
+        keyfocus::grabWhenShown (*field);
+    }
 }
 
 //==============================================================================

@@ -5,7 +5,11 @@
 
 #include <cmath>
 
-const char* const EditCommands::newFileStatus = "New - press Record (Ctrl+Space), or open a file";
+juce::String EditCommands::newFileStatus (bool clipboardHasAudio)
+{
+    return clipboardHasAudio ? "New - paste (Ctrl+V) or open a file (Ctrl+O)"
+                             : "New - open a file (Ctrl+O), or copy audio and paste it here";
+}
 
 EditCommands::EditCommands (EditViewHost& owner) : host (owner) {}
 
@@ -34,7 +38,7 @@ void EditCommands::perform (int id)
             }
             host.newFile();
             host.updateTitle();
-            host.setStatus (newFileStatus);
+            host.setStatus (newFileStatus (! host.getClipboards().getCurrent().isEmpty()));
             return;
 
         case closeFile:
@@ -322,8 +326,27 @@ juce::String EditCommands::paste()
     auto& document = host.getDocument();
     auto& clipboards = host.getClipboards();
 
-    if (host.getCurrentView() != 0 || ! document.isLoaded() || clipboards.getCurrent().isEmpty())
+    if (host.getCurrentView() != 0 || clipboards.getCurrent().isEmpty())
         return {};
+
+    // An empty new file takes the clipboard as its audio, at the clipboard's rate.
+    if (! document.isLoaded())
+    {
+        const auto& clip = clipboards.getCurrent();
+        juce::String error;
+        auto store = clipboards.writeCurrentToStore (error);
+        if (store == nullptr)
+            return error;
+
+        const auto name = document.untitledName;
+        host.clearTransportSource();
+        document.loadStore (std::move (store), clip.sampleRate, 24, juce::File(), true);
+        document.untitledName = name;
+        host.attachPlayer();
+        host.updateTitle();
+        host.refreshFileList();
+        return "Pasted clipboard " + juce::String (clipboards.getCurrentIndex() + 1);
+    }
 
     Layout::SegmentList segments;
     juce::String error;

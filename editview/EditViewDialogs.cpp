@@ -1,5 +1,6 @@
 #include "editview/EditViewDialogs.h"
 
+#include "document/SampleStore.h"
 #include "document/TempFolder.h"
 #include "editview/TimeRuler.h"
 
@@ -41,8 +42,10 @@ juce::String freeSpaceText (const juce::File& folder)
 juce::String tempFolderText()
 {
     const auto folder = tempAudioFolder();
+    const auto perHour = SampleStore::bytesOnDisk (48000LL * 3600, 1);
     juce::String text = "Opened files, edits and recordings are kept here as uncompressed 32-bit audio "
-                        "(about 1.3 GB per hour, mono; double that for stereo):\n\n";
+                        "(about " + juce::String ((double) perHour / 1.0e9, 2) + " GB per hour at 48 kHz, mono; "
+                        "double that for stereo):\n\n";
     text << folder.getFullPathName() << "\n"
          << "Free space: " << freeSpaceText (folder) << "\n";
 

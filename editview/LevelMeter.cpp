@@ -28,6 +28,8 @@ float LevelMeter::toDecibels (float linear) noexcept
 void LevelMeter::setLevels (float left, float right)
 {
     const float input[2] = { left, right };
+    const float shownLevels[2] = { levels[0], levels[1] };
+    const float shownPeaks[2] = { peaks[0], peaks[1] };
 
     for (int side = 0; side < 2; ++side)
     {
@@ -41,13 +43,20 @@ void LevelMeter::setLevels (float left, float right)
         }
         else
         {
-            --holds[side];
+            holds[side] = std::max (holds[side] - 1, 0);
             if (holds[side] <= 0)
                 peaks[side] = std::max (peaks[side] - peakFallPerUpdate, floorDb);
         }
     }
 
-    repaint();
+    // At rest (silence with the bars on the floor) nothing changes, and
+    // nothing is drawn: the meter is fed every 33 ms whether or not anything plays.
+    for (int side = 0; side < 2; ++side)
+        if (levels[side] != shownLevels[side] || peaks[side] != shownPeaks[side])
+        {
+            repaint();
+            return;
+        }
 }
 
 void LevelMeter::paint (juce::Graphics& g)

@@ -51,8 +51,11 @@ void drawTimeRuler (juce::Graphics& g, juce::Rectangle<int> strip,
     const double pixelsPerSecond = strip.getWidth() / std::max (span / sampleRate, 1e-9);
     const double step = timeRulerStep (pixelsPerSecond);
 
-    g.setFont (juce::Font (11.0f));
+    const juce::Font font (11.0f);
+    g.setFont (font);
     const juce::Colour tickColour (Palette::borderStrong), labelColour (Palette::textDim);
+
+    int lastLabelEnd = strip.getX() - 6;
 
     for (double t = std::ceil ((double) viewStart / sampleRate / step) * step;
          (double) viewEnd >= t * sampleRate;
@@ -64,9 +67,19 @@ void drawTimeRuler (juce::Graphics& g, juce::Rectangle<int> strip,
         g.setColour (tickColour);
         g.fillRect (x, strip.getY() + 2, 1, 5);
 
+        // A label that would run past the strip's right end is moved left to
+        // end there, so the last one is read whole; labels are 90 px apart,
+        // which leaves room for that.
+        const auto text = formatTime (tickSample, sampleRate);
+        const int textWidth = font.getStringWidth (text) + 1;
+        int labelX = x + 3;
+        if (labelX + textWidth > strip.getRight())
+            labelX = std::max (strip.getRight() - textWidth, lastLabelEnd + 6);
+
         g.setColour (labelColour);
-        g.drawText (formatTime (tickSample, sampleRate),
-                    juce::Rectangle<int> (x + 3, strip.getY() + 4, 90, std::max (strip.getHeight() - 4, 0)),
+        g.drawText (text, juce::Rectangle<int> (labelX, strip.getY() + 4, std::max (std::min (90, strip.getRight() - labelX), 0),
+                                                std::max (strip.getHeight() - 4, 0)),
                     juce::Justification::centredLeft, true);
+        lastLabelEnd = labelX + textWidth;
     }
 }

@@ -9,8 +9,11 @@
 namespace
 {
 const juce::Colour waveGreen (0xff22d34a);
-const juce::Colour waveOnSelection (0xff0b3d14);
-const juce::Colour selectionBand (0xffe4e7e5);
+// The selected part of a lane: light with a dark waveform in the light
+// theme; in the dark theme a light block would glare, so a muted blue band
+// with a light waveform.
+juce::Colour selectionBand()   { return juce::Colour (Palette::dark ? 0xff2f4c66 : 0xffe4e7e5); }
+juce::Colour waveOnSelection() { return juce::Colour (Palette::dark ? 0xff9df5b1 : 0xff0b3d14); }
 const juce::Colour gridLine (0xff0f2c16);
 const juce::Colour centreLine (0xff10501f);
 } // namespace
@@ -50,7 +53,7 @@ void WaveformView::drawWaveform (juce::Graphics& g, int channel, juce::Rectangle
 
     if (sx0 < sx1)
     {
-        g.setColour (selectionBand);
+        g.setColour (selectionBand());
         g.fillRect (sx0, y, sx1 - sx0, h);
     }
 
@@ -117,7 +120,7 @@ void WaveformView::drawWaveform (juce::Graphics& g, int channel, juce::Rectangle
         // and looks the same at one pixel wide.
         const int colTop = juce::roundToInt (juce::jlimit (top, bottom, (float) mid - mx * gain));
         const int colBottom = juce::roundToInt (juce::jlimit (top, bottom, (float) mid - mn * gain));
-        g.setColour (i >= sx0 && i < sx1 ? waveOnSelection : waveGreen);
+        g.setColour (i >= sx0 && i < sx1 ? waveOnSelection() : waveGreen);
         g.fillRect (i, colTop, 1, std::max (colBottom - colTop, 1));
     }
 }
@@ -197,13 +200,18 @@ void WaveformView::drawDbRuler (juce::Graphics& g, juce::Rectangle<int> area)
     {
         const int top = Y + i * H / lanes;
 
+        // Labels end at the ruler's right edge, well apart from the tick, so
+        // the tick never reads as a minus sign ("--6").
         auto mark = [&] (int tickY, const juce::String& label)
         {
             g.setColour (Palette::borderStrong);
             g.fillRect (X + 2, tickY, 4, 1);
+            if (label.isEmpty())
+                return;
             const int labelY = juce::jlimit (top, std::max (top, top + laneHeight - 12), tickY - 6);
             g.setColour (Palette::textDim);
-            g.drawText (label, juce::Rectangle<int> (X + 7, labelY, W - 8, 12), juce::Justification::centredLeft, false);
+            g.drawText (label, juce::Rectangle<int> (X + 9, labelY, std::max (W - 12, 0), 12),
+                        juce::Justification::centredRight, false);
         };
 
         if (showFrequencies)
@@ -217,7 +225,10 @@ void WaveformView::drawDbRuler (juce::Graphics& g, juce::Rectangle<int> area)
             const int z = document.verticalZoom;
             for (double f : { 1.0, 0.5, 0.0, -0.5, -1.0 })
             {
-                const juce::String label = f == 0.0 ? juce::String ("-inf")
+                // A lane's bottom label would sit on the next lane's top one.
+                const bool hidden = f == -1.0 && i < lanes - 1;
+                const juce::String label = hidden ? juce::String()
+                                         : f == 0.0 ? juce::String ("-inf")
                                                     : juce::String (std::abs (f) == 1.0 ? -6 * z : -6 - 6 * z);
                 mark (mid - (int) (r * f), label);
             }

@@ -151,6 +151,7 @@ bool ChildProcessRunner::takeLine (juce::String& line, bool evenWithoutLineEnd)
 {
     auto end = pending.find ('\n');
     size_t consumed = end + 1;
+    lastLineEnded = end != std::string::npos;
     if (end == std::string::npos)
     {
         if (pending.empty() || ! (evenWithoutLineEnd || pending.size() >= maxLineBytes))
@@ -259,6 +260,15 @@ void ChildProcessRunner::stop()
         ::kill (-pid, SIGKILL);
     }
     reap (-1);
+}
+
+void ChildProcessRunner::killRemainingGroup()
+{
+    const std::lock_guard<std::mutex> lock (reapLock);
+    // While any member of the group is alive its id cannot be given to a new
+    // process, so this reaches only what the program left behind.
+    if (state != State::running && state != State::notStarted && state != State::couldNotStart && pid > 0)
+        ::kill (-pid, SIGKILL);
 }
 
 bool ChildProcessRunner::run (const juce::StringArray& arguments,

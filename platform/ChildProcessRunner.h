@@ -54,6 +54,17 @@ public:
     /** Kills the program's whole process group and waits for the program. */
     void stop();
 
+    /** Once the program has ended, kills whatever is left of its process group
+        (something it started that still runs, perhaps holding the output open). */
+    void killRemainingGroup();
+
+    /** Whether the line readLine() gave last ended with a line feed; false for
+        a last line without one and for a piece of an overlong line. */
+    bool lastLineHadLineEnd() const         { return lastLineEnded; }
+
+    /** True once readLine() has seen the output close. */
+    bool hasOutputEnded() const             { return outputEnded; }
+
     /** Starts the program, hands every output line to onLine and waits for the
         end. shouldContinue is asked at least every 200 ms; when it answers
         false the program is stopped. Returns true only when the program exited
@@ -84,6 +95,7 @@ private:
     int pipeFd = -1;
     std::string pending;
     bool outputEnded = false;
+    bool lastLineEnded = false;
     std::atomic<State> state { State::notStarted };
     std::atomic<bool> stopRequested { false };
     int exitCode = -1;

@@ -365,3 +365,41 @@ void WavelotLook::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int
     g.setColour (Palette::borderStrong.withAlpha ((juce::uint8) (isMouseOver ? 255 : 178)));
     g.fillRoundedRectangle (thumb, juce::jmin (thumb.getWidth(), thumb.getHeight()) / 2.0f);
 }
+
+void WavelotLook::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>&,
+                                juce::TextLayout& textLayout)
+{
+    const auto bounds = alert.getLocalBounds();
+    drawFramedRect (g, bounds, alert.findColour (juce::AlertWindow::backgroundColourId), 4.0f);
+
+    // The text keeps the framework's place (80 px in when there is an
+    // icon), so the icon goes in that margin, whole.
+    constexpr int iconSpace = 80;
+    int textLeft = 0;
+
+    if (alert.getAlertType() != juce::MessageBoxIconType::NoIcon)
+    {
+        const juce::Rectangle<float> icon (20.0f, 30.0f, 40.0f, 40.0f);
+        const bool warning = alert.getAlertType() == juce::MessageBoxIconType::WarningIcon;
+
+        juce::Path shape;
+        if (warning)
+            shape.addTriangle (icon.getCentreX(), icon.getY(), icon.getRight(), icon.getBottom(), icon.getX(), icon.getBottom());
+        else
+            shape.addEllipse (icon);
+
+        g.setColour (warning ? juce::Colour (0xffe8a317) : juce::Colour (Palette::accent));
+        g.fillPath (warning ? shape.createPathWithRoundedCorners (4.0f) : shape);
+
+        const char glyph = warning ? '!' : alert.getAlertType() == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+        g.setColour (warning ? juce::Colour (0xff1a1a1a) : juce::Colour (Palette::onAccent));
+        g.setFont (juce::Font (24.0f, juce::Font::bold));
+        g.drawText (juce::String::charToString ((juce::juce_wchar) glyph),
+                    icon.toNearestInt().withTrimmedTop (warning ? 8 : 0), juce::Justification::centred, false);
+        textLeft = iconSpace;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (bounds.getX() + textLeft, 30, bounds.getWidth(),
+                                              bounds.getHeight() - getAlertWindowButtonHeight() - 20).toFloat());
+}

@@ -51,6 +51,11 @@ public:
                         bool isScrollbarVertical, int thumbStartPosition, int thumbSize,
                         bool isMouseOver, bool isMouseDown) override;
 
+    /** The framework's box, with its type icon small and inside the box
+        (the framework draws it 130 px wide, hanging over the top-left edge). */
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+
     /** The text colour of a toggled-on button whose own on-colour is given:
         white on a dark colour, near-black on a light one. */
     static juce::Colour textColourOn (juce::Colour buttonColour);

@@ -1,6 +1,7 @@
 // Opening files on a headless main component, the list of open files,
 // switching, closing and dropping.
 #include "tests/app/AppFixture.h"
+#include "platform/UserFolders.h"
 
 using app_test::MainComponentTest;
 using app_test::openNow;
@@ -32,7 +33,7 @@ TEST_F (MainComponentTest, StartsEmptyAndReady)
 
     const auto row = mc.fileListRow (0);
     EXPECT_EQ (row.name, "Untitled");
-    EXPECT_EQ (row.detail, "empty - record or paste");
+    EXPECT_EQ (row.detail, "empty");
     EXPECT_FALSE (row.modified);
 
     const auto info = mc.panelInfo();
@@ -346,4 +347,29 @@ TEST_F (MainComponentTest, NamesOfUntitledAndModifiedDocuments)
     EXPECT_EQ (mc.fileListRow (0).name, "Recording 3");
     EXPECT_EQ (mc.fileListRow (0).detail, "0:00.023   44.1 kHz stereo");
     EXPECT_TRUE (mc.panelInfo().details.endsWith ("Stereo  0 bytes"));
+}
+
+// With no file on screen the Open dialog starts where the user last opened
+// from, not in the home folder.
+TEST_F (MainComponentTest, TheOpenDialogStartsInTheLastFolderUsed)
+{
+    MainComponent mc (true);
+    EXPECT_EQ (mc.openDialogFolder(), platform::homeFolder()) << "nothing opened yet";
+
+    const auto audio = makeWav ("call.wav", 1.0);
+    const auto ownFolder = wavelot::test::makeScratchSubfolder ("last-folder");
+    const auto moved = ownFolder.getChildFile ("call.wav");
+    ASSERT_TRUE (audio.copyFileTo (moved));
+    openNow (mc, moved);
+    EXPECT_EQ (mc.openDialogFolder(), ownFolder);
+
+    mc.newFile();
+    ASSERT_FALSE (mc.getDocument().isLoaded());
+    EXPECT_EQ (mc.openDialogFolder(), ownFolder) << "a new empty file keeps the last folder";
+
+    // A folder that went away falls back to home.
+    mc.switchToFile (0);
+    mc.closeCurrentFile();
+    ASSERT_TRUE (ownFolder.deleteRecursively());
+    EXPECT_EQ (mc.openDialogFolder(), platform::homeFolder());
 }

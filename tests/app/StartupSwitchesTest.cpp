@@ -82,4 +82,13 @@ TEST (StartupSwitches, OnlyAnAbsolutePathOfAnExistingFileIsOpened)
     EXPECT_EQ (startup::fileToOpen (""), juce::File());
     // Two paths are one path that does not exist.
     EXPECT_EQ (startup::fileToOpen (spaced.getFullPathName() + " " + spaced.getFullPathName()), juce::File());
+
+    // What is named but not there is reported, not ignored.
+    const auto gone = folder.getChildFile ("gone.wav");
+    EXPECT_EQ (startup::missingFile (gone.getFullPathName()), gone);
+    EXPECT_EQ (startup::missingFile ("\"" + gone.getFullPathName() + "\""), gone);
+    EXPECT_EQ (startup::missingFile (folder.getFullPathName()), folder) << "a folder is no file to open";
+    EXPECT_EQ (startup::missingFile (spaced.getFullPathName()), juce::File()) << "there";
+    EXPECT_EQ (startup::missingFile ("my call.wav"), juce::File()) << "relative: not a path the editor was given";
+    EXPECT_EQ (startup::missingFile (""), juce::File());
 }

@@ -292,6 +292,36 @@ TEST_F (MainComponentTest, ZoomAndGoToTheEnds)
     EXPECT_EQ (mc.getDocument().viewStart, 0);
 }
 
+// Zooming in after scrolling away from the cursor keeps what the view shows.
+TEST_F (MainComponentTest, ZoomInAfterScrollingKeepsTheView)
+{
+    MainComponent mc (true);
+    useTestOutput (mc.getPlayback().getDeviceManager());
+    openNow (mc, makeWav ("call.wav", 10.0));
+
+    // The anchor keeps its place on the screen: the new start is
+    // anchor - 50000 x (anchor - 200000) / 100000.
+    struct Case { juce::int64 cursor, selStart, selEnd, viewStart, viewEnd, expectedStart; const char* name; };
+    const Case cases[] = {
+        { 1000,   0,      0,      200000, 300000, 225000, "cursor scrolled out of sight: the view's centre" },
+        { 260000, 0,      0,      200000, 300000, 230000, "cursor in sight: the cursor" },
+        { 0,      10000,  20000,  200000, 300000, 225000, "selection out of sight: the view's centre" },
+        { 0,      240000, 250000, 200000, 300000, 222500, "selection in sight: its middle" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        mc.getDocument().cursor = c.cursor;
+        mc.getDocument().selStart = c.selStart;
+        mc.getDocument().selEnd = c.selEnd;
+        mc.getDocument().viewStart = c.viewStart;
+        mc.getDocument().viewEnd = c.viewEnd;
+        mc.zoomIn();
+        EXPECT_EQ (mc.getDocument().viewEnd - mc.getDocument().viewStart, 50000);
+        EXPECT_EQ (mc.getDocument().viewStart, c.expectedStart);
+    }
+}
+
 TEST_F (MainComponentTest, ThePlayPositionGoesToTheViewsOnlyWhileSomethingPlays)
 {
     MainComponent mc (true);

@@ -47,6 +47,8 @@ crashlogtest)
     grep -q 'Crash log test: crashing on purpose' "$log" || fail "the log lacks the test's own line"
     grep -q '==================== CRASH ====================' "$log" || fail "the log lacks the crash block"
     grep -q 'SIGSEGV (11)' "$log" || fail "the crash block does not name the signal"
+    grep -Eq '^[0-9]+: Wavelot: _Z14crashOnPurposev \+ 0x[0-9a-f]+' "$log" \
+        || fail "the backtrace does not name the editor's own functions"
     [ "$(tail -n 1 "$log")" = "===============================================" ] || fail "the crash block is not the log's last text"
     grep -q 'CRASH' "$scratch/stderr.txt" || fail "the crash block did not go to standard error"
     ;;

@@ -238,6 +238,19 @@ TEST (CommandTable, EnablingRulesInRepresentativeStates)
     }
 }
 
+TEST (CommandTable, PasteFillsAnEmptyFileWhenTheClipboardHoldsAudio)
+{
+    auto c = contextFor (Scene::noFile);
+    EXPECT_FALSE (commandState (505, c).enabled) << "nothing to paste";
+
+    c.currentClipboardEmpty = false;
+    EXPECT_TRUE (commandState (505, c).enabled);
+    EXPECT_FALSE (commandState (506, c).enabled) << "Mix Paste needs audio to mix into";
+
+    c.view = 1;
+    EXPECT_FALSE (commandState (505, c).enabled) << "not in the Multitrack View";
+}
+
 TEST (CommandTable, TheMultitrackViewFollowsTheSession)
 {
     auto c = contextFor (Scene::stereoWithSelection);

@@ -358,3 +358,48 @@ TEST (AudioDocumentUndo, ShiftCuesTable)
         EXPECT_EQ (cuesOf (doc), c.expected) << c.start << " " << c.removed << " " << c.inserted;
     }
 }
+
+// The modified mark follows the saved state through undo and redo: coming
+// back to what the file holds clears it, leaving that state sets it.
+TEST (AudioDocumentUndo, UndoBackToTheSavedStateClearsTheModifiedMark)
+{
+    AudioDocument doc;
+    prepare (doc);
+    doc.markSaved();
+    ASSERT_FALSE (doc.modified);
+
+    doc.addCue (7000);
+    doc.deleteRange (0, 100);
+    EXPECT_TRUE (doc.modified);
+
+    doc.undo();
+    EXPECT_TRUE (doc.modified) << "one step short of the saved state";
+    doc.undo();
+    EXPECT_FALSE (doc.modified) << "back at the saved state";
+    doc.redo();
+    EXPECT_TRUE (doc.modified) << "redo leaves the saved state again";
+
+    // Saving in the middle of the history moves the saved state there.
+    doc.markSaved();
+    doc.undo();
+    EXPECT_TRUE (doc.modified);
+    doc.redo();
+    EXPECT_FALSE (doc.modified);
+
+    // A rename changes only the cues: the same audio with other cue names
+    // is not the saved state.
+    doc.renameCue (0, "renamed");
+    EXPECT_TRUE (doc.modified);
+    doc.undo();
+    EXPECT_FALSE (doc.modified);
+}
+
+TEST (AudioDocumentUndo, ADocumentThatWasNeverSavedStaysModifiedThroughUndo)
+{
+    AudioDocument doc;
+    prepare (doc);
+    doc.modified = true; // as a new recording or a paste into a new file
+    doc.addCue (7000);
+    doc.undo();
+    EXPECT_TRUE (doc.modified);
+}

@@ -350,3 +350,22 @@ TEST (SampleStore, LongRangesFoldTheSameBlocksAsAPlainScan)
         ASSERT_EQ (mx, expectedMax) << start << ".." << end;
     }
 }
+
+// The Temp Audio Folder dialog tells the size per hour from this figure.
+TEST (SampleStore, BytesOnDiskIsWhatTheFilesTake)
+{
+    for (int channels : { 1, 2 })
+    {
+        StoreWriter writer (channels);
+        auto buffer = ramp (channels, 4800);
+        ASSERT_TRUE (writer.appendBuffer (buffer, 0, 4800));
+        auto store = writer.finish();
+        ASSERT_NE (store, nullptr);
+
+        juce::int64 total = 0;
+        for (const auto& file : store->getFiles())
+            total += file.getSize();
+        EXPECT_EQ (total, SampleStore::bytesOnDisk (4800, channels)) << channels << " channel(s)";
+    }
+    EXPECT_EQ (SampleStore::bytesOnDisk (48000LL * 3600, 1), 691200000) << "0.69 GB per mono hour at 48 kHz";
+}

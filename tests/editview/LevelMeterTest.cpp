@@ -1,5 +1,7 @@
 #include "editview/LevelMeter.h"
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -85,5 +87,52 @@ TEST (LevelMeter, SidesAreIndependentAndANewHighPeakRestartsTheHold)
     EXPECT_FLOAT_EQ (meter.getPeak (1), -60.0f);
     meter.setLevels (0.25f, 0.0f);
     EXPECT_FLOAT_EQ (meter.getPeak (0), LevelMeter::toDecibels (0.5f) - 1.0f);
+}
+} // namespace
+
+namespace
+{
+/** A meter on screen that counts its paints. */
+struct CountingMeter : LevelMeter
+{
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        LevelMeter::paint (g);
+    }
+    int paints = 0;
+};
+
+// The meter is fed every 33 ms even when nothing plays; at rest it must not
+// draw, or an idle editor keeps a core busy.
+TEST (LevelMeter, RepaintsOnlyWhileSomethingMoves)
+{
+    CountingMeter meter;
+    meter.setBounds (0, 0, 300, 20);
+    meter.setOpaque (true);
+    meter.addToDesktop (0);
+    meter.setVisible (true);
+
+    // Falling from full scale moves the bars: drawn.
+    for (int i = 0; i < 5; ++i)
+        meter.setLevels (0.0f, 0.0f);
+    wavelot::test::pumpFor (100);
+    EXPECT_GT (meter.paints, 0);
+
+    for (int i = 0; i < 120; ++i)
+        meter.setLevels (0.0f, 0.0f);
+    wavelot::test::pumpFor (100);
+
+    const int atRest = meter.paints;
+    for (int i = 0; i < 30; ++i)
+    {
+        meter.setLevels (0.0f, 0.0f);
+        wavelot::test::pumpFor (5);
+    }
+    EXPECT_EQ (meter.paints, atRest) << "silence at the floor repainted the meter";
+
+    meter.setLevels (0.5f, 0.0f);
+    wavelot::test::pumpFor (100);
+    EXPECT_GT (meter.paints, atRest) << "a signal did not show";
 }
 } // namespace

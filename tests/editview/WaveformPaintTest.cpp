@@ -15,7 +15,8 @@ using namespace editview_test;
 namespace
 {
 const juce::Colour waveBackground (0xff0a0f0b);
-const juce::Colour selectionBand (0xffe4e7e5);
+// The dark theme's band (the light theme's is 0xffe4e7e5).
+const juce::Colour selectionBand (0xff2f4c66);
 
 juce::Image render (juce::Component& c)
 {

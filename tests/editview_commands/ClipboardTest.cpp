@@ -185,6 +185,32 @@ TEST_F (ClipboardTest, PasteToNewMakesAnUntitledFileAtTheClipsRate)
     EXPECT_EQ (host.fileListRefreshes, 1);
 }
 
+// File > New says "paste" when the clipboard holds audio; the paste must
+// then fill the empty file, at the clip's rate, with the file's own name.
+TEST_F (ClipboardTest, PasteIntoAnEmptyNewFileGivesItTheClipboard)
+{
+    loadRamp (2, 48000, 48000.0);
+    select (100, 4900);
+    run (CommandIds::copy);
+
+    run (CommandIds::newFile);
+    EXPECT_EQ (host.status, "New - paste (Ctrl+V) or open a file (Ctrl+O)");
+    ASSERT_FALSE (host.document.isLoaded());
+    host.document.untitledName = "Untitled 2";
+
+    run (CommandIds::paste);
+    EXPECT_EQ (host.status, "Pasted clipboard 1");
+    EXPECT_EQ (host.newFiles, 1) << "pasted into the file on screen, not another new one";
+    ASSERT_TRUE (host.document.isLoaded());
+    EXPECT_EQ (host.document.getLength(), 4800);
+    EXPECT_EQ (host.document.rate, 48000.0);
+    EXPECT_EQ (host.document.getNumChannels(), 2);
+    EXPECT_TRUE (host.document.modified);
+    EXPECT_EQ (host.document.untitledName, "Untitled 2");
+    EXPECT_FLOAT_EQ (channelOf (host.document, 1, 0, 1)[0], rampSample (1, 100));
+    EXPECT_EQ (host.playerAttaches, 1);
+}
+
 TEST_F (ClipboardTest, CopyToNewCopiesThenPastesToNew)
 {
     loadRamp (1, 10000);

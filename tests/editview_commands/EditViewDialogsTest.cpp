@@ -49,6 +49,7 @@ TEST (TempFolderChoice, AWritableFolderIsChosenAndTheDefaultComesBack)
     EXPECT_TRUE (status.endsWith (" free)"));
     EXPECT_TRUE (EditViewDialogs::tempFolderText().contains (parent.getChildFile ("Wavelot Temp").getFullPathName()));
     EXPECT_FALSE (EditViewDialogs::tempFolderText().contains ("isn't available"));
+    EXPECT_TRUE (EditViewDialogs::tempFolderText().contains ("about 0.69 GB per hour at 48 kHz, mono; double that for stereo"));
 
     // A file where the folder should be cannot become one.
     const auto blocked = wavelot::test::makeScratchSubfolder ("blocked");

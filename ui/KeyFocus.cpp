@@ -1,0 +1,93 @@
+#include "ui/KeyFocus.h"
+
+namespace keyfocus
+{
+namespace
+{
+/** One pending focus request; deletes itself when done or given up. */
+class FocusRetry : private juce::Timer
+{
+public:
+    explicit FocusRetry (juce::Component& c) : target (&c)
+    {
+        attempt();
+        if (target != nullptr)
+            startTimer (40);
+    }
+
+private:
+    void timerCallback() override
+    {
+        if (! attempt())
+            return;
+        stopTimer();
+        delete this;
+    }
+
+    /** True when the request is settled, one way or the other. */
+    bool attempt()
+    {
+        if (target == nullptr || ++tries > maxTries)
+            return true;
+
+        auto* window = target->getTopLevelComponent();
+        auto* peer = target->getPeer();
+        if (peer == nullptr || ! target->isShowing())
+            return false;
+
+        if (! peer->isFocused())
+        {
+            window->toFront (true);
+            return false;
+        }
+
+        // The user may have clicked into another part of the window while
+        // it was coming up; that choice stands.
+        const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused == nullptr || focused == target || ! window->isParentOf (focused))
+            target->grabKeyboardFocus();
+
+        return target->hasKeyboardFocus (false);
+    }
+
+    static constexpr int maxTries = 75; // three seconds at 40 ms
+
+    juce::Component::SafePointer<juce::Component> target;
+    int tries = 0;
+};
+} // namespace
+
+void grabWhenShown (juce::Component& target)
+{
+    if (target.hasKeyboardFocus (false) && target.getPeer() != nullptr && target.getPeer()->isFocused())
+        return;
+    new FocusRetry (target);
+}
+
+//==============================================================================
+ClickFocus::ClickFocus (juce::Component& treeToWatch, juce::Component& focusTarget)
+    : tree (&treeToWatch), target (&focusTarget)
+{
+    tree->addMouseListener (this, true);
+}
+
+ClickFocus::~ClickFocus()
+{
+    if (tree != nullptr)
+        tree->removeMouseListener (this);
+}
+
+void ClickFocus::mouseDown (const juce::MouseEvent& e)
+{
+    if (target == nullptr || e.originalComponent == nullptr)
+        return;
+
+    // A text field keeps its typing.
+    for (auto* c = e.originalComponent; c != nullptr && c != target.getComponent(); c = c->getParentComponent())
+        if (dynamic_cast<juce::TextInputTarget*> (c) != nullptr)
+            return;
+
+    if (! target->hasKeyboardFocus (false))
+        target->grabKeyboardFocus();
+}
+} // namespace keyfocus
