@@ -39,7 +39,9 @@ TEST (TypedPathBox, TheNameBoxTakesATypedOrPastedPath)
         EXPECT_EQ (browser.getSelectedFile (0), c.chosen);
         EXPECT_EQ (browser.currentFileIsValid(), c.valid);
         if (c.valid)
+        {
             EXPECT_EQ (browser.getNumSelectedFiles(), 1);
+        }
     }
 }
 } // namespace
