@@ -9,8 +9,11 @@ void MainComponent::refreshShownPosition (juce::int64 position)
 
 void MainComponent::timerCallback()
 {
+    // Audio an edit replaced while it played is let go here, never on the audio thread.
+    bufferPlayer.releaseRetired();
+
     bool active = isPlayingOrPaused();
-    const bool ended = bufferPlayer.finished.load();
+    const bool ended = bufferPlayer.isFinished();
     juce::int64 shown;
 
     if (transport.isPlaying() && ended)
@@ -30,7 +33,8 @@ void MainComponent::timerCallback()
 
     if (transport.isPlaying())
     {
-        transportPanel.setLevels (bufferPlayer.peakLeft.exchange (0.0f), bufferPlayer.peakRight.exchange (0.0f));
+        const auto [left, right] = bufferPlayer.takePeaks();
+        transportPanel.setLevels (left, right);
 
         // The view pages along with playback.
         const auto position = getPlayPosition();

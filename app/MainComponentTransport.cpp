@@ -87,14 +87,7 @@ void MainComponent::playRange (juce::int64 start, juce::int64 end, bool loop)
     paused = false;
     loopingPlayback = loop;
 
-    // The player reads these in this order on the audio thread.
-    bufferPlayer.scrubbing = false;
-    bufferPlayer.loopStart = start;
-    bufferPlayer.endPosition = juce::jmax (start, end);
-    bufferPlayer.looping = loop;
-    bufferPlayer.finished = false;
-    bufferPlayer.position = start;
-
+    bufferPlayer.playRange (start, end, loop);
     transport.start();
 }
 
@@ -103,9 +96,7 @@ void MainComponent::stopTransport()
     const bool wasActive = isPlayingOrPaused();
     transport.stop();
 
-    if (bufferPlayer.scrubbing.exchange (false))
-        bufferPlayer.finished = true;
-
+    bufferPlayer.stopScrub();
     scrubGesture = false;
     paused = false;
     loopingPlayback = false;
@@ -141,7 +132,7 @@ void MainComponent::skipSeconds (double seconds)
 
     if (transport.isPlaying())
     {
-        bufferPlayer.position = juce::jlimit ((juce::int64) 0, length, bufferPlayer.position.load() + delta);
+        bufferPlayer.skip (delta);
         return;
     }
 
@@ -159,7 +150,7 @@ juce::int64 MainComponent::getPlayPosition() const
     if (! isPlayingOrPaused())
         return -1;
 
-    return bufferPlayer.position.load();
+    return bufferPlayer.getNextReadPosition();
 }
 
 void MainComponent::scrub (juce::int64 position, int phase)
@@ -174,20 +165,14 @@ void MainComponent::scrub (juce::int64 position, int phase)
             attachPlayer();
 
         returnPosition = -1;
-        bufferPlayer.scrubRate = document.rate;
-        bufferPlayer.scrubTarget = position;
-        bufferPlayer.position = position;
-        bufferPlayer.looping = false;
-        bufferPlayer.finished = false;
-        bufferPlayer.scrubRestart = true;
-        bufferPlayer.scrubbing = true;
+        bufferPlayer.startScrub (position, document.rate);
         transport.start();
         scrubGesture = true;
     }
     else if (phase == 1)
     {
         if (scrubGesture)
-            bufferPlayer.scrubTarget = position;
+            bufferPlayer.setScrubTarget (position);
     }
     else if (scrubGesture)
     {

@@ -86,13 +86,13 @@ TEST_F (MainComponentTest, PlayingARangeStopsAtItsEndAndPutsTheCursorBack)
 
     EXPECT_TRUE (mc.transport.isPlaying());
     EXPECT_EQ (mc.returnPosition, 5000);
-    EXPECT_EQ (mc.bufferPlayer.loopStart.load(), 1000);
-    EXPECT_EQ (mc.bufferPlayer.endPosition.load(), 3000);
-    EXPECT_FALSE (mc.bufferPlayer.looping.load());
+    EXPECT_EQ (mc.bufferPlayer.getRangeStart(), 1000);
+    EXPECT_EQ (mc.bufferPlayer.getRangeEnd(), 3000);
+    EXPECT_FALSE (mc.bufferPlayer.isLoopingRange());
     EXPECT_EQ (mc.getPlayPosition(), 1000);
 
     pullAudio (mc, 8);   // 4096 samples: more than the range
-    EXPECT_TRUE (mc.bufferPlayer.finished.load());
+    EXPECT_TRUE (mc.bufferPlayer.isFinished());
 
     mc.timerCallback();
     EXPECT_FALSE (mc.transport.isPlaying()) << "the tick after the end stops playback";
@@ -139,8 +139,8 @@ TEST_F (MainComponentTest, PauseResumeStopAndTheButtonsShowingThem)
     mc.timerCallback();
     EXPECT_TRUE (mc.transportPanel.getButton (4).getToggleState());
     EXPECT_FALSE (mc.transportPanel.getButton (1).getToggleState());
-    EXPECT_EQ (mc.bufferPlayer.loopStart.load(), 0);
-    EXPECT_EQ (mc.bufferPlayer.endPosition.load(), 2 * 44100);
+    EXPECT_EQ (mc.bufferPlayer.getRangeStart(), 0);
+    EXPECT_EQ (mc.bufferPlayer.getRangeEnd(), 2 * 44100);
     pullAudio (mc, 200);
     mc.timerCallback();
     EXPECT_TRUE (mc.transport.isPlaying()) << "a loop does not end";
@@ -169,8 +169,8 @@ TEST_F (MainComponentTest, PlayNeedsAnOpenFileAndPlayToEndStartsAtTheSelection)
     mc.document.selStart = 300;
     mc.document.selEnd = 400;
     mc.playToEnd();
-    EXPECT_EQ (mc.bufferPlayer.position.load(), 300);
-    EXPECT_EQ (mc.bufferPlayer.endPosition.load(), 2 * 44100);
+    EXPECT_EQ (mc.bufferPlayer.getNextReadPosition(), 300);
+    EXPECT_EQ (mc.bufferPlayer.getRangeEnd(), 2 * 44100);
     mc.stopTransport();
     EXPECT_EQ (mc.document.cursor, 10);
 }
@@ -203,10 +203,10 @@ TEST_F (MainComponentTest, SkippingMovesTheCursorOrThePlayhead)
     mc.document.cursor = 1000;
     mc.play();
     mc.skipSeconds (2.0);
-    EXPECT_EQ (mc.bufferPlayer.position.load(), 1000 + 2 * 44100);
+    EXPECT_EQ (mc.bufferPlayer.getNextReadPosition(), 1000 + 2 * 44100);
     EXPECT_EQ (mc.document.cursor, 1000);
     mc.skipSeconds (-20.0);
-    EXPECT_EQ (mc.bufferPlayer.position.load(), 0);
+    EXPECT_EQ (mc.bufferPlayer.getNextReadPosition(), 0);
     mc.stopTransport();
 }
 
@@ -222,16 +222,16 @@ TEST_F (MainComponentTest, ScrubPlaysAfterTheMouseAndLeavesTheCursorWhereItLetGo
 
     mc.scrub (1000, 0);
     EXPECT_TRUE (mc.scrubGesture);
-    EXPECT_TRUE (mc.bufferPlayer.scrubbing.load());
+    EXPECT_TRUE (mc.bufferPlayer.isScrubbing());
     EXPECT_TRUE (mc.transport.isPlaying());
     EXPECT_EQ (mc.returnPosition, -1);
 
     mc.scrub (3000, 1);
-    EXPECT_EQ (mc.bufferPlayer.scrubTarget.load(), 3000);
+    EXPECT_EQ (mc.bufferPlayer.getScrubTarget(), 3000);
 
     mc.scrub (4000, 2);
     EXPECT_FALSE (mc.scrubGesture);
-    EXPECT_FALSE (mc.bufferPlayer.scrubbing.load());
+    EXPECT_FALSE (mc.bufferPlayer.isScrubbing());
     EXPECT_FALSE (mc.transport.isPlaying());
     EXPECT_EQ (mc.document.cursor, 4000);
     EXPECT_EQ (mc.document.selStart, 4000);
@@ -295,12 +295,12 @@ TEST_F (MainComponentTest, ThePlayPositionGoesToTheViewsOnlyWhileSomethingPlays)
     // A click while playing restarts at the click; while looping it does not.
     mc.document.cursor = 9000;
     mc.waveformView.onCursorPlaced();
-    EXPECT_EQ (mc.bufferPlayer.position.load(), 9000);
+    EXPECT_EQ (mc.bufferPlayer.getNextReadPosition(), 9000);
     EXPECT_EQ (mc.returnPosition, 9000);
     mc.playLooped();
     mc.document.cursor = 12000;
     mc.waveformView.onCursorPlaced();
-    EXPECT_NE (mc.bufferPlayer.position.load(), 12000);
+    EXPECT_NE (mc.bufferPlayer.getNextReadPosition(), 12000);
     mc.stopTransport();
 }
 
@@ -405,16 +405,14 @@ TEST (PlaybackTransport, StopsAtOnceWithoutADeviceAndKeepsThePosition)
     PlaybackTransport transport;
     transport.setSource (&player, 0, nullptr, 44100.0);
 
-    player.endPosition = 10000;
-    player.finished = false;
-    player.position = 1234;
+    player.playRange (1234, 10000, false);
     transport.start();
     ASSERT_TRUE (transport.isPlaying());
     EXPECT_FALSE (transport.isPrepared());
 
     transport.stop();
     EXPECT_FALSE (transport.isPlaying());
-    EXPECT_EQ (player.position.load(), 1234);
+    EXPECT_EQ (player.getNextReadPosition(), 1234);
 
     // Prepared by a running device, the stop fades out through the device.
     transport.prepareToPlay (256, 44100.0);
