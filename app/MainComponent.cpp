@@ -60,8 +60,8 @@ MainComponent::MainComponent (bool isHeadless)
         // A click while playing (not looping) restarts playback at the click.
         if (transport.isPlaying() && ! loopingPlayback)
         {
-            returnPosition = document.cursor;
-            playRange (document.cursor, document.getLength(), false);
+            returnPosition = document.getCursor();
+            playRange (document.getCursor(), document.getLength(), false);
         }
     };
     waveformView.onScrub = [this] (juce::int64 position, WaveformView::Scrub phase)

@@ -101,7 +101,7 @@ public:
     juce::int64 currentLength() const;
     juce::int64 selectionStart() const;
     juce::int64 selectionEnd() const;
-    juce::int64& cursorPosition();
+    juce::int64 cursorPosition() const;
 
     bool isPlayingOrPaused() const;
 

@@ -11,7 +11,7 @@ namespace
 {
 bool hasFile (const AudioDocument& doc)
 {
-    return doc.file.getFullPathName().isNotEmpty();
+    return doc.getFile().getFullPathName().isNotEmpty();
 }
 
 /** A rate as a plain number: 44100, or 22050.5. */
@@ -24,9 +24,9 @@ juce::String rateText (double rate)
 juce::String MainComponent::documentName (const AudioDocument& doc, const juce::String& fallback)
 {
     if (hasFile (doc))
-        return doc.file.getFileName();
+        return doc.getFile().getFileName();
 
-    return doc.untitledName.isNotEmpty() ? doc.untitledName : fallback;
+    return doc.getUntitledName().isNotEmpty() ? doc.getUntitledName() : fallback;
 }
 
 const AudioDocument* MainComponent::documentAt (int index) const
@@ -131,16 +131,16 @@ PanelInfo MainComponent::panelInfo() const
 {
     PanelInfo info;
     info.hasAudio = document.isLoaded();
-    info.sampleRate = document.rate;
-    info.selectionStart = document.selStart;
-    info.selectionEnd = document.selEnd;
-    info.viewStart = document.viewStart;
-    info.viewEnd = document.viewEnd;
+    info.sampleRate = document.getSampleRate();
+    info.selectionStart = document.getSelectionStart();
+    info.selectionEnd = document.getSelectionEnd();
+    info.viewStart = document.getViewStart();
+    info.viewEnd = document.getViewEnd();
 
     if (document.isLoaded())
     {
-        const auto bytes = hasFile (document) && document.file.existsAsFile() ? document.file.getSize() : (juce::int64) 0;
-        info.details = rateText (document.rate) + " Hz  " + juce::String (document.sourceBits) + "-bit  "
+        const auto bytes = hasFile (document) && document.getFile().existsAsFile() ? document.getFile().getSize() : (juce::int64) 0;
+        info.details = rateText (document.getSampleRate()) + " Hz  " + juce::String (document.getSourceBits()) + "-bit  "
                      + (document.getNumChannels() > 1 ? "Stereo" : "Mono") + "  "
                      + juce::File::descriptionOfSizeInBytes (bytes);
     }
@@ -157,9 +157,9 @@ FileList::Row MainComponent::fileListRow (int index) const
 
     const bool loaded = doc->isLoaded();
     row.name = loaded ? documentName (*doc, "Untitled")
-                      : (doc->untitledName.isNotEmpty() ? doc->untitledName : juce::String ("Untitled"));
-    row.modified = loaded && doc->modified;
-    row.detail = loaded ? formatTime (doc->getLength(), doc->rate) + "   " + juce::String (doc->rate / 1000.0, 1)
+                      : (doc->getUntitledName().isNotEmpty() ? doc->getUntitledName() : juce::String ("Untitled"));
+    row.modified = loaded && doc->isModified();
+    row.detail = loaded ? formatTime (doc->getLength(), doc->getSampleRate()) + "   " + juce::String (doc->getSampleRate() / 1000.0, 1)
                               + " kHz " + (doc->getNumChannels() > 1 ? "stereo" : "mono")
                         : juce::String ("empty - record or paste");
     return row;
@@ -168,7 +168,7 @@ FileList::Row MainComponent::fileListRow (int index) const
 //==============================================================================
 void MainComponent::chooseFileToOpen()
 {
-    const auto start = document.file.existsAsFile() ? document.file.getParentDirectory()
+    const auto start = document.getFile().existsAsFile() ? document.getFile().getParentDirectory()
                                                    : platform::userProfileFolder();
 
     // The framework's own chooser: the desktop's choosers are not modal here.
@@ -233,7 +233,7 @@ void MainComponent::openFile (const juce::File& file, std::function<void()> cont
     for (int i = 0; i < (int) openFiles.size(); ++i)
     {
         const auto* doc = documentAt (i);
-        if (doc->isLoaded() && hasFile (*doc) && doc->file.getFullPathName() == file.getFullPathName())
+        if (doc->isLoaded() && hasFile (*doc) && doc->getFile().getFullPathName() == file.getFullPathName())
         {
             switchToFile (i);
             if (continuation)
@@ -289,13 +289,16 @@ void MainComponent::openFileDone (const juce::File& file, const std::shared_ptr<
     document.loadStore (std::move (results->store), results->rate, results->bits, file, false);
 
     // A cue exactly at the end stays; one beyond it is dropped.
+    std::vector<ExportCue> kept;
+
     for (const auto& cue : results->cues)
         if (cue.position <= document.getLength())
-            document.cues.push_back (cue);
+            kept.push_back (cue);
 
-    const auto lengthText = formatTime (document.getLength(), document.rate);
-    juce::Logger::writeToLog ("Opened " + file.getFullPathName() + ": " + rateText (document.rate) + " Hz, "
-                              + juce::String (document.sourceBits) + "-bit, " + juce::String (document.getNumChannels())
+    document.setCues (std::move (kept));
+    const auto lengthText = formatTime (document.getLength(), document.getSampleRate());
+    juce::Logger::writeToLog ("Opened " + file.getFullPathName() + ": " + rateText (document.getSampleRate()) + " Hz, "
+                              + juce::String (document.getSourceBits()) + "-bit, " + juce::String (document.getNumChannels())
                               + " ch, " + lengthText);
 
     if (currentView == 1)

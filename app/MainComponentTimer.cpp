@@ -21,11 +21,11 @@ void MainComponent::timerCallback()
         // A range that played out: stop, which puts the cursor back.
         stopTransport();
         active = false;
-        shown = document.cursor;
+        shown = document.getCursor();
     }
     else
     {
-        shown = active ? getPlayPosition() : document.cursor;
+        shown = active ? getPlayPosition() : document.getCursor();
     }
 
     refreshShownPosition (shown);
@@ -38,7 +38,7 @@ void MainComponent::timerCallback()
 
         // The view pages along with playback.
         const auto position = getPlayPosition();
-        if (position > document.viewEnd && document.viewEnd < currentLength())
+        if (position > document.getViewEnd() && document.getViewEnd() < currentLength())
             waveformView.setViewStart (position);
     }
     else
@@ -58,7 +58,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     fileList.refresh();
 
     if (! isPlayingOrPaused())
-        refreshShownPosition (document.cursor);
+        refreshShownPosition (document.getCursor());
 
     transportPanel.repaint();
     updateTitle();
@@ -69,7 +69,7 @@ juce::String MainComponent::titleText() const
     if (! document.isLoaded())
         return "Wavelot";
 
-    return (document.modified ? "*" : "") + documentName (document, "Untitled Recording") + " - Wavelot";
+    return (document.isModified() ? "*" : "") + documentName (document, "Untitled Recording") + " - Wavelot";
 }
 
 void MainComponent::updateTitle()

@@ -20,8 +20,8 @@ void MainComponent::attachPlayer()
     if (currentView == 0 && document.isLoaded())
     {
         // The transport converts from the document's own rate to the device's.
-        transport.setSource (&bufferPlayer, 0, nullptr, document.rate);
-        playerRate = document.rate;
+        transport.setSource (&bufferPlayer, 0, nullptr, document.getSampleRate());
+        playerRate = document.getSampleRate();
     }
 }
 
@@ -102,7 +102,7 @@ void MainComponent::stopTransport()
     loopingPlayback = false;
 
     if (wasActive && returnPosition >= 0)
-        cursorPosition() = returnPosition;
+        document.setCursor (returnPosition);
 
     returnPosition = -1;
     notifyViewChanged();
@@ -127,7 +127,7 @@ void MainComponent::skipSeconds (double seconds)
     if (! document.isLoaded())
         return;
 
-    const auto delta = (juce::int64) (document.rate * seconds);
+    const auto delta = (juce::int64) (document.getSampleRate() * seconds);
     const auto length = currentLength();
 
     if (transport.isPlaying())
@@ -136,11 +136,13 @@ void MainComponent::skipSeconds (double seconds)
         return;
     }
 
-    const auto newPosition = juce::jlimit ((juce::int64) 0, juce::jmax (length, document.cursor), document.cursor + delta);
-    document.cursor = document.selStart = document.selEnd = newPosition;
+    const auto newPosition = juce::jlimit ((juce::int64) 0, juce::jmax (length, document.getCursor()), document.getCursor() + delta);
+    document.setSelectionEnd (newPosition);
+    document.setSelectionStart (newPosition);
+    document.setCursor (newPosition);
 
-    if (newPosition < document.viewStart || newPosition > document.viewEnd)
-        scrollViewTo (newPosition - (document.viewEnd - document.viewStart) / 2);
+    if (newPosition < document.getViewStart() || newPosition > document.getViewEnd())
+        scrollViewTo (newPosition - (document.getViewEnd() - document.getViewStart()) / 2);
 
     notifyViewChanged();
 }
@@ -161,11 +163,11 @@ void MainComponent::scrub (juce::int64 position, int phase)
             return;
 
         stopTransport();
-        if (std::abs (playerRate - document.rate) > 0.5)
+        if (std::abs (playerRate - document.getSampleRate()) > 0.5)
             attachPlayer();
 
         returnPosition = -1;
-        bufferPlayer.startScrub (position, document.rate);
+        bufferPlayer.startScrub (position, document.getSampleRate());
         transport.start();
         scrubGesture = true;
     }
@@ -178,7 +180,9 @@ void MainComponent::scrub (juce::int64 position, int phase)
     {
         // The release leaves the cursor where the mouse let go.
         stopTransport();
-        document.selStart = document.selEnd = document.cursor = position;
+        document.setCursor (position);
+        document.setSelectionEnd (position);
+        document.setSelectionStart (position);
         document.sendChangeMessage();
     }
 }
@@ -190,15 +194,16 @@ void MainComponent::notifyViewChanged()
 
 void MainComponent::deselect()
 {
-    document.selStart = document.selEnd = document.cursor;
-    document.editChannels = 3;
+    document.setSelectionEnd (document.getCursor());
+    document.setSelectionStart (document.getCursor());
+    document.setEditChannels (3);
     document.sendChangeMessage();
 }
 
 void MainComponent::goToStart()
 {
     stopTransport();
-    cursorPosition() = 0;
+    document.setCursor (0);
     deselect();
     waveformView.setViewStart (0);
 }
@@ -206,7 +211,7 @@ void MainComponent::goToStart()
 void MainComponent::goToEnd()
 {
     stopTransport();
-    cursorPosition() = currentLength();
+    document.setCursor (currentLength());
     deselect();
     waveformView.setViewStart (currentLength());
 }
@@ -220,7 +225,7 @@ void MainComponent::zoomIn()
 
 void MainComponent::zoomOut()
 {
-    waveformView.zoomAbout (2.0, (document.viewStart + document.viewEnd) / 2);
+    waveformView.zoomAbout (2.0, (document.getViewStart() + document.getViewEnd()) / 2);
 }
 
 void MainComponent::zoomOutFull()
@@ -233,8 +238,8 @@ void MainComponent::zoomToSelection()
     if (selectionStart() >= selectionEnd())
         return;
 
-    document.viewStart = document.selStart;
-    document.viewEnd = juce::jmax (document.selEnd, document.selStart + 16);
+    document.setViewStart (document.getSelectionStart());
+    document.setViewEnd (juce::jmax (document.getSelectionEnd(), document.getSelectionStart() + 16));
     document.sendChangeMessage();
 }
 
@@ -244,6 +249,6 @@ void MainComponent::scrollViewTo (juce::int64 position)
 }
 
 juce::int64 MainComponent::currentLength() const     { return document.getLength(); }
-juce::int64 MainComponent::selectionStart() const    { return document.selStart; }
-juce::int64 MainComponent::selectionEnd() const      { return document.selEnd; }
-juce::int64& MainComponent::cursorPosition()         { return document.cursor; }
+juce::int64 MainComponent::selectionStart() const    { return document.getSelectionStart(); }
+juce::int64 MainComponent::selectionEnd() const      { return document.getSelectionEnd(); }
+juce::int64 MainComponent::cursorPosition() const    { return document.getCursor(); }

@@ -151,13 +151,13 @@ void BM_DeleteRanges5000With1000Cues (benchmark::State& state)
         state.PauseTiming();
         doc.loadStore (nullptr, rate, 16, {}, false); // empties the undo history
         doc.setLayout (layout);
-        doc.cues = cues;
+        doc.setCues (cues);
         auto work = ranges;
         state.ResumeTiming();
 
         doc.deleteRanges (std::move (work));
     }
-    state.counters["cuesLeft"] = (double) doc.cues.size();
+    state.counters["cuesLeft"] = (double) doc.getCues().size();
 }
 BENCHMARK (BM_DeleteRanges5000With1000Cues)->Unit (benchmark::kMillisecond);
 

@@ -32,12 +32,12 @@ bool Clipboards::copyFrom (const AudioDocument& document, juce::String& error)
     if (! document.hasSelection())
         return false;
 
-    const auto start = document.selStart;
-    const auto end = document.selEnd;
+    const auto start = document.getSelectionStart();
+    const auto end = document.getSelectionEnd();
     Clipboard filled;
-    filled.sampleRate = document.rate;
+    filled.sampleRate = document.getSampleRate();
 
-    if (document.getNumChannels() < 2 || document.editChannels == 3)
+    if (document.getNumChannels() < 2 || document.getEditChannels() == 3)
     {
         filled.segments = document.getSegments (start, end);
         filled.channels = document.getNumChannels();
@@ -57,7 +57,7 @@ bool Clipboards::copyFrom (const AudioDocument& document, juce::String& error)
 
             const auto audio = document.readRange (start, end);
             juce::AudioBuffer<float> one (1, audio.getNumSamples());
-            one.copyFrom (0, 0, audio, document.editChannels == 2 ? 1 : 0, 0, audio.getNumSamples());
+            one.copyFrom (0, 0, audio, document.getEditChannels() == 2 ? 1 : 0, 0, audio.getNumSamples());
             store = storeFromBuffer (one);
         }
         catch (const std::bad_alloc&)
@@ -90,7 +90,7 @@ bool Clipboards::segmentsForPaste (const AudioDocument& document, Layout::Segmen
     error.clear();
     const auto& clip = getCurrent();
 
-    if (clip.isEmpty() || ratesMatch (clip.sampleRate, document.rate) || ! document.isLoaded())
+    if (clip.isEmpty() || ratesMatch (clip.sampleRate, document.getSampleRate()) || ! document.isLoaded())
     {
         result = clip.segments;
         return true;
@@ -98,7 +98,7 @@ bool Clipboards::segmentsForPaste (const AudioDocument& document, Layout::Segmen
 
     SampleStorePtr store;
 
-    if (! convertLayoutToStore (*makeLayout (clip.segments), { clip.channels, clip.sampleRate, document.rate },
+    if (! convertLayoutToStore (*makeLayout (clip.segments), { clip.channels, clip.sampleRate, document.getSampleRate() },
                                 store, error))
     {
         result.clear();
@@ -167,7 +167,7 @@ bool Clipboards::renderMix (const AudioDocument& document, MixMode mode, double 
         for (int c = 0; c < channels; ++c)
             layout->read (std::min (c, clip.channels - 1), 0, (int) clipLength, buffer.getWritePointer (c));
 
-        buffer = fx::resample (buffer, clip.sampleRate, document.rate, error);
+        buffer = fx::resample (buffer, clip.sampleRate, document.getSampleRate(), error);
 
         if (error.isNotEmpty())
             return false;
@@ -175,7 +175,7 @@ bool Clipboards::renderMix (const AudioDocument& document, MixMode mode, double 
         const int count = buffer.getNumSamples();
         buffer.applyGain (mixGain (db));
 
-        const auto position = document.hasSelection() ? document.selStart : document.cursor;
+        const auto position = document.hasSelection() ? document.getSelectionStart() : document.getCursor();
 
         if (mode == MixMode::overlap)
         {

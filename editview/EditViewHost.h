@@ -80,9 +80,9 @@ public:
     virtual void setTargetPositions (const EditPositions& positions)
     {
         auto& document = getDocument();
-        document.cursor = positions.cursor;
-        document.selStart = positions.selStart;
-        document.selEnd = positions.selEnd;
+        document.setCursor (positions.cursor);
+        document.setSelectionStart (positions.selStart);
+        document.setSelectionEnd (positions.selEnd);
     }
 
     /** Scrolls the current view to start at a position, keeping its width

@@ -41,9 +41,9 @@ void showAndShoot (bool dark, const juce::File& audio, const juce::String& pictu
         EXPECT_TRUE (mc.transportPanel.getStatus().startsWith ("Opened call.wav  ("));
 
         // A selection and a cursor, so the picture shows them.
-        mc.document.selStart = 44100;
-        mc.document.selEnd = 2 * 44100;
-        mc.document.cursor = 44100;
+        mc.document.setSelectionStart (44100);
+        mc.document.setSelectionEnd (2 * 44100);
+        mc.document.setCursor (44100);
         mc.document.sendChangeMessage();
         wavelot::test::pumpFor (200);
 
@@ -103,7 +103,7 @@ TEST_F (MainComponentTest, ASecondStartsFileOpensInTheRunningWindow)
 
     app.anotherInstanceStarted ("  \"" + audio.getFullPathName() + "\" ");
     ASSERT_TRUE (pumpUntil ([&] { return mc.document.isLoaded(); }));
-    EXPECT_EQ (mc.document.file, audio);
+    EXPECT_EQ (mc.document.getFile(), audio);
 
     app.mainWindow.reset();
 }

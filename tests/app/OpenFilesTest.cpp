@@ -49,8 +49,8 @@ TEST_F (MainComponentTest, OpensAWavIntoTheEmptyEntryWithItsDetails)
 
     ASSERT_TRUE (mc.document.isLoaded());
     EXPECT_EQ (mc.document.getLength(), 110250);
-    EXPECT_EQ (mc.document.file, file);
-    EXPECT_FALSE (mc.document.modified);
+    EXPECT_EQ (mc.document.getFile(), file);
+    EXPECT_FALSE (mc.document.isModified());
     EXPECT_EQ (mc.openFiles.size(), 1u) << "the empty start entry is reused";
     EXPECT_EQ (mc.openFileCount(), 1);
     EXPECT_EQ (mc.transportPanel.getStatus(), "Opened call.wav  (0:02.500)");
@@ -97,8 +97,8 @@ TEST_F (MainComponentTest, OpensEveryFormatTheReadersKnow)
         openNow (mc, folder.getChildFile (names[i]));
         EXPECT_EQ (mc.currentFileIndex, i);
         EXPECT_TRUE (mc.document.isLoaded());
-        EXPECT_EQ (mc.document.file.getFileName(), names[i]);
-        EXPECT_EQ (mc.document.rate, 48000.0);
+        EXPECT_EQ (mc.document.getFile().getFileName(), names[i]);
+        EXPECT_EQ (mc.document.getSampleRate(), 48000.0);
         EXPECT_EQ (mc.document.getNumChannels(), 1);
         // Lossy encoders add or trim a little at the ends.
         EXPECT_NEAR ((double) mc.document.getLength(), 48000.0, 3000.0);
@@ -121,7 +121,7 @@ TEST_F (MainComponentTest, AnUnreadableFileChangesNothing)
     openNow (mc, text);
     EXPECT_EQ (mc.openFileCount(), 1);
     EXPECT_EQ (mc.currentFileIndex, 0);
-    EXPECT_EQ (mc.document.file, good);
+    EXPECT_EQ (mc.document.getFile(), good);
     EXPECT_EQ (mc.transportPanel.getStatus(), status);
 
     // A file gone since it was chosen fails the same way.
@@ -202,10 +202,10 @@ TEST_F (MainComponentTest, CuesOfAWavComeAlongUpToTheEnd)
 
     openNow (mc, file);
     ASSERT_TRUE (mc.document.isLoaded());
-    ASSERT_EQ (mc.document.cues.size(), 2u);
-    EXPECT_EQ (mc.document.cues[0].position, 0);
-    EXPECT_EQ (mc.document.cues[1].position, length);
-    EXPECT_EQ (mc.document.cues[1].name, "Cue at 44100");
+    ASSERT_EQ (mc.document.getCues().size(), 2u);
+    EXPECT_EQ (mc.document.getCues()[0].position, 0);
+    EXPECT_EQ (mc.document.getCues()[1].position, length);
+    EXPECT_EQ (mc.document.getCues()[1].name, "Cue at 44100");
     EXPECT_FALSE (mc.document.canUndo()) << "cues of an opened file are no undo step";
 }
 
@@ -250,22 +250,22 @@ TEST_F (MainComponentTest, SwitchingKeepsEachFilesStateAndHistory)
 
     // Edit a: select, cut one second.
     mc.switchToFile (0);
-    mc.document.selStart = 100;
-    mc.document.selEnd = 200;
-    mc.document.cursor = 150;
+    mc.document.setSelectionStart (100);
+    mc.document.setSelectionEnd (200);
+    mc.document.setCursor (150);
     mc.applyEdit ([&] { mc.document.deleteRange (0, 44100); });
     ASSERT_EQ (mc.document.getLength(), 44100);
     const auto undoNames = mc.document.getUndoNames();
 
     mc.switchToFile (1);
-    EXPECT_EQ (mc.document.file.getFileName(), "b.wav");
+    EXPECT_EQ (mc.document.getFile().getFileName(), "b.wav");
     EXPECT_EQ (mc.document.getLength(), 3 * 44100);
     EXPECT_FALSE (mc.document.canUndo());
     EXPECT_EQ (mc.transportPanel.getStatus(), "Editing b.wav");
 
     mc.switchToFile (0);
     EXPECT_EQ (mc.document.getLength(), 44100);
-    EXPECT_TRUE (mc.document.modified);
+    EXPECT_TRUE (mc.document.isModified());
     EXPECT_EQ (mc.document.getUndoNames(), undoNames);
     EXPECT_EQ (mc.fileListRow (0).modified, true);
     EXPECT_EQ (mc.fileListRow (1).modified, false);
@@ -302,11 +302,11 @@ TEST_F (MainComponentTest, NewAndCloseKeepOneSpareEntry)
     mc.switchToFile (1);
     mc.closeFileAt (1);
     EXPECT_EQ (rowNames (mc), juce::StringArray ({ "a.wav", "c.wav" }));
-    EXPECT_EQ (mc.document.file.getFileName(), "c.wav");
+    EXPECT_EQ (mc.document.getFile().getFileName(), "c.wav");
     EXPECT_EQ (mc.transportPanel.getStatus(), "Closed");
 
     mc.closeFileAt (1);
-    EXPECT_EQ (mc.document.file.getFileName(), "a.wav");
+    EXPECT_EQ (mc.document.getFile().getFileName(), "a.wav");
     EXPECT_EQ (mc.currentFileIndex, 0);
 
     // Closing a file that is not current switches to it first.
@@ -333,11 +333,11 @@ TEST_F (MainComponentTest, NamesOfUntitledAndModifiedDocuments)
     ASSERT_TRUE (mc.document.insertBuffer (buffer, 0, error)) << error;
 
     // A recording that was never saved.
-    mc.document.modified = true;
+    mc.document.setModified (true);
     EXPECT_EQ (mc.titleText(), "*Untitled Recording - Wavelot");
     EXPECT_EQ (mc.fileListRow (0).name, "Untitled");
 
-    mc.document.untitledName = "Recording 3";
+    mc.document.setUntitledName ("Recording 3");
     EXPECT_EQ (mc.titleText(), "*Recording 3 - Wavelot");
     EXPECT_EQ (mc.fileListRow (0).name, "Recording 3");
     EXPECT_EQ (mc.fileListRow (0).detail, "0:00.023   44.1 kHz stereo");

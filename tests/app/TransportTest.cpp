@@ -56,7 +56,7 @@ TEST_F (MainComponentTest, ApplyEditMakesOneUndoableStepAndRetitles)
     mc.applyEdit ([&] { mc.document.deleteRange (44100, 2 * 44100); });
     EXPECT_FALSE (mc.transport.isPlaying()) << "an edit stops the transport";
     EXPECT_EQ (mc.document.getLength(), 2 * 44100);
-    EXPECT_TRUE (mc.document.modified);
+    EXPECT_TRUE (mc.document.isModified());
     EXPECT_EQ (mc.document.getUndoNames().size(), 1);
     EXPECT_EQ (w.window.getName(), "*call.wav - Wavelot");
     EXPECT_EQ (mc.playerRate, 44100.0);
@@ -79,9 +79,9 @@ TEST_F (MainComponentTest, PlayingARangeStopsAtItsEndAndPutsTheCursorBack)
     MainComponent mc (true);
     openNow (mc, makeWav ("call.wav", 2.0));
 
-    mc.document.cursor = 5000;
-    mc.document.selStart = 1000;
-    mc.document.selEnd = 3000;
+    mc.document.setCursor (5000);
+    mc.document.setSelectionStart (1000);
+    mc.document.setSelectionEnd (3000);
     mc.play();
 
     EXPECT_TRUE (mc.transport.isPlaying());
@@ -96,7 +96,7 @@ TEST_F (MainComponentTest, PlayingARangeStopsAtItsEndAndPutsTheCursorBack)
 
     mc.timerCallback();
     EXPECT_FALSE (mc.transport.isPlaying()) << "the tick after the end stops playback";
-    EXPECT_EQ (mc.document.cursor, 5000) << "the cursor goes back to where it was before Play, not to the end";
+    EXPECT_EQ (mc.document.getCursor(), 5000) << "the cursor goes back to where it was before Play, not to the end";
     EXPECT_EQ (mc.getPlayPosition(), -1);
     EXPECT_EQ (mc.transportPanel.getPosition(), 5000);
     EXPECT_FALSE (mc.transportPanel.getButton (1).getToggleState());
@@ -107,7 +107,7 @@ TEST_F (MainComponentTest, PauseResumeStopAndTheButtonsShowingThem)
 {
     MainComponent mc (true);
     openNow (mc, makeWav ("call.wav", 2.0));
-    mc.document.cursor = 100;
+    mc.document.setCursor (100);
 
     mc.play();
     pullAudio (mc, 2);
@@ -132,7 +132,7 @@ TEST_F (MainComponentTest, PauseResumeStopAndTheButtonsShowingThem)
     mc.togglePause();
     mc.stopTransport(); // Pause then Stop restores the cursor
     EXPECT_FALSE (mc.paused);
-    EXPECT_EQ (mc.document.cursor, 100);
+    EXPECT_EQ (mc.document.getCursor(), 100);
 
     // Looped playback lights Play looped, not Play.
     mc.playLooped();
@@ -165,14 +165,14 @@ TEST_F (MainComponentTest, PlayNeedsAnOpenFileAndPlayToEndStartsAtTheSelection)
     EXPECT_FALSE (mc.paused);
 
     openNow (mc, makeWav ("call.wav", 2.0));
-    mc.document.cursor = 10;
-    mc.document.selStart = 300;
-    mc.document.selEnd = 400;
+    mc.document.setCursor (10);
+    mc.document.setSelectionStart (300);
+    mc.document.setSelectionEnd (400);
     mc.playToEnd();
     EXPECT_EQ (mc.bufferPlayer.getNextReadPosition(), 300);
     EXPECT_EQ (mc.bufferPlayer.getRangeEnd(), 2 * 44100);
     mc.stopTransport();
-    EXPECT_EQ (mc.document.cursor, 10);
+    EXPECT_EQ (mc.document.getCursor(), 10);
 }
 
 TEST_F (MainComponentTest, SkippingMovesTheCursorOrThePlayhead)
@@ -180,31 +180,31 @@ TEST_F (MainComponentTest, SkippingMovesTheCursorOrThePlayhead)
     MainComponent mc (true);
     openNow (mc, makeWav ("call.wav", 10.0));
 
-    mc.document.viewStart = 0;
-    mc.document.viewEnd = 44100 * 4;
-    mc.document.cursor = 44100;
-    mc.document.selStart = 10;
-    mc.document.selEnd = 20;
+    mc.document.setViewStart (0);
+    mc.document.setViewEnd (44100 * 4);
+    mc.document.setCursor (44100);
+    mc.document.setSelectionStart (10);
+    mc.document.setSelectionEnd (20);
     mc.skipSeconds (-2.0);
-    EXPECT_EQ (mc.document.cursor, 0);
-    EXPECT_EQ (mc.document.selStart, 0);
-    EXPECT_EQ (mc.document.selEnd, 0);
+    EXPECT_EQ (mc.document.getCursor(), 0);
+    EXPECT_EQ (mc.document.getSelectionStart(), 0);
+    EXPECT_EQ (mc.document.getSelectionEnd(), 0);
 
     // Outside the view: the view centres on the new cursor.
-    mc.document.cursor = 44100 * 3;
+    mc.document.setCursor (44100 * 3);
     mc.skipSeconds (2.0);
-    EXPECT_EQ (mc.document.cursor, 44100 * 5);
-    EXPECT_EQ (mc.document.viewStart, 44100 * 5 - 44100 * 2);
+    EXPECT_EQ (mc.document.getCursor(), 44100 * 5);
+    EXPECT_EQ (mc.document.getViewStart(), 44100 * 5 - 44100 * 2);
 
     mc.skipSeconds (100.0);
-    EXPECT_EQ (mc.document.cursor, 44100 * 10);
+    EXPECT_EQ (mc.document.getCursor(), 44100 * 10);
 
     // While playing only the playhead moves.
-    mc.document.cursor = 1000;
+    mc.document.setCursor (1000);
     mc.play();
     mc.skipSeconds (2.0);
     EXPECT_EQ (mc.bufferPlayer.getNextReadPosition(), 1000 + 2 * 44100);
-    EXPECT_EQ (mc.document.cursor, 1000);
+    EXPECT_EQ (mc.document.getCursor(), 1000);
     mc.skipSeconds (-20.0);
     EXPECT_EQ (mc.bufferPlayer.getNextReadPosition(), 0);
     mc.stopTransport();
@@ -214,8 +214,8 @@ TEST_F (MainComponentTest, ScrubPlaysAfterTheMouseAndLeavesTheCursorWhereItLetGo
 {
     MainComponent mc (true);
     openNow (mc, makeWav ("call.wav", 2.0));
-    mc.document.selStart = 10;
-    mc.document.selEnd = 50;
+    mc.document.setSelectionStart (10);
+    mc.document.setSelectionEnd (50);
 
     mc.scrub (2000, 1);   // a move without a press does nothing
     EXPECT_FALSE (mc.scrubGesture);
@@ -233,9 +233,9 @@ TEST_F (MainComponentTest, ScrubPlaysAfterTheMouseAndLeavesTheCursorWhereItLetGo
     EXPECT_FALSE (mc.scrubGesture);
     EXPECT_FALSE (mc.bufferPlayer.isScrubbing());
     EXPECT_FALSE (mc.transport.isPlaying());
-    EXPECT_EQ (mc.document.cursor, 4000);
-    EXPECT_EQ (mc.document.selStart, 4000);
-    EXPECT_EQ (mc.document.selEnd, 4000);
+    EXPECT_EQ (mc.document.getCursor(), 4000);
+    EXPECT_EQ (mc.document.getSelectionStart(), 4000);
+    EXPECT_EQ (mc.document.getSelectionEnd(), 4000);
 }
 
 TEST_F (MainComponentTest, ZoomAndGoToTheEnds)
@@ -244,41 +244,42 @@ TEST_F (MainComponentTest, ZoomAndGoToTheEnds)
     mc.zoomToSelection();   // nothing open: nothing happens
     openNow (mc, makeWav ("call.wav", 10.0));
 
-    mc.document.selStart = 1000;
-    mc.document.selEnd = 1003;
+    mc.document.setSelectionStart (1000);
+    mc.document.setSelectionEnd (1003);
     mc.zoomToSelection();
-    EXPECT_EQ (mc.document.viewStart, 1000);
-    EXPECT_EQ (mc.document.viewEnd, 1016);
+    EXPECT_EQ (mc.document.getViewStart(), 1000);
+    EXPECT_EQ (mc.document.getViewEnd(), 1016);
 
-    mc.document.selStart = mc.document.selEnd = 500;
-    const auto before = std::make_pair (mc.document.viewStart, mc.document.viewEnd);
+    mc.document.setSelectionEnd (500);
+    mc.document.setSelectionStart (500);
+    const auto before = std::make_pair (mc.document.getViewStart(), mc.document.getViewEnd());
     mc.zoomToSelection();
-    EXPECT_EQ (std::make_pair (mc.document.viewStart, mc.document.viewEnd), before);
+    EXPECT_EQ (std::make_pair (mc.document.getViewStart(), mc.document.getViewEnd()), before);
 
     mc.zoomOutFull();
-    EXPECT_EQ (mc.document.viewStart, 0);
-    EXPECT_EQ (mc.document.viewEnd, 441000);
+    EXPECT_EQ (mc.document.getViewStart(), 0);
+    EXPECT_EQ (mc.document.getViewEnd(), 441000);
 
-    mc.document.cursor = 100000;
+    mc.document.setCursor (100000);
     mc.zoomIn();
-    EXPECT_EQ (mc.document.viewEnd - mc.document.viewStart, 220500);
+    EXPECT_EQ (mc.document.getViewEnd() - mc.document.getViewStart(), 220500);
 
     mc.zoomOut();
-    EXPECT_EQ (mc.document.viewEnd - mc.document.viewStart, 441000);
+    EXPECT_EQ (mc.document.getViewEnd() - mc.document.getViewStart(), 441000);
 
-    mc.document.selStart = 10;
-    mc.document.selEnd = 20;
-    mc.document.editChannels = 1;
+    mc.document.setSelectionStart (10);
+    mc.document.setSelectionEnd (20);
+    mc.document.setEditChannels (1);
     mc.zoomIn();
     mc.goToEnd();
-    EXPECT_EQ (mc.document.cursor, 441000);
-    EXPECT_EQ (mc.document.selStart, mc.document.selEnd);
-    EXPECT_EQ (mc.document.editChannels, 3);
-    EXPECT_EQ (mc.document.viewEnd, 441000) << "the last view-width of the file shows";
+    EXPECT_EQ (mc.document.getCursor(), 441000);
+    EXPECT_EQ (mc.document.getSelectionStart(), mc.document.getSelectionEnd());
+    EXPECT_EQ (mc.document.getEditChannels(), 3);
+    EXPECT_EQ (mc.document.getViewEnd(), 441000) << "the last view-width of the file shows";
 
     mc.goToStart();
-    EXPECT_EQ (mc.document.cursor, 0);
-    EXPECT_EQ (mc.document.viewStart, 0);
+    EXPECT_EQ (mc.document.getCursor(), 0);
+    EXPECT_EQ (mc.document.getViewStart(), 0);
 }
 
 TEST_F (MainComponentTest, ThePlayPositionGoesToTheViewsOnlyWhileSomethingPlays)
@@ -288,17 +289,17 @@ TEST_F (MainComponentTest, ThePlayPositionGoesToTheViewsOnlyWhileSomethingPlays)
 
     ASSERT_TRUE (mc.waveformView.getPlayPosition);
     EXPECT_EQ (mc.waveformView.getPlayPosition(), -1);
-    mc.document.cursor = 700;
+    mc.document.setCursor (700);
     mc.play();
     EXPECT_EQ (mc.waveformView.getPlayPosition(), 700);
 
     // A click while playing restarts at the click; while looping it does not.
-    mc.document.cursor = 9000;
+    mc.document.setCursor (9000);
     mc.waveformView.onCursorPlaced();
     EXPECT_EQ (mc.bufferPlayer.getNextReadPosition(), 9000);
     EXPECT_EQ (mc.returnPosition, 9000);
     mc.playLooped();
-    mc.document.cursor = 12000;
+    mc.document.setCursor (12000);
     mc.waveformView.onCursorPlaced();
     EXPECT_NE (mc.bufferPlayer.getNextReadPosition(), 12000);
     mc.stopTransport();
@@ -313,12 +314,12 @@ TEST_F (MainComponentTest, TheTimerAndChangeMessagesKeepTitleClockAndListCurrent
     ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "b.wav - Wavelot"; }, 2000));
 
     // Only the cursor moved: the clock follows after the change message.
-    mc.document.cursor = 4410;
+    mc.document.setCursor (4410);
     mc.document.sendChangeMessage();
     ASSERT_TRUE (pumpUntil ([&] { return mc.transportPanel.getPosition() == 4410; }, 2000));
 
     // The tick shows the cursor when stopped.
-    mc.document.cursor = 22050;
+    mc.document.setCursor (22050);
     mc.timerCallback();
     EXPECT_EQ (mc.transportPanel.getPosition(), 22050);
 
@@ -326,7 +327,7 @@ TEST_F (MainComponentTest, TheTimerAndChangeMessagesKeepTitleClockAndListCurrent
     ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "a.wav - Wavelot"; }, 2000));
     EXPECT_EQ (mc.transportPanel.getStatus(), "Editing a.wav");
 
-    mc.document.modified = true;
+    mc.document.setModified (true);
     mc.document.sendChangeMessage();
     ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "*a.wav - Wavelot"; }, 2000));
     EXPECT_TRUE (mc.fileListRow (0).modified);
@@ -358,7 +359,7 @@ TEST_F (MainComponentTest, WithAWindowTheOpenRunsAsAJobAndItsCancelChangesNothin
 
     ASSERT_TRUE (pumpUntil ([&] { return finished; }));
     EXPECT_EQ (mc.openFileCount(), 1);
-    EXPECT_EQ (mc.document.file, small);
+    EXPECT_EQ (mc.document.getFile(), small);
     EXPECT_EQ (mc.transportPanel.getStatus(), "Opened small.wav  (0:01.000)") << "a cancel shows nothing";
 
     // And without the cancel it opens.

@@ -96,8 +96,8 @@ TEST_F (MenuPictureTest, TheOpenFileMenuAndTheRightClickMenu)
 
     mc.openFile (audio, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return mc.document.isLoaded(); }));
-    mc.document.selStart = 44100;
-    mc.document.selEnd = 88200;
+    mc.document.setSelectionStart (44100);
+    mc.document.setSelectionEnd (88200);
     mc.document.sendChangeMessage();
     pumpFor (100);
 
@@ -117,8 +117,8 @@ TEST_F (MenuPictureTest, KeysReachCommandsAnywhereInTheMainComponent)
     app_test::openNow (mc, audio);
 
     auto* keys = mc.commands->commandManager.getKeyMappings();
-    mc.document.selStart = 0;
-    mc.document.selEnd = 44100;
+    mc.document.setSelectionStart (0);
+    mc.document.setSelectionEnd (44100);
 
     EXPECT_TRUE (keys->keyPressed (juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier, 0), &mc.waveformView));
     EXPECT_EQ (mc.document.getLength(), 44100);

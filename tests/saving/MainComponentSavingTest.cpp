@@ -43,7 +43,7 @@ struct Editor : ::testing::Test
         ASSERT_TRUE (pumpUntil ([&] { return opened; }));
         ASSERT_TRUE (mc.document.isLoaded());
         mc.applyEdit ([&mc] { mc.document.deleteRange (0, 2205); });
-        ASSERT_TRUE (mc.document.modified);
+        ASSERT_TRUE (mc.document.isModified());
     }
 
     static juce::AlertWindow* waitForPrompt()
@@ -89,7 +89,7 @@ TEST_F (Editor, ClosingAChangedFileAsksFirst)
     press (*box, "Cancel");
     pumpUntil ([] { return false; }, 100);
     EXPECT_TRUE (mc.document.isLoaded());
-    EXPECT_TRUE (mc.document.modified);
+    EXPECT_TRUE (mc.document.isModified());
 
     // Save: written in place, then closed.
     mc.closeFileAt (0);
@@ -129,9 +129,9 @@ TEST_F (Editor, CueAtTheVeryEndSurvivesSaveAndReopen)
     bool opened = false;
     mc.openFile (file, [&opened] { opened = true; });
     ASSERT_TRUE (pumpUntil ([&] { return opened; }));
-    ASSERT_EQ (mc.document.cues.size(), 2u);
-    EXPECT_EQ (mc.document.cues[0].position, 1000);
-    EXPECT_EQ (mc.document.cues[1].position, end);
+    ASSERT_EQ (mc.document.getCues().size(), 2u);
+    EXPECT_EQ (mc.document.getCues()[0].position, 1000);
+    EXPECT_EQ (mc.document.getCues()[1].position, end);
     EXPECT_EQ (mc.document.getLength(), end);
 }
 
