@@ -1,9 +1,9 @@
 #include "app/AboutComponent.h"
 
 #include "app/AboutArtwork.h"
-#include "app/FittedDialog.h"
-#include "app/Palette.h"
-#include "app/ProductInfo.h"
+#include "ui/FittedDialog.h"
+#include "ui/Palette.h"
+#include "services/ProductInfo.h"
 #include "platform/DesktopOpen.h"
 #include "services/AppFolders.h"
 

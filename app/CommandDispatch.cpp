@@ -1,6 +1,6 @@
 #include "app/CommandDispatch.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "editview/TimeRuler.h"
 
 const char* const CommandDispatcher::stopRecordingFirst = "Stop recording first (Space)";

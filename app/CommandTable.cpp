@@ -1,6 +1,6 @@
 #include "app/CommandTable.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

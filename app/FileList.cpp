@@ -1,6 +1,6 @@
 #include "app/FileList.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 
 FileList::FileList()
 {

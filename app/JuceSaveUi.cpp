@@ -1,7 +1,7 @@
 #include "app/JuceSaveUi.h"
 
-#include "app/FittedDialog.h"
-#include "app/Palette.h"
+#include "ui/FittedDialog.h"
+#include "ui/Palette.h"
 #include "app/SaveOptions.h"
 
 JuceSaveUi::JuceSaveUi (juce::Component& ownerComponent, std::unique_ptr<juce::FileChooser>& chooserSlot,

@@ -1,7 +1,7 @@
 #include "app/KeysWindow.h"
 
 #include "app/CommandTable.h"
-#include "app/Palette.h"
+#include "ui/Palette.h"
 
 const char* const KeysWindow::statusText =
     "Keyboard shortcuts: the default keys are listed by menu; click a key to change it or + to add one. "

@@ -1,7 +1,7 @@
 // The editor's process entry: the framework's application main around
 // WavelotApplication.
 #include "app/WavelotApplication.h"
-#include "app/WindowSystemSetup.h"
+#include "platform/WindowSystemSetup.h"
 
 static juce::JUCEApplicationBase* createApplication()
 {
@@ -11,7 +11,7 @@ static juce::JUCEApplicationBase* createApplication()
 int main (int argc, char* argv[])
 {
     // Before the framework opens the display.
-    createWindowManagerAtoms();
+    platform::createWindowManagerAtoms();
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);

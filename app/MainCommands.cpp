@@ -2,8 +2,8 @@
 
 #include "app/AboutComponent.h"
 #include "app/MainComponent.h"
-#include "app/ProductInfo.h"
-#include "app/Theme.h"
+#include "services/ProductInfo.h"
+#include "ui/Theme.h"
 #include "document/TempFolder.h"
 #include "editview/CueListModel.h"
 #include "editview/EditViewDialogs.h"

@@ -2,8 +2,8 @@
 
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
-#include "app/Palette.h"
-#include "app/Theme.h"
+#include "ui/Palette.h"
+#include "ui/Theme.h"
 #include "document/AudioImport.h"
 #include "document/TempFolder.h"
 

@@ -1,6 +1,6 @@
 #include "app/MenuModel.h"
 
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 
 namespace MenuModel
 {

@@ -1,6 +1,6 @@
 #include "app/SaveOptions.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "app/UndoHistoryWindow.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 
 UndoHistoryWindow::UndoHistoryWindow (AudioDocument& document, std::function<void (int)> onJump)
     : juce::DocumentWindow ("Undo History", Palette::window, juce::DocumentWindow::closeButton, true)

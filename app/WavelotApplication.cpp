@@ -1,9 +1,9 @@
 #include "app/WavelotApplication.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "app/SelfTests.h"
 #include "app/StartupSwitches.h"
-#include "app/Theme.h"
+#include "ui/Theme.h"
 #include "services/AppFolders.h"
 #include "services/CheckLine.h"
 #include "services/CrashHandler.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MainComponent.h"
-#include "app/WavelotLook.h"
+#include "ui/WavelotLook.h"
 #include "platform/InstanceChannel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

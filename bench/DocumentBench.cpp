@@ -233,25 +233,27 @@ struct PlayerRig
 
 /** The speed of one block: the stores in RAM, as the read-ahead keeps them
     during playback (this loop runs thousands of times faster than real time,
-    far ahead of any read-ahead). Allocations and faults are counted over the
-    whole loop, outside the blocks' timing. */
+    far ahead of any read-ahead). Allocations are counted around each block,
+    faults over the whole loop. */
 void playerSpeed (benchmark::State& state, bool scrub)
 {
     PlayerRig rig (state.range (0) != 0);
     rig.document.getLayout()->touchPages (0, rig.document.getLength());
     rig.start (scrub);
 
-    wavelot::test::startCountingAllocations();
     const auto faultsBefore = threadFaults();
+    long allocations = 0;
 
     for (auto _ : state)
     {
+        wavelot::test::startCountingAllocations();
         rig.player.getNextAudioBlock (rig.info);
+        allocations += wavelot::test::stopCountingAllocations();
         benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
     }
 
     state.counters["faults"] = (double) (threadFaults() - faultsBefore);
-    state.counters["allocations"] = (double) wavelot::test::stopCountingAllocations();
+    state.counters["allocations"] = (double) allocations;
 }
 
 void BM_BufferPlayerBlock512 (benchmark::State& state)      { playerSpeed (state, false); }

@@ -2,7 +2,7 @@
 // document made of 5,000 segments, one spectrogram rebuild at 1600 px with
 // two lanes, and one overview-picture rebuild. Run under xvfb-run.
 #include "bench/OwnTempFolder.h"
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "document/AudioDocument.h"
 #include "document/StoreWriter.h"
 #include "editview/OverviewBar.h"

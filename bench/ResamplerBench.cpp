@@ -1,6 +1,6 @@
 // Converts one hour of 48 kHz stereo noise with SincResampler, block by block
 // as import and export do, discarding the output after every block.
-#include "document/SincResampler.h"
+#include "dsp/SincResampler.h"
 
 #include <benchmark/benchmark.h>
 

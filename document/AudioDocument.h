@@ -1,6 +1,6 @@
 #pragma once
 
-#include "autoedit/LevelEdit.h"
+#include "document/LevelEdit.h"
 #include "document/ExportFormat.h"
 #include "document/Layout.h"
 

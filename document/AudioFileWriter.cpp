@@ -2,7 +2,7 @@
 
 #include "document/CheckedFileStream.h"
 #include "document/Mp3Encoder.h"
-#include "document/StreamResampler.h"
+#include "dsp/StreamResampler.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

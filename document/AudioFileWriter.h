@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/ExportFormat.h"
-#include "document/SampleSource.h"
+#include "dsp/SampleSource.h"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "document/AudioImport.h"
 
-#include "document/SincResampler.h"
+#include "dsp/SincResampler.h"
 #include "document/StoreWriter.h"
 #include "platform/FfmpegAudioFormat.h"
 #include "platform/FfmpegAudioReader.h"

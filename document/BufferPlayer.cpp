@@ -198,7 +198,7 @@ void BufferPlayer::markFinished() noexcept
 
 void BufferPlayer::takeRequests (const Layout& audio) noexcept
 {
-    const auto serial = requestSerial.load();
+    const auto serial = requestSerial.load (std::memory_order_acquire);
 
     if (serial != takenSerial && (serial & 1) == 0)
     {
@@ -221,11 +221,19 @@ void BufferPlayer::takeRequests (const Layout& audio) noexcept
         }
     }
 
-    if (const auto target = seekRequest.exchange (noSeek); target != noSeek)
+    // A plain load first: most blocks have no seek or skip to take, and the
+    // exchange that takes one is dearer.
+    if (seekRequest.load (std::memory_order_relaxed) != noSeek)
     {
-        playPosition = target;
-        scrubPosition = (double) target;
+        if (const auto target = seekRequest.exchange (noSeek); target != noSeek)
+        {
+            playPosition = target;
+            scrubPosition = (double) target;
+        }
     }
+
+    if (skipRequest.load (std::memory_order_relaxed) == 0)
+        return;
 
     if (const auto delta = skipRequest.exchange (0); delta != 0)
     {
@@ -250,7 +258,7 @@ void BufferPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
     const auto& audio = *playing;
     takeRequests (audio);
-    position = playPosition;
+    position.store (playPosition, std::memory_order_release);
 
     // An empty document has nothing to play: say so, or the transport would
     // run on in silence until someone stops it.
@@ -305,7 +313,7 @@ void BufferPlayer::renderPlay (const juce::AudioSourceChannelInfo& info, const L
         done += n;
     }
 
-    position = playPosition;
+    position.store (playPosition, std::memory_order_release);
 }
 
 void BufferPlayer::updatePeak (std::atomic<float>& peak, const juce::AudioSourceChannelInfo& info, int channel) noexcept
@@ -366,5 +374,5 @@ void BufferPlayer::renderScrub (const juce::AudioSourceChannelInfo& info, const 
     }
 
     playPosition = (juce::int64) scrubPosition;
-    position = playPosition;
+    position.store (playPosition, std::memory_order_release);
 }

@@ -1,6 +1,6 @@
 #include "document/LayoutConverter.h"
 
-#include "document/SincResampler.h"
+#include "dsp/SincResampler.h"
 #include "document/StoreWriter.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "editview/CueListComponent.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "editview/CueListModel.h"
 
 CueListComponent::CueListComponent (AudioDocument& documentToShow)

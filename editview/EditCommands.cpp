@@ -1,6 +1,6 @@
 #include "editview/EditCommands.h"
 
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "editview/TimeRuler.h"
 
 #include <cmath>

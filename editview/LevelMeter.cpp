@@ -1,6 +1,6 @@
 #include "editview/LevelMeter.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 
 #include <cmath>
 

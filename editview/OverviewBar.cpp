@@ -1,6 +1,6 @@
 #include "editview/OverviewBar.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "editview/SelectionMoves.h"
 
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #include "editview/TimeRuler.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 
 #include <cmath>
 

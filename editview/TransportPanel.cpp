@@ -1,6 +1,6 @@
 #include "editview/TransportPanel.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "editview/TimeRuler.h"
 
 struct TransportPanel::StatusRepaint : public juce::AsyncUpdater

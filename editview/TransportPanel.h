@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editview/GlyphButton.h"
+#include "ui/GlyphButton.h"
 #include "editview/LevelMeter.h"
 #include "editview/PanelInfo.h"
 

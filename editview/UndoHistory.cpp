@@ -1,6 +1,6 @@
 #include "editview/UndoHistory.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 
 UndoHistory::UndoHistory (AudioDocument& documentToShow)
     : document (documentToShow)

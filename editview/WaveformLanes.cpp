@@ -2,7 +2,7 @@
 // sample per pixel, min/max columns otherwise) and the level ruler.
 #include "editview/WaveformView.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 
 #include <cmath>
 

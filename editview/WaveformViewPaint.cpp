@@ -2,7 +2,7 @@
 // and rulers, in that order, and the splash of an empty view.
 #include "editview/WaveformView.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "editview/TimeRuler.h"
 
 namespace

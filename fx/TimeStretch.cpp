@@ -1,6 +1,6 @@
 #include "fx/TimeStretch.h"
 #include "fx/FxMath.h"
-#include "document/SincResampler.h"
+#include "dsp/SincResampler.h"
 
 #include <cmath>
 #include <new>

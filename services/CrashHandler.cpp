@@ -1,19 +1,13 @@
 #include "services/CrashHandler.h"
 
+#include "platform/CrashSignals.h"
 #include "platform/SignalNames.h"
 #include "services/AppFolders.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
+#include <csignal>
 #include <cstring>
-#include <ctime>
-#include <dlfcn.h>
 #include <exception>
-#include <execinfo.h>
-#include <fcntl.h>
-#include <ucontext.h>
-#include <unistd.h>
 
 std::atomic<bool> letCrashThrough { true };
 
@@ -30,7 +24,6 @@ char logFilePath[4096];
 char versionLine[256];
 char executableName[256];
 
-constexpr int fatalSignals[] = { SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS };
 constexpr int maxBacktraceFrames = 128;
 constexpr int maxListedFrames = 62;
 
@@ -52,10 +45,7 @@ void copyText (char* target, size_t capacity, const juce::String& text)
 
 void refreshUtcOffset()
 {
-    const std::time_t now = std::time (nullptr);
-    std::tm local {};
-    if (localtime_r (&now, &local) != nullptr)
-        utcOffsetSeconds = local.tm_gmtoff;
+    utcOffsetSeconds = platform::utcOffsetSecondsNow();
 }
 
 const char* fileNamePart (const char* path)
@@ -71,9 +61,7 @@ const char* fileNamePart (const char* path)
 // before the crash (the time-zone database cannot be read in a signal handler).
 void appendLocalTime (CrashText& text)
 {
-    timespec now {};
-    clock_gettime (CLOCK_REALTIME, &now);
-    const long long seconds = (long long) now.tv_sec + utcOffsetSeconds.load();
+    const long long seconds = platform::secondsSinceEpoch() + utcOffsetSeconds.load();
     long long days = seconds / 86400;
     long long secondOfDay = seconds % 86400;
     if (secondOfDay < 0)
@@ -110,35 +98,6 @@ void appendSignalName (CrashText& text, int signalNumber)
     text.append (" (").appendDecimal (signalNumber).append (")");
 }
 
-const void* faultingInstruction (void* context)
-{
-    if (context == nullptr)
-        return nullptr;
-    const auto* uc = static_cast<const ucontext_t*> (context);
-   #if defined (__x86_64__)
-    return reinterpret_cast<const void*> (uc->uc_mcontext.gregs[REG_RIP]);
-   #elif defined (__aarch64__)
-    return reinterpret_cast<const void*> (uc->uc_mcontext.pc);
-   #else
-    (void) uc;
-    return nullptr;
-   #endif
-}
-
-void writeAll (int fd, const char* text, size_t length)
-{
-    while (length > 0)
-    {
-        const auto n = ::write (fd, text, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        text += n;
-        length -= (size_t) n;
-    }
-}
-
 void buildBlock (CrashText& text, const char* reason, void* const* frames, int count)
 {
     text.clear();
@@ -148,21 +107,6 @@ void buildBlock (CrashText& text, const char* reason, void* const* frames, int c
     crashFooter (text);
 }
 
-void installAlternateStackForThisThread()
-{
-    stack_t current {};
-    if (sigaltstack (nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0)
-        return;
-
-    // Big enough for the unwinder and the dynamic loader's lookups.
-    const long minimum = sysconf (_SC_SIGSTKSZ);
-    const size_t size = (size_t) std::max<long> (minimum > 0 ? minimum : SIGSTKSZ, 256 * 1024);
-    stack_t stack {};
-    stack.ss_sp = std::malloc (size); // kept for the life of the thread
-    stack.ss_size = size;
-    if (stack.ss_sp != nullptr && sigaltstack (&stack, nullptr) != 0)
-        std::free (stack.ss_sp);
-}
 } // namespace
 
 //==============================================================================
@@ -179,7 +123,7 @@ void setCrashLogFile (const juce::File& logFile)
 
 void installCrashHandlers()
 {
-    installAlternateStackForThisThread();
+    platform::installAlternateSignalStack();
     refreshUtcOffset();
 
     if (handlersInstalled.exchange (true))
@@ -189,19 +133,9 @@ void installCrashHandlers()
     copyText (executableName, sizeof (executableName),
               juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName());
 
-    // The first backtrace() loads the unwinder library, which allocates;
-    // doing it now keeps the handler from being the first caller.
-    void* warmUp[4];
-    backtrace (warmUp, 4);
-
-    struct sigaction action {};
-    action.sa_sigaction = onCrashSignal;
-    sigemptyset (&action.sa_mask);
-    // SA_NODEFER: a fault inside the handler enters it again and ends the
-    // process with code 3, instead of the kernel killing it silently.
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
-    for (int signalNumber : fatalSignals)
-        sigaction (signalNumber, &action, nullptr);
+    // A fault inside the handler enters it again and ends the process with
+    // code 3 (see onCrashSignal).
+    platform::catchFatalSignals (onCrashSignal);
 
     std::set_terminate (onTerminate);
 }
@@ -217,16 +151,16 @@ void crashOnPurpose()
 //==============================================================================
 void moduleAndOffset (CrashText& text, const void* address)
 {
-    Dl_info info {};
-    if (address != nullptr && dladdr (address, &info) != 0 && info.dli_fbase != nullptr)
+    platform::CodeLocation location;
+    if (platform::locateCode (address, location) && location.moduleBase != nullptr)
     {
-        const char* name = info.dli_fname != nullptr ? fileNamePart (info.dli_fname) : "";
+        const char* name = location.modulePath != nullptr ? fileNamePart (location.modulePath) : "";
         if (*name == 0)
             name = executableName; // the main program may be listed without a name
         if (*name != 0)
         {
             text.append (name).append (" + 0x")
-                .appendHex ((std::uint64_t) ((const char*) address - (const char*) info.dli_fbase));
+                .appendHex ((std::uint64_t) ((const char*) address - (const char*) location.moduleBase));
             return;
         }
     }
@@ -247,15 +181,16 @@ void crashBacktrace (CrashText& text, void* const* frames, int count)
     // mangled: demangling allocates.
     for (int i = 0; i < count; ++i)
     {
-        Dl_info info {};
-        if (dladdr (frames[i], &info) == 0 || info.dli_sname == nullptr || info.dli_saddr == nullptr)
+        platform::CodeLocation location;
+        if (! platform::locateCode (frames[i], location) || location.symbolName == nullptr
+            || location.symbolAddress == nullptr)
             continue;
 
         text.appendDecimal (i).append (": ");
-        if (info.dli_fname != nullptr && *fileNamePart (info.dli_fname) != 0)
-            text.append (fileNamePart (info.dli_fname)).append (": ");
-        text.append (info.dli_sname).append (" + 0x")
-            .appendHex ((std::uint64_t) ((const char*) frames[i] - (const char*) info.dli_saddr))
+        if (location.modulePath != nullptr && *fileNamePart (location.modulePath) != 0)
+            text.append (fileNamePart (location.modulePath)).append (": ");
+        text.append (location.symbolName).append (" + 0x")
+            .appendHex ((std::uint64_t) ((const char*) frames[i] - (const char*) location.symbolAddress))
             .append ("\r\n");
     }
 }
@@ -279,31 +214,24 @@ void crashFooter (CrashText& text)
 void writeCrashText (const char* text, size_t length)
 {
     if (logFilePath[0] != 0)
-    {
-        const int fd = ::open (logFilePath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd >= 0)
-        {
-            writeAll (fd, text, length);
-            ::close (fd);
-        }
-    }
-    writeAll (STDERR_FILENO, text, length);
+        platform::appendToFile (logFilePath, text, length);
+    platform::writeToStandardError (text, length);
 }
 
 //==============================================================================
-void onCrashSignal (int signalNumber, siginfo_t*, void* context)
+void onCrashSignal (int signalNumber, void* context)
 {
     if (crashInProgress.exchange (true))
-        _exit (3);
+        platform::exitImmediately (3);
 
     auto& frames = signalFrames;
-    const int count = backtrace (frames, maxBacktraceFrames);
+    const int count = platform::captureBacktrace (frames, maxBacktraceFrames);
 
     auto& reason = signalReason;
     reason.clear();
     reason.append ("Signal ");
     appendSignalName (reason, signalNumber);
-    if (const void* place = faultingInstruction (context))
+    if (const void* place = platform::faultingInstruction (context))
     {
         reason.append (" at ");
         moduleAndOffset (reason, place);
@@ -313,15 +241,11 @@ void onCrashSignal (int signalNumber, siginfo_t*, void* context)
     writeCrashText (block.data(), block.size());
 
     if (! letCrashThrough)
-        _exit (3);
+        platform::exitImmediately (3);
 
     // End the way the signal would have ended the process without us, so the
-    // parent sees the real cause. SA_NODEFER lets the raised signal in at once.
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset (&defaultAction.sa_mask);
-    sigaction (signalNumber, &defaultAction, nullptr);
-    raise (signalNumber);
+    // parent sees the real cause.
+    platform::raiseWithDefaultAction (signalNumber);
 }
 
 void onTerminate()
@@ -345,7 +269,7 @@ void onTerminate()
         }
     }
     auto& frames = terminateFrames;
-    const int count = backtrace (frames, maxBacktraceFrames);
+    const int count = platform::captureBacktrace (frames, maxBacktraceFrames);
     auto& block = terminateBlock;
     buildBlock (block, reason.terminated(), frames, count);
     writeCrashText (block.data(), block.size());
@@ -353,9 +277,6 @@ void onTerminate()
     crashInProgress = true;
     // abort() raises SIGABRT; let it end the process as the runtime intends
     // instead of reaching our own handler as a second crash.
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    sigemptyset (&defaultAction.sa_mask);
-    sigaction (SIGABRT, &defaultAction, nullptr);
+    platform::restoreDefaultAction (SIGABRT);
     std::abort();
 }

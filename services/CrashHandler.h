@@ -5,7 +5,6 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <csignal>
 
 /** The crash report: when the program dies of a fatal signal (a bad memory
     access, a stack overflow, a division by zero, an abort) or of an exception
@@ -36,8 +35,8 @@ void setCrashLogFile (const juce::File& logFile);
     the compiler can neither drop the write nor the call. */
 void crashOnPurpose();
 
-/** The handler of fatal signals (installed with SA_SIGINFO). */
-void onCrashSignal (int signalNumber, siginfo_t* info, void* context);
+/** The handler of fatal signals; context is the interrupted machine context. */
+void onCrashSignal (int signalNumber, void* context);
 
 /** The terminate handler: reports an uncaught exception, then aborts. */
 [[noreturn]] void onTerminate();

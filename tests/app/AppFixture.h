@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/MainComponent.h"
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "support/TestDisplay.h"
 #include "support/MessagePump.h"
-#include "tests/support/Scratch.h"
+#include "support/Scratch.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

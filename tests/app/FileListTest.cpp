@@ -1,5 +1,5 @@
 #include "app/FileList.h"
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "support/TestDisplay.h"
 
 #include <gtest/gtest.h>

@@ -75,8 +75,12 @@ TEST_F (MainComponentTest, OpensEveryFormatTheReadersKnow)
 
     juce::StringArray names { "tone.wav", "tone.aiff", "tone.flac", "tone.ogg" };
     for (const auto& name : names)
+    {
         if (name != "tone.wav")
+        {
             ASSERT_TRUE (app_test::writeTone (folder.getChildFile (name), 1.0, 48000.0, 1)) << name;
+        }
+    }
 
     // The compressed formats FFmpeg reads for us.
     const struct { const char* name; juce::StringArray options; } encoded[] = {

@@ -1,5 +1,5 @@
 #include "app/StartupSwitches.h"
-#include "tests/support/Scratch.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/Palette.h"
-#include "app/Theme.h"
+#include "ui/Palette.h"
+#include "ui/Theme.h"
 #include "services/AppFolders.h"
 #include "support/Scratch.h"
 

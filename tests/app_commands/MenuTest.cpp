@@ -1,7 +1,7 @@
 // The menus, walked item by item, and the state they take from the commands.
 #include "AppTestHost.h"
 
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
 using namespace app_test;
 

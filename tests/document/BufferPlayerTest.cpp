@@ -248,7 +248,9 @@ TEST_F (BufferPlayerTest, ScrubGlidesToTheTargetAtUpToFourTimesSpeed)
             EXPECT_GT (now, 40000) << "slowed down far from the target";
         }
         if (slowedDown)
+        {
             EXPECT_LE (advance, previous + 2) << "block " << b;
+        }
 
         fastest = std::max (fastest, advance);
         previous = advance;

@@ -117,7 +117,9 @@ inline void expectSameState (const DocumentState& a, const DocumentState& b, boo
 {
     EXPECT_EQ (a.samples, b.samples) << "samples";
     if (withLayout)
+    {
         EXPECT_EQ (a.layout, b.layout) << "layout object";
+    }
     EXPECT_EQ (a.cues, b.cues) << "cues";
     EXPECT_EQ (a.cursor, b.cursor) << "cursor";
     EXPECT_EQ (a.selStart, b.selStart) << "selStart";

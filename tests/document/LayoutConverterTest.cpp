@@ -1,7 +1,7 @@
 #include "DocumentFixtures.h"
 
 #include "document/LayoutConverter.h"
-#include "document/SincResampler.h"
+#include "dsp/SincResampler.h"
 
 #include <algorithm>
 

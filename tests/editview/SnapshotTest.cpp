@@ -3,8 +3,8 @@
 #include "DocumentFixture.h"
 #include "EditViewTestSupport.h"
 
-#include "app/Palette.h"
-#include "app/WavelotLook.h"
+#include "ui/Palette.h"
+#include "ui/WavelotLook.h"
 #include "editview/OverviewBar.h"
 #include "editview/TimeRuler.h"
 #include "editview/TransportPanel.h"

@@ -1,4 +1,4 @@
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "editview/TimeRuler.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "EditViewTestSupport.h"
 
-#include "app/Palette.h"
-#include "app/WavelotLook.h"
+#include "ui/Palette.h"
+#include "ui/WavelotLook.h"
 #include "editview/TransportPanel.h"
 
 #include <gtest/gtest.h>

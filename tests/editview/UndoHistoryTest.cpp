@@ -1,7 +1,7 @@
 #include "DocumentFixture.h"
 #include "EditViewTestSupport.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "editview/UndoHistory.h"
 
 #include <gtest/gtest.h>

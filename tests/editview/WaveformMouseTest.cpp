@@ -256,7 +256,9 @@ TEST_F (WaveformMouse, WheelZoomsAboutThePointerOrScrolls)
         EXPECT_EQ (doc.getViewStart(), c.after.s) << c.x << " " << c.dx << " " << c.dy;
         EXPECT_EQ (doc.getViewEnd(), c.after.e) << c.x << " " << c.dx << " " << c.dy;
         if (c.dx == 0)
+        {
             EXPECT_EQ (view.xToSample (c.x), underPointer);
+        }
     }
 }
 

@@ -3,7 +3,7 @@
 #include "DocumentFixture.h"
 #include "EditViewTestSupport.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "editview/WaveformView.h"
 
 #include <gtest/gtest.h>

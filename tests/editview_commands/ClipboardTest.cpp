@@ -2,7 +2,7 @@
 // copy to new, clipboard choice, and what a full disk leaves behind.
 #include "TestHost.h"
 
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 
 using namespace commands_test;
 

@@ -2,7 +2,7 @@
 // effect on a generated file and their status texts.
 #include "TestHost.h"
 
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 #include "editview/CueListModel.h"
 
 using namespace commands_test;

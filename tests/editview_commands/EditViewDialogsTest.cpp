@@ -4,7 +4,7 @@
 #include "document/TempFolder.h"
 #include "editview/CueListComponent.h"
 #include "editview/EditViewDialogs.h"
-#include "tests/support/Scratch.h"
+#include "support/Scratch.h"
 
 using namespace commands_test;
 

@@ -2,7 +2,7 @@
 // the clip's rate and channels, and a full disk.
 #include "TestHost.h"
 
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 
 using namespace commands_test;
 
@@ -66,7 +66,9 @@ TEST_F (MixPasteTest, TheThreeModes)
             EXPECT_FLOAT_EQ (channelOf (host.document, ch, c.cursor - 1, c.cursor)[0], docValue);
             EXPECT_FLOAT_EQ (channelOf (host.document, ch, c.cursor + 500, c.cursor + 501)[0], c.inside);
             if (c.cursor + 1000 < c.expectedLength)
+            {
                 EXPECT_FLOAT_EQ (channelOf (host.document, ch, c.cursor + 1000, c.cursor + 1001)[0], c.after);
+            }
         }
         EXPECT_EQ (host.document.getUndoNames(), juce::StringArray ("Mix Paste"));
     }

@@ -1,7 +1,7 @@
 // Cursor, selection, scroll and zoom moves, and the zero-crossing search.
 #include "TestHost.h"
 
-#include "app/CommandIds.h"
+#include "ui/CommandIds.h"
 
 using namespace commands_test;
 using namespace CommandIds;

@@ -204,7 +204,9 @@ TEST (AudioFileWriter, EveryPresetIsWrittenAndReadsBack)
             EXPECT_EQ (infoFrameMarker (bytes, tagSize), format.kbps < 1 ? "Xing" : "Info") << format.label;
             EXPECT_EQ (reader->lengthInSamples, (juce::int64) std::llround (length * reader->sampleRate / rate)) << format.label;
             if (format.kbps >= 128 || format.kbps < 1)
+            {
                 EXPECT_EQ (reader->sampleRate, rate) << format.label;
+            }
             continue;
         }
 

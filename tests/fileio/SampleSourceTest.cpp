@@ -1,5 +1,5 @@
-#include "document/SampleSource.h"
-#include "document/StreamResampler.h"
+#include "dsp/SampleSource.h"
+#include "dsp/StreamResampler.h"
 
 #include <gtest/gtest.h>
 

@@ -159,7 +159,9 @@ TEST (NoiseReduction, ProgressEvery64FramesAndCancelKeepsFinishedChannels)
         ++calls;
 
         if (calls == 1)
+        {
             EXPECT_NEAR (fraction, (63 * 512 - 1536) / 80000.0f, 1e-6f);
+        }
 
         return calls < 2;
     });

@@ -3,7 +3,7 @@
 // the framework's real boxes.
 #include "SavingTestSupport.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "app/WavelotApplication.h"
 #include "document/AudioFileWriter.h"
 #include "support/Scratch.h"

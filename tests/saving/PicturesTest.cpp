@@ -4,10 +4,10 @@
 
 #include "app/AboutArtwork.h"
 #include "app/AboutComponent.h"
-#include "app/Palette.h"
-#include "app/ProductInfo.h"
+#include "ui/Palette.h"
+#include "services/ProductInfo.h"
 #include "app/SaveOptions.h"
-#include "app/WavelotLook.h"
+#include "ui/WavelotLook.h"
 
 #include <gtest/gtest.h>
 

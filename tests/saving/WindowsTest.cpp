@@ -5,9 +5,9 @@
 
 #include "app/AboutComponent.h"
 #include "app/JuceSaveUi.h"
-#include "app/Palette.h"
+#include "ui/Palette.h"
 #include "app/SaveOptions.h"
-#include "app/WavelotLook.h"
+#include "ui/WavelotLook.h"
 #include "support/TestDisplay.h"
 
 #include <gtest/gtest.h>

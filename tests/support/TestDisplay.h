@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/WindowSystemSetup.h"
+#include "platform/WindowSystemSetup.h"
 
 #include <dlfcn.h>
 
@@ -14,7 +14,7 @@ namespace wavelot::test
     (a progress window, a dialog) would end the test. */
 inline void prepareTestDisplay()
 {
-    createWindowManagerAtoms();
+    platform::createWindowManagerAtoms();
 
     static bool installed = false;
     if (installed)

@@ -1,4 +1,4 @@
-#include "document/SampleSource.h"
+#include "dsp/SampleSource.h"
 
 #include <algorithm>
 

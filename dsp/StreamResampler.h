@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/SampleSource.h"
-#include "document/SincResampler.h"
+#include "dsp/SampleSource.h"
+#include "dsp/SincResampler.h"
 
 /** Delivers another SampleSource resampled to a target rate, block by block,
     for the export writer.

@@ -1,4 +1,4 @@
-#include "app/FittedDialog.h"
+#include "ui/FittedDialog.h"
 
 juce::DialogWindow* launchFittedDialog (juce::DialogWindow::LaunchOptions& options)
 {

@@ -1,6 +1,6 @@
-#include "editview/GlyphButton.h"
+#include "ui/GlyphButton.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
-#include "app/WavelotLook.h"
+#include "ui/WavelotLook.h"
 
-#include "app/Palette.h"
+#include "ui/Palette.h"
 
 #include <cmath>
 

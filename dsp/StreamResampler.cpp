@@ -1,4 +1,4 @@
-#include "document/StreamResampler.h"
+#include "dsp/StreamResampler.h"
 
 #include <algorithm>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace platform
+{
 /** Makes sure the X server knows the window-manager atoms that the
     framework's windows rely on.
 
@@ -12,3 +14,4 @@
     opens stays open for the life of the process, so a virtual server that
     resets when its last client leaves keeps the atoms. */
 void createWindowManagerAtoms();
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "app/ProductInfo.h"
+#include "services/ProductInfo.h"
 
 const juce::String& makerWebSite()
 {

@@ -1,10 +1,10 @@
-#include "app/WindowSystemSetup.h"
+#include "platform/WindowSystemSetup.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
 #include <unistd.h>
 
-void createWindowManagerAtoms()
+void platform::createWindowManagerAtoms()
 {
     static bool done = false;
     if (done)

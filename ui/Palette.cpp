@@ -1,4 +1,4 @@
-#include "app/Palette.h"
+#include "ui/Palette.h"
 
 juce::Colour Palette::window;
 juce::Colour Palette::field;

@@ -1,4 +1,4 @@
-#include "document/SincResampler.h"
+#include "dsp/SincResampler.h"
 
 #include <algorithm>
 #include <cmath>

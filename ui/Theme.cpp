@@ -1,7 +1,7 @@
-#include "app/Theme.h"
+#include "ui/Theme.h"
 
-#include "app/Palette.h"
-#include "app/WavelotLook.h"
+#include "ui/Palette.h"
+#include "ui/WavelotLook.h"
 #include "services/AppFolders.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
