@@ -8,6 +8,7 @@
 #include "editview/CueListModel.h"
 #include "editview/EditViewDialogs.h"
 #include "platform/DesktopOpen.h"
+#include "services/UnbuiltHook.h"
 #include "services/AppFolders.h"
 
 namespace
@@ -30,14 +31,14 @@ MainCommands::MainCommands (MainComponent& owner) : mc (owner)
     setApplicationCommandManagerToWatch (&commandManager);
     mc.addKeyListener (commandManager.getKeyMappings());
 
-    mc.waveformView.onContextMenu = [this] { showEditViewMenu(); };
-    mc.document.addChangeListener (this);
+    mc.getWaveformView().onContextMenu = [this] { showEditViewMenu(); };
+    mc.getDocument().addChangeListener (this);
 }
 
 MainCommands::~MainCommands()
 {
-    mc.document.removeChangeListener (this);
-    mc.waveformView.onContextMenu = nullptr;
+    mc.getDocument().removeChangeListener (this);
+    mc.getWaveformView().onContextMenu = nullptr;
     mc.removeKeyListener (commandManager.getKeyMappings());
 
     keysWindow.reset();
@@ -52,7 +53,7 @@ void MainCommands::showEditViewMenu()
 {
     const auto mouse = juce::Desktop::getMousePosition();
     dispatcher.makeEditViewMenu().showMenuAsync (juce::PopupMenu::Options()
-                                                     .withTargetComponent (&mc.waveformView)
+                                                     .withTargetComponent (&mc.getWaveformView())
                                                      .withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 }));
 }
 
@@ -84,8 +85,8 @@ void MainCommands::menuItemSelected (int itemId, int)
 
 //==============================================================================
 unsigned MainCommands::getBuiltFeatures() const                              { return builtFeatures; }
-AudioDocument& MainCommands::getDocument()                                   { return mc.document; }
-int MainCommands::getCurrentView() const                                     { return mc.currentView; }
+AudioDocument& MainCommands::getDocument()                                   { return mc.getDocument(); }
+int MainCommands::getCurrentView() const                                     { return mc.getCurrentView(); }
 
 void MainCommands::setView (int view)
 {
@@ -93,7 +94,7 @@ void MainCommands::setView (int view)
     refreshMenus();
 }
 
-void MainCommands::setStatus (const juce::String& text)                      { mc.transportPanel.setStatus (text); }
+void MainCommands::setStatus (const juce::String& text)                      { mc.setStatus (text); }
 
 void MainCommands::refreshMenus()
 {
@@ -103,35 +104,48 @@ void MainCommands::refreshMenus()
 
 void MainCommands::applyEdit (const std::function<void()>& edit)             { mc.applyEdit (edit); }
 void MainCommands::newFile()                                                 { mc.newFile(); }
-void MainCommands::closeCurrentFile()                                        { mc.closeFileAt (mc.currentFileIndex); }
+void MainCommands::closeCurrentFile()                                        { mc.closeFileAt (mc.currentFileIndex()); }
 void MainCommands::updateTitle()                                             { mc.updateTitle(); }
-void MainCommands::refreshFileList()                                         { mc.fileList.refresh(); }
-void MainCommands::clearTransportSource()                                    { mc.transport.setSource (nullptr); }
+void MainCommands::refreshFileList()                                         { mc.getFileList().refresh(); }
+void MainCommands::clearTransportSource()                                    { mc.getPlayback().detachPlayer(); }
 void MainCommands::attachPlayer()                                            { mc.attachPlayer(); }
 
-bool MainCommands::isPlaying() const                                         { return mc.transport.isPlaying(); }
-bool MainCommands::isPaused() const                                          { return mc.paused; }
+bool MainCommands::isPlaying() const                                         { return mc.getPlayback().isPlaying(); }
+bool MainCommands::isPaused() const                                          { return mc.getPlayback().isPaused(); }
 juce::int64 MainCommands::getPlayPosition() const                            { return mc.getPlayPosition(); }
 void MainCommands::stopTransport()                                           { mc.stopTransport(); }
 void MainCommands::play()                                                    { mc.play(); }
 void MainCommands::playRange (juce::int64 start, juce::int64 end, bool loop) { mc.playRange (start, end, loop); }
 void MainCommands::togglePause()                                             { mc.togglePause(); }
 void MainCommands::skipSeconds (double seconds)                              { mc.skipSeconds (seconds); }
-void MainCommands::setReturnPosition (juce::int64 position)                  { mc.returnPosition = position; }
+void MainCommands::setReturnPosition (juce::int64 position)                  { mc.getPlayback().setReturnPosition (position); }
+
+EditPositions MainCommands::getTargetPositions()                             { return EditPositions::of (mc.getDocument()); }
+
+void MainCommands::setTargetPositions (const EditPositions& positions)
+{
+    auto& document = mc.getDocument();
+    document.setCursor (positions.cursor);
+
+    document.setSelectionStart (positions.selStart);
+
+    document.setSelectionEnd (positions.selEnd);
+
+}
 
 void MainCommands::scrollViewTo (juce::int64 start)                          { mc.scrollViewTo (start); }
-void MainCommands::zoomViewAbout (double factor, juce::int64 anchor)         { mc.waveformView.zoomAbout (factor, anchor); }
+void MainCommands::zoomViewAbout (double factor, juce::int64 anchor)         { mc.getWaveformView().zoomAbout (factor, anchor); }
 void MainCommands::notifyViewChanged()                                       { mc.notifyViewChanged(); }
 
-bool MainCommands::isSpectralView() const                                    { return mc.waveformView.isSpectralView(); }
-void MainCommands::setSpectralView (bool on)                                 { mc.waveformView.setSpectralView (on); }
+bool MainCommands::isSpectralView() const                                    { return mc.getWaveformView().isSpectralView(); }
+void MainCommands::setSpectralView (bool on)                                 { mc.getWaveformView().setSpectralView (on); }
 void MainCommands::revealLogFolder()                                         { ::revealLogFolder(); }
 
-int MainCommands::getThemeSetting() const                                    { return mc.themeSetting; }
+int MainCommands::getThemeSetting() const                                    { return mc.getThemeSetting(); }
 
 void MainCommands::applyThemeSetting (int setting)
 {
-    mc.themeSetting = setting;
+    mc.setThemeSetting (setting);
     applyTheme (setting);
 }
 
@@ -144,11 +158,30 @@ void MainCommands::playToEnd()                                               { m
 void MainCommands::playLooped()                                              { mc.playLooped(); }
 void MainCommands::save()                                                    { mc.save (nullptr); }
 void MainCommands::saveAs (bool selectionOnly)                               { mc.saveAs (selectionOnly, nullptr); }
+void MainCommands::exportBetweenCues()                                       { reportUnbuiltHook ("exportBetweenCues"); }
+void MainCommands::batchProcess()                                            { reportUnbuiltHook ("batchProcess"); }
+void MainCommands::showConvertSampleTypeDialog()                             { reportUnbuiltHook ("showConvertSampleTypeDialog"); }
+void MainCommands::runEffect (int, bool)                                     { reportUnbuiltHook ("runEffect"); }
+void MainCommands::showGenerateDialog (int)                                  { reportUnbuiltHook ("showGenerateDialog"); }
+void MainCommands::showLoudnessStatistics()                                  { reportUnbuiltHook ("showLoudnessStatistics"); }
+void MainCommands::runAutoEdit()                                             { reportUnbuiltHook ("runAutoEdit"); }
+void MainCommands::toggleRecord()                                            { reportUnbuiltHook ("toggleRecord"); }
+void MainCommands::toggleMonitoring()                                        { reportUnbuiltHook ("toggleMonitoring"); }
+void MainCommands::openMicCheck()                                            { reportUnbuiltHook ("openMicCheck"); }
+void MainCommands::togglePunchAndRoll()                                      { reportUnbuiltHook ("togglePunchAndRoll"); }
+void MainCommands::setRecordInputPair (std::pair<int, int>)                  { reportUnbuiltHook ("setRecordInputPair"); }
+void MainCommands::newSession()                                              { reportUnbuiltHook ("newSession"); }
+void MainCommands::performClipCommand (int, juce::int64)                     { reportUnbuiltHook ("performClipCommand"); }
+void MainCommands::performMultitrackCommand (int)                            { reportUnbuiltHook ("performMultitrackCommand"); }
+void MainCommands::showPluginManager()                                       { reportUnbuiltHook ("showPluginManager"); }
+void MainCommands::openPluginEffect (int)                                    { reportUnbuiltHook ("openPluginEffect"); }
+void MainCommands::setAutomaticUpdateChecks (bool)                           { reportUnbuiltHook ("setAutomaticUpdateChecks"); }
+void MainCommands::checkForUpdates()                                         { reportUnbuiltHook ("checkForUpdates"); }
 void MainCommands::openWebsite()                                             { platform::openInDesktop (makerWebSite()); }
 
 void MainCommands::showAbout()
 {
-    if (! mc.headless)
+    if (! mc.isHeadless())
         showAboutBox (&mc);
 }
 
@@ -168,7 +201,7 @@ void MainCommands::changeListenerCallback (juce::ChangeBroadcaster*)
 //==============================================================================
 void MainCommands::showUndoHistory()
 {
-    UndoHistoryWindow::toggle (undoHistoryWindow, mc.document, mc, [this] (int n) { dispatcher.jumpToUndoStep (n); });
+    UndoHistoryWindow::toggle (undoHistoryWindow, mc.getDocument(), mc, [this] (int n) { dispatcher.jumpToUndoStep (n); });
     refreshMenus();
 }
 
@@ -186,7 +219,7 @@ void MainCommands::showCueList()
         return;
     }
 
-    cueListWindow = std::make_unique<CueWindow> (mc.document, [this] (juce::int64 p) { CueListModel::goTo (*this, p); });
+    cueListWindow = std::make_unique<CueWindow> (mc.getDocument(), [this] (juce::int64 p) { CueListModel::goTo (*this, p); });
     cueListWindow->onCloseRequest = [this]
     {
         juce::WeakReference<MainCommands> weak (this);
@@ -230,21 +263,21 @@ void MainCommands::showShortcuts()
 void MainCommands::showProperties()
 {
     juce::String title, text;
-    EditViewDialogs::propertiesText (mc.document, title, text);
+    EditViewDialogs::propertiesText (mc.getDocument(), title, text);
 
-    if (! mc.headless)
+    if (! mc.isHeadless())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
 }
 
 void MainCommands::showWarningBox (const juce::String& title, const juce::String& text)
 {
-    if (! mc.headless)
+    if (! mc.isHeadless())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", &mc);
 }
 
 void MainCommands::showTempFolderDialog()
 {
-    if (mc.headless)
+    if (mc.isHeadless())
         return;
 
     juce::WeakReference<MainCommands> weak (this);
@@ -291,9 +324,16 @@ void MainCommands::chooseTempFolder()
                                     });
 }
 
+void MainCommands::repeatMixPaste()
+{
+    repeatFlag = true;
+    showMixPasteDialog();
+    repeatFlag = false;
+}
+
 void MainCommands::showMixPasteDialog()
 {
-    if (clipboards.getCurrent().isEmpty() || ! mc.document.isLoaded() || mc.currentView != 0)
+    if (clipboards.getCurrent().isEmpty() || ! mc.getDocument().isLoaded() || mc.getCurrentView() != 0)
         return;
 
     const auto remembered = [this] (const char* key, double fallback)
@@ -313,11 +353,11 @@ void MainCommands::showMixPasteDialog()
         return;
     }
 
-    if (mixPasteDialogOpen || mc.headless)
+    if (mixPasteDialogOpen || mc.isHeadless())
         return;
 
     auto* window = new juce::AlertWindow (mixPasteTitle,
-                                          mc.document.hasSelection() ? "Applies to the selection." : "Applies to the whole file.",
+                                          mc.getDocument().hasSelection() ? "Applies to the selection." : "Applies to the whole file.",
                                           juce::MessageBoxIconType::NoIcon, &mc);
     window->addComboBox ("mode", { "Insert", "Overlap (mix)", "Replace" }, "Mode");
     window->getComboBoxComponent ("mode")->setSelectedItemIndex (juce::jlimit (0, 2, (int) mode), juce::dontSendNotification);

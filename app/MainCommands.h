@@ -31,19 +31,18 @@ public:
     explicit MainCommands (MainComponent& owner);
     ~MainCommands() override;
 
-    juce::ApplicationCommandManager commandManager;
-    Clipboards clipboards;
-    CommandDispatcher dispatcher { *this };
+    CommandDispatcher& getDispatcher() noexcept                        { return dispatcher; }
 
-    std::unique_ptr<UndoHistoryWindow> undoHistoryWindow;
-    std::unique_ptr<CueWindow> cueListWindow;
-    std::unique_ptr<KeysWindow> keysWindow;
+    /** The command windows while open (the Undo History window may be hidden). */
+    UndoHistoryWindow* getUndoHistoryWindow() const noexcept           { return undoHistoryWindow.get(); }
+    CueWindow* getCueListWindow() const noexcept                       { return cueListWindow.get(); }
+    KeysWindow* getKeysWindow() const noexcept                         { return keysWindow.get(); }
 
-    /** Dialog values kept under "title/key", as the effect dialogs keep theirs. */
-    std::map<juce::String, double> rememberedValues;
+    /** Keeps a dialog value under "title/key", as the dialogs keep theirs. */
+    void rememberValue (const juce::String& titleAndKey, double value)  { rememberedValues[titleAndKey] = value; }
 
-    /** While set, Mix Paste runs with its remembered values and shows no dialog. */
-    bool repeatFlag = false;
+    /** Runs Mix Paste again with its remembered values, showing no dialog. */
+    void repeatMixPaste();
 
     /** Shows the Edit View's right-click menu at the mouse. */
     void showEditViewMenu();
@@ -61,16 +60,9 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
     //==========================================================================
-    // CommandHost
-    juce::ApplicationCommandManager& getCommandManager() override     { return commandManager; }
-    unsigned getBuiltFeatures() const override;
+    // DocumentHost
     AudioDocument& getDocument() override;
     Clipboards& getClipboards() override                               { return clipboards; }
-    int getCurrentView() const override;
-    void setView (int view) override;
-    void setStatus (const juce::String& text) override;
-    void refreshMenus() override;
-
     void applyEdit (const std::function<void()>& edit) override;
     void newFile() override;
     void closeCurrentFile() override;
@@ -79,47 +71,100 @@ public:
     void clearTransportSource() override;
     void attachPlayer() override;
 
+    // ViewHost
+    int getCurrentView() const override;
+    void setView (int view) override;
+    void setStatus (const juce::String& text) override;
+    void refreshMenus() override;
+    EditPositions getTargetPositions() override;
+    void setTargetPositions (const EditPositions& positions) override;
+    void scrollViewTo (juce::int64 start) override;
+    void zoomViewAbout (double factor, juce::int64 anchor) override;
+    void zoomOut() override;
+    void zoomOutFull() override;
+    void zoomToSelection() override;
+    void notifyViewChanged() override;
+    bool isSpectralView() const override;
+    void setSpectralView (bool on) override;
+
+    // TransportHost
     bool isPlaying() const override;
     bool isPaused() const override;
     juce::int64 getPlayPosition() const override;
     void stopTransport() override;
     void play() override;
+    void playLooped() override;
+    void playToEnd() override;
     void playRange (juce::int64 start, juce::int64 end, bool loop) override;
     void togglePause() override;
     void skipSeconds (double seconds) override;
     void setReturnPosition (juce::int64 position) override;
 
-    void scrollViewTo (juce::int64 start) override;
-    void zoomViewAbout (double factor, juce::int64 anchor) override;
-    void notifyViewChanged() override;
-
+    // EditViewWindowsHost
     void showUndoHistory() override;
     void showCueList() override;
     void showProperties() override;
     void showShortcuts() override;
     void showTempFolderDialog() override;
     void showMixPasteDialog() override;
+    void showConvertSampleTypeDialog() override;
     void revealLogFolder() override;
-    bool isSpectralView() const override;
-    void setSpectralView (bool on) override;
 
+    // EffectsHost: not built yet.
+    int getLastEffect() const override                                 { return 0; }
+    void runEffect (int commandId, bool repeatWithoutDialog) override;
+    void showGenerateDialog (int commandId) override;
+    void showLoudnessStatistics() override;
+    bool hasNoiseProfile() const override                              { return false; }
+
+    // AutoEditHost: not built yet.
+    void runAutoEdit() override;
+
+    // RecordingHost and RecordingCommandsHost: not built yet; nothing records.
+    bool isRecording() const override                                  { return false; }
+    void toggleRecord() override;
+    bool isMonitoring() const override                                 { return false; }
+    void toggleMonitoring() override;
+    void openMicCheck() override;
+    void togglePunchAndRoll() override;
+    juce::StringArray getRecordInputNames() const override             { return {}; }
+    std::vector<std::pair<int, int>> getRecordInputPairs() const override { return {}; }
+    std::pair<int, int> getRecordInputPair() const override            { return { 0, 1 }; }
+    void setRecordInputPair (std::pair<int, int> pair) override;
+
+    // MultitrackHost and MultitrackCommandsHost: not built yet; the session is empty.
+    void newSession() override;
+    void performClipCommand (int commandId, juce::int64 fineStep) override;
+    void fillSessionState (CommandContext&) const override             {}
+    void performMultitrackCommand (int commandId) override;
+    void showPluginManager() override;
+    int getNumPluginEffects() const override                           { return 0; }
+    void openPluginEffect (int index) override;
+    juce::PopupMenu buildPluginsMenu() override                        { return {}; }
+
+    // ShellHost
+    juce::ApplicationCommandManager& getCommandManager() override     { return commandManager; }
+    unsigned getBuiltFeatures() const override;
     bool isCueListOpen() const override                                { return cueListWindow != nullptr; }
     bool isUndoHistoryVisible() const override;
+    void showAudioDeviceSettings() override;
+    void quit() override;
+    void showAbout() override;
+    void openWebsite() override;
     int getThemeSetting() const override;
     void applyThemeSetting (int setting) override;
 
+    // FileCommandsHost
     void chooseFileToOpen() override;
-    void showAudioDeviceSettings() override;
-    void quit() override;
-    void zoomOut() override;
-    void zoomOutFull() override;
-    void zoomToSelection() override;
-    void playToEnd() override;
-    void playLooped() override;
     void save() override;
     void saveAs (bool selectionOnly) override;
-    void showAbout() override;
-    void openWebsite() override;
+    void exportBetweenCues() override;
+    void batchProcess() override;
+
+    // UpdateCheckHost: not built yet.
+    bool getAutomaticUpdateChecks() const override                     { return true; }
+    void setAutomaticUpdateChecks (bool on) override;
+    void checkForUpdates() override;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -127,6 +172,21 @@ private:
     void showWarningBox (const juce::String& title, const juce::String& text);
 
     MainComponent& mc;
+
+    juce::ApplicationCommandManager commandManager;
+    Clipboards clipboards;
+    CommandDispatcher dispatcher { *this };
+
+    std::unique_ptr<UndoHistoryWindow> undoHistoryWindow;
+    std::unique_ptr<CueWindow> cueListWindow;
+    std::unique_ptr<KeysWindow> keysWindow;
+
+    /** Dialog values kept under "title/key", as the effect dialogs keep theirs. */
+    std::map<juce::String, double> rememberedValues;
+
+    /** While set, Mix Paste runs with its remembered values and shows no dialog. */
+    bool repeatFlag = false;
+
     std::unique_ptr<juce::FileChooser> tempFolderChooser;
     bool mixPasteDialogOpen = false;
 

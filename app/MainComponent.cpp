@@ -1,5 +1,6 @@
 #include "app/MainComponent.h"
 
+#include "app/AudioDeviceSettings.h"
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
 #include "ui/Palette.h"
@@ -12,27 +13,14 @@ MainComponent::MainComponent (bool isHeadless)
 {
     themeSetting = readThemeSetting();
 
-    // The live document's own entry in the list of open files.
-    openFiles.push_back (std::make_unique<AudioDocument>());
-
     registerAudioFileFormats (formatManager);
+    playback.openDefaultOutput();
 
-    // The system's default output, stereo, nothing restored from earlier
-    // runs; inputs are opened only when something needs them.
-    const auto deviceError = deviceManager.initialise (0, 2, nullptr, true);
-    if (deviceError.isNotEmpty())
-        juce::Logger::writeToLog ("Audio device could not be opened: " + deviceError);
-    else if (deviceManager.getCurrentAudioDevice() == nullptr)
-        juce::Logger::writeToLog ("Audio device could not be opened: no audio output device found");
-
-    deviceManager.addAudioCallback (&sourcePlayer);
-    sourcePlayer.setSource (&transport);
-
-    document.addChangeListener (this);
+    getDocument().addChangeListener (this);
 
     fileList.rowCount = [this] { return openFileCount(); };
     fileList.rowAt = [this] (int row) { return fileListRow (row); };
-    fileList.currentRow = [this] { return currentFileIndex; };
+    fileList.currentRow = [this] { return currentFileIndex(); };
     fileList.onSelect = [this] (int row) { switchToFile (row); };
     fileList.onClose = [this] (int row) { closeFileAt (row); };
     fileList.canDrag = [this] { return currentView == 1; };
@@ -58,9 +46,10 @@ MainComponent::MainComponent (bool isHeadless)
     waveformView.onCursorPlaced = [this]
     {
         // A click while playing (not looping) restarts playback at the click.
-        if (transport.isPlaying() && ! loopingPlayback)
+        if (playback.isPlaying() && ! playback.isLooping())
         {
-            returnPosition = document.getCursor();
+            auto& document = getDocument();
+            playback.setReturnPosition (document.getCursor());
             playRange (document.getCursor(), document.getLength(), false);
         }
     };
@@ -122,14 +111,10 @@ MainComponent::~MainComponent()
     stopTimer();
     juce::Desktop::getInstance().removeDarkModeSettingListener (this);
 
-    // Detach every source before the callbacks go, and the callbacks before
-    // any engine member is destroyed.
-    transport.stop();
-    transport.setSource (nullptr);
-    sourcePlayer.setSource (nullptr);
-    deviceManager.removeAudioCallback (&sourcePlayer);
-
-    document.removeChangeListener (this);
+    // The playback controller, destroyed after the views, stops and detaches
+    // its sources before its callback goes.
+    playback.stop();
+    getDocument().removeChangeListener (this);
 }
 
 void MainComponent::logTempFolder() const
@@ -181,6 +166,16 @@ void MainComponent::runTask (const juce::String& title, bool showProgressWindow,
 }
 
 //==============================================================================
+void MainComponent::setStatus (const juce::String& text)
+{
+    transportPanel.setStatus (text);
+}
+
+void MainComponent::setThemeSetting (int setting)
+{
+    themeSetting = setting;
+}
+
 void MainComponent::darkModeSettingChanged()
 {
     if (themeSetting == 0)
@@ -223,20 +218,15 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
 
 void MainComponent::showAudioDeviceSettings()
 {
-    // The selector sets its own height to what it shows; a viewport keeps
-    // the window at 500 x 400 and scrolls when there is more.
-    auto viewport = std::make_unique<juce::Viewport>();
-    viewport->setScrollBarsShown (true, false);
-    viewport->setSize (500, 400);
-
-    auto* selector = new juce::AudioDeviceSelectorComponent (deviceManager, 0, 2, 1, 2, false, false, true, false);
-    selector->setSize (500 - viewport->getScrollBarThickness(), 400);
-    viewport->setViewedComponent (selector, true);
-
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = "Audio Device Settings";
     options.dialogBackgroundColour = Palette::window;
-    options.content.setOwned (viewport.release());
+    options.content.setOwned (new AudioDeviceSettings (playback.getDeviceManager(),
+                                                       [safe = juce::Component::SafePointer<MainComponent> (this)]
+                                                       {
+                                                           return safe != nullptr ? safe->playback.describeMissingOutput()
+                                                                                  : juce::String();
+                                                       }));
     options.useNativeTitleBar = true;
     options.resizable = false;
     options.escapeKeyTriggersCloseButton = true;

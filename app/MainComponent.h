@@ -2,10 +2,10 @@
 
 #include "app/BackgroundTask.h"
 #include "app/FileList.h"
-#include "app/PlaybackTransport.h"
+#include "app/OpenFiles.h"
+#include "app/PlaybackController.h"
 #include "app/SaveFlow.h"
 #include "document/AudioDocument.h"
-#include "document/BufferPlayer.h"
 #include "editview/OverviewBar.h"
 #include "editview/PanelInfo.h"
 #include "editview/TransportPanel.h"
@@ -28,10 +28,11 @@ class MainCommands;
     user-interface clock and the listener of the document and of the
     desktop's dark mode.
 
-    Every open file of the Edit View is parked in openFiles except the
-    current one, whose state lives in `document`; switching files exchanges
-    whole states with AudioDocument::swapWith, so the views, the player and
-    every listener stay attached to the one `document` object.
+    The list of open files (OpenFiles) keeps the live document the views,
+    the player and every listener stay attached to; the playback controller
+    (PlaybackController) owns the audio device, the transport and the
+    player. Both work without a window; this component wires them to the
+    views and panels and says on the status line what they did.
 
     Built with headless true by the command-line test runs: no window, jobs
     run at once on the calling thread, and no message box is shown.
@@ -79,6 +80,10 @@ public:
     void attachPlayer();
     void setView (int view);
 
+    /** The starts of playback (and a scrub press, phase 0) go through the
+        playback controller. With no output device open they leave the
+        transport stopped, put PlaybackController::noOutputText on the status
+        line and log one line. */
     void play();
     void playLooped();
     void playToEnd();
@@ -102,6 +107,7 @@ public:
     juce::int64 selectionStart() const;
     juce::int64 selectionEnd() const;
     juce::int64 cursorPosition() const;
+    void setCursorPosition (juce::int64 position);
 
     bool isPlayingOrPaused() const;
 
@@ -123,14 +129,8 @@ public:
     void closeFileAt (int index);
     void closeCurrentFile();
     int openFileCount() const;
+    int currentFileIndex() const;
     PanelInfo panelInfo() const;
-
-    /** The document of an index: `document` for the current entry, else the parked entry. */
-    const AudioDocument* documentAt (int index) const;
-
-    /** How a document is named in titles and status texts: its file's name,
-        else its untitled name, else the given fallback. */
-    static juce::String documentName (const AudioDocument& doc, const juce::String& fallback);
 
     //==========================================================================
     // Opening audio files
@@ -178,33 +178,65 @@ public:
     void showAudioDeviceSettings();
 
     //==========================================================================
+    // The owned parts, for the commands and for tests
+
+    bool isHeadless() const noexcept                        { return headless; }
+
+    /** The live document of the Edit View (the same object while files are switched). */
+    AudioDocument& getDocument() noexcept                   { return openFiles.getLiveDocument(); }
+    const AudioDocument& getDocument() const noexcept       { return openFiles.getLiveDocument(); }
+
+    const OpenFiles& getOpenFiles() const noexcept          { return openFiles; }
+    PlaybackController& getPlayback() noexcept              { return playback; }
+    const PlaybackController& getPlayback() const noexcept  { return playback; }
+    juce::AudioFormatManager& getFormatManager() noexcept   { return formatManager; }
+
+    WaveformView& getWaveformView() noexcept                { return waveformView; }
+    TransportPanel& getTransportPanel() noexcept            { return transportPanel; }
+    FileList& getFileList() noexcept                        { return fileList; }
+    juce::MenuBarComponent* getMenuBar() noexcept           { return menuBar.get(); }
+
+    /** The command manager, menus, clipboards and command windows. */
+    MainCommands& getCommands() noexcept                    { return *commands; }
+
+    int getCurrentView() const noexcept                     { return currentView; }
+    int getThemeSetting() const noexcept                    { return themeSetting; }
+    void setThemeSetting (int setting);
+
+    /** Shows a text on the status line. */
+    void setStatus (const juce::String& text);
+
+    /** The status line at start. */
+    static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
+
+private:
+    struct OpenResults;
+
+    /** Reports a start that could not be heard: status line and one log line. */
+    void reportStart (PlaybackController::Start result);
+
+    void openFileDone (const juce::File& file, const std::shared_ptr<OpenResults>& results,
+                       bool ok, bool cancelled);
+    void deselect();
+    void showWarning (const juce::String& title, const juce::String& text);
+    void logTempFolder() const;
+    void refreshShownPosition (juce::int64 position);
+
     const bool headless;
     int currentView = 0;   // 0 the Edit View, the only view so far
+    int themeSetting = 0;
 
-    AudioDocument document;
-    std::vector<std::unique_ptr<AudioDocument>> openFiles;
-    int currentFileIndex = 0;
-
+    OpenFiles openFiles;
     juce::AudioFormatManager formatManager;
-    juce::AudioDeviceManager deviceManager;
-    juce::AudioSourcePlayer sourcePlayer;
-    PlaybackTransport transport;
-    BufferPlayer bufferPlayer { document };
-    double playerRate = 0.0;
+    PlaybackController playback { openFiles.getLiveDocument() };
 
     juce::TextButton editViewButton { "Edit View" };
     juce::TextButton openButton { "Open" };
-    WaveformView waveformView { document };
-    OverviewBar overviewBar { document, waveformView };
+    WaveformView waveformView { openFiles.getLiveDocument() };
+    OverviewBar overviewBar { openFiles.getLiveDocument(), waveformView };
     TransportPanel transportPanel;
     FileList fileList;
     juce::TooltipWindow tooltipWindow { this };
-
-    juce::int64 returnPosition = -1;
-    bool paused = false;
-    bool loopingPlayback = false;
-    bool scrubGesture = false;
-    int themeSetting = 0;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
 
@@ -213,19 +245,6 @@ public:
 
     /** The menu bar along the top of this component, showing the commands' menus. */
     std::unique_ptr<juce::MenuBarComponent> menuBar;
-
-    /** The status line at start. */
-    static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
-
-private:
-    struct OpenResults;
-
-    void openFileDone (const juce::File& file, const std::shared_ptr<OpenResults>& results,
-                       bool ok, bool cancelled);
-    void deselect();
-    void showWarning (const juce::String& title, const juce::String& text);
-    void logTempFolder() const;
-    void refreshShownPosition (juce::int64 position);
 
     // Defined where it is made; shared so the destructor needs no definition.
     class SaveHost;

@@ -9,11 +9,6 @@
 
 namespace
 {
-bool hasFile (const AudioDocument& doc)
-{
-    return doc.getFile().getFullPathName().isNotEmpty();
-}
-
 /** A rate as a plain number: 44100, or 22050.5. */
 juce::String rateText (double rate)
 {
@@ -21,42 +16,23 @@ juce::String rateText (double rate)
 }
 } // namespace
 
-juce::String MainComponent::documentName (const AudioDocument& doc, const juce::String& fallback)
-{
-    if (hasFile (doc))
-        return doc.getFile().getFileName();
-
-    return doc.getUntitledName().isNotEmpty() ? doc.getUntitledName() : fallback;
-}
-
-const AudioDocument* MainComponent::documentAt (int index) const
-{
-    if (index < 0 || index >= (int) openFiles.size())
-        return nullptr;
-
-    return index == currentFileIndex ? &document : openFiles[(size_t) index].get();
-}
-
 //==============================================================================
 void MainComponent::switchToFile (int index)
 {
-    if (index < 0 || index >= (int) openFiles.size())
+    if (index < 0 || index >= openFiles.getNumEntries())
         return;
 
-    if (index != currentFileIndex)
+    if (index != openFiles.getCurrentIndex())
     {
         stopTransport();
-        transport.setSource (nullptr);
+        playback.detachPlayer();
 
-        // Park the live file in its own entry, which brings the spare in;
-        // then bring the chosen file in, which leaves the spare in its entry.
-        document.swapWith (*openFiles[(size_t) currentFileIndex]);
-        document.swapWith (*openFiles[(size_t) index]);
-        currentFileIndex = index;
+        openFiles.switchTo (index);
+        auto& document = getDocument();
         document.sendChangeMessage();
 
-        transportPanel.setStatus (document.isLoaded() ? "Editing " + documentName (document, "Untitled")
-                                                      : juce::String ("New - press Record (Ctrl+Space), or paste"));
+        setStatus (document.isLoaded() ? "Editing " + OpenFiles::nameOf (document, "Untitled")
+                                       : juce::String ("New - press Record (Ctrl+Space), or paste"));
     }
 
     if (currentView == 1)
@@ -71,41 +47,32 @@ void MainComponent::switchToFile (int index)
 void MainComponent::newFile()
 {
     // An empty live document already serves as the new file.
-    if (! document.isLoaded())
+    if (! getDocument().isLoaded())
         return;
 
     stopTransport();
-    transport.setSource (nullptr);
+    playback.detachPlayer();
 
-    document.swapWith (*openFiles[(size_t) currentFileIndex]);
-    openFiles.push_back (std::make_unique<AudioDocument>());
-    currentFileIndex = (int) openFiles.size() - 1;
+    openFiles.addEmpty();
 
-    document.sendChangeMessage();
+    getDocument().sendChangeMessage();
     fileList.refresh();
 }
 
 void MainComponent::closeCurrentFile()
 {
     stopTransport();
-    transport.setSource (nullptr);
+    playback.detachPlayer();
 
-    document.clear();
-
-    if (openFiles.size() > 1)
-    {
-        // The file after the closed one becomes current, or the one before
-        // it when the closed file was the last.
-        openFiles.erase (openFiles.begin() + currentFileIndex);
-        currentFileIndex = juce::jmin (currentFileIndex, (int) openFiles.size() - 1);
-        document.swapWith (*openFiles[(size_t) currentFileIndex]);
-        document.sendChangeMessage();
-    }
+    const bool others = openFiles.getNumEntries() > 1;
+    openFiles.closeCurrent();
+    if (others)
+        getDocument().sendChangeMessage();
 
     attachPlayer();
     updateTitle();
     fileList.refresh();
-    transportPanel.setStatus ("Closed");
+    setStatus ("Closed");
 }
 
 void MainComponent::closeFileAt (int index)
@@ -114,21 +81,23 @@ void MainComponent::closeFileAt (int index)
 
     // The prompt's continuation runs only while the save roads, and so this
     // component, still exist.
-    if (currentFileIndex == index)
+    if (openFiles.getCurrentIndex() == index)
         askToSaveFile ([this] { closeCurrentFile(); });
 }
 
 int MainComponent::openFileCount() const
 {
-    // An empty untitled start counts as no file.
-    if (openFiles.size() == 1 && ! document.isLoaded())
-        return 0;
+    return openFiles.getCount();
+}
 
-    return (int) openFiles.size();
+int MainComponent::currentFileIndex() const
+{
+    return openFiles.getCurrentIndex();
 }
 
 PanelInfo MainComponent::panelInfo() const
 {
+    const auto& document = getDocument();
     PanelInfo info;
     info.hasAudio = document.isLoaded();
     info.sampleRate = document.getSampleRate();
@@ -139,7 +108,7 @@ PanelInfo MainComponent::panelInfo() const
 
     if (document.isLoaded())
     {
-        const auto bytes = hasFile (document) && document.getFile().existsAsFile() ? document.getFile().getSize() : (juce::int64) 0;
+        const auto bytes = OpenFiles::hasFile (document) && document.getFile().existsAsFile() ? document.getFile().getSize() : (juce::int64) 0;
         info.details = rateText (document.getSampleRate()) + " Hz  " + juce::String (document.getSourceBits()) + "-bit  "
                      + (document.getNumChannels() > 1 ? "Stereo" : "Mono") + "  "
                      + juce::File::descriptionOfSizeInBytes (bytes);
@@ -151,12 +120,12 @@ PanelInfo MainComponent::panelInfo() const
 FileList::Row MainComponent::fileListRow (int index) const
 {
     FileList::Row row;
-    const auto* doc = documentAt (index);
+    const auto* doc = openFiles.documentAt (index);
     if (doc == nullptr)
         return row;
 
     const bool loaded = doc->isLoaded();
-    row.name = loaded ? documentName (*doc, "Untitled")
+    row.name = loaded ? OpenFiles::nameOf (*doc, "Untitled")
                       : (doc->getUntitledName().isNotEmpty() ? doc->getUntitledName() : juce::String ("Untitled"));
     row.modified = loaded && doc->isModified();
     row.detail = loaded ? formatTime (doc->getLength(), doc->getSampleRate()) + "   " + juce::String (doc->getSampleRate() / 1000.0, 1)
@@ -168,6 +137,7 @@ FileList::Row MainComponent::fileListRow (int index) const
 //==============================================================================
 void MainComponent::chooseFileToOpen()
 {
+    const auto& document = getDocument();
     const auto start = document.getFile().existsAsFile() ? document.getFile().getParentDirectory()
                                                    : platform::userProfileFolder();
 
@@ -228,18 +198,13 @@ struct MainComponent::OpenResults
 
 void MainComponent::openFile (const juce::File& file, std::function<void()> continuation)
 {
-    // Paths are compared exactly: two files whose names differ only in
-    // letter case are two files.
-    for (int i = 0; i < (int) openFiles.size(); ++i)
+    const auto alreadyOpen = openFiles.indexOfFile (file);
+    if (alreadyOpen >= 0)
     {
-        const auto* doc = documentAt (i);
-        if (doc->isLoaded() && hasFile (*doc) && doc->getFile().getFullPathName() == file.getFullPathName())
-        {
-            switchToFile (i);
-            if (continuation)
-                continuation();
-            return;
-        }
+        switchToFile (alreadyOpen);
+        if (continuation)
+            continuation();
+        return;
     }
 
     stopTransport();
@@ -285,7 +250,8 @@ void MainComponent::openFileDone (const juce::File& file, const std::shared_ptr<
     }
 
     newFile();
-    transport.setSource (nullptr);
+    playback.detachPlayer();
+    auto& document = getDocument();
     document.loadStore (std::move (results->store), results->rate, results->bits, file, false);
 
     // A cue exactly at the end stays; one beyond it is dropped.
@@ -296,6 +262,7 @@ void MainComponent::openFileDone (const juce::File& file, const std::shared_ptr<
             kept.push_back (cue);
 
     document.setCues (std::move (kept));
+
     const auto lengthText = formatTime (document.getLength(), document.getSampleRate());
     juce::Logger::writeToLog ("Opened " + file.getFullPathName() + ": " + rateText (document.getSampleRate()) + " Hz, "
                               + juce::String (document.getSourceBits()) + "-bit, " + juce::String (document.getNumChannels())
@@ -306,7 +273,7 @@ void MainComponent::openFileDone (const juce::File& file, const std::shared_ptr<
     else
         attachPlayer();
 
-    transportPanel.setStatus ("Opened " + file.getFileName() + "  (" + lengthText + ")");
+    setStatus ("Opened " + file.getFileName() + "  (" + lengthText + ")");
     updateTitle();
     fileList.refresh();
 

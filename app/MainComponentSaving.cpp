@@ -10,19 +10,21 @@ class MainComponent::SaveHost : public SaveFlow::Host
 public:
     explicit SaveHost (MainComponent& owner) : mc (owner) {}
 
-    AudioDocument& liveDocument() override      { return mc.document; }
-    int numOpenFileEntries() override           { return (int) mc.openFiles.size(); }
-    int currentFileIndex() override             { return mc.currentFileIndex; }
+    AudioDocument& liveDocument() override      { return mc.getDocument(); }
+    int numOpenFileEntries() override           { return mc.openFiles.getNumEntries(); }
+    int currentFileIndex() override             { return mc.openFiles.getCurrentIndex(); }
 
     AudioDocument& documentAt (int index) override
     {
-        return index == mc.currentFileIndex ? mc.document : *mc.openFiles[(size_t) index];
+        auto* document = mc.openFiles.documentAt (index);
+        jassert (document != nullptr);
+        return *document;
     }
 
     void switchToFile (int index) override      { mc.switchToFile (index); }
     bool isRecording() override                 { return false; } // no recording in the editor yet
     void stopTransport() override               { mc.stopTransport(); }
-    void setStatus (const juce::String& text) override { mc.transportPanel.setStatus (text); }
+    void setStatus (const juce::String& text) override { mc.setStatus (text); }
 
     void updateTitle() override
     {
@@ -32,6 +34,13 @@ public:
         mc.fileList.refresh();
         mc.transportPanel.repaint();
     }
+
+    // No effect dialogs, clips or sessions exist in the editor yet: no
+    // dialog is ever open, no clip refers to a saved file, and there is no
+    // session to give up.
+    bool isEffectDialogOpen() override                          { return false; }
+    void syncClipsFromEdits (const juce::File&) override        {}
+    void askToSaveSession (SaveFlow::Continuation continuation) override { continuation(); }
 
     void runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
                   std::function<void (bool, bool)> completion) override

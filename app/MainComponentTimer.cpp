@@ -10,13 +10,13 @@ void MainComponent::refreshShownPosition (juce::int64 position)
 void MainComponent::timerCallback()
 {
     // Audio an edit replaced while it played is let go here, never on the audio thread.
-    bufferPlayer.releaseRetired();
+    playback.getBufferPlayer().releaseRetired();
 
-    bool active = isPlayingOrPaused();
-    const bool ended = bufferPlayer.isFinished();
+    const auto& document = getDocument();
+    bool active = playback.isPlayingOrPaused();
     juce::int64 shown;
 
-    if (transport.isPlaying() && ended)
+    if (playback.hasPlayedOut())
     {
         // A range that played out: stop, which puts the cursor back.
         stopTransport();
@@ -29,12 +29,12 @@ void MainComponent::timerCallback()
     }
 
     refreshShownPosition (shown);
-    transportPanel.setTransportState (transport.isPlaying(), paused, loopingPlayback);
+    transportPanel.setTransportState (playback.isPlaying(), playback.isPaused(), playback.isLooping());
 
-    if (transport.isPlaying())
+    if (playback.isPlaying())
     {
-        const auto [left, right] = bufferPlayer.takePeaks();
-        transportPanel.setLevels (left, right);
+        const auto peaks = playback.takePeaks();
+        transportPanel.setLevels (peaks.first, peaks.second);
 
         // The view pages along with playback.
         const auto position = getPlayPosition();
@@ -57,8 +57,8 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     fileList.refresh();
 
-    if (! isPlayingOrPaused())
-        refreshShownPosition (document.getCursor());
+    if (! playback.isPlayingOrPaused())
+        refreshShownPosition (getDocument().getCursor());
 
     transportPanel.repaint();
     updateTitle();
@@ -66,10 +66,11 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 
 juce::String MainComponent::titleText() const
 {
+    const auto& document = getDocument();
     if (! document.isLoaded())
         return "Wavelot";
 
-    return (document.isModified() ? "*" : "") + documentName (document, "Untitled Recording") + " - Wavelot";
+    return (document.isModified() ? "*" : "") + OpenFiles::nameOf (document, "Untitled Recording") + " - Wavelot";
 }
 
 void MainComponent::updateTitle()

@@ -1,13 +1,15 @@
-// Edits, the player and transport control of MainComponent.
+// Edits, the player and transport control of MainComponent: the playback
+// controller does the work, this side keeps the views and the status line
+// in step with it.
 #include "app/MainComponent.h"
 
 void MainComponent::applyEdit (const std::function<void()>& edit)
 {
-    if (! document.isLoaded())
+    if (! getDocument().isLoaded())
         return;
 
     stopTransport();
-    transport.setSource (nullptr);
+    playback.detachPlayer();
     edit();
     attachPlayer();
     updateTitle();
@@ -15,14 +17,10 @@ void MainComponent::applyEdit (const std::function<void()>& edit)
 
 void MainComponent::attachPlayer()
 {
-    transport.setSource (nullptr);
-
-    if (currentView == 0 && document.isLoaded())
-    {
-        // The transport converts from the document's own rate to the device's.
-        transport.setSource (&bufferPlayer, 0, nullptr, document.getSampleRate());
-        playerRate = document.getSampleRate();
-    }
+    if (currentView == 0)
+        playback.attachPlayer();
+    else
+        playback.detachPlayer();
 }
 
 void MainComponent::setView (int view)
@@ -46,96 +44,66 @@ void MainComponent::setView (int view)
 }
 
 //==============================================================================
+void MainComponent::reportStart (PlaybackController::Start result)
+{
+    if (result != PlaybackController::Start::noOutputDevice)
+        return;
+
+    // Nothing would be heard: say where to choose a device, and leave the
+    // transport (and so the Play button) stopped.
+    setStatus (PlaybackController::noOutputText);
+    juce::Logger::writeToLog ("Play refused: no audio output device is open");
+    transportPanel.setTransportState (playback.isPlaying(), playback.isPaused(), playback.isLooping());
+}
+
 bool MainComponent::isPlayingOrPaused() const
 {
-    return transport.isPlaying() || paused;
+    return playback.isPlayingOrPaused();
 }
 
 void MainComponent::play()
 {
-    returnPosition = cursorPosition();
-
-    if (selectionStart() < selectionEnd())
-        playRange (selectionStart(), selectionEnd(), false);
-    else
-        playRange (cursorPosition(), currentLength(), false);
+    reportStart (playback.play());
 }
 
 void MainComponent::playLooped()
 {
-    returnPosition = cursorPosition();
-
-    if (selectionStart() < selectionEnd())
-        playRange (selectionStart(), selectionEnd(), true);
-    else
-        playRange (0, currentLength(), true);
+    reportStart (playback.playLooped());
 }
 
 void MainComponent::playToEnd()
 {
-    returnPosition = cursorPosition();
-    const auto start = selectionStart() < selectionEnd() ? selectionStart() : cursorPosition();
-    playRange (start, currentLength(), false);
+    reportStart (playback.playToEnd());
 }
 
 void MainComponent::playRange (juce::int64 start, juce::int64 end, bool loop)
 {
-    if (! document.isLoaded())
-        return;
-
-    transport.stop();
-    paused = false;
-    loopingPlayback = loop;
-
-    bufferPlayer.playRange (start, end, loop);
-    transport.start();
+    reportStart (playback.playRange (start, end, loop));
 }
 
 void MainComponent::stopTransport()
 {
-    const bool wasActive = isPlayingOrPaused();
-    transport.stop();
-
-    bufferPlayer.stopScrub();
-    scrubGesture = false;
-    paused = false;
-    loopingPlayback = false;
-
-    if (wasActive && returnPosition >= 0)
-        document.setCursor (returnPosition);
-
-    returnPosition = -1;
+    playback.stop();
     notifyViewChanged();
 }
 
 void MainComponent::togglePause()
 {
-    if (paused)
-    {
-        paused = false;
-        transport.start();
-    }
-    else if (transport.isPlaying())
-    {
-        paused = true;
-        transport.stop();
-    }
+    playback.togglePause();
 }
 
 void MainComponent::skipSeconds (double seconds)
 {
+    auto& document = getDocument();
     if (! document.isLoaded())
+        return;
+
+    // While playing only the play head moves.
+    if (playback.skipPlayhead (seconds))
         return;
 
     const auto delta = (juce::int64) (document.getSampleRate() * seconds);
     const auto length = currentLength();
-
-    if (transport.isPlaying())
-    {
-        bufferPlayer.skip (delta);
-        return;
-    }
-
     const auto newPosition = juce::jlimit ((juce::int64) 0, juce::jmax (length, document.getCursor()), document.getCursor() + delta);
     document.setSelectionEnd (newPosition);
     document.setSelectionStart (newPosition);
@@ -149,61 +117,50 @@ void MainComponent::skipSeconds (double seconds)
 
 juce::int64 MainComponent::getPlayPosition() const
 {
-    if (! isPlayingOrPaused())
-        return -1;
-
-    return bufferPlayer.getNextReadPosition();
+    return playback.getPlayPosition();
 }
 
 void MainComponent::scrub (juce::int64 position, int phase)
 {
     if (phase == 0)
     {
-        if (! document.isLoaded())
-            return;
-
-        stopTransport();
-        if (std::abs (playerRate - document.getSampleRate()) > 0.5)
-            attachPlayer();
-
-        returnPosition = -1;
-        bufferPlayer.startScrub (position, document.getSampleRate());
-        transport.start();
-        scrubGesture = true;
+        const auto result = playback.startScrub (position);
+        if (result == PlaybackController::Start::started)
+            notifyViewChanged();
+        else
+            reportStart (result);
     }
     else if (phase == 1)
     {
-        if (scrubGesture)
-            bufferPlayer.setScrubTarget (position);
+        playback.moveScrub (position);
     }
-    else if (scrubGesture)
+    else if (playback.endScrub (position))
     {
         // The release leaves the cursor where the mouse let go.
-        stopTransport();
-        document.setCursor (position);
-        document.setSelectionEnd (position);
-        document.setSelectionStart (position);
-        document.sendChangeMessage();
+        getDocument().sendChangeMessage();
     }
 }
 
 void MainComponent::notifyViewChanged()
 {
-    document.sendChangeMessage();
+    getDocument().sendChangeMessage();
 }
 
 void MainComponent::deselect()
 {
+    auto& document = getDocument();
     document.setSelectionEnd (document.getCursor());
     document.setSelectionStart (document.getCursor());
+
     document.setEditChannels (3);
+
     document.sendChangeMessage();
 }
 
 void MainComponent::goToStart()
 {
     stopTransport();
-    document.setCursor (0);
+    setCursorPosition (0);
     deselect();
     waveformView.setViewStart (0);
 }
@@ -211,7 +168,7 @@ void MainComponent::goToStart()
 void MainComponent::goToEnd()
 {
     stopTransport();
-    document.setCursor (currentLength());
+    setCursorPosition (currentLength());
     deselect();
     waveformView.setViewStart (currentLength());
 }
@@ -225,6 +182,7 @@ void MainComponent::zoomIn()
 
 void MainComponent::zoomOut()
 {
+    const auto& document = getDocument();
     waveformView.zoomAbout (2.0, (document.getViewStart() + document.getViewEnd()) / 2);
 }
 
@@ -238,8 +196,11 @@ void MainComponent::zoomToSelection()
     if (selectionStart() >= selectionEnd())
         return;
 
+    auto& document = getDocument();
     document.setViewStart (document.getSelectionStart());
+
     document.setViewEnd (juce::jmax (document.getSelectionEnd(), document.getSelectionStart() + 16));
+
     document.sendChangeMessage();
 }
 
@@ -248,7 +209,8 @@ void MainComponent::scrollViewTo (juce::int64 position)
     waveformView.setViewStart (position);
 }
 
-juce::int64 MainComponent::currentLength() const     { return document.getLength(); }
-juce::int64 MainComponent::selectionStart() const    { return document.getSelectionStart(); }
-juce::int64 MainComponent::selectionEnd() const      { return document.getSelectionEnd(); }
-juce::int64 MainComponent::cursorPosition() const    { return document.getCursor(); }
+juce::int64 MainComponent::currentLength() const                 { return getDocument().getLength(); }
+juce::int64 MainComponent::selectionStart() const                { return getDocument().getSelectionStart(); }
+juce::int64 MainComponent::selectionEnd() const                  { return getDocument().getSelectionEnd(); }
+juce::int64 MainComponent::cursorPosition() const                { return getDocument().getCursor(); }
+void MainComponent::setCursorPosition (juce::int64 position)     { getDocument().setCursor (position); }

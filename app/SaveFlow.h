@@ -53,7 +53,7 @@ public:
         virtual void updateTitle() = 0;
 
         /** True while an effect's parameter dialog is open. */
-        virtual bool isEffectDialogOpen() { return false; }
+        virtual bool isEffectDialogOpen() = 0;
 
         /** Runs a document job, with a progress window when asked for; the
             completion gets (ok, cancelled) on the message thread. */
@@ -61,10 +61,10 @@ public:
                               std::function<void (bool ok, bool cancelled)> completion) = 0;
 
         /** Brings multitrack clips made from a file that was just saved up to date. */
-        virtual void syncClipsFromEdits (const juce::File&) {}
+        virtual void syncClipsFromEdits (const juce::File& savedFile) = 0;
 
         /** Runs the continuation when the multitrack session may be given up. */
-        virtual void askToSaveSession (Continuation continuation) { continuation(); }
+        virtual void askToSaveSession (Continuation continuation) = 0;
     };
 
     SaveFlow (Host& host, SaveUi& ui);

@@ -1,6 +1,7 @@
 #include "app/SaveRules.h"
 
 #include "document/AudioFileWriter.h"
+#include "document/CheckedWavAudioFormat.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -59,7 +60,7 @@ ExportTags readWavInfoTags (const juce::File& file)
     if (! file.hasFileExtension ("wav") || ! file.existsAsFile())
         return tags;
 
-    juce::WavAudioFormat wav;
+    CheckedWavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
     if (reader == nullptr)
         return tags;

@@ -13,7 +13,7 @@ int runSelfTests (MainComponent& mc, const juce::File& testFile)
 
     // A headless main component loads the file before openFile returns.
     mc.openFile (testFile, nullptr);
-    const auto& doc = mc.document;
+    const auto& doc = mc.getDocument();
     printCheck (failures, doc.isLoaded() && doc.getLength() > 0, "open " + testFile.getFileName(),
                 formatTime (doc.getLength(), doc.getSampleRate()));
 

@@ -18,13 +18,15 @@ juce::KeyPress press (int code, int modifiers = 0)
 
 void runCommand (MainComponent& mc, int id)
 {
-    mc.commands->commandManager.invokeDirectly (id, false);
+    mc.getCommands().getCommandManager().invokeDirectly (id, false);
 }
 
 void setSelection (AudioDocument& d, juce::int64 start, juce::int64 end)
 {
     d.setSelectionStart (start);
+
     d.setSelectionEnd (end);
+
 }
 
 void placeCursor (AudioDocument& d, juce::int64 p)
@@ -32,6 +34,7 @@ void placeCursor (AudioDocument& d, juce::int64 p)
     d.setSelectionEnd (p);
     d.setSelectionStart (p);
     d.setCursor (p);
+
 }
 
 float sampleAt (const AudioDocument& d, int channel, juce::int64 position)
@@ -44,7 +47,7 @@ float sampleAt (const AudioDocument& d, int channel, juce::int64 position)
 std::map<int, bool> editViewMenuStates (MainComponent& mc)
 {
     std::map<int, bool> states;
-    const auto menu = mc.commands->dispatcher.makeEditViewMenu();
+    const auto menu = mc.getCommands().getDispatcher().makeEditViewMenu();
 
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
         if (it.getItem().itemID != 0)
@@ -102,7 +105,7 @@ std::vector<KeyRow> keyMap()
 void checkKeyMap (MainComponent& mc, int& failures)
 {
     const auto rows = keyMap();
-    const auto* keys = mc.commands->commandManager.getKeyMappings();
+    const auto* keys = mc.getCommands().getCommandManager().getKeyMappings();
     juce::String mismatches;
 
     for (const auto& row : rows)
@@ -115,7 +118,7 @@ void checkKeyMap (MainComponent& mc, int& failures)
 
 void checkEditing (MainComponent& mc, int& failures)
 {
-    auto& d = mc.document;
+    auto& d = mc.getDocument();
     const auto R = (juce::int64) d.getSampleRate();
     const auto L0 = d.getLength();
     const auto time = [&] (juce::int64 samples) { return formatTime (samples, d.getSampleRate()); };
@@ -142,21 +145,19 @@ void checkEditing (MainComponent& mc, int& failures)
     runCommand (mc, 505);
     printCheck (failures, d.getLength() == L0 + R, "paste over a selection replaces it (same length)", {});
 
-    auto& clipboards = mc.commands->clipboards;
+    auto& clipboards = mc.getCommands().getClipboards();
     runCommand (mc, 510);
     printCheck (failures, clipboards.get (1).isEmpty() && clipboards.getCurrentIndex() == 1,
                 "Ctrl+2 switches to an empty clipboard 2", {});
 
     {
         runCommand (mc, 509);
-        auto& commands = *mc.commands;
-        commands.rememberedValues["Mix Paste/mode"] = 1;
-        commands.rememberedValues["Mix Paste/db"] = 0;
+        auto& commands = mc.getCommands();
+        commands.rememberValue ("Mix Paste/mode", 1);
+        commands.rememberValue ("Mix Paste/db", 0);
         placeCursor (d, 3 * R);
         const auto a = sampleAt (d, 0, 3 * R + 500);
-        commands.repeatFlag = true;
-        commands.showMixPasteDialog();
-        commands.repeatFlag = false;
+        commands.repeatMixPaste();
         const auto b = sampleAt (d, 0, 3 * R + 500);
         float c = 0.0f;
         makeLayout (clipboards.get (0).segments)->read (0, 500, 1, &c);
@@ -175,7 +176,7 @@ void checkEditing (MainComponent& mc, int& failures)
 
     runCommand (mc, 17);
     runCommand (mc, 16);
-    mc.commands->menuItemSelected (16, 0);
+    mc.getCommands().menuItemSelected (16, 0);
     runCommand (mc, 17);
     printCheck (failures, d.getLength() == 3 * R, "a menu click runs its command once (Edit > Undo undoes one step)",
                 time (d.getLength()));
@@ -212,7 +213,7 @@ void checkEditing (MainComponent& mc, int& failures)
 
 void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
 {
-    auto& d = mc.document;
+    auto& d = mc.getDocument();
     const auto R = (juce::int64) d.getSampleRate();
 
     setSelection (d, R, 2 * R);
@@ -223,7 +224,7 @@ void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
             missing << id << " ";
 
     // Save Selection As is enabled only once saving is part of the build.
-    const bool saving = (mc.commands->getBuiltFeatures() & Features::saving) != 0;
+    const bool saving = (mc.getCommands().getBuiltFeatures() & Features::saving) != 0;
     printCheck (failures, missing.isEmpty() && states[503] && states[572] && states[21] == saving,
                 "right-click menu has the edit commands, enabled with a selection", missing);
 
@@ -237,7 +238,7 @@ void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
     setSelection (d, R, 3 * R);
     runCommand (mc, 572);
     printCheck (failures, d.getLength() == 2 * R && d.getFile() == juce::File() && mc.openFileCount() == 2
-                              && mc.currentFileIndex == 1,
+                              && mc.currentFileIndex() == 1,
                 "Copy to New opens the selection as a second open file", formatTime (d.getLength(), d.getSampleRate()));
 
     mc.switchToFile (0);
@@ -249,8 +250,9 @@ void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
                 "...and switching again brings the new one back", {});
 
     d.setModified (false);
+
     runCommand (mc, 502);
-    printCheck (failures, mc.openFileCount() == 1 && mc.currentFileIndex == 0 && d.getFile() == f0 && d.getLength() == L2,
+    printCheck (failures, mc.openFileCount() == 1 && mc.currentFileIndex() == 0 && d.getFile() == f0 && d.getLength() == L2,
                 "Close closes only the file on screen; the other becomes active", {});
 }
 } // namespace SelfTestsEditing

@@ -1,13 +1,21 @@
 #include "document/AudioImport.h"
 
-#include "dsp/SincResampler.h"
+#include "document/CheckedFlacAudioFormat.h"
+#include "document/CheckedWavAudioFormat.h"
 #include "document/StoreWriter.h"
+#include "dsp/SincResampler.h"
+#include "platform/DamageReportingReader.h"
 #include "platform/FfmpegAudioFormat.h"
-#include "platform/FfmpegAudioReader.h"
+
+#include <cstring>
 
 namespace
 {
 constexpr int chunkSize = 65536;
+
+// The sample rates an import accepts; anything else is a damaged or hostile header.
+constexpr double minImportRate = 1000.0;
+constexpr double maxImportRate = 768000.0;
 
 const char* const unreadableText = "Unsupported or unreadable file";
 const char* const noAudioText = "File contains no audio";
@@ -46,14 +54,71 @@ juce::int64 samplesPresent (const juce::File& file, juce::AudioFormatManager& fo
 
     return reader.lengthInSamples;
 }
+
+// Sets every sample that is not a finite number to 0; returns how many were.
+juce::int64 silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int count)
+{
+    juce::int64 found = 0;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+
+        // A sample is not finite when its exponent bits are all set; the
+        // check on the bits runs as vector code over the whole chunk.
+        juce::uint32 any = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            juce::uint32 bits;
+            std::memcpy (&bits, data + i, sizeof (bits));
+            any |= (juce::uint32) ((bits & 0x7f800000u) == 0x7f800000u);
+        }
+
+        if (any == 0)
+            continue;
+
+        for (int i = 0; i < count; ++i)
+        {
+            if (! std::isfinite (data[i]))
+            {
+                data[i] = 0.0f;
+                ++found;
+            }
+        }
+    }
+    return found;
+}
+
+juce::String damageWarning (juce::int64 stoppedAt, const std::vector<DamageReportingReader::Hole>& holes, double rate)
+{
+    juce::StringArray sentences;
+
+    if (! holes.empty())
+    {
+        juce::int64 silent = 0;
+        for (const auto& hole : holes)
+            silent += hole.length;
+
+        auto text = "The file is damaged at " + timeText (holes.front().start, rate);
+        if (holes.size() > 1)
+            text << " and in " << (int) holes.size() - 1 << " more " << (holes.size() == 2 ? "place" : "places");
+        text << "; " << juce::String (std::llround ((double) silent * 1000.0 / rate))
+             << " ms there could not be read and are silent.";
+        sentences.add (text);
+    }
+
+    if (stoppedAt >= 0)
+        sentences.add ("The file is damaged at " + timeText (stoppedAt, rate) + "; the audio after that point could not be read.");
+
+    return sentences.joinIntoString (" ");
+}
 } // namespace
 
 void registerAudioFileFormats (juce::AudioFormatManager& formats)
 {
-    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new CheckedWavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
-    formats.registerFormat (new juce::FlacAudioFormat(), false);
-    formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+    formats.registerFormat (new CheckedFlacAudioFormat(), false);
+    formats.registerFormat (new FfmpegAudioFormat ("Ogg-Vorbis file", ".ogg"), false);
     formats.registerFormat (new FfmpegAudioFormat ("MP3 file", ".mp3"), false);
     formats.registerFormat (new FfmpegAudioFormat(), false);
 }
@@ -70,6 +135,12 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
         return {};
     }
 
+    if (reader->sampleRate < minImportRate || reader->sampleRate > maxImportRate)
+    {
+        error = "Unsupported sample rate " + juce::String ((juce::int64) std::llround (reader->sampleRate)) + " Hz";
+        return {};
+    }
+
     const juce::int64 length = reader->lengthInSamples;
     if (length <= 0)
     {
@@ -77,8 +148,8 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
         return {};
     }
 
-    // Where the audio really ends when the file was cut short; decoders
-    // report damage as they meet it.
+    // Where the audio really ends when the file was cut short; our own
+    // readers report damage as they meet it.
     juce::int64 end = samplesPresent (file, formats, *reader);
     if (end <= 0)
     {
@@ -86,7 +157,7 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
         return {};
     }
 
-    auto* decoded = dynamic_cast<FfmpegAudioReader*> (reader.get());
+    auto* damage = dynamic_cast<DamageReportingReader*> (reader.get());
 
     sourceRate = reader->sampleRate;
     sourceBits = (int) reader->bitsPerSample;
@@ -96,6 +167,7 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
 
     StoreWriter writer (channels);
     juce::AudioBuffer<float> buffer (channels, chunkSize);
+    juce::int64 nonFinite = 0;
 
     std::unique_ptr<SincResampler> resampler;
     std::vector<std::vector<float>> pending;
@@ -107,11 +179,16 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
         int count = (int) std::min<juce::int64> (chunkSize, end - start);
         reader->read (&buffer, 0, count, start, true, channels == 2);
 
-        if (decoded != nullptr && decoded->getDamagedPosition() >= 0 && decoded->getDamagedPosition() < start + count)
+        // The store ends where decoding broke off: its length comes from what
+        // decoded, never from the header alone.
+        if (damage != nullptr && damage->getStoppedPosition() >= 0 && damage->getStoppedPosition() < start + count)
         {
-            end = std::max (start, decoded->getDamagedPosition());
+            end = std::max (start, damage->getStoppedPosition());
             count = (int) (end - start);
         }
+
+        if (reader->usesFloatingPointData)
+            nonFinite += silenceNonFiniteSamples (buffer, count);
 
         bool written = true;
         if (resampler != nullptr)
@@ -167,9 +244,30 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
         return {};
     }
 
-    if (end < length && warning != nullptr)
-        *warning = "The file is damaged at " + timeText (end, sourceRate)
-                 + "; the audio after that point could not be read.";
+    juce::int64 stoppedAt = end < length ? end : -1;
+    std::vector<DamageReportingReader::Hole> holes;
+    if (damage != nullptr)
+    {
+        damage->finishReading();
+        if (damage->getStoppedPosition() >= 0)
+            stoppedAt = std::min (end, damage->getStoppedPosition());
+
+        for (const auto& hole : damage->getHoles())
+            if (hole.start < end)
+                holes.push_back ({ hole.start, std::min (hole.length, end - hole.start) });
+    }
+
+    if (warning != nullptr)
+    {
+        juce::StringArray sentences;
+        if (stoppedAt >= 0 || ! holes.empty())
+            sentences.add (damageWarning (stoppedAt, holes, reader->sampleRate));
+        if (nonFinite > 0)
+            sentences.add (juce::String (nonFinite) + (nonFinite == 1 ? " sample in the file was" : " samples in the file were")
+                           + " not a number and now " + (nonFinite == 1 ? "is" : "are") + " silent.");
+        if (! sentences.isEmpty())
+            *warning = sentences.joinIntoString (" ");
+    }
 
     if (convert)
         sourceRate = targetRate;

@@ -7,11 +7,14 @@
 #include <functional>
 
 /** Registers the readers every audio import uses, in this order: WAV (the
-    default), AIFF, FLAC and Ogg Vorbis from the framework, then MP3 and the
-    AAC / MPEG-4 family and Windows Media audio ("Media Foundation") through
-    FFmpeg. MP3 goes through FFmpeg rather than the framework's decoder, which
-    reads MPEG-2 files (22.05 kHz and below) at twice their length and keeps
-    the encoder's padding. */
+    default; the framework's reader behind our own chunk walk), AIFF from the
+    framework, FLAC through libFLAC with frames kept in place, then Ogg
+    Vorbis, MP3 and the AAC / MPEG-4 family and Windows Media audio ("Media
+    Foundation") through FFmpeg. MP3 goes through FFmpeg rather than the
+    framework's decoder, which reads MPEG-2 files (22.05 kHz and below) at
+    twice their length and keeps the encoder's padding; Ogg does because
+    FFmpeg places each page by its position, where the framework's reader
+    shifts the audio after damage. */
 void registerAudioFileFormats (juce::AudioFormatManager& formats);
 
 /** Decodes a whole audio file into a new sample store, keeping its first two
@@ -27,10 +30,17 @@ void registerAudioFileFormats (juce::AudioFormatManager& formats);
     progress (may be empty) is called after every 65,536-sample chunk with the
     fraction done and cancels the import by returning false.
 
-    A file that turns out to be damaged part-way (a decoding error, or a file
-    cut short) still imports: the store holds the audio up to the damage, and
-    warning (when given) receives a sentence telling the user where the file
-    was damaged. warning is left untouched otherwise.
+    A rate outside 1,000-768,000 Hz gives "Unsupported sample rate N Hz".
+
+    The store's length comes from what decodes, never from a header alone. A
+    file that turns out to be damaged part-way still imports, every sample at
+    its own place: where decoding broke off the store ends ("The file is
+    damaged at m:ss.mmm; the audio after that point could not be read."), and
+    where a reader could go on after damage the lost stretch is silent ("The
+    file is damaged at m:ss.mmm[ and in K more places]; N ms there could not
+    be read and are silent."). Samples that are not finite numbers become 0,
+    with one sentence saying how many. warning (when given) receives these
+    sentences, and is left untouched when there are none.
 
     Runs entirely on the calling thread. */
 std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::AudioFormatManager& formats,

@@ -84,8 +84,13 @@ void BufferPlayer::seek (juce::int64 newPosition)
 void BufferPlayer::skip (juce::int64 delta)
 {
     releaseRetired();
-    warmUp (std::max ((juce::int64) 0, getNextReadPosition() + delta));
-    skipRequest += delta;
+
+    // Each skip is kept inside the audio on its own, as the user sees it: the
+    // request holds the step that lands there from the position so far.
+    const auto from = getNextReadPosition();
+    const auto to = juce::jlimit ((juce::int64) 0, std::max (from, getTotalLength()), from + delta);
+    warmUp (to);
+    skipRequest += to - from;
 }
 
 bool BufferPlayer::isFinished() const noexcept

@@ -71,8 +71,8 @@ public:
     /** Continues playing (or scrubbing) from position. */
     void seek (juce::int64 position);
 
-    /** Moves the playing position by delta samples, kept inside the audio;
-        several skips before the next block add up. */
+    /** Moves the playing position by delta samples, each skip kept inside
+        the audio; several skips before the next block add up. */
     void skip (juce::int64 delta);
 
     /** True when the range has played out, a scrub was stopped, or there is

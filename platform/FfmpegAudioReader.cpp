@@ -16,13 +16,76 @@ namespace
 // A stream that ends this much short of the announced length is damaged.
 constexpr double shortfallSeconds = 0.2;
 
-// MPEG-4 durations come from the sample tables and edit lists and are exact.
-// Elsewhere the container's duration may be an estimate from the bitrate or
-// include the encoder's padding.
+juce::String containerName (const AVFormatContext* format)
+{
+    return format->iformat != nullptr ? format->iformat->name : "";
+}
+
+// MPEG-4 durations come from the sample tables and edit lists, FLAC's from its
+// stream header and Ogg's from the last page's position. Elsewhere the
+// container's duration may be an estimate from the bitrate or include the
+// encoder's padding.
 bool hasExactDuration (const AVFormatContext* format)
 {
-    const juce::String name (format->iformat != nullptr ? format->iformat->name : "");
-    return name.contains ("mov") || name.contains ("mp4");
+    const auto name = containerName (format);
+    return name.contains ("mov") || name.contains ("mp4") || name == "flac" || name == "ogg";
+}
+
+// FLAC frames and Ogg pages carry their own position in the stream.
+bool framesCarryTheirPosition (const AVFormatContext* format)
+{
+    const auto name = containerName (format);
+    return name == "flac" || name == "ogg";
+}
+
+// An Ogg stream ends with a complete page flagged as its last; a file cut
+// short ends without one. (Ogg headers announce no length, so this is how a
+// cut file shows.) Pages are at most 65,307 bytes long.
+bool oggEndsWithItsLastPage (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    const auto size = in.getTotalLength();
+    const auto from = std::max<juce::int64> (0, size - 2 * 65536);
+    juce::MemoryBlock tail;
+    if (! in.setPosition (from) || in.readIntoMemoryBlock (tail, (ssize_t) (size - from)) != (size_t) (size - from))
+        return false;
+
+    const auto* b = static_cast<const juce::uint8*> (tail.getData());
+    const auto length = (juce::int64) tail.getSize();
+
+    // "OggS" may also occur inside a page's data: every candidate is tried.
+    for (juce::int64 i = length - 27; i >= 0; --i)
+    {
+        if (b[i] != 'O' || b[i + 1] != 'g' || b[i + 2] != 'g' || b[i + 3] != 'S')
+            continue;
+
+        const int segments = b[i + 26];
+        if (i + 27 + segments > length)
+            continue;
+
+        juce::int64 body = 0;
+        for (int k = 0; k < segments; ++k)
+            body += b[i + 27 + k];
+
+        if (i + 27 + segments + body == length && (b[i + 5] & 0x04) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Opens a file with FFmpeg, allowing no protocol but local files and no
+// container but those the program reads through FFmpeg.
+int openInput (AVFormatContext** format, const juce::File& source)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set (&options, "protocol_whitelist", "file", 0);
+    av_dict_set (&options, "format_whitelist", FfmpegAudioReader::allowedContainers, 0);
+    const int result = avformat_open_input (format, source.getFullPathName().toRawUTF8(), nullptr, &options);
+    av_dict_free (&options);
+    return result;
 }
 } // namespace
 
@@ -40,7 +103,7 @@ struct FfmpegAudioReader::Decoder
 
     bool open (const juce::File& source)
     {
-        if (avformat_open_input (&format, source.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0)
+        if (openInput (&format, source) < 0)
             return false;
 
         if (avformat_find_stream_info (format, nullptr) < 0)
@@ -64,6 +127,10 @@ struct FfmpegAudioReader::Decoder
             return false;
 
         codec->pkt_timebase = stream->time_base;
+
+        // A FLAC frame whose checksum fails is damaged, not audio.
+        if (codecType->id == AV_CODEC_ID_FLAC)
+            codec->err_recognition |= AV_EF_CRCCHECK | AV_EF_EXPLODE;
         if (avcodec_open2 (codec, codecType, nullptr) < 0)
             return false;
 
@@ -110,6 +177,19 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
 
     std::unique_ptr<FfmpegAudioReader> reader (new FfmpegAudioReader (stream, formatName, std::move (decoder), source));
 
+    // Lossless streams know their real sample size; lossy ones report 16 bits.
+    const auto* codecpar = reader->decoder->stream->codecpar;
+    if (const auto* descriptor = avcodec_descriptor_get (codecpar->codec_id);
+        descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0 && codecpar->bits_per_raw_sample > 0)
+    {
+        // ... and integer ones hand out integer samples, as a file of theirs holds.
+        reader->bitsPerSample = (unsigned int) codecpar->bits_per_raw_sample;
+        const auto sampleFormat = av_get_packed_sample_fmt ((AVSampleFormat) codecpar->format);
+        reader->usesFloatingPointData = sampleFormat == AV_SAMPLE_FMT_FLT || sampleFormat == AV_SAMPLE_FMT_DBL;
+    }
+
+    reader->placeByTimestamp = framesCarryTheirPosition (reader->decoder->format);
+
     if (! reader->decodeFirstFrame())
     {
         reader->input = nullptr; // the caller keeps the stream on failure
@@ -117,6 +197,8 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
     }
 
     reader->computeLength();
+    if (containerName (reader->decoder->format) == "ogg")
+        reader->endsEarly = ! oggEndsWithItsLastPage (source);
     if (reader->lengthInSamples <= 0)
     {
         reader->input = nullptr;
@@ -149,9 +231,11 @@ bool FfmpegAudioReader::decodeFirstFrame()
 
 void FfmpegAudioReader::computeLength()
 {
-    // Where the container's duration cannot be trusted, the packets are
-    // counted (without decoding), less the padding they carry.
-    juce::int64 length = hasExactDuration (decoder->format) ? -1 : scanLength();
+    // Where the container's duration cannot be trusted or is missing, the
+    // packets are counted (without decoding), less the padding they carry.
+    const auto* timed = decoder->stream;
+    const bool exact = hasExactDuration (decoder->format) && timed->duration != AV_NOPTS_VALUE && timed->duration > 0;
+    juce::int64 length = exact ? -1 : scanLength();
 
     if (length <= 0)
     {
@@ -164,12 +248,22 @@ void FfmpegAudioReader::computeLength()
     }
 
     lengthInSamples = std::max<juce::int64> (0, length);
+    announcedLength = lengthInSamples;
+
+    // An MP3's Xing or VBRI header counts its frames: a file cut short
+    // announces more than it holds.
+    const auto* format = decoder->format;
+    const auto* stream = decoder->stream;
+    if (containerName (format) == "mp3" && format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM
+        && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        announcedLength = std::max<juce::int64> (announcedLength, av_rescale_rnd (stream->duration, (juce::int64) sampleRate * stream->time_base.num,
+                                                                     stream->time_base.den, AV_ROUND_DOWN));
 }
 
 juce::int64 FfmpegAudioReader::scanLength() const
 {
     Decoder scan;
-    if (avformat_open_input (&scan.format, file.getFullPathName().toRawUTF8(), nullptr, nullptr) < 0
+    if (openInput (&scan.format, file) < 0
         || avformat_find_stream_info (scan.format, nullptr) < 0
         || decoder->streamIndex >= (int) scan.format->nb_streams)
         return -1;
@@ -246,6 +340,14 @@ bool FfmpegAudioReader::readSamples (int* const* destChannels, int numDestChanne
         const auto& queue = queues[(size_t) std::min (i, (int) numChannels - 1)];
         std::copy_n (queue.data() + queueHead, available, dest);
         std::fill (dest + available, dest + numSamples, 0.0f);
+
+        // Integer samples (16 or 24 bits) scaled to floats scale back exactly.
+        if (! usesFloatingPointData)
+        {
+            auto* ints = destChannels[i] + startOffsetInDestBuffer;
+            for (int s = 0; s < numSamples; ++s)
+                ints[s] = (int) juce::jlimit (-2147483648.0f, 2147483520.0f, dest[s] * 2147483648.0f);
+        }
     }
 
     popFront (std::min (queued(), numSamples));
@@ -292,6 +394,8 @@ bool FfmpegAudioReader::restartFromBeginning()
 
     decoder = std::move (fresh);
     endOfStream = false;
+    lostPackets = false;
+    holes.clear();
     return true;
 }
 
@@ -329,8 +433,12 @@ bool FfmpegAudioReader::decodeNextFrame()
         }
         else if (result != AVERROR (EAGAIN) || d.drained)
         {
-            endStream (true);
-            return false;
+            if (! placeByTimestamp || d.drained)
+            {
+                endStream (true);
+                return false;
+            }
+            lostPackets = true;
         }
         else
         {
@@ -341,10 +449,14 @@ bool FfmpegAudioReader::decodeNextFrame()
                 avcodec_send_packet (d.codec, nullptr);
                 d.drained = true;
             }
-            else if (read < 0)
+            else if (read < 0 && ! placeByTimestamp)
             {
                 endStream (true);
                 return false;
+            }
+            else if (read < 0)
+            {
+                lostPackets = true;
             }
             else if (d.packet->stream_index == d.streamIndex)
             {
@@ -352,11 +464,13 @@ bool FfmpegAudioReader::decodeNextFrame()
                 const int sent = corrupt ? -1 : avcodec_send_packet (d.codec, d.packet);
                 av_packet_unref (d.packet);
 
-                if (sent < 0)
+                if (sent < 0 && ! placeByTimestamp)
                 {
                     endStream (true);
                     return false;
                 }
+                if (sent < 0)
+                    lostPackets = true;
             }
             else
             {
@@ -376,10 +490,10 @@ void FfmpegAudioReader::endStream (bool damaged)
 {
     endOfStream = true;
 
-    const juce::int64 end = queueStart + queued() - skip;
-    const bool endedShort = end < lengthInSamples - (juce::int64) (shortfallSeconds * sampleRate);
+    const juce::int64 end = decodePosition();
+    const bool endedShort = end < announcedLength - (juce::int64) (shortfallSeconds * sampleRate);
 
-    if ((damaged || endedShort) && (damagedAt < 0 || end < damagedAt))
+    if ((damaged || endedShort || endsEarly) && (damagedAt < 0 || end < damagedAt))
         damagedAt = end;
 }
 
@@ -402,7 +516,13 @@ void FfmpegAudioReader::takeFrame()
 
     const auto format = (AVSampleFormat) frame->format;
 
-    if (format == AV_SAMPLE_FMT_FLTP)
+    // Where the frame belongs: frames a damaged stretch overlaps lose their
+    // first samples, and the gap before a frame after a lost one reads as silence.
+    const int from = placeByTimestamp ? placeFrame (frame->best_effort_timestamp, frames) : 0;
+    if (from >= frames)
+        return;
+
+    if (format == AV_SAMPLE_FMT_FLTP && from == 0)
     {
         appendPlanar (reinterpret_cast<const float* const*> (frame->extended_data), frames, frameChannels);
         return;
@@ -418,7 +538,12 @@ void FfmpegAudioReader::takeFrame()
 
     int available = frames;
 
-    if (format == AV_SAMPLE_FMT_FLT)
+    if (format == AV_SAMPLE_FMT_FLTP)
+    {
+        for (int c = 0; c < frameChannels; ++c)
+            std::copy_n (reinterpret_cast<const float*> (frame->extended_data[c]), frames, planes[(size_t) c]);
+    }
+    else if (format == AV_SAMPLE_FMT_FLT)
     {
         const auto* interleaved = reinterpret_cast<const float*> (frame->extended_data[0]);
         for (int i = 0; i < frames; ++i)
@@ -455,7 +580,65 @@ void FfmpegAudioReader::takeFrame()
         available = converted;
     }
 
-    appendPlanar (planes.data(), available, frameChannels);
+    if (from > 0)
+        for (auto*& plane : planes)
+            plane += std::min (from, available);
+
+    appendPlanar (planes.data(), std::max (0, available - from), frameChannels);
+}
+
+int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames)
+{
+    if (timestamp == AV_NOPTS_VALUE)
+        return 0;
+
+    if (! hasFirstTimestamp && holes.empty() && decodePosition() == 0)
+    {
+        firstTimestamp = timestamp;
+        hasFirstTimestamp = true;
+    }
+    if (! hasFirstTimestamp)
+        return 0;
+
+    const auto* stream = decoder->stream;
+    const auto position = av_rescale_q (timestamp - firstTimestamp, stream->time_base, AVRational { 1, (int) sampleRate });
+    const auto expected = decodePosition();
+    const bool lost = std::exchange (lostPackets, false);
+
+    // Only a gap of more than a couple of samples is damage; rounding of the
+    // time stamps is not.
+    if (position > expected + 2)
+    {
+        auto gap = position - expected;
+        holes.push_back ({ expected, gap });
+        while (gap > 0)
+        {
+            const int n = (int) std::min<juce::int64> (gap, 65536);
+            silence.assign ((size_t) n, 0.0f);
+            std::vector<const float*> planes (queues.size(), silence.data());
+            appendPlanar (planes.data(), n, (int) queues.size());
+            gap -= n;
+        }
+        return 0;
+    }
+
+    // After a loss the decoder may give a frame that starts before the audio
+    // already kept: its overlap is dropped so that nothing moves.
+    if (lost && position < expected)
+        return (int) std::min<juce::int64> (frames, expected - position);
+
+    return 0;
+}
+
+void FfmpegAudioReader::finishReading()
+{
+    while (! endOfStream)
+    {
+        queueStart += queued();
+        clearQueues();
+        if (! decodeNextFrame())
+            break;
+    }
 }
 
 void FfmpegAudioReader::appendPlanar (const float* const* data, int frames, int frameChannels)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DamageReportingReader.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -19,9 +21,19 @@
 
     A decoding error ends the stream there: the rest reads as silence and
     getDamagedPosition() tells where it happened. A stream that ends well short
-    of the length its container announced counts as damaged at its end, too.
+    of the length its container announced (an MP3's Xing header included)
+    counts as damaged at its end, too, as does an Ogg file whose last page is
+    missing or incomplete. In FLAC and Ogg, whose frames carry
+    their own position, a frame that cannot be decoded is a hole instead: the
+    decode goes on, the next good frame lands where its position says, and the
+    gap reads as silence (getHoles()).
+
+    Only files go in: FFmpeg may open no protocol but "file" and no container
+    but those the program reads through it, so a playlist or a reference file
+    under an audio name is refused as unreadable.
 */
-class FfmpegAudioReader : public juce::AudioFormatReader
+class FfmpegAudioReader : public juce::AudioFormatReader,
+                          public DamageReportingReader
 {
 public:
     /** Opens the file behind the stream, or returns nullptr (and leaves the
@@ -37,6 +49,13 @@ public:
     /** The sample index at which decoding broke off because the file is
         damaged, or -1 while no damage has been met. */
     juce::int64 getDamagedPosition() const noexcept { return damagedAt; }
+
+    juce::int64 getStoppedPosition() const override { return damagedAt; }
+    const std::vector<Hole>& getHoles() const override { return holes; }
+    void finishReading() override;
+
+    /** The containers FFmpeg may open for us (its demuxer names). */
+    static constexpr const char* allowedContainers = "mov,aac,asf,mp3,flac,ogg";
 
     /** How often the decoder was repositioned (demuxer seeks and restarts). */
     int getRepositionCount() const noexcept { return repositionCount; }
@@ -68,6 +87,8 @@ private:
     void popFront (int count);
     void clearQueues();
     void appendPlanar (const float* const* data, int frames, int frameChannels);
+    int placeFrame (juce::int64 timestamp, int frames);
+    juce::int64 decodePosition() const noexcept { return queueStart + queued() - skip; }
 
     std::unique_ptr<Decoder> decoder;
     juce::File file;
@@ -78,7 +99,18 @@ private:
     juce::int64 skip = 0;
     bool endOfStream = false;
     juce::int64 damagedAt = -1;
+    juce::int64 announcedLength = 0;
+    bool endsEarly = false; // the file was cut short, whatever its header says
     int repositionCount = 0;
+
+    // FLAC and Ogg: frames are placed by their time stamps, and a frame that
+    // cannot be decoded leaves a hole of silence.
+    bool placeByTimestamp = false;
+    juce::int64 firstTimestamp = 0;
+    bool hasFirstTimestamp = false;
+    bool lostPackets = false;
+    std::vector<Hole> holes;
+    std::vector<float> silence;
 
     std::vector<std::vector<float>> convertBuffers;
 

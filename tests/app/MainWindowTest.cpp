@@ -3,6 +3,7 @@
 #include "tests/app/AppFixture.h"
 #include "support/Pictures.h"
 
+#include "app/AudioDeviceSettings.h"
 #include "app/WavelotApplication.h"
 #include "document/TempFolder.h"
 
@@ -32,19 +33,19 @@ void showAndShoot (bool dark, const juce::File& audio, const juce::String& pictu
         EXPECT_EQ (window.getName(), "Wavelot");
         EXPECT_EQ (mc.getWidth(), 1100);
         EXPECT_EQ (mc.getHeight(), 680);
-        EXPECT_FALSE (mc.headless);
+        EXPECT_FALSE (mc.isHeadless());
 
         mc.openFile (audio, nullptr);
-        ASSERT_TRUE (pumpUntil ([&] { return mc.document.isLoaded() && window.getName() == "call.wav - Wavelot"; }));
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded() && window.getName() == "call.wav - Wavelot"; }));
         EXPECT_EQ (mc.openFileCount(), 1);
         EXPECT_EQ (mc.fileListRow (0).name, "call.wav");
-        EXPECT_TRUE (mc.transportPanel.getStatus().startsWith ("Opened call.wav  ("));
+        EXPECT_TRUE (mc.getTransportPanel().getStatus().startsWith ("Opened call.wav  ("));
 
         // A selection and a cursor, so the picture shows them.
-        mc.document.setSelectionStart (44100);
-        mc.document.setSelectionEnd (2 * 44100);
-        mc.document.setCursor (44100);
-        mc.document.sendChangeMessage();
+        mc.getDocument().setSelectionStart (44100);
+        mc.getDocument().setSelectionEnd (2 * 44100);
+        mc.getDocument().setCursor (44100);
+        mc.getDocument().sendChangeMessage();
         wavelot::test::pumpFor (200);
 
         const auto image = mc.createComponentSnapshot (mc.getLocalBounds());
@@ -67,7 +68,10 @@ void showAndShoot (bool dark, const juce::File& audio, const juce::String& pictu
             return dialog != nullptr;
         }, 3000);
         ASSERT_NE (dialog, nullptr);
-        EXPECT_NE (dynamic_cast<juce::Viewport*> (dialog->getContentComponent()), nullptr);
+        auto* settings = dynamic_cast<AudioDeviceSettings*> (dialog->getContentComponent());
+        ASSERT_NE (settings, nullptr);
+        EXPECT_EQ (settings->getExplanation().isEmpty(), mc.getPlayback().hasOutputDevice())
+            << "without an output the window says why nothing is listed";
         EXPECT_FALSE (dialog->isResizable());
         EXPECT_TRUE (static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
         pumpUntil ([] { return juce::TopLevelWindow::getNumTopLevelWindows() == 1; }, 3000);
@@ -102,8 +106,8 @@ TEST_F (MainComponentTest, ASecondStartsFileOpensInTheRunningWindow)
     EXPECT_EQ (mc.openFileCount(), 0);
 
     app.anotherInstanceStarted ("  \"" + audio.getFullPathName() + "\" ");
-    ASSERT_TRUE (pumpUntil ([&] { return mc.document.isLoaded(); }));
-    EXPECT_EQ (mc.document.getFile(), audio);
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));
+    EXPECT_EQ (mc.getDocument().getFile(), audio);
 
     app.mainWindow.reset();
 }

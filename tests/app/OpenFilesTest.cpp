@@ -22,10 +22,10 @@ TEST_F (MainComponentTest, StartsEmptyAndReady)
 
     EXPECT_EQ (mc.getWidth(), 1100);
     EXPECT_EQ (mc.getHeight(), 680);
-    EXPECT_EQ (mc.transportPanel.getStatus(), "Ready  -  Wavelot by Orvanel");
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Ready  -  Wavelot by Orvanel");
     EXPECT_EQ (mc.openFileCount(), 0);
-    EXPECT_EQ (mc.openFiles.size(), 1u);
-    EXPECT_FALSE (mc.document.isLoaded());
+    EXPECT_EQ ((size_t) mc.getOpenFiles().getNumEntries(), 1u);
+    EXPECT_FALSE (mc.getDocument().isLoaded());
     EXPECT_EQ (mc.titleText(), "Wavelot");
     EXPECT_TRUE (mc.isTimerRunning());
     EXPECT_EQ (mc.getTimerInterval(), 33);
@@ -47,13 +47,13 @@ TEST_F (MainComponentTest, OpensAWavIntoTheEmptyEntryWithItsDetails)
 
     openNow (mc, file);
 
-    ASSERT_TRUE (mc.document.isLoaded());
-    EXPECT_EQ (mc.document.getLength(), 110250);
-    EXPECT_EQ (mc.document.getFile(), file);
-    EXPECT_FALSE (mc.document.isModified());
-    EXPECT_EQ (mc.openFiles.size(), 1u) << "the empty start entry is reused";
+    ASSERT_TRUE (mc.getDocument().isLoaded());
+    EXPECT_EQ (mc.getDocument().getLength(), 110250);
+    EXPECT_EQ (mc.getDocument().getFile(), file);
+    EXPECT_FALSE (mc.getDocument().isModified());
+    EXPECT_EQ ((size_t) mc.getOpenFiles().getNumEntries(), 1u) << "the empty start entry is reused";
     EXPECT_EQ (mc.openFileCount(), 1);
-    EXPECT_EQ (mc.transportPanel.getStatus(), "Opened call.wav  (0:02.500)");
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Opened call.wav  (0:02.500)");
     EXPECT_EQ (mc.titleText(), "call.wav - Wavelot");
 
     const auto row = mc.fileListRow (0);
@@ -65,7 +65,7 @@ TEST_F (MainComponentTest, OpensAWavIntoTheEmptyEntryWithItsDetails)
     EXPECT_EQ (info.details, "44100 Hz  16-bit  Stereo  " + juce::File::descriptionOfSizeInBytes (file.getSize()));
 
     // The player is attached at the document's rate.
-    EXPECT_EQ (mc.playerRate, 44100.0);
+    EXPECT_EQ (mc.getPlayback().getPlayerRate(), 44100.0);
 }
 
 TEST_F (MainComponentTest, OpensEveryFormatTheReadersKnow)
@@ -99,14 +99,14 @@ TEST_F (MainComponentTest, OpensEveryFormatTheReadersKnow)
     {
         SCOPED_TRACE (names[i].toStdString());
         openNow (mc, folder.getChildFile (names[i]));
-        EXPECT_EQ (mc.currentFileIndex, i);
-        EXPECT_TRUE (mc.document.isLoaded());
-        EXPECT_EQ (mc.document.getFile().getFileName(), names[i]);
-        EXPECT_EQ (mc.document.getSampleRate(), 48000.0);
-        EXPECT_EQ (mc.document.getNumChannels(), 1);
+        EXPECT_EQ (mc.currentFileIndex(), i);
+        EXPECT_TRUE (mc.getDocument().isLoaded());
+        EXPECT_EQ (mc.getDocument().getFile().getFileName(), names[i]);
+        EXPECT_EQ (mc.getDocument().getSampleRate(), 48000.0);
+        EXPECT_EQ (mc.getDocument().getNumChannels(), 1);
         // Lossy encoders add or trim a little at the ends.
-        EXPECT_NEAR ((double) mc.document.getLength(), 48000.0, 3000.0);
-        EXPECT_TRUE (mc.transportPanel.getStatus().startsWith ("Opened " + names[i] + "  (0:0"));
+        EXPECT_NEAR ((double) mc.getDocument().getLength(), 48000.0, 3000.0);
+        EXPECT_TRUE (mc.getTransportPanel().getStatus().startsWith ("Opened " + names[i] + "  (0:0"));
     }
 
     EXPECT_EQ (mc.openFileCount(), names.size());
@@ -117,16 +117,16 @@ TEST_F (MainComponentTest, AnUnreadableFileChangesNothing)
     MainComponent mc (true);
     const auto good = makeWav ("good.wav", 1.0);
     openNow (mc, good);
-    const auto status = mc.transportPanel.getStatus();
+    const auto status = mc.getTransportPanel().getStatus();
 
     const auto text = folder.getChildFile ("notes.wav");
     ASSERT_TRUE (text.replaceWithText ("this is not audio at all, only text pretending to be a wave file"));
 
     openNow (mc, text);
     EXPECT_EQ (mc.openFileCount(), 1);
-    EXPECT_EQ (mc.currentFileIndex, 0);
-    EXPECT_EQ (mc.document.getFile(), good);
-    EXPECT_EQ (mc.transportPanel.getStatus(), status);
+    EXPECT_EQ (mc.currentFileIndex(), 0);
+    EXPECT_EQ (mc.getDocument().getFile(), good);
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), status);
 
     // A file gone since it was chosen fails the same way.
     openNow (mc, folder.getChildFile ("gone.wav"));
@@ -148,9 +148,9 @@ TEST_F (MainComponentTest, AFileDamagedPartWayOpensUpToTheDamage)
     ASSERT_TRUE (mp3.replaceWithData (data.getData(), data.getSize()));
 
     openNow (mc, mp3);
-    ASSERT_TRUE (mc.document.isLoaded());
-    EXPECT_GT (mc.document.getLength(), 44100);
-    EXPECT_LT (mc.document.getLength(), 4 * 44100);
+    ASSERT_TRUE (mc.getDocument().isLoaded());
+    EXPECT_GT (mc.getDocument().getLength(), 44100);
+    EXPECT_LT (mc.getDocument().getLength(), 4 * 44100);
 }
 
 TEST_F (MainComponentTest, OpeningAnOpenFileSwitchesToItButCaseMakesADifferentFile)
@@ -162,18 +162,18 @@ TEST_F (MainComponentTest, OpeningAnOpenFileSwitchesToItButCaseMakesADifferentFi
 
     openNow (mc, lower);
     openNow (mc, other);
-    ASSERT_EQ (mc.currentFileIndex, 1);
+    ASSERT_EQ (mc.currentFileIndex(), 1);
 
     openNow (mc, lower);
     EXPECT_EQ (mc.openFileCount(), 2);
-    EXPECT_EQ (mc.currentFileIndex, 0);
-    EXPECT_EQ (mc.transportPanel.getStatus(), "Editing call.wav");
+    EXPECT_EQ (mc.currentFileIndex(), 0);
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Editing call.wav");
 
     // On Linux these are two files.
     openNow (mc, upper);
     EXPECT_EQ (mc.openFileCount(), 3);
-    EXPECT_EQ (mc.currentFileIndex, 2);
-    EXPECT_EQ (mc.document.getLength(), 3 * 44100);
+    EXPECT_EQ (mc.currentFileIndex(), 2);
+    EXPECT_EQ (mc.getDocument().getLength(), 3 * 44100);
 }
 
 TEST_F (MainComponentTest, CuesOfAWavComeAlongUpToTheEnd)
@@ -205,12 +205,12 @@ TEST_F (MainComponentTest, CuesOfAWavComeAlongUpToTheEnd)
     }
 
     openNow (mc, file);
-    ASSERT_TRUE (mc.document.isLoaded());
-    ASSERT_EQ (mc.document.getCues().size(), 2u);
-    EXPECT_EQ (mc.document.getCues()[0].position, 0);
-    EXPECT_EQ (mc.document.getCues()[1].position, length);
-    EXPECT_EQ (mc.document.getCues()[1].name, "Cue at 44100");
-    EXPECT_FALSE (mc.document.canUndo()) << "cues of an opened file are no undo step";
+    ASSERT_TRUE (mc.getDocument().isLoaded());
+    ASSERT_EQ (mc.getDocument().getCues().size(), 2u);
+    EXPECT_EQ (mc.getDocument().getCues()[0].position, 0);
+    EXPECT_EQ (mc.getDocument().getCues()[1].position, length);
+    EXPECT_EQ (mc.getDocument().getCues()[1].name, "Cue at 44100");
+    EXPECT_FALSE (mc.getDocument().canUndo()) << "cues of an opened file are no undo step";
 }
 
 TEST_F (MainComponentTest, DroppedFilesOpenInTurnAndTheRestIsLeftOut)
@@ -233,13 +233,13 @@ TEST_F (MainComponentTest, DroppedFilesOpenInTurnAndTheRestIsLeftOut)
 
     // The broken one fails on its own; the files after it still open.
     EXPECT_EQ (rowNames (mc), juce::StringArray ({ "a.wav", "b.wav", "c.wav" }));
-    EXPECT_EQ (mc.currentFileIndex, 2);
+    EXPECT_EQ (mc.currentFileIndex(), 2);
 
     // Dropping an open file switches to it and goes on with the next.
     const auto d = makeWav ("d.wav", 1.0);
     mc.filesDropped ({ a.getFullPathName(), d.getFullPathName() }, 0, 0);
     EXPECT_EQ (rowNames (mc), juce::StringArray ({ "a.wav", "b.wav", "c.wav", "d.wav" }));
-    EXPECT_EQ (mc.currentFileIndex, 3);
+    EXPECT_EQ (mc.currentFileIndex(), 3);
 
     mc.filesDropped ({}, 0, 0);
     EXPECT_EQ (mc.openFileCount(), 4);
@@ -254,33 +254,33 @@ TEST_F (MainComponentTest, SwitchingKeepsEachFilesStateAndHistory)
 
     // Edit a: select, cut one second.
     mc.switchToFile (0);
-    mc.document.setSelectionStart (100);
-    mc.document.setSelectionEnd (200);
-    mc.document.setCursor (150);
-    mc.applyEdit ([&] { mc.document.deleteRange (0, 44100); });
-    ASSERT_EQ (mc.document.getLength(), 44100);
-    const auto undoNames = mc.document.getUndoNames();
+    mc.getDocument().setSelectionStart (100);
+    mc.getDocument().setSelectionEnd (200);
+    mc.getDocument().setCursor (150);
+    mc.applyEdit ([&] { mc.getDocument().deleteRange (0, 44100); });
+    ASSERT_EQ (mc.getDocument().getLength(), 44100);
+    const auto undoNames = mc.getDocument().getUndoNames();
 
     mc.switchToFile (1);
-    EXPECT_EQ (mc.document.getFile().getFileName(), "b.wav");
-    EXPECT_EQ (mc.document.getLength(), 3 * 44100);
-    EXPECT_FALSE (mc.document.canUndo());
-    EXPECT_EQ (mc.transportPanel.getStatus(), "Editing b.wav");
+    EXPECT_EQ (mc.getDocument().getFile().getFileName(), "b.wav");
+    EXPECT_EQ (mc.getDocument().getLength(), 3 * 44100);
+    EXPECT_FALSE (mc.getDocument().canUndo());
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Editing b.wav");
 
     mc.switchToFile (0);
-    EXPECT_EQ (mc.document.getLength(), 44100);
-    EXPECT_TRUE (mc.document.isModified());
-    EXPECT_EQ (mc.document.getUndoNames(), undoNames);
+    EXPECT_EQ (mc.getDocument().getLength(), 44100);
+    EXPECT_TRUE (mc.getDocument().isModified());
+    EXPECT_EQ (mc.getDocument().getUndoNames(), undoNames);
     EXPECT_EQ (mc.fileListRow (0).modified, true);
     EXPECT_EQ (mc.fileListRow (1).modified, false);
 
     // Out of range: nothing. The current index: no exchange, no status.
-    mc.transportPanel.setStatus ("unchanged");
+    mc.getTransportPanel().setStatus ("unchanged");
     mc.switchToFile (5);
     mc.switchToFile (-1);
     mc.switchToFile (0);
-    EXPECT_EQ (mc.currentFileIndex, 0);
-    EXPECT_EQ (mc.transportPanel.getStatus(), "unchanged");
+    EXPECT_EQ (mc.currentFileIndex(), 0);
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "unchanged");
 }
 
 TEST_F (MainComponentTest, NewAndCloseKeepOneSpareEntry)
@@ -288,30 +288,30 @@ TEST_F (MainComponentTest, NewAndCloseKeepOneSpareEntry)
     MainComponent mc (true);
 
     mc.newFile();   // empty live document: serves as the new file
-    EXPECT_EQ (mc.openFiles.size(), 1u);
+    EXPECT_EQ ((size_t) mc.getOpenFiles().getNumEntries(), 1u);
 
     openNow (mc, makeWav ("a.wav", 1.0));
     openNow (mc, makeWav ("b.wav", 1.0));
     openNow (mc, makeWav ("c.wav", 1.0));
 
     mc.newFile();
-    EXPECT_EQ (mc.openFiles.size(), 4u);
-    EXPECT_EQ (mc.currentFileIndex, 3);
-    EXPECT_FALSE (mc.document.isLoaded());
+    EXPECT_EQ ((size_t) mc.getOpenFiles().getNumEntries(), 4u);
+    EXPECT_EQ (mc.currentFileIndex(), 3);
+    EXPECT_FALSE (mc.getDocument().isLoaded());
     EXPECT_EQ (mc.fileListRow (3).name, "Untitled");
     mc.closeCurrentFile();
-    EXPECT_EQ (mc.currentFileIndex, 2);
+    EXPECT_EQ (mc.currentFileIndex(), 2);
 
     // A, B, C with B current: closing B makes C current; closing C makes A current.
     mc.switchToFile (1);
     mc.closeFileAt (1);
     EXPECT_EQ (rowNames (mc), juce::StringArray ({ "a.wav", "c.wav" }));
-    EXPECT_EQ (mc.document.getFile().getFileName(), "c.wav");
-    EXPECT_EQ (mc.transportPanel.getStatus(), "Closed");
+    EXPECT_EQ (mc.getDocument().getFile().getFileName(), "c.wav");
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Closed");
 
     mc.closeFileAt (1);
-    EXPECT_EQ (mc.document.getFile().getFileName(), "a.wav");
-    EXPECT_EQ (mc.currentFileIndex, 0);
+    EXPECT_EQ (mc.getDocument().getFile().getFileName(), "a.wav");
+    EXPECT_EQ (mc.currentFileIndex(), 0);
 
     // Closing a file that is not current switches to it first.
     openNow (mc, makeWav ("d.wav", 1.0));
@@ -319,13 +319,13 @@ TEST_F (MainComponentTest, NewAndCloseKeepOneSpareEntry)
     EXPECT_EQ (rowNames (mc), juce::StringArray ({ "d.wav" }));
 
     mc.closeFileAt (0);
-    EXPECT_EQ (mc.openFiles.size(), 1u);
+    EXPECT_EQ ((size_t) mc.getOpenFiles().getNumEntries(), 1u);
     EXPECT_EQ (mc.openFileCount(), 0);
-    EXPECT_FALSE (mc.document.isLoaded());
+    EXPECT_FALSE (mc.getDocument().isLoaded());
     EXPECT_EQ (mc.titleText(), "Wavelot");
 
     mc.closeFileAt (3);  // out of range
-    EXPECT_EQ (mc.openFiles.size(), 1u);
+    EXPECT_EQ ((size_t) mc.getOpenFiles().getNumEntries(), 1u);
 }
 
 TEST_F (MainComponentTest, NamesOfUntitledAndModifiedDocuments)
@@ -334,14 +334,14 @@ TEST_F (MainComponentTest, NamesOfUntitledAndModifiedDocuments)
     juce::AudioBuffer<float> buffer (1, 1000);
     buffer.clear();
     juce::String error;
-    ASSERT_TRUE (mc.document.insertBuffer (buffer, 0, error)) << error;
+    ASSERT_TRUE (mc.getDocument().insertBuffer (buffer, 0, error)) << error;
 
     // A recording that was never saved.
-    mc.document.setModified (true);
+    mc.getDocument().setModified (true);
     EXPECT_EQ (mc.titleText(), "*Untitled Recording - Wavelot");
     EXPECT_EQ (mc.fileListRow (0).name, "Untitled");
 
-    mc.document.setUntitledName ("Recording 3");
+    mc.getDocument().setUntitledName ("Recording 3");
     EXPECT_EQ (mc.titleText(), "*Recording 3 - Wavelot");
     EXPECT_EQ (mc.fileListRow (0).name, "Recording 3");
     EXPECT_EQ (mc.fileListRow (0).detail, "0:00.023   44.1 kHz stereo");

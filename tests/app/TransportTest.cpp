@@ -5,26 +5,30 @@
 #include "app/MainCommands.h"
 
 #include "app/WavelotApplication.h"
+#include "support/CapturedLog.h"
+#include "support/TestAudioOutput.h"
 
 #include <thread>
 
 using app_test::MainComponentTest;
 using app_test::openNow;
 using wavelot::test::pumpUntil;
+using wavelot::test::CapturedLog;
+using wavelot::test::useTestOutput;
 
 namespace
 {
 /** Stands in for a sound card that runs for a while and stops again. */
 void pullAudio (MainComponent& mc, int blocks, int blockSize = 512)
 {
-    mc.transport.prepareToPlay (blockSize, 44100.0);
+    mc.getPlayback().getTransport().prepareToPlay (blockSize, 44100.0);
     juce::AudioBuffer<float> buffer (2, blockSize);
     for (int i = 0; i < blocks; ++i)
     {
         juce::AudioSourceChannelInfo info (&buffer, 0, blockSize);
-        mc.transport.getNextAudioBlock (info);
+        mc.getPlayback().getTransport().getNextAudioBlock (info);
     }
-    mc.transport.releaseResources();
+    mc.getPlayback().getTransport().releaseResources();
 }
 
 /** A headless main component inside a window that is never shown, so the
@@ -34,6 +38,7 @@ struct WindowedComponent
     WindowedComponent() : window ("Wavelot", juce::Colours::black, 0, false)
     {
         window.setContentNonOwned (&mc, true);
+        useTestOutput (mc.getPlayback().getDeviceManager());
     }
     ~WindowedComponent() { window.clearContentComponent(); }
 
@@ -51,19 +56,19 @@ TEST_F (MainComponentTest, ApplyEditMakesOneUndoableStepAndRetitles)
     EXPECT_EQ (w.window.getName(), "call.wav - Wavelot");
 
     mc.playRange (0, 44100, false);
-    ASSERT_TRUE (mc.transport.isPlaying());
+    ASSERT_TRUE (mc.getPlayback().getTransport().isPlaying());
 
-    mc.applyEdit ([&] { mc.document.deleteRange (44100, 2 * 44100); });
-    EXPECT_FALSE (mc.transport.isPlaying()) << "an edit stops the transport";
-    EXPECT_EQ (mc.document.getLength(), 2 * 44100);
-    EXPECT_TRUE (mc.document.isModified());
-    EXPECT_EQ (mc.document.getUndoNames().size(), 1);
+    mc.applyEdit ([&] { mc.getDocument().deleteRange (44100, 2 * 44100); });
+    EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying()) << "an edit stops the transport";
+    EXPECT_EQ (mc.getDocument().getLength(), 2 * 44100);
+    EXPECT_TRUE (mc.getDocument().isModified());
+    EXPECT_EQ (mc.getDocument().getUndoNames().size(), 1);
     EXPECT_EQ (w.window.getName(), "*call.wav - Wavelot");
-    EXPECT_EQ (mc.playerRate, 44100.0);
+    EXPECT_EQ (mc.getPlayback().getPlayerRate(), 44100.0);
 
-    mc.applyEdit ([&] { mc.document.undo(); });
-    EXPECT_EQ (mc.document.getLength(), 3 * 44100);
-    EXPECT_EQ (mc.document.getRedoNames().size(), 1);
+    mc.applyEdit ([&] { mc.getDocument().undo(); });
+    EXPECT_EQ (mc.getDocument().getLength(), 3 * 44100);
+    EXPECT_EQ (mc.getDocument().getRedoNames().size(), 1);
 
     // Nothing loaded: the edit is dropped without running.
     mc.closeCurrentFile();
@@ -77,231 +82,237 @@ TEST_F (MainComponentTest, ApplyEditMakesOneUndoableStepAndRetitles)
 TEST_F (MainComponentTest, PlayingARangeStopsAtItsEndAndPutsTheCursorBack)
 {
     MainComponent mc (true);
+    useTestOutput (mc.getPlayback().getDeviceManager());
     openNow (mc, makeWav ("call.wav", 2.0));
 
-    mc.document.setCursor (5000);
-    mc.document.setSelectionStart (1000);
-    mc.document.setSelectionEnd (3000);
+    mc.getDocument().setCursor (5000);
+    mc.getDocument().setSelectionStart (1000);
+    mc.getDocument().setSelectionEnd (3000);
     mc.play();
 
-    EXPECT_TRUE (mc.transport.isPlaying());
-    EXPECT_EQ (mc.returnPosition, 5000);
-    EXPECT_EQ (mc.bufferPlayer.getRangeStart(), 1000);
-    EXPECT_EQ (mc.bufferPlayer.getRangeEnd(), 3000);
-    EXPECT_FALSE (mc.bufferPlayer.isLoopingRange());
+    EXPECT_TRUE (mc.getPlayback().getTransport().isPlaying());
+    EXPECT_EQ (mc.getPlayback().getReturnPosition(), 5000);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getRangeStart(), 1000);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getRangeEnd(), 3000);
+    EXPECT_FALSE (mc.getPlayback().getBufferPlayer().isLoopingRange());
     EXPECT_EQ (mc.getPlayPosition(), 1000);
 
     pullAudio (mc, 8);   // 4096 samples: more than the range
-    EXPECT_TRUE (mc.bufferPlayer.isFinished());
+    EXPECT_TRUE (mc.getPlayback().getBufferPlayer().isFinished());
 
     mc.timerCallback();
-    EXPECT_FALSE (mc.transport.isPlaying()) << "the tick after the end stops playback";
-    EXPECT_EQ (mc.document.getCursor(), 5000) << "the cursor goes back to where it was before Play, not to the end";
+    EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying()) << "the tick after the end stops playback";
+    EXPECT_EQ (mc.getDocument().getCursor(), 5000) << "the cursor goes back to where it was before Play, not to the end";
     EXPECT_EQ (mc.getPlayPosition(), -1);
-    EXPECT_EQ (mc.transportPanel.getPosition(), 5000);
-    EXPECT_FALSE (mc.transportPanel.getButton (1).getToggleState());
+    EXPECT_EQ (mc.getTransportPanel().getPosition(), 5000);
+    EXPECT_FALSE (mc.getTransportPanel().getButton (1).getToggleState());
 
 }
 
 TEST_F (MainComponentTest, PauseResumeStopAndTheButtonsShowingThem)
 {
     MainComponent mc (true);
+    useTestOutput (mc.getPlayback().getDeviceManager());
     openNow (mc, makeWav ("call.wav", 2.0));
-    mc.document.setCursor (100);
+    mc.getDocument().setCursor (100);
 
     mc.play();
     pullAudio (mc, 2);
     mc.timerCallback();
-    EXPECT_TRUE (mc.transportPanel.getButton (1).getToggleState());   // Play
+    EXPECT_TRUE (mc.getTransportPanel().getButton (1).getToggleState());   // Play
     const auto head = mc.getPlayPosition();
     EXPECT_GT (head, 100 + 1000);
-    EXPECT_EQ (mc.transportPanel.getPosition(), head);
+    EXPECT_EQ (mc.getTransportPanel().getPosition(), head);
 
     mc.togglePause();
-    EXPECT_TRUE (mc.paused);
-    EXPECT_FALSE (mc.transport.isPlaying());
+    EXPECT_TRUE (mc.getPlayback().isPaused());
+    EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying());
     EXPECT_EQ (mc.getPlayPosition(), head) << "paused keeps the head";
     mc.timerCallback();
-    EXPECT_TRUE (mc.transportPanel.getButton (2).getToggleState());   // Pause
-    EXPECT_FALSE (mc.transportPanel.getButton (1).getToggleState());
+    EXPECT_TRUE (mc.getTransportPanel().getButton (2).getToggleState());   // Pause
+    EXPECT_FALSE (mc.getTransportPanel().getButton (1).getToggleState());
 
     mc.togglePause();   // Pause twice resumes
-    EXPECT_FALSE (mc.paused);
-    EXPECT_TRUE (mc.transport.isPlaying());
+    EXPECT_FALSE (mc.getPlayback().isPaused());
+    EXPECT_TRUE (mc.getPlayback().getTransport().isPlaying());
 
     mc.togglePause();
     mc.stopTransport(); // Pause then Stop restores the cursor
-    EXPECT_FALSE (mc.paused);
-    EXPECT_EQ (mc.document.getCursor(), 100);
+    EXPECT_FALSE (mc.getPlayback().isPaused());
+    EXPECT_EQ (mc.getDocument().getCursor(), 100);
 
     // Looped playback lights Play looped, not Play.
     mc.playLooped();
     mc.timerCallback();
-    EXPECT_TRUE (mc.transportPanel.getButton (4).getToggleState());
-    EXPECT_FALSE (mc.transportPanel.getButton (1).getToggleState());
-    EXPECT_EQ (mc.bufferPlayer.getRangeStart(), 0);
-    EXPECT_EQ (mc.bufferPlayer.getRangeEnd(), 2 * 44100);
+    EXPECT_TRUE (mc.getTransportPanel().getButton (4).getToggleState());
+    EXPECT_FALSE (mc.getTransportPanel().getButton (1).getToggleState());
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getRangeStart(), 0);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getRangeEnd(), 2 * 44100);
     pullAudio (mc, 200);
     mc.timerCallback();
-    EXPECT_TRUE (mc.transport.isPlaying()) << "a loop does not end";
+    EXPECT_TRUE (mc.getPlayback().getTransport().isPlaying()) << "a loop does not end";
 
     // Space is Play / Stop, through the command manager's key mappings.
-    auto* keys = mc.commands->commandManager.getKeyMappings();
+    auto* keys = mc.getCommands().getCommandManager().getKeyMappings();
     EXPECT_FALSE (mc.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_TRUE (keys->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), &mc));
-    EXPECT_FALSE (mc.transport.isPlaying());
+    EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying());
     EXPECT_TRUE (keys->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), &mc));
-    EXPECT_TRUE (mc.transport.isPlaying());
+    EXPECT_TRUE (mc.getPlayback().getTransport().isPlaying());
     mc.stopTransport();
 }
 
 TEST_F (MainComponentTest, PlayNeedsAnOpenFileAndPlayToEndStartsAtTheSelection)
 {
     MainComponent mc (true);
+    useTestOutput (mc.getPlayback().getDeviceManager());
     mc.play();
     mc.playToEnd();
     mc.togglePause();
-    EXPECT_FALSE (mc.transport.isPlaying());
-    EXPECT_FALSE (mc.paused);
+    EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying());
+    EXPECT_FALSE (mc.getPlayback().isPaused());
 
     openNow (mc, makeWav ("call.wav", 2.0));
-    mc.document.setCursor (10);
-    mc.document.setSelectionStart (300);
-    mc.document.setSelectionEnd (400);
+    mc.getDocument().setCursor (10);
+    mc.getDocument().setSelectionStart (300);
+    mc.getDocument().setSelectionEnd (400);
     mc.playToEnd();
-    EXPECT_EQ (mc.bufferPlayer.getNextReadPosition(), 300);
-    EXPECT_EQ (mc.bufferPlayer.getRangeEnd(), 2 * 44100);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 300);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getRangeEnd(), 2 * 44100);
     mc.stopTransport();
-    EXPECT_EQ (mc.document.getCursor(), 10);
+    EXPECT_EQ (mc.getDocument().getCursor(), 10);
 }
 
 TEST_F (MainComponentTest, SkippingMovesTheCursorOrThePlayhead)
 {
     MainComponent mc (true);
+    useTestOutput (mc.getPlayback().getDeviceManager());
     openNow (mc, makeWav ("call.wav", 10.0));
 
-    mc.document.setViewStart (0);
-    mc.document.setViewEnd (44100 * 4);
-    mc.document.setCursor (44100);
-    mc.document.setSelectionStart (10);
-    mc.document.setSelectionEnd (20);
+    mc.getDocument().setViewStart (0);
+    mc.getDocument().setViewEnd (44100 * 4);
+    mc.getDocument().setCursor (44100);
+    mc.getDocument().setSelectionStart (10);
+    mc.getDocument().setSelectionEnd (20);
     mc.skipSeconds (-2.0);
-    EXPECT_EQ (mc.document.getCursor(), 0);
-    EXPECT_EQ (mc.document.getSelectionStart(), 0);
-    EXPECT_EQ (mc.document.getSelectionEnd(), 0);
+    EXPECT_EQ (mc.getDocument().getCursor(), 0);
+    EXPECT_EQ (mc.getDocument().getSelectionStart(), 0);
+    EXPECT_EQ (mc.getDocument().getSelectionEnd(), 0);
 
     // Outside the view: the view centres on the new cursor.
-    mc.document.setCursor (44100 * 3);
+    mc.getDocument().setCursor (44100 * 3);
     mc.skipSeconds (2.0);
-    EXPECT_EQ (mc.document.getCursor(), 44100 * 5);
-    EXPECT_EQ (mc.document.getViewStart(), 44100 * 5 - 44100 * 2);
+    EXPECT_EQ (mc.getDocument().getCursor(), 44100 * 5);
+    EXPECT_EQ (mc.getDocument().getViewStart(), 44100 * 5 - 44100 * 2);
 
     mc.skipSeconds (100.0);
-    EXPECT_EQ (mc.document.getCursor(), 44100 * 10);
+    EXPECT_EQ (mc.getDocument().getCursor(), 44100 * 10);
 
     // While playing only the playhead moves.
-    mc.document.setCursor (1000);
+    mc.getDocument().setCursor (1000);
     mc.play();
     mc.skipSeconds (2.0);
-    EXPECT_EQ (mc.bufferPlayer.getNextReadPosition(), 1000 + 2 * 44100);
-    EXPECT_EQ (mc.document.getCursor(), 1000);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 1000 + 2 * 44100);
+    EXPECT_EQ (mc.getDocument().getCursor(), 1000);
     mc.skipSeconds (-20.0);
-    EXPECT_EQ (mc.bufferPlayer.getNextReadPosition(), 0);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 0);
     mc.stopTransport();
 }
 
 TEST_F (MainComponentTest, ScrubPlaysAfterTheMouseAndLeavesTheCursorWhereItLetGo)
 {
     MainComponent mc (true);
+    useTestOutput (mc.getPlayback().getDeviceManager());
     openNow (mc, makeWav ("call.wav", 2.0));
-    mc.document.setSelectionStart (10);
-    mc.document.setSelectionEnd (50);
+    mc.getDocument().setSelectionStart (10);
+    mc.getDocument().setSelectionEnd (50);
 
     mc.scrub (2000, 1);   // a move without a press does nothing
-    EXPECT_FALSE (mc.scrubGesture);
+    EXPECT_FALSE (mc.getPlayback().isScrubbing());
 
     mc.scrub (1000, 0);
-    EXPECT_TRUE (mc.scrubGesture);
-    EXPECT_TRUE (mc.bufferPlayer.isScrubbing());
-    EXPECT_TRUE (mc.transport.isPlaying());
-    EXPECT_EQ (mc.returnPosition, -1);
+    EXPECT_TRUE (mc.getPlayback().isScrubbing());
+    EXPECT_TRUE (mc.getPlayback().getBufferPlayer().isScrubbing());
+    EXPECT_TRUE (mc.getPlayback().getTransport().isPlaying());
+    EXPECT_EQ (mc.getPlayback().getReturnPosition(), -1);
 
     mc.scrub (3000, 1);
-    EXPECT_EQ (mc.bufferPlayer.getScrubTarget(), 3000);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getScrubTarget(), 3000);
 
     mc.scrub (4000, 2);
-    EXPECT_FALSE (mc.scrubGesture);
-    EXPECT_FALSE (mc.bufferPlayer.isScrubbing());
-    EXPECT_FALSE (mc.transport.isPlaying());
-    EXPECT_EQ (mc.document.getCursor(), 4000);
-    EXPECT_EQ (mc.document.getSelectionStart(), 4000);
-    EXPECT_EQ (mc.document.getSelectionEnd(), 4000);
+    EXPECT_FALSE (mc.getPlayback().isScrubbing());
+    EXPECT_FALSE (mc.getPlayback().getBufferPlayer().isScrubbing());
+    EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying());
+    EXPECT_EQ (mc.getDocument().getCursor(), 4000);
+    EXPECT_EQ (mc.getDocument().getSelectionStart(), 4000);
+    EXPECT_EQ (mc.getDocument().getSelectionEnd(), 4000);
 }
 
 TEST_F (MainComponentTest, ZoomAndGoToTheEnds)
 {
     MainComponent mc (true);
+    useTestOutput (mc.getPlayback().getDeviceManager());
     mc.zoomToSelection();   // nothing open: nothing happens
     openNow (mc, makeWav ("call.wav", 10.0));
 
-    mc.document.setSelectionStart (1000);
-    mc.document.setSelectionEnd (1003);
+    mc.getDocument().setSelectionStart (1000);
+    mc.getDocument().setSelectionEnd (1003);
     mc.zoomToSelection();
-    EXPECT_EQ (mc.document.getViewStart(), 1000);
-    EXPECT_EQ (mc.document.getViewEnd(), 1016);
+    EXPECT_EQ (mc.getDocument().getViewStart(), 1000);
+    EXPECT_EQ (mc.getDocument().getViewEnd(), 1016);
 
-    mc.document.setSelectionEnd (500);
-    mc.document.setSelectionStart (500);
-    const auto before = std::make_pair (mc.document.getViewStart(), mc.document.getViewEnd());
+    mc.getDocument().setSelection (500, 500);
+    const auto before = std::make_pair (mc.getDocument().getViewStart(), mc.getDocument().getViewEnd());
     mc.zoomToSelection();
-    EXPECT_EQ (std::make_pair (mc.document.getViewStart(), mc.document.getViewEnd()), before);
+    EXPECT_EQ (std::make_pair (mc.getDocument().getViewStart(), mc.getDocument().getViewEnd()), before);
 
     mc.zoomOutFull();
-    EXPECT_EQ (mc.document.getViewStart(), 0);
-    EXPECT_EQ (mc.document.getViewEnd(), 441000);
+    EXPECT_EQ (mc.getDocument().getViewStart(), 0);
+    EXPECT_EQ (mc.getDocument().getViewEnd(), 441000);
 
-    mc.document.setCursor (100000);
+    mc.getDocument().setCursor (100000);
     mc.zoomIn();
-    EXPECT_EQ (mc.document.getViewEnd() - mc.document.getViewStart(), 220500);
+    EXPECT_EQ (mc.getDocument().getViewEnd() - mc.getDocument().getViewStart(), 220500);
 
     mc.zoomOut();
-    EXPECT_EQ (mc.document.getViewEnd() - mc.document.getViewStart(), 441000);
+    EXPECT_EQ (mc.getDocument().getViewEnd() - mc.getDocument().getViewStart(), 441000);
 
-    mc.document.setSelectionStart (10);
-    mc.document.setSelectionEnd (20);
-    mc.document.setEditChannels (1);
+    mc.getDocument().setSelectionStart (10);
+    mc.getDocument().setSelectionEnd (20);
+    mc.getDocument().setEditChannels (1);
     mc.zoomIn();
     mc.goToEnd();
-    EXPECT_EQ (mc.document.getCursor(), 441000);
-    EXPECT_EQ (mc.document.getSelectionStart(), mc.document.getSelectionEnd());
-    EXPECT_EQ (mc.document.getEditChannels(), 3);
-    EXPECT_EQ (mc.document.getViewEnd(), 441000) << "the last view-width of the file shows";
+    EXPECT_EQ (mc.getDocument().getCursor(), 441000);
+    EXPECT_EQ (mc.getDocument().getSelectionStart(), mc.getDocument().getSelectionEnd());
+    EXPECT_EQ (mc.getDocument().getEditChannels(), 3);
+    EXPECT_EQ (mc.getDocument().getViewEnd(), 441000) << "the last view-width of the file shows";
 
     mc.goToStart();
-    EXPECT_EQ (mc.document.getCursor(), 0);
-    EXPECT_EQ (mc.document.getViewStart(), 0);
+    EXPECT_EQ (mc.getDocument().getCursor(), 0);
+    EXPECT_EQ (mc.getDocument().getViewStart(), 0);
 }
 
 TEST_F (MainComponentTest, ThePlayPositionGoesToTheViewsOnlyWhileSomethingPlays)
 {
     MainComponent mc (true);
+    useTestOutput (mc.getPlayback().getDeviceManager());
     openNow (mc, makeWav ("call.wav", 2.0));
 
-    ASSERT_TRUE (mc.waveformView.getPlayPosition);
-    EXPECT_EQ (mc.waveformView.getPlayPosition(), -1);
-    mc.document.setCursor (700);
+    ASSERT_TRUE (mc.getWaveformView().getPlayPosition);
+    EXPECT_EQ (mc.getWaveformView().getPlayPosition(), -1);
+    mc.getDocument().setCursor (700);
     mc.play();
-    EXPECT_EQ (mc.waveformView.getPlayPosition(), 700);
+    EXPECT_EQ (mc.getWaveformView().getPlayPosition(), 700);
 
     // A click while playing restarts at the click; while looping it does not.
-    mc.document.setCursor (9000);
-    mc.waveformView.onCursorPlaced();
-    EXPECT_EQ (mc.bufferPlayer.getNextReadPosition(), 9000);
-    EXPECT_EQ (mc.returnPosition, 9000);
+    mc.getDocument().setCursor (9000);
+    mc.getWaveformView().onCursorPlaced();
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 9000);
+    EXPECT_EQ (mc.getPlayback().getReturnPosition(), 9000);
     mc.playLooped();
-    mc.document.setCursor (12000);
-    mc.waveformView.onCursorPlaced();
-    EXPECT_NE (mc.bufferPlayer.getNextReadPosition(), 12000);
+    mc.getDocument().setCursor (12000);
+    mc.getWaveformView().onCursorPlaced();
+    EXPECT_NE (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 12000);
     mc.stopTransport();
 }
 
@@ -314,21 +325,21 @@ TEST_F (MainComponentTest, TheTimerAndChangeMessagesKeepTitleClockAndListCurrent
     ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "b.wav - Wavelot"; }, 2000));
 
     // Only the cursor moved: the clock follows after the change message.
-    mc.document.setCursor (4410);
-    mc.document.sendChangeMessage();
-    ASSERT_TRUE (pumpUntil ([&] { return mc.transportPanel.getPosition() == 4410; }, 2000));
+    mc.getDocument().setCursor (4410);
+    mc.getDocument().sendChangeMessage();
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getTransportPanel().getPosition() == 4410; }, 2000));
 
     // The tick shows the cursor when stopped.
-    mc.document.setCursor (22050);
+    mc.getDocument().setCursor (22050);
     mc.timerCallback();
-    EXPECT_EQ (mc.transportPanel.getPosition(), 22050);
+    EXPECT_EQ (mc.getTransportPanel().getPosition(), 22050);
 
     mc.switchToFile (0);
     ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "a.wav - Wavelot"; }, 2000));
-    EXPECT_EQ (mc.transportPanel.getStatus(), "Editing a.wav");
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Editing a.wav");
 
-    mc.document.setModified (true);
-    mc.document.sendChangeMessage();
+    mc.getDocument().setModified (true);
+    mc.getDocument().sendChangeMessage();
     ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "*a.wav - Wavelot"; }, 2000));
     EXPECT_TRUE (mc.fileListRow (0).modified);
 }
@@ -359,15 +370,60 @@ TEST_F (MainComponentTest, WithAWindowTheOpenRunsAsAJobAndItsCancelChangesNothin
 
     ASSERT_TRUE (pumpUntil ([&] { return finished; }));
     EXPECT_EQ (mc.openFileCount(), 1);
-    EXPECT_EQ (mc.document.getFile(), small);
-    EXPECT_EQ (mc.transportPanel.getStatus(), "Opened small.wav  (0:01.000)") << "a cancel shows nothing";
+    EXPECT_EQ (mc.getDocument().getFile(), small);
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Opened small.wav  (0:01.000)") << "a cancel shows nothing";
 
     // And without the cancel it opens.
     finished = false;
     mc.openFile (flac, [&finished] { finished = true; });
     ASSERT_TRUE (pumpUntil ([&] { return finished; }));
     EXPECT_EQ (mc.openFileCount(), 2);
-    EXPECT_EQ (mc.document.getLength(), 240 * 22050);
+    EXPECT_EQ (mc.getDocument().getLength(), 240 * 22050);
+}
+
+TEST_F (MainComponentTest, WithoutAnOutputDevicePlaySaysSoAndThePlayButtonStaysDark)
+{
+    MainComponent mc (true);
+    ASSERT_FALSE (mc.getPlayback().hasOutputDevice()) << "this test needs a machine without sound, as CI is";
+    openNow (mc, makeWav ("call.wav", 2.0));
+    mc.getDocument().setCursor (1000);
+    auto& panel = mc.getTransportPanel();
+
+    // Each road to playback: the Play button, the Space key, the menu's
+    // Play command, Play looped, Play to end, and a scrub press.
+    const struct { const char* name; std::function<void()> start; } roads[] = {
+        { "Play button", [&] { panel.onPlay(); } },
+        { "Space", [&] { mc.getCommands().getCommandManager().getKeyMappings()->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), &mc); } },
+        { "Transport > Play", [&] { mc.getCommands().getCommandManager().invokeDirectly (11, false); } },
+        { "Play looped", [&] { panel.onPlayLooped(); } },
+        { "Play to end", [&] { panel.onPlayToEnd(); } },
+        { "scrub press", [&] { mc.scrub (500, 0); } },
+    };
+
+    for (const auto& road : roads)
+    {
+        SCOPED_TRACE (road.name);
+        mc.setStatus ("Ready");
+        CapturedLog log;
+        road.start();
+        mc.timerCallback();
+
+        EXPECT_EQ (panel.getStatus(), "No audio output device - Options > Audio Device Settings");
+        EXPECT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+        EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying());
+        EXPECT_FALSE (panel.getButton (1).getToggleState()) << "Play does not stay lit";
+        EXPECT_FALSE (panel.getButton (4).getToggleState()) << "nor Play looped";
+        EXPECT_EQ (panel.getPosition(), 1000) << "the clock shows the cursor";
+        EXPECT_EQ (mc.getDocument().getCursor(), 1000);
+    }
+
+    // With nothing open there is nothing to refuse: no text, no log line.
+    mc.closeCurrentFile();
+    mc.setStatus ("Ready");
+    CapturedLog log;
+    mc.play();
+    EXPECT_EQ (panel.getStatus(), "Ready");
+    EXPECT_TRUE (log.lines.isEmpty());
 }
 
 TEST_F (MainComponentTest, AQuitDuringAJobWaitsForTheJobToReturn)

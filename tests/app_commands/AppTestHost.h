@@ -102,6 +102,78 @@ public:
     void showShortcuts() override                                          { calls.add ("shortcuts"); }
     void revealLogFolder() override                                        { calls.add ("log folder"); }
 
+    // The rest of the hosts: queries answer from the flags, actions are logged.
+    void newFile() override                                                { calls.add ("new file"); }
+    void closeCurrentFile() override                                       { calls.add ("close file"); }
+    void updateTitle() override                                            {}
+    void refreshFileList() override                                        {}
+    void clearTransportSource() override                                   {}
+    void attachPlayer() override                                           {}
+
+    EditPositions getTargetPositions() override                            { return EditPositions::of (document); }
+    void setTargetPositions (const EditPositions& p) override
+    {
+        document.setCursor (p.cursor);
+
+        document.setSelectionStart (p.selStart);
+
+        document.setSelectionEnd (p.selEnd);
+
+    }
+    void zoomOut() override                                                { calls.add ("zoom out"); }
+    void zoomOutFull() override                                            { calls.add ("zoom out full"); }
+    void zoomToSelection() override                                        { calls.add ("zoom to selection"); }
+    void notifyViewChanged() override                                      { document.sendChangeMessage(); }
+    bool isSpectralView() const override                                   { return view.isSpectralView(); }
+    void setSpectralView (bool on) override                                { view.setSpectralView (on); }
+
+    bool isPaused() const override                                         { return false; }
+    juce::int64 getPlayPosition() const override                           { return -1; }
+    void playLooped() override                                             { calls.add ("play looped"); }
+    void playToEnd() override                                              { calls.add ("play to end"); }
+    void playRange (juce::int64 s, juce::int64 e, bool loop) override
+    {
+        calls.add ("play range " + juce::String (s) + " " + juce::String (e) + (loop ? " looped" : ""));
+    }
+    void togglePause() override                                            { calls.add ("pause"); }
+    void skipSeconds (double seconds) override                             { calls.add ("skip " + juce::String (seconds)); }
+    void setReturnPosition (juce::int64) override                          {}
+
+    void showUndoHistory() override                                        { calls.add ("undo history"); }
+    void showCueList() override                                            { calls.add ("cue list"); }
+    void showProperties() override                                         { calls.add ("properties"); }
+    void showTempFolderDialog() override                                   { calls.add ("temp folder"); }
+    void showMixPasteDialog() override                                     { calls.add ("mix paste"); }
+    void showConvertSampleTypeDialog() override                            { calls.add ("convert sample type"); }
+
+    void showGenerateDialog (int id) override                              { calls.add ("generate " + juce::String (id)); }
+    void showLoudnessStatistics() override                                 { calls.add ("loudness"); }
+    void runAutoEdit() override                                            { calls.add ("auto edit"); }
+    void newSession() override                                             { calls.add ("new session"); }
+    void performClipCommand (int id, juce::int64) override                 { calls.add ("clip " + juce::String (id)); }
+
+    bool isCueListOpen() const override                                    { return false; }
+    void showAudioDeviceSettings() override                                { calls.add ("device settings"); }
+    void quit() override                                                   { calls.add ("quit"); }
+    void showAbout() override                                              { calls.add ("about"); }
+    void openWebsite() override                                            { calls.add ("website"); }
+
+    void chooseFileToOpen() override                                       { calls.add ("open"); }
+    void saveAs (bool selectionOnly) override                              { calls.add (selectionOnly ? "save selection as" : "save as"); }
+    void exportBetweenCues() override                                      { calls.add ("export between cues"); }
+    void batchProcess() override                                           { calls.add ("batch"); }
+
+    bool getAutomaticUpdateChecks() const override                         { return true; }
+    void setAutomaticUpdateChecks (bool on) override                       { calls.add (on ? "updates on" : "updates off"); }
+    void checkForUpdates() override                                        { calls.add ("check for updates"); }
+
+    bool isMonitoring() const override                                     { return false; }
+    void toggleMonitoring() override                                       { calls.add ("monitor"); }
+    void openMicCheck() override                                           { calls.add ("mic check"); }
+
+    void showPluginManager() override                                      { calls.add ("plugin manager"); }
+    juce::PopupMenu buildPluginsMenu() override                            { return {}; }
+
     //==========================================================================
     AudioDocument document;
     Clipboards clipboards;

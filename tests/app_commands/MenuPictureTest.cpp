@@ -88,25 +88,25 @@ TEST_F (MenuPictureTest, TheOpenFileMenuAndTheRightClickMenu)
     WavelotApplication::MainWindow window ("Wavelot");
     auto& mc = *window.mainComponent;
 
-    ASSERT_NE (mc.menuBar, nullptr);
-    EXPECT_EQ (mc.menuBar->getBounds(), juce::Rectangle<int> (0, 0, 1100, 22)) << "the bar is the content's top strip";
+    ASSERT_NE (mc.getMenuBar(), nullptr);
+    EXPECT_EQ (mc.getMenuBar()->getBounds(), juce::Rectangle<int> (0, 0, 1100, 22)) << "the bar is the content's top strip";
     EXPECT_EQ (mc.getWidth(), 1100);
     EXPECT_EQ (mc.getHeight(), 680);
     EXPECT_EQ (window.getMenuBarComponent(), nullptr) << "no second bar on the window";
 
     mc.openFile (audio, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return mc.document.isLoaded(); }));
-    mc.document.setSelectionStart (44100);
-    mc.document.setSelectionEnd (88200);
-    mc.document.sendChangeMessage();
+    ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));
+    mc.getDocument().setSelectionStart (44100);
+    mc.getDocument().setSelectionEnd (88200);
+    mc.getDocument().sendChangeMessage();
     pumpFor (100);
 
-    auto* bar = mc.menuBar.get();
+    auto* bar = mc.getMenuBar();
     int height = 0;
     writePicture (pictureOfMenu (window, [bar] { bar->showMenu (0); }, height), "file-menu.png");
     EXPECT_GT (height, 300);
 
-    writePicture (pictureOfMenu (window, [&mc] { mc.waveformView.onContextMenu(); }, height), "edit-view-menu.png");
+    writePicture (pictureOfMenu (window, [&mc] { mc.getWaveformView().onContextMenu(); }, height), "edit-view-menu.png");
     EXPECT_GT (height, 300) << "eighteen items and a submenu";
 }
 
@@ -116,17 +116,17 @@ TEST_F (MenuPictureTest, KeysReachCommandsAnywhereInTheMainComponent)
     MainComponent mc (true);
     app_test::openNow (mc, audio);
 
-    auto* keys = mc.commands->commandManager.getKeyMappings();
-    mc.document.setSelectionStart (0);
-    mc.document.setSelectionEnd (44100);
+    auto* keys = mc.getCommands().getCommandManager().getKeyMappings();
+    mc.getDocument().setSelectionStart (0);
+    mc.getDocument().setSelectionEnd (44100);
 
-    EXPECT_TRUE (keys->keyPressed (juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier, 0), &mc.waveformView));
-    EXPECT_EQ (mc.document.getLength(), 44100);
-    EXPECT_EQ (mc.transportPanel.getStatus(), "Trimmed to 0:01.000");
+    EXPECT_TRUE (keys->keyPressed (juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier, 0), &mc.getWaveformView()));
+    EXPECT_EQ (mc.getDocument().getLength(), 44100);
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Trimmed to 0:01.000");
 
     EXPECT_TRUE (keys->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0), &mc));
-    EXPECT_EQ (mc.document.getLength(), 88200);
-    EXPECT_EQ (mc.transportPanel.getStatus(), "Undo");
+    EXPECT_EQ (mc.getDocument().getLength(), 88200);
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Undo");
 
     EXPECT_FALSE (keys->keyPressed (juce::KeyPress (juce::KeyPress::F3Key), &mc))
         << "Repeat Last Command waits for the effects: greyed out";
@@ -137,7 +137,7 @@ TEST_F (MenuPictureTest, CommandWindowsToggleAndTheirTicksFollow)
     const auto audio = makeWav ("call.wav", 2.0);
     MainComponent mc (true);
     app_test::openNow (mc, audio);
-    auto& commands = *mc.commands;
+    auto& commands = mc.getCommands();
     const auto ticked = [&] (int id)
     {
         juce::ApplicationCommandInfo info (id);
@@ -145,32 +145,32 @@ TEST_F (MenuPictureTest, CommandWindowsToggleAndTheirTicksFollow)
         return (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
     };
 
-    commands.commandManager.invokeDirectly (516, false);
-    ASSERT_NE (commands.cueListWindow, nullptr);
-    EXPECT_EQ (commands.cueListWindow->getName(), "Cue List");
+    commands.getCommandManager().invokeDirectly (516, false);
+    ASSERT_NE (commands.getCueListWindow(), nullptr);
+    EXPECT_EQ (commands.getCueListWindow()->getName(), "Cue List");
     EXPECT_TRUE (ticked (516));
-    commands.commandManager.invokeDirectly (516, false);
-    EXPECT_EQ (commands.cueListWindow, nullptr);
+    commands.getCommandManager().invokeDirectly (516, false);
+    EXPECT_EQ (commands.getCueListWindow(), nullptr);
     EXPECT_FALSE (ticked (516));
 
-    commands.commandManager.invokeDirectly (516, false);
-    commands.cueListWindow->closeButtonPressed();
-    ASSERT_TRUE (pumpUntil ([&] { return commands.cueListWindow == nullptr; })) << "closed from a later message";
+    commands.getCommandManager().invokeDirectly (516, false);
+    commands.getCueListWindow()->closeButtonPressed();
+    ASSERT_TRUE (pumpUntil ([&] { return commands.getCueListWindow() == nullptr; })) << "closed from a later message";
 
-    commands.commandManager.invokeDirectly (577, false);
+    commands.getCommandManager().invokeDirectly (577, false);
     EXPECT_TRUE (ticked (577));
-    commands.commandManager.invokeDirectly (577, false);
+    commands.getCommandManager().invokeDirectly (577, false);
     EXPECT_FALSE (ticked (577));
-    ASSERT_NE (commands.undoHistoryWindow, nullptr) << "hidden, not destroyed";
+    ASSERT_NE (commands.getUndoHistoryWindow(), nullptr) << "hidden, not destroyed";
 
     keysFile().deleteFile();
-    commands.commandManager.invokeDirectly (527, false);
-    ASSERT_NE (commands.keysWindow, nullptr);
-    EXPECT_TRUE (mc.transportPanel.getStatus().endsWith ("Changes are kept when you close this window."));
-    commands.commandManager.getKeyMappings()->addKeyPress (570, juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier
+    commands.getCommandManager().invokeDirectly (527, false);
+    ASSERT_NE (commands.getKeysWindow(), nullptr);
+    EXPECT_TRUE (mc.getTransportPanel().getStatus().endsWith ("Changes are kept when you close this window."));
+    commands.getCommandManager().getKeyMappings()->addKeyPress (570, juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier
                                                                                          | juce::ModifierKeys::shiftModifier, 0));
-    commands.keysWindow->closeButtonPressed();
-    ASSERT_TRUE (pumpUntil ([&] { return commands.keysWindow == nullptr; }));
+    commands.getKeysWindow()->closeButtonPressed();
+    ASSERT_TRUE (pumpUntil ([&] { return commands.getKeysWindow() == nullptr; }));
     EXPECT_TRUE (keysFile().loadFileAsString().contains ("commandId=\"23a\""));
     keysFile().deleteFile();
 }

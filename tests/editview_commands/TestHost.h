@@ -79,6 +79,21 @@ public:
     void setReturnPosition (juce::int64 p) override { returnPosition = p; }
     void toggleRecord() override                { ++recordToggles; }
 
+    EditPositions getTargetPositions() override { return EditPositions::of (document); }
+    void setTargetPositions (const EditPositions& p) override
+    {
+        document.setCursor (p.cursor);
+        document.setSelectionStart (p.selStart);
+        document.setSelectionEnd (p.selEnd);
+    }
+    void notifyViewChanged() override           { document.sendChangeMessage(); }
+    void zoomOut() override                     { view.zoomAbout (2.0, (document.getViewStart() + document.getViewEnd()) / 2); }
+    void zoomOutFull() override                 { view.zoomOutFull(); }
+    void zoomToSelection() override             { ++zoomsToSelection; }
+    void playLooped() override                  { playing = looping = true; ++plays; }
+    void playToEnd() override                   { playing = true; ++plays; }
+    void clearTransportSource() override        { ++sourceClears; }
+
     void scrollViewTo (juce::int64 start) override              { view.setViewStart (start); }
     void zoomViewAbout (double factor, juce::int64 anchor) override { view.zoomAbout (factor, anchor); }
 
@@ -94,6 +109,11 @@ public:
     int getLastEffect() const override          { return lastEffect; }
     void runEffect (int id, bool repeat) override { effectsRun.push_back ({ id, repeat }); }
     void performClipCommand (int id, juce::int64 fine) override { clipCommands.push_back ({ id, fine }); }
+    void showConvertSampleTypeDialog() override { ++convertDialogs; }
+    bool hasNoiseProfile() const override       { return false; }
+    void showGenerateDialog (int id) override   { generateDialogs.push_back (id); }
+    void showLoudnessStatistics() override      { ++loudnessShown; }
+    void runAutoEdit() override                 { ++autoEditRuns; }
 
     AudioDocument document;
     Clipboards clipboards;
@@ -109,7 +129,9 @@ public:
     int menuRefreshes = 0, edits = 0, newFiles = 0, closes = 0, newSessions = 0, titleUpdates = 0,
         fileListRefreshes = 0, playerAttaches = 0, stops = 0, plays = 0, recordToggles = 0,
         undoHistoryToggles = 0, cueListToggles = 0, propertiesShown = 0, shortcutsShown = 0,
-        tempFolderShown = 0, mixPasteDialogs = 0, logFolderShown = 0, viewSwitches = 0;
+        tempFolderShown = 0, mixPasteDialogs = 0, logFolderShown = 0, viewSwitches = 0, zoomsToSelection = 0,
+        sourceClears = 0, convertDialogs = 0, loudnessShown = 0, autoEditRuns = 0;
+    std::vector<int> generateDialogs;
     std::vector<std::pair<int, bool>> effectsRun;
     std::vector<std::pair<int, juce::int64>> clipCommands;
 };

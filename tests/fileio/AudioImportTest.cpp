@@ -291,3 +291,28 @@ TEST (AudioImport, ADamagedFileKeepsWhatWasReadAndSaysWhere)
     result = {};
     EXPECT_EQ (rawFilesInTempFolder(), 0);
 }
+
+TEST (AudioImport, PlaylistsAndReferenceFilesUnderAudioNamesAreRefused)
+{
+    // A text file under an audio name that points at another file: FFmpeg
+    // would follow it and import the other file.
+    const auto folder = makeScratchSubfolder ("playlists");
+    const auto other = makeFixture ("other.mp3", 2, 44100, 44100);
+    ASSERT_TRUE (other.moveFileTo (folder.getChildFile ("other.mp3")));
+
+    struct Case { const char* name; juce::String text; };
+    for (const auto& c : { Case { "call.mp3", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1.0,\n" + folder.getChildFile ("other.mp3").getFullPathName() + "\n#EXT-X-ENDLIST\n" },
+                           Case { "call.m4a", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1.0,\nfile://" + folder.getChildFile ("other.mp3").getFullPathName() + "\n#EXT-X-ENDLIST\n" },
+                           Case { "list.m4a", "ffconcat version 1.0\nfile other.mp3\n" },
+                           Case { "list.wma", "ffconcat version 1.0\nfile other.mp3\nfile other.mp3\n" } })
+    {
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        const auto result = import (file);
+        EXPECT_EQ (result.store, nullptr) << c.name;
+        EXPECT_EQ (result.error, "Unsupported or unreadable file") << c.name;
+    }
+
+    // The file they point at is a good one.
+    EXPECT_NE (import (folder.getChildFile ("other.mp3")).store, nullptr);
+}

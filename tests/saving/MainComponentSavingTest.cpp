@@ -41,9 +41,9 @@ struct Editor : ::testing::Test
         bool opened = false;
         mc.openFile (file, [&opened] { opened = true; });
         ASSERT_TRUE (pumpUntil ([&] { return opened; }));
-        ASSERT_TRUE (mc.document.isLoaded());
-        mc.applyEdit ([&mc] { mc.document.deleteRange (0, 2205); });
-        ASSERT_TRUE (mc.document.isModified());
+        ASSERT_TRUE (mc.getDocument().isLoaded());
+        mc.applyEdit ([&mc] { mc.getDocument().deleteRange (0, 2205); });
+        ASSERT_TRUE (mc.getDocument().isModified());
     }
 
     static juce::AlertWindow* waitForPrompt()
@@ -81,23 +81,23 @@ TEST_F (Editor, ClosingAChangedFileAsksFirst)
     const auto sizeBefore = file.getSize();
 
     // Cancel: still open, still changed.
-    mc.fileList.onClose (0);
+    mc.getFileList().onClose (0);
     auto* box = waitForPrompt();
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Save changes?");
-    EXPECT_TRUE (mc.document.isLoaded());
+    EXPECT_TRUE (mc.getDocument().isLoaded());
     press (*box, "Cancel");
     pumpUntil ([] { return false; }, 100);
-    EXPECT_TRUE (mc.document.isLoaded());
-    EXPECT_TRUE (mc.document.isModified());
+    EXPECT_TRUE (mc.getDocument().isLoaded());
+    EXPECT_TRUE (mc.getDocument().isModified());
 
     // Save: written in place, then closed.
     mc.closeFileAt (0);
     box = waitForPrompt();
     ASSERT_NE (box, nullptr);
     press (*box, "Save");
-    ASSERT_TRUE (pumpUntil ([&] { return ! mc.document.isLoaded(); }));
-    EXPECT_EQ (mc.transportPanel.getStatus(), "Closed");
+    ASSERT_TRUE (pumpUntil ([&] { return ! mc.getDocument().isLoaded(); }));
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Closed");
     EXPECT_LT (file.getSize(), sizeBefore);
     EXPECT_EQ (saving_test::readerFor (file)->lengthInSamples, 22050 - 2205);
 
@@ -108,7 +108,7 @@ TEST_F (Editor, ClosingAChangedFileAsksFirst)
     box = waitForPrompt();
     ASSERT_NE (box, nullptr);
     press (*box, "Don't Save");
-    ASSERT_TRUE (pumpUntil ([&] { return ! mc.document.isLoaded(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! mc.getDocument().isLoaded(); }));
     EXPECT_EQ (file.getSize(), sizeSaved);
 }
 
@@ -117,9 +117,9 @@ TEST_F (Editor, CueAtTheVeryEndSurvivesSaveAndReopen)
     MainComponent mc (true);
     const auto file = makeWav ("Marked.wav");
     openAndChange (mc, file);
-    const auto end = mc.document.getLength();
-    mc.document.addCue (1000);
-    mc.document.addCue (end);
+    const auto end = mc.getDocument().getLength();
+    mc.getDocument().addCue (1000);
+    mc.getDocument().addCue (end);
 
     Outcome outcome;
     mc.save (outcome.saver());
@@ -129,10 +129,10 @@ TEST_F (Editor, CueAtTheVeryEndSurvivesSaveAndReopen)
     bool opened = false;
     mc.openFile (file, [&opened] { opened = true; });
     ASSERT_TRUE (pumpUntil ([&] { return opened; }));
-    ASSERT_EQ (mc.document.getCues().size(), 2u);
-    EXPECT_EQ (mc.document.getCues()[0].position, 1000);
-    EXPECT_EQ (mc.document.getCues()[1].position, end);
-    EXPECT_EQ (mc.document.getLength(), end);
+    ASSERT_EQ (mc.getDocument().getCues().size(), 2u);
+    EXPECT_EQ (mc.getDocument().getCues()[0].position, 1000);
+    EXPECT_EQ (mc.getDocument().getCues()[1].position, end);
+    EXPECT_EQ (mc.getDocument().getLength(), end);
 }
 
 // This one ends the message loop, as a quit does: like every case here it
@@ -155,11 +155,11 @@ TEST_F (Editor, QuitAsksAboutEachChangedFileAndCancelKeepsItRunning)
             app.systemRequestedQuit();
             auto* box = waitForPrompt();
             ASSERT_NE (box, nullptr);
-            EXPECT_EQ (mc.currentFileIndex, 0);
+            EXPECT_EQ (mc.currentFileIndex(), 0);
             if (cancelAt == 1)
             {
                 press (*box, "Don't Save");
-                ASSERT_TRUE (pumpUntil ([&] { return mc.currentFileIndex == 1; }));
+                ASSERT_TRUE (pumpUntil ([&] { return mc.currentFileIndex() == 1; }));
                 box = waitForPrompt();
                 ASSERT_NE (box, nullptr);
             }
@@ -173,7 +173,7 @@ TEST_F (Editor, QuitAsksAboutEachChangedFileAndCancelKeepsItRunning)
         // Two Don't Saves quit.
         app.systemRequestedQuit();
         press (*waitForPrompt(), "Don't Save");
-        ASSERT_TRUE (pumpUntil ([&] { return mc.currentFileIndex == 1; }));
+        ASSERT_TRUE (pumpUntil ([&] { return mc.currentFileIndex() == 1; }));
         press (*waitForPrompt(), "Don't Save");
         EXPECT_TRUE (pumpUntil ([&] { return messages->hasStopMessageBeenSent(); }));
 

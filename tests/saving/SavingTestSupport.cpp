@@ -96,21 +96,12 @@ juce::File writePng (const juce::Image& image, const juce::String& name)
 }
 
 //==============================================================================
-FakeHost::FakeHost()
-{
-    openFiles.push_back (std::make_unique<AudioDocument>());
-}
+FakeHost::FakeHost() = default;
 
 AudioDocument& FakeHost::addFile (const juce::AudioBuffer<float>& audio, double rate, int bits, const juce::File& file,
                                   bool modified)
 {
-    if (document.isLoaded())
-    {
-        document.swapWith (*openFiles[(size_t) current]);
-        openFiles.push_back (std::make_unique<AudioDocument>());
-        current = (int) openFiles.size() - 1;
-    }
-
+    files.addEmpty();
     loadBuffer (document, audio, rate, bits, file);
     document.setModified (modified);
     return document;
@@ -118,17 +109,15 @@ AudioDocument& FakeHost::addFile (const juce::AudioBuffer<float>& audio, double 
 
 AudioDocument& FakeHost::documentAt (int index)
 {
-    return index == current ? document : *openFiles[(size_t) index];
+    auto* doc = files.documentAt (index);
+    jassert (doc != nullptr);
+    return *doc;
 }
 
 void FakeHost::switchToFile (int index)
 {
-    if (index < 0 || index >= (int) openFiles.size() || index == current || refuseSwitch)
-        return;
-
-    document.swapWith (*openFiles[(size_t) current]);
-    document.swapWith (*openFiles[(size_t) index]);
-    current = index;
+    if (! refuseSwitch)
+        files.switchTo (index);
 }
 
 void FakeHost::runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/OpenFiles.h"
 #include "app/SaveFlow.h"
 #include "document/AudioDocument.h"
 #include "document/ExportFormat.h"
@@ -54,8 +55,8 @@ public:
                             bool modified);
 
     AudioDocument& liveDocument() override                { return document; }
-    int numOpenFileEntries() override                     { return (int) openFiles.size(); }
-    int currentFileIndex() override                       { return current; }
+    int numOpenFileEntries() override                     { return files.getNumEntries(); }
+    int currentFileIndex() override                       { return files.getCurrentIndex(); }
     AudioDocument& documentAt (int index) override;
     void switchToFile (int index) override;
     bool isRecording() override                           { return recording; }
@@ -68,9 +69,8 @@ public:
     void syncClipsFromEdits (const juce::File& file) override { syncedFiles.add (file.getFullPathName()); }
     void askToSaveSession (SaveFlow::Continuation continuation) override;
 
-    AudioDocument document;
-    std::vector<std::unique_ptr<AudioDocument>> openFiles;
-    int current = 0;
+    OpenFiles files;
+    AudioDocument& document = files.getLiveDocument();
 
     bool recording = false, refuseSwitch = false, effectDialogOpen = false;
     int transportStops = 0, titleUpdates = 0, sessionPrompts = 0;

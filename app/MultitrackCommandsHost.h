@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+struct CommandContext;
+
+/** The Multitrack View's commands and the effect plug-ins, as the menus and
+    the dispatch see them. Message thread only. */
+class MultitrackCommandsHost
+{
+public:
+    virtual ~MultitrackCommandsHost() = default;
+
+    /** Fills the session's part of the context (clips, selection, tracks, undo, envelopes). */
+    virtual void fillSessionState (CommandContext& context) const = 0;
+
+    /** The Multitrack View's commands (23-38 and its side of 4-6, 16-18). */
+    virtual void performMultitrackCommand (int commandId) = 0;
+
+    virtual void showPluginManager() = 0;
+
+    /** The known effect plug-ins: how many, opening entry n, and their menu (ids from 1000). */
+    virtual int getNumPluginEffects() const = 0;
+    virtual void openPluginEffect (int index) = 0;
+    virtual juce::PopupMenu buildPluginsMenu() = 0;
+};

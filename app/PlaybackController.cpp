@@ -1,0 +1,236 @@
+#include "app/PlaybackController.h"
+
+PlaybackController::PlaybackController (AudioDocument& liveDocument)
+    : document (liveDocument)
+{
+    deviceManager.addAudioCallback (&sourcePlayer);
+    sourcePlayer.setSource (&transport);
+}
+
+PlaybackController::~PlaybackController()
+{
+    // Detach every source before the callback goes, and the callback before
+    // any engine member is destroyed.
+    transport.stop();
+    transport.setSource (nullptr);
+    sourcePlayer.setSource (nullptr);
+    deviceManager.removeAudioCallback (&sourcePlayer);
+}
+
+//==============================================================================
+void PlaybackController::openDefaultOutput()
+{
+    deviceError = deviceManager.initialise (0, 2, nullptr, true);
+
+    if (deviceError.isNotEmpty())
+        juce::Logger::writeToLog ("Audio device could not be opened: " + deviceError);
+    else if (deviceManager.getCurrentAudioDevice() == nullptr)
+        juce::Logger::writeToLog ("Audio device could not be opened: no audio output device found");
+}
+
+bool PlaybackController::hasOutputDevice() const
+{
+    return deviceManager.getCurrentAudioDevice() != nullptr;
+}
+
+juce::String PlaybackController::describeMissingOutput()
+{
+    if (hasOutputDevice())
+        return {};
+
+    const auto& types = deviceManager.getAvailableDeviceTypes();
+    if (types.isEmpty())
+        return "No audio output device: this build has no audio system to play through.";
+
+    juce::StringArray typeNames;
+    int outputs = 0;
+    for (auto* type : types)
+    {
+        typeNames.add (type->getTypeName());
+        outputs += type->getDeviceNames (false).size();
+    }
+
+    if (outputs == 0)
+        return "No audio output device: the audio system (" + typeNames.joinIntoString (", ")
+             + ") lists no output. Connect a sound card or headphones, or start the sound server, "
+               "then open this window again.";
+
+    if (deviceError.isNotEmpty())
+        return "No audio output device is open: " + deviceError + " Choose one below.";
+
+    return "No audio output device is open. Choose one below.";
+}
+
+//==============================================================================
+void PlaybackController::attachPlayer()
+{
+    transport.setSource (nullptr);
+
+    if (document.isLoaded())
+    {
+        transport.setSource (&bufferPlayer, 0, nullptr, document.getSampleRate());
+        playerRate = document.getSampleRate();
+    }
+}
+
+void PlaybackController::detachPlayer()
+{
+    transport.setSource (nullptr);
+}
+
+//==============================================================================
+bool PlaybackController::canStart (Start& refusal) const
+{
+    if (! document.isLoaded())
+    {
+        refusal = Start::nothingToPlay;
+        return false;
+    }
+
+    // Started without a device, the transport would only claim to play.
+    if (! hasOutputDevice())
+    {
+        refusal = Start::noOutputDevice;
+        return false;
+    }
+
+    return true;
+}
+
+PlaybackController::Start PlaybackController::play()
+{
+    returnPosition = document.getCursor();
+
+    if (document.hasSelection())
+        return playRange (document.getSelectionStart(), document.getSelectionEnd(), false);
+
+    return playRange (document.getCursor(), document.getLength(), false);
+}
+
+PlaybackController::Start PlaybackController::playLooped()
+{
+    returnPosition = document.getCursor();
+
+    if (document.hasSelection())
+        return playRange (document.getSelectionStart(), document.getSelectionEnd(), true);
+
+    return playRange (0, document.getLength(), true);
+}
+
+PlaybackController::Start PlaybackController::playToEnd()
+{
+    returnPosition = document.getCursor();
+    const auto start = document.hasSelection() ? document.getSelectionStart() : document.getCursor();
+    return playRange (start, document.getLength(), false);
+}
+
+PlaybackController::Start PlaybackController::playRange (juce::int64 start, juce::int64 end, bool loop)
+{
+    Start refusal;
+    if (! canStart (refusal))
+        return refusal;
+
+    transport.stop();
+    paused = false;
+    loopingPlayback = loop;
+
+    bufferPlayer.playRange (start, end, loop);
+
+    transport.start();
+    return Start::started;
+}
+
+void PlaybackController::stop()
+{
+    const bool wasActive = isPlayingOrPaused();
+    transport.stop();
+
+    bufferPlayer.stopScrub();
+
+    scrubGesture = false;
+    paused = false;
+    loopingPlayback = false;
+
+    if (wasActive && returnPosition >= 0)
+        document.setCursor (returnPosition);
+
+    returnPosition = -1;
+}
+
+void PlaybackController::togglePause()
+{
+    if (paused)
+    {
+        paused = false;
+        transport.start();
+    }
+    else if (transport.isPlaying())
+    {
+        paused = true;
+        transport.stop();
+    }
+}
+
+bool PlaybackController::skipPlayhead (double seconds)
+{
+    if (! transport.isPlaying())
+        return false;
+
+    const auto delta = (juce::int64) (document.getSampleRate() * seconds);
+    bufferPlayer.skip (delta);
+    return true;
+}
+
+PlaybackController::Start PlaybackController::startScrub (juce::int64 position)
+{
+    Start refusal;
+    if (! canStart (refusal))
+        return refusal;
+
+    stop();
+    if (std::abs (playerRate - document.getSampleRate()) > 0.5)
+        attachPlayer();
+
+    returnPosition = -1;
+    bufferPlayer.startScrub (position, document.getSampleRate());
+    transport.start();
+    scrubGesture = true;
+    return Start::started;
+}
+
+void PlaybackController::moveScrub (juce::int64 position)
+{
+    if (scrubGesture)
+        bufferPlayer.setScrubTarget (position);
+}
+
+bool PlaybackController::endScrub (juce::int64 position)
+{
+    if (! scrubGesture)
+        return false;
+
+    stop();
+    document.setCursor (position);
+    document.setSelectionEnd (position);
+    document.setSelectionStart (position);
+
+    return true;
+}
+
+bool PlaybackController::hasPlayedOut() const
+{
+    return transport.isPlaying() && bufferPlayer.isFinished();
+}
+
+juce::int64 PlaybackController::getPlayPosition() const
+{
+    if (! isPlayingOrPaused())
+        return -1;
+
+    return bufferPlayer.getNextReadPosition();
+}
+
+std::pair<float, float> PlaybackController::takePeaks()
+{
+    return bufferPlayer.takePeaks();
+}

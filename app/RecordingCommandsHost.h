@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
+
+/** The recorder's commands beyond the transport keys: monitoring, the Mic
+    Check, punch-and-roll and the Edit View's record input. Message thread only. */
+class RecordingCommandsHost
+{
+public:
+    virtual ~RecordingCommandsHost() = default;
+
+    virtual bool isMonitoring() const = 0;
+    virtual void toggleMonitoring() = 0;
+    virtual void openMicCheck() = 0;
+    virtual void togglePunchAndRoll() = 0;
+
+    /** The Edit View's record-input choices (names and device channel
+        pairs) and the one in use. */
+    virtual juce::StringArray getRecordInputNames() const = 0;
+    virtual std::vector<std::pair<int, int>> getRecordInputPairs() const = 0;
+    virtual std::pair<int, int> getRecordInputPair() const = 0;
+    virtual void setRecordInputPair (std::pair<int, int> pair) = 0;
+};

@@ -1,0 +1,165 @@
+#include "asr_worker/PocketSphinxBackend.h"
+
+#include "asr_worker/PocketSphinxDecoder.h"
+#include "asr_worker/Words.h"
+
+#include <sstream>
+
+namespace asr
+{
+namespace
+{
+constexpr float framesPerSecond = 100.0f;
+
+/** The recognised words with their frames, one "word first last" a line. */
+std::string describeSegments (const std::vector<PocketSphinxDecoder::Segment>& segments)
+{
+    std::string text;
+    for (const auto& segment : segments)
+        text += segment.word + ' ' + std::to_string (segment.startFrame) + ' ' + std::to_string (segment.endFrame) + '\n';
+    return text;
+}
+
+std::vector<PocketSphinxDecoder::Segment> readSegments (const std::string& context)
+{
+    std::vector<PocketSphinxDecoder::Segment> segments;
+    std::istringstream in (context);
+    PocketSphinxDecoder::Segment segment;
+    while (in >> segment.word >> segment.startFrame >> segment.endFrame)
+        segments.push_back (segment);
+    return segments;
+}
+
+void timeFrom (AlignedItem& item, const PocketSphinxDecoder::Segment& segment)
+{
+    item.start = static_cast<float> (segment.startFrame) / framesPerSecond;
+    item.end = static_cast<float> (segment.endFrame + 1) / framesPerSecond;
+}
+
+bool sameWords (const std::vector<std::string>& words, const std::vector<PocketSphinxDecoder::Segment>& segments)
+{
+    if (words.size() != segments.size())
+        return false;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i] != segments[i].word)
+            return false;
+    return true;
+}
+
+/** Gives every item without times zero length at the end of the timed item
+    before it, or at the start of the one after it when none comes before. */
+void placeUntimedItems (std::vector<AlignedItem>& items, const std::vector<bool>& timed)
+{
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        if (timed[i])
+            continue;
+        float at = 0.0f;
+        bool found = false;
+        for (size_t k = i; k-- > 0 && ! found;)
+            if (timed[k]) { at = items[k].end; found = true; }
+        for (size_t k = i + 1; k < items.size() && ! found; ++k)
+            if (timed[k]) { at = items[k].start; found = true; }
+        items[i].start = items[i].end = at;
+    }
+}
+} // namespace
+
+PocketSphinxRecogniser::PocketSphinxRecogniser() = default;
+PocketSphinxRecogniser::~PocketSphinxRecogniser() = default;
+
+bool PocketSphinxRecogniser::load (const std::string& path)
+{
+    decoder = PocketSphinxDecoder::open (path, error);
+    return decoder != nullptr;
+}
+
+Transcription PocketSphinxRecogniser::transcribe (const float* samples, int count, double, const TranscribeSettings&)
+{
+    Transcription result;
+    std::vector<PocketSphinxDecoder::Segment> segments;
+    result.ok = decoder->recognise (samples, count, result.text, segments, result.error);
+    result.context = describeSegments (segments);
+    return result;
+}
+
+PocketSphinxAligner::PocketSphinxAligner() = default;
+PocketSphinxAligner::~PocketSphinxAligner() = default;
+
+bool PocketSphinxAligner::load (const std::string& path)
+{
+    decoder = PocketSphinxDecoder::open (path, error);
+    return decoder != nullptr;
+}
+
+Alignment PocketSphinxAligner::align (const float* samples, int count, double, const std::string& text,
+                                      const std::string& context)
+{
+    Alignment result;
+    result.ok = true;
+
+    const auto words = splitWords (text);
+    std::vector<std::string> keys;
+    for (const auto& word : words)
+    {
+        keys.push_back (toLowerCase (word));
+        result.items.push_back ({ word, 0.0f, 0.0f });
+    }
+    std::vector<bool> timed (words.size(), false);
+
+    const auto recognised = readSegments (context);
+    if (sameWords (keys, recognised))
+    {
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            timeFrom (result.items[i], recognised[i]);
+            timed[i] = true;
+        }
+        return result;
+    }
+
+    // Words were put back: decode the chunk again, held to exactly the words
+    // the dictionary can say.
+    std::vector<std::string> grammarWords;
+    std::vector<size_t> grammarIndex;
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        if (decoder->knowsWord (keys[i]))
+        {
+            grammarWords.push_back (keys[i]);
+            grammarIndex.push_back (i);
+        }
+    }
+
+    std::vector<PocketSphinxDecoder::Segment> segments;
+    std::string ignoredError;
+    if (! grammarWords.empty() && decoder->decodeGrammar (samples, count, grammarWords, segments, ignoredError)
+        && sameWords (grammarWords, segments))
+    {
+        for (size_t k = 0; k < grammarIndex.size(); ++k)
+        {
+            timeFrom (result.items[grammarIndex[k]], segments[k]);
+            timed[grammarIndex[k]] = true;
+        }
+    }
+    else
+    {
+        // The grammar found nothing usable: keep what the recogniser timed.
+        std::vector<std::string> recognisedWords;
+        for (const auto& segment : recognised)
+            recognisedWords.push_back (segment.word);
+        const auto matches = alignWordLists (keys, recognisedWords);
+        for (size_t i = 0; i < matches.size(); ++i)
+        {
+            if (matches[i] >= 0)
+            {
+                timeFrom (result.items[i], recognised[static_cast<size_t> (matches[i])]);
+                timed[i] = true;
+            }
+        }
+    }
+
+    placeUntimedItems (result.items, timed);
+    return result;
+}
+} // namespace asr

@@ -1,0 +1,236 @@
+#include "asr_worker/PocketSphinxDecoder.h"
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+namespace asr
+{
+namespace
+{
+/** PocketSphinx logs a great deal. Standard error belongs to the progress
+    protocol, so nothing is printed: error lines are kept for the messages
+    that a failure gives. */
+std::string& loggedErrors()
+{
+    static std::string errors;
+    return errors;
+}
+
+void keepErrorLines (void*, err_lvl_t level, const char* format, ...)
+{
+    if (level < ERR_ERROR)
+        return;
+    char text[1024];
+    va_list args;
+    va_start (args, format);
+    std::vsnprintf (text, sizeof (text), format, args);
+    va_end (args);
+
+    // Lines come as 'ERROR: "acmod.c", line 78: message'; only the message is kept.
+    std::string line (text);
+    for (const char* level : { "FATAL_ERROR: ", "ERROR: " })
+        if (line.rfind (level, 0) == 0)
+            line.erase (0, std::strlen (level));
+    if (! line.empty() && line[0] == '"')
+    {
+        const auto colon = line.find (": ");
+        if (colon != std::string::npos && line.find (", line ") < colon)
+            line.erase (0, colon + 2);
+    }
+    while (! line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    auto& errors = loggedErrors();
+    if (! line.empty())
+        errors += (errors.empty() ? "" : "; ") + line;
+}
+
+std::string takeLoggedErrors (const std::string& otherwise)
+{
+    auto errors = std::move (loggedErrors());
+    loggedErrors().clear();
+    return errors.empty() ? otherwise : errors;
+}
+
+/** A word PocketSphinx reports that is no spoken word of the dictionary. */
+bool isNonWord (const std::string& word)
+{
+    return word.empty() || word == "<s>" || word == "</s>" || word == "<sil>"
+        || word.front() == '[' || word.front() == '+';
+}
+
+/** "read(2)" is the second pronunciation of "read". */
+std::string withoutPronunciationMark (const std::string& word)
+{
+    const auto open = word.find ('(');
+    if (open != std::string::npos && open > 0 && word.back() == ')')
+        return word.substr (0, open);
+    return word;
+}
+
+/** Fillers the second listen may put back that Debian's dictionary lacks. */
+const std::pair<const char*, const char*> extraFillers[] = {
+    { "ummm", "AH M" },
+    { "uhm", "AH M" },
+    { "erm", "ER M" },
+    { "mmm", "M" },
+};
+
+const char* const grammarSearch = "wavelot-align";
+} // namespace
+
+std::shared_ptr<PocketSphinxDecoder> PocketSphinxDecoder::open (const std::string& folder, std::string& error)
+{
+    static std::map<std::string, std::weak_ptr<PocketSphinxDecoder>> openDecoders;
+
+    std::error_code ec;
+    auto canonical = std::filesystem::weakly_canonical (folder, ec);
+    const auto key = ec ? folder : canonical.string();
+    if (auto existing = openDecoders[key].lock())
+        return existing;
+
+    // Some of the log (the configuration dump) is written straight to the
+    // log stream rather than through the callback, so that stream is the
+    // null device.
+    static std::FILE* const nullDevice = std::fopen ("/dev/null", "w");
+    err_set_logfp (nullDevice);
+    err_set_callback (keepErrorLines, nullDevice);
+    loggedErrors().clear();
+
+    const auto root = std::filesystem::path (key);
+    const auto name = root.filename().string();
+    const auto acousticModel = (root / name).string();
+    const auto languageModel = (root / (name + ".lm.bin")).string();
+    const auto dictionary = (root / ("cmudict-" + name + ".dict")).string();
+
+    std::shared_ptr<PocketSphinxDecoder> result (new PocketSphinxDecoder());
+    result->config = cmd_ln_init (nullptr, ps_args(), TRUE,
+                                  "-hmm", acousticModel.c_str(),
+                                  "-lm", languageModel.c_str(),
+                                  "-dict", dictionary.c_str(),
+                                  "-samprate", "16000",
+                                  // Dropping silent frames before the search would shift every
+                                  // later word's frame numbers: word times must be audio times.
+                                  "-remove_silence", "no",
+                                  nullptr);
+    if (result->config != nullptr)
+        result->decoder = ps_init (result->config);
+    if (result->decoder == nullptr)
+    {
+        error = takeLoggedErrors ("PocketSphinx could not start with the model in " + folder);
+        return nullptr;
+    }
+
+    const char* search = ps_get_search (result->decoder);
+    result->languageModelSearch = search != nullptr ? search : "";
+
+    // The search is rebuilt once, after the last word.
+    std::vector<std::pair<const char*, const char*>> missing;
+    for (const auto& filler : extraFillers)
+        if (! result->knowsWord (filler.first))
+            missing.push_back (filler);
+    for (size_t i = 0; i < missing.size(); ++i)
+        ps_add_word (result->decoder, missing[i].first, missing[i].second, i + 1 == missing.size() ? TRUE : FALSE);
+
+    loggedErrors().clear();
+    openDecoders[key] = result;
+    return result;
+}
+
+PocketSphinxDecoder::~PocketSphinxDecoder()
+{
+    if (decoder != nullptr)
+        ps_free (decoder);
+    if (config != nullptr)
+        cmd_ln_free_r (config);
+}
+
+bool PocketSphinxDecoder::knowsWord (const std::string& word)
+{
+    char* phones = ps_lookup_word (decoder, word.c_str());
+    const bool known = phones != nullptr;
+    ckd_free (phones);
+    return known;
+}
+
+bool PocketSphinxDecoder::decode (const float* samples, int count, std::string* hypothesis,
+                                  std::vector<Segment>& segments, std::string& error)
+{
+    segments.clear();
+    loggedErrors().clear();
+
+    buffer.resize (static_cast<size_t> (count));
+    for (int i = 0; i < count; ++i)
+    {
+        const float scaled = samples[i] * 32768.0f;
+        buffer[static_cast<size_t> (i)] = static_cast<short> (std::isfinite (scaled) ? std::clamp (std::lrint (scaled), -32768L, 32767L) : 0);
+    }
+
+    if (ps_start_utt (decoder) < 0)
+    {
+        error = takeLoggedErrors ("PocketSphinx could not start an utterance");
+        return false;
+    }
+    // The whole chunk arrives at once, so the features are normalised over
+    // all of it rather than estimated as they come.
+    const bool processed = ps_process_raw (decoder, buffer.data(), buffer.size(), FALSE, TRUE) >= 0;
+    if (ps_end_utt (decoder) < 0 || ! processed)
+    {
+        error = takeLoggedErrors ("PocketSphinx could not decode the audio");
+        return false;
+    }
+
+    if (hypothesis != nullptr)
+    {
+        const char* text = ps_get_hyp (decoder, nullptr);
+        *hypothesis = text != nullptr ? text : "";
+    }
+
+    for (auto* seg = ps_seg_iter (decoder); seg != nullptr; seg = ps_seg_next (seg))
+    {
+        const char* word = ps_seg_word (seg);
+        if (word == nullptr || isNonWord (word))
+            continue;
+        Segment segment;
+        segment.word = withoutPronunciationMark (word);
+        ps_seg_frames (seg, &segment.startFrame, &segment.endFrame);
+        segments.push_back (std::move (segment));
+    }
+    return true;
+}
+
+bool PocketSphinxDecoder::recognise (const float* samples, int count, std::string& hypothesis,
+                                     std::vector<Segment>& segments, std::string& error)
+{
+    return decode (samples, count, &hypothesis, segments, error);
+}
+
+bool PocketSphinxDecoder::decodeGrammar (const float* samples, int count, const std::vector<std::string>& words,
+                                         std::vector<Segment>& segments, std::string& error)
+{
+    std::string grammar = "#JSGF V1.0;\ngrammar wavelot;\npublic <words> =";
+    for (const auto& word : words)
+        grammar += " " + word;
+    grammar += " ;\n";
+
+    loggedErrors().clear();
+    if (ps_set_jsgf_string (decoder, grammarSearch, grammar.c_str()) < 0
+        || ps_set_search (decoder, grammarSearch) < 0)
+    {
+        ps_set_search (decoder, languageModelSearch.c_str());
+        error = takeLoggedErrors ("PocketSphinx did not take the alignment grammar");
+        return false;
+    }
+
+    const bool ok = decode (samples, count, nullptr, segments, error);
+    ps_set_search (decoder, languageModelSearch.c_str());
+    return ok;
+}
+} // namespace asr

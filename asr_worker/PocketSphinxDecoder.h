@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ps_decoder_s;
+struct cmd_ln_s;
+
+namespace asr
+{
+/** One PocketSphinx decoder over a Debian-style model folder, shared by the
+    recogniser and the aligner of a run. Its log goes nowhere but the error
+    lines, which make up the load error text. */
+class PocketSphinxDecoder
+{
+public:
+    /** A word of a decode with its frame range (100 frames a second, end
+        frame inclusive). Sentence marks, silences, noises and alternative
+        pronunciation marks are already taken out. */
+    struct Segment
+    {
+        std::string word;
+        int startFrame = 0;
+        int endFrame = 0;
+    };
+
+    ~PocketSphinxDecoder();
+
+    /** The decoder for folder, made once and shared while someone holds it. */
+    static std::shared_ptr<PocketSphinxDecoder> open (const std::string& folder, std::string& error);
+
+    /** Decodes samples as one utterance with the language model. */
+    bool recognise (const float* samples, int count, std::string& hypothesis,
+                    std::vector<Segment>& segments, std::string& error);
+
+    /** Decodes samples as one utterance that must be exactly words, in order. */
+    bool decodeGrammar (const float* samples, int count, const std::vector<std::string>& words,
+                        std::vector<Segment>& segments, std::string& error);
+
+    /** True when the dictionary has a pronunciation of word. */
+    bool knowsWord (const std::string& word);
+
+private:
+    PocketSphinxDecoder() = default;
+    bool decode (const float* samples, int count, std::string* hypothesis,
+                 std::vector<Segment>& segments, std::string& error);
+
+    ps_decoder_s* decoder = nullptr;
+    cmd_ln_s* config = nullptr;
+    std::string languageModelSearch;
+    std::vector<short> buffer;
+};
+} // namespace asr

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace asr
+{
+/** What the recogniser made of one chunk. */
+struct Transcription
+{
+    bool ok = false;
+    std::string text;    // the transcript, words separated by spaces
+    std::string context; // handed to the aligner of the same chunk unchanged
+    std::string error;
+};
+
+/** One aligned word; times in seconds from the chunk's first sample. */
+struct AlignedItem
+{
+    std::string word;
+    float start = 0.0f;
+    float end = 0.0f;
+};
+
+struct Alignment
+{
+    bool ok = false;
+    std::string error;
+    std::vector<AlignedItem> items;
+};
+
+/** The recogniser settings the command line carries. The backends we have do
+    not use them; they pass through so a backend that does can. */
+struct TranscribeSettings
+{
+    std::string language;
+    int threads = 1;
+};
+
+/** Turns chunks of 16 kHz mono samples into text. */
+class Recogniser
+{
+public:
+    virtual ~Recogniser() = default;
+
+    /** Loads the model; on failure getError() says why. */
+    virtual bool load (const std::string& path) = 0;
+    const std::string& getError() const { return error; }
+
+    /** startSeconds is where the chunk lies in the recording. */
+    virtual Transcription transcribe (const float* samples, int count, double startSeconds,
+                                      const TranscribeSettings& settings) = 0;
+
+protected:
+    std::string error;
+};
+
+/** Times the words of a chunk's alignment text against its audio. */
+class Aligner
+{
+public:
+    virtual ~Aligner() = default;
+
+    virtual bool load (const std::string& path) = 0;
+    const std::string& getError() const { return error; }
+
+    /** text is the alignment words joined by spaces; context is what the
+        recogniser's transcription of the same chunk carried. */
+    virtual Alignment align (const float* samples, int count, double startSeconds,
+                             const std::string& text, const std::string& context) = 0;
+
+protected:
+    std::string error;
+};
+
+/** The backend that path names: a PocketSphinx model folder or a scenario
+    file. Null, with error set, for anything else. */
+std::unique_ptr<Recogniser> createRecogniser (const std::string& path, std::string& error);
+std::unique_ptr<Aligner> createAligner (const std::string& path, std::string& error);
+
+/** True for a folder laid out like Debian's PocketSphinx model: an acoustic
+    model folder named after it, "<name>.lm.bin" and "cmudict-<name>.dict". */
+bool isPocketSphinxModelFolder (const std::string& path);
+
+/** True for a file whose first line is the scenario tag. */
+bool isScenarioFile (const std::string& path);
+} // namespace asr

@@ -1,0 +1,120 @@
+#include "asr_worker/WavFile.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+namespace asr
+{
+namespace
+{
+uint32_t readLE32 (const unsigned char* p)
+{
+    return uint32_t (p[0]) | (uint32_t (p[1]) << 8) | (uint32_t (p[2]) << 16) | (uint32_t (p[3]) << 24);
+}
+
+uint16_t readLE16 (const unsigned char* p)
+{
+    return static_cast<uint16_t> (p[0] | (p[1] << 8));
+}
+
+constexpr uint16_t formatPcm = 1;
+constexpr uint16_t formatFloat = 3;
+constexpr uint16_t formatExtensible = 0xFFFE;
+} // namespace
+
+bool loadAudioFile (const std::string& path, std::vector<float>& samples, int& sampleRate)
+{
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        return false;
+
+    unsigned char header[12];
+    if (! in.read (reinterpret_cast<char*> (header), sizeof (header))
+        || std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0)
+        return false;
+
+    bool haveFormat = false;
+    uint16_t format = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+
+    for (;;)
+    {
+        unsigned char chunkHeader[8];
+        if (! in.read (reinterpret_cast<char*> (chunkHeader), sizeof (chunkHeader)))
+            return false; // no data chunk
+        const uint32_t size = readLE32 (chunkHeader + 4);
+
+        if (std::memcmp (chunkHeader, "fmt ", 4) == 0)
+        {
+            if (size < 16 || size > 1024)
+                return false;
+            std::vector<unsigned char> fmt (size);
+            if (! in.read (reinterpret_cast<char*> (fmt.data()), size))
+                return false;
+            if ((size & 1) != 0)
+                in.ignore (1);
+            format = readLE16 (fmt.data());
+            channels = readLE16 (fmt.data() + 2);
+            rate = readLE32 (fmt.data() + 4);
+            bits = readLE16 (fmt.data() + 14);
+            if (format == formatExtensible)
+            {
+                if (size < 40)
+                    return false;
+                format = readLE16 (fmt.data() + 24); // the sub-format GUID starts with the tag
+            }
+            haveFormat = true;
+        }
+        else if (std::memcmp (chunkHeader, "data", 4) == 0)
+        {
+            if (! haveFormat || channels != 1 || rate == 0
+                || rate > static_cast<uint32_t> (std::numeric_limits<int>::max()))
+                return false;
+            const bool isPcm16 = format == formatPcm && bits == 16;
+            const bool isFloat32 = format == formatFloat && bits == 32;
+            if (! isPcm16 && ! isFloat32)
+                return false;
+
+            // A data size larger than the file (a recorder that never went
+            // back to write it) means "up to the end of the file".
+            const auto here = in.tellg();
+            in.seekg (0, std::ios::end);
+            const auto available = static_cast<uint64_t> (in.tellg() - here);
+            in.seekg (here);
+            const size_t bytesPerSample = bits / 8;
+            uint64_t count = std::min<uint64_t> (size, available) / bytesPerSample;
+            if (count > static_cast<uint64_t> (std::numeric_limits<int>::max()))
+                return false;
+
+            std::vector<unsigned char> raw (static_cast<size_t> (count) * bytesPerSample);
+            if (! in.read (reinterpret_cast<char*> (raw.data()), static_cast<std::streamsize> (raw.size())))
+                return false;
+
+            samples.resize (static_cast<size_t> (count));
+            for (size_t i = 0; i < samples.size(); ++i)
+            {
+                if (isPcm16)
+                {
+                    samples[i] = static_cast<float> (static_cast<int16_t> (readLE16 (raw.data() + 2 * i))) / 32768.0f;
+                }
+                else
+                {
+                    const uint32_t bitsValue = readLE32 (raw.data() + 4 * i);
+                    std::memcpy (&samples[i], &bitsValue, sizeof (float));
+                }
+            }
+            sampleRate = static_cast<int> (rate);
+            return true;
+        }
+        else
+        {
+            in.seekg (static_cast<std::streamoff> (size) + (size & 1), std::ios::cur);
+            if (! in)
+                return false;
+        }
+    }
+}
+} // namespace asr

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/DamageReportingReader.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+/** Reads a FLAC file through libFLAC, keeping every frame at the place its
+    header names.
+
+    The framework's FLAC reader hands out frames in the order they decode, so
+    a frame that cannot be read shifts everything after it, and a stream that
+    ends early reads as silence up to the length its header announced. Here a
+    frame whose checksum fails reads as silence in its place, frames lost to
+    damage leave a hole of silence the length of the gap, and a stream that
+    ends before the announced length reports where it stopped (see
+    DamageReportingReader). Samples are integers, as in the file.
+
+    Files whose header gives no total length are not opened (open returns
+    nullptr and leaves the stream alone). */
+class FlacFileReader : public juce::AudioFormatReader,
+                       public DamageReportingReader
+{
+public:
+    static std::unique_ptr<FlacFileReader> open (juce::InputStream* stream, const juce::String& formatName);
+
+    ~FlacFileReader() override;
+
+    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override;
+
+    juce::int64 getStoppedPosition() const override { return stoppedAt; }
+    const std::vector<Hole>& getHoles() const override { return holes; }
+    void finishReading() override;
+
+private:
+    struct Callbacks;
+
+    FlacFileReader (juce::InputStream* stream, const juce::String& formatName);
+
+    bool decodeNext();
+    void seekTo (juce::int64 position);
+    void endStream();
+    void addHole (juce::int64 start, juce::int64 length);
+    void takeFrame (juce::int64 frameStart, int blockSize, int frameChannels, const int* const* samples, juce::uint64 bytePosition);
+
+    void* decoder = nullptr;
+
+    // Decoded samples not yet handed out: `silence` zeros, then `count`
+    // samples from `queueHead` of each channel's queue, starting at `queueStart`.
+    std::vector<std::vector<int>> queues;
+    size_t queueHead = 0;
+    juce::int64 queueStart = 0, silence = 0;
+    int shift = 0;
+
+    bool ended = false, frameDamaged = false, metadataBad = false;
+    juce::int64 stoppedAt = -1;
+    juce::uint64 lastFrameEndByte = 0;
+    int idleDecodes = 0;
+    std::vector<Hole> holes;
+
+    juce::int64 queuedEnd() const noexcept
+    {
+        return queueStart + silence + (juce::int64) (queues.empty() ? 0 : queues[0].size() - queueHead);
+    }
+
+    JUCE_DECLARE_NON_COPYABLE (FlacFileReader)
+};

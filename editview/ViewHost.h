@@ -1,0 +1,42 @@
+#pragma once
+
+#include "editview/SelectionMoves.h"
+
+/** The view the commands act on: which one shows, its edit target (the
+    document in the Edit View, the session in the Multitrack View), its
+    scrolling and zoom, the status line and the menus. Message thread only. */
+class ViewHost
+{
+public:
+    virtual ~ViewHost() = default;
+
+    /** 0 the Edit View, 1 the Multitrack View. */
+    virtual int getCurrentView() const = 0;
+    virtual void setView (int view) = 0;
+
+    virtual void setStatus (const juce::String& text) = 0;
+    virtual void refreshMenus() = 0;
+
+    /** The cursor, selection and view of the current view's target. */
+    virtual EditPositions getTargetPositions() = 0;
+
+    /** Stores the cursor and the selection (not the view range). */
+    virtual void setTargetPositions (const EditPositions& positions) = 0;
+
+    /** Scrolls the current view to start at a position, keeping its width
+        (the Edit View keeps it inside the file); sends the change message. */
+    virtual void scrollViewTo (juce::int64 start) = 0;
+
+    /** Scales the current view's width about an anchor; sends the change message. */
+    virtual void zoomViewAbout (double factor, juce::int64 anchor) = 0;
+
+    virtual void zoomOut() = 0;
+    virtual void zoomOutFull() = 0;
+    virtual void zoomToSelection() = 0;
+
+    /** The change message of the current view's target. */
+    virtual void notifyViewChanged() = 0;
+
+    virtual bool isSpectralView() const = 0;
+    virtual void setSpectralView (bool on) = 0;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** What a reader of ours found wrong with its file while decoding, for the
+    import to tell the user. A reader that implements it keeps every decoded
+    sample at its place in the file: audio it could not decode either ends the
+    stream (getStoppedPosition) or stands as silence of the same length (a hole),
+    never shifting what comes after. */
+class DamageReportingReader
+{
+public:
+    virtual ~DamageReportingReader() = default;
+
+    /** A stretch of silence standing in for audio that could not be decoded. */
+    struct Hole
+    {
+        juce::int64 start = 0, length = 0;
+    };
+
+    /** The sample at which decoding broke off (nothing after it could be read),
+        or -1 while the stream has not ended early. */
+    virtual juce::int64 getStoppedPosition() const = 0;
+
+    /** The holes met so far, in the order of the file. */
+    virtual const std::vector<Hole>& getHoles() const = 0;
+
+    /** Called once the last wanted sample has been read: reads on to the end
+        of the stream (keeping nothing), so that a stream shorter than its header
+        announced is noticed. */
+    virtual void finishReading() {}
+};

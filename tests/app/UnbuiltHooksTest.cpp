@@ -1,0 +1,57 @@
+// The main component's commands answer every host operation; the ones whose
+// part of the editor is not built yet say so in the log instead of silently
+// doing nothing, and their commands stay greyed out.
+#include "tests/app/AppFixture.h"
+
+#include "app/MainCommands.h"
+#include "support/CapturedLog.h"
+
+#include <functional>
+
+using app_test::MainComponentTest;
+
+TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
+{
+    MainComponent mc (true);
+    auto& commands = mc.getCommands();
+
+    const struct { const char* name; std::function<void()> call; } hooks[] = {
+        { "runEffect",                   [&] { commands.runEffect (200, false); } },
+        { "showGenerateDialog",          [&] { commands.showGenerateDialog (573); } },
+        { "showLoudnessStatistics",      [&] { commands.showLoudnessStatistics(); } },
+        { "runAutoEdit",                 [&] { commands.runAutoEdit(); } },
+        { "toggleRecord",                [&] { commands.toggleRecord(); } },
+        { "toggleMonitoring",            [&] { commands.toggleMonitoring(); } },
+        { "openMicCheck",                [&] { commands.openMicCheck(); } },
+        { "togglePunchAndRoll",          [&] { commands.togglePunchAndRoll(); } },
+        { "setRecordInputPair",          [&] { commands.setRecordInputPair ({ 0, 0 }); } },
+        { "newSession",                  [&] { commands.newSession(); } },
+        { "performClipCommand",          [&] { commands.performClipCommand (563, 1); } },
+        { "performMultitrackCommand",    [&] { commands.performMultitrackCommand (30); } },
+        { "showPluginManager",           [&] { commands.showPluginManager(); } },
+        { "openPluginEffect",            [&] { commands.openPluginEffect (0); } },
+        { "exportBetweenCues",           [&] { commands.exportBetweenCues(); } },
+        { "batchProcess",                [&] { commands.batchProcess(); } },
+        { "showConvertSampleTypeDialog", [&] { commands.showConvertSampleTypeDialog(); } },
+        { "checkForUpdates",             [&] { commands.checkForUpdates(); } },
+        { "setAutomaticUpdateChecks",    [&] { commands.setAutomaticUpdateChecks (false); } },
+    };
+
+    for (const auto& hook : hooks)
+    {
+        SCOPED_TRACE (hook.name);
+        wavelot::test::CapturedLog log;
+        hook.call();
+        ASSERT_EQ (log.lines.size(), 1);
+        EXPECT_TRUE (log.lines[0].startsWith (juce::String ("Not built yet: ") + hook.name + " ")) << log.lines[0];
+    }
+
+    // Nothing reached them through the menus: their commands are greyed out.
+    for (int id : { 200, 573, 569, 39, 45, 48, 51, 24, 30, 40, 49, 50, 524, 46 })
+    {
+        SCOPED_TRACE (id);
+        juce::ApplicationCommandInfo info (id);
+        commands.getCommandInfo (id, info);
+        EXPECT_NE (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    }
+}

@@ -1,0 +1,172 @@
+// The worker on real speech through Debian's PocketSphinx. espeak-ng speaks
+// fixed sentences that sox joins with a second of silence; PocketSphinx's
+// transcript is rough, so only words it reliably finds are checked, in
+// order, each inside its sentence's stretch.
+#include "asr_worker/WavFile.h"
+
+#include "WorkerTestSupport.h"
+
+#include "platform/ChildProcessRunner.h"
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+namespace asr::test
+{
+namespace
+{
+const std::string modelFolder = "/usr/share/pocketsphinx/model/en-us";
+constexpr double tolerance = 0.25;
+
+struct Sentence
+{
+    const char* text;
+    std::vector<std::string> reliableWords;
+};
+
+// Both tools are deterministic; these are the words PocketSphinx finds in
+// espeak-ng's en-us voice at 130 words a minute.
+const Sentence sentences[] = {
+    { "please call me tomorrow morning", { "tomorrow", "morning" } },
+    { "we will be back after the news", { "back", "after", "news" } },
+    { "good morning and welcome to the show", { "morning", "welcome", "show" } },
+};
+
+void runTool (const juce::StringArray& command)
+{
+    platform::ChildProcessRunner runner;
+    juce::String error, output;
+    const bool ok = runner.run (command, [&] (const juce::String& line) { output << line << "\n"; }, [] { return true; }, error);
+    ASSERT_TRUE (ok) << command.joinIntoString (" ") << ": " << error << "\n" << output;
+}
+
+struct Speech
+{
+    std::string path;
+    std::vector<std::pair<double, double>> stretches; // each sentence's start and end in seconds
+};
+
+/** Speaks the sentences into one 16 kHz mono WAV with 1 s of silence between them. */
+Speech makeSpeech (const std::string& folder)
+{
+    Speech speech;
+    juce::StringArray join { "sox" };
+    double at = 0.0;
+    for (size_t i = 0; i < std::size (sentences); ++i)
+    {
+        const auto spoken = folder + "/spoken" + std::to_string (i) + ".wav";
+        const auto converted = folder + "/sentence" + std::to_string (i) + ".wav";
+        runTool ({ "espeak-ng", "-v", "en-us", "-s", "130", "-w", spoken.c_str(), sentences[i].text });
+        runTool ({ "sox", spoken.c_str(), "-r", "16000", "-c", "1", "-b", "16", converted.c_str() });
+
+        std::vector<float> samples;
+        int rate = 0;
+        EXPECT_TRUE (loadAudioFile (converted, samples, rate)) << converted;
+        const double length = static_cast<double> (samples.size()) / 16000.0;
+        speech.stretches.emplace_back (at, at + length);
+        at += length + 1.0;
+
+        if (i > 0)
+            join.add ((folder + "/silence.wav").c_str());
+        join.add (converted.c_str());
+    }
+    writeWav (folder + "/silence.wav", silence (1.0));
+    speech.path = folder + "/speech16.wav";
+    join.add (speech.path.c_str());
+    runTool (join);
+    return speech;
+}
+
+struct Word
+{
+    std::string text;
+    double start, end;
+    bool added;
+};
+
+std::vector<Word> parseWords (const std::string& line)
+{
+    std::vector<Word> words;
+    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (line.c_str()));
+    if (auto* list = parsed["words"].getArray())
+        for (const auto& word : *list)
+            words.push_back ({ word["text"].toString().toStdString(), static_cast<double> (word["start"]),
+                               static_cast<double> (word["end"]), static_cast<bool> (word.getProperty ("added", false)) });
+    return words;
+}
+
+/** Finds the reliable words in order; each must lie inside its sentence's
+    stretch give or take the tolerance. Returns the index of each in words. */
+std::vector<size_t> expectReliableWords (const std::vector<Word>& words, const Speech& speech)
+{
+    std::vector<size_t> found;
+    size_t next = 0;
+    for (size_t s = 0; s < std::size (sentences); ++s)
+    {
+        const auto [from, to] = speech.stretches[s];
+        for (const auto& expected : sentences[s].reliableWords)
+        {
+            while (next < words.size() && words[next].text != expected)
+                ++next;
+            if (next == words.size())
+            {
+                ADD_FAILURE() << "\"" << expected << "\" of sentence " << s + 1 << " was not found in order";
+                return found;
+            }
+            const auto& word = words[next];
+            EXPECT_GE (word.start, from - tolerance) << expected;
+            EXPECT_LE (word.end, to + tolerance) << expected;
+            EXPECT_LT (word.start, word.end) << expected;
+            found.push_back (next++);
+        }
+    }
+    return found;
+}
+
+TEST (AsrRealSpeech, PocketSphinxFindsTheWordsInTheirSentences)
+{
+    const auto folder = makeFolder ("speech");
+    const auto speech = makeSpeech (folder);
+    const auto run = runWorkerProgram ({ "--asr", modelFolder, "--aligner", modelFolder, "--audio", speech.path });
+    SCOPED_TRACE (run.standardOutput);
+
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.standardError, progressLines (1)); // PocketSphinx's own log stays off standard error
+    ASSERT_EQ (run.standardOutput.rfind ("{\"words\":[", 0), 0u) << run.standardOutput;
+    ASSERT_EQ (run.standardOutput.find ('\n'), run.standardOutput.size() - 1);
+
+    const auto words = parseWords (run.standardOutput);
+    expectReliableWords (words, speech);
+    for (size_t i = 1; i < words.size(); ++i)
+        EXPECT_GE (words[i].start, words[i - 1].end - 1e-6) << words[i].text;
+}
+
+TEST (AsrRealSpeech, AFillerPutBackIsTimedByASecondDecode)
+{
+    const auto folder = makeFolder ("speech");
+    const auto speech = makeSpeech (folder);
+    // The second listen heard "um" between "after" and "the".
+    const auto second = speech.stretches[1].first;
+    const auto extra = writeTextFile (folder + "/second-listen.txt",
+                                      std::to_string (second + 0.9) + " after\n" + std::to_string (second + 1.3) + " um\n"
+                                          + std::to_string (second + 1.5) + " the\n" + std::to_string (second + 1.8) + " news\n");
+    const auto run = runWorkerProgram ({ "--asr", modelFolder, "--aligner", modelFolder, "--audio", speech.path,
+                                         "--extra-words", extra });
+    SCOPED_TRACE (run.standardOutput);
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.standardError, progressLines (1));
+
+    const auto words = parseWords (run.standardOutput);
+    const auto found = expectReliableWords (words, speech);
+    ASSERT_EQ (found.size(), 8u);
+    const auto& after = words[found[3]];
+    const auto& filler = words[found[3] + 1];
+    EXPECT_EQ (filler.text, "um");
+    EXPECT_TRUE (filler.added);
+    EXPECT_GE (filler.start, after.end - 1e-6);
+    EXPECT_LE (filler.end, words[found[4]].start + 1e-6);
+    for (size_t i = 1; i < words.size(); ++i)
+        EXPECT_GE (words[i].start, words[i - 1].end - 1e-6) << words[i].text;
+}
+} // namespace
+} // namespace asr::test

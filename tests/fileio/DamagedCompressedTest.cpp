@@ -1,0 +1,194 @@
+// Compressed files that are cut, damaged or lie about their length: the store
+// holds what decodes, each sample at its own place, and the warning says where
+// the file was damaged.
+#include "Fixtures.h"
+#include "document/StoreWriter.h"
+#include "document/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace wavelot::test;
+
+namespace
+{
+struct Imported
+{
+    std::shared_ptr<SampleStore> store;
+    juce::String error, warning;
+};
+
+Imported import (const juce::File& file)
+{
+    auto formats = makeFormats();
+    Imported result;
+    double rate = 0.0;
+    int bits = 0;
+    result.store = importAudioFile (file, *formats, 0.0, rate, bits, result.error, {}, &result.warning);
+    return result;
+}
+
+std::vector<float> channel (const SampleStore& store, int ch)
+{
+    std::vector<float> samples ((size_t) store.length);
+    store.read (ch, 0, (int) store.length, samples.data());
+    return samples;
+}
+
+juce::MemoryBlock loadBytes (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+juce::File saveBytes (const juce::File& file, const void* data, size_t size)
+{
+    file.replaceWithData (data, size);
+    return file;
+}
+
+// Four seconds of 44.1 kHz stereo tones through the framework's FLAC or Ogg
+// writer, or lame (a VBR file, which starts with a Xing header).
+juce::File makeSource (const juce::File& folder, const char* name)
+{
+    const auto file = folder.getChildFile (name);
+    const auto tones = makeTones (2, 4 * 44100, 44100.0);
+    if (file.hasFileExtension ("flac"))
+    {
+        juce::FlacAudioFormat flac;
+        return writeWithFramework (flac, file, tones, 44100.0, 16, {}, 5) ? file : juce::File();
+    }
+    if (file.hasFileExtension ("ogg"))
+    {
+        juce::OggVorbisAudioFormat ogg;
+        return writeWithFramework (ogg, file, tones, 44100.0, 16, {}, 5) ? file : juce::File();
+    }
+    const auto wav = folder.getChildFile ("source.wav");
+    if (! writeWav (wav, tones, 44100.0))
+        return {};
+    return runTool ("lame --quiet -V 4 " + quoted (wav) + " " + quoted (file)) ? file : juce::File();
+}
+
+// The largest difference between two stretches of samples.
+float largestDifference (const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t to)
+{
+    float worst = 0.0f;
+    for (size_t i = from; i < to && i < a.size() && i < b.size(); ++i)
+        worst = std::max (worst, std::abs (a[i] - b[i]));
+    return worst;
+}
+
+const juce::String stopText = "; the audio after that point could not be read.";
+} // namespace
+
+TEST (DamagedCompressedFiles, AFlacHeaderClaimingMoreSamplesGivesOnlyWhatDecodes)
+{
+    const auto folder = makeScratchSubfolder ("claims");
+    const auto source = makeSource (folder, "four.flac");
+    ASSERT_TRUE (source.existsAsFile());
+    const auto bytes = loadBytes (source);
+
+    // The total sample count is 36 bits from the low half of byte 21 on.
+    for (const juce::int64 claimed : { (juce::int64) 1000000000, ((juce::int64) 1 << 36) - 1 })
+    {
+        juce::MemoryBlock patched (bytes);
+        auto* b = static_cast<juce::uint8*> (patched.getData());
+        b[21] = (juce::uint8) ((b[21] & 0xf0) | ((claimed >> 32) & 0x0f));
+        for (int i = 0; i < 4; ++i)
+            b[22 + i] = (juce::uint8) (claimed >> (24 - 8 * i));
+        const auto file = saveBytes (folder.getChildFile ("claims.flac"), patched.getData(), patched.getSize());
+
+        // Four seconds need 1.4 MB of store; the limit stops a runaway import.
+        ScopedStoreWriteLimit limit (8 * 1024 * 1024);
+        const auto result = import (file);
+        ASSERT_NE (result.store, nullptr) << claimed << ": " << result.error;
+        EXPECT_EQ (result.store->length, 4 * 44100) << claimed;
+        EXPECT_EQ (result.warning, "The file is damaged at 0:04.000" + stopText) << claimed;
+    }
+
+    // Cut to its header: there is no audio to import.
+    const auto header = import (saveBytes (folder.getChildFile ("header.flac"), bytes.getData(), 100));
+    EXPECT_EQ (header.store, nullptr);
+    EXPECT_EQ (header.error, "File contains no audio");
+    EXPECT_EQ (tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw"), 0);
+}
+
+TEST (DamagedCompressedFiles, ACutFileStopsWhereItWasCutAndSaysSo)
+{
+    const auto folder = makeScratchSubfolder ("cut");
+    for (const char* name : { "cut.flac", "cut.ogg", "cut.mp3" })
+    {
+        const auto source = makeSource (folder, name);
+        ASSERT_TRUE (source.existsAsFile()) << name;
+        const auto whole = import (source);
+        ASSERT_NE (whole.store, nullptr) << name << ": " << whole.error;
+        EXPECT_EQ (whole.warning, "") << name;
+        const auto reference = channel (*whole.store, 0);
+
+        // An Ogg file's first quarter is mostly its headers.
+        const auto bytes = loadBytes (source);
+        for (const double fraction : { 0.25, 0.5, 0.9 })
+        {
+            if (source.hasFileExtension ("ogg") && fraction < 0.5)
+                continue;
+
+            const auto size = (size_t) ((double) bytes.getSize() * fraction);
+            const auto result = import (saveBytes (folder.getChildFile (juce::String ("part-") + name), bytes.getData(), size));
+            const auto what = juce::String (name) + " at " + juce::String (fraction);
+            ASSERT_NE (result.store, nullptr) << what << ": " << result.error;
+
+            // Roughly the fraction of the file (Ogg's headers take much of
+            // its start), never its whole length, and the warning names where
+            // the audio ends.
+            if (! source.hasFileExtension ("ogg"))
+            {
+                EXPECT_NEAR ((double) result.store->length, fraction * 4 * 44100, 0.1 * 4 * 44100) << what;
+            }
+            EXPECT_LT (result.store->length, whole.store->length - 4410) << what;
+            EXPECT_TRUE (result.warning.startsWith ("The file is damaged at 0:0") && result.warning.endsWith (stopText))
+                << what << ": " << result.warning;
+
+            // What decoded is the file's own audio, in its place.
+            const auto got = channel (*result.store, 0);
+            EXPECT_LT (largestDifference (got, reference, 0, got.size() - 4096), 1.0e-3f) << what;
+        }
+    }
+}
+
+TEST (DamagedCompressedFiles, DamageInTheMiddleLeavesASilentHoleAndKeepsTheRestInPlace)
+{
+    const auto folder = makeScratchSubfolder ("hole");
+    struct Case { const char* name; int damagedBytes; bool twice; };
+    for (const auto& c : { Case { "flipped.flac", 1, false }, Case { "garbled.flac", 400, false }, Case { "garbled.ogg", 400, false },
+                           Case { "twice.flac", 1, true } })
+    {
+        const auto source = makeSource (folder, c.name);
+        ASSERT_TRUE (source.existsAsFile()) << c.name;
+        const auto whole = import (source);
+        ASSERT_NE (whole.store, nullptr) << c.name;
+        const auto reference = channel (*whole.store, 1);
+
+        auto bytes = loadBytes (source);
+        auto* b = static_cast<juce::uint8*> (bytes.getData());
+        juce::Random random (7);
+        const auto middle = bytes.getSize() / 2;
+        if (c.twice)
+            b[bytes.getSize() * 3 / 5] ^= 0x10;
+        if (c.damagedBytes == 1)
+            b[middle] ^= 0x10;
+        else
+            for (size_t i = middle; i < middle + (size_t) c.damagedBytes; ++i)
+                b[i] = (juce::uint8) random.nextInt (256);
+
+        const auto result = import (saveBytes (folder.getChildFile (c.name), bytes.getData(), bytes.getSize()));
+        ASSERT_NE (result.store, nullptr) << c.name << ": " << result.error;
+        EXPECT_EQ (result.store->length, whole.store->length) << c.name;
+        EXPECT_TRUE (result.warning.startsWith ("The file is damaged at 0:0") && result.warning.endsWith (" ms there could not be read and are silent."))
+            << c.name << ": " << result.warning;
+        EXPECT_EQ (result.warning.contains (" and in 1 more place; "), c.twice) << c.name << ": " << result.warning;
+
+        // The last second is exactly where it was.
+        const auto got = channel (*result.store, 1);
+        EXPECT_LT (largestDifference (got, reference, got.size() - 44100, got.size()), 1.0e-6f) << c.name;
+    }
+}
