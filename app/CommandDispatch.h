@@ -11,8 +11,8 @@
     Three doors lead in: perform (a registered command chosen from a menu or
     pressed on the keyboard, or called directly), menuItemSelected (every
     menu choice; only the plain items go on from there) and dispatchCommand
-    (buttons). perform sends 501-578 to the Edit View commands and the rest
-    to dispatchCommand. Message thread only.
+    (buttons). perform sends the Edit View's commands to the Edit View and
+    the rest to dispatchCommand. Message thread only.
 */
 class CommandDispatcher
 {
@@ -33,7 +33,8 @@ public:
         command whose part of the editor is not built does nothing. Always true. */
     bool perform (int commandId);
 
-    /** Performs a command by itself (ids 1-51, 200-219, plain items). */
+    /** Performs an application or effect command, or a plain menu item, by
+        itself; the Edit View's commands go to the Edit View. */
     void dispatchCommand (int commandId);
 
     //==========================================================================

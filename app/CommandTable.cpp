@@ -20,7 +20,7 @@ KeyPress key (int code, int modifiers = 0)
 }
 
 /** Every row, grouped by category as the key editor shows them. */
-std::vector<CommandSpec> makeRows()
+std::vector<CommandInfo> makeRows()
 {
     using namespace CommandIds;
 
@@ -210,14 +210,14 @@ std::vector<int> registrationOrder()
     return ids;
 }
 
-std::vector<CommandSpec> makeCommandTable()
+std::vector<CommandInfo> makeCommandTable()
 {
-    std::map<int, CommandSpec> byId;
+    std::map<int, CommandInfo> byId;
 
     for (auto& row : makeRows())
         byId[row.id] = row;
 
-    std::vector<CommandSpec> table;
+    std::vector<CommandInfo> table;
 
     for (int id : registrationOrder())
     {
@@ -334,13 +334,13 @@ const StateRule* findRule (int id)
 } // namespace
 
 //==============================================================================
-const std::vector<CommandSpec>& commandTable()
+const std::vector<CommandInfo>& commandTable()
 {
-    static const std::vector<CommandSpec> table = makeCommandTable();
+    static const std::vector<CommandInfo> table = makeCommandTable();
     return table;
 }
 
-const CommandSpec* findCommand (int id)
+const CommandInfo* findCommand (int id)
 {
     for (auto& row : commandTable())
         if (row.id == id)
@@ -357,8 +357,15 @@ void appendAllCommands (juce::Array<juce::CommandID>& ids)
 
 bool recordingAllowedCommands (int id)
 {
-    static const std::vector<int> allowed { 562, 39, 12, 560, 51, 45, 7, 8, 9, 10, 550, 551, 552, 553,
-                                            554, 555, 556, 557, 558, 559, 527, 571, 15, 44 };
+    // Stopping, the level monitor, looking around the waveform, and the
+    // windows that change nothing: none of them touches the audio being recorded.
+    using namespace CommandIds;
+    static const std::vector<int> allowed {
+        recordStop, record, stop, playStop, punchAndRoll, monitorRecordLevel,
+        zoomIn, zoomOut, zoomOutFull, zoomToSelection, zoomToLeftEdge, zoomToRightEdge,
+        zoomInVertically, zoomOutVertically,
+        scrollToStart, scrollToEnd, scrollPageLeft, scrollPageRight, scrollLeft, scrollRight,
+        keyboardShortcuts, showLogFolder, about, website };
     return std::find (allowed.begin(), allowed.end(), id) != allowed.end();
 }
 

@@ -8,7 +8,7 @@
 
 /** One registered command: id, name (its short name and its description),
     the category the key editor groups it by, and its default keys. */
-struct CommandSpec
+struct CommandInfo
 {
     int id = 0;
     const char* name = "";
@@ -16,18 +16,19 @@ struct CommandSpec
     std::vector<juce::KeyPress> keys;
 };
 
-/** The 146 registered commands, in the order they are registered (which is
+/** The registered commands, in the order they are registered (which is
     the order the key editor shows categories and commands in). Built once,
     on first use. */
-const std::vector<CommandSpec>& commandTable();
+const std::vector<CommandInfo>& commandTable();
 
 /** The row of an id, or nullptr for an id that is not registered. */
-const CommandSpec* findCommand (int id);
+const CommandInfo* findCommand (int id);
 
-/** Appends the 146 ids in registration order. */
+/** Appends the id of every registered command, in registration order. */
 void appendAllCommands (juce::Array<juce::CommandID>& ids);
 
-/** True for the 24 commands that may run while a recording is going on. */
+/** True for the commands that may run while a recording is going on: those
+    that stop it or look around without touching the audio. */
 bool recordingAllowedCommands (int id);
 
 //==============================================================================

@@ -139,7 +139,7 @@ void MainComponent::chooseFileToOpen()
 {
     const auto& document = getDocument();
     const auto start = document.getFile().existsAsFile() ? document.getFile().getParentDirectory()
-                                                   : platform::userProfileFolder();
+                                                   : platform::homeFolder();
 
     // The framework's own chooser: the desktop's choosers are not modal here.
     fileChooser = std::make_unique<juce::FileChooser> ("Open audio file", start,

@@ -10,8 +10,9 @@
     Nearly every item is a command item: its text, shortcut text, greying and
     tick come from the command manager (and so from the command table) at the
     moment the menu is built, and choosing it invokes the command through the
-    manager. The theme choices (41-43), the record inputs (300 + n) and the
-    effect plug-ins (1000 + n) are plain items that carry their own state.
+    manager. The theme choices, the record inputs (recordInputBase + n) and
+    the effect plug-ins (pluginEffectBase + n) are plain items that carry
+    their own state.
     Menus are never kept: each opening builds a fresh one.
 */
 namespace MenuModel
@@ -31,7 +32,7 @@ struct PlainItems
     std::vector<std::pair<int, int>> inputPairs;
     std::pair<int, int> recordInputPair { 0, 1 };
 
-    /** The known effect plug-ins, item ids from 1000; may be empty. */
+    /** The known effect plug-ins, item ids from CommandIds::pluginEffectBase; may be empty. */
     juce::PopupMenu pluginsMenu;
 
     /** The Plugins submenu is enabled only in the Edit View with audio. */

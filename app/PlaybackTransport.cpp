@@ -37,9 +37,9 @@ void PlaybackTransport::stop()
         currentSource->setNextReadPosition (position);
 }
 
-void PlaybackTransport::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+void PlaybackTransport::prepareToPlay (int samplesPerBlockExpected, double newSampleRate)
 {
-    juce::AudioTransportSource::prepareToPlay (samplesPerBlockExpected, sampleRate);
+    juce::AudioTransportSource::prepareToPlay (samplesPerBlockExpected, newSampleRate);
     prepared = true;
 }
 

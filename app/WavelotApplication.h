@@ -3,6 +3,7 @@
 #include "app/MainComponent.h"
 #include "ui/WavelotLook.h"
 #include "platform/InstanceChannel.h"
+#include "services/ProductInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,7 +31,7 @@ public:
     ~WavelotApplication() override;
 
     const juce::String getApplicationName() override      { return "Wavelot"; }
-    const juce::String getApplicationVersion() override   { return "0.7.3"; }
+    const juce::String getApplicationVersion() override   { return versionNumber(); }
 
     /** The framework's single-instance check does nothing on Linux; ours is
         the Unix-socket hand-over in initialise. */

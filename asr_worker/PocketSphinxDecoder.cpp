@@ -36,9 +36,9 @@ void keepErrorLines (void*, err_lvl_t level, const char* format, ...)
 
     // Lines come as 'ERROR: "acmod.c", line 78: message'; only the message is kept.
     std::string line (text);
-    for (const char* level : { "FATAL_ERROR: ", "ERROR: " })
-        if (line.rfind (level, 0) == 0)
-            line.erase (0, std::strlen (level));
+    for (const char* prefix : { "FATAL_ERROR: ", "ERROR: " })
+        if (line.rfind (prefix, 0) == 0)
+            line.erase (0, std::strlen (prefix));
     if (! line.empty() && line[0] == '"')
     {
         const auto colon = line.find (": ");

@@ -1,8 +1,11 @@
 #include "document/AudioFileWriter.h"
 
 #include "document/CheckedFileStream.h"
+#include "dsp/FiniteSamples.h"
 #include "document/Mp3Encoder.h"
 #include "dsp/StreamResampler.h"
+#include "platform/PartialFile.h"
+#include "platform/SaveTarget.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -166,7 +169,9 @@ bool writeAudioFile (const juce::File& target, int sourceChannels, juce::int64 l
     const int inputChannels = juce::jlimit (1, 2, sourceChannels);
     const int channels = format.outputChannels (sourceChannels);
 
-    SampleSource audio = source;
+    // Samples that are not numbers are written as silence; before the channel
+    // map and the resampler, so they cannot spread to their neighbours.
+    SampleSource audio = finiteSamplesOf (source);
     if (channels != inputChannels)
         audio = ChannelMapSource (audio, inputChannels, channels);
 
@@ -179,13 +184,31 @@ bool writeAudioFile (const juce::File& target, int sourceChannels, juce::int64 l
         audio = StreamResampler::asSource (resampler);
     }
 
-    juce::TemporaryFile temporary (target);
+    // A link is saved through: its file gets the new content, the link stays.
+    const auto destination = platform::resolveSaveTarget (target);
+    if (platform::isReadOnlyFile (destination))
+    {
+        error = "Can't save over " + target.getFileName() + ": the file is read-only";
+        return false;
+    }
+
+    // What earlier saves to this file left when they were killed goes first.
+    platform::PartialFile::removeStale (destination);
+
+    const auto cannotWrite = "Can't write to " + destination.getParentDirectory().getFullPathName();
+    platform::PartialFile partial (destination);
+    if (! partial.isOpen())
+    {
+        error = cannotWrite;
+        return false;
+    }
+
     bool written = false;
     {
-        CheckedFileStream stream (temporary.getFile(), streamBufferSize);
+        CheckedFileStream stream (partial.getFile(), streamBufferSize);
         if (! stream.openedOk())
         {
-            error = "Can't write to " + target.getParentDirectory().getFullPathName();
+            error = cannotWrite;
             return false;
         }
 
@@ -203,9 +226,9 @@ bool writeAudioFile (const juce::File& target, int sourceChannels, juce::int64 l
     }
 
     if (! written)
-        return false; // the temporary file goes with `temporary`
+        return false; // the partial file goes with `partial`
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! partial.replaceTarget())
     {
         error = "Could not replace " + target.getFileName();
         return false;

@@ -34,10 +34,22 @@ juce::String kiloHertzText (double rate)
 
 double ExportFormat::outputRate (double sourceRate) const
 {
-    if (sampleRate > 0.0)
-        return kind == ExportKind::mp3 ? (double) snapMp3SampleRate (sampleRate) : sampleRate;
+    const double rate = sampleRate > 0.0 ? sampleRate : sourceRate;
 
-    return sourceRate;
+    // MP3 has nine rates; a source at any other rate is converted to the
+    // nearest, so what is described is what is written.
+    if (kind == ExportKind::mp3 && rate > 0.0)
+        return (double) snapMp3SampleRate (rate);
+
+    return rate;
+}
+
+int ExportFormat::outputKbps (double sourceRate) const
+{
+    if (kind != ExportKind::mp3 || kbps < 1)
+        return 0;
+
+    return nearestMp3Bitrate (kbps, outputRate (sourceRate));
 }
 
 int ExportFormat::outputChannels (int sourceChannels) const
@@ -116,6 +128,15 @@ std::vector<int> mp3BitrateChoices (double rate)
     return { 8, 16, 24, 32, 40, 48, 56, 64 };
 }
 
+int nearestMp3Bitrate (int kbps, double rate)
+{
+    int best = 0;
+    for (int choice : mp3BitrateChoices (rate))
+        if (best == 0 || std::abs (choice - kbps) < std::abs (best - kbps)) // on a tie the lower, earlier one stays
+            best = choice;
+    return best;
+}
+
 juce::String describeExportFormat (const ExportFormat& format, double sourceRate, int sourceChannels)
 {
     juce::String text;
@@ -127,7 +148,7 @@ juce::String describeExportFormat (const ExportFormat& format, double sourceRate
     else if (format.kbps < 1)
         text << "MP3 VBR V" << format.vbrQuality;
     else
-        text << "MP3 " << format.kbps << " kbps CBR";
+        text << "MP3 " << format.outputKbps (sourceRate) << " kbps CBR";
 
     text << ", " << kiloHertzText (format.outputRate (sourceRate));
 
@@ -161,12 +182,15 @@ juce::int64 estimateExportSize (const ExportFormat& format, double sourceRate, i
 
         case ExportKind::mp3:
         {
-            int bitrate = format.kbps;
+            int bitrate = format.outputKbps (sourceRate);
             if (bitrate < 1)
             {
                 bitrate = mp3VbrBitrates()[(size_t) juce::jlimit (0, 9, format.vbrQuality)];
                 if (channels == 1)
                     bitrate /= 2;
+
+                // No frame of a low-rate MP3 is larger than its highest bitrate allows.
+                bitrate = std::min (bitrate, mp3BitrateChoices (rate).back());
             }
             return (juce::int64) (bitrate * seconds * 1000.0 * 0.125);
         }

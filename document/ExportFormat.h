@@ -52,9 +52,14 @@ struct ExportFormat
     bool dither = false;     // TPDF dither when writing integer samples of 16 bits or less
     ExportTags tags;
 
-    /** The written file's rate: sampleRate when set (snapped to an MPEG rate
-        for MP3), else the source's rate, unchanged even for MP3. */
+    /** The written file's rate: sampleRate when set, else the source's rate;
+        for MP3 that rate snapped to the MPEG rate the file really has. */
     double outputRate (double sourceRate) const;
+
+    /** The constant bitrate an MP3 is really written at: kbps moved to the
+        nearest bitrate MP3 has at the output rate. 0 for VBR and for other
+        kinds. */
+    int outputKbps (double sourceRate) const;
 
     /** The written file's channel count, 1 or 2. */
     int outputChannels (int sourceChannels) const;
@@ -78,6 +83,10 @@ int snapMp3SampleRate (double rate);
 
 /** The constant bitrates (kbit/s) offered for an MP3 at this rate. */
 std::vector<int> mp3BitrateChoices (double rate);
+
+/** Of mp3BitrateChoices (rate), the one nearest to kbps; of two equally
+    near, the lower. */
+int nearestMp3Bitrate (int kbps, double rate);
 
 /** One line such as "WAV 16-bit, 44.1 kHz, stereo, dithered". */
 juce::String describeExportFormat (const ExportFormat& format, double sourceRate, int sourceChannels);

@@ -118,8 +118,8 @@ std::unique_ptr<FlacFileReader> FlacFileReader::open (juce::InputStream* stream,
     return reader;
 }
 
-FlacFileReader::FlacFileReader (juce::InputStream* stream, const juce::String& formatName)
-    : juce::AudioFormatReader (stream, formatName)
+FlacFileReader::FlacFileReader (juce::InputStream* stream, const juce::String& nameOfFormat)
+    : juce::AudioFormatReader (stream, nameOfFormat)
 {
     usesFloatingPointData = false;
 }

@@ -82,9 +82,12 @@ bool writeMp3 (juce::OutputStream& stream, int channels, juce::int64 length, con
     channels = juce::jlimit (1, 2, channels);
     const int rate = (int) outputRate;
 
+    // The output rate and bitrate are always set: left to itself the encoder
+    // picks a lower rate for low bitrates and cuts bitrates the rate cannot
+    // carry, and the file would not be the one the save described. The writer
+    // hands over audio at an MPEG rate already.
     lame_set_in_samplerate (flags, rate);
-    if (format.sampleRate > 0.0)
-        lame_set_out_samplerate (flags, rate);
+    lame_set_out_samplerate (flags, snapMp3SampleRate (outputRate));
     lame_set_num_channels (flags, channels);
     lame_set_mode (flags, channels == 1 ? MONO : (format.jointStereo ? JOINT_STEREO : STEREO));
     lame_set_quality (flags, 2);
@@ -97,7 +100,7 @@ bool writeMp3 (juce::OutputStream& stream, int channels, juce::int64 length, con
     else
     {
         lame_set_VBR (flags, vbr_off);
-        lame_set_brate (flags, format.kbps);
+        lame_set_brate (flags, nearestMp3Bitrate (format.kbps, outputRate));
     }
 
     lame_set_write_id3tag_automatic (flags, 0);

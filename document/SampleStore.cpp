@@ -321,7 +321,11 @@ std::shared_ptr<SampleStore> SampleStore::open (const juce::String& id, int chan
     if (length > 0 && ! store->mapFiles())
         return nullptr; // ownsFiles is still false: the files stay
 
-    store->ownsFiles = true;
+    // A store named by recovery or JSON state is read wherever it is (the
+    // temp audio folder may have been changed since), but its files are
+    // deleted on release only when they lie in the current temp audio folder:
+    // state from outside must never make us delete files elsewhere.
+    store->ownsFiles = folder == tempAudioFolder();
     store->buildSummaryFromMaps();
     return store;
 }

@@ -56,7 +56,9 @@ public:
 
     /** Reopens a store from its files: dir first, then the temp audio folder,
         then the default temp folder. Returns nullptr when the files are
-        missing or cannot be mapped; never deletes files in that case. */
+        missing or cannot be mapped; never deletes files in that case. The
+        reopened store deletes its files on release only when they are in
+        the current temp audio folder. */
     static std::shared_ptr<SampleStore> open (const juce::String& id, int channels, const juce::File& dir);
 
     const juce::String id;

@@ -2,6 +2,7 @@
 
 #include "document/TempFolder.h"
 #include "platform/FolderLock.h"
+#include "platform/PrivateFiles.h"
 
 #include <algorithm>
 
@@ -63,6 +64,10 @@ StoreWriter::StoreWriter (int channels)
         auto file = storeChannelFile (dir, id, c);
         file.deleteFile(); // a leftover of the same name is replaced, never appended to
         files.push_back (file);
+
+        // Recorded calls are private: the store is the user's alone from its first byte.
+        if (! platform::createPrivateFile (file))
+            failed = true;
 
         auto stream = std::make_unique<CheckedFileStream> (file, streamBufferBytes);
         if (! stream->openedOk())

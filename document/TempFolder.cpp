@@ -2,6 +2,7 @@
 
 #include "document/SampleStore.h"
 #include "platform/FolderLock.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserFolders.h"
 #include "services/AppFolders.h"
 
@@ -59,7 +60,7 @@ juce::File tempFolderSettingFile()
 
 juce::File defaultTempFolder()
 {
-    return platform::localAppDataFolder().getChildFile ("Wavelot").getChildFile ("Wavelot Temp");
+    return platform::userDataFolder().getChildFile ("Wavelot").getChildFile ("Wavelot Temp");
 }
 
 juce::File chosenTempFolder()
@@ -94,7 +95,7 @@ juce::File tempAudioFolder()
     if (override.isNotEmpty())
     {
         juce::File folder (override);
-        folder.createDirectory();
+        platform::createPrivateFolder (folder);
         return folder;
     }
 
@@ -102,12 +103,12 @@ juce::File tempAudioFolder()
     if (chosen != juce::File() && chosen.isDirectory())
     {
         auto folder = chosen.getChildFile ("Wavelot Temp");
-        if (folder.createDirectory().wasOk() && folder.hasWriteAccess())
+        if (platform::createPrivateFolder (folder) && folder.hasWriteAccess())
             return folder;
     }
 
     auto folder = defaultTempFolder();
-    folder.createDirectory();
+    platform::createPrivateFolder (folder);
     return folder;
 }
 

@@ -2,7 +2,7 @@
 
 #include "editview/EditViewHost.h"
 
-/** The handler of the Edit View commands 501 to 578: new and close, the
+/** The handler of the Edit View's commands: new and close, the
     clipboards, trim, cues, the edited channels, zero crossings, cursor,
     selection, scroll and zoom moves, transport keys, and the entry points of
     the windows and of other subsystems' commands.
@@ -17,7 +17,7 @@ class EditCommands
 public:
     explicit EditCommands (EditViewHost& owner);
 
-    /** Performs one command; ids outside 501..578 are ignored. */
+    /** Performs one command; ids outside the Edit View's range are ignored. */
     void perform (int commandId);
 
     //==========================================================================
@@ -44,7 +44,7 @@ public:
     /** Selects from the cursor to p, scrolling when p left the view. */
     void extendSelectionTo (juce::int64 p);
 
-    /** The status text of command 501 in the Edit View. */
+    /** The status text of the New command in the Edit View. */
     static const char* const newFileStatus;
 
 private:

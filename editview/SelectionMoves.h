@@ -41,16 +41,18 @@ std::optional<juce::int64> moveCursor (EditPositions& positions, juce::int64 p) 
     Gives p - page / 2 when p lies outside the visible range. */
 std::optional<juce::int64> extendSelection (EditPositions& positions, juce::int64 p) noexcept;
 
-/** The four selection-edge nudges (534-537), by one fine step. Without a
+/** The selection-edge nudges (selectionLeftSideLeft to
+    selectionRightSideRight), by one fine step. Without a
     selection both edges start at the cursor; the start stays within
     [0, end], the end within [start, length]; the cursor goes to the start. */
 void nudgeEdge (int commandId, EditPositions& positions) noexcept;
 
-/** Where a cursor or extension command (538-549) goes: the position to move
-    to, or nothing for another id. */
+/** Where a cursor or extension command (goToStart to extendRight) goes: the
+    position to move to, or nothing for another id. */
 std::optional<juce::int64> targetOf (int commandId, const EditPositions& positions) noexcept;
 
-/** Where a scroll command (551-555) puts the view start (550 gives 0). */
+/** Where a scroll command puts the view start (scrollToStart gives 0); nothing
+    for another id. */
 std::optional<juce::int64> scrollTargetOf (int commandId, const EditPositions& positions) noexcept;
 
 /** The anchor of "Zoom to Left / Right Edge of Selection": that edge, or the
@@ -63,7 +65,8 @@ juce::int64 edgeZoomAnchor (int commandId, const EditPositions& positions) noexc
     there is none, or fewer than two samples to look at. */
 juce::int64 findZeroCrossing (const AudioDocument& document, juce::int64 position, int direction);
 
-/** The six zero-crossing commands (528-533) on the document's selection.
+/** The zero-crossing commands (zeroAdjustIn to zeroRightSideRight) on the
+    document's selection.
     False when there is no selection. The selection's start never ends up
     after its end: when Adjust In finds no crossing between the edges, the
     selection stays as it was. */

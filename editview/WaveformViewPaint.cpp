@@ -174,7 +174,7 @@ void WaveformView::paintMarkersAndCues (juce::Graphics& g, int waveW, int waveH)
     }
 }
 
-void WaveformView::paintHead (juce::Graphics& g, int waveW, int waveH)
+void WaveformView::paintHead (juce::Graphics& g, int, int waveH)
 {
     lastHeadX = currentHeadX();
     if (lastHeadX < 0)

@@ -24,7 +24,7 @@ template <int Sections>
 void cascade (const juce::IIRCoefficients* sections, CascadeState* states, float* const* channels,
               int numChannels, int start, int numSamples) noexcept
 {
-    Lanes c[Sections][5], s1[Sections], s2[Sections];
+    Lanes c[(size_t) Sections][5], s1[(size_t) Sections], s2[(size_t) Sections];
     for (int b = 0; b < Sections; ++b)
     {
         for (int k = 0; k < 5; ++k)

@@ -114,7 +114,7 @@ void limit (juce::AudioBuffer<float>& buffer, double sampleRate, float ceilingDb
     // Both run in one forward pass over small rings, so an hour of audio needs no per-sample
     // gain arrays. The samples ahead are read before the current one is changed.
     struct Entry { int index; double gain; };
-    const size_t capacity = juce::nextPowerOfTwo (span + 1), mask = capacity - 1;
+    const size_t capacity = (size_t) juce::nextPowerOfTwo (span + 1), mask = capacity - 1;
     std::vector<Entry> queue (capacity);
     size_t head = 0, count = 0;
     std::vector<double> recent ((size_t) window, 0.0);

@@ -1,10 +1,13 @@
 #include "fx/Loudness.h"
 
+#include "dsp/FiniteSamples.h"
+
 #include "fx/Compressor.h"
 #include "fx/TruePeakMeter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace fx
@@ -138,6 +141,31 @@ double loudnessRange (const std::vector<double>& windows)
     return levels[high] - levels[low];
 }
 
+/** The largest absolute sample of the buffer, samples that are not finite counting as 0.
+    Works on the bits (for positive floats their order is that of the numbers) so the loop
+    vectorises. */
+float finiteMagnitude (const juce::AudioBuffer<float>& buffer)
+{
+    juce::uint32 peak = 0;
+    if (! buffer.hasBeenCleared())
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            const float* x = buffer.getReadPointer (c);
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                juce::uint32 bits;
+                std::memcpy (&bits, x + i, sizeof (bits));
+                bits &= 0x7fffffffu;
+                peak = std::max (peak, bits < 0x7f800000u ? bits : 0u);
+            }
+        }
+    }
+
+    float magnitude;
+    std::memcpy (&magnitude, &peak, sizeof (magnitude));
+    return magnitude;
+}
 } // namespace
 
 Loudness measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate, const ProgressFn& progress)
@@ -176,7 +204,8 @@ Loudness measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleR
             double squares = 0.0;
             for (long i = 0; i < blockLength; ++i)
             {
-                const double v = in[i];
+                // A sample that is not a number counts as silence, as everywhere else.
+                const double v = std::isfinite (in[i]) ? in[i] : 0.0;
                 const double y = shelf.b0 * v + s1;
                 s1 = shelf.b1 * v - shelf.a1 * y + s2;
                 s2 = shelf.b2 * v - shelf.a2 * y;
@@ -195,7 +224,7 @@ Loudness measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleR
     result.integratedLufs = gatedIntegrated (momentary);
     result.shortTermMaxLufs = maxLoudness (shortTerm);
     result.loudnessRangeLu = loudnessRange (shortTerm);
-    result.samplePeakDbfs = gainToDb (buffer.getMagnitude (0, length));
+    result.samplePeakDbfs = gainToDb (finiteMagnitude (buffer));
 
     if (! reportProgress (progress, 0.6f))
         return result;

@@ -1,5 +1,7 @@
 #include "fx/TruePeakMeter.h"
 
+#include "dsp/FiniteSamples.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -104,7 +106,10 @@ float TruePeakMeter::channelPeak (const float* samples, int length)
     {
         const auto count = (int) std::max<juce::int64> (0, std::min<juce::int64> (blockLength, length - start));
         if (count > 0)
+        {
             std::copy (samples + start, samples + start + count, in);
+            zeroNonFiniteSamples (in, count); // counted as silence, as by every writer
+        }
         std::fill (in + count, in + blockLength, 0.0f);
 
         evenOutputs (first, in, blockLength, even.data());

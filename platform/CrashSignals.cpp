@@ -129,7 +129,7 @@ const void* faultingInstruction (void* context)
 
 void appendToFile (const char* path, const char* text, std::size_t length)
 {
-    const int fd = ::open (path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open (path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     writeAll (fd, text, length);

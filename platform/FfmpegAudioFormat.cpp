@@ -7,8 +7,8 @@ FfmpegAudioFormat::FfmpegAudioFormat()
 {
 }
 
-FfmpegAudioFormat::FfmpegAudioFormat (const juce::String& formatName, const juce::String& extensions)
-    : juce::AudioFormat (juce::StringRef (formatName), juce::StringRef (extensions))
+FfmpegAudioFormat::FfmpegAudioFormat (const juce::String& nameOfFormat, const juce::String& extensions)
+    : juce::AudioFormat (juce::StringRef (nameOfFormat), juce::StringRef (extensions))
 {
     FfmpegAudioReader::quietenLibraryLog();
 }

@@ -208,9 +208,9 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
     return reader;
 }
 
-FfmpegAudioReader::FfmpegAudioReader (juce::FileInputStream* stream, const juce::String& formatName,
+FfmpegAudioReader::FfmpegAudioReader (juce::FileInputStream* stream, const juce::String& nameOfFormat,
                                       std::unique_ptr<Decoder> decoderToUse, const juce::File& source)
-    : juce::AudioFormatReader (stream, formatName),
+    : juce::AudioFormatReader (stream, nameOfFormat),
       decoder (std::move (decoderToUse)),
       file (source)
 {

@@ -1,5 +1,7 @@
 #include "platform/InstanceChannel.h"
 
+#include "platform/PrivateFiles.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
@@ -244,7 +246,7 @@ private:
 InstanceListener::InstanceListener (const juce::File& folder, Callback onPathReceived)
     : alive (std::make_shared<std::atomic<bool>> (true))
 {
-    folder.createDirectory();
+    createPrivateFolder (folder);
     const auto socketFile = instanceSocketFile (folder);
     const auto socketPath = socketFile.getFullPathName().toStdString();
     const SocketAddress address (folder);

@@ -15,15 +15,15 @@ namespace
             if (juce::File::isAbsolutePath (path))
                 return juce::File (path);
         }
-        return userProfileFolder().getChildFile (fallbackBelowHome);
+        return homeFolder().getChildFile (fallbackBelowHome);
     }
 } // namespace
 
-juce::File roamingAppDataFolder() { return xdgFolder ("XDG_CONFIG_HOME", ".config"); }
+juce::File userConfigFolder() { return xdgFolder ("XDG_CONFIG_HOME", ".config"); }
 
-juce::File localAppDataFolder() { return xdgFolder ("XDG_DATA_HOME", ".local/share"); }
+juce::File userDataFolder() { return xdgFolder ("XDG_DATA_HOME", ".local/share"); }
 
-juce::File userProfileFolder()
+juce::File homeFolder()
 {
     if (const char* home = std::getenv ("HOME"))
     {

@@ -6,12 +6,12 @@ namespace platform
 {
 /** The per-user folder for configuration that follows the user:
     $XDG_CONFIG_HOME when set to an absolute path, else ~/.config. */
-juce::File roamingAppDataFolder();
+juce::File userConfigFolder();
 
 /** The per-user folder for data kept on this machine:
     $XDG_DATA_HOME when set to an absolute path, else ~/.local/share. */
-juce::File localAppDataFolder();
+juce::File userDataFolder();
 
 /** The user's home folder ($HOME). */
-juce::File userProfileFolder();
+juce::File homeFolder();
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "services/AppFolders.h"
 
 #include "platform/DesktopOpen.h"
+#include "platform/PrivateFiles.h"
 #include "platform/UserFolders.h"
 
 #include <cstdlib>
@@ -13,19 +14,12 @@ juce::String environmentValue (const char* name)
     return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
 }
 
-juce::String versionTextFor (const juce::String& buildId)
-{
-    auto text = versionNumber();
-    if (buildId.isNotEmpty())
-        text << " (" << buildId << ")";
-    return text;
-}
 } // namespace wavelot::detail
 
 juce::File settingsFolder()
 {
-    auto folder = platform::roamingAppDataFolder().getChildFile ("Wavelot");
-    folder.createDirectory();
+    auto folder = platform::userConfigFolder().getChildFile ("Wavelot");
+    platform::createPrivateFolder (folder);
     return folder;
 }
 
@@ -35,8 +29,8 @@ juce::File dataFolder()
     if (override.isNotEmpty())
         return juce::File (override).getParentDirectory();
 
-    auto folder = platform::localAppDataFolder().getChildFile ("Wavelot");
-    folder.createDirectory();
+    auto folder = platform::userDataFolder().getChildFile ("Wavelot");
+    platform::createPrivateFolder (folder);
     return folder;
 }
 
@@ -45,20 +39,10 @@ juce::File logFolder()
     return dataFolder().getChildFile ("Logs");
 }
 
-juce::String versionNumber()
-{
-    return "0.7.3";
-}
-
-juce::String versionText()
-{
-    return wavelot::detail::versionTextFor ("2ve0035");
-}
-
 void revealLogFolder()
 {
     const auto folder = logFolder();
-    folder.createDirectory();
+    platform::createPrivateFolder (folder);
     if (folder.isDirectory())
         platform::openInDesktop (folder.getFullPathName());
 }

@@ -18,20 +18,11 @@ juce::File dataFolder();
 /** The "Logs" folder inside dataFolder(); not made here. */
 juce::File logFolder();
 
-/** The version number with the build id, "0.7.3 (2ve0035)". */
-juce::String versionText();
-
-/** The bare version number the program reports and the update check compares. */
-juce::String versionNumber();
-
 /** Makes the log folder and shows it in the desktop's file browser. Silent on failure. */
 void revealLogFolder();
 
 namespace wavelot::detail
 {
-/** versionText() for a given build id; an empty id gives the bare number. */
-juce::String versionTextFor (const juce::String& buildId);
-
 /** The value of an environment variable, empty when unset. */
 juce::String environmentValue (const char* name);
 } // namespace wavelot::detail

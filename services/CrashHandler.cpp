@@ -2,7 +2,7 @@
 
 #include "platform/CrashSignals.h"
 #include "platform/SignalNames.h"
-#include "services/AppFolders.h"
+#include "services/ProductInfo.h"
 
 #include <algorithm>
 #include <csignal>

@@ -1,8 +1,10 @@
 #include "services/Logging.h"
 
 #include "platform/MachineInfo.h"
+#include "platform/PrivateFiles.h"
 #include "services/AppFolders.h"
 #include "services/CrashHandler.h"
+#include "services/ProductInfo.h"
 #include "services/StampedLogger.h"
 
 #include <algorithm>
@@ -77,10 +79,11 @@ bool logFilesNewestFirst (const juce::File& a, const juce::File& b)
 void startLogging (const juce::String& commandLine)
 {
     const auto folder = logFolder();
-    folder.createDirectory();
+    platform::createPrivateFolder (folder);
     wavelot::detail::pruneOldLogs (folder, oldLogsKept);
 
     const auto file = wavelot::detail::newLogFile (folder, juce::Time::getCurrentTime());
+    platform::createPrivateFile (file); // the log names files and folders of the user's: theirs alone
     auto logger = std::make_unique<StampedLogger> (file, "Wavelot " + versionText() + " log");
     std::swap (applicationLog, logger);
     logFilePath = file;

@@ -1,5 +1,26 @@
 #include "services/ProductInfo.h"
 
+juce::String versionNumber()
+{
+    return JUCE_APPLICATION_VERSION_STRING;
+}
+
+namespace wavelot::detail
+{
+juce::String versionTextFor (const juce::String& buildId)
+{
+    auto text = versionNumber();
+    if (buildId.isNotEmpty())
+        text << " (" << buildId << ")";
+    return text;
+}
+} // namespace wavelot::detail
+
+juce::String versionText()
+{
+    return wavelot::detail::versionTextFor ("2ve0035");
+}
+
 const juce::String& makerWebSite()
 {
     static const juce::String address ("https://orvanel.com/");

@@ -6,6 +6,19 @@
     shows about it and its maker. Kept in one place so a release can change
     them without touching the code that shows them. */
 
+/** The bare version number the program reports and the update check
+    compares, such as "0.7.3"; set once, by the project version in the build. */
+juce::String versionNumber();
+
+/** The version number with the build id, such as "0.7.3 (2ve0035)". */
+juce::String versionText();
+
+namespace wavelot::detail
+{
+/** versionText() for a given build id; an empty id gives the bare number. */
+juce::String versionTextFor (const juce::String& buildId);
+} // namespace wavelot::detail
+
 /** The maker's web site; the About box and "Visit Orvanel" open it. */
 const juce::String& makerWebSite();
 

@@ -2,11 +2,12 @@
 
 /** The ids of the editor's commands.
 
-    1-40 and 44-51 are application commands, 200-219 the effects and 501-578
-    the Edit View commands; all of those are registered with the command
-    manager. 41-43 (theme), recordInputBase + n (Edit View record input n) and
-    pluginEffectBase + n (effect plug-in n) are plain menu items that carry no
-    command state and no keys.
+    The application's commands come first, then the effects (firstEffect to
+    lastEffect) and the Edit View's commands (firstEditView to lastEditView);
+    all of them are registered with the command manager. The theme items,
+    recordInputBase + n (Edit View record input n) and pluginEffectBase + n
+    (effect plug-in n) are plain menu items that carry no command state and
+    no keys.
 */
 namespace CommandIds
 {

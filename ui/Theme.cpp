@@ -14,8 +14,10 @@ juce::File themeSettingFile()
 int parseThemeSetting (const juce::String& text)
 {
     // Only the sign and the first digit matter once clamped, so a long run of
-    // digits can never overflow.
-    auto p = text.trim().getCharPointer();
+    // digits can never overflow. The trimmed text is kept alive while it is
+    // read: trimming a line end makes a new string.
+    const auto trimmed = text.trim();
+    auto p = trimmed.getCharPointer();
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+')
         ++p;

@@ -35,7 +35,7 @@ void WavelotLook::applyColours()
                        Palette::accent, Palette::text, Palette::hover, Palette::text });
 
     using namespace juce;
-    const std::pair<int, Colour> colours[] =
+    const std::pair<int, Colour> colourIds[] =
     {
         { ResizableWindow::backgroundColourId,              Palette::window },
         { DocumentWindow::textColourId,                     Palette::text },
@@ -89,7 +89,7 @@ void WavelotLook::applyColours()
         { GroupComponent::textColourId,                     Palette::textDim },
     };
 
-    for (const auto& [id, colour] : colours)
+    for (const auto& [id, colour] : colourIds)
         setColour (id, colour);
 }
 

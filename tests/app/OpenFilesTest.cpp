@@ -90,8 +90,8 @@ TEST_F (MainComponentTest, OpensEveryFormatTheReadersKnow)
     };
     for (const auto& e : encoded)
     {
-        if (! app_test::convertWithFfmpeg (wav, folder.getChildFile (e.name), e.options))
-            GTEST_SKIP() << "ffmpeg could not make " << e.name;
+        ASSERT_TRUE (app_test::convertWithFfmpeg (wav, folder.getChildFile (e.name), e.options))
+            << "ffmpeg could not make " << e.name;
         names.add (e.name);
     }
 
@@ -138,8 +138,8 @@ TEST_F (MainComponentTest, AFileDamagedPartWayOpensUpToTheDamage)
     MainComponent mc (true);
     const auto wav = makeWav ("long.wav", 4.0, 44100.0, 2);
     const auto mp3 = folder.getChildFile ("cut.mp3");
-    if (! app_test::convertWithFfmpeg (wav, mp3, { "-c:a", "libmp3lame", "-b:a", "128k" }))
-        GTEST_SKIP() << "ffmpeg could not make an MP3";
+    ASSERT_TRUE (app_test::convertWithFfmpeg (wav, mp3, { "-c:a", "libmp3lame", "-b:a", "128k" }))
+        << "ffmpeg could not make an MP3";
 
     // Cut the file off in the middle of a frame, as an interrupted copy does.
     juce::MemoryBlock data;

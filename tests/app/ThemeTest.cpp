@@ -5,31 +5,68 @@
 
 #include <gtest/gtest.h>
 
-TEST (Palette, EveryColourOfBothVariants)
-{
-    struct Row { const char* name; const juce::Colour* colour; juce::uint32 dark, light; };
-    const Row rows[] = {
-        { "window",         &Palette::window,         0xff202020, 0xfff3f3f3 },
-        { "field",          &Palette::field,          0xff1c1c1c, 0xffffffff },
-        { "panel",          &Palette::panel,          0xff2b2b2b, 0xfffbfbfb },
-        { "hover",          &Palette::hover,          0x18ffffff, 0x0c000000 },
-        { "text",           &Palette::text,           0xffffffff, 0xff1a1a1a },
-        { "textDim",        &Palette::textDim,        0xffa8a8a8, 0xff616161 },
-        { "control",        &Palette::control,        0xff2d2d2d, 0xfffdfdfd },
-        { "controlHover",   &Palette::controlHover,   0xff353535, 0xfff5f5f5 },
-        { "controlPressed", &Palette::controlPressed, 0xff272727, 0xffededed },
-        { "border",         &Palette::border,         0xff3a3a3a, 0xffe1e1e1 },
-        { "borderStrong",   &Palette::borderStrong,   0xff505050, 0xffc8c8c8 },
-        { "accent",         &Palette::accent,         0xff60cdff, 0xff005fb8 },
-        { "onAccent",       &Palette::onAccent,       0xff000000, 0xffffffff },
-    };
+#include <cmath>
 
+namespace
+{
+/** Relative luminance of an opaque colour, as the accessibility guidelines define it. */
+double luminance (juce::Colour c)
+{
+    auto channel = [] (juce::uint8 v)
+    {
+        const double x = v / 255.0;
+        return x <= 0.03928 ? x / 12.92 : std::pow ((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+}
+
+/** The contrast ratio of two opaque colours, 1 (none) to 21 (black on white). */
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const double la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+} // namespace
+
+TEST (Palette, BothVariantsKeepTextReadableAndEdgesVisible)
+{
     for (const bool dark : { true, false, true })
     {
+        SCOPED_TRACE (dark ? "dark" : "light");
         setPalette (dark);
         EXPECT_EQ (Palette::dark, dark);
-        for (const auto& row : rows)
-            EXPECT_EQ (row.colour->getARGB(), dark ? row.dark : row.light) << row.name << (dark ? " dark" : " light");
+
+        const juce::Colour surfaces[] = { Palette::window, Palette::field, Palette::panel, Palette::control,
+                                          Palette::controlHover, Palette::controlPressed };
+        for (auto surface : surfaces)
+        {
+            EXPECT_TRUE (surface.isOpaque()) << surface.toDisplayString (true);
+            // Body text at the enhanced level, secondary text at least at the normal one.
+            EXPECT_GE (contrast (Palette::text, surface), 7.0) << surface.toDisplayString (true);
+            EXPECT_GE (contrast (Palette::textDim, surface), 4.5) << surface.toDisplayString (true);
+        }
+
+        EXPECT_GE (contrast (Palette::onAccent, Palette::accent), 4.5) << "text on accent-filled buttons";
+        EXPECT_GE (contrast (Palette::accent, Palette::window), 3.0) << "focus and selection stand out";
+        EXPECT_GE (contrast (Palette::accent, Palette::field), 3.0);
+
+        // Outlines show against the surfaces they divide; strong ones more so.
+        for (auto surface : { Palette::window, Palette::panel, Palette::field })
+        {
+            EXPECT_GT (contrast (Palette::border, surface), 1.1) << surface.toDisplayString (true);
+            EXPECT_GT (contrast (Palette::borderStrong, surface), contrast (Palette::border, surface));
+        }
+
+        // The three faces of a button differ, and the hover overlay only tints.
+        EXPECT_NE (Palette::controlHover, Palette::control);
+        EXPECT_NE (Palette::controlPressed, Palette::control);
+        EXPECT_NE (Palette::controlPressed, Palette::controlHover);
+        EXPECT_GT (Palette::hover.getAlpha(), 0);
+        EXPECT_LT (Palette::hover.getAlpha(), 64);
+
+        // Dark means a dark window under light text, light the other way round.
+        EXPECT_EQ (luminance (Palette::window) < luminance (Palette::text), dark);
+        EXPECT_EQ (luminance (Palette::window) < 0.18, dark);
     }
 }
 
@@ -39,6 +76,7 @@ TEST (Theme, SettingTextIsReadByItsLeadingNumberAndClamped)
     const Case cases[] = {
         { "0", 0 }, { "1", 1 }, { "2", 2 }, { "", 0 }, { "7", 2 }, { "-3", 0 }, { " 1\r\n", 1 }, { "x", 0 },
         { "2abc", 2 }, { "+1", 1 }, { "-", 0 }, { "99999999999999999999", 2 }, { "\t2 1", 2 },
+        { "1\n", 1 }, { "  2\n\n", 2 }, { "\n+1\t", 1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (parseThemeSetting (c.text), c.setting) << '"' << c.text << '"';

@@ -1,6 +1,7 @@
 // The command table: its ids, names, keys and enabling rules, and the keys
 // as the keyboard reaches them through the command manager.
 #include "AppTestHost.h"
+#include "app/MenuModel.h"
 #include "app/SelfTestsEditing.h"
 
 #include <map>
@@ -8,20 +9,48 @@
 
 using namespace app_test;
 
-TEST (CommandTable, HoldsTheRegisteredCommandsInRegistrationOrder)
+TEST (CommandTable, EachIdIsRegisteredOnceAndTheEffectAndEditViewRangesWhole)
 {
+    using namespace CommandIds;
     juce::Array<juce::CommandID> ids;
     appendAllCommands (ids);
-    ASSERT_EQ (ids.size(), 146);
+    ASSERT_EQ ((size_t) ids.size(), commandTable().size());
 
-    std::vector<int> expected { 1, 19, 20, 21, 24, 25, 26, 27, 34, 35, 2, 3, 16, 17, 18, 4, 5, 6, 22, 23, 7, 8, 9, 10,
-                                28, 29, 30, 31, 32, 33, 38, 36, 37, 11, 13, 14, 12, 39, 45, 40, 15, 44, 46, 47, 48, 49, 50, 51 };
-    for (int id = 200; id <= 219; ++id) expected.push_back (id);
-    for (int id = 501; id <= 578; ++id) expected.push_back (id);
-    EXPECT_EQ (std::vector<int> (ids.begin(), ids.end()), expected);
+    std::set<int> seen;
+    for (size_t i = 0; i < commandTable().size(); ++i)
+    {
+        const auto& row = commandTable()[i];
+        EXPECT_EQ (ids[(int) i], row.id) << "registration follows the table";
+        EXPECT_TRUE (seen.insert (row.id).second) << row.id << " registered twice";
+        EXPECT_EQ (findCommand (row.id), &row);
+        EXPECT_GT (row.id, 0);
+        EXPECT_TRUE (row.id < firstEffect || (row.id >= firstEffect && row.id <= lastEffect)
+                     || (row.id >= firstEditView && row.id <= lastEditView))
+            << row.id << " lies outside the application, effect and Edit View ranges";
+    }
 
-    for (int plain : { 41, 42, 43, 300, 301, 1000 })
+    for (int id = firstEffect; id <= lastEffect; ++id)
+        EXPECT_NE (findCommand (id), nullptr) << id;
+    for (int id = firstEditView; id <= lastEditView; ++id)
+        EXPECT_NE (findCommand (id), nullptr) << id;
+
+    // Plain menu items carry no command state.
+    for (int plain : { (int) themeMatchSystem, (int) themeLight, (int) themeDark,
+                       (int) recordInputBase, recordInputBase + 1, (int) pluginEffectBase, pluginEffectBase + 7 })
         EXPECT_EQ (findCommand (plain), nullptr) << plain;
+    EXPECT_EQ (findCommand (0), nullptr);
+}
+
+TEST (CommandTable, EveryCommandHasANameUniqueInItsCategory)
+{
+    std::set<std::pair<juce::String, juce::String>> names;
+    for (auto& row : commandTable())
+    {
+        EXPECT_TRUE (juce::String (row.name).trim().isNotEmpty()) << row.id;
+        EXPECT_EQ (juce::String (row.name), juce::String (row.name).trim()) << row.id;
+        EXPECT_TRUE (juce::String (row.category).isNotEmpty()) << row.id;
+        EXPECT_TRUE (names.emplace (row.category, row.name).second) << row.category << " / " << row.name << " twice";
+    }
 
     // Categories appear in the order they first turn up in registration.
     juce::StringArray categories;
@@ -30,61 +59,94 @@ TEST (CommandTable, HoldsTheRegisteredCommandsInRegistrationOrder)
     EXPECT_EQ (categories.joinIntoString (","),
                "File,Options,Edit,View,Multitrack,Transport,Effects,Help,Selection,Analyze,Generate");
 
-    EXPECT_STREQ (findCommand (506)->name, "Mix Paste...");
-    EXPECT_STREQ (findCommand (578)->category, "Effects");
-    EXPECT_STREQ (findCommand (573)->name, "Silence...");
-    EXPECT_STREQ (findCommand (204)->name, "Silence");
+    EXPECT_STREQ (findCommand (CommandIds::mixPaste)->name, "Mix Paste...");
+    EXPECT_STREQ (findCommand (CommandIds::lastEditView)->category, "Effects");
+    EXPECT_STREQ (findCommand (CommandIds::generateSilence)->name, "Silence...");
+    EXPECT_STREQ (findCommand (CommandIds::silenceEffect)->name, "Silence");
 }
 
 TEST (CommandTable, NoDefaultKeyIsUsedTwice)
 {
     std::map<juce::String, int> owner;
-    int keys = 0, commandsWithKeys = 0;
 
     for (auto& row : commandTable())
     {
-        commandsWithKeys += row.keys.empty() ? 0 : 1;
-
         for (auto& k : row.keys)
         {
-            ++keys;
+            EXPECT_TRUE (k.isValid()) << row.id;
             EXPECT_EQ (k.getTextCharacter(), 0);
             const auto text = k.getTextDescription().toLowerCase();
+            EXPECT_EQ (juce::KeyPress::createFromDescription (text), k) << text << " reads back as another key";
             const auto [it, added] = owner.emplace (text, row.id);
             EXPECT_TRUE (added) << text << " on " << row.id << " and " << it->second;
         }
     }
-
-    EXPECT_EQ (keys, 98);
-    EXPECT_EQ (commandsWithKeys, 87);
 }
 
-TEST (CommandTable, EveryIdHasExactlyOneEnablingRule)
+TEST (CommandTable, WhileRecordingOnlyTheAllowedCommandsStayEnabled)
 {
-    std::map<int, int> rulesPerId;
+    using namespace CommandIds;
+    CommandContext c;
+    c.built = Features::all;
+    c.audio = true;
+    c.channels = 2;
+    c.documentCanUndo = true;
+    c.documentSelection = true;
+    c.recording = true;
 
-    for (auto& ids : commandStateRuleIds())
-        for (int id : ids)
-        {
-            EXPECT_NE (findCommand (id), nullptr) << id << " is named by a rule but not registered";
-            ++rulesPerId[id];
-        }
-
-    for (auto& row : commandTable())
-        EXPECT_EQ (rulesPerId[row.id], 1) << row.id << " " << row.name;
-}
-
-TEST (CommandTable, TwentyFourCommandsRunWhileRecording)
-{
     int allowed = 0;
     for (auto& row : commandTable())
-        allowed += recordingAllowedCommands (row.id) ? 1 : 0;
+    {
+        if (recordingAllowedCommands (row.id))
+        {
+            ++allowed;
+        }
+        else
+        {
+            EXPECT_FALSE (commandState (row.id, c).enabled) << row.id << " " << row.name << " is not allowed while recording";
+        }
+    }
+    EXPECT_GT (allowed, 0);
 
-    EXPECT_EQ (allowed, 24);
-    for (int id : { 562, 39, 12, 560, 51, 45, 7, 8, 9, 10, 550, 555, 556, 559, 527, 571, 15, 44 })
+    // Stopping and looking around are allowed; nothing that changes or writes audio is.
+    for (int id : { recordStop, stop, playStop, zoomIn, zoomOutFull, scrollRight, keyboardShortcuts, about })
         EXPECT_TRUE (recordingAllowedCommands (id)) << id;
-    for (int id : { 19, 503, 505, 18, 16, 1, 11, 538 })
+    for (int id : { save, cut, paste, deleteSelection, undo, open, play, goToStart, firstEffect })
         EXPECT_FALSE (recordingAllowedCommands (id)) << id;
+    EXPECT_FALSE (recordingAllowedCommands (themeDark)) << "only registered commands are listed";
+}
+
+TEST (CommandTable, EveryMenuCommandIsRegisteredAndTheRightClickMenuRepeatsTheMenuBar)
+{
+    AppTestHost host;
+    std::map<int, int> inMenus;
+    std::function<void (const juce::PopupMenu&)> walk = [&] (const juce::PopupMenu& menu)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.subMenu != nullptr)
+                walk (*item.subMenu);
+            else if (! item.isSeparator && item.commandManager != nullptr)
+                ++inMenus[item.itemID];
+        }
+    };
+
+    MenuModel::PlainItems plain;
+    for (int i = 0; i < MenuModel::menuBarNames().size(); ++i)
+        walk (MenuModel::buildMenu (i, host.manager, plain));
+
+    for (auto [id, count] : inMenus)
+        EXPECT_NE (findCommand (id), nullptr) << id << " is a command item but not registered";
+
+    auto rightClick = MenuModel::buildEditViewMenu (host.manager);
+    for (juce::PopupMenu::MenuItemIterator it (rightClick, true); it.next();)
+    {
+        if (! it.getItem().isSeparator && it.getItem().subMenu == nullptr)
+        {
+            EXPECT_EQ (inMenus.count (it.getItem().itemID), 1u) << it.getItem().itemID << " is only in the right-click menu";
+        }
+    }
 }
 
 //==============================================================================

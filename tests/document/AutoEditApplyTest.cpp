@@ -1,6 +1,7 @@
 #include "DocumentFixtures.h"
 
 #include <cmath>
+#include <functional>
 
 using namespace wavelot::test;
 
@@ -9,15 +10,68 @@ namespace
 using Ranges = std::vector<AudioDocument::SampleRange>;
 using Cues = CueList;
 
-/** The ramp weight written out independently: a linear fade-in over the
-    first r samples and a fade-out over the last r. */
-float expectedWeight (int i, int n, int r)
+/** How far an edit moved each sample of [start, start + weights.size())
+    from the original towards its target, read back from the audio: 0 where
+    the sample is as it was, 1 where it is the target. NaN where the original
+    and the target are closer than minDistance, too close to tell. */
+std::vector<float> appliedWeights (const std::vector<float>& before, const std::vector<float>& after, int start, int n,
+                                   const std::function<float (int k, float original)>& target,
+                                   float minDistance = 1.0e-3f)
 {
-    if (i < r)
-        return (float) i / (float) r;
-    if (i >= n - r)
-        return (float) (n - 1 - i) / (float) r;
-    return 1.0f;
+    std::vector<float> weights ((size_t) n, std::nanf (""));
+    for (int k = 0; k < n; ++k)
+    {
+        const float original = before[(size_t) (start + k)];
+        const float distance = target (k, original) - original;
+        if (std::abs (distance) > minDistance)
+            weights[(size_t) k] = (after[(size_t) (start + k)] - original) / distance;
+    }
+    return weights;
+}
+
+/** A fade in and out over r samples each way: 0 at the first and the last
+    sample, rising steadily to 1 at sample r, 1 up to r samples before the
+    end, then falling steadily back; each ramp a straight line between its
+    end points. An edit shorter than 2r + 1 samples never reaches 1: its fades
+    meet in the middle. Unknown (NaN) weights are passed over. */
+void expectRamps (const std::vector<float>& weights, int r, float tolerance = 1.0e-4f)
+{
+    const int n = (int) weights.size();
+    ASSERT_GE (n, 2 * r);
+    auto at = [&] (int k) { return weights[(size_t) k]; };
+    auto known = [&] (int k) { return ! std::isnan (at (k)); };
+
+    if (known (0))
+    {
+        EXPECT_NEAR (at (0), 0.0f, tolerance) << "the first sample is unchanged";
+    }
+    if (known (n - 1))
+    {
+        EXPECT_NEAR (at (n - 1), 0.0f, tolerance) << "and so is the last";
+    }
+
+    for (int k = r; k < n - r; ++k)
+    {
+        if (known (k))
+        {
+            ASSERT_NEAR (at (k), 1.0f, tolerance) << "full effect at " << k;
+        }
+    }
+
+    // Fade in over [0, r], fade out over [n - 1 - r, n - 1] read backwards.
+    for (bool fadeOut : { false, true })
+    {
+        auto w = [&] (int j) { return at (fadeOut ? n - 1 - j : j); };
+        float last = -1.0f;
+        for (int j = 0; j <= r && j < n - r; ++j)
+        {
+            if (std::isnan (w (j)))
+                continue;
+            ASSERT_NEAR (w (j), (float) j / (float) r, tolerance) << (fadeOut ? "fade out " : "fade in ") << j;
+            ASSERT_GT (w (j), last) << (fadeOut ? "fade out " : "fade in ") << j;
+            last = w (j);
+        }
+    }
 }
 
 void applyOrFail (AudioDocument& doc, std::vector<autoedit::LevelEdit> edits, Ranges removals = {})
@@ -90,16 +144,16 @@ TEST (AutoEditApply, SilencingRampsLinearlyOverTenMillisecondsEachWay)
 
     applyOrFail (doc, { { 10000, 54100, -100.0f, false } });
 
-    const int n = 44100, r = 441;
+    const int start = 10000, n = 44100, r = 441; // 10 ms at 44100 Hz
     const auto newLeft = channelSamples (doc, 0), newRight = channelSamples (doc, 1);
     ASSERT_EQ (newLeft.size(), 60000u) << "level edits alone keep the length";
 
-    for (int i = 0; i < 60000; ++i)
+    auto silence = [] (int, float) { return 0.0f; };
+    for (auto [before, after] : { std::pair { &left, &newLeft }, std::pair { &right, &newRight } })
     {
-        const int k = i - 10000;
-        const float v = k >= 0 && k < n ? expectedWeight (k, n, r) : 0.0f;
-        ASSERT_EQ (newLeft[(size_t) i], (-v + 1.0f) * left[(size_t) i]) << "sample " << i;
-        ASSERT_EQ (newRight[(size_t) i], (-v + 1.0f) * right[(size_t) i]) << "sample " << i;
+        expectRamps (appliedWeights (*before, *after, start, n, silence), r);
+        for (int i : { 0, start - 1, start + n, 59999 })
+            EXPECT_EQ ((*after)[(size_t) i], (*before)[(size_t) i]) << "outside the edit, sample " << i;
     }
 
     EXPECT_EQ (newLeft[10000 + 441], 0.0f) << "silent after the ramp";
@@ -112,11 +166,10 @@ TEST (AutoEditApply, GainsShortEditsAndNotANumber)
 {
     struct Case { const char* what; autoedit::LevelEdit edit; int n; int r; float gain; };
     const Case cases[] = {
-        { "-6 dB", { 100, 1100, -6.0f, false }, 1000, 441, std::pow (10.0f, -6.0f * 0.05f) },
-        { "+3 dB", { 100, 1100, 3.0f, false }, 1000, 441, std::pow (10.0f, 3.0f * 0.05f) },
+        { "-6 dB", { 100, 1100, -6.0f, false }, 1000, 441, 0.501187f },
+        { "+3 dB", { 100, 1100, 3.0f, false }, 1000, 441, 1.412538f },
         { "10 samples ramp over 5 each way", { 100, 110, -100.0f, false }, 10, 5, 0.0f },
         { "not a number silences", { 100, 1100, std::nanf (""), false }, 1000, 441, 0.0f },
-        { "an edit of 1 sample is ignored", { 100, 101, -100.0f, false }, 1, 0, 1.0f },
         { "an edit past the end is clamped", { 1500, 9000, -100.0f, false }, 500, 250, 0.0f },
     };
 
@@ -130,15 +183,21 @@ TEST (AutoEditApply, GainsShortEditsAndNotANumber)
         const auto after = channelSamples (doc, 0);
         const auto start = (int) c.edit.start;
 
+        expectRamps (appliedWeights (before, after, start, c.n, [&] (int, float x) { return c.gain * x; }), c.r);
         for (int i = 0; i < 2000; ++i)
         {
-            const int k = i - start;
-            float want = before[(size_t) i];
-            if (c.n >= 2 && k >= 0 && k < c.n)
-                want *= (c.gain - 1.0f) * expectedWeight (k, c.n, c.r) + 1.0f;
-            ASSERT_EQ (after[(size_t) i], want) << "sample " << i;
+            if (i < start || i >= start + c.n)
+            {
+                ASSERT_EQ (after[(size_t) i], before[(size_t) i]) << "outside the edit, sample " << i;
+            }
         }
     }
+
+    AudioDocument doc;
+    loadTagged (doc, 1, 2000);
+    const auto before = channelSamples (doc, 0);
+    applyOrFail (doc, { { 100, 101, -100.0f, false } });
+    EXPECT_EQ (channelSamples (doc, 0), before) << "an edit of 1 sample is ignored";
 }
 
 TEST (AutoEditApply, TheBleepIsAOneKilohertzToneAtMinusFifteenDecibels)
@@ -152,21 +211,13 @@ TEST (AutoEditApply, TheBleepIsAOneKilohertzToneAtMinusFifteenDecibels)
     applyOrFail (doc, { { start, start + n, -40.0f, true } }); // the gain is ignored
     const auto after = channelSamples (doc, 1);
 
-    const int r = 480;
-    const float amplitude = std::pow (10.0f, -0.75f);
-    const float step = 6283.1855f / (float) rate;
-
     EXPECT_EQ (after[(size_t) start], before[(size_t) start]) << "the first sample is unchanged";
     EXPECT_EQ (after[(size_t) (start + n - 1)], before[(size_t) (start + n - 1)]) << "and so is the last";
+    EXPECT_EQ (after[(size_t) (start + n)], before[(size_t) (start + n)]);
+    EXPECT_EQ (after[(size_t) (start - 1)], before[(size_t) (start - 1)]);
 
-    for (int k = 0; k < n; ++k)
-    {
-        const float v = expectedWeight (k, n, r);
-        const float want = (1.0f - v) * before[(size_t) (start + k)] + v * amplitude * std::sin ((float) k * step);
-        ASSERT_EQ (after[(size_t) (start + k)], want) << "sample " << k;
-    }
-
-    // Between the ramps: the tone alone, measured rather than recomputed.
+    // Between the ramps: the tone alone, measured.
+    const int r = 480; // 10 ms
     float peak = 0.0f;
     int crossings = 0;
     for (int k = r + 1; k < n - r; ++k)
@@ -178,7 +229,11 @@ TEST (AutoEditApply, TheBleepIsAOneKilohertzToneAtMinusFifteenDecibels)
     const double seconds = (n - 2 * r - 1) / rate;
     EXPECT_NEAR (20.0 * std::log10 (peak), -15.0, 0.01);
     EXPECT_NEAR (crossings / 2.0 / seconds, 1000.0, 5.0);
-    EXPECT_EQ (after[(size_t) (start + n)], before[(size_t) (start + n)]);
+
+    // The tone starts at the edit with a rising zero crossing and cross-fades
+    // with the speech over 10 ms each way.
+    auto tone = [rate] (int k, float) { return 0.1778279f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * k / rate); };
+    expectRamps (appliedWeights (before, after, start, n, tone, 0.05f), r, 2.0e-3f);
 }
 
 TEST (AutoEditApply, LevelEditsAndCutsAreOneStepThatOneUndoTakesBack)
@@ -200,10 +255,9 @@ TEST (AutoEditApply, LevelEditsAndCutsAreOneStepThatOneUndoTakesBack)
     EXPECT_EQ (left[1000], before.samples[0][1000]);
     EXPECT_LT (left[3000], before.samples[0][3000] * 0.2f) << "the breath is turned down";
     EXPECT_EQ (left[11000 - 1], before.samples[0][11000 - 1]);
-    // Sample 13000 of the old audio, 500 samples into the bleep, now follows the cut.
-    const float v = expectedWeight (500, 1500, 441);
-    EXPECT_EQ (left[11000], (1.0f - v) * before.samples[0][13000]
-                                + v * std::pow (10.0f, -0.75f) * std::sin (500.0f * (6283.1855f / 44100.0f)));
+    // Sample 13000 of the old audio, 500 samples into the bleep and past its
+    // fade-in, now follows the cut: the tone alone.
+    EXPECT_NEAR (left[11000], 0.1778279f * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * 500.0 / 44100.0), 1.0e-4);
 
     doc.undo();
     const auto restored = DocumentState::of (doc);

@@ -415,7 +415,7 @@ TEST_F (BufferPlayerTest, PlaybackKeepsTheNextSecondInMemory)
         {
             uint64_t entry = 0;
             EXPECT_EQ (pread (fd, &entry, sizeof (entry), (off_t) (page * sizeof (entry))), (ssize_t) sizeof (entry));
-            resident += (entry >> 63) & 1;
+            resident += (int) ((entry >> 63) & 1u);
         }
 
         close (fd);

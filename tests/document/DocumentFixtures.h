@@ -3,6 +3,7 @@
 #include "document/AudioDocument.h"
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 

@@ -181,3 +181,46 @@ TEST (DocumentJson, MissingAndOddValuesTakeTheirDefaults)
     EXPECT_EQ (bare.getLength(), 0);
     EXPECT_TRUE (bare.getCues().empty());
 }
+
+TEST (DocumentJson, StoresOutsideTheTempFolderAreReadButNeverDeleted)
+{
+    // A state may name any folder: the user may have moved the temp folder
+    // since, or the file may be crafted. The audio is read from there, but
+    // only files in the current temp audio folder are deleted on release.
+    const auto elsewhere = makeScratchSubfolder ("elsewhere");
+    struct Case { juce::File folder; bool deletedOnRelease; };
+    for (const auto& c : { Case { elsewhere, false }, Case { tempAudioFolder(), true } })
+    {
+        const auto id = makeStoreId();
+        std::vector<float> samples (500);
+        for (int i = 0; i < 500; ++i)
+            samples[(size_t) i] = uniqueSample (8, i);
+        const auto file = storeChannelFile (c.folder, id, 0);
+        ASSERT_TRUE (file.replaceWithData (samples.data(), samples.size() * sizeof (float)));
+
+        {
+            AudioDocument doc;
+            ASSERT_TRUE (doc.fromJson (parse ("{\"channels\": 1, \"segments\": [{\"store\": \"" + id
+                                              + "\", \"storeChannels\": 1, \"storeDir\": " + juce::JSON::toString (c.folder.getFullPathName())
+                                              + ", \"offset\": 0, \"length\": 500}]}")));
+            EXPECT_EQ (doc.getLength(), 500);
+            EXPECT_EQ (channelSamples (doc, 0)[499], uniqueSample (8, 499));
+            EXPECT_EQ (doc.getLayout()->segments[0].store->dir, c.folder);
+        }
+
+        EXPECT_EQ (file.existsAsFile(), ! c.deletedOnRelease) << c.folder.getFullPathName();
+        file.deleteFile(); // ours to tidy: the support checks no raw file is left
+    }
+
+    // Names that are not store ids never become a path, wherever they point.
+    const auto victim = elsewhere.getChildFile ("notes.ch0.raw");
+    ASSERT_TRUE (victim.replaceWithText ("keep"));
+    for (const juce::String name : { "notes", "../elsewhere/notes", "/etc/passwd", "ABCDEF01-2345-4678" })
+    {
+        AudioDocument doc;
+        EXPECT_FALSE (doc.fromJson (parse ("{\"segments\": [{\"store\": " + juce::JSON::toString (name) + ", \"storeChannels\": 1, \"storeDir\": "
+                                           + juce::JSON::toString (elsewhere.getFullPathName()) + ", \"length\": 4}]}"))) << name;
+    }
+    EXPECT_TRUE (victim.existsAsFile());
+    victim.deleteFile();
+}

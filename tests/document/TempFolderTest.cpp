@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -189,4 +191,47 @@ TEST (TempFolder, CleanUpCoversTheDefaultFolderOnlyWithoutOverride)
     }
     cleanTempFolders ({});
     EXPECT_FALSE (inDefault.exists());
+}
+
+TEST (TempFolder, FoldersItMakesAndStoreFilesAreTheUsersAlone)
+{
+    // Recorded calls are private: every folder made on the way is 0700, the
+    // store files 0600; folders that were there already keep their mode.
+    const auto modeOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        EXPECT_EQ (::stat (f.getFullPathName().toRawUTF8(), &info), 0) << f.getFullPathName();
+        return info.st_mode & 07777;
+    };
+
+    NoOverride env;
+    ASSERT_EQ (::chmod (env.root.getFullPathName().toRawUTF8(), 0755), 0);
+    const auto chosen = env.root.getChildFile ("My Audio");
+    ASSERT_TRUE (chosen.createDirectory());
+    ASSERT_EQ (::chmod (chosen.getFullPathName().toRawUTF8(), 0755), 0);
+
+    struct Case { const char* name; std::function<juce::File()> resolve; std::vector<juce::File> made; };
+    const Case cases[] = {
+        { "default", [] { return tempAudioFolder(); },
+          { env.root.getChildFile ("share"), env.root.getChildFile ("share/Wavelot"), env.root.getChildFile ("share/Wavelot/Wavelot Temp") } },
+        { "chosen", [&] { setChosenTempFolder (chosen); return tempAudioFolder(); }, { chosen.getChildFile ("Wavelot Temp") } },
+        { "override", [&] { setenv ("WAVELOT_TEMP_DIR", env.root.getChildFile ("a/b/Temp").getFullPathName().toRawUTF8(), 1);
+                            return tempAudioFolder(); },
+          { env.root.getChildFile ("a"), env.root.getChildFile ("a/b"), env.root.getChildFile ("a/b/Temp") } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto folder = c.resolve();
+        EXPECT_EQ (folder, c.made.back()) << c.name;
+        for (const auto& made : c.made)
+            EXPECT_EQ (modeOf (made), 0700u) << c.name << ": " << made.getFullPathName();
+
+        StoreWriter writer (2);
+        for (const auto& file : { storeChannelFile (folder, writer.id, 0), storeChannelFile (folder, writer.id, 1) })
+            EXPECT_EQ (modeOf (file), 0600u) << c.name;
+    }
+
+    EXPECT_EQ (modeOf (env.root), 0755u);
+    EXPECT_EQ (modeOf (chosen), 0755u);
 }

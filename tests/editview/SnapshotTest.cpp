@@ -34,7 +34,7 @@ float speechLike (int channel, int i)
                          + 0.25 * std::sin (juce::MathConstants<double>::twoPi * 2.0 * pitch * t + 0.3)
                          + 0.12 * std::sin (juce::MathConstants<double>::twoPi * 3.0 * pitch * t + 1.1);
     const double sweep = t > 16.0 ? 0.3 * std::sin (juce::MathConstants<double>::twoPi * (200.0 + 900.0 * (t - 16.0)) * (t - 16.0)) : 0.0;
-    const double noise = 0.004 * (((i * 1103515245u + 12345u) >> 16) % 1000 / 500.0 - 1.0);
+    const double noise = 0.004 * ((((unsigned) i * 1103515245u + 12345u) >> 16) % 1000 / 500.0 - 1.0);
     const double sample = syllable * phrase * voice + sweep + noise;
     return (float) (channel == 0 ? sample : 0.7 * sample);
 }
@@ -117,13 +117,28 @@ struct Snapshots : public ::testing::Test
             picture.panel.setLevels (0.62f, 0.41f);
     }
 
-    static void expectWritten (const juce::File& file, int width, int height)
+    static juce::Image expectWritten (const juce::File& file, int width, int height)
     {
-        ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
         const auto image = juce::ImageFileFormat::loadFrom (file);
         EXPECT_EQ (image.getWidth(), width);
         EXPECT_EQ (image.getHeight(), height);
+        return image;
     }
+
+    /** How many pixels of a region differ clearly from the colour behind them. */
+    static int pixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+    {
+        int count = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                count += std::abs (p.getPerceivedBrightness() - background.getPerceivedBrightness()) > 0.2f ? 1 : 0;
+            }
+        return count;
+    }
+
 
     std::unique_ptr<WavelotLook> look;
     AudioDocument doc;
@@ -158,7 +173,21 @@ TEST_F (Snapshots, SpectralViewOverviewBarAndUndoHistory)
     picture.view.setSpectralView (true);
 
     expectWritten (writeSnapshot (picture.view, "spectral-view"), picture.view.getWidth(), picture.view.getHeight());
-    expectWritten (writeSnapshot (picture.bar, "overview-bar"), picture.bar.getWidth(), picture.bar.getHeight());
+
+    const auto overview = expectWritten (writeSnapshot (picture.bar, "overview-bar"), picture.bar.getWidth(), picture.bar.getHeight());
+    {
+        // The box frames the visible range in yellow; the audio outside it is shaded.
+        const auto box = picture.bar.visibleBox().toNearestInt();
+        const auto edge = overview.getPixelAt (box.getX(), box.getCentreY());
+        EXPECT_GT (edge.getRed(), 150) << edge.toDisplayString (true);
+        EXPECT_GT (edge.getGreen(), 150) << edge.toDisplayString (true);
+        EXPECT_LT (edge.getBlue(), 120) << edge.toDisplayString (true);
+
+        const int y = 3;
+        const int outside = (int) picture.bar.sampleToX ((juce::int64) (0.4 * rate));
+        const int inside = (int) picture.bar.sampleToX ((juce::int64) (9.5 * rate));
+        EXPECT_LT (overview.getPixelAt (outside, y).getBrightness(), overview.getPixelAt (inside, y).getBrightness());
+    }
 
     for (auto name : { "Trim", "Delete", "Amplified 3.0 dB", "Add Cue", "Normalized to -1.0 dB" })
     {
@@ -167,7 +196,31 @@ TEST_F (Snapshots, SpectralViewOverviewBarAndUndoHistory)
     doc.undo();
     UndoHistory history (doc);
     history.refresh();
-    expectWritten (writeSnapshot (history, "undo-history"), 300, 380);
+    const auto steps = expectWritten (writeSnapshot (history, "undo-history"), 300, 380);
+
+    // Rows of 24 px from y = 6: the opened file, four steps done (the last
+    // one the current row, tinted in the accent), one undone, then nothing.
+    auto row = [] (int index) { return juce::Rectangle<int> (6, 6 + 24 * index, 288, 24); };
+    for (int index = 0; index < 6; ++index)
+        EXPECT_GT (pixelsUnlike (steps, row (index).withWidth (120), Palette::panel), 10) << "text in row " << index;
+    for (int index = 6; index < 15; ++index)
+        EXPECT_EQ (pixelsUnlike (steps, row (index), Palette::panel), 0) << "row " << index << " is empty";
+
+    const auto tint = steps.getPixelAt (280, row (4).getCentreY());
+    EXPECT_NE (tint, Palette::panel) << "the current row is tinted";
+    EXPECT_GT (tint.getBlue(), tint.getRed());
+    for (int index : { 0, 3, 5 })
+        EXPECT_EQ (steps.getPixelAt (280, row (index).getCentreY()), Palette::panel) << "row " << index;
+    auto strongest = [&] (juce::Rectangle<int> area)
+    {
+        float most = 0.0f;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                most = std::max (most, std::abs (steps.getPixelAt (x, y).getPerceivedBrightness()
+                                                 - Palette::panel.getPerceivedBrightness()));
+        return most;
+    };
+    EXPECT_LT (strongest (row (5)), strongest (row (3)) - 0.1f) << "the undone step is dimmed";
 }
 
 TEST_F (Snapshots, TransportPanelInBothLayouts)
@@ -179,7 +232,29 @@ TEST_F (Snapshots, TransportPanelInBothLayouts)
         picture.panel.setSize (width, 158);
         picture.panel.setRecording (width == 866);
         const auto name = juce::String ("transport-") + (width == 866 ? "narrow" : "wide");
-        expectWritten (writeSnapshot (picture.panel, name), width, 158);
+        const auto image = expectWritten (writeSnapshot (picture.panel, name), width, 158);
+        SCOPED_TRACE (name.toStdString());
+
+        // The clock: green digits on its own near-black face.
+        const auto clockFace = picture.panel.getClockArea();
+        ASSERT_FALSE (clockFace.isEmpty());
+        EXPECT_EQ (image.getPixelAt (clockFace.getX() + 6, clockFace.getCentreY()), juce::Colour (0xff0b100c));
+        int greenDigits = 0;
+        for (int y = clockFace.getY(); y < clockFace.getBottom(); ++y)
+            for (int x = clockFace.getX(); x < clockFace.getRight(); ++x)
+            {
+                const auto p = image.getPixelAt (x, y);
+                greenDigits += p.getGreen() > 180 && p.getRed() < 140 ? 1 : 0;
+            }
+        EXPECT_GT (greenDigits, 100) << "the position is shown";
+
+        // The status line: the message on the left, the file's details on the right.
+        const auto status = picture.panel.getStatusArea();
+        const auto left = status.withWidth (status.getWidth() / 3);
+        const auto right = status.withTrimmedLeft (status.getWidth() * 2 / 3);
+        EXPECT_GT (pixelsUnlike (image, left.withTrimmedTop (2), Palette::window), 20);
+        EXPECT_GT (pixelsUnlike (image, right.withTrimmedTop (2), Palette::window), 20);
+        EXPECT_EQ (image.getPixelAt (width / 2, 0), Palette::border) << "the line along the top";
     }
 }
 } // namespace

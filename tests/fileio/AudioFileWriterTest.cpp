@@ -2,10 +2,13 @@
 #include "document/AudioFileWriter.h"
 #include "document/Mp3Encoder.h"
 #include "document/WavCues.h"
+#include "support/Programs.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
+#include <limits>
 #include <map>
 #include <sys/resource.h>
 
@@ -395,6 +398,104 @@ TEST (AudioFileWriter, RefusalsAreWorded)
     error = "kept";
     EXPECT_TRUE (writeBufferToFile (target, source, 1000, rate, exportPresets()[0], error));
     EXPECT_EQ (error, "kept");
+}
+
+TEST (AudioFileWriter, SamplesThatAreNotNumbersAreWrittenAsSilence)
+{
+    // A float WAV can bring such samples in; the MP3 encoder aborted the
+    // whole process on them, the other writers wrote full scale or garbage.
+    const auto folder = makeScratchSubfolder ("nonfinite");
+    auto source = makeTones (2, 30000, rate);
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Bad { int channel, index; float value; };
+    const Bad bad[] = { { 0, 5000, std::numeric_limits<float>::quiet_NaN() }, { 1, 10000, inf },
+                        { 0, 15000, -inf }, { 1, 15001, -std::numeric_limits<float>::quiet_NaN() } };
+    for (const auto& b : bad)
+        source.setSample (b.channel, b.index, b.value);
+    auto formats = makeFormats();
+
+    auto formatsToWrite = exportPresets();
+    auto resampled = exportPresets()[2];
+    resampled.sampleRate = 22050; // the resampler must not spread them to their neighbours
+    resampled.label = "float WAV at 22.05 kHz";
+    formatsToWrite.push_back (resampled);
+
+    for (const auto& format : formatsToWrite)
+    {
+        const auto file = folder.getChildFile ("bad." + format.extension);
+        const auto result = write (file, source, format);
+        ASSERT_TRUE (result.ok) << format.label << ": " << result.error;
+
+        const auto back = readAll (*formats, file);
+        ASSERT_GT (back.getNumSamples(), 0) << format.label;
+        for (int c = 0; c < back.getNumChannels(); ++c)
+            for (int i = 0; i < back.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (back.getSample (c, i)) && std::abs (back.getSample (c, i)) <= 0.75f)
+                    << format.label << " channel " << c << " sample " << i << ": " << back.getSample (c, i);
+
+        if (format.kind == ExportKind::mp3 || format.sampleRate > 0.0)
+            continue;
+
+        for (const auto& b : bad)
+            EXPECT_NEAR (back.getSample (b.channel, b.index), 0.0f, 1.0e-4) << format.label << " sample " << b.index;
+        for (int i = 0; i < back.getNumSamples(); i += 97)
+            ASSERT_NEAR (back.getSample (0, i), i == 5000 || i == 15000 ? 0.0f : source.getSample (0, i), 1.0e-4) << format.label;
+    }
+}
+
+TEST (AudioFileWriter, Mp3IsWrittenAtTheRateAndBitrateItIsDescribedWith)
+{
+    // MP3 has nine rates and, at each, a fixed list of bitrates. What the
+    // description and the size estimate say is what ffprobe finds in the file.
+    const auto folder = makeScratchSubfolder ("mp3rates");
+    ASSERT_FALSE (runProgram ({ "ffprobe", "-version" }).isEmpty()) << "ffprobe is needed";
+
+    struct Case { double sourceRate; int channels; int preset; double chosenRate; int kbps; int rate; int writtenKbps; const char* text; };
+    const Case cases[] = {
+        { 44100, 2, 7, 0, 64, 44100, 64, "MP3 64 kbps CBR, 44.1 kHz, stereo" },     // the encoder's own choice was 24 kHz
+        { 32000, 1, 7, 0, 64, 32000, 64, "MP3 64 kbps CBR, 32 kHz, mono" },
+        { 96000, 2, 5, 0, 192, 48000, 192, "MP3 192 kbps CBR, 48 kHz, stereo" },    // described as 96 kHz before
+        { 176400, 2, 6, 0, 128, 44100, 128, "MP3 128 kbps CBR, 44.1 kHz, stereo" },
+        { 8000, 1, 3, 0, 320, 8000, 64, "MP3 64 kbps CBR, 8 kHz, mono" },           // 320 cannot be carried at 8 kHz
+        { 11025, 2, 3, 0, 320, 11025, 64, "MP3 64 kbps CBR, 11.025 kHz, stereo" },
+        { 22050, 2, 3, 0, 320, 22050, 160, "MP3 160 kbps CBR, 22.05 kHz, stereo" },
+        { 44100, 2, 5, 16000, 192, 16000, 160, "MP3 160 kbps CBR, 16 kHz, stereo" },
+        { 44100, 2, 5, 44100, 144, 44100, 128, "MP3 128 kbps CBR, 44.1 kHz, stereo" }, // not an MPEG-1 rate: the lower neighbour
+        { 96000, 1, 8, 0, 0, 48000, 0, "MP3 VBR V2, 48 kHz, mono" },
+        { 11025, 1, 8, 0, 0, 11025, 0, "MP3 VBR V2, 11.025 kHz, mono" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto format = exportPresets()[(size_t) c.preset];
+        format.sampleRate = c.chosenRate;
+        format.kbps = c.kbps;
+        const auto label = juce::String (c.text) + " from " + juce::String (c.sourceRate);
+        EXPECT_EQ (describeExportFormat (format, c.sourceRate, c.channels), c.text) << label;
+        EXPECT_EQ (format.outputRate (c.sourceRate), (double) c.rate) << label;
+        EXPECT_EQ (format.outputKbps (c.sourceRate), c.writtenKbps) << label;
+
+        const auto length = (int) (3 * c.sourceRate);
+        const auto file = folder.getChildFile ("r" + juce::String ((int) c.sourceRate) + "k" + juce::String (c.kbps) + ".mp3");
+        const auto result = write (file, makeTones (c.channels, length, c.sourceRate), format, {}, {}, c.sourceRate);
+        ASSERT_TRUE (result.ok) << label << ": " << result.error;
+
+        const auto probe = runProgram ({ "ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                         "stream=sample_rate,bit_rate,channels", "-of", "default=noprint_wrappers=1",
+                                         file.getFullPathName() });
+        EXPECT_TRUE (probe.contains ("sample_rate=" + juce::String (c.rate) + "\n")) << label << "\n" << probe;
+        EXPECT_TRUE (probe.contains ("channels=" + juce::String (c.channels) + "\n")) << label << "\n" << probe;
+        if (c.writtenKbps > 0)
+        {
+            EXPECT_TRUE (probe.contains ("bit_rate=" + juce::String (c.writtenKbps * 1000) + "\n")) << label << "\n" << probe;
+
+            // Constant bitrate: the estimate is the audio's frames; the file
+            // adds the info frame and the encoder's delay and padding.
+            const auto estimate = estimateExportSize (format, c.sourceRate, c.channels, length);
+            EXPECT_GE (file.getSize(), estimate) << label;
+            EXPECT_LE (file.getSize(), estimate + c.writtenKbps * 125 / 4 + 2000) << label;
+        }
+    }
 }
 
 TEST (Mp3Encoder, TagsModesAndBlocks)

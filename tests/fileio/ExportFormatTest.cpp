@@ -55,8 +55,12 @@ TEST (ExportFormat, Mp3RatesSnapToMpegRates)
 TEST (ExportFormat, OutputRateChannelsAndConversion)
 {
     auto mp3 = exportPresets()[3];
-    EXPECT_EQ (mp3.outputRate (96000), 96000.0); // a source rate stays unsnapped
-    EXPECT_FALSE (mp3.needsConversion (96000, 2));
+    // MP3 cannot carry 96 kHz: the file is written at 48 kHz, a converted copy.
+    EXPECT_EQ (mp3.outputRate (96000), 48000.0);
+    EXPECT_TRUE (mp3.needsConversion (96000, 2));
+    EXPECT_EQ (mp3.outputRate (44100), 44100.0);
+    EXPECT_FALSE (mp3.needsConversion (44100, 2));
+    EXPECT_EQ (mp3.outputRate (44000), 44100.0);
     mp3.sampleRate = 96000;
     EXPECT_EQ (mp3.outputRate (44100), 48000.0);
     EXPECT_TRUE (mp3.needsConversion (44100, 2));
@@ -110,6 +114,27 @@ TEST (ExportFormat, SizeEstimates)
     auto mp3 = presets[3];
     mp3.sampleRate = 96000;
     EXPECT_EQ (estimateExportSize (mp3, 44100, 2, 44100), 320 * 125);
+
+    // At low rates MP3 has lower bitrates: the estimate is of the file written.
+    struct Case { int preset; double rate; int channels; int kbps; };
+    for (const auto& c : { Case { 3, 8000, 1, 64 }, Case { 3, 22050, 2, 160 }, Case { 4, 12000, 2, 64 },
+                           Case { 6, 16000, 2, 128 }, Case { 8, 8000, 1, 64 }, Case { 8, 22050, 1, 95 },
+                           Case { 8, 11025, 2, 64 }, Case { 8, 96000, 2, 190 } })
+        EXPECT_EQ (estimateExportSize (presets[(size_t) c.preset], c.rate, c.channels, (juce::int64) c.rate * 4), c.kbps * 4 * 125)
+            << presets[(size_t) c.preset].label << " at " << c.rate;
+}
+
+TEST (ExportFormat, Mp3BitratesMoveToTheNearestTheRateHas)
+{
+    struct Case { int kbps; double rate; int expected; };
+    for (const auto& c : { Case { 320, 44100, 320 }, Case { 320, 22050, 160 }, Case { 320, 8000, 64 }, Case { 8, 48000, 32 },
+                           Case { 144, 44100, 128 }, Case { 144, 24000, 144 }, Case { 150, 32000, 160 }, Case { 1000, 11025, 64 },
+                           Case { 64, 96000, 64 } })
+        EXPECT_EQ (nearestMp3Bitrate (c.kbps, c.rate), c.expected) << c.kbps << " at " << c.rate;
+
+    auto vbr = exportPresets()[8];
+    EXPECT_EQ (vbr.outputKbps (8000), 0);
+    EXPECT_EQ (exportPresets()[0].outputKbps (8000), 0);
 }
 
 TEST (ExportFormat, DefaultPresetKeepsAFilesOwnFormat)

@@ -200,4 +200,4 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLeaveAStore)
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, FuzzImport, testing::Values ("wav", "flac", "mp3", "m4a", "ogg"),
-                          [] (const testing::TestParamInfo<const char*>& info) { return std::string (info.param); });
+                          [] (const testing::TestParamInfo<const char*>& param) { return std::string (param.param); });

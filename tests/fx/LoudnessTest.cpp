@@ -309,3 +309,39 @@ TEST (Loudness, NonFiniteTargetAndCeilingReadAsZero)
     EXPECT_TRUE (fxtest::allFinite (buffer));
     EXPECT_LE (fxtest::largestMagnitude (buffer), 1.0f);
 }
+
+TEST (Loudness, SamplesThatAreNotNumbersCountAsSilence)
+{
+    // A float file can carry such samples; every writer saves them as 0, and
+    // the measurement reads them the same way instead of giving -inf or +inf.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case { const char* name; std::vector<float> values; };
+    const Case cases[] = {
+        { "NaN", { nan } }, { "+Inf", { infinity } }, { "-Inf", { -infinity } },
+        { "all three, both channels", { nan, infinity, -infinity, -nan } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto bad = sine (-20, 3.0);
+        auto zeroed = bad;
+        for (size_t k = 0; k < c.values.size(); ++k)
+        {
+            const int channel = (int) (k % 2), index = 30000 + 7919 * (int) k;
+            bad.setSample (channel, index, c.values[k]);
+            zeroed.setSample (channel, index, 0.0f);
+        }
+
+        const auto measured = fx::measureLoudness (bad, 48000.0);
+        const auto expected = fx::measureLoudness (zeroed, 48000.0);
+        EXPECT_TRUE (std::isfinite (measured.integratedLufs)) << c.name;
+        EXPECT_DOUBLE_EQ (measured.integratedLufs, expected.integratedLufs) << c.name;
+        EXPECT_DOUBLE_EQ (measured.momentaryMaxLufs, expected.momentaryMaxLufs) << c.name;
+        EXPECT_DOUBLE_EQ (measured.shortTermMaxLufs, expected.shortTermMaxLufs) << c.name;
+        EXPECT_DOUBLE_EQ (measured.loudnessRangeLu, expected.loudnessRangeLu) << c.name;
+        EXPECT_DOUBLE_EQ (measured.truePeakDbtp, expected.truePeakDbtp) << c.name;
+        EXPECT_DOUBLE_EQ (measured.samplePeakDbfs, expected.samplePeakDbfs) << c.name;
+        EXPECT_NEAR (measured.samplePeakDbfs, -20.0, 0.01) << c.name;
+    }
+}

@@ -222,8 +222,9 @@ TEST_F (Files, SaveSelectionAsWritesOnlyTheSelection)
 
 TEST_F (Files, SavedFilesOpenUnchangedInSoxAndFfprobe)
 {
-    if (runProgram ({ "sox", "--version" }).isEmpty() || runProgram ({ "ffprobe", "-version" }).isEmpty())
-        GTEST_SKIP() << "sox or ffprobe is not installed";
+    // scripts/install-deps.sh installs both; a missing one fails rather than skips.
+    ASSERT_FALSE (runProgram ({ "sox", "--version" }).isEmpty()) << "sox is not installed";
+    ASSERT_FALSE (runProgram ({ "ffprobe", "-version" }).isEmpty()) << "ffprobe is not installed";
 
     struct Case { int row; const char* name; };
     for (auto c : { Case { 0, "Show.wav" }, Case { 10, "Show.flac" }, Case { 8, "Show.mp3" }, Case { 7, "Speech.mp3" } })

@@ -298,6 +298,13 @@ TEST (SaveOptions, EstimateTextsAtTheEdgesOfTheSizeWording)
     SaveOptions mp3 (preset (6), cdRate, 2, 44100, "Heading");
     EXPECT_EQ (mp3.getEstimateText(), "Saves as MP3 128 kbps CBR, 44.1 kHz, stereo, about 15.6 KB.");
 
+    // VBR at 8 kHz: no MP3 frame there carries more than 64 kbps, whatever
+    // the quality's nominal bitrate. One second: 8,000 bytes.
+    auto best = preset (8);
+    best.vbrQuality = 0;
+    SaveOptions lowRate (best, 8000.0, 1, 8000, "Heading");
+    EXPECT_EQ (lowRate.getEstimateText(), "Saves as MP3 VBR V0, 8 kHz, mono, about 7.8 KB.");
+
     // Two hours of 24-bit stereo at 48 kHz.
     SaveOptions big (preset (1), 48000.0, 2, (juce::int64) 48000 * 7200, "Heading");
     EXPECT_EQ (big.getEstimateText(), "Saves as WAV 24-bit, 48 kHz, stereo, about 1.9 GB.");

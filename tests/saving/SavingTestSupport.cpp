@@ -79,17 +79,6 @@ std::vector<ExportCue> cuesIn (const juce::File& file)
     return readWavCues (file, formats());
 }
 
-juce::String runProgram (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut))
-        return {};
-
-    const auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (30000);
-    return process.getExitCode() == 0 ? output : juce::String();
-}
-
 juce::File writePng (const juce::Image& image, const juce::String& name)
 {
     return wavelot::test::writePng (image, wavelot::test::snapshotFolder().getChildFile (name));

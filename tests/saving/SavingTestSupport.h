@@ -4,6 +4,7 @@
 #include "app/SaveFlow.h"
 #include "document/AudioDocument.h"
 #include "document/ExportFormat.h"
+#include "support/Programs.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,9 +36,7 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file);
 /** The cues a WAV file carries. */
 std::vector<ExportCue> cuesIn (const juce::File& file);
 
-/** Runs a program with arguments and gives its standard output (empty when
-    it could not start or failed). */
-juce::String runProgram (const juce::StringArray& arguments);
+using wavelot::test::runProgram;
 
 /** Writes an image as "<name>" into the shared snapshot folder. */
 juce::File writePng (const juce::Image& image, const juce::String& name);

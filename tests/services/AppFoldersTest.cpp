@@ -55,12 +55,6 @@ TEST (AppFolders, EmptyOverrideMeansTheLocalDataFolder)
     EXPECT_EQ (logFolder(), root.getChildFile ("Wavelot/Logs"));
 }
 
-TEST (AppFolders, VersionText)
-{
-    EXPECT_EQ (versionText(), "0.7.3 (2ve0035)");
-    EXPECT_EQ (wavelot::detail::versionTextFor ({}), "0.7.3");
-}
-
 TEST (AppFolders, RevealLogFolderMakesTheFolderFirst)
 {
     const auto root = makeScratchSubfolder ("reveal");

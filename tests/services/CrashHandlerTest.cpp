@@ -10,6 +10,7 @@
 #include <regex>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@ struct ChildOutcome
     int status = 0;
     juce::String standardError;
     juce::String logText;
+    unsigned logMode = 0; // the permission bits of the log file
 };
 
 /** Runs body in a forked child that starts the run log in a data folder of
@@ -62,7 +64,12 @@ ChildOutcome runCrashingChild (const std::function<void()>& body)
     outcome.standardError = err.toString();
     const auto logs = root.getChildFile ("Logs").findChildFiles (juce::File::findFiles, false, "Wavelot_*.log");
     if (logs.size() == 1)
+    {
         outcome.logText = logs[0].loadFileAsString();
+        struct stat info {};
+        if (::stat (logs[0].getFullPathName().toRawUTF8(), &info) == 0)
+            outcome.logMode = info.st_mode & 07777;
+    }
     return outcome;
 }
 
@@ -94,11 +101,14 @@ void writeThroughNull()
     crashOnPurpose();
 }
 
+// Read on every call, so the compiler sees a way out and the stack still overflows.
+volatile bool keepRecursing = true;
+
 [[gnu::noinline]] int recurseForever (volatile int depth)
 {
     volatile char padding[1024];
     padding[0] = (char) depth;
-    return recurseForever (depth + 1) + padding[0];
+    return keepRecursing ? recurseForever (depth + 1) + padding[0] : 0;
 }
 } // namespace
 
@@ -203,6 +213,19 @@ TEST (CrashHandler, TheReportIsWrittenAfterAFullLogAndWithoutALogFile)
     EXPECT_EQ (WEXITSTATUS (withoutLogFolder.status), 3);
     EXPECT_TRUE (withoutLogFolder.logText.isEmpty());
     checkBlockShape (crashBlockOf (withoutLogFolder.standardError));
+
+    // A log file deleted during the run is made again for the report, as
+    // private as the log itself.
+    const auto withoutLogFile = runCrashingChild ([]
+    {
+        disableLetCrashThrough();
+        currentLogFile().deleteFile();
+        writeThroughNull();
+    });
+    EXPECT_EQ (WEXITSTATUS (withoutLogFile.status), 3);
+    checkBlockShape (crashBlockOf (withoutLogFile.logText));
+    EXPECT_EQ (withoutLogFile.logMode, 0600u);
+    EXPECT_EQ (afterFullLog.logMode, 0600u);
 }
 
 TEST (CrashHandler, ModuleAndOffset)

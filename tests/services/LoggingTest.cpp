@@ -1,11 +1,13 @@
 #include "services/AppFolders.h"
 #include "services/Logging.h"
+#include "services/ProductInfo.h"
 #include "services/StampedLogger.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sys/stat.h>
 
 using wavelot::test::ScopedEnv;
 
@@ -58,10 +60,10 @@ TEST (Logging, AFileBeginsWithTheWelcomeBlockAndTheStartLines)
     ASSERT_EQ (lines.size(), 12) << lines.joinIntoString ("\n");
     EXPECT_EQ (lines[0], "");
     EXPECT_EQ (lines[1], juce::String::repeatedString ("*", 58));
-    EXPECT_EQ (lines[2], "Wavelot 0.7.3 (2ve0035) log");
+    EXPECT_EQ (lines[2], "Wavelot " + versionText() + " log");
     EXPECT_TRUE (std::regex_match (lines[3].toStdString(), std::regex (R"(Log started: \d{1,2} [A-Z][a-z]{2} \d{4} \d{1,2}:\d{2}:\d{2}[ap]m)"))) << lines[3];
     EXPECT_EQ (lines[4], "");
-    EXPECT_TRUE (isStamped (lines[5], "Wavelot 0.7.3 (2ve0035) starting (x86_64)  args: --selftest")) << lines[5];
+    EXPECT_TRUE (isStamped (lines[5], "Wavelot " + versionText() + " starting (x86_64)  args: --selftest")) << lines[5];
     EXPECT_TRUE (lines[6].substring (25).startsWith ("OS: Linux, 64-bit  CPU: ")) << lines[6];
     EXPECT_TRUE (std::regex_search (lines[6].toStdString(), std::regex (R"( x\d+  RAM: \d+ MB  Language: [a-z]+-[A-Z]+$)"))) << lines[6];
     EXPECT_TRUE (isStamped (lines[7], "Settings folder: " + settingsFolder().getFullPathName())) << lines[7];
@@ -74,7 +76,7 @@ TEST (Logging, AFileBeginsWithTheWelcomeBlockAndTheStartLines)
 
 TEST (Logging, StartLineWithoutArguments)
 {
-    EXPECT_EQ (wavelot::detail::logStartLine ({}), "Wavelot 0.7.3 (2ve0035) starting (x86_64)");
+    EXPECT_EQ (wavelot::detail::logStartLine ({}), "Wavelot " + versionText() + " starting (x86_64)");
 }
 
 TEST (Logging, StartUpKeepsTheNineNewestOlderLogsAndTouchesNothingElse)
@@ -167,4 +169,25 @@ TEST (StampedLogger, StopsWithOneNoticeOnceEightMebibytesAreWritten)
     EXPECT_EQ (file.getSize(), sizeAfterWelcome + StampedLogger::maxBytes + 2 * 2
                                + StampedLogger::logFullLine().length() + 2);
     EXPECT_TRUE (text.endsWith ("  b\r\n" + StampedLogger::logFullLine() + "\r\n"));
+}
+
+TEST (Logging, TheLogAndItsFolderAreTheUsersAlone)
+{
+    // The log names the user's files and folders; the crash report goes into
+    // the same file, and makes it again the same way when it is gone.
+    ScopedDataFolder data;
+    const auto modeOf = [] (const juce::File& f)
+    {
+        struct stat info {};
+        EXPECT_EQ (::stat (f.getFullPathName().toRawUTF8(), &info), 0) << f.getFullPathName();
+        return info.st_mode & 07777;
+    };
+
+    startLogging ({});
+    const auto file = currentLogFile();
+    juce::Logger::writeToLog ("hello");
+    stopLogging();
+
+    EXPECT_EQ (modeOf (data.logs()), 0700u);
+    EXPECT_EQ (modeOf (file), 0600u);
 }

@@ -1,0 +1,39 @@
+#include "platform/PrivateFiles.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform
+{
+bool createPrivateFolder (const juce::File& folder)
+{
+    if (folder.getFullPathName().isEmpty())
+        return false;
+    if (folder.isDirectory())
+        return true;
+
+    const auto parent = folder.getParentDirectory();
+    if (parent != folder && ! createPrivateFolder (parent))
+        return false;
+
+    if (::mkdir (folder.getFullPathName().toRawUTF8(), S_IRWXU) == 0)
+        return true;
+
+    return errno == EEXIST && folder.isDirectory(); // made meanwhile by another thread or process
+}
+
+bool createPrivateFile (const juce::File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                           S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+
+    // A file that was already there keeps its mode through open(): set it.
+    const bool ok = ::fchmod (fd, S_IRUSR | S_IWUSR) == 0;
+    ::close (fd);
+    return ok;
+}
+} // namespace platform

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace wavelot::test
+{
+/** Runs a program with arguments (no shell) and gives its standard output;
+    empty when it could not start or exited with an error. */
+juce::String runProgram (const juce::StringArray& arguments);
+} // namespace wavelot::test
