@@ -172,10 +172,10 @@ void CommandDispatcher::selectWholeFile()
     }
 
     auto& document = host.getDocument();
-    document.selStart = 0;
-    document.selEnd = document.getLength();
-    document.cursor = 0;
-    document.editChannels = 3;
+    document.setSelectionStart (0);
+    document.setSelectionEnd (document.getLength());
+    document.setCursor (0);
+    document.setEditChannels (3);
     document.sendChangeMessage();
 }
 
@@ -196,7 +196,7 @@ void CommandDispatcher::collapseSelection()
     host.setTargetPositions (positions);
 
     if (host.getCurrentView() == 0)
-        host.getDocument().editChannels = 3;
+        host.getDocument().setEditChannels (3);
 
     host.notifyViewChanged();
 }
@@ -234,15 +234,15 @@ void CommandDispatcher::deleteTheSelection()
     if (! document.isLoaded() || ! document.hasSelection())
         return;
 
-    const auto length = document.selEnd - document.selStart;
-    const bool silence = document.getNumChannels() >= 2 && document.editChannels != 3;
+    const auto length = document.getSelectionEnd() - document.getSelectionStart();
+    const bool silence = document.getNumChannels() >= 2 && document.getEditChannels() != 3;
     bool done = false;
     juce::String error;
 
     host.applyEdit ([&] { done = document.deleteSelection (error); });
 
     if (done)
-        host.setStatus ((silence ? "Silenced " : "Deleted ") + formatTime (length, document.rate));
+        host.setStatus ((silence ? "Silenced " : "Deleted ") + formatTime (length, document.getSampleRate()));
     else if (error.isNotEmpty())
         host.setStatus (error);
 }

@@ -10,8 +10,8 @@ CommandContext CommandHost::makeCommandContext()
     c.audio = document.isLoaded();
     c.documentSelection = document.hasSelection();
     c.channels = document.getNumChannels();
-    c.editChannels = document.editChannels;
-    c.documentHasCues = ! document.cues.empty();
+    c.editChannels = document.getEditChannels();
+    c.documentHasCues = ! document.getCues().empty();
     c.documentCanUndo = document.canUndo();
     c.documentCanRedo = ! document.getRedoNames().isEmpty();
 

@@ -79,7 +79,7 @@ void CrashRecovery::writeRecoveryFile()
     for (int i = 0; i < (int) mc.getOpenFiles().getNumEntries(); ++i)
     {
         const auto* doc = mc.getOpenFiles().documentAt (i);
-        if (doc == nullptr || ! doc->isLoaded() || ! doc->modified)
+        if (doc == nullptr || ! doc->isLoaded() || ! doc->isModified())
             continue;
 
         if (i == mc.currentFileIndex())

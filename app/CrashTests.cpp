@@ -22,7 +22,7 @@ float sampleAfterOneSecond (const AudioDocument& doc)
 {
     float sample = 0.0f;
     if (doc.isLoaded())
-        doc.read (0, (juce::int64) doc.rate + 100, 1, &sample);
+        doc.read (0, (juce::int64) doc.getSampleRate() + 100, 1, &sample);
     return sample;
 }
 } // namespace
@@ -45,7 +45,7 @@ int runCrashTest (MainComponent& mc, const juce::File& audioFile)
         return 1;
     }
 
-    const auto rate = (juce::int64) doc.rate;
+    const auto rate = (juce::int64) doc.getSampleRate();
     doc.deleteRange (rate, 3 * rate);
     doc.addCue (rate);
     const auto sample = sampleAfterOneSecond (doc);
@@ -79,8 +79,8 @@ int runRecoveryTest (MainComponent& mc, juce::int64 expectedLength, float expect
                 juce::String (doc.getLength()) + " samples");
     printCheck (failures, std::abs (sample - expectedSample) < 1e-7f, "...sample for sample",
                 juce::String::formatted ("%.9g vs %.9g", (double) sample, (double) expectedSample));
-    printCheck (failures, doc.modified, "...and marked unsaved", {});
-    printCheck (failures, doc.cues.size() == 1, "the cue came back too", {});
+    printCheck (failures, doc.isModified(), "...and marked unsaved", {});
+    printCheck (failures, doc.getCues().size() == 1, "the cue came back too", {});
 
     printFailureCount (failures);
     return failures;

@@ -126,9 +126,12 @@ EditPositions MainCommands::getTargetPositions()                             { r
 void MainCommands::setTargetPositions (const EditPositions& positions)
 {
     auto& document = mc.getDocument();
-    document.cursor = positions.cursor;
-    document.selStart = positions.selStart;
-    document.selEnd = positions.selEnd;
+    document.setCursor (positions.cursor);
+
+    document.setSelectionStart (positions.selStart);
+
+    document.setSelectionEnd (positions.selEnd);
+
 }
 
 void MainCommands::scrollViewTo (juce::int64 start)                          { mc.scrollViewTo (start); }

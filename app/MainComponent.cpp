@@ -51,8 +51,8 @@ MainComponent::MainComponent (bool isHeadless)
         if (playback.isPlaying() && ! playback.isLooping())
         {
             auto& document = getDocument();
-            playback.setReturnPosition (document.cursor);
-            playRange (document.cursor, document.getLength(), false);
+            playback.setReturnPosition (document.getCursor());
+            playRange (document.getCursor(), document.getLength(), false);
         }
     };
     waveformView.onScrub = [this] (juce::int64 position, WaveformView::Scrub phase)

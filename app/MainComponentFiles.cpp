@@ -108,16 +108,16 @@ PanelInfo MainComponent::panelInfo() const
     const auto& document = getDocument();
     PanelInfo info;
     info.hasAudio = document.isLoaded();
-    info.sampleRate = document.rate;
-    info.selectionStart = document.selStart;
-    info.selectionEnd = document.selEnd;
-    info.viewStart = document.viewStart;
-    info.viewEnd = document.viewEnd;
+    info.sampleRate = document.getSampleRate();
+    info.selectionStart = document.getSelectionStart();
+    info.selectionEnd = document.getSelectionEnd();
+    info.viewStart = document.getViewStart();
+    info.viewEnd = document.getViewEnd();
 
     if (document.isLoaded())
     {
-        const auto bytes = OpenFiles::hasFile (document) && document.file.existsAsFile() ? document.file.getSize() : (juce::int64) 0;
-        info.details = rateText (document.rate) + " Hz  " + juce::String (document.sourceBits) + "-bit  "
+        const auto bytes = OpenFiles::hasFile (document) && document.getFile().existsAsFile() ? document.getFile().getSize() : (juce::int64) 0;
+        info.details = rateText (document.getSampleRate()) + " Hz  " + juce::String (document.getSourceBits()) + "-bit  "
                      + (document.getNumChannels() > 1 ? "Stereo" : "Mono") + "  "
                      + juce::File::descriptionOfSizeInBytes (bytes);
     }
@@ -134,9 +134,9 @@ FileList::Row MainComponent::fileListRow (int index) const
 
     const bool loaded = doc->isLoaded();
     row.name = loaded ? OpenFiles::nameOf (*doc, "Untitled")
-                      : (doc->untitledName.isNotEmpty() ? doc->untitledName : juce::String ("Untitled"));
-    row.modified = loaded && doc->modified;
-    row.detail = loaded ? formatTime (doc->getLength(), doc->rate) + "   " + juce::String (doc->rate / 1000.0, 1)
+                      : (doc->getUntitledName().isNotEmpty() ? doc->getUntitledName() : juce::String ("Untitled"));
+    row.modified = loaded && doc->isModified();
+    row.detail = loaded ? formatTime (doc->getLength(), doc->getSampleRate()) + "   " + juce::String (doc->getSampleRate() / 1000.0, 1)
                               + " kHz " + (doc->getNumChannels() > 1 ? "stereo" : "mono")
                         : juce::String ("empty");
     return row;
@@ -146,7 +146,7 @@ FileList::Row MainComponent::fileListRow (int index) const
 juce::File MainComponent::openDialogFolder() const
 {
     const auto& document = getDocument();
-    return document.file.existsAsFile() ? document.file.getParentDirectory()
+    return document.getFile().existsAsFile() ? document.getFile().getParentDirectory()
          : lastOpenFolder.isDirectory() ? lastOpenFolder
                                         : platform::homeFolder();
 }
@@ -275,15 +275,19 @@ void MainComponent::openFileDone (const juce::File& file, const std::shared_ptr<
     document.loadStore (std::move (results->store), results->rate, results->bits, file, false);
 
     // A cue exactly at the end stays; one beyond it is dropped.
+    std::vector<ExportCue> kept;
+
     for (const auto& cue : results->cues)
         if (cue.position <= document.getLength())
-            document.cues.push_back (cue);
+            kept.push_back (cue);
+
+    document.setCues (std::move (kept));
     document.markSaved();
     lastOpenFolder = file.getParentDirectory();
 
-    const auto lengthText = formatTime (document.getLength(), document.rate);
-    juce::Logger::writeToLog ("Opened " + file.getFullPathName() + ": " + rateText (document.rate) + " Hz, "
-                              + juce::String (document.sourceBits) + "-bit, " + juce::String (document.getNumChannels())
+    const auto lengthText = formatTime (document.getLength(), document.getSampleRate());
+    juce::Logger::writeToLog ("Opened " + file.getFullPathName() + ": " + rateText (document.getSampleRate()) + " Hz, "
+                              + juce::String (document.getSourceBits()) + "-bit, " + juce::String (document.getNumChannels())
                               + " ch, " + lengthText);
 
     if (currentView == 1)

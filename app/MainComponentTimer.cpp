@@ -11,6 +11,8 @@ void MainComponent::refreshShownPosition (juce::int64 position)
 
 void MainComponent::timerCallback()
 {
+    // Audio an edit replaced while it played is let go here, never on the audio thread.
+    playback.getBufferPlayer().releaseRetired();
     if (! headless)
         recovery->tick();
 
@@ -23,11 +25,11 @@ void MainComponent::timerCallback()
         // A range that played out: stop, which puts the cursor back.
         stopTransport();
         active = false;
-        shown = document.cursor;
+        shown = document.getCursor();
     }
     else
     {
-        shown = active ? getPlayPosition() : document.cursor;
+        shown = active ? getPlayPosition() : document.getCursor();
     }
 
     refreshShownPosition (shown);
@@ -40,7 +42,7 @@ void MainComponent::timerCallback()
 
         // The view pages along with playback.
         const auto position = getPlayPosition();
-        if (position > document.viewEnd && document.viewEnd < currentLength())
+        if (position > document.getViewEnd() && document.getViewEnd() < currentLength())
             waveformView.setViewStart (position);
     }
     else
@@ -61,7 +63,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     fileList.refresh();
 
     if (! playback.isPlayingOrPaused())
-        refreshShownPosition (getDocument().cursor);
+        refreshShownPosition (getDocument().getCursor());
 
     transportPanel.repaint();
     updateTitle();
@@ -73,7 +75,7 @@ juce::String MainComponent::titleText() const
     if (! document.isLoaded())
         return "Wavelot";
 
-    return (document.modified ? "*" : "") + OpenFiles::nameOf (document, "Untitled Recording") + " - Wavelot";
+    return (document.isModified() ? "*" : "") + OpenFiles::nameOf (document, "Untitled Recording") + " - Wavelot";
 }
 
 void MainComponent::updateTitle()

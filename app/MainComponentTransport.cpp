@@ -102,13 +102,15 @@ void MainComponent::skipSeconds (double seconds)
     if (playback.skipPlayhead (seconds))
         return;
 
-    const auto delta = (juce::int64) (document.rate * seconds);
+    const auto delta = (juce::int64) (document.getSampleRate() * seconds);
     const auto length = currentLength();
-    const auto newPosition = juce::jlimit ((juce::int64) 0, juce::jmax (length, document.cursor), document.cursor + delta);
-    document.cursor = document.selStart = document.selEnd = newPosition;
+    const auto newPosition = juce::jlimit ((juce::int64) 0, juce::jmax (length, document.getCursor()), document.getCursor() + delta);
+    document.setSelectionEnd (newPosition);
+    document.setSelectionStart (newPosition);
+    document.setCursor (newPosition);
 
-    if (newPosition < document.viewStart || newPosition > document.viewEnd)
-        scrollViewTo (newPosition - (document.viewEnd - document.viewStart) / 2);
+    if (newPosition < document.getViewStart() || newPosition > document.getViewEnd())
+        scrollViewTo (newPosition - (document.getViewEnd() - document.getViewStart()) / 2);
 
     notifyViewChanged();
 }
@@ -147,8 +149,11 @@ void MainComponent::notifyViewChanged()
 void MainComponent::deselect()
 {
     auto& document = getDocument();
-    document.selStart = document.selEnd = document.cursor;
-    document.editChannels = 3;
+    document.setSelectionEnd (document.getCursor());
+    document.setSelectionStart (document.getCursor());
+
+    document.setEditChannels (3);
+
     document.sendChangeMessage();
 }
 
@@ -175,14 +180,14 @@ void MainComponent::zoomIn()
     // user scrolled away from both, on what the view shows.
     const auto anchor = selectionStart() < selectionEnd() ? (selectionStart() + selectionEnd()) / 2 : cursorPosition();
     const auto& document = getDocument();
-    const bool inSight = anchor >= document.viewStart && anchor <= document.viewEnd;
-    waveformView.zoomAbout (0.5, inSight ? anchor : (document.viewStart + document.viewEnd) / 2);
+    const bool inSight = anchor >= document.getViewStart() && anchor <= document.getViewEnd();
+    waveformView.zoomAbout (0.5, inSight ? anchor : (document.getViewStart() + document.getViewEnd()) / 2);
 }
 
 void MainComponent::zoomOut()
 {
     const auto& document = getDocument();
-    waveformView.zoomAbout (2.0, (document.viewStart + document.viewEnd) / 2);
+    waveformView.zoomAbout (2.0, (document.getViewStart() + document.getViewEnd()) / 2);
 }
 
 void MainComponent::zoomOutFull()
@@ -196,8 +201,10 @@ void MainComponent::zoomToSelection()
         return;
 
     auto& document = getDocument();
-    document.viewStart = document.selStart;
-    document.viewEnd = juce::jmax (document.selEnd, document.selStart + 16);
+    document.setViewStart (document.getSelectionStart());
+
+    document.setViewEnd (juce::jmax (document.getSelectionEnd(), document.getSelectionStart() + 16));
+
     document.sendChangeMessage();
 }
 
@@ -207,7 +214,7 @@ void MainComponent::scrollViewTo (juce::int64 position)
 }
 
 juce::int64 MainComponent::currentLength() const                 { return getDocument().getLength(); }
-juce::int64 MainComponent::selectionStart() const                { return getDocument().selStart; }
-juce::int64 MainComponent::selectionEnd() const                  { return getDocument().selEnd; }
-juce::int64 MainComponent::cursorPosition() const                { return getDocument().cursor; }
-void MainComponent::setCursorPosition (juce::int64 position)     { getDocument().cursor = position; }
+juce::int64 MainComponent::selectionStart() const                { return getDocument().getSelectionStart(); }
+juce::int64 MainComponent::selectionEnd() const                  { return getDocument().getSelectionEnd(); }
+juce::int64 MainComponent::cursorPosition() const                { return getDocument().getCursor(); }
+void MainComponent::setCursorPosition (juce::int64 position)     { getDocument().setCursor (position); }

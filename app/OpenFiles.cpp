@@ -33,7 +33,7 @@ int OpenFiles::indexOfFile (const juce::File& file) const
     for (int i = 0; i < (int) entries.size(); ++i)
     {
         const auto* doc = documentAt (i);
-        if (doc->isLoaded() && hasFile (*doc) && doc->file.getFullPathName() == file.getFullPathName())
+        if (doc->isLoaded() && hasFile (*doc) && doc->getFile().getFullPathName() == file.getFullPathName())
             return i;
     }
 
@@ -79,12 +79,12 @@ void OpenFiles::closeCurrent()
 juce::String OpenFiles::nameOf (const AudioDocument& doc, const juce::String& fallback)
 {
     if (hasFile (doc))
-        return doc.file.getFileName();
+        return doc.getFile().getFileName();
 
-    return doc.untitledName.isNotEmpty() ? doc.untitledName : fallback;
+    return doc.getUntitledName().isNotEmpty() ? doc.getUntitledName() : fallback;
 }
 
 bool OpenFiles::hasFile (const AudioDocument& doc)
 {
-    return doc.file.getFullPathName().isNotEmpty();
+    return doc.getFile().getFullPathName().isNotEmpty();
 }

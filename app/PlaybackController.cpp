@@ -68,8 +68,8 @@ void PlaybackController::attachPlayer()
 
     if (document.isLoaded())
     {
-        transport.setSource (&bufferPlayer, 0, nullptr, document.rate);
-        playerRate = document.rate;
+        transport.setSource (&bufferPlayer, 0, nullptr, document.getSampleRate());
+        playerRate = document.getSampleRate();
     }
 }
 
@@ -99,28 +99,28 @@ bool PlaybackController::canStart (Start& refusal) const
 
 PlaybackController::Start PlaybackController::play()
 {
-    returnPosition = document.cursor;
+    returnPosition = document.getCursor();
 
     if (document.hasSelection())
-        return playRange (document.selStart, document.selEnd, false);
+        return playRange (document.getSelectionStart(), document.getSelectionEnd(), false);
 
-    return playRange (document.cursor, document.getLength(), false);
+    return playRange (document.getCursor(), document.getLength(), false);
 }
 
 PlaybackController::Start PlaybackController::playLooped()
 {
-    returnPosition = document.cursor;
+    returnPosition = document.getCursor();
 
     if (document.hasSelection())
-        return playRange (document.selStart, document.selEnd, true);
+        return playRange (document.getSelectionStart(), document.getSelectionEnd(), true);
 
     return playRange (0, document.getLength(), true);
 }
 
 PlaybackController::Start PlaybackController::playToEnd()
 {
-    returnPosition = document.cursor;
-    const auto start = document.hasSelection() ? document.selStart : document.cursor;
+    returnPosition = document.getCursor();
+    const auto start = document.hasSelection() ? document.getSelectionStart() : document.getCursor();
     return playRange (start, document.getLength(), false);
 }
 
@@ -134,13 +134,7 @@ PlaybackController::Start PlaybackController::playRange (juce::int64 start, juce
     paused = false;
     loopingPlayback = loop;
 
-    // The player reads these in this order on the audio thread.
-    bufferPlayer.scrubbing = false;
-    bufferPlayer.loopStart = start;
-    bufferPlayer.endPosition = juce::jmax (start, end);
-    bufferPlayer.looping = loop;
-    bufferPlayer.finished = false;
-    bufferPlayer.position = start;
+    bufferPlayer.playRange (start, end, loop);
 
     transport.start();
     return Start::started;
@@ -151,15 +145,14 @@ void PlaybackController::stop()
     const bool wasActive = isPlayingOrPaused();
     transport.stop();
 
-    if (bufferPlayer.scrubbing.exchange (false))
-        bufferPlayer.finished = true;
+    bufferPlayer.stopScrub();
 
     scrubGesture = false;
     paused = false;
     loopingPlayback = false;
 
     if (wasActive && returnPosition >= 0)
-        document.cursor = returnPosition;
+        document.setCursor (returnPosition);
 
     returnPosition = -1;
 }
@@ -183,8 +176,8 @@ bool PlaybackController::skipPlayhead (double seconds)
     if (! transport.isPlaying())
         return false;
 
-    const auto delta = (juce::int64) (document.rate * seconds);
-    bufferPlayer.position = juce::jlimit ((juce::int64) 0, document.getLength(), bufferPlayer.position.load() + delta);
+    const auto delta = (juce::int64) (document.getSampleRate() * seconds);
+    bufferPlayer.skip (delta);
     return true;
 }
 
@@ -195,17 +188,11 @@ PlaybackController::Start PlaybackController::startScrub (juce::int64 position)
         return refusal;
 
     stop();
-    if (std::abs (playerRate - document.rate) > 0.5)
+    if (std::abs (playerRate - document.getSampleRate()) > 0.5)
         attachPlayer();
 
     returnPosition = -1;
-    bufferPlayer.scrubRate = document.rate;
-    bufferPlayer.scrubTarget = position;
-    bufferPlayer.position = position;
-    bufferPlayer.looping = false;
-    bufferPlayer.finished = false;
-    bufferPlayer.scrubRestart = true;
-    bufferPlayer.scrubbing = true;
+    bufferPlayer.startScrub (position, document.getSampleRate());
     transport.start();
     scrubGesture = true;
     return Start::started;
@@ -214,7 +201,7 @@ PlaybackController::Start PlaybackController::startScrub (juce::int64 position)
 void PlaybackController::moveScrub (juce::int64 position)
 {
     if (scrubGesture)
-        bufferPlayer.scrubTarget = position;
+        bufferPlayer.setScrubTarget (position);
 }
 
 bool PlaybackController::endScrub (juce::int64 position)
@@ -223,13 +210,16 @@ bool PlaybackController::endScrub (juce::int64 position)
         return false;
 
     stop();
-    document.selStart = document.selEnd = document.cursor = position;
+    document.setCursor (position);
+    document.setSelectionEnd (position);
+    document.setSelectionStart (position);
+
     return true;
 }
 
 bool PlaybackController::hasPlayedOut() const
 {
-    return transport.isPlaying() && bufferPlayer.finished.load();
+    return transport.isPlaying() && bufferPlayer.isFinished();
 }
 
 juce::int64 PlaybackController::getPlayPosition() const
@@ -237,10 +227,10 @@ juce::int64 PlaybackController::getPlayPosition() const
     if (! isPlayingOrPaused())
         return -1;
 
-    return bufferPlayer.position.load();
+    return bufferPlayer.getNextReadPosition();
 }
 
 std::pair<float, float> PlaybackController::takePeaks()
 {
-    return { bufferPlayer.peakLeft.exchange (0.0f), bufferPlayer.peakRight.exchange (0.0f) };
+    return bufferPlayer.takePeaks();
 }

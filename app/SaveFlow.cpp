@@ -27,20 +27,20 @@ void SaveFlow::save (SavedContinuation saved)
     }
 
     ExportFormat format;
-    if (! inPlaceSaveFormat (document.file, document.sourceBits, format))
+    if (! inPlaceSaveFormat (document.getFile(), document.getSourceBits(), format))
     {
         saveAs (false, std::move (saved));
         return;
     }
 
-    format.tags = readWavInfoTags (document.file);
-    saveDocumentTo (document.file, format, false, std::move (saved));
+    format.tags = readWavInfoTags (document.getFile());
+    saveDocumentTo (document.getFile(), format, false, std::move (saved));
 }
 
 void SaveFlow::saveAs (bool selectionOnly, SavedContinuation saved)
 {
     auto& document = host.liveDocument();
-    if (! document.isLoaded() || (selectionOnly && document.selEnd <= document.selStart))
+    if (! document.isLoaded() || (selectionOnly && document.getSelectionEnd() <= document.getSelectionStart()))
     {
         tell (saved, false);
         return;
@@ -48,8 +48,8 @@ void SaveFlow::saveAs (bool selectionOnly, SavedContinuation saved)
 
     const auto defaultFile = defaultSaveFolder (document)
                                  .getChildFile (defaultSaveName (document, selectionOnly, juce::Time::getCurrentTime()));
-    const auto length = selectionOnly ? document.selEnd - document.selStart : document.getLength();
-    const auto documentId = document.id;
+    const auto length = selectionOnly ? document.getSelectionEnd() - document.getSelectionStart() : document.getLength();
+    const auto documentId = document.getId();
 
     juce::WeakReference<SaveFlow> self (this);
 
@@ -67,10 +67,10 @@ void SaveFlow::saveAs (bool selectionOnly, SavedContinuation saved)
 
             // The document now is the file it was saved as, unless only part
             // of it, or a converted copy, went there.
-            if (ok && ! selectionOnly && doc.id == documentId && ! format.needsConversion (doc.rate, doc.getNumChannels()))
+            if (ok && ! selectionOnly && doc.getId() == documentId && ! format.needsConversion (doc.getSampleRate(), doc.getNumChannels()))
             {
-                doc.file = file;
-                doc.sourceBits = format.bits;
+                doc.setFile (file);
+                doc.setSourceBits (format.bits);
             }
 
             self->host.updateTitle();
@@ -80,7 +80,7 @@ void SaveFlow::saveAs (bool selectionOnly, SavedContinuation saved)
 
     chooseExportTarget (selectionOnly ? "Save Selection As" : "Save As",
                         selectionOnly ? "Save the selected audio as:" : "Save the file as:",
-                        defaultFile, document.rate, document.getNumChannels(), length,
+                        defaultFile, document.getSampleRate(), document.getNumChannels(), length,
                         std::move (onChosen),
                         [saved] { tell (saved, false); });
 }
@@ -109,7 +109,7 @@ void SaveFlow::chooseExportTarget (const juce::String& title, const juce::String
     SaveUi::OptionsRequest request;
     request.title = title;
     request.message = message;
-    request.startFormat = startingExportFormat (hasLastExportFormat, lastExportFormat, document.file, document.sourceBits);
+    request.startFormat = startingExportFormat (hasLastExportFormat, lastExportFormat, document.getFile(), document.getSourceBits());
     request.sourceRate = sourceRate;
     request.sourceChannels = sourceChannels;
     request.length = length;
@@ -232,7 +232,7 @@ void SaveFlow::saveFinished (const SaveJob& job, bool ok, bool cancelled)
 
         // Only the audio that was written counts as saved: the same document,
         // still holding the layout the job wrote.
-        if (! job.selectionOnly && ! converted && document.id == job.documentId && document.getLayout() == job.layout)
+        if (! job.selectionOnly && ! converted && document.getId() == job.documentId && document.getLayout() == job.layout)
         {
             document.markSaved();
             host.syncClipsFromEdits (job.target);
@@ -262,7 +262,7 @@ void SaveFlow::askToSaveFile (Continuation continuation)
         host.stopTransport();
 
     auto& document = host.liveDocument();
-    if (! document.isLoaded() || ! document.modified)
+    if (! document.isLoaded() || ! document.isModified())
     {
         if (continuation)
             continuation();
@@ -305,7 +305,7 @@ void SaveFlow::askToSaveEach (int startIndex, Continuation continuation)
     for (int index = std::max (0, startIndex); index < host.numOpenFileEntries(); ++index)
     {
         auto& document = index == host.currentFileIndex() ? host.liveDocument() : host.documentAt (index);
-        if (! document.isLoaded() || ! document.modified)
+        if (! document.isLoaded() || ! document.isModified())
             continue;
 
         host.switchToFile (index);

@@ -11,7 +11,7 @@ constexpr int wav16Row = 0, wav24Row = 1, wavFloatRow = 2, flac16Row = 9, flac24
 
 bool hasFile (const AudioDocument& document)
 {
-    return document.file != juce::File();
+    return document.getFile() != juce::File();
 }
 
 /** The extensions of the audio files the editor reads or writes. A name
@@ -28,9 +28,9 @@ bool isAudioExtension (const juce::String& lowerCaseExtension)
 juce::String documentDisplayName (const AudioDocument& document)
 {
     if (hasFile (document))
-        return document.file.getFileName();
-    if (document.untitledName.isNotEmpty())
-        return document.untitledName;
+        return document.getFile().getFileName();
+    if (document.getUntitledName().isNotEmpty())
+        return document.getUntitledName();
     return "Untitled";
 }
 
@@ -95,9 +95,9 @@ juce::String defaultSaveName (const AudioDocument& document, bool selectionOnly,
 {
     juce::String name;
     if (hasFile (document))
-        name = document.file.getFileNameWithoutExtension();
-    else if (document.untitledName.isNotEmpty())
-        name = document.untitledName;
+        name = document.getFile().getFileNameWithoutExtension();
+    else if (document.getUntitledName().isNotEmpty())
+        name = document.getUntitledName();
     else
         name = "Recording " + now.formatted ("%Y-%m-%d %H%M");
 
@@ -110,7 +110,7 @@ juce::String defaultSaveName (const AudioDocument& document, bool selectionOnly,
 juce::File defaultSaveFolder (const AudioDocument& document)
 {
     if (hasFile (document))
-        return document.file.getParentDirectory();
+        return document.getFile().getParentDirectory();
 
     const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
     if (music.isDirectory())
@@ -192,12 +192,12 @@ SaveJob makeSaveJob (const AudioDocument& document, const juce::File& target,
     job.layout = document.getLayout();
 
     const auto documentLength = job.layout != nullptr ? job.layout->totalLength : 0;
-    job.start = selectionOnly ? document.selStart : 0;
-    job.length = selectionOnly ? document.selEnd - document.selStart : documentLength;
+    job.start = selectionOnly ? document.getSelectionStart() : 0;
+    job.length = selectionOnly ? document.getSelectionEnd() - document.getSelectionStart() : documentLength;
     job.channels = document.getNumChannels();
-    job.rate = document.rate;
-    job.cues = cuesToWrite (document.cues, job.start, job.length, documentLength);
-    job.documentId = document.id;
+    job.rate = document.getSampleRate();
+    job.cues = cuesToWrite (document.getCues(), job.start, job.length, documentLength);
+    job.documentId = document.getId();
     return job;
 }
 

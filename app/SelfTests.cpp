@@ -15,7 +15,7 @@ int runSelfTests (MainComponent& mc, const juce::File& testFile)
     mc.openFile (testFile, nullptr);
     const auto& doc = mc.getDocument();
     printCheck (failures, doc.isLoaded() && doc.getLength() > 0, "open " + testFile.getFileName(),
-                formatTime (doc.getLength(), doc.rate));
+                formatTime (doc.getLength(), doc.getSampleRate()));
 
     if (! doc.isLoaded())
         return 1;

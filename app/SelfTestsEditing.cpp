@@ -23,13 +23,18 @@ void runCommand (MainComponent& mc, int id)
 
 void setSelection (AudioDocument& d, juce::int64 start, juce::int64 end)
 {
-    d.selStart = start;
-    d.selEnd = end;
+    d.setSelectionStart (start);
+
+    d.setSelectionEnd (end);
+
 }
 
 void placeCursor (AudioDocument& d, juce::int64 p)
 {
-    d.cursor = d.selStart = d.selEnd = p;
+    d.setSelectionEnd (p);
+    d.setSelectionStart (p);
+    d.setCursor (p);
+
 }
 
 float sampleAt (const AudioDocument& d, int channel, juce::int64 position)
@@ -114,16 +119,16 @@ void checkKeyMap (MainComponent& mc, int& failures)
 void checkEditing (MainComponent& mc, int& failures)
 {
     auto& d = mc.getDocument();
-    const auto R = (juce::int64) d.rate;
+    const auto R = (juce::int64) d.getSampleRate();
     const auto L0 = d.getLength();
-    const auto time = [&] (juce::int64 samples) { return formatTime (samples, d.rate); };
+    const auto time = [&] (juce::int64 samples) { return formatTime (samples, d.getSampleRate()); };
 
     setSelection (d, R, 2 * R);
     runCommand (mc, 504);
     runCommand (mc, 6);
     placeCursor (d, 0);
     runCommand (mc, 505);
-    printCheck (failures, d.getLength() == L0 + R && d.selStart == 0 && d.selEnd == R,
+    printCheck (failures, d.getLength() == L0 + R && d.getSelectionStart() == 0 && d.getSelectionEnd() == R,
                 "copy 1-2 s, paste at start inserts 1 s", time (d.getLength()));
 
     printCheck (failures, sampleAt (d, 0, 1000) == sampleAt (d, 0, 2 * R + 1000), "pasted audio is the copied audio", {});
@@ -183,25 +188,25 @@ void checkEditing (MainComponent& mc, int& failures)
     runCommand (mc, 515);
     placeCursor (d, 2 * R);
     runCommand (mc, 518);
-    const auto c = d.cursor;
+    const auto c = d.getCursor();
     runCommand (mc, 517);
-    printCheck (failures, d.cues.size() == 2 && c == 4 * R && d.cursor == R,
+    printCheck (failures, d.getCues().size() == 2 && c == 4 * R && d.getCursor() == R,
                 "F8 cues, Ctrl+Alt+End / Home jump between them", {});
 
     placeCursor (d, 2 * R);
     runCommand (mc, 549);
-    printCheck (failures, d.selStart == 2 * R && d.selEnd > 2 * R, "Shift+Right extends the selection from the cursor", {});
+    printCheck (failures, d.getSelectionStart() == 2 * R && d.getSelectionEnd() > 2 * R, "Shift+Right extends the selection from the cursor", {});
 
-    const auto e = d.selEnd;
+    const auto e = d.getSelectionEnd();
     runCommand (mc, 537);
-    printCheck (failures, d.selEnd > e, "L moves the right edge right", {});
+    printCheck (failures, d.getSelectionEnd() > e, "L moves the right edge right", {});
 
     runCommand (mc, 522);
-    printCheck (failures, d.editChannels == 1, "Ctrl+L edits the left channel only", {});
+    printCheck (failures, d.getEditChannels() == 1, "Ctrl+L edits the left channel only", {});
     runCommand (mc, 521);
 
     runCommand (mc, 558);
-    const auto zoom = d.verticalZoom;
+    const auto zoom = d.getVerticalZoom();
     runCommand (mc, 559);
     printCheck (failures, zoom == 1, "Alt+Up zooms in vertically", {});
 }
@@ -209,7 +214,7 @@ void checkEditing (MainComponent& mc, int& failures)
 void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
 {
     auto& d = mc.getDocument();
-    const auto R = (juce::int64) d.rate;
+    const auto R = (juce::int64) d.getSampleRate();
 
     setSelection (d, R, 2 * R);
     auto states = editViewMenuStates (mc);
@@ -228,25 +233,26 @@ void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
     printCheck (failures, ! states[503] && ! states[504] && ! states[572] && ! states[508] && ! states[21] && states[4],
                 "...and Cut / Copy / Trim / Save Selection greyed out without one", {});
 
-    const auto f0 = d.file;
+    const auto f0 = d.getFile();
     const auto L2 = d.getLength();
     setSelection (d, R, 3 * R);
     runCommand (mc, 572);
-    printCheck (failures, d.getLength() == 2 * R && d.file == juce::File() && mc.openFileCount() == 2
+    printCheck (failures, d.getLength() == 2 * R && d.getFile() == juce::File() && mc.openFileCount() == 2
                               && mc.currentFileIndex() == 1,
-                "Copy to New opens the selection as a second open file", formatTime (d.getLength(), d.rate));
+                "Copy to New opens the selection as a second open file", formatTime (d.getLength(), d.getSampleRate()));
 
     mc.switchToFile (0);
-    printCheck (failures, d.file == f0 && d.getLength() == L2 && d.selStart == R && d.selEnd == 3 * R && d.canUndo(),
+    printCheck (failures, d.getFile() == f0 && d.getLength() == L2 && d.getSelectionStart() == R && d.getSelectionEnd() == 3 * R && d.canUndo(),
                 "switching back brings the first file in with its selection and undo history", {});
 
     mc.switchToFile (1);
-    printCheck (failures, d.getLength() == 2 * R && d.file == juce::File(),
+    printCheck (failures, d.getLength() == 2 * R && d.getFile() == juce::File(),
                 "...and switching again brings the new one back", {});
 
-    d.modified = false;
+    d.setModified (false);
+
     runCommand (mc, 502);
-    printCheck (failures, mc.openFileCount() == 1 && mc.currentFileIndex() == 0 && d.file == f0 && d.getLength() == L2,
+    printCheck (failures, mc.openFileCount() == 1 && mc.currentFileIndex() == 0 && d.getFile() == f0 && d.getLength() == L2,
                 "Close closes only the file on screen; the other becomes active", {});
 }
 } // namespace SelfTestsEditing

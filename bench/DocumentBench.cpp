@@ -5,8 +5,17 @@
 #include "document/AudioDocument.h"
 #include "document/BufferPlayer.h"
 #include "document/StoreWriter.h"
+#include "support/AllocationWatch.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -142,58 +151,146 @@ void BM_DeleteRanges5000With1000Cues (benchmark::State& state)
         state.PauseTiming();
         doc.loadStore (nullptr, rate, 16, {}, false); // empties the undo history
         doc.setLayout (layout);
-        doc.cues = cues;
+        doc.setCues (cues);
         auto work = ranges;
         state.ResumeTiming();
 
         doc.deleteRanges (std::move (work));
     }
-    state.counters["cuesLeft"] = (double) doc.cues.size();
+    state.counters["cuesLeft"] = (double) doc.getCues().size();
 }
 BENCHMARK (BM_DeleteRanges5000With1000Cues)->Unit (benchmark::kMillisecond);
 
-void BM_BufferPlayerBlock512 (benchmark::State& state)
+/** Drops a store's pages from this process's mappings and from the page
+    cache, so the next read of them has to go to the disk. */
+void makeCold (const SampleStore& store)
 {
-    AudioDocument doc;
-    doc.loadStore (piecesStore(), rate, 16, {}, false);
-    doc.setLayout (state.range (0) != 0 ? manyPiecesLayout() : doc.getLayout());
-    BufferPlayer player (doc);
-    player.loopStart = 0;
-    player.endPosition = doc.getLength();
-    player.looping = true;
-    player.finished = false;
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    const juce::AudioSourceChannelInfo info (&buffer, 0, blockSize);
-    for (auto _ : state)
+    for (int c = 0; c < store.numChannels; ++c)
     {
-        player.getNextAudioBlock (info);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        auto* data = const_cast<float*> (store.getChannelData (c));
+        madvise (data, (size_t) store.length * sizeof (float), MADV_DONTNEED);
+    }
+
+    for (auto& file : store.getFiles())
+    {
+        const int fd = open (file.getFullPathName().toRawUTF8(), O_RDONLY);
+        if (fd >= 0)
+        {
+            fdatasync (fd);
+            posix_fadvise (fd, 0, 0, POSIX_FADV_DONTNEED);
+            close (fd);
+        }
     }
 }
+
+/** Minor plus major page faults of the calling thread so far. */
+long threadFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+/** One document over the pieces store, played by one player, with a block
+    buffer; manyPieces chooses 10,000 pieces over one. */
+struct PlayerRig
+{
+    explicit PlayerRig (bool manyPieces)
+    {
+        document.loadStore (piecesStore(), rate, 16, {}, false);
+        if (manyPieces)
+            document.setLayout (manyPiecesLayout());
+        player.prepareToPlay (blockSize, rate);
+    }
+
+    void start (bool scrub)
+    {
+        if (scrub)
+        {
+            player.startScrub (0, rate);
+            player.setScrubTarget (document.getLength() - 1);
+        }
+        else
+        {
+            player.playRange (0, document.getLength(), true);
+        }
+    }
+
+    /** One block, with the allocations and page faults it made on this thread. */
+    void block (long& allocations, long& faults)
+    {
+        const auto before = threadFaults();
+        allocations += wavelot::test::allocationsDuring ([this] { player.getNextAudioBlock (info); });
+        faults += threadFaults() - before;
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    AudioDocument document;
+    BufferPlayer player { document };
+    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::AudioSourceChannelInfo info { &buffer, 0, blockSize };
+};
+
+/** The speed of one block: the stores in RAM, as the read-ahead keeps them
+    during playback (this loop runs thousands of times faster than real time,
+    far ahead of any read-ahead). Allocations are counted around each block,
+    faults over the whole loop. */
+void playerSpeed (benchmark::State& state, bool scrub)
+{
+    PlayerRig rig (state.range (0) != 0);
+    rig.document.getLayout()->touchPages (0, rig.document.getLength());
+    rig.start (scrub);
+
+    const auto faultsBefore = threadFaults();
+    long allocations = 0;
+
+    for (auto _ : state)
+    {
+        wavelot::test::startCountingAllocations();
+        rig.player.getNextAudioBlock (rig.info);
+        allocations += wavelot::test::stopCountingAllocations();
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
+    }
+
+    state.counters["faults"] = (double) (threadFaults() - faultsBefore);
+    state.counters["allocations"] = (double) allocations;
+}
+
+void BM_BufferPlayerBlock512 (benchmark::State& state)      { playerSpeed (state, false); }
+void BM_BufferPlayerScrubBlock512 (benchmark::State& state) { playerSpeed (state, true); }
 BENCHMARK (BM_BufferPlayerBlock512)->Arg (0)->Arg (1)->ArgName ("manyPieces")->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_BufferPlayerScrubBlock512)->Arg (0)->Arg (1)->ArgName ("manyPieces")->Unit (benchmark::kMicrosecond);
 
-void BM_BufferPlayerScrubBlock512 (benchmark::State& state)
+/** Playback from cold stores at four times real time, as a device would pull
+    it: each block is timed alone and counted for allocations and for page
+    faults (minor and major) on the calling thread, which the read-ahead must
+    keep at 0. */
+void playerCold (benchmark::State& state, bool scrub)
 {
-    AudioDocument doc;
-    doc.loadStore (piecesStore(), rate, 16, {}, false);
-    BufferPlayer player (doc);
-    player.scrubRate = rate;
-    player.position = 0;
-    player.scrubTarget = doc.getLength() - 1;
-    player.finished = false;
-    player.scrubRestart = true;
-    player.scrubbing = true;
+    PlayerRig rig (true);
+    makeCold (*piecesStore());
+    rig.start (scrub);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    const juce::AudioSourceChannelInfo info (&buffer, 0, blockSize);
+    const auto blockTime = std::chrono::microseconds ((long) (1.0e6 * blockSize / rate / 4.0));
+    long allocations = 0, faults = 0;
+
     for (auto _ : state)
     {
-        player.getNextAudioBlock (info);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        const auto started = std::chrono::steady_clock::now();
+        rig.block (allocations, faults);
+        const auto took = std::chrono::steady_clock::now() - started;
+        state.SetIterationTime (std::chrono::duration<double> (took).count());
+        std::this_thread::sleep_until (started + blockTime);
     }
+
+    state.counters["faults"] = (double) faults;
+    state.counters["allocations"] = (double) allocations;
 }
-BENCHMARK (BM_BufferPlayerScrubBlock512)->Unit (benchmark::kMicrosecond);
+
+void BM_BufferPlayerColdBlock512 (benchmark::State& state)      { playerCold (state, false); }
+void BM_BufferPlayerColdScrubBlock512 (benchmark::State& state) { playerCold (state, true); }
+BENCHMARK (BM_BufferPlayerColdBlock512)->Iterations (400)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_BufferPlayerColdScrubBlock512)->Iterations (400)->UseManualTime()->Unit (benchmark::kMicrosecond);
 } // namespace
 
 int main (int argc, char** argv)

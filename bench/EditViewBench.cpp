@@ -64,13 +64,15 @@ struct Fixture
         layouts[1] = makeEditedLayout (source, 2);
         doc.loadStore (source, rate, 24, juce::File(), false);
         doc.setLayout (layouts[0]);
-        doc.viewStart = 0;
-        doc.viewEnd = doc.getLength();
-        doc.selStart = doc.getLength() / 3;
-        doc.selEnd = doc.getLength() / 2;
-        doc.cursor = doc.selStart;
+        doc.setViewStart (0);
+        doc.setViewEnd (doc.getLength());
+        doc.setSelectionStart (doc.getLength() / 3);
+        doc.setSelectionEnd (doc.getLength() / 2);
+        doc.setCursor (doc.getSelectionStart());
+        std::vector<ExportCue> cues;
         for (int i = 0; i < 40; ++i)
-            doc.cues.push_back ({ doc.getLength() / 40 * i, "Cue " + juce::String (i + 1) });
+            cues.push_back ({ doc.getLength() / 40 * i, "Cue " + juce::String (i + 1) });
+        doc.setCues (cues);
     }
 
     SampleStorePtr source;
@@ -94,8 +96,8 @@ void BM_WaveformPaint1920x600 (benchmark::State& state)
     WaveformView view (f.doc);
     view.setSize (1920, 600);
     view.getPlayPosition = [&f] { return f.doc.getLength() / 2; };
-    f.doc.viewStart = (f.doc.getLength() - width) / 2;
-    f.doc.viewEnd = f.doc.viewStart + width;
+    f.doc.setViewStart ((f.doc.getLength() - width) / 2);
+    f.doc.setViewEnd (f.doc.getViewStart() + width);
 
     juce::Image image (juce::Image::RGB, 1920, 600, false);
     for (auto _ : state)
@@ -103,7 +105,7 @@ void BM_WaveformPaint1920x600 (benchmark::State& state)
         juce::Graphics g (image);
         view.paint (g);
     }
-    state.counters["samplesPerColumn"] = (double) (f.doc.viewEnd - f.doc.viewStart) / view.getWaveWidth();
+    state.counters["samplesPerColumn"] = (double) (f.doc.getViewEnd() - f.doc.getViewStart()) / view.getWaveWidth();
 }
 // The view width: 0 = the whole three hours; 511 samples per column (the
 // most samples read per column before the summaries take over); fewer
@@ -115,8 +117,8 @@ void BM_SpectrogramRebuild1600x2Lanes (benchmark::State& state)
     auto& f = fixture();
     WaveformView view (f.doc);
     view.setSize (1600 + WaveformView::levelRulerWidth, 600);
-    f.doc.viewStart = 3600 * (juce::int64) rate;
-    f.doc.viewEnd = f.doc.viewStart + 60 * (juce::int64) rate;
+    f.doc.setViewStart (3600 * (juce::int64) rate);
+    f.doc.setViewEnd (f.doc.getViewStart() + 60 * (juce::int64) rate);
 
     juce::Image image (juce::Image::RGB, view.getWidth(), view.getHeight(), false);
     for (auto _ : state)

@@ -2,36 +2,9 @@
 // ten bands, with a count of the allocations made inside the measured blocks (must be 0).
 #include "fx/EqLive.h"
 #include "fx/GraphicEq.h"
+#include "support/AllocationWatch.h"
 
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void __libc_free (void*);
-
-namespace
-{
-std::atomic<long> allocationCount { 0 };
-}
-
-extern "C" void* malloc (size_t size)                { ++allocationCount; return __libc_malloc (size); }
-extern "C" void* calloc (size_t count, size_t size)  { ++allocationCount; return __libc_calloc (count, size); }
-extern "C" void* realloc (void* p, size_t size)      { ++allocationCount; return __libc_realloc (p, size); }
-extern "C" void free (void* p)                       { __libc_free (p); }
-void* operator new (std::size_t size)
-{
-    ++allocationCount;
-    if (void* p = __libc_malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete (void* p) noexcept              { __libc_free (p); }
-void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
 
 namespace
 {
@@ -60,9 +33,7 @@ void BM_EqLiveBlock512Stereo (benchmark::State& state)
             eq.setGains ({ -12, -9, -4, -1, (n % 128 == 0) ? 0.5f : 1.0f, 1, 3, 3, 2, -3 });
             state.ResumeTiming();
         }
-        const long before = allocationCount.load();
-        eq.process (block, 0, 512);
-        allocations += allocationCount.load() - before;
+        allocations += wavelot::test::allocationsDuring ([&] { eq.process (block, 0, 512); });
         benchmark::ClobberMemory();
     }
     state.counters["allocations"] = (double) allocations;

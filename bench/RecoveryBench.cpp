@@ -46,8 +46,10 @@ std::unique_ptr<MainComponent> makeEditor()
             pieces.push_back ({ store, (juce::int64) i * (pieceLength + 1), pieceLength });
         mc->getDocument().loadStore (store, 44100.0, 16, juce::File(), true);
         mc->getDocument().setLayout (makeLayout (std::move (pieces)));
+        std::vector<ExportCue> cues;
         for (int c = 0; c < 100; ++c)
-            mc->getDocument().cues.push_back ({ (juce::int64) c * 1000, "Cue " + juce::String (c + 1) });
+            cues.push_back ({ (juce::int64) c * 1000, "Cue " + juce::String (c + 1) });
+        mc->getDocument().setCues (std::move (cues));
     }
     return mc;
 }

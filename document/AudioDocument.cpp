@@ -15,9 +15,9 @@ const char* const AudioDocument::rangeTooLongMessage = "The range is too long to
 const char* const AudioDocument::outOfMemoryMessage = "There is not enough memory to process this range";
 
 AudioDocument::AudioDocument()
-    : id (makeDocumentId()),
-      layout (makeLayout ({}))
+    : layout (makeLayout ({}, 2))
 {
+    state.id = makeDocumentId();
 }
 
 AudioDocument::~AudioDocument() = default;
@@ -37,13 +37,23 @@ LayoutPtr AudioDocument::getLayout() const noexcept
 void AudioDocument::setLayout (LayoutPtr newLayout) noexcept
 {
     if (newLayout == nullptr)
-        newLayout = makeLayout ({});
+        newLayout = makeLayout ({}, getNumChannels());
 
     {
         const juce::SpinLock::ScopedLockType lock (layoutPointerLock);
         std::swap (layout, newLayout);
     }
     // newLayout now holds the previous layout and lets go of it here, outside the lock.
+}
+
+int AudioDocument::getNumChannels() const noexcept
+{
+    return getLayout()->numChannels;
+}
+
+void AudioDocument::installPieces (Layout::SegmentList pieces)
+{
+    setLayout (makeLayout (std::move (pieces), getNumChannels()));
 }
 
 juce::int64 AudioDocument::getLength() const noexcept
@@ -72,9 +82,9 @@ juce::AudioBuffer<float> AudioDocument::readRange (juce::int64 from, juce::int64
     current->clampRange (from, to);
     const auto count = (int) std::min (to - from, maxBufferLength);
 
-    juce::AudioBuffer<float> buffer (channels, count);
+    juce::AudioBuffer<float> buffer (current->numChannels, count);
 
-    for (int c = 0; c < channels; ++c)
+    for (int c = 0; c < current->numChannels; ++c)
         current->read (c, from, count, buffer.getWritePointer (c));
 
     return buffer;
@@ -83,15 +93,15 @@ juce::AudioBuffer<float> AudioDocument::readRange (juce::int64 from, juce::int64
 juce::AudioBuffer<float> AudioDocument::copySelectionOrAll() const
 {
     if (hasSelection())
-        return readRange (selStart, selEnd);
+        return readRange (state.edit.selStart, state.edit.selEnd);
 
     return readRange (0, getLength());
 }
 
 int AudioDocument::nextCueIndex (juce::int64 position) const noexcept
 {
-    for (size_t i = 0; i < cues.size(); ++i)
-        if (cues[i].position > position)
+    for (size_t i = 0; i < state.edit.cues.size(); ++i)
+        if (state.edit.cues[i].position > position)
             return (int) i;
 
     return -1;
@@ -99,8 +109,8 @@ int AudioDocument::nextCueIndex (juce::int64 position) const noexcept
 
 int AudioDocument::previousCueIndex (juce::int64 position) const noexcept
 {
-    for (size_t i = cues.size(); i-- > 0;)
-        if (cues[i].position < position)
+    for (size_t i = state.edit.cues.size(); i-- > 0;)
+        if (state.edit.cues[i].position < position)
             return (int) i;
 
     return -1;
@@ -111,7 +121,7 @@ juce::StringArray AudioDocument::getUndoNames() const
 {
     juce::StringArray names;
 
-    for (auto& step : undoStack)
+    for (auto& step : state.undoStack)
         names.add (step.name);
 
     return names;
@@ -121,7 +131,7 @@ juce::StringArray AudioDocument::getRedoNames() const
 {
     juce::StringArray names;
 
-    for (auto step = redoStack.rbegin(); step != redoStack.rend(); ++step)
+    for (auto step = state.redoStack.rbegin(); step != state.redoStack.rend(); ++step)
         names.add (step->name);
 
     return names;
@@ -129,52 +139,36 @@ juce::StringArray AudioDocument::getRedoNames() const
 
 AudioDocument::Snapshot AudioDocument::makeSnapshot() const
 {
-    Snapshot snapshot;
-    snapshot.layout = getLayout();
-    snapshot.cues = cues;
-    snapshot.selStart = selStart;
-    snapshot.selEnd = selEnd;
-    snapshot.cursor = cursor;
-    snapshot.editChannels = editChannels;
-    snapshot.rate = rate;
-    snapshot.channels = channels;
-    return snapshot;
+    return { getLayout(), state.edit, {} };
 }
 
 void AudioDocument::restoreSnapshot (const Snapshot& snapshot)
 {
-    rate = snapshot.rate;
-    channels = snapshot.channels;
     setLayout (snapshot.layout);
-    cues = snapshot.cues;
-    selStart = snapshot.selStart;
-    selEnd = snapshot.selEnd;
-    cursor = snapshot.cursor;
-    editChannels = snapshot.editChannels;
+    state.edit = snapshot.edit;
 }
 
-void AudioDocument::pushUndo (const juce::String& name)
+void AudioDocument::pushUndo (const juce::String& name, const juce::String& undoName)
 {
     auto snapshot = makeSnapshot();
-    snapshot.name = pendingUndoName.isNotEmpty() ? pendingUndoName : name;
-    pendingUndoName.clear();
+    snapshot.name = undoName.isNotEmpty() ? undoName : name;
 
-    undoStack.push_back (std::move (snapshot));
+    state.undoStack.push_back (std::move (snapshot));
 
-    while ((int) undoStack.size() > maxUndoSteps)
-        undoStack.pop_front();
+    while ((int) state.undoStack.size() > maxUndoSteps)
+        state.undoStack.pop_front();
 
-    redoStack.clear();
+    state.redoStack.clear();
 }
 
 void AudioDocument::undo()
 {
-    moveStep (undoStack, redoStack);
+    moveStep (state.undoStack, state.redoStack);
 }
 
 void AudioDocument::redo()
 {
-    moveStep (redoStack, undoStack);
+    moveStep (state.redoStack, state.undoStack);
 }
 
 void AudioDocument::moveStep (std::deque<Snapshot>& from, std::deque<Snapshot>& to)
@@ -195,26 +189,27 @@ void AudioDocument::moveStep (std::deque<Snapshot>& from, std::deque<Snapshot>& 
 
     if (matchesSavedState())
     {
-        modified = false;
+        state.modified = false;
         sendChangeMessage();
     }
 }
 
 void AudioDocument::markSaved()
 {
-    savedLayout = layout;
-    savedCues = cues;
-    modified = false;
+    state.savedLayout = layout;
+    state.savedCues = state.edit.cues;
+    state.modified = false;
 }
 
 bool AudioDocument::matchesSavedState() const
 {
-    const auto saved = savedLayout.lock();
-    if (saved == nullptr || saved != layout || savedCues.size() != cues.size())
+    const auto saved = state.savedLayout.lock();
+    const auto& cues = state.edit.cues;
+    if (saved == nullptr || saved != layout || state.savedCues.size() != cues.size())
         return false;
 
     for (size_t i = 0; i < cues.size(); ++i)
-        if (cues[i].position != savedCues[i].position || cues[i].name != savedCues[i].name)
+        if (cues[i].position != state.savedCues[i].position || cues[i].name != state.savedCues[i].name)
             return false;
 
     return true;
@@ -222,80 +217,66 @@ bool AudioDocument::matchesSavedState() const
 
 void AudioDocument::afterEdit()
 {
-    modified = true;
+    state.modified = true;
 
     const auto length = getLength();
-    const auto width = std::min (viewEnd - viewStart, length);
+    const auto width = std::min (state.viewEnd - state.viewStart, length);
 
     if (width > 0)
     {
-        viewStart = juce::jlimit ((juce::int64) 0, length - width, viewStart);
-        viewEnd = viewStart + width;
+        state.viewStart = juce::jlimit ((juce::int64) 0, length - width, state.viewStart);
+        state.viewEnd = state.viewStart + width;
     }
     else
     {
-        viewStart = 0;
-        viewEnd = length;
+        state.viewStart = 0;
+        state.viewEnd = length;
     }
 
-    cursor = juce::jlimit ((juce::int64) 0, length, cursor);
+    state.edit.cursor = juce::jlimit ((juce::int64) 0, length, state.edit.cursor);
     sendChangeMessage();
 }
 
 //==============================================================================
 void AudioDocument::loadStore (SampleStorePtr store, double sampleRate, int bits, const juce::File& sourceFile, bool isModified)
 {
-    channels = store != nullptr ? juce::jlimit (1, 2, store->numChannels) : 2;
-
+    const int channels = store != nullptr ? juce::jlimit (1, 2, store->numChannels) : 2;
     Layout::SegmentList pieces;
 
     if (store != nullptr)
         pieces.push_back ({ store, 0, store->length });
 
-    setLayout (makeLayout (std::move (pieces)));
+    setLayout (makeLayout (std::move (pieces), channels));
 
-    rate = sampleRate;
-    sourceBits = bits;
-    file = sourceFile;
-    id = makeDocumentId();
-    untitledName.clear();
-    loaded = true;
-
-    undoStack.clear();
-    redoStack.clear();
-    cues.clear();
-
-    savedLayout.reset();
-    savedCues.clear();
+    // Everything else starts fresh.
+    State fresh;
+    fresh.edit.rate = sampleRate;
+    fresh.sourceBits = bits;
+    fresh.file = sourceFile;
+    fresh.id = makeDocumentId();
+    fresh.loaded = true;
+    fresh.viewEnd = getLength();
+    state = std::move (fresh);
     if (isModified)
-        modified = true;
+        state.modified = true;
     else
         markSaved();
-
-    selStart = selEnd = cursor = 0;
-    editChannels = 3;
-    verticalZoom = 0;
-    viewStart = 0;
-    viewEnd = getLength();
 
     sendChangeMessage();
 }
 
 void AudioDocument::clear()
 {
-    setLayout (makeLayout ({}));
-    loaded = false;
-    modified = false;
-    file = juce::File();
-    id = makeDocumentId();
-    untitledName.clear();
+    setLayout (makeLayout ({}, getNumChannels()));
 
-    undoStack.clear();
-    redoStack.clear();
-    cues.clear();
-    savedLayout.reset();
-    savedCues.clear();
-    cursor = selStart = selEnd = viewStart = viewEnd = 0;
+    // The rate, the channels and the way the file was shown and edited stay.
+    State fresh;
+    fresh.edit.rate = state.edit.rate;
+    fresh.edit.editChannels = state.edit.editChannels;
+    fresh.sourceBits = state.sourceBits;
+    fresh.verticalZoom = state.verticalZoom;
+    fresh.id = makeDocumentId();
+    state = std::move (fresh);
 
     sendChangeMessage();
 }
@@ -310,24 +291,5 @@ void AudioDocument::swapWith (AudioDocument& other)
     setLayout (std::move (theirs));
     other.setLayout (std::move (mine));
 
-    std::swap (loaded, other.loaded);
-    std::swap (channels, other.channels);
-    std::swap (undoStack, other.undoStack);
-    std::swap (redoStack, other.redoStack);
-    std::swap (cues, other.cues);
-    std::swap (savedLayout, other.savedLayout);
-    std::swap (savedCues, other.savedCues);
-    std::swap (rate, other.rate);
-    std::swap (sourceBits, other.sourceBits);
-    std::swap (file, other.file);
-    std::swap (id, other.id);
-    std::swap (untitledName, other.untitledName);
-    std::swap (modified, other.modified);
-    std::swap (cursor, other.cursor);
-    std::swap (selStart, other.selStart);
-    std::swap (selEnd, other.selEnd);
-    std::swap (viewStart, other.viewStart);
-    std::swap (viewEnd, other.viewEnd);
-    std::swap (editChannels, other.editChannels);
-    std::swap (verticalZoom, other.verticalZoom);
+    std::swap (state, other.state);
 }

@@ -89,7 +89,7 @@ Layout::SegmentList AudioDocument::cutRanges (const Layout& source, std::vector<
 
 void AudioDocument::shiftCuesForRemovals (const std::vector<SampleRange>& removed)
 {
-    if (removed.empty() || cues.empty())
+    if (removed.empty() || state.edit.cues.empty())
         return;
 
     // removedBefore[k]: the samples removed by the spans before span k.
@@ -99,9 +99,9 @@ void AudioDocument::shiftCuesForRemovals (const std::vector<SampleRange>& remove
         removedBefore[k + 1] = removedBefore[k] + (removed[k].second - removed[k].first);
 
     std::vector<ExportCue> shifted;
-    shifted.reserve (cues.size());
+    shifted.reserve (state.edit.cues.size());
 
-    for (auto& cue : cues)
+    for (auto& cue : state.edit.cues)
     {
         // The first span that ends after the cue: the cue is inside it or before it.
         const auto k = (size_t) (std::upper_bound (removed.begin(), removed.end(), cue.position,
@@ -114,13 +114,13 @@ void AudioDocument::shiftCuesForRemovals (const std::vector<SampleRange>& remove
         shifted.push_back ({ cue.position - removedBefore[k], cue.name });
     }
 
-    cues = std::move (shifted);
+    state.edit.cues = std::move (shifted);
 }
 
 void AudioDocument::finishRemoval (const juce::String& stepName, Layout::SegmentList pieces,
                                    const std::vector<SampleRange>& removed)
 {
-    auto newLayout = makeLayout (std::move (pieces));
+    auto newLayout = makeLayout (std::move (pieces), getNumChannels());
 
     pushUndo (stepName);
     setLayout (std::move (newLayout));
@@ -128,13 +128,13 @@ void AudioDocument::finishRemoval (const juce::String& stepName, Layout::Segment
     // Cues move by the spans actually cut, so they stay on the audio they marked.
     shiftCuesForRemovals (removed);
 
-    cursor = juce::jlimit ((juce::int64) 0, getLength(), cursor);
-    selStart = selEnd = cursor;
-    editChannels = 3;
+    state.edit.cursor = juce::jlimit ((juce::int64) 0, getLength(), state.edit.cursor);
+    state.edit.selStart = state.edit.selEnd = state.edit.cursor;
+    state.edit.editChannels = 3;
     afterEdit();
 }
 
-void AudioDocument::deleteRanges (std::vector<SampleRange> ranges)
+void AudioDocument::deleteRanges (std::vector<SampleRange> ranges, const juce::String& undoName)
 {
     if (ranges.empty())
         return;
@@ -142,17 +142,18 @@ void AudioDocument::deleteRanges (std::vector<SampleRange> ranges)
     const auto current = getLayout();
     std::vector<SampleRange> removed;
     auto pieces = cutRanges (*current, ranges, removed);
-    finishRemoval ("Delete Silence", std::move (pieces), removed);
+    finishRemoval (undoName.isNotEmpty() ? undoName : "Delete Silence", std::move (pieces), removed);
 }
 
 bool AudioDocument::applyAutoEdit (std::vector<autoedit::LevelEdit> levelEdits,
-                                   std::vector<SampleRange> removals, juce::String& error)
+                                   std::vector<SampleRange> removals, juce::String& error,
+                                   const juce::String& undoName)
 {
     error.clear();
 
     if (levelEdits.empty())
     {
-        deleteRanges (std::move (removals));
+        deleteRanges (std::move (removals), undoName);
         return true;
     }
 
@@ -190,12 +191,13 @@ bool AudioDocument::applyAutoEdit (std::vector<autoedit::LevelEdit> levelEdits,
             auto store = storeNewAudio ([&]
             {
                 const int n = (int) (e - h);
+                const int channels = getNumChannels();
                 juce::AudioBuffer<float> audio (channels, n);
 
                 for (int c = 0; c < channels; ++c)
                     current->read (c, h, n, audio.getWritePointer (c));
 
-                applyLevelEdit (audio, edit, rate);
+                applyLevelEdit (audio, edit, state.edit.rate);
                 return audio;
             }, error);
 
@@ -216,10 +218,10 @@ bool AudioDocument::applyAutoEdit (std::vector<autoedit::LevelEdit> levelEdits,
     pieces.insert (pieces.end(), rest.begin(), rest.end());
 
     // Same length as the current layout, so the removal ranges keep their meaning.
-    const auto levelled = makeLayout (std::move (pieces));
+    const auto levelled = makeLayout (std::move (pieces), getNumChannels());
 
     std::vector<SampleRange> removed;
     auto cut = cutRanges (*levelled, removals, removed);
-    finishRemoval ("Auto Edit", std::move (cut), removed);
+    finishRemoval (undoName.isNotEmpty() ? undoName : "Auto Edit", std::move (cut), removed);
     return true;
 }

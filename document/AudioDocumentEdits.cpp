@@ -40,9 +40,9 @@ SampleStorePtr AudioDocument::storeNewAudio (const std::function<juce::AudioBuff
 void AudioDocument::shiftCues (juce::int64 start, juce::int64 removed, juce::int64 inserted)
 {
     std::vector<ExportCue> shifted;
-    shifted.reserve (cues.size());
+    shifted.reserve (state.edit.cues.size());
 
-    for (auto cue : cues)
+    for (auto cue : state.edit.cues)
     {
         const auto p = cue.position;
 
@@ -66,34 +66,34 @@ void AudioDocument::shiftCues (juce::int64 start, juce::int64 removed, juce::int
         shifted.push_back (std::move (cue));
     }
 
-    cues = std::move (shifted);
+    state.edit.cues = std::move (shifted);
 }
 
-void AudioDocument::trim (juce::int64 from, juce::int64 to)
+void AudioDocument::trim (juce::int64 from, juce::int64 to, const juce::String& undoName)
 {
     getLayout()->clampRange (from, to);
 
     if (from >= to)
         return;
 
-    pushUndo ("Trim");
-    setLayout (makeLayout (getLayout()->slice (from, to)));
+    pushUndo ("Trim", undoName);
+    installPieces (getLayout()->slice (from, to));
 
     std::vector<ExportCue> kept;
 
-    for (auto& cue : cues)
+    for (auto& cue : state.edit.cues)
         if (cue.position >= from && cue.position < to)
             kept.push_back ({ cue.position - from, cue.name });
 
-    cues = std::move (kept);
-    selStart = selEnd = cursor = 0;
-    editChannels = 3;
-    viewStart = 0;
-    viewEnd = to - from;
+    state.edit.cues = std::move (kept);
+    state.edit.selStart = state.edit.selEnd = state.edit.cursor = 0;
+    state.edit.editChannels = 3;
+    state.viewStart = 0;
+    state.viewEnd = to - from;
     afterEdit();
 }
 
-void AudioDocument::deleteRange (juce::int64 from, juce::int64 to)
+void AudioDocument::deleteRange (juce::int64 from, juce::int64 to, const juce::String& undoName)
 {
     const auto current = getLayout();
     const auto length = current->totalLength;
@@ -102,53 +102,54 @@ void AudioDocument::deleteRange (juce::int64 from, juce::int64 to)
     if (from >= to)
         return;
 
-    pushUndo ("Delete");
-    setLayout (makeLayout (concatSegments (current->slice (0, from), current->slice (to, length), {})));
+    pushUndo ("Delete", undoName);
+    installPieces (concatSegments (current->slice (0, from), current->slice (to, length), {}));
     shiftCues (from, to - from, 0);
-    selStart = selEnd = cursor = from;
-    editChannels = 3;
+    state.edit.selStart = state.edit.selEnd = state.edit.cursor = from;
+    state.edit.editChannels = 3;
     afterEdit();
 }
 
-bool AudioDocument::deleteSelection (juce::String& error)
+bool AudioDocument::deleteSelection (juce::String& error, const juce::String& undoName)
 {
     error.clear();
 
     if (! hasSelection())
         return false;
 
-    if (channels == 2 && editChannels != 3)
+    if (getNumChannels() == 2 && state.edit.editChannels != 3)
     {
-        const int mask = editChannels;
+        const int mask = state.edit.editChannels;
 
-        if (! rewriteChannels (selStart, selEnd, mask, nullptr, error))
+        if (! rewriteChannels (state.edit.selStart, state.edit.selEnd, mask, nullptr, error, undoName))
             return false;
 
-        editChannels = mask;
+        state.edit.editChannels = mask;
         return true;
     }
 
-    deleteRange (selStart, selEnd);
+    deleteRange (state.edit.selStart, state.edit.selEnd, undoName);
     return true;
 }
 
-void AudioDocument::replaceRange (juce::int64 from, juce::int64 to, Layout::SegmentList segments)
+void AudioDocument::replaceRange (juce::int64 from, juce::int64 to, Layout::SegmentList segments,
+                                  const juce::String& undoName)
 {
     const auto current = getLayout();
     const auto length = current->totalLength;
     current->clampRange (from, to);
     const auto inserted = segmentsLength (segments);
 
-    pushUndo ("Replace");
-    setLayout (makeLayout (concatSegments (current->slice (0, from), segments, current->slice (to, length))));
+    pushUndo ("Replace", undoName);
+    installPieces (concatSegments (current->slice (0, from), segments, current->slice (to, length)));
     shiftCues (from, to - from, inserted);
-    selStart = from;
-    selEnd = from + inserted;
-    cursor = from;
+    state.edit.selStart = from;
+    state.edit.selEnd = from + inserted;
+    state.edit.cursor = from;
     afterEdit();
 }
 
-void AudioDocument::insertSegments (juce::int64 position, Layout::SegmentList segments)
+void AudioDocument::insertSegments (juce::int64 position, Layout::SegmentList segments, const juce::String& undoName)
 {
     const auto current = getLayout();
     const auto length = current->totalLength;
@@ -158,17 +159,18 @@ void AudioDocument::insertSegments (juce::int64 position, Layout::SegmentList se
     if (segments.empty() || inserted <= 0)
         return;
 
-    pushUndo ("Insert");
-    setLayout (makeLayout (concatSegments (current->slice (0, position), segments, current->slice (position, length))));
+    pushUndo ("Insert", undoName);
+    installPieces (concatSegments (current->slice (0, position), segments, current->slice (position, length)));
     shiftCues (position, 0, inserted);
-    selStart = position;
-    selEnd = position + inserted;
-    cursor = position;
-    editChannels = 3;
+    state.edit.selStart = position;
+    state.edit.selEnd = position + inserted;
+    state.edit.cursor = position;
+    state.edit.editChannels = 3;
     afterEdit();
 }
 
-bool AudioDocument::insertBuffer (const juce::AudioBuffer<float>& buffer, juce::int64 position, juce::String& error)
+bool AudioDocument::insertBuffer (const juce::AudioBuffer<float>& buffer, juce::int64 position, juce::String& error,
+                                  const juce::String& undoName)
 {
     error.clear();
     const int count = buffer.getNumSamples();
@@ -176,6 +178,7 @@ bool AudioDocument::insertBuffer (const juce::AudioBuffer<float>& buffer, juce::
     if (count <= 0 || buffer.getNumChannels() <= 0)
         return true;
 
+    const int channels = getNumChannels();
     const auto store = storeNewAudio ([&]
     {
         juce::AudioBuffer<float> converted (channels, count);
@@ -201,24 +204,26 @@ bool AudioDocument::insertBuffer (const juce::AudioBuffer<float>& buffer, juce::
     if (store == nullptr)
         return false;
 
-    if (! loaded)
+    if (! state.loaded)
     {
-        loadStore (store, rate, 24, juce::File(), true);
+        loadStore (store, state.edit.rate, 24, juce::File(), true);
         return true;
     }
 
-    insertSegments (position, { { store, 0, store->length } });
+    insertSegments (position, { { store, 0, store->length } }, undoName);
     return true;
 }
 
 bool AudioDocument::replaceChannels (juce::int64 from, juce::int64 to, int mask,
-                                     const juce::AudioBuffer<float>& buffer, juce::String& error)
+                                     const juce::AudioBuffer<float>& buffer, juce::String& error,
+                                     const juce::String& undoName)
 {
-    return rewriteChannels (from, to, mask, &buffer, error);
+    return rewriteChannels (from, to, mask, &buffer, error, undoName);
 }
 
 bool AudioDocument::rewriteChannels (juce::int64 from, juce::int64 to, int mask,
-                                     const juce::AudioBuffer<float>* buffer, juce::String& error)
+                                     const juce::AudioBuffer<float>* buffer, juce::String& error,
+                                     const juce::String& undoName)
 {
     error.clear();
     getLayout()->clampRange (from, to);
@@ -236,7 +241,7 @@ bool AudioDocument::rewriteChannels (juce::int64 from, juce::int64 to, int mask,
         const int count = audio.getNumSamples();
         int sourceChannel = 0;
 
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < getNumChannels(); ++c)
         {
             if ((mask & (1 << c)) == 0)
                 continue;
@@ -266,22 +271,22 @@ bool AudioDocument::rewriteChannels (juce::int64 from, juce::int64 to, int mask,
     if (store == nullptr)
         return false;
 
-    replaceRange (from, to, { { store, 0, store->length } });
+    replaceRange (from, to, { { store, 0, store->length } }, undoName);
     return true;
 }
 
-bool AudioDocument::processSelection (const ProcessFunction& process, juce::String& error)
+bool AudioDocument::processSelection (const ProcessFunction& process, juce::String& error, const juce::String& undoName)
 {
     error.clear();
     const auto length = getLength();
 
-    if (! loaded || length <= 0 || ! process)
+    if (! state.loaded || length <= 0 || ! process)
         return false;
 
     const bool selected = hasSelection();
-    const auto from = selected ? juce::jlimit ((juce::int64) 0, length, selStart) : (juce::int64) 0;
-    const auto to = selected ? juce::jlimit (from, length, selEnd) : length;
-    const int mask = channels == 1 ? 1 : (selected ? editChannels : 3);
+    const auto from = selected ? juce::jlimit ((juce::int64) 0, length, state.edit.selStart) : (juce::int64) 0;
+    const auto to = selected ? juce::jlimit (from, length, state.edit.selEnd) : length;
+    const int mask = getNumChannels() == 1 ? 1 : (selected ? state.edit.editChannels : 3);
 
     if (to - from > maxBufferLength)
     {
@@ -293,21 +298,21 @@ bool AudioDocument::processSelection (const ProcessFunction& process, juce::Stri
     {
         int masked = 0;
 
-        for (int c = 0; c < channels; ++c)
+        for (int c = 0; c < getNumChannels(); ++c)
             if ((mask & (1 << c)) != 0)
                 ++masked;
 
         const auto current = getLayout();
         juce::AudioBuffer<float> work (masked, (int) (to - from));
 
-        for (int c = 0, j = 0; c < channels; ++c)
+        for (int c = 0, j = 0; c < getNumChannels(); ++c)
             if ((mask & (1 << c)) != 0)
                 current->read (c, from, work.getNumSamples(), work.getWritePointer (j++));
 
-        if (! process (work, rate))
+        if (! process (work, state.edit.rate))
             return false;
 
-        if (! rewriteChannels (from, to, mask, &work, error))
+        if (! rewriteChannels (from, to, mask, &work, error, undoName))
             return false;
     }
     catch (const std::bad_alloc&)
@@ -318,78 +323,77 @@ bool AudioDocument::processSelection (const ProcessFunction& process, juce::Stri
 
     if (selected)
     {
-        selStart = from;
-        selEnd = to;
-        cursor = from;
-        editChannels = mask;
+        state.edit.selStart = from;
+        state.edit.selEnd = to;
+        state.edit.cursor = from;
+        state.edit.editChannels = mask;
     }
     else
     {
-        selStart = selEnd = cursor = 0;
-        editChannels = 3;
+        state.edit.selStart = state.edit.selEnd = state.edit.cursor = 0;
+        state.edit.editChannels = 3;
     }
 
     sendChangeMessage();
     return true;
 }
 
-void AudioDocument::convertSampleType (SampleStorePtr store, double newRate, int newChannels)
+void AudioDocument::convertSampleType (SampleStorePtr store, double newRate, int newChannels, const juce::String& undoName)
 {
     if (store == nullptr)
         return;
 
-    pushUndo ("Convert Sample Type");
+    pushUndo ("Convert Sample Type", undoName);
 
-    const auto oldRate = rate;
-    channels = juce::jlimit (1, 2, newChannels);
-    setLayout (makeLayout ({ { store, 0, store->length } }));
+    const auto oldRate = state.edit.rate;
+    setLayout (makeLayout ({ { store, 0, store->length } }, juce::jlimit (1, 2, newChannels)));
 
-    for (auto& cue : cues)
+    for (auto& cue : state.edit.cues)
         cue.position = (juce::int64) std::round ((double) cue.position * (newRate / oldRate));
 
-    selStart = selEnd = cursor = 0;
-    editChannels = 3;
-    rate = newRate;
-    viewStart = 0;
-    viewEnd = store->length;
+    state.edit.selStart = state.edit.selEnd = state.edit.cursor = 0;
+    state.edit.editChannels = 3;
+    state.edit.rate = newRate;
+    state.viewStart = 0;
+    state.viewEnd = store->length;
     afterEdit();
 }
 
-void AudioDocument::addCue (juce::int64 position)
+void AudioDocument::addCue (juce::int64 position, const juce::String& undoName)
 {
     position = juce::jlimit ((juce::int64) 0, getLength(), position);
 
-    for (auto& cue : cues)
+    for (auto& cue : state.edit.cues)
         if (cue.position == position)
             return;
 
-    pushUndo ("Add Cue");
-    cues.push_back ({ position, "Cue " + juce::String ((int) cues.size() + 1) });
-    std::stable_sort (cues.begin(), cues.end(),
+    pushUndo ("Add Cue", undoName);
+    state.edit.cues.push_back ({ position, "Cue " + juce::String ((int) state.edit.cues.size() + 1) });
+    std::stable_sort (state.edit.cues.begin(), state.edit.cues.end(),
                       [] (const ExportCue& a, const ExportCue& b) { return a.position < b.position; });
-    modified = true;
+    state.modified = true;
     sendChangeMessage();
 }
 
-void AudioDocument::renameCue (int index, const juce::String& newName)
+void AudioDocument::renameCue (int index, const juce::String& newName, const juce::String& undoName)
 {
-    if (! juce::isPositiveAndBelow (index, (int) cues.size()) || newName.isEmpty()
-        || cues[(size_t) index].name == newName)
+    if (! juce::isPositiveAndBelow (index, (int) state.edit.cues.size()) || newName.isEmpty()
+        || state.edit.cues[(size_t) index].name == newName)
         return;
 
-    pushUndo ("Rename Cue");
-    cues[(size_t) index].name = newName;
-    modified = true;
+    pushUndo ("Rename Cue", undoName);
+    state.edit.cues[(size_t) index].name = newName;
+    state.modified = true;
     sendChangeMessage();
 }
 
-void AudioDocument::removeCue (int index)
+void AudioDocument::removeCue (int index, const juce::String& undoName)
 {
-    if (! juce::isPositiveAndBelow (index, (int) cues.size()))
+    if (! juce::isPositiveAndBelow (index, (int) state.edit.cues.size()))
         return;
 
-    pushUndo ("Remove Cue");
-    cues.erase (cues.begin() + index);
-    modified = true;
+    pushUndo ("Remove Cue", undoName);
+    state.edit.cues.erase (state.edit.cues.begin() + index);
+    state.modified = true;
     sendChangeMessage();
 }

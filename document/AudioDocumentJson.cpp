@@ -32,16 +32,16 @@ juce::File pathProperty (const juce::var& object, const char* key)
 juce::var AudioDocument::toJson() const
 {
     const auto current = getLayout();
-    auto* state = new juce::DynamicObject();
-    juce::var result (state);
+    auto* json = new juce::DynamicObject();
+    juce::var result (json);
 
-    state->setProperty ("rate", rate);
-    state->setProperty ("id", id);
-    state->setProperty ("untitledName", untitledName);
-    state->setProperty ("bits", sourceBits);
-    state->setProperty ("file", file == juce::File() ? juce::String() : file.getFullPathName());
-    state->setProperty ("modified", modified);
-    state->setProperty ("channels", channels);
+    json->setProperty ("rate", state.edit.rate);
+    json->setProperty ("id", state.id);
+    json->setProperty ("untitledName", state.untitledName);
+    json->setProperty ("bits", state.sourceBits);
+    json->setProperty ("file", state.file == juce::File() ? juce::String() : state.file.getFullPathName());
+    json->setProperty ("modified", state.modified);
+    json->setProperty ("channels", getNumChannels());
 
     juce::Array<juce::var> segments;
 
@@ -56,30 +56,30 @@ juce::var AudioDocument::toJson() const
         segments.add (juce::var (segment));
     }
 
-    state->setProperty ("segments", segments);
+    json->setProperty ("segments", segments);
 
     juce::Array<juce::var> cueList;
 
-    for (auto& cue : cues)
+    for (auto& cue : state.edit.cues)
     {
         cueList.add (cue.position);
         cueList.add (cue.name);
     }
 
-    state->setProperty ("cues", cueList);
-    state->setProperty ("cursor", cursor);
-    state->setProperty ("viewStart", viewStart);
-    state->setProperty ("viewEnd", viewEnd);
+    json->setProperty ("cues", cueList);
+    json->setProperty ("cursor", state.edit.cursor);
+    json->setProperty ("viewStart", state.viewStart);
+    json->setProperty ("viewEnd", state.viewEnd);
     return result;
 }
 
-bool AudioDocument::fromJson (const juce::var& state)
+bool AudioDocument::fromJson (const juce::var& saved)
 {
     // Everything that can fail happens first, so a failure leaves the document as it was.
     Layout::SegmentList pieces;
     std::map<juce::String, SampleStorePtr> opened;
 
-    if (auto* segments = property (state, "segments", {}).getArray())
+    if (auto* segments = property (saved, "segments", {}).getArray())
     {
         for (auto& element : *segments)
         {
@@ -107,39 +107,39 @@ bool AudioDocument::fromJson (const juce::var& state)
         }
     }
 
-    channels = juce::jlimit (1, 2, (int) property (state, "channels", 2));
-    setLayout (makeLayout (std::move (pieces)));
+    const int channels = juce::jlimit (1, 2, (int) property (saved, "channels", 2));
+    setLayout (makeLayout (std::move (pieces), channels));
     const auto length = getLength();
 
     // Every length in time and every filter divides by the rate: a damaged
     // state must not bring in a rate of 0 or not-a-number.
-    const auto storedRate = (double) property (state, "rate", 44100.0);
-    rate = std::isfinite (storedRate) && storedRate > 0.0 ? storedRate : 44100.0;
-    sourceBits = (int) property (state, "bits", 16);
-    file = pathProperty (state, "file");
+    const auto storedRate = (double) property (saved, "rate", 44100.0);
+    state.edit.rate = std::isfinite (storedRate) && storedRate > 0.0 ? storedRate : 44100.0;
+    state.sourceBits = (int) property (saved, "bits", 16);
+    state.file = pathProperty (saved, "file");
 
-    const auto storedId = property (state, "id", {});
+    const auto storedId = property (saved, "id", {});
 
     if (storedId.isString() && storedId.toString().isNotEmpty())
-        id = storedId.toString();
+        state.id = storedId.toString();
 
-    untitledName = property (state, "untitledName", juce::String()).toString();
+    state.untitledName = property (saved, "untitledName", juce::String()).toString();
 
-    loaded = true;
-    modified = true; // a restored document is unsaved work, whatever the state says
-    undoStack.clear();
-    redoStack.clear();
-    cues.clear();
+    state.loaded = true;
+    state.modified = true; // a restored document is unsaved work, whatever the state says
+    state.undoStack.clear();
+    state.redoStack.clear();
+    state.edit.cues.clear();
 
-    if (auto* cueList = property (state, "cues", {}).getArray(); cueList != nullptr && cueList->size() > 1)
+    if (auto* cueList = property (saved, "cues", {}).getArray(); cueList != nullptr && cueList->size() > 1)
         for (int k = 0; k + 1 < cueList->size(); k += 2)
-            cues.push_back ({ (juce::int64) cueList->getReference (k), cueList->getReference (k + 1).toString() });
+            state.edit.cues.push_back ({ (juce::int64) cueList->getReference (k), cueList->getReference (k + 1).toString() });
 
     // The selection is restored empty at the cursor, both inside the audio.
-    cursor = juce::jlimit ((juce::int64) 0, length, int64Property (state, "cursor", 0));
-    selStart = selEnd = cursor;
-    viewStart = int64Property (state, "viewStart", 0);
-    viewEnd = int64Property (state, "viewEnd", length);
+    state.edit.cursor = juce::jlimit ((juce::int64) 0, length, int64Property (saved, "cursor", 0));
+    state.edit.selStart = state.edit.selEnd = state.edit.cursor;
+    state.viewStart = int64Property (saved, "viewStart", 0);
+    state.viewEnd = int64Property (saved, "viewEnd", length);
 
     afterEdit();
     return true;

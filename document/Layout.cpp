@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-Layout::Layout (SegmentList pieces, std::vector<juce::int64> pieceStarts, juce::int64 length)
-    : segments (std::move (pieces)), starts (std::move (pieceStarts)), totalLength (length)
+Layout::Layout (SegmentList pieces, std::vector<juce::int64> pieceStarts, juce::int64 length, int channels)
+    : segments (std::move (pieces)), starts (std::move (pieceStarts)), totalLength (length), numChannels (channels)
 {
 }
 
-LayoutPtr makeLayout (Layout::SegmentList input)
+LayoutPtr makeLayout (Layout::SegmentList input, int numChannels)
 {
     Layout::SegmentList pieces;
     pieces.reserve (input.size());
@@ -33,6 +33,14 @@ LayoutPtr makeLayout (Layout::SegmentList input)
         pieces.push_back (std::move (piece));
     }
 
+    if (numChannels <= 0)
+    {
+        numChannels = 1;
+
+        for (auto& piece : pieces)
+            numChannels = std::max (numChannels, piece.store->numChannels);
+    }
+
     std::vector<juce::int64> starts;
     starts.reserve (pieces.size());
     juce::int64 total = 0;
@@ -43,7 +51,7 @@ LayoutPtr makeLayout (Layout::SegmentList input)
         total += piece.length;
     }
 
-    return LayoutPtr (new Layout (std::move (pieces), std::move (starts), total));
+    return LayoutPtr (new Layout (std::move (pieces), std::move (starts), total, juce::jlimit (1, 2, numChannels)));
 }
 
 juce::int64 segmentsLength (const Layout::SegmentList& segments) noexcept
@@ -135,4 +143,16 @@ void Layout::getMinMax (int channel, juce::int64 from, juce::int64 to, float& mi
 
     if (! any)
         min = max = 0.0f;
+}
+
+float Layout::touchPages (juce::int64 from, juce::int64 to) const noexcept
+{
+    float sum = 0.0f;
+
+    forEachOverlap (from, to, [&sum] (const Segment& piece, juce::int64 offset, juce::int64 a, juce::int64 b)
+    {
+        sum += piece.store->touchPages (offset, b - a);
+    });
+
+    return sum;
 }

@@ -64,10 +64,20 @@ public:
     /** The document length in samples. */
     const juce::int64 totalLength;
 
-private:
-    friend std::shared_ptr<const Layout> makeLayout (Layout::SegmentList);
+    /** The channels the document plays and edits (1 or 2). A piece may hold
+        fewer: reading a channel it does not have gives its last one. */
+    const int numChannels;
 
-    Layout (SegmentList pieces, std::vector<juce::int64> pieceStarts, juce::int64 length);
+    /** Reads one sample of every memory page under [from, to) of every
+        channel, clamped to the audio, so that those pages are in RAM and
+        mapped before the audio thread reads them. Gives a value that only
+        exists to keep the reads from being optimised away. */
+    float touchPages (juce::int64 from, juce::int64 to) const noexcept;
+
+private:
+    friend std::shared_ptr<const Layout> makeLayout (Layout::SegmentList, int);
+
+    Layout (SegmentList pieces, std::vector<juce::int64> pieceStarts, juce::int64 length, int channels);
 
     /** Calls visit (piece, offset inside its store, a, b) for every piece
         that overlaps [from, to), in order, where [a, b) is the non-empty
@@ -99,10 +109,11 @@ private:
 
 using LayoutPtr = std::shared_ptr<const Layout>;
 
-/** Builds a Layout from a segment list (consumed): pieces without a store or
-    with no length vanish, and a piece that continues the one before it in
-    the same store object merges into it. */
-LayoutPtr makeLayout (Layout::SegmentList segments);
+/** Builds a Layout of numChannels channels (limited to 1 or 2; 0 takes the
+    most any piece's store holds, 1 without pieces) from a segment list
+    (consumed): pieces without a store or with no length vanish, and a piece
+    that continues the one before it in the same store object merges into it. */
+LayoutPtr makeLayout (Layout::SegmentList segments, int numChannels = 0);
 
 /** The sum of the pieces' lengths. */
 juce::int64 segmentsLength (const Layout::SegmentList& segments) noexcept;

@@ -110,6 +110,30 @@ const float* SampleStore::getChannelData (int channel) const noexcept
     return static_cast<const float*> (maps[(size_t) clampChannel (channel)]->getData());
 }
 
+float SampleStore::touchPages (juce::int64 start, juce::int64 count) const noexcept
+{
+    // 1024 floats are one 4 KB page, the smallest page there is.
+    constexpr juce::int64 floatsPerPage = 1024;
+    const auto from = juce::jlimit ((juce::int64) 0, length, start);
+    const auto to = juce::jlimit (from, length, start + count);
+    float sum = 0.0f;
+
+    if (from >= to)
+        return sum;
+
+    for (int c = 0; c < (int) maps.size(); ++c)
+    {
+        const volatile float* data = getChannelData (c);
+
+        for (auto i = from; i < to; i += floatsPerPage)
+            sum += data[i];
+
+        sum += data[to - 1];
+    }
+
+    return sum;
+}
+
 void SampleStore::read (int channel, juce::int64 start, int count, float* dest) const noexcept
 {
     if (count <= 0)

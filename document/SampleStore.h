@@ -46,6 +46,11 @@ public:
         512 samples or more use the whole 256-sample blocks they touch. */
     void getMinMax (int channel, juce::int64 start, juce::int64 end, float& min, float& max) const noexcept;
 
+    /** Reads one sample of every memory page under [start, start + count) of
+        every channel (clamped to the store), which brings the pages into RAM
+        and maps them; gives the sum of what it read. */
+    float touchPages (juce::int64 start, juce::int64 count) const noexcept;
+
     /** The channel files, in channel order. */
     juce::Array<juce::File> getFiles() const;
 

@@ -1,79 +1,12 @@
 #include "editview/Clipboards.h"
 
-#include "dsp/SincResampler.h"
+#include "document/LayoutConverter.h"
 #include "document/StoreWriter.h"
 #include "editview/TimeRuler.h"
 #include "fx/TimeStretch.h"
 
 #include <cmath>
 #include <new>
-
-namespace
-{
-constexpr int blockSize = 65536;
-
-bool ratesMatch (double a, double b) noexcept
-{
-    return std::abs (a - b) < 0.5;
-}
-
-/** Streams [0, length) of a layout into a writer, channel 0 and channel
-    min (1, channels - 1) of the layout per block, converting from one rate to
-    another through the sinc resampler when they differ by 0.5 Hz or more. */
-SampleStorePtr writeLayout (const Layout& layout, int channels, double fromRate, double toRate)
-{
-    channels = juce::jlimit (1, 2, channels);
-    StoreWriter writer (channels);
-    const auto length = layout.totalLength;
-    const bool convert = ! ratesMatch (fromRate, toRate) && fromRate > 0.0 && toRate > 0.0;
-
-    std::unique_ptr<SincResampler> resampler;
-    std::vector<std::vector<float>> pending;
-
-    if (convert)
-        resampler = std::make_unique<SincResampler> (fromRate, toRate, channels);
-
-    std::vector<float> block[2];
-    for (auto& b : block)
-        b.resize ((size_t) std::min<juce::int64> (blockSize, std::max<juce::int64> (length, 1)));
-
-    for (juce::int64 done = 0; done < length;)
-    {
-        const int n = (int) std::min<juce::int64> (blockSize, length - done);
-
-        for (int c = 0; c < channels; ++c)
-            layout.read (c, done, n, block[c].data());
-
-        const float* data[2] = { block[0].data(), block[channels > 1 ? 1 : 0].data() };
-
-        if (resampler != nullptr)
-        {
-            resampler->append (data, n);
-            resampler->process (false, 0, pending);
-
-            if (! flushResamplerToWriter (pending, channels, writer))
-                return nullptr;
-        }
-        else if (! writer.append (data, n))
-        {
-            return nullptr;
-        }
-
-        done += n;
-    }
-
-    if (resampler != nullptr)
-    {
-        resampler->process (true, SincResampler::importLength (length, fromRate, toRate), pending);
-
-        if (! flushResamplerToWriter (pending, channels, writer))
-            return nullptr;
-    }
-
-    return writer.finish();
-}
-
-} // namespace
 
 //==============================================================================
 juce::String Clipboards::select (int index)
@@ -99,12 +32,12 @@ bool Clipboards::copyFrom (const AudioDocument& document, juce::String& error)
     if (! document.hasSelection())
         return false;
 
-    const auto start = document.selStart;
-    const auto end = document.selEnd;
+    const auto start = document.getSelectionStart();
+    const auto end = document.getSelectionEnd();
     Clipboard filled;
-    filled.sampleRate = document.rate;
+    filled.sampleRate = document.getSampleRate();
 
-    if (document.getNumChannels() < 2 || document.editChannels == 3)
+    if (document.getNumChannels() < 2 || document.getEditChannels() == 3)
     {
         filled.segments = document.getSegments (start, end);
         filled.channels = document.getNumChannels();
@@ -124,7 +57,7 @@ bool Clipboards::copyFrom (const AudioDocument& document, juce::String& error)
 
             const auto audio = document.readRange (start, end);
             juce::AudioBuffer<float> one (1, audio.getNumSamples());
-            one.copyFrom (0, 0, audio, document.editChannels == 2 ? 1 : 0, 0, audio.getNumSamples());
+            one.copyFrom (0, 0, audio, document.getEditChannels() == 2 ? 1 : 0, 0, audio.getNumSamples());
             store = storeFromBuffer (one);
         }
         catch (const std::bad_alloc&)
@@ -157,19 +90,18 @@ bool Clipboards::segmentsForPaste (const AudioDocument& document, Layout::Segmen
     error.clear();
     const auto& clip = getCurrent();
 
-    if (clip.isEmpty() || ratesMatch (clip.sampleRate, document.rate) || ! document.isLoaded())
+    if (clip.isEmpty() || ratesMatch (clip.sampleRate, document.getSampleRate()) || ! document.isLoaded())
     {
         result = clip.segments;
         return true;
     }
 
-    const auto layout = makeLayout (clip.segments);
-    const auto store = writeLayout (*layout, clip.channels, clip.sampleRate, document.rate);
+    SampleStorePtr store;
 
-    if (store == nullptr)
+    if (! convertLayoutToStore (*makeLayout (clip.segments), { clip.channels, clip.sampleRate, document.getSampleRate() },
+                                store, error))
     {
         result.clear();
-        error = AudioDocument::diskFullMessage;
         return false;
     }
 
@@ -185,12 +117,9 @@ SampleStorePtr Clipboards::writeCurrentToStore (juce::String& error) const
     if (clip.isEmpty())
         return nullptr;
 
-    const auto layout = makeLayout (clip.segments);
-    auto store = writeLayout (*layout, clip.channels, clip.sampleRate, clip.sampleRate);
-
-    if (store == nullptr)
-        error = AudioDocument::diskFullMessage;
-
+    SampleStorePtr store;
+    convertLayoutToStore (*makeLayout (clip.segments), { clip.channels, clip.sampleRate, clip.sampleRate },
+                          store, error);
     return store;
 }
 
@@ -238,7 +167,7 @@ bool Clipboards::renderMix (const AudioDocument& document, MixMode mode, double 
         for (int c = 0; c < channels; ++c)
             layout->read (std::min (c, clip.channels - 1), 0, (int) clipLength, buffer.getWritePointer (c));
 
-        buffer = fx::resample (buffer, clip.sampleRate, document.rate, error);
+        buffer = fx::resample (buffer, clip.sampleRate, document.getSampleRate(), error);
 
         if (error.isNotEmpty())
             return false;
@@ -246,7 +175,7 @@ bool Clipboards::renderMix (const AudioDocument& document, MixMode mode, double 
         const int count = buffer.getNumSamples();
         buffer.applyGain (mixGain (db));
 
-        const auto position = document.hasSelection() ? document.selStart : document.cursor;
+        const auto position = document.hasSelection() ? document.getSelectionStart() : document.getCursor();
 
         if (mode == MixMode::overlap)
         {

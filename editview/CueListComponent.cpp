@@ -48,7 +48,7 @@ void CueListComponent::resized()
 
 int CueListComponent::getNumRows()
 {
-    return (int) document.cues.size();
+    return (int) document.getCues().size();
 }
 
 void CueListComponent::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
@@ -96,7 +96,7 @@ void CueListComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 void CueListComponent::goTo (int row)
 {
     if (juce::isPositiveAndBelow (row, getNumRows()) && onGoTo)
-        onGoTo (document.cues[(size_t) row].position);
+        onGoTo (document.getCues()[(size_t) row].position);
 }
 
 void CueListComponent::remove (int row)
@@ -110,7 +110,7 @@ void CueListComponent::renameCue (int row)
         return;
 
     auto* window = new juce::AlertWindow ("Rename Cue", {}, juce::MessageBoxIconType::NoIcon, this);
-    window->addTextEditor ("name", document.cues[(size_t) row].name, "Name");
+    window->addTextEditor ("name", document.getCues()[(size_t) row].name, "Name");
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

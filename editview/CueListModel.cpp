@@ -8,25 +8,25 @@ namespace
 {
 bool isRow (const AudioDocument& document, int row)
 {
-    return juce::isPositiveAndBelow (row, (int) document.cues.size());
+    return juce::isPositiveAndBelow (row, (int) document.getCues().size());
 }
 } // namespace
 
 juce::String rowName (const AudioDocument& document, int row)
 {
-    return isRow (document, row) ? document.cues[(size_t) row].name : juce::String();
+    return isRow (document, row) ? document.getCues()[(size_t) row].name : juce::String();
 }
 
 juce::String rowTime (const AudioDocument& document, int row)
 {
-    return isRow (document, row) ? formatTime (document.cues[(size_t) row].position, document.rate) : juce::String();
+    return isRow (document, row) ? formatTime (document.getCues()[(size_t) row].position, document.getSampleRate()) : juce::String();
 }
 
 bool rename (AudioDocument& document, int row, const juce::String& text)
 {
     const auto name = text.trim();
 
-    if (! isRow (document, row) || name.isEmpty() || document.cues[(size_t) row].name == name)
+    if (! isRow (document, row) || name.isEmpty() || document.getCues()[(size_t) row].name == name)
         return false;
 
     document.renameCue (row, name);
@@ -47,10 +47,12 @@ void goTo (EditViewHost& host, juce::int64 position)
     host.stopTransport();
 
     auto& document = host.getDocument();
-    document.cursor = document.selEnd = document.selStart = position;
+    document.setSelectionStart (position);
+    document.setSelectionEnd (position);
+    document.setCursor (position);
 
-    if (position < document.viewStart || position > document.viewEnd)
-        host.scrollViewTo (position - (document.viewEnd - document.viewStart) / 2);
+    if (position < document.getViewStart() || position > document.getViewEnd())
+        host.scrollViewTo (position - (document.getViewEnd() - document.getViewStart()) / 2);
 
     document.sendChangeMessage();
 }

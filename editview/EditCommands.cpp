@@ -78,9 +78,9 @@ void EditCommands::perform (int id)
             if (! editView || ! document.isLoaded())
                 return;
 
-            const auto cursor = document.cursor;
+            const auto cursor = document.getCursor();
             const int index = id == previousCue ? document.previousCueIndex (cursor) : document.nextCueIndex (cursor);
-            const auto target = index >= 0 ? document.cues[(size_t) index].position
+            const auto target = index >= 0 ? document.getCues()[(size_t) index].position
                                            : (id == previousCue ? (juce::int64) 0 : document.getLength());
             moveCursorTo (target);
             return;
@@ -105,8 +105,8 @@ void EditCommands::perform (int id)
         case zoomOutVertically:
             if (! editView || ! document.isLoaded())
                 return;
-            document.verticalZoom = id == zoomInVertically ? std::min (6, document.verticalZoom + 1)
-                                                           : std::max (0, document.verticalZoom - 1);
+            document.setVerticalZoom (id == zoomInVertically ? std::min (6, document.getVerticalZoom() + 1)
+                                                             : std::max (0, document.getVerticalZoom() - 1));
             document.sendChangeMessage();
             return;
 
@@ -271,7 +271,7 @@ bool EditCommands::copySelection (juce::String& status)
         return false;
 
     host.refreshMenus();
-    status = "Copied " + formatTime (document.selEnd - document.selStart, document.rate)
+    status = "Copied " + formatTime (document.getSelectionEnd() - document.getSelectionStart(), document.getSampleRate())
            + " to clipboard " + juce::String (clipboards.getCurrentIndex() + 1);
     return true;
 }
@@ -293,7 +293,7 @@ juce::String EditCommands::cut()
     auto& clipboards = host.getClipboards();
     const int index = clipboards.getCurrentIndex();
     auto previous = clipboards.getCurrent();
-    const auto length = document.selEnd - document.selStart;
+    const auto length = document.getSelectionEnd() - document.getSelectionStart();
     juce::String error;
 
     if (! clipboards.copyFrom (document, error))
@@ -303,11 +303,7 @@ juce::String EditCommands::cut()
 
     host.applyEdit ([&]
     {
-        document.pendingUndoName = "Cut";
-        deleted = document.deleteSelection (error);
-
-        if (! deleted)
-            document.pendingUndoName.clear();
+        deleted = document.deleteSelection (error, "Cut");
     });
 
     if (! deleted)
@@ -318,7 +314,7 @@ juce::String EditCommands::cut()
     }
 
     host.refreshMenus();
-    return "Cut " + formatTime (length, document.rate) + " to clipboard " + juce::String (index + 1);
+    return "Cut " + formatTime (length, document.getSampleRate()) + " to clipboard " + juce::String (index + 1);
 }
 
 juce::String EditCommands::paste()
@@ -338,10 +334,10 @@ juce::String EditCommands::paste()
         if (store == nullptr)
             return error;
 
-        const auto name = document.untitledName;
+        const auto name = document.getUntitledName();
         host.clearTransportSource();
         document.loadStore (std::move (store), clip.sampleRate, 24, juce::File(), true);
-        document.untitledName = name;
+        document.setUntitledName (name);
         host.attachPlayer();
         host.updateTitle();
         host.refreshFileList();
@@ -359,12 +355,10 @@ juce::String EditCommands::paste()
 
     host.applyEdit ([&]
     {
-        document.pendingUndoName = "Paste";
-
         if (document.hasSelection())
-            document.replaceRange (document.selStart, document.selEnd, std::move (segments));
+            document.replaceRange (document.getSelectionStart(), document.getSelectionEnd(), std::move (segments), "Paste");
         else
-            document.insertSegments (document.cursor, std::move (segments));
+            document.insertSegments (document.getCursor(), std::move (segments), "Paste");
     });
 
     return "Pasted clipboard " + juce::String (clipboards.getCurrentIndex() + 1);
@@ -417,17 +411,17 @@ juce::String EditCommands::mixPaste (double modeValue, double db)
 
     host.applyEdit ([&]
     {
-        document.pendingUndoName = "Mix Paste";
         Layout::SegmentList piece { { mix.store, 0, mix.store->length } };
 
         if (mode == 0)
-            document.insertSegments (mix.position, std::move (piece));
+            document.insertSegments (mix.position, std::move (piece), "Mix Paste");
         else
-            document.replaceRange (mix.position, std::min (mix.position + mix.count, document.getLength()), std::move (piece));
+            document.replaceRange (mix.position, std::min (mix.position + mix.count, document.getLength()), std::move (piece),
+                                   "Mix Paste");
     });
 
     static const char* const names[] = { "insert", "overlap", "replace" };
-    return juce::String ("Mix pasted (") + names[mode] + ") " + formatTime (mix.count, document.rate);
+    return juce::String ("Mix pasted (") + names[mode] + ") " + formatTime (mix.count, document.getSampleRate());
 }
 
 juce::String EditCommands::trim()
@@ -437,10 +431,10 @@ juce::String EditCommands::trim()
     if (host.getCurrentView() != 0 || ! document.isLoaded() || ! document.hasSelection())
         return {};
 
-    const auto start = document.selStart;
-    const auto end = document.selEnd;
+    const auto start = document.getSelectionStart();
+    const auto end = document.getSelectionEnd();
     host.applyEdit ([&] { document.trim (start, end); });
-    return "Trimmed to " + formatTime (end - start, document.rate);
+    return "Trimmed to " + formatTime (end - start, document.getSampleRate());
 }
 
 juce::String EditCommands::addCue()
@@ -450,7 +444,7 @@ juce::String EditCommands::addCue()
     if (host.getCurrentView() != 0 || ! document.isLoaded())
         return {};
 
-    auto position = document.cursor;
+    auto position = document.getCursor();
 
     if (host.isPlaying() || host.isPaused())
     {
@@ -463,7 +457,7 @@ juce::String EditCommands::addCue()
     position = juce::jlimit<juce::int64> (0, document.getLength(), position);
     document.addCue (position);
     host.refreshMenus();
-    return "Cue added at " + formatTime (position, document.rate);
+    return "Cue added at " + formatTime (position, document.getSampleRate());
 }
 
 juce::String EditCommands::setEditedChannels (int mask)
@@ -473,7 +467,7 @@ juce::String EditCommands::setEditedChannels (int mask)
     if (host.getCurrentView() != 0 || ! document.isLoaded() || document.getNumChannels() < 2)
         return {};
 
-    document.editChannels = mask;
+    document.setEditChannels (mask);
     document.sendChangeMessage();
     host.refreshMenus();
 

@@ -22,15 +22,15 @@ void propertiesText (const AudioDocument& document, juce::String& title, juce::S
 
     // Up to six significant digits: 44100, 22050.5.
     char rate[32];
-    std::snprintf (rate, sizeof (rate), "%.6g", document.rate);
+    std::snprintf (rate, sizeof (rate), "%.6g", document.getSampleRate());
 
-    text = "File: " + (document.file == juce::File() ? juce::String ("(not saved)") : document.file.getFullPathName())
+    text = "File: " + (document.getFile() == juce::File() ? juce::String ("(not saved)") : document.getFile().getFullPathName())
          + "\nSample rate: " + juce::String (rate) + " Hz\n";
 
     text << "Channels: " << (document.getNumChannels() > 1 ? "Stereo" : "Mono")
-         << "   Source: " << document.sourceBits << "-bit\n"
-         << "Length: " << formatTime (length, document.rate) << " (" << juce::String (length) << " samples)\n"
-         << "Pieces: " << document.getLayout()->getNumSegments() << "   Cues: " << (int) document.cues.size() << "\n"
+         << "   Source: " << document.getSourceBits() << "-bit\n"
+         << "Length: " << formatTime (length, document.getSampleRate()) << " (" << juce::String (length) << " samples)\n"
+         << "Pieces: " << document.getLayout()->getNumSegments() << "   Cues: " << (int) document.getCues().size() << "\n"
          << "Temp folder: " << tempAudioFolder().getFullPathName();
 }
 

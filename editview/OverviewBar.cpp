@@ -35,7 +35,7 @@ juce::int64 OverviewBar::xToSample (double x) const noexcept
 
 juce::Rectangle<float> OverviewBar::visibleBox() const noexcept
 {
-    float x0 = sampleToX (document.viewStart), x1 = sampleToX (document.viewEnd);
+    float x0 = sampleToX (document.getViewStart()), x1 = sampleToX (document.getViewEnd());
     if (x1 - x0 < 6.0f)
     {
         const float c = (x0 + x1) / 2.0f;
@@ -88,12 +88,12 @@ void OverviewBar::mouseDown (const juce::MouseEvent& e)
         return;
 
     const auto p = xToSample (e.x);
-    const auto width = document.viewEnd - document.viewStart;
+    const auto width = document.getViewEnd() - document.getViewStart();
     dragMode = hitZone ((float) e.x);
 
     if (dragMode != outside)
     {
-        dragOffset = p - document.viewStart;
+        dragOffset = p - document.getViewStart();
         return;
     }
 
@@ -109,7 +109,7 @@ void OverviewBar::mouseDrag (const juce::MouseEvent& e)
         return;
 
     const auto p = xToSample (e.x);
-    const auto vs = document.viewStart, ve = document.viewEnd;
+    const auto vs = document.getViewStart(), ve = document.getViewEnd();
 
     switch (dragMode)
     {
@@ -138,7 +138,7 @@ void OverviewBar::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWh
         return;
 
     // Zooming about a point outside the box would throw the view elsewhere: the centre stays.
-    const auto vs = document.viewStart, ve = document.viewEnd;
+    const auto vs = document.getViewStart(), ve = document.getViewEnd();
     auto anchor = xToSample (e.x);
     if (anchor < vs || anchor > ve)
         anchor = vs + (ve - vs) / 2;
@@ -209,9 +209,9 @@ void OverviewBar::paint (juce::Graphics& g)
         g.drawImageAt (overviewImage, 1, 1);
     }
 
-    if (document.selStart < document.selEnd)
+    if (document.getSelectionStart() < document.getSelectionEnd())
     {
-        const float s0 = sampleToX (document.selStart), s1 = sampleToX (document.selEnd);
+        const float s0 = sampleToX (document.getSelectionStart()), s1 = sampleToX (document.getSelectionEnd());
         g.setColour (juce::Colour (0xffe4e7e5).withAlpha ((juce::uint8) 56));
         g.fillRect (s0, 1.0f, std::max (s1 - s0, 1.0f), (float) ih);
     }
@@ -235,7 +235,7 @@ void OverviewBar::paint (juce::Graphics& g)
     }
 
     g.setColour (yellow.withAlpha ((juce::uint8) 230));
-    g.fillRect (sampleToX (document.cursor), 1.0f, 1.0f, (float) ih);
+    g.fillRect (sampleToX (document.getCursor()), 1.0f, 1.0f, (float) ih);
 
     const float headX = currentHeadX();
     lastHeadX = headX >= 0.0f ? (int) headX : -1;

@@ -7,11 +7,11 @@
 EditPositions EditPositions::of (const AudioDocument& document)
 {
     EditPositions p;
-    p.cursor = document.cursor;
-    p.selStart = document.selStart;
-    p.selEnd = document.selEnd;
-    p.viewStart = document.viewStart;
-    p.viewEnd = document.viewEnd;
+    p.cursor = document.getCursor();
+    p.selStart = document.getSelectionStart();
+    p.selEnd = document.getSelectionEnd();
+    p.viewStart = document.getViewStart();
+    p.viewEnd = document.getViewEnd();
     p.length = document.getLength();
     return p;
 }
@@ -143,7 +143,7 @@ juce::int64 edgeZoomAnchor (int commandId, const EditPositions& p) noexcept
 
 juce::int64 findZeroCrossing (const AudioDocument& document, juce::int64 position, int direction)
 {
-    const auto window = (juce::int64) (document.rate * 0.25);
+    const auto window = (juce::int64) (document.getSampleRate() * 0.25);
     juce::int64 from = 0, available = 0;
 
     if (direction <= 0)

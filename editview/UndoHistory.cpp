@@ -45,7 +45,7 @@ juce::String UndoHistory::getRowText (int row) const
     const int current = getCurrentRow();
 
     if (row == 0)
-        return document.file == juce::File() ? juce::String ("New file") : "Opened " + document.file.getFileName();
+        return document.getFile() == juce::File() ? juce::String ("New file") : "Opened " + document.getFile().getFileName();
     if (row <= current)
         return undoNames[row - 1];
     return redoNames[row - current - 1];

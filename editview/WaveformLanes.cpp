@@ -29,13 +29,13 @@ juce::String WaveformView::frequencyMarkText (double hz)
 void WaveformView::drawWaveform (juce::Graphics& g, int channel, juce::Rectangle<int> lane)
 {
     const int x = lane.getX(), y = lane.getY(), w = lane.getWidth(), h = lane.getHeight();
-    const auto vs = document.viewStart, ve = document.viewEnd;
+    const auto vs = document.getViewStart(), ve = document.getViewEnd();
 
     int sx0 = 0, sx1 = 0;
-    if (document.selStart < document.selEnd && ((document.editChannels >> channel) & 1) != 0)
+    if (document.getSelectionStart() < document.getSelectionEnd() && ((document.getEditChannels() >> channel) & 1) != 0)
     {
-        sx0 = (int) std::floor (sampleToX (document.selStart));
-        sx1 = (int) std::ceil (sampleToX (document.selEnd));
+        sx0 = (int) std::floor (sampleToX (document.getSelectionStart()));
+        sx1 = (int) std::ceil (sampleToX (document.getSelectionEnd()));
     }
     sx0 = juce::jlimit (x, x + w, sx0);
     sx1 = juce::jlimit (x, x + w, sx1);
@@ -59,7 +59,7 @@ void WaveformView::drawWaveform (juce::Graphics& g, int channel, juce::Rectangle
 
     const int mid = y + h / 2;
     const float halfHeight = (float) h * 0.5f - 1.0f;
-    const float gain = std::ldexp (1.0f, juce::jlimit (0, 30, document.verticalZoom)) * halfHeight;
+    const float gain = std::ldexp (1.0f, juce::jlimit (0, 30, document.getVerticalZoom())) * halfHeight;
 
     const float q = halfHeight * 0.5f;
     g.setColour (gridLine);
@@ -217,12 +217,12 @@ void WaveformView::drawDbRuler (juce::Graphics& g, juce::Rectangle<int> area)
         if (showFrequencies)
         {
             for (double f : { 1.0, 0.75, 0.5, 0.25, 0.0 })
-                mark (top + (int) ((1.0 - f) * (laneHeight - 1)), frequencyMarkText (f * document.rate * 0.5));
+                mark (top + (int) ((1.0 - f) * (laneHeight - 1)), frequencyMarkText (f * document.getSampleRate() * 0.5));
         }
         else
         {
             const int half = laneHeight / 2, mid = top + half, r = half - 1;
-            const int z = document.verticalZoom;
+            const int z = document.getVerticalZoom();
             for (double f : { 1.0, 0.5, 0.0, -0.5, -1.0 })
             {
                 // A lane's bottom label would sit on the next lane's top one.

@@ -37,13 +37,13 @@ juce::Rectangle<int> WaveformView::getLevelRulerArea() const noexcept
 
 float WaveformView::sampleToX (juce::int64 position) const noexcept
 {
-    const auto vs = document.viewStart, ve = document.viewEnd;
+    const auto vs = document.getViewStart(), ve = document.getViewEnd();
     return (float) ((double) (position - vs) / (double) std::max<juce::int64> (ve - vs, 1) * getWaveWidth());
 }
 
 juce::int64 WaveformView::xToSample (double x) const noexcept
 {
-    const auto vs = document.viewStart, ve = document.viewEnd;
+    const auto vs = document.getViewStart(), ve = document.getViewEnd();
     const auto p = vs + (juce::int64) std::llround (x / std::max (getWaveWidth(), 1) * (double) (ve - vs));
     return juce::jlimit<juce::int64> (0, document.getLength(), p);
 }
@@ -66,18 +66,18 @@ void WaveformView::notifyChanged()
 //==============================================================================
 void WaveformView::setViewStart (juce::int64 start)
 {
-    const auto width = document.viewEnd - document.viewStart;
+    const auto width = document.getViewEnd() - document.getViewStart();
     const auto length = document.getLength();
 
-    document.viewStart = length - width < 1 ? 0 : juce::jlimit<juce::int64> (0, length - width, start);
-    document.viewEnd = document.viewStart + width;
+    document.setViewStart (length - width < 1 ? 0 : juce::jlimit<juce::int64> (0, length - width, start));
+    document.setViewEnd (document.getViewStart() + width);
     notifyChanged();
 }
 
 void WaveformView::zoomOutFull()
 {
-    document.viewStart = 0;
-    document.viewEnd = document.getLength();
+    document.setViewStart (0);
+    document.setViewEnd (document.getLength());
     notifyChanged();
 }
 
@@ -87,8 +87,8 @@ void WaveformView::zoomAbout (double factor, juce::int64 anchor)
         return;
 
     const auto length = document.getLength();
-    const auto vs = document.viewStart;
-    const auto width = document.viewEnd - vs;
+    const auto vs = document.getViewStart();
+    const auto width = document.getViewEnd() - vs;
 
     double newWidth = (double) width * factor;
     if (newWidth < (double) minimumViewWidth)
@@ -100,8 +100,8 @@ void WaveformView::zoomAbout (double factor, juce::int64 anchor)
     const auto start = (juce::int64) std::llround ((double) anchor - newWidth * f);
     const auto n = (juce::int64) newWidth;
 
-    document.viewStart = juce::jlimit<juce::int64> (0, std::max<juce::int64> (length - n, 0), start);
-    document.viewEnd = document.viewStart + n;
+    document.setViewStart (juce::jlimit<juce::int64> (0, std::max<juce::int64> (length - n, 0), start));
+    document.setViewEnd (document.getViewStart() + n);
     notifyChanged();
 }
 
@@ -116,33 +116,33 @@ void WaveformView::showRange (juce::int64 a, juce::int64 b)
 
     if (b >= a + minimumViewWidth)
     {
-        document.viewStart = a;
-        document.viewEnd = b;
+        document.setViewStart (a);
+        document.setViewEnd (b);
     }
     else
     {
         const auto e = std::min (a + minimumViewWidth, length);
-        document.viewStart = std::max<juce::int64> (e - minimumViewWidth, 0);
-        document.viewEnd = e;
+        document.setViewStart (std::max<juce::int64> (e - minimumViewWidth, 0));
+        document.setViewEnd (e);
     }
     notifyChanged();
 }
 
 void WaveformView::zoomToSelection()
 {
-    if (document.selStart >= document.selEnd)
+    if (document.getSelectionStart() >= document.getSelectionEnd())
         return;
 
-    document.viewStart = document.selStart;
-    document.viewEnd = std::max (document.selEnd, document.selStart + minimumViewWidth);
+    document.setViewStart (document.getSelectionStart());
+    document.setViewEnd (std::max (document.getSelectionEnd(), document.getSelectionStart() + minimumViewWidth));
     notifyChanged();
 }
 
 void WaveformView::scrollOrZoom (const juce::MouseWheelDetails& wheel, juce::int64 anchor)
 {
-    const auto width = document.viewEnd - document.viewStart;
+    const auto width = document.getViewEnd() - document.getViewStart();
     if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY))
-        setViewStart (document.viewStart - (juce::int64) ((double) width * wheel.deltaX * 0.5));
+        setViewStart (document.getViewStart() - (juce::int64) ((double) width * wheel.deltaX * 0.5));
     else
         zoomAbout (wheel.deltaY > 0 ? 0.8 : 1.25, anchor);
 }
@@ -170,9 +170,9 @@ void WaveformView::autoScroll (int x)
 
     const int d = x > waveW ? x - waveW : x;
     const double fraction = juce::jlimit (0.01, 0.25, std::abs (d) / 400.0);
-    const auto width = document.viewEnd - document.viewStart;
+    const auto width = document.getViewEnd() - document.getViewStart();
     const auto step = std::max<juce::int64> ((juce::int64) ((double) width * fraction), 1);
-    setViewStart (d > 0 ? document.viewStart + step : document.viewStart - step);
+    setViewStart (d > 0 ? document.getViewStart() + step : document.getViewStart() - step);
 }
 
 void WaveformView::mouseMove (const juce::MouseEvent& e)
@@ -215,9 +215,9 @@ void WaveformView::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isShiftDown())
     {
-        auto s = document.selStart, end = document.selEnd;
+        auto s = document.getSelectionStart(), end = document.getSelectionEnd();
         if (s >= end)
-            s = end = document.cursor;
+            s = end = document.getCursor();
 
         if (p < s)
             s = p;
@@ -229,14 +229,16 @@ void WaveformView::mouseDown (const juce::MouseEvent& e)
             end = p;   // a click exactly in the middle moves the end
 
         dragAnchor = p == s ? end : s;
-        document.selStart = s;
-        document.selEnd = end;
-        document.cursor = s;
+        document.setSelectionStart (s);
+        document.setSelectionEnd (end);
+        document.setCursor (s);
     }
     else
     {
-        dragAnchor = document.cursor = document.selStart = document.selEnd = p;
-        document.editChannels = document.getNumChannels() < 2 ? 3 : channelAt (y);
+        dragAnchor = p;
+        document.setCursor (p);
+        document.setSelection (p, p);
+        document.setEditChannels (document.getNumChannels() < 2 ? 3 : channelAt (y));
         if (onCursorPlaced)
             onCursorPlaced();
     }
@@ -262,9 +264,9 @@ void WaveformView::mouseDrag (const juce::MouseEvent& e)
 
     autoScroll (e.x);
     const auto c = xToSample (juce::jlimit (0, getWaveWidth(), e.x));
-    document.selStart = std::min (c, dragAnchor);
-    document.selEnd = std::max (c, dragAnchor);
-    document.cursor = document.selStart;
+    document.setSelectionStart (std::min (c, dragAnchor));
+    document.setSelectionEnd (std::max (c, dragAnchor));
+    document.setCursor (document.getSelectionStart());
     notifyChanged();
 }
 
@@ -285,9 +287,9 @@ void WaveformView::mouseDoubleClick (const juce::MouseEvent&)
     if (! document.isLoaded())
         return;
 
-    document.selStart = document.viewStart;
-    document.selEnd = document.viewEnd;
-    document.cursor = document.viewStart;
+    document.setSelectionStart (document.getViewStart());
+    document.setSelectionEnd (document.getViewEnd());
+    document.setCursor (document.getViewStart());
     notifyChanged();
 }
 

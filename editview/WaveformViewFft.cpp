@@ -62,12 +62,12 @@ void WaveformView::paintSpectrogram (juce::Graphics& g, int channel, juce::Recta
     auto& key = spectrogramKeys[index];
     auto& image = spectrogramImages[index];
 
-    const bool stale = image.isNull() || key.layout != layout || key.viewStart != document.viewStart
-                       || key.viewEnd != document.viewEnd || key.width != lane.getWidth()
+    const bool stale = image.isNull() || key.layout != layout || key.viewStart != document.getViewStart()
+                       || key.viewEnd != document.getViewEnd() || key.width != lane.getWidth()
                        || key.height != lane.getHeight();
     if (stale)
     {
-        key = { layout, document.viewStart, document.viewEnd, lane.getWidth(), lane.getHeight() };
+        key = { layout, document.getViewStart(), document.getViewEnd(), lane.getWidth(), lane.getHeight() };
         image = juce::Image (juce::Image::RGB, std::max (lane.getWidth(), 1), std::max (lane.getHeight(), 1), false);
         buildSpectrogram (image, channel);
     }
@@ -83,7 +83,7 @@ void WaveformView::buildSpectrogram (juce::Image& image, int channel)
 {
     const int width = image.getWidth(), height = image.getHeight();
     const auto layout = paintLayout != nullptr ? paintLayout : document.getLayout();
-    const auto vs = document.viewStart, ve = document.viewEnd;
+    const auto vs = document.getViewStart(), ve = document.getViewEnd();
     const auto length = layout->totalLength;
     const auto& window = hannWindow();
     const auto& palette = spectrogramPalette();

@@ -101,7 +101,7 @@ void WaveformView::paint (juce::Graphics& g)
 
     if (loaded || liveTake != nullptr)
     {
-        drawTimeRuler (g, getTimeRulerArea(), document.viewStart, document.viewEnd, document.rate);
+        drawTimeRuler (g, getTimeRulerArea(), document.getViewStart(), document.getViewEnd(), document.getSampleRate());
         drawDbRuler (g, getLevelRulerArea());
     }
     else
@@ -149,7 +149,7 @@ void WaveformView::paintMarkersAndCues (juce::Graphics& g, int waveW, int waveH)
 
     const juce::Font cueFont (11.0f);
     g.setFont (cueFont);
-    for (const auto& cue : document.cues)
+    for (const auto& cue : document.getCues())
     {
         const float x = sampleToX (cue.position);
         if (x < 0.0f || x > (float) waveW)
@@ -166,7 +166,7 @@ void WaveformView::paintMarkersAndCues (juce::Graphics& g, int waveW, int waveH)
                     juce::Justification::centredLeft, true);
     }
 
-    const float cx = sampleToX (document.cursor);
+    const float cx = sampleToX (document.getCursor());
     if (cx >= 0.0f && cx <= (float) waveW)
     {
         g.setColour (cursorYellow);

@@ -42,9 +42,9 @@ void showAndShoot (bool dark, const juce::File& audio, const juce::String& pictu
         EXPECT_TRUE (mc.getTransportPanel().getStatus().startsWith ("Opened call.wav  ("));
 
         // A selection and a cursor, so the picture shows them.
-        mc.getDocument().selStart = 44100;
-        mc.getDocument().selEnd = 2 * 44100;
-        mc.getDocument().cursor = 44100;
+        mc.getDocument().setSelectionStart (44100);
+        mc.getDocument().setSelectionEnd (2 * 44100);
+        mc.getDocument().setCursor (44100);
         mc.getDocument().sendChangeMessage();
         wavelot::test::pumpFor (200);
 
@@ -107,7 +107,7 @@ TEST_F (MainComponentTest, ASecondStartsFileOpensInTheRunningWindow)
 
     app.anotherInstanceStarted ("  \"" + audio.getFullPathName() + "\" ");
     ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));
-    EXPECT_EQ (mc.getDocument().file, audio);
+    EXPECT_EQ (mc.getDocument().getFile(), audio);
 
     app.mainWindow.reset();
 }

@@ -70,15 +70,15 @@ TEST (OpenFiles, SwitchingKeepsTheLiveObjectAndEveryFilesOwnState)
     EXPECT_EQ (lengths (files), (std::vector<juce::int64> { 100, 200, 300 }));
 
     // A cursor set in one file stays with that file.
-    files.getLiveDocument().cursor = 33;
+    files.getLiveDocument().setCursor (33);
     ASSERT_TRUE (files.switchTo (0));
     EXPECT_EQ (&files.getLiveDocument(), live);
     EXPECT_EQ (files.getLiveDocument().getLength(), 100);
-    EXPECT_EQ (files.getLiveDocument().cursor, 0);
+    EXPECT_EQ (files.getLiveDocument().getCursor(), 0);
     EXPECT_EQ (lengths (files), (std::vector<juce::int64> { 100, 200, 300 }));
 
     ASSERT_TRUE (files.switchTo (2));
-    EXPECT_EQ (files.getLiveDocument().cursor, 33);
+    EXPECT_EQ (files.getLiveDocument().getCursor(), 33);
 
     const auto dir = juce::File::getCurrentWorkingDirectory();
     EXPECT_EQ (files.indexOfFile (dir.getChildFile ("b.wav")), 1);
@@ -129,10 +129,12 @@ TEST (OpenFiles, NamesComeFromTheFileThenTheUntitledNameThenTheFallback)
     EXPECT_EQ (OpenFiles::nameOf (doc, "Untitled"), "Untitled");
     EXPECT_FALSE (OpenFiles::hasFile (doc));
 
-    doc.untitledName = "Recording 2";
+    doc.setUntitledName ("Recording 2");
+
     EXPECT_EQ (OpenFiles::nameOf (doc, "Untitled"), "Recording 2");
 
-    doc.file = juce::File::getCurrentWorkingDirectory().getChildFile ("call.wav");
+    doc.setFile (juce::File::getCurrentWorkingDirectory().getChildFile ("call.wav"));
+
     EXPECT_TRUE (OpenFiles::hasFile (doc));
     EXPECT_EQ (OpenFiles::nameOf (doc, "Untitled"), "call.wav");
 }

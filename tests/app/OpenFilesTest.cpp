@@ -50,8 +50,8 @@ TEST_F (MainComponentTest, OpensAWavIntoTheEmptyEntryWithItsDetails)
 
     ASSERT_TRUE (mc.getDocument().isLoaded());
     EXPECT_EQ (mc.getDocument().getLength(), 110250);
-    EXPECT_EQ (mc.getDocument().file, file);
-    EXPECT_FALSE (mc.getDocument().modified);
+    EXPECT_EQ (mc.getDocument().getFile(), file);
+    EXPECT_FALSE (mc.getDocument().isModified());
     EXPECT_EQ ((size_t) mc.getOpenFiles().getNumEntries(), 1u) << "the empty start entry is reused";
     EXPECT_EQ (mc.openFileCount(), 1);
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Opened call.wav  (0:02.500)");
@@ -102,8 +102,8 @@ TEST_F (MainComponentTest, OpensEveryFormatTheReadersKnow)
         openNow (mc, folder.getChildFile (names[i]));
         EXPECT_EQ (mc.currentFileIndex(), i);
         EXPECT_TRUE (mc.getDocument().isLoaded());
-        EXPECT_EQ (mc.getDocument().file.getFileName(), names[i]);
-        EXPECT_EQ (mc.getDocument().rate, 48000.0);
+        EXPECT_EQ (mc.getDocument().getFile().getFileName(), names[i]);
+        EXPECT_EQ (mc.getDocument().getSampleRate(), 48000.0);
         EXPECT_EQ (mc.getDocument().getNumChannels(), 1);
         // Lossy encoders add or trim a little at the ends.
         EXPECT_NEAR ((double) mc.getDocument().getLength(), 48000.0, 3000.0);
@@ -126,7 +126,7 @@ TEST_F (MainComponentTest, AnUnreadableFileChangesNothing)
     openNow (mc, text);
     EXPECT_EQ (mc.openFileCount(), 1);
     EXPECT_EQ (mc.currentFileIndex(), 0);
-    EXPECT_EQ (mc.getDocument().file, good);
+    EXPECT_EQ (mc.getDocument().getFile(), good);
     EXPECT_EQ (mc.getTransportPanel().getStatus(), status);
 
     // A file gone since it was chosen fails the same way.
@@ -207,10 +207,10 @@ TEST_F (MainComponentTest, CuesOfAWavComeAlongUpToTheEnd)
 
     openNow (mc, file);
     ASSERT_TRUE (mc.getDocument().isLoaded());
-    ASSERT_EQ (mc.getDocument().cues.size(), 2u);
-    EXPECT_EQ (mc.getDocument().cues[0].position, 0);
-    EXPECT_EQ (mc.getDocument().cues[1].position, length);
-    EXPECT_EQ (mc.getDocument().cues[1].name, "Cue at 44100");
+    ASSERT_EQ (mc.getDocument().getCues().size(), 2u);
+    EXPECT_EQ (mc.getDocument().getCues()[0].position, 0);
+    EXPECT_EQ (mc.getDocument().getCues()[1].position, length);
+    EXPECT_EQ (mc.getDocument().getCues()[1].name, "Cue at 44100");
     EXPECT_FALSE (mc.getDocument().canUndo()) << "cues of an opened file are no undo step";
 }
 
@@ -255,22 +255,22 @@ TEST_F (MainComponentTest, SwitchingKeepsEachFilesStateAndHistory)
 
     // Edit a: select, cut one second.
     mc.switchToFile (0);
-    mc.getDocument().selStart = 100;
-    mc.getDocument().selEnd = 200;
-    mc.getDocument().cursor = 150;
+    mc.getDocument().setSelectionStart (100);
+    mc.getDocument().setSelectionEnd (200);
+    mc.getDocument().setCursor (150);
     mc.applyEdit ([&] { mc.getDocument().deleteRange (0, 44100); });
     ASSERT_EQ (mc.getDocument().getLength(), 44100);
     const auto undoNames = mc.getDocument().getUndoNames();
 
     mc.switchToFile (1);
-    EXPECT_EQ (mc.getDocument().file.getFileName(), "b.wav");
+    EXPECT_EQ (mc.getDocument().getFile().getFileName(), "b.wav");
     EXPECT_EQ (mc.getDocument().getLength(), 3 * 44100);
     EXPECT_FALSE (mc.getDocument().canUndo());
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Editing b.wav");
 
     mc.switchToFile (0);
     EXPECT_EQ (mc.getDocument().getLength(), 44100);
-    EXPECT_TRUE (mc.getDocument().modified);
+    EXPECT_TRUE (mc.getDocument().isModified());
     EXPECT_EQ (mc.getDocument().getUndoNames(), undoNames);
     EXPECT_EQ (mc.fileListRow (0).modified, true);
     EXPECT_EQ (mc.fileListRow (1).modified, false);
@@ -307,11 +307,11 @@ TEST_F (MainComponentTest, NewAndCloseKeepOneSpareEntry)
     mc.switchToFile (1);
     mc.closeFileAt (1);
     EXPECT_EQ (rowNames (mc), juce::StringArray ({ "a.wav", "c.wav" }));
-    EXPECT_EQ (mc.getDocument().file.getFileName(), "c.wav");
+    EXPECT_EQ (mc.getDocument().getFile().getFileName(), "c.wav");
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Closed");
 
     mc.closeFileAt (1);
-    EXPECT_EQ (mc.getDocument().file.getFileName(), "a.wav");
+    EXPECT_EQ (mc.getDocument().getFile().getFileName(), "a.wav");
     EXPECT_EQ (mc.currentFileIndex(), 0);
 
     // Closing a file that is not current switches to it first.
@@ -338,11 +338,11 @@ TEST_F (MainComponentTest, NamesOfUntitledAndModifiedDocuments)
     ASSERT_TRUE (mc.getDocument().insertBuffer (buffer, 0, error)) << error;
 
     // A recording that was never saved.
-    mc.getDocument().modified = true;
+    mc.getDocument().setModified (true);
     EXPECT_EQ (mc.titleText(), "*Untitled Recording - Wavelot");
     EXPECT_EQ (mc.fileListRow (0).name, "Untitled");
 
-    mc.getDocument().untitledName = "Recording 3";
+    mc.getDocument().setUntitledName ("Recording 3");
     EXPECT_EQ (mc.titleText(), "*Recording 3 - Wavelot");
     EXPECT_EQ (mc.fileListRow (0).name, "Recording 3");
     EXPECT_EQ (mc.fileListRow (0).detail, "0:00.023   44.1 kHz stereo");

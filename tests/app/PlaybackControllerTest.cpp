@@ -57,9 +57,11 @@ TEST_F (PlaybackFixture, WithoutAnOutputNothingStartsAndNothingClaimsToPlay)
     ASSERT_FALSE (playback.hasOutputDevice());
     EXPECT_TRUE (playback.describeMissingOutput().startsWith ("No audio output device"));
 
-    document.cursor = 300;
-    document.selStart = 100;
-    document.selEnd = 200;
+    document.setCursor (300);
+
+    document.setSelectionStart (100);
+
+    document.setSelectionEnd (200);
 
     EXPECT_EQ (playback.play(), Start::noOutputDevice);
     EXPECT_EQ (playback.playLooped(), Start::noOutputDevice);
@@ -76,7 +78,7 @@ TEST_F (PlaybackFixture, WithoutAnOutputNothingStartsAndNothingClaimsToPlay)
     EXPECT_FALSE (playback.isPaused()) << "nothing plays, so nothing pauses";
 
     playback.stop();
-    EXPECT_EQ (document.cursor, 300) << "a refused play leaves the cursor alone";
+    EXPECT_EQ (document.getCursor(), 300) << "a refused play leaves the cursor alone";
 }
 
 TEST_F (PlaybackFixture, TheTestOutputLetsPlayThroughAndTheReasonGoes)
@@ -124,15 +126,17 @@ TEST_F (PlaybackFixture, EachPlayCommandPlaysItsRangeAndStopPutsTheCursorBack)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        document.cursor = 5000;
-        document.selStart = c.selection ? 1000 : 5000;
-        document.selEnd = c.selection ? 3000 : 5000;
+        document.setCursor (5000);
+
+        document.setSelectionStart (c.selection ? 1000 : 5000);
+
+        document.setSelectionEnd (c.selection ? 3000 : 5000);
 
         ASSERT_EQ ((playback.*c.start)(), Start::started);
         const auto& player = playback.getBufferPlayer();
-        EXPECT_EQ (player.loopStart.load(), c.from);
-        EXPECT_EQ (player.endPosition.load(), c.to);
-        EXPECT_EQ (player.looping.load(), c.loop);
+        EXPECT_EQ (player.getRangeStart(), c.from);
+        EXPECT_EQ (player.getRangeEnd(), c.to);
+        EXPECT_EQ (player.isLoopingRange(), c.loop);
         EXPECT_EQ (playback.isLooping(), c.loop);
         EXPECT_EQ (playback.getPlayPosition(), c.from);
         EXPECT_EQ (playback.getReturnPosition(), 5000);
@@ -140,10 +144,10 @@ TEST_F (PlaybackFixture, EachPlayCommandPlaysItsRangeAndStopPutsTheCursorBack)
         pullBlocks (playback, 2);
         EXPECT_GE (playback.getPlayPosition(), c.from + 1024) << "two blocks of 512 played";
 
-        document.cursor = 7;   // a click somewhere while playing
+        document.setCursor (7);   // a click somewhere while playing
         playback.stop();
         EXPECT_FALSE (playback.isPlaying());
-        EXPECT_EQ (document.cursor, 5000) << "Stop returns to where playback started";
+        EXPECT_EQ (document.getCursor(), 5000) << "Stop returns to where playback started";
         EXPECT_EQ (playback.getReturnPosition(), -1);
         EXPECT_EQ (playback.getPlayPosition(), -1);
     }
@@ -173,7 +177,7 @@ TEST_F (PlaybackFixture, ARangePlaysOutOnceWhileALoopGoesOn)
 TEST_F (PlaybackFixture, PauseKeepsTheHeadAndSkipMovesOnlyAPlayingHead)
 {
     wavelot::test::useTestOutput (playback.getDeviceManager());
-    document.cursor = 100;
+    document.setCursor (100);
 
     EXPECT_FALSE (playback.skipPlayhead (1.0)) << "stopped: the owner moves the cursor";
 
@@ -196,20 +200,22 @@ TEST_F (PlaybackFixture, PauseKeepsTheHeadAndSkipMovesOnlyAPlayingHead)
     EXPECT_EQ (playback.getPlayPosition(), 0);
     EXPECT_TRUE (playback.skipPlayhead (10.0));
     EXPECT_EQ (playback.getPlayPosition(), 44100);
-    EXPECT_EQ (document.cursor, 100);
+    EXPECT_EQ (document.getCursor(), 100);
 
     playback.togglePause();
     playback.stop();
     EXPECT_FALSE (playback.isPaused());
-    EXPECT_EQ (document.cursor, 100);
+    EXPECT_EQ (document.getCursor(), 100);
 }
 
 TEST_F (PlaybackFixture, AScrubFollowsTheTargetAndLeavesTheCursorAtTheRelease)
 {
     wavelot::test::useTestOutput (playback.getDeviceManager());
-    document.cursor = 40;
-    document.selStart = 10;
-    document.selEnd = 50;
+    document.setCursor (40);
+
+    document.setSelectionStart (10);
+
+    document.setSelectionEnd (50);
 
     playback.moveScrub (2000);
     EXPECT_FALSE (playback.isScrubbing()) << "a move without a press does nothing";
@@ -217,20 +223,20 @@ TEST_F (PlaybackFixture, AScrubFollowsTheTargetAndLeavesTheCursorAtTheRelease)
 
     ASSERT_EQ (playback.startScrub (1000), Start::started);
     EXPECT_TRUE (playback.isScrubbing());
-    EXPECT_TRUE (playback.getBufferPlayer().scrubbing.load());
+    EXPECT_TRUE (playback.getBufferPlayer().isScrubbing());
     EXPECT_TRUE (playback.isPlaying());
     EXPECT_EQ (playback.getReturnPosition(), -1);
 
     playback.moveScrub (3000);
-    EXPECT_EQ (playback.getBufferPlayer().scrubTarget.load(), 3000);
+    EXPECT_EQ (playback.getBufferPlayer().getScrubTarget(), 3000);
 
     EXPECT_TRUE (playback.endScrub (4000));
     EXPECT_FALSE (playback.isScrubbing());
-    EXPECT_FALSE (playback.getBufferPlayer().scrubbing.load());
+    EXPECT_FALSE (playback.getBufferPlayer().isScrubbing());
     EXPECT_FALSE (playback.isPlaying());
-    EXPECT_EQ (document.cursor, 4000);
-    EXPECT_EQ (document.selStart, 4000);
-    EXPECT_EQ (document.selEnd, 4000);
+    EXPECT_EQ (document.getCursor(), 4000);
+    EXPECT_EQ (document.getSelectionStart(), 4000);
+    EXPECT_EQ (document.getSelectionEnd(), 4000);
 }
 
 TEST (PlaybackController, ThePlayerIsAttachedAtTheDocumentsOwnRate)

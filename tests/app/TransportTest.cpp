@@ -61,7 +61,7 @@ TEST_F (MainComponentTest, ApplyEditMakesOneUndoableStepAndRetitles)
     mc.applyEdit ([&] { mc.getDocument().deleteRange (44100, 2 * 44100); });
     EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying()) << "an edit stops the transport";
     EXPECT_EQ (mc.getDocument().getLength(), 2 * 44100);
-    EXPECT_TRUE (mc.getDocument().modified);
+    EXPECT_TRUE (mc.getDocument().isModified());
     EXPECT_EQ (mc.getDocument().getUndoNames().size(), 1);
     EXPECT_EQ (w.window.getName(), "*call.wav - Wavelot");
     EXPECT_EQ (mc.getPlayback().getPlayerRate(), 44100.0);
@@ -85,24 +85,24 @@ TEST_F (MainComponentTest, PlayingARangeStopsAtItsEndAndPutsTheCursorBack)
     useTestOutput (mc.getPlayback().getDeviceManager());
     openNow (mc, makeWav ("call.wav", 2.0));
 
-    mc.getDocument().cursor = 5000;
-    mc.getDocument().selStart = 1000;
-    mc.getDocument().selEnd = 3000;
+    mc.getDocument().setCursor (5000);
+    mc.getDocument().setSelectionStart (1000);
+    mc.getDocument().setSelectionEnd (3000);
     mc.play();
 
     EXPECT_TRUE (mc.getPlayback().getTransport().isPlaying());
     EXPECT_EQ (mc.getPlayback().getReturnPosition(), 5000);
-    EXPECT_EQ (mc.getPlayback().getBufferPlayer().loopStart.load(), 1000);
-    EXPECT_EQ (mc.getPlayback().getBufferPlayer().endPosition.load(), 3000);
-    EXPECT_FALSE (mc.getPlayback().getBufferPlayer().looping.load());
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getRangeStart(), 1000);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getRangeEnd(), 3000);
+    EXPECT_FALSE (mc.getPlayback().getBufferPlayer().isLoopingRange());
     EXPECT_EQ (mc.getPlayPosition(), 1000);
 
     pullAudio (mc, 8);   // 4096 samples: more than the range
-    EXPECT_TRUE (mc.getPlayback().getBufferPlayer().finished.load());
+    EXPECT_TRUE (mc.getPlayback().getBufferPlayer().isFinished());
 
     mc.timerCallback();
     EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying()) << "the tick after the end stops playback";
-    EXPECT_EQ (mc.getDocument().cursor, 5000) << "the cursor goes back to where it was before Play, not to the end";
+    EXPECT_EQ (mc.getDocument().getCursor(), 5000) << "the cursor goes back to where it was before Play, not to the end";
     EXPECT_EQ (mc.getPlayPosition(), -1);
     EXPECT_EQ (mc.getTransportPanel().getPosition(), 5000);
     EXPECT_FALSE (mc.getTransportPanel().getButton (1).getToggleState());
@@ -114,7 +114,7 @@ TEST_F (MainComponentTest, PauseResumeStopAndTheButtonsShowingThem)
     MainComponent mc (true);
     useTestOutput (mc.getPlayback().getDeviceManager());
     openNow (mc, makeWav ("call.wav", 2.0));
-    mc.getDocument().cursor = 100;
+    mc.getDocument().setCursor (100);
 
     mc.play();
     pullAudio (mc, 2);
@@ -139,15 +139,15 @@ TEST_F (MainComponentTest, PauseResumeStopAndTheButtonsShowingThem)
     mc.togglePause();
     mc.stopTransport(); // Pause then Stop restores the cursor
     EXPECT_FALSE (mc.getPlayback().isPaused());
-    EXPECT_EQ (mc.getDocument().cursor, 100);
+    EXPECT_EQ (mc.getDocument().getCursor(), 100);
 
     // Looped playback lights Play looped, not Play.
     mc.playLooped();
     mc.timerCallback();
     EXPECT_TRUE (mc.getTransportPanel().getButton (4).getToggleState());
     EXPECT_FALSE (mc.getTransportPanel().getButton (1).getToggleState());
-    EXPECT_EQ (mc.getPlayback().getBufferPlayer().loopStart.load(), 0);
-    EXPECT_EQ (mc.getPlayback().getBufferPlayer().endPosition.load(), 2 * 44100);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getRangeStart(), 0);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getRangeEnd(), 2 * 44100);
     pullAudio (mc, 200);
     mc.timerCallback();
     EXPECT_TRUE (mc.getPlayback().getTransport().isPlaying()) << "a loop does not end";
@@ -173,14 +173,14 @@ TEST_F (MainComponentTest, PlayNeedsAnOpenFileAndPlayToEndStartsAtTheSelection)
     EXPECT_FALSE (mc.getPlayback().isPaused());
 
     openNow (mc, makeWav ("call.wav", 2.0));
-    mc.getDocument().cursor = 10;
-    mc.getDocument().selStart = 300;
-    mc.getDocument().selEnd = 400;
+    mc.getDocument().setCursor (10);
+    mc.getDocument().setSelectionStart (300);
+    mc.getDocument().setSelectionEnd (400);
     mc.playToEnd();
-    EXPECT_EQ (mc.getPlayback().getBufferPlayer().position.load(), 300);
-    EXPECT_EQ (mc.getPlayback().getBufferPlayer().endPosition.load(), 2 * 44100);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 300);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getRangeEnd(), 2 * 44100);
     mc.stopTransport();
-    EXPECT_EQ (mc.getDocument().cursor, 10);
+    EXPECT_EQ (mc.getDocument().getCursor(), 10);
 }
 
 TEST_F (MainComponentTest, SkippingMovesTheCursorOrThePlayhead)
@@ -189,33 +189,33 @@ TEST_F (MainComponentTest, SkippingMovesTheCursorOrThePlayhead)
     useTestOutput (mc.getPlayback().getDeviceManager());
     openNow (mc, makeWav ("call.wav", 10.0));
 
-    mc.getDocument().viewStart = 0;
-    mc.getDocument().viewEnd = 44100 * 4;
-    mc.getDocument().cursor = 44100;
-    mc.getDocument().selStart = 10;
-    mc.getDocument().selEnd = 20;
+    mc.getDocument().setViewStart (0);
+    mc.getDocument().setViewEnd (44100 * 4);
+    mc.getDocument().setCursor (44100);
+    mc.getDocument().setSelectionStart (10);
+    mc.getDocument().setSelectionEnd (20);
     mc.skipSeconds (-2.0);
-    EXPECT_EQ (mc.getDocument().cursor, 0);
-    EXPECT_EQ (mc.getDocument().selStart, 0);
-    EXPECT_EQ (mc.getDocument().selEnd, 0);
+    EXPECT_EQ (mc.getDocument().getCursor(), 0);
+    EXPECT_EQ (mc.getDocument().getSelectionStart(), 0);
+    EXPECT_EQ (mc.getDocument().getSelectionEnd(), 0);
 
     // Outside the view: the view centres on the new cursor.
-    mc.getDocument().cursor = 44100 * 3;
+    mc.getDocument().setCursor (44100 * 3);
     mc.skipSeconds (2.0);
-    EXPECT_EQ (mc.getDocument().cursor, 44100 * 5);
-    EXPECT_EQ (mc.getDocument().viewStart, 44100 * 5 - 44100 * 2);
+    EXPECT_EQ (mc.getDocument().getCursor(), 44100 * 5);
+    EXPECT_EQ (mc.getDocument().getViewStart(), 44100 * 5 - 44100 * 2);
 
     mc.skipSeconds (100.0);
-    EXPECT_EQ (mc.getDocument().cursor, 44100 * 10);
+    EXPECT_EQ (mc.getDocument().getCursor(), 44100 * 10);
 
     // While playing only the playhead moves.
-    mc.getDocument().cursor = 1000;
+    mc.getDocument().setCursor (1000);
     mc.play();
     mc.skipSeconds (2.0);
-    EXPECT_EQ (mc.getPlayback().getBufferPlayer().position.load(), 1000 + 2 * 44100);
-    EXPECT_EQ (mc.getDocument().cursor, 1000);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 1000 + 2 * 44100);
+    EXPECT_EQ (mc.getDocument().getCursor(), 1000);
     mc.skipSeconds (-20.0);
-    EXPECT_EQ (mc.getPlayback().getBufferPlayer().position.load(), 0);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 0);
     mc.stopTransport();
 }
 
@@ -224,28 +224,28 @@ TEST_F (MainComponentTest, ScrubPlaysAfterTheMouseAndLeavesTheCursorWhereItLetGo
     MainComponent mc (true);
     useTestOutput (mc.getPlayback().getDeviceManager());
     openNow (mc, makeWav ("call.wav", 2.0));
-    mc.getDocument().selStart = 10;
-    mc.getDocument().selEnd = 50;
+    mc.getDocument().setSelectionStart (10);
+    mc.getDocument().setSelectionEnd (50);
 
     mc.scrub (2000, 1);   // a move without a press does nothing
     EXPECT_FALSE (mc.getPlayback().isScrubbing());
 
     mc.scrub (1000, 0);
     EXPECT_TRUE (mc.getPlayback().isScrubbing());
-    EXPECT_TRUE (mc.getPlayback().getBufferPlayer().scrubbing.load());
+    EXPECT_TRUE (mc.getPlayback().getBufferPlayer().isScrubbing());
     EXPECT_TRUE (mc.getPlayback().getTransport().isPlaying());
     EXPECT_EQ (mc.getPlayback().getReturnPosition(), -1);
 
     mc.scrub (3000, 1);
-    EXPECT_EQ (mc.getPlayback().getBufferPlayer().scrubTarget.load(), 3000);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getScrubTarget(), 3000);
 
     mc.scrub (4000, 2);
     EXPECT_FALSE (mc.getPlayback().isScrubbing());
-    EXPECT_FALSE (mc.getPlayback().getBufferPlayer().scrubbing.load());
+    EXPECT_FALSE (mc.getPlayback().getBufferPlayer().isScrubbing());
     EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying());
-    EXPECT_EQ (mc.getDocument().cursor, 4000);
-    EXPECT_EQ (mc.getDocument().selStart, 4000);
-    EXPECT_EQ (mc.getDocument().selEnd, 4000);
+    EXPECT_EQ (mc.getDocument().getCursor(), 4000);
+    EXPECT_EQ (mc.getDocument().getSelectionStart(), 4000);
+    EXPECT_EQ (mc.getDocument().getSelectionEnd(), 4000);
 }
 
 TEST_F (MainComponentTest, ZoomAndGoToTheEnds)
@@ -255,41 +255,41 @@ TEST_F (MainComponentTest, ZoomAndGoToTheEnds)
     mc.zoomToSelection();   // nothing open: nothing happens
     openNow (mc, makeWav ("call.wav", 10.0));
 
-    mc.getDocument().selStart = 1000;
-    mc.getDocument().selEnd = 1003;
+    mc.getDocument().setSelectionStart (1000);
+    mc.getDocument().setSelectionEnd (1003);
     mc.zoomToSelection();
-    EXPECT_EQ (mc.getDocument().viewStart, 1000);
-    EXPECT_EQ (mc.getDocument().viewEnd, 1016);
+    EXPECT_EQ (mc.getDocument().getViewStart(), 1000);
+    EXPECT_EQ (mc.getDocument().getViewEnd(), 1016);
 
-    mc.getDocument().selStart = mc.getDocument().selEnd = 500;
-    const auto before = std::make_pair (mc.getDocument().viewStart, mc.getDocument().viewEnd);
+    mc.getDocument().setSelection (500, 500);
+    const auto before = std::make_pair (mc.getDocument().getViewStart(), mc.getDocument().getViewEnd());
     mc.zoomToSelection();
-    EXPECT_EQ (std::make_pair (mc.getDocument().viewStart, mc.getDocument().viewEnd), before);
+    EXPECT_EQ (std::make_pair (mc.getDocument().getViewStart(), mc.getDocument().getViewEnd()), before);
 
     mc.zoomOutFull();
-    EXPECT_EQ (mc.getDocument().viewStart, 0);
-    EXPECT_EQ (mc.getDocument().viewEnd, 441000);
+    EXPECT_EQ (mc.getDocument().getViewStart(), 0);
+    EXPECT_EQ (mc.getDocument().getViewEnd(), 441000);
 
-    mc.getDocument().cursor = 100000;
+    mc.getDocument().setCursor (100000);
     mc.zoomIn();
-    EXPECT_EQ (mc.getDocument().viewEnd - mc.getDocument().viewStart, 220500);
+    EXPECT_EQ (mc.getDocument().getViewEnd() - mc.getDocument().getViewStart(), 220500);
 
     mc.zoomOut();
-    EXPECT_EQ (mc.getDocument().viewEnd - mc.getDocument().viewStart, 441000);
+    EXPECT_EQ (mc.getDocument().getViewEnd() - mc.getDocument().getViewStart(), 441000);
 
-    mc.getDocument().selStart = 10;
-    mc.getDocument().selEnd = 20;
-    mc.getDocument().editChannels = 1;
+    mc.getDocument().setSelectionStart (10);
+    mc.getDocument().setSelectionEnd (20);
+    mc.getDocument().setEditChannels (1);
     mc.zoomIn();
     mc.goToEnd();
-    EXPECT_EQ (mc.getDocument().cursor, 441000);
-    EXPECT_EQ (mc.getDocument().selStart, mc.getDocument().selEnd);
-    EXPECT_EQ (mc.getDocument().editChannels, 3);
-    EXPECT_EQ (mc.getDocument().viewEnd, 441000) << "the last view-width of the file shows";
+    EXPECT_EQ (mc.getDocument().getCursor(), 441000);
+    EXPECT_EQ (mc.getDocument().getSelectionStart(), mc.getDocument().getSelectionEnd());
+    EXPECT_EQ (mc.getDocument().getEditChannels(), 3);
+    EXPECT_EQ (mc.getDocument().getViewEnd(), 441000) << "the last view-width of the file shows";
 
     mc.goToStart();
-    EXPECT_EQ (mc.getDocument().cursor, 0);
-    EXPECT_EQ (mc.getDocument().viewStart, 0);
+    EXPECT_EQ (mc.getDocument().getCursor(), 0);
+    EXPECT_EQ (mc.getDocument().getViewStart(), 0);
 }
 
 // Zooming in after scrolling away from the cursor keeps what the view shows.
@@ -311,14 +311,14 @@ TEST_F (MainComponentTest, ZoomInAfterScrollingKeepsTheView)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        mc.getDocument().cursor = c.cursor;
-        mc.getDocument().selStart = c.selStart;
-        mc.getDocument().selEnd = c.selEnd;
-        mc.getDocument().viewStart = c.viewStart;
-        mc.getDocument().viewEnd = c.viewEnd;
+        mc.getDocument().setCursor (c.cursor);
+        mc.getDocument().setSelectionStart (c.selStart);
+        mc.getDocument().setSelectionEnd (c.selEnd);
+        mc.getDocument().setViewStart (c.viewStart);
+        mc.getDocument().setViewEnd (c.viewEnd);
         mc.zoomIn();
-        EXPECT_EQ (mc.getDocument().viewEnd - mc.getDocument().viewStart, 50000);
-        EXPECT_EQ (mc.getDocument().viewStart, c.expectedStart);
+        EXPECT_EQ (mc.getDocument().getViewEnd() - mc.getDocument().getViewStart(), 50000);
+        EXPECT_EQ (mc.getDocument().getViewStart(), c.expectedStart);
     }
 }
 
@@ -330,19 +330,19 @@ TEST_F (MainComponentTest, ThePlayPositionGoesToTheViewsOnlyWhileSomethingPlays)
 
     ASSERT_TRUE (mc.getWaveformView().getPlayPosition);
     EXPECT_EQ (mc.getWaveformView().getPlayPosition(), -1);
-    mc.getDocument().cursor = 700;
+    mc.getDocument().setCursor (700);
     mc.play();
     EXPECT_EQ (mc.getWaveformView().getPlayPosition(), 700);
 
     // A click while playing restarts at the click; while looping it does not.
-    mc.getDocument().cursor = 9000;
+    mc.getDocument().setCursor (9000);
     mc.getWaveformView().onCursorPlaced();
-    EXPECT_EQ (mc.getPlayback().getBufferPlayer().position.load(), 9000);
+    EXPECT_EQ (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 9000);
     EXPECT_EQ (mc.getPlayback().getReturnPosition(), 9000);
     mc.playLooped();
-    mc.getDocument().cursor = 12000;
+    mc.getDocument().setCursor (12000);
     mc.getWaveformView().onCursorPlaced();
-    EXPECT_NE (mc.getPlayback().getBufferPlayer().position.load(), 12000);
+    EXPECT_NE (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 12000);
     mc.stopTransport();
 }
 
@@ -355,12 +355,12 @@ TEST_F (MainComponentTest, TheTimerAndChangeMessagesKeepTitleClockAndListCurrent
     ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "b.wav - Wavelot"; }, 2000));
 
     // Only the cursor moved: the clock follows after the change message.
-    mc.getDocument().cursor = 4410;
+    mc.getDocument().setCursor (4410);
     mc.getDocument().sendChangeMessage();
     ASSERT_TRUE (pumpUntil ([&] { return mc.getTransportPanel().getPosition() == 4410; }, 2000));
 
     // The tick shows the cursor when stopped.
-    mc.getDocument().cursor = 22050;
+    mc.getDocument().setCursor (22050);
     mc.timerCallback();
     EXPECT_EQ (mc.getTransportPanel().getPosition(), 22050);
 
@@ -368,7 +368,7 @@ TEST_F (MainComponentTest, TheTimerAndChangeMessagesKeepTitleClockAndListCurrent
     ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "a.wav - Wavelot"; }, 2000));
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Editing a.wav");
 
-    mc.getDocument().modified = true;
+    mc.getDocument().setModified (true);
     mc.getDocument().sendChangeMessage();
     ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "*a.wav - Wavelot"; }, 2000));
     EXPECT_TRUE (mc.fileListRow (0).modified);
@@ -400,7 +400,7 @@ TEST_F (MainComponentTest, WithAWindowTheOpenRunsAsAJobAndItsCancelChangesNothin
 
     ASSERT_TRUE (pumpUntil ([&] { return finished; }));
     EXPECT_EQ (mc.openFileCount(), 1);
-    EXPECT_EQ (mc.getDocument().file, small);
+    EXPECT_EQ (mc.getDocument().getFile(), small);
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Opened small.wav  (0:01.000)") << "a cancel shows nothing";
 
     // And without the cancel it opens.
@@ -416,7 +416,7 @@ TEST_F (MainComponentTest, WithoutAnOutputDevicePlaySaysSoAndThePlayButtonStaysD
     MainComponent mc (true);
     ASSERT_FALSE (mc.getPlayback().hasOutputDevice()) << "this test needs a machine without sound, as CI is";
     openNow (mc, makeWav ("call.wav", 2.0));
-    mc.getDocument().cursor = 1000;
+    mc.getDocument().setCursor (1000);
     auto& panel = mc.getTransportPanel();
 
     // Each road to playback: the Play button, the Space key, the menu's
@@ -444,7 +444,7 @@ TEST_F (MainComponentTest, WithoutAnOutputDevicePlaySaysSoAndThePlayButtonStaysD
         EXPECT_FALSE (panel.getButton (1).getToggleState()) << "Play does not stay lit";
         EXPECT_FALSE (panel.getButton (4).getToggleState()) << "nor Play looped";
         EXPECT_EQ (panel.getPosition(), 1000) << "the clock shows the cursor";
-        EXPECT_EQ (mc.getDocument().cursor, 1000);
+        EXPECT_EQ (mc.getDocument().getCursor(), 1000);
     }
 
     // With nothing open there is nothing to refuse: no text, no log line.
@@ -492,16 +492,14 @@ TEST (PlaybackTransport, StopsAtOnceWithoutADeviceAndKeepsThePosition)
     PlaybackTransport transport;
     transport.setSource (&player, 0, nullptr, 44100.0);
 
-    player.endPosition = 10000;
-    player.finished = false;
-    player.position = 1234;
+    player.playRange (1234, 10000, false);
     transport.start();
     ASSERT_TRUE (transport.isPlaying());
     EXPECT_FALSE (transport.isPrepared());
 
     transport.stop();
     EXPECT_FALSE (transport.isPlaying());
-    EXPECT_EQ (player.position.load(), 1234);
+    EXPECT_EQ (player.getNextReadPosition(), 1234);
 
     // Prepared by a running device, the stop fades out through the device.
     transport.prepareToPlay (256, 44100.0);

@@ -113,9 +113,12 @@ public:
     EditPositions getTargetPositions() override                            { return EditPositions::of (document); }
     void setTargetPositions (const EditPositions& p) override
     {
-        document.cursor = p.cursor;
-        document.selStart = p.selStart;
-        document.selEnd = p.selEnd;
+        document.setCursor (p.cursor);
+
+        document.setSelectionStart (p.selStart);
+
+        document.setSelectionEnd (p.selEnd);
+
     }
     void zoomOut() override                                                { calls.add ("zoom out"); }
     void zoomOutFull() override                                            { calls.add ("zoom out full"); }

@@ -295,9 +295,9 @@ void makeEverythingEnabled (AppTestHost& host)
 {
     loadAudio (host.document, 2, 44100);
     host.currentView = 0;
-    host.document.selStart = 100;
-    host.document.selEnd = 200;
-    host.document.cues = { { 50, "a" } };
+    host.document.setSelectionStart (100);
+    host.document.setSelectionEnd (200);
+    host.document.setCues ({ { 50, "a" } });
     juce::String error;
     ASSERT_TRUE (host.clipboards.copyFrom (host.document, error));
     host.document.addCue (10);

@@ -23,56 +23,57 @@ protected:
 TEST_F (DispatchTest, SelectAllVisibleAndDeselect)
 {
     auto& d = host.document;
-    d.editChannels = 1;
-    d.viewStart = 1000;
-    d.viewEnd = 5000;
-    d.cursor = 3000;
+    d.setEditChannels (1);
+    d.setViewStart (1000);
+    d.setViewEnd (5000);
+    d.setCursor (3000);
 
     run (CommandIds::selectVisibleRange);
-    EXPECT_EQ (d.selStart, 1000);
-    EXPECT_EQ (d.selEnd, 5000);
-    EXPECT_EQ (d.cursor, 1000);
-    EXPECT_EQ (d.editChannels, 1) << "the channel choice stays";
+    EXPECT_EQ (d.getSelectionStart(), 1000);
+    EXPECT_EQ (d.getSelectionEnd(), 5000);
+    EXPECT_EQ (d.getCursor(), 1000);
+    EXPECT_EQ (d.getEditChannels(), 1) << "the channel choice stays";
 
     run (CommandIds::deselect);
-    EXPECT_EQ (d.selStart, 1000);
-    EXPECT_EQ (d.selEnd, 1000);
-    EXPECT_EQ (d.editChannels, 3);
+    EXPECT_EQ (d.getSelectionStart(), 1000);
+    EXPECT_EQ (d.getSelectionEnd(), 1000);
+    EXPECT_EQ (d.getEditChannels(), 3);
 
-    d.editChannels = 2;
+    d.setEditChannels (2);
     run (CommandIds::selectEntireWave);
-    EXPECT_EQ (d.selStart, 0);
-    EXPECT_EQ (d.selEnd, 441000);
-    EXPECT_EQ (d.cursor, 0);
-    EXPECT_EQ (d.editChannels, 3);
+    EXPECT_EQ (d.getSelectionStart(), 0);
+    EXPECT_EQ (d.getSelectionEnd(), 441000);
+    EXPECT_EQ (d.getCursor(), 0);
+    EXPECT_EQ (d.getEditChannels(), 3);
 }
 
 TEST_F (DispatchTest, ZoomInCentresOnTheSelectionOrTheCursor)
 {
-    host.document.selStart = 100;
-    host.document.selEnd = 201;
+    host.document.setSelectionStart (100);
+    host.document.setSelectionEnd (201);
     run (CommandIds::zoomIn);
     EXPECT_EQ (host.lastZoomAnchor, 150);
     EXPECT_DOUBLE_EQ (host.lastZoomFactor, 0.5);
 
-    host.document.selStart = host.document.selEnd = 0;
-    host.document.cursor = 7777;
+    host.document.setSelectionEnd (0);
+    host.document.setSelectionStart (0);
+    host.document.setCursor (7777);
     run (CommandIds::zoomIn);
     EXPECT_EQ (host.lastZoomAnchor, 7777);
 }
 
 TEST_F (DispatchTest, DeleteSelectionSaysWhetherItDeletedOrSilenced)
 {
-    host.document.selStart = 44100;
-    host.document.selEnd = 44100 + 66150;
-    host.document.editChannels = 1;
+    host.document.setSelectionStart (44100);
+    host.document.setSelectionEnd (44100 + 66150);
+    host.document.setEditChannels (1);
     run (CommandIds::deleteSelection);
     EXPECT_EQ (host.status, "Silenced 0:01.500");
     EXPECT_EQ (host.document.getLength(), 441000);
 
     loadAudio (host.document, 1, 441000);
-    host.document.selStart = 0;
-    host.document.selEnd = 66150;
+    host.document.setSelectionStart (0);
+    host.document.setSelectionEnd (66150);
     run (CommandIds::deleteSelection);
     EXPECT_EQ (host.status, "Deleted 0:01.500");
     EXPECT_EQ (host.document.getLength(), 441000 - 66150);
@@ -84,9 +85,9 @@ TEST_F (DispatchTest, DeleteSelectionSaysWhetherItDeletedOrSilenced)
 
 TEST_F (DispatchTest, ASilenceThatCannotBeWrittenIsNotReportedAsDone)
 {
-    host.document.selStart = 0;
-    host.document.selEnd = 1000;
-    host.document.editChannels = 2;
+    host.document.setSelectionStart (0);
+    host.document.setSelectionEnd (1000);
+    host.document.setEditChannels (2);
 
     {
         ScopedStoreWriteLimit full (0);
@@ -99,8 +100,8 @@ TEST_F (DispatchTest, ASilenceThatCannotBeWrittenIsNotReportedAsDone)
 
 TEST_F (DispatchTest, UndoAndRedoGoThroughTheEditRoad)
 {
-    host.document.selStart = 0;
-    host.document.selEnd = 1000;
+    host.document.setSelectionStart (0);
+    host.document.setSelectionEnd (1000);
     run (CommandIds::deleteSelection);
     const int edits = host.edits;
 
@@ -147,8 +148,7 @@ void makeFiveSteps (AudioDocument& d)
 {
     for (int i = 0; i < 5; ++i)
     {
-        d.pendingUndoName = "Step " + juce::String (i + 1);
-        d.addCue (1000 * (i + 1));
+        d.addCue (1000 * (i + 1), "Step " + juce::String (i + 1));
     }
 }
 } // namespace
@@ -159,16 +159,16 @@ TEST_F (DispatchTest, UndoHistoryJumps)
 
     host.dispatcher.jumpToUndoStep (2);
     EXPECT_EQ (host.document.getUndoNames(), juce::StringArray ({ "Step 1", "Step 2" }));
-    EXPECT_EQ (host.document.cues.size(), 2u);
+    EXPECT_EQ (host.document.getCues().size(), 2u);
     EXPECT_EQ (host.status, "Back to: Step 2");
 
     host.dispatcher.jumpToUndoStep (5);
     EXPECT_EQ (host.document.getUndoNames().size(), 5);
-    EXPECT_EQ (host.document.cues.size(), 5u);
+    EXPECT_EQ (host.document.getCues().size(), 5u);
     EXPECT_EQ (host.status, "Back to: Step 5");
 
     host.dispatcher.jumpToUndoStep (0);
-    EXPECT_TRUE (host.document.cues.empty());
+    EXPECT_TRUE (host.document.getCues().empty());
     EXPECT_EQ (host.status, "Back to the file as opened");
 
     host.dispatcher.jumpToUndoStep (9);

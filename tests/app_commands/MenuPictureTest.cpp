@@ -96,8 +96,8 @@ TEST_F (MenuPictureTest, TheOpenFileMenuAndTheRightClickMenu)
 
     mc.openFile (audio, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));
-    mc.getDocument().selStart = 44100;
-    mc.getDocument().selEnd = 88200;
+    mc.getDocument().setSelectionStart (44100);
+    mc.getDocument().setSelectionEnd (88200);
     mc.getDocument().sendChangeMessage();
     pumpFor (100);
 
@@ -117,8 +117,8 @@ TEST_F (MenuPictureTest, KeysReachCommandsAnywhereInTheMainComponent)
     app_test::openNow (mc, audio);
 
     auto* keys = mc.getCommands().getCommandManager().getKeyMappings();
-    mc.getDocument().selStart = 0;
-    mc.getDocument().selEnd = 44100;
+    mc.getDocument().setSelectionStart (0);
+    mc.getDocument().setSelectionEnd (44100);
 
     EXPECT_TRUE (keys->keyPressed (juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier, 0), &mc.getWaveformView()));
     EXPECT_EQ (mc.getDocument().getLength(), 44100);

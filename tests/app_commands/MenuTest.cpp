@@ -91,9 +91,9 @@ TEST (Menus, CommandItemsShowTheCommandsStateWhenBuilt)
     EXPECT_TRUE (findItem (edit, 509)->isTicked);
 
     loadAudio (host.document, 2, 1000);
-    host.document.selStart = 10;
-    host.document.selEnd = 20;
-    host.document.editChannels = 2;
+    host.document.setSelectionStart (10);
+    host.document.setSelectionEnd (20);
+    host.document.setEditChannels (2);
     edit = host.dispatcher.getMenuForIndex (1);
     EXPECT_TRUE (findItem (edit, 503)->isEnabled);
     EXPECT_TRUE (findItem (edit, 523)->isTicked);

@@ -27,14 +27,13 @@ void prepare (AudioDocument& doc)
     loadTagged (doc, 2, 6000);
     doc.addCue (1000);
     doc.addCue (4000);
-    doc.selStart = 500;
-    doc.selEnd = 2500;
-    doc.cursor = 700;
-    doc.editChannels = 1;
-    doc.viewStart = 100;
-    doc.viewEnd = 3000;
-    doc.modified = false;
-    doc.pendingUndoName = "Pending";
+    doc.setSelectionStart (500);
+    doc.setSelectionEnd (2500);
+    doc.setCursor (700);
+    doc.setEditChannels (1);
+    doc.setViewStart (100);
+    doc.setViewEnd (3000);
+    doc.setModified (false);
 }
 
 /** The layout of count pieces that each hold the whole store: far more
@@ -126,8 +125,8 @@ TEST (AudioDocumentFailure, RangesTooLongForOneBufferAreRefused)
     const auto store = makeTaggedStore (1, 2, 1 << 20);
     doc.setLayout (repeatedLayout (store, 2049));
     ASSERT_GT (doc.getLength(), AudioDocument::maxBufferLength);
-    doc.selStart = 0;
-    doc.selEnd = doc.getLength();
+    doc.setSelectionStart (0);
+    doc.setSelectionEnd (doc.getLength());
 
     const auto before = DocumentState::of (doc, false);
     bool processed = false;

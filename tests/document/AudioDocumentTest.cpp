@@ -28,16 +28,16 @@ struct ChangeCounter : juce::ChangeListener
 TEST (AudioDocument, ANewDocumentIsEmptyAndNotLoaded)
 {
     AudioDocument doc;
-    EXPECT_EQ (doc.id.length(), 32);
-    EXPECT_TRUE (doc.id.containsOnly ("0123456789abcdef"));
-    EXPECT_NE (AudioDocument().id, doc.id);
+    EXPECT_EQ (doc.getId().length(), 32);
+    EXPECT_TRUE (doc.getId().containsOnly ("0123456789abcdef"));
+    EXPECT_NE (AudioDocument().getId(), doc.getId());
     EXPECT_FALSE (doc.isLoaded());
     EXPECT_EQ (doc.getLength(), 0);
     EXPECT_EQ (doc.getNumChannels(), 2);
-    EXPECT_EQ (doc.rate, 44100.0);
-    EXPECT_EQ (doc.sourceBits, 16);
-    EXPECT_EQ (doc.editChannels, 3);
-    EXPECT_FALSE (doc.modified);
+    EXPECT_EQ (doc.getSampleRate(), 44100.0);
+    EXPECT_EQ (doc.getSourceBits(), 16);
+    EXPECT_EQ (doc.getEditChannels(), 3);
+    EXPECT_FALSE (doc.isModified());
     EXPECT_FALSE (doc.canUndo());
 }
 
@@ -45,30 +45,30 @@ TEST (AudioDocument, LoadingAStoreStartsAFreshDocument)
 {
     AudioDocument doc;
     loadTagged (doc, 2, 1000);
-    doc.cues = { { 5, "x" } };
+    doc.setCues ({ { 5, "x" } });
     doc.addCue (10);
-    doc.verticalZoom = 4;
-    doc.untitledName = "Recording";
-    const auto oldId = doc.id;
+    doc.setVerticalZoom (4);
+    doc.setUntitledName ("Recording");
+    const auto oldId = doc.getId();
 
     auto mono = makeTaggedStore (9, 1, 300);
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("call.wav");
     doc.loadStore (mono, 8000.0, 24, file, true);
 
     EXPECT_TRUE (doc.isLoaded());
-    EXPECT_TRUE (doc.modified);
+    EXPECT_TRUE (doc.isModified());
     EXPECT_EQ (doc.getNumChannels(), 1);
     EXPECT_EQ (doc.getLength(), 300);
-    EXPECT_EQ (doc.rate, 8000.0);
-    EXPECT_EQ (doc.sourceBits, 24);
-    EXPECT_EQ (doc.file, file);
-    EXPECT_NE (doc.id, oldId);
-    EXPECT_TRUE (doc.untitledName.isEmpty());
-    EXPECT_TRUE (doc.cues.empty());
+    EXPECT_EQ (doc.getSampleRate(), 8000.0);
+    EXPECT_EQ (doc.getSourceBits(), 24);
+    EXPECT_EQ (doc.getFile(), file);
+    EXPECT_NE (doc.getId(), oldId);
+    EXPECT_TRUE (doc.getUntitledName().isEmpty());
+    EXPECT_TRUE (doc.getCues().empty());
     EXPECT_FALSE (doc.canUndo());
-    EXPECT_EQ (doc.verticalZoom, 0);
-    EXPECT_EQ (doc.viewStart, 0);
-    EXPECT_EQ (doc.viewEnd, 300);
+    EXPECT_EQ (doc.getVerticalZoom(), 0);
+    EXPECT_EQ (doc.getViewStart(), 0);
+    EXPECT_EQ (doc.getViewEnd(), 300);
 
     doc.loadStore (nullptr, 44100.0, 16, {}, false);
     EXPECT_TRUE (doc.isLoaded()) << "no store gives a loaded document of length 0";
@@ -81,22 +81,20 @@ TEST (AudioDocument, ClearKeepsRateAndChannelsButNothingElse)
     AudioDocument doc;
     doc.loadStore (makeTaggedStore (1, 1, 500), 22050.0, 8, {}, true);
     doc.addCue (100);
-    doc.pendingUndoName = "Next";
-    doc.verticalZoom = 2;
-    const auto oldId = doc.id;
+    doc.setVerticalZoom (2);
+    const auto oldId = doc.getId();
 
     doc.clear();
     EXPECT_FALSE (doc.isLoaded());
-    EXPECT_FALSE (doc.modified);
+    EXPECT_FALSE (doc.isModified());
     EXPECT_EQ (doc.getLength(), 0);
-    EXPECT_NE (doc.id, oldId);
-    EXPECT_TRUE (doc.cues.empty());
+    EXPECT_NE (doc.getId(), oldId);
+    EXPECT_TRUE (doc.getCues().empty());
     EXPECT_FALSE (doc.canUndo());
-    EXPECT_EQ (doc.rate, 22050.0);
+    EXPECT_EQ (doc.getSampleRate(), 22050.0);
     EXPECT_EQ (doc.getNumChannels(), 1);
-    EXPECT_EQ (doc.sourceBits, 8);
-    EXPECT_EQ (doc.verticalZoom, 2);
-    EXPECT_EQ (doc.pendingUndoName, "Next");
+    EXPECT_EQ (doc.getSourceBits(), 8);
+    EXPECT_EQ (doc.getVerticalZoom(), 2);
 }
 
 TEST (AudioDocument, SwappingTwiceRestoresBothDocuments)
@@ -105,22 +103,19 @@ TEST (AudioDocument, SwappingTwiceRestoresBothDocuments)
     loadTagged (a, 2, 1000, 1);
     a.deleteRange (0, 10);
     a.addCue (50);
-    a.verticalZoom = 3;
-    a.untitledName = "Untitled 1";
-    a.pendingUndoName = "A's pending";
+    a.setVerticalZoom (3);
+    a.setUntitledName ("Untitled 1");
     b.loadStore (makeTaggedStore (7, 1, 400), 48000.0, 24, {}, false);
-    b.selStart = 10;
-    b.selEnd = 20;
-    b.editChannels = 1;
+    b.setSelection (10, 20);
+    b.setEditChannels (1);
 
     const auto stateA = DocumentState::of (a), stateB = DocumentState::of (b);
 
     a.swapWith (b);
     EXPECT_EQ (a.getLayout(), stateB.layout);
     EXPECT_EQ (a.getNumChannels(), 1);
-    EXPECT_EQ (a.verticalZoom, 0);
+    EXPECT_EQ (a.getVerticalZoom(), 0);
     EXPECT_EQ (b.getUndoNames(), stateA.undoNames);
-    EXPECT_EQ (a.pendingUndoName, "A's pending") << "the pending name stays with its object";
 
     a.swapWith (b);
     expectSameState (DocumentState::of (a), stateA);
@@ -145,11 +140,11 @@ TEST (AudioDocument, ReadingRangesAndCues)
     EXPECT_EQ (part.getSample (1, 9), -uniqueSample (2, 9));
 
     EXPECT_EQ (doc.copySelectionOrAll().getNumSamples(), 1000);
-    doc.selStart = 100;
-    doc.selEnd = 150;
+    doc.setSelectionStart (100);
+    doc.setSelectionEnd (150);
     EXPECT_EQ (doc.copySelectionOrAll().getNumSamples(), 50);
 
-    doc.cues = { { 100, "a" }, { 200, "b" }, { 300, "c" } };
+    doc.setCues ({ { 100, "a" }, { 200, "b" }, { 300, "c" } });
     EXPECT_EQ (doc.nextCueIndex (200), 2);
     EXPECT_EQ (doc.previousCueIndex (200), 0);
     EXPECT_EQ (doc.nextCueIndex (300), -1);
@@ -160,7 +155,7 @@ TEST (AudioDocument, ReadingRangesAndCues)
 TEST (AudioDocument, InsertingABufferLoadsAnEmptyDocument)
 {
     AudioDocument doc;
-    doc.rate = 48000.0;
+    doc.setSampleRate (48000.0);
     juce::AudioBuffer<float> take (1, 300);
     for (int i = 0; i < 300; ++i)
         take.setSample (0, i, uniqueSample (3, i));
@@ -168,9 +163,9 @@ TEST (AudioDocument, InsertingABufferLoadsAnEmptyDocument)
     juce::String error;
     ASSERT_TRUE (doc.insertBuffer (take, 123, error)) << error;
     EXPECT_TRUE (doc.isLoaded());
-    EXPECT_TRUE (doc.modified);
-    EXPECT_EQ (doc.sourceBits, 24);
-    EXPECT_EQ (doc.rate, 48000.0);
+    EXPECT_TRUE (doc.isModified());
+    EXPECT_EQ (doc.getSourceBits(), 24);
+    EXPECT_EQ (doc.getSampleRate(), 48000.0);
     EXPECT_FALSE (doc.canUndo());
     EXPECT_EQ (doc.getNumChannels(), 2);
     EXPECT_EQ (channelSamples (doc, 1)[299], uniqueSample (3, 299)) << "a mono take fills both channels";
@@ -201,10 +196,10 @@ TEST (AudioDocument, ConvertingTheRateRoundsCuesHalfAwayFromZero)
 {
     AudioDocument doc;
     loadTagged (doc, 2, 5000);
-    doc.cues = { { 3, "a" }, { 1001, "b" }, { 1002, "c" }, { 4001, "d" } };
+    doc.setCues ({ { 3, "a" }, { 1001, "b" }, { 1002, "c" }, { 4001, "d" } });
     doc.convertSampleType (makeTaggedStore (4, 2, 2500), 22050.0, 2);
     EXPECT_EQ (cuesOf (doc), (CueList { { 2, "a" }, { 501, "b" }, { 501, "c" }, { 2001, "d" } }));
-    EXPECT_EQ (doc.viewEnd, 2500);
+    EXPECT_EQ (doc.getViewEnd(), 2500);
 }
 
 TEST (AudioDocument, EditsAnnounceThemselvesAndNoOpsStayQuiet)

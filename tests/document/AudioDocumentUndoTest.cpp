@@ -27,12 +27,12 @@ void expectSameStep (const DocumentState& a, const DocumentState& b)
 void prepare (AudioDocument& doc)
 {
     loadTagged (doc, 2, 10000);
-    doc.cues = { { 1000, "A" }, { 5000, "B" }, { 8000, "C" } };
-    doc.selStart = 2000;
-    doc.selEnd = 4000;
-    doc.cursor = 3000;
-    doc.viewStart = 2000;
-    doc.viewEnd = 6000;
+    doc.setCues ({ { 1000, "A" }, { 5000, "B" }, { 8000, "C" } });
+    doc.setSelectionStart (2000);
+    doc.setSelectionEnd (4000);
+    doc.setCursor (3000);
+    doc.setViewStart (2000);
+    doc.setViewEnd (6000);
 }
 
 juce::AudioBuffer<float> constantBuffer (int channels, int length, float value)
@@ -84,9 +84,9 @@ TEST (AudioDocumentUndo, EveryEditIsOneStepThatUndoAndRedoMoveExactly)
           "Delete", 9000, { { 1000, "A" }, { 5000, "B" }, { 8000, "C" } }, 9000, 9000, 9000, 3 },
         { "delete selection", nullptr, [] (AudioDocument& d) { juce::String e; mustSucceed (d.deleteSelection (e), e); },
           "Delete", 8000, { { 1000, "A" }, { 3000, "B" }, { 6000, "C" } }, 2000, 2000, 2000, 3 },
-        { "cut names its step", nullptr, [] (AudioDocument& d) { d.pendingUndoName = "Cut"; juce::String e; mustSucceed (d.deleteSelection (e), e); },
+        { "cut names its step", nullptr, [] (AudioDocument& d) { juce::String e; mustSucceed (d.deleteSelection (e, "Cut"), e); },
           "Cut", 8000, { { 1000, "A" }, { 3000, "B" }, { 6000, "C" } }, 2000, 2000, 2000, 3 },
-        { "delete on the left channel only silences it", [] (AudioDocument& d) { d.editChannels = 1; },
+        { "delete on the left channel only silences it", [] (AudioDocument& d) { d.setEditChannels (1); },
           [] (AudioDocument& d) { juce::String e; mustSucceed (d.deleteSelection (e), e); },
           "Replace", 10000, { { 1000, "A" }, { 5000, "B" }, { 8000, "C" } }, 2000, 4000, 2000, 1,
           [&] (const AudioDocument& d) {
@@ -97,11 +97,11 @@ TEST (AudioDocumentUndo, EveryEditIsOneStepThatUndoAndRedoMoveExactly)
               EXPECT_EQ (left[4000], uniqueSample (1, 4000));
               EXPECT_EQ (right[2500], right2500);
           } },
-        { "replace by shorter material keeps an inside cue on the new audio", [] (AudioDocument& d) { d.editChannels = 2; },
+        { "replace by shorter material keeps an inside cue on the new audio", [] (AudioDocument& d) { d.setEditChannels (2); },
           [other] (AudioDocument& d) { d.replaceRange (4000, 6000, { { other, 0, 500 } }); },
           "Replace", 8500, { { 1000, "A" }, { 4499, "B" }, { 6500, "C" } }, 4000, 4500, 4000, 2 },
         { "paste over a selection of the same length", nullptr,
-          [other] (AudioDocument& d) { d.pendingUndoName = "Paste"; d.replaceRange (2000, 4000, { { other, 100, 2000 } }); },
+          [other] (AudioDocument& d) { d.replaceRange (2000, 4000, { { other, 100, 2000 } }, "Paste"); },
           "Paste", 10000, { { 1000, "A" }, { 5000, "B" }, { 8000, "C" } }, 2000, 4000, 2000, 3,
           [] (const AudioDocument& d) { EXPECT_EQ (channelSamples (d, 0)[2000], uniqueSample (20, 100)); } },
         { "insert at a cue moves it behind the material", nullptr,
@@ -134,7 +134,7 @@ TEST (AudioDocumentUndo, EveryEditIsOneStepThatUndoAndRedoMoveExactly)
               EXPECT_EQ (channelSamples (d, 1)[2500], right2500 * 0.5f);
               EXPECT_EQ (channelSamples (d, 0)[4000], uniqueSample (1, 4000));
           } },
-        { "process the right channel of the selection", [] (AudioDocument& d) { d.editChannels = 2; },
+        { "process the right channel of the selection", [] (AudioDocument& d) { d.setEditChannels (2); },
           [] (AudioDocument& d) {
               juce::String e;
               mustSucceed (d.processSelection ([] (juce::AudioBuffer<float>& b, double rate) {
@@ -149,7 +149,7 @@ TEST (AudioDocumentUndo, EveryEditIsOneStepThatUndoAndRedoMoveExactly)
               EXPECT_EQ (channelSamples (d, 0)[2500], left2500);
               EXPECT_EQ (channelSamples (d, 1)[2500], right2500 * 2.0f);
           } },
-        { "process the whole file", [] (AudioDocument& d) { d.selEnd = d.selStart; d.editChannels = 1; },
+        { "process the whole file", [] (AudioDocument& d) { d.setSelectionEnd (d.getSelectionStart()); d.setEditChannels (1); },
           [] (AudioDocument& d) {
               juce::String e;
               mustSucceed (d.processSelection ([] (juce::AudioBuffer<float>& b, double) {
@@ -163,7 +163,7 @@ TEST (AudioDocumentUndo, EveryEditIsOneStepThatUndoAndRedoMoveExactly)
         { "convert the sample type", nullptr,
           [] (AudioDocument& d) { d.convertSampleType (makeTaggedStore (30, 1, 5000), 22050.0, 1); },
           "Convert Sample Type", 5000, { { 500, "A" }, { 2500, "B" }, { 4000, "C" } }, 0, 0, 0, 3,
-          [] (const AudioDocument& d) { EXPECT_EQ (d.rate, 22050.0); EXPECT_EQ (d.getNumChannels(), 1); } },
+          [] (const AudioDocument& d) { EXPECT_EQ (d.getSampleRate(), 22050.0); EXPECT_EQ (d.getNumChannels(), 1); } },
         { "add a cue", nullptr, [] (AudioDocument& d) { d.addCue (3000); },
           "Add Cue", 10000, { { 1000, "A" }, { 3000, "Cue 4" }, { 5000, "B" }, { 8000, "C" } }, 2000, 4000, 3000, 3 },
         { "rename a cue", nullptr, [] (AudioDocument& d) { d.renameCue (1, "Intro"); },
@@ -175,9 +175,8 @@ TEST (AudioDocumentUndo, EveryEditIsOneStepThatUndoAndRedoMoveExactly)
           "Delete Silence", 8500, { { 1000, "A" }, { 4000, "B" }, { 6500, "C" } }, 3000, 3000, 3000, 3 },
         { "auto edit with a level change and a cut", nullptr,
           [] (AudioDocument& d) {
-              d.pendingUndoName = "Auto Edit (2 edits)";
               juce::String e;
-              mustSucceed (d.applyAutoEdit ({ { 100, 600, -6.0f, false } }, { { 4000, 5000 } }, e), e);
+              mustSucceed (d.applyAutoEdit ({ { 100, 600, -6.0f, false } }, { { 4000, 5000 } }, e, "Auto Edit (2 edits)"), e);
           },
           "Auto Edit (2 edits)", 9000, { { 1000, "A" }, { 4000, "B" }, { 7000, "C" } }, 3000, 3000, 3000, 3,
           [] (const AudioDocument& d) { EXPECT_LT (std::abs (channelSamples (d, 0)[350]), uniqueSample (1, 350) * 0.6f); } },
@@ -197,15 +196,14 @@ TEST (AudioDocumentUndo, EveryEditIsOneStepThatUndoAndRedoMoveExactly)
         const auto after = DocumentState::of (doc);
 
         EXPECT_EQ (doc.getUndoNames(), juce::StringArray ({ "Earlier step", c.stepName }));
-        EXPECT_TRUE (doc.pendingUndoName.isEmpty()) << "the step used the pending name";
-        EXPECT_TRUE (doc.modified);
+        EXPECT_TRUE (doc.isModified());
         EXPECT_EQ (doc.getLength(), c.length);
         EXPECT_EQ (cuesOf (doc), c.cues);
-        EXPECT_EQ (doc.selStart, c.selStart);
-        EXPECT_EQ (doc.selEnd, c.selEnd);
-        EXPECT_EQ (doc.cursor, c.cursor);
-        EXPECT_EQ (doc.editChannels, c.editChannels);
-        EXPECT_LE (doc.viewEnd, doc.getLength());
+        EXPECT_EQ (doc.getSelectionStart(), c.selStart);
+        EXPECT_EQ (doc.getSelectionEnd(), c.selEnd);
+        EXPECT_EQ (doc.getCursor(), c.cursor);
+        EXPECT_EQ (doc.getEditChannels(), c.editChannels);
+        EXPECT_LE (doc.getViewEnd(), doc.getLength());
         if (c.checkAudio)
             c.checkAudio (doc);
 
@@ -231,7 +229,7 @@ TEST (AudioDocumentUndo, EditsThatHaveNothingToDoRecordNothing)
         { "insert nothing", nullptr, [] (AudioDocument& d) { d.insertSegments (10, {}); } },
         { "insert only empty pieces", nullptr, [] (AudioDocument& d) { d.insertSegments (10, { { nullptr, 0, 0 } }); } },
         { "insert an empty buffer", nullptr, [] (AudioDocument& d) { juce::String e; EXPECT_TRUE (d.insertBuffer (juce::AudioBuffer<float> (2, 0), 10, e)); } },
-        { "delete without a selection", [] (AudioDocument& d) { d.selEnd = d.selStart; }, [] (AudioDocument& d) { juce::String e; EXPECT_FALSE (d.deleteSelection (e)); EXPECT_TRUE (e.isEmpty()); } },
+        { "delete without a selection", [] (AudioDocument& d) { d.setSelectionEnd (d.getSelectionStart()); }, [] (AudioDocument& d) { juce::String e; EXPECT_FALSE (d.deleteSelection (e)); EXPECT_TRUE (e.isEmpty()); } },
         { "cancelled processing", nullptr, [] (AudioDocument& d) { juce::String e; EXPECT_FALSE (d.processSelection ([] (juce::AudioBuffer<float>&, double) { return false; }, e)); EXPECT_TRUE (e.isEmpty()); } },
         { "convert without a store", nullptr, [] (AudioDocument& d) { d.convertSampleType (nullptr, 8000.0, 1); } },
         { "a cue where one already is", nullptr, [] (AudioDocument& d) { d.addCue (5000); } },
@@ -248,7 +246,6 @@ TEST (AudioDocumentUndo, EditsThatHaveNothingToDoRecordNothing)
         SCOPED_TRACE (c.what);
         AudioDocument doc;
         prepare (doc);
-        doc.pendingUndoName = "Pending";
         if (c.setup)
             c.setup (doc);
         const auto before = DocumentState::of (doc);
@@ -264,8 +261,7 @@ TEST (AudioDocumentUndo, FiveHundredStepsAreKeptAndTheOldestGoesFirst)
 
     for (int i = 0; i < 501; ++i)
     {
-        doc.pendingUndoName = "Step " + juce::String (i);
-        doc.addCue (i);
+        doc.addCue (i, "Step " + juce::String (i));
     }
 
     const auto names = doc.getUndoNames();
@@ -277,7 +273,7 @@ TEST (AudioDocumentUndo, FiveHundredStepsAreKeptAndTheOldestGoesFirst)
         doc.undo();
 
     EXPECT_FALSE (doc.canUndo());
-    EXPECT_EQ (doc.cues.size(), 1u) << "the first step's cue stays: that step is gone";
+    EXPECT_EQ (doc.getCues().size(), 1u) << "the first step's cue stays: that step is gone";
     EXPECT_EQ (doc.getRedoNames().size(), 500);
     EXPECT_EQ (doc.getRedoNames()[0], "Step 1");
 }
@@ -289,8 +285,7 @@ TEST (AudioDocumentUndo, NamesMoveBetweenTheStacksAndANewEditEndsRedo)
 
     for (auto* name : { "A", "B", "C" })
     {
-        doc.pendingUndoName = name;
-        doc.deleteRange (0, 100);
+        doc.deleteRange (0, 100, name);
     }
 
     EXPECT_EQ (doc.getUndoNames(), juce::StringArray ({ "A", "B", "C" }));
@@ -320,23 +315,23 @@ TEST (AudioDocumentUndo, UndoKeepsTheViewWidthInsideTheRestoredAudio)
 {
     AudioDocument doc;
     loadTagged (doc, 1, 10000);
-    doc.viewStart = 1000;
-    doc.viewEnd = 3000;
+    doc.setViewStart (1000);
+    doc.setViewEnd (3000);
     doc.deleteRange (0, 9000);
-    EXPECT_EQ (doc.viewStart, 0);
-    EXPECT_EQ (doc.viewEnd, 1000) << "the view is cut to the audio";
-    doc.viewStart = 200;
-    doc.viewEnd = 700;
+    EXPECT_EQ (doc.getViewStart(), 0);
+    EXPECT_EQ (doc.getViewEnd(), 1000) << "the view is cut to the audio";
+    doc.setViewStart (200);
+    doc.setViewEnd (700);
 
     doc.undo();
-    EXPECT_EQ (doc.viewStart, 200);
-    EXPECT_EQ (doc.viewEnd, 700) << "undo keeps the current view";
+    EXPECT_EQ (doc.getViewStart(), 200);
+    EXPECT_EQ (doc.getViewEnd(), 700) << "undo keeps the current view";
 
-    doc.viewStart = 9800;
-    doc.viewEnd = 10300;
+    doc.setViewStart (9800);
+    doc.setViewEnd (10300);
     doc.redo();
-    EXPECT_EQ (doc.viewStart, 500);
-    EXPECT_EQ (doc.viewEnd, 1000) << "slid back inside the audio, same width";
+    EXPECT_EQ (doc.getViewStart(), 500);
+    EXPECT_EQ (doc.getViewEnd(), 1000) << "slid back inside the audio, same width";
 }
 
 TEST (AudioDocumentUndo, ShiftCuesTable)
@@ -353,7 +348,7 @@ TEST (AudioDocumentUndo, ShiftCuesTable)
     for (auto& c : cases)
     {
         AudioDocument doc;
-        doc.cues = { { 50, "a" }, { 100, "b" }, { 200, "c" }, { 300, "d" } };
+        doc.setCues ({ { 50, "a" }, { 100, "b" }, { 200, "c" }, { 300, "d" } });
         doc.shiftCues (c.start, c.removed, c.inserted);
         EXPECT_EQ (cuesOf (doc), c.expected) << c.start << " " << c.removed << " " << c.inserted;
     }
@@ -366,40 +361,40 @@ TEST (AudioDocumentUndo, UndoBackToTheSavedStateClearsTheModifiedMark)
     AudioDocument doc;
     prepare (doc);
     doc.markSaved();
-    ASSERT_FALSE (doc.modified);
+    ASSERT_FALSE (doc.isModified());
 
     doc.addCue (7000);
     doc.deleteRange (0, 100);
-    EXPECT_TRUE (doc.modified);
+    EXPECT_TRUE (doc.isModified());
 
     doc.undo();
-    EXPECT_TRUE (doc.modified) << "one step short of the saved state";
+    EXPECT_TRUE (doc.isModified()) << "one step short of the saved state";
     doc.undo();
-    EXPECT_FALSE (doc.modified) << "back at the saved state";
+    EXPECT_FALSE (doc.isModified()) << "back at the saved state";
     doc.redo();
-    EXPECT_TRUE (doc.modified) << "redo leaves the saved state again";
+    EXPECT_TRUE (doc.isModified()) << "redo leaves the saved state again";
 
     // Saving in the middle of the history moves the saved state there.
     doc.markSaved();
     doc.undo();
-    EXPECT_TRUE (doc.modified);
+    EXPECT_TRUE (doc.isModified());
     doc.redo();
-    EXPECT_FALSE (doc.modified);
+    EXPECT_FALSE (doc.isModified());
 
     // A rename changes only the cues: the same audio with other cue names
     // is not the saved state.
     doc.renameCue (0, "renamed");
-    EXPECT_TRUE (doc.modified);
+    EXPECT_TRUE (doc.isModified());
     doc.undo();
-    EXPECT_FALSE (doc.modified);
+    EXPECT_FALSE (doc.isModified());
 }
 
 TEST (AudioDocumentUndo, ADocumentThatWasNeverSavedStaysModifiedThroughUndo)
 {
     AudioDocument doc;
     prepare (doc);
-    doc.modified = true; // as a new recording or a paste into a new file
+    doc.setModified (true); // as a new recording or a paste into a new file
     doc.addCue (7000);
     doc.undo();
-    EXPECT_TRUE (doc.modified);
+    EXPECT_TRUE (doc.isModified());
 }

@@ -106,11 +106,11 @@ TEST (DeleteRanges, CuesFollowTheAudioThatWasCut)
         SCOPED_TRACE (c.what);
         AudioDocument doc;
         loadTagged (doc, 1, 10000);
-        doc.cues = { { 500, "a" }, { 1500, "b" }, { 2000, "c" }, { 3500, "d" }, { 7000, "e" } };
-        doc.cursor = 9999;
-        doc.selStart = 10;
-        doc.selEnd = 20;
-        doc.editChannels = 1;
+        doc.setCues ({ { 500, "a" }, { 1500, "b" }, { 2000, "c" }, { 3500, "d" }, { 7000, "e" } });
+        doc.setCursor (9999);
+        doc.setSelectionStart (10);
+        doc.setSelectionEnd (20);
+        doc.setEditChannels (1);
 
         // The plain model of the audio: every sample not inside a range.
         std::vector<float> expected;
@@ -129,10 +129,10 @@ TEST (DeleteRanges, CuesFollowTheAudioThatWasCut)
         EXPECT_EQ (channelSamples (doc, 0), expected);
         EXPECT_EQ (cuesOf (doc), c.cues);
         EXPECT_EQ (doc.getUndoNames(), juce::StringArray ({ "Delete Silence" }));
-        EXPECT_EQ (doc.cursor, std::min<juce::int64> (9999, c.length));
-        EXPECT_EQ (doc.selStart, doc.cursor);
-        EXPECT_EQ (doc.selEnd, doc.cursor);
-        EXPECT_EQ (doc.editChannels, 3);
+        EXPECT_EQ (doc.getCursor(), std::min<juce::int64> (9999, c.length));
+        EXPECT_EQ (doc.getSelectionStart(), doc.getCursor());
+        EXPECT_EQ (doc.getSelectionEnd(), doc.getCursor());
+        EXPECT_EQ (doc.getEditChannels(), 3);
     }
 }
 
@@ -240,7 +240,7 @@ TEST (AutoEditApply, LevelEditsAndCutsAreOneStepThatOneUndoTakesBack)
 {
     AudioDocument doc;
     loadTagged (doc, 2, 20000);
-    doc.cues = { { 3000, "in the breath" }, { 12000, "in the cut" }, { 15000, "behind" } };
+    doc.setCues ({ { 3000, "in the breath" }, { 12000, "in the cut" }, { 15000, "behind" } });
     const auto before = DocumentState::of (doc);
 
     // The cut [11000, 13000) overlaps the edit at [12500, 14000): the ranges

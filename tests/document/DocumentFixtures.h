@@ -52,7 +52,7 @@ inline CueList cuesOf (const std::vector<ExportCue>& cues)
 
 inline CueList cuesOf (const AudioDocument& doc)
 {
-    return cuesOf (doc.cues);
+    return cuesOf (doc.getCues());
 }
 
 /** One channel of the whole document. */
@@ -77,7 +77,7 @@ struct DocumentState
     int editChannels, channels, sourceBits, verticalZoom;
     double rate;
     bool loaded, modified;
-    juce::String id, untitledName, pendingUndoName, file;
+    juce::String id, untitledName, file;
     juce::StringArray undoNames, redoNames;
 
     /** withSamples false: everything but the samples (for documents too
@@ -91,22 +91,21 @@ struct DocumentState
 
         s.layout = doc.getLayout();
         s.cues = cuesOf (doc);
-        s.cursor = doc.cursor;
-        s.selStart = doc.selStart;
-        s.selEnd = doc.selEnd;
-        s.viewStart = doc.viewStart;
-        s.viewEnd = doc.viewEnd;
-        s.editChannels = doc.editChannels;
+        s.cursor = doc.getCursor();
+        s.selStart = doc.getSelectionStart();
+        s.selEnd = doc.getSelectionEnd();
+        s.viewStart = doc.getViewStart();
+        s.viewEnd = doc.getViewEnd();
+        s.editChannels = doc.getEditChannels();
         s.channels = doc.getNumChannels();
-        s.sourceBits = doc.sourceBits;
-        s.verticalZoom = doc.verticalZoom;
-        s.rate = doc.rate;
+        s.sourceBits = doc.getSourceBits();
+        s.verticalZoom = doc.getVerticalZoom();
+        s.rate = doc.getSampleRate();
         s.loaded = doc.isLoaded();
-        s.modified = doc.modified;
-        s.id = doc.id;
-        s.untitledName = doc.untitledName;
-        s.pendingUndoName = doc.pendingUndoName;
-        s.file = doc.file.getFullPathName();
+        s.modified = doc.isModified();
+        s.id = doc.getId();
+        s.untitledName = doc.getUntitledName();
+        s.file = doc.getFile().getFullPathName();
         s.undoNames = doc.getUndoNames();
         s.redoNames = doc.getRedoNames();
         return s;
@@ -137,7 +136,6 @@ inline void expectSameState (const DocumentState& a, const DocumentState& b, boo
     EXPECT_EQ (a.modified, b.modified) << "modified";
     EXPECT_EQ (a.id, b.id) << "id";
     EXPECT_EQ (a.untitledName, b.untitledName) << "untitledName";
-    EXPECT_EQ (a.pendingUndoName, b.pendingUndoName) << "pendingUndoName";
     EXPECT_EQ (a.file, b.file) << "file";
     EXPECT_EQ (a.undoNames, b.undoNames) << "undo names";
     EXPECT_EQ (a.redoNames, b.redoNames) << "redo names";

@@ -46,13 +46,15 @@ TEST (DocumentJson, ARoundTripRestoresAudioCuesCursorAndView)
     doc.insertSegments (5000, { { makeTaggedStore (10, 2, 3000), 500, 2000 } });
     doc.deleteRange (100, 200);
     doc.addCue (300);
-    doc.cues.push_back ({ 21000, "Outro \"quoted\"" });
-    doc.untitledName = "Call 2";
-    doc.cursor = 1234;
-    doc.selStart = 10;
-    doc.selEnd = 20;
-    doc.viewStart = 100;
-    doc.viewEnd = 5000;
+    auto cues = doc.getCues();
+    cues.push_back ({ 21000, "Outro \"quoted\"" });
+    doc.setCues (cues);
+    doc.setUntitledName ("Call 2");
+    doc.setCursor (1234);
+    doc.setSelectionStart (10);
+    doc.setSelectionEnd (20);
+    doc.setViewStart (100);
+    doc.setViewEnd (5000);
     const auto before = DocumentState::of (doc);
 
     const auto state = doc.toJson();
@@ -128,8 +130,8 @@ TEST (DocumentJson, AMissingStoreChangesNothing)
     AudioDocument doc;
     loadTagged (doc, 2, 3000);
     doc.addCue (100);
-    doc.cursor = 50;
-    doc.modified = false;
+    doc.setCursor (50);
+    doc.setModified (false);
     const auto before = DocumentState::of (doc);
 
     const auto live = doc.getLayout()->segments[0].store;
@@ -155,29 +157,29 @@ TEST (DocumentJson, MissingAndOddValuesTakeTheirDefaults)
     const auto id = leaveRawFiles (1, 500, 2);
 
     AudioDocument doc;
-    const auto ownId = doc.id;
+    const auto ownId = doc.getId();
     ASSERT_TRUE (doc.fromJson (parse ("{\"modified\": false, \"channels\": 7, \"segments\": [" + segmentJson (id, 1, 0, 500)
                                       + "], \"cues\": [10, \"a\", 20.0, \"b\", 30], \"cursor\": 99999, \"file\": \"relative/name.wav\"}")));
 
-    EXPECT_EQ (doc.id, ownId) << "no id keeps the document's own";
-    EXPECT_TRUE (doc.modified) << "a restored document is always unsaved";
+    EXPECT_EQ (doc.getId(), ownId) << "no id keeps the document's own";
+    EXPECT_TRUE (doc.isModified()) << "a restored document is always unsaved";
     EXPECT_TRUE (doc.isLoaded());
     EXPECT_EQ (doc.getNumChannels(), 2);
-    EXPECT_EQ (doc.rate, 44100.0);
-    EXPECT_EQ (doc.sourceBits, 16);
-    EXPECT_EQ (doc.file, juce::File());
+    EXPECT_EQ (doc.getSampleRate(), 44100.0);
+    EXPECT_EQ (doc.getSourceBits(), 16);
+    EXPECT_EQ (doc.getFile(), juce::File());
     EXPECT_EQ (cuesOf (doc), (CueList { { 10, "a" }, { 20, "b" } })) << "the odd element is ignored";
-    EXPECT_EQ (doc.cursor, 500) << "the cursor is kept inside the audio";
-    EXPECT_EQ (doc.selStart, 500);
-    EXPECT_EQ (doc.viewStart, 0);
-    EXPECT_EQ (doc.viewEnd, 500);
+    EXPECT_EQ (doc.getCursor(), 500) << "the cursor is kept inside the audio";
+    EXPECT_EQ (doc.getSelectionStart(), 500);
+    EXPECT_EQ (doc.getViewStart(), 0);
+    EXPECT_EQ (doc.getViewEnd(), 500);
 
     AudioDocument bare;
     ASSERT_TRUE (bare.fromJson (parse ("{\"rate\": 0, \"segments\": \"not a list\", \"cues\": {}}")));
-    EXPECT_EQ (bare.rate, 44100.0) << "a rate of 0 would break every time calculation";
+    EXPECT_EQ (bare.getSampleRate(), 44100.0) << "a rate of 0 would break every time calculation";
     EXPECT_TRUE (bare.isLoaded());
     EXPECT_EQ (bare.getLength(), 0);
-    EXPECT_TRUE (bare.cues.empty());
+    EXPECT_TRUE (bare.getCues().empty());
 }
 
 TEST (DocumentJson, StoresOutsideTheTempFolderAreReadButNeverDeleted)

@@ -31,15 +31,15 @@ inline void loadSilence (AudioDocument& doc, int channels, int length, double ra
 
 inline void setView (AudioDocument& doc, juce::int64 start, juce::int64 end)
 {
-    doc.viewStart = start;
-    doc.viewEnd = end;
+    doc.setViewStart (start);
+    doc.setViewEnd (end);
 }
 
 inline void setSelection (AudioDocument& doc, juce::int64 start, juce::int64 end, juce::int64 cursor)
 {
-    doc.selStart = start;
-    doc.selEnd = end;
-    doc.cursor = cursor;
+    doc.setSelectionStart (start);
+    doc.setSelectionEnd (end);
+    doc.setCursor (cursor);
 }
 
 /** A listener that counts the change messages it hears. */

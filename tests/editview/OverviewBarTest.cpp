@@ -31,8 +31,8 @@ struct OverviewFixture : public ::testing::Test
 
     void expectView (juce::int64 start, juce::int64 end)
     {
-        EXPECT_EQ (doc.viewStart, start);
-        EXPECT_EQ (doc.viewEnd, end);
+        EXPECT_EQ (doc.getViewStart(), start);
+        EXPECT_EQ (doc.getViewEnd(), end);
     }
 
     AudioDocument doc;
@@ -150,7 +150,7 @@ TEST_F (OverviewBarTest, PictureIsRedrawnOnlyForNewAudioOrSize)
     EXPECT_EQ (bar.getOverviewImage().getWidth(), 1000);
     EXPECT_EQ (bar.getOverviewImage().getHeight(), 40);
 
-    doc.cursor = 5000;
+    doc.setCursor (5000);
     setSelection (doc, 1000, 9000, 1000);
     setView (doc, 0, 5000);
     render();

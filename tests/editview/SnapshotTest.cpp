@@ -76,15 +76,15 @@ struct Snapshots : public ::testing::Test
         juce::LookAndFeel::setDefaultLookAndFeel (look.get());
 
         loadAudio (doc, 2, seconds * (int) rate, rate, speechLike);
-        doc.file = juce::File ("/home/presenter/shows/morning-call.wav");
-        doc.cues = { { (juce::int64) (2.5 * rate), "Intro" },
-                     { (juce::int64) (9.0 * rate), "Caller one" },
-                     { (juce::int64) (14.2 * rate), "A very long cue name that does not fit into its label" } };
-        doc.selStart = (juce::int64) (5.6 * rate);
-        doc.selEnd = (juce::int64) (8.1 * rate);
-        doc.cursor = doc.selStart;
-        doc.viewStart = (juce::int64) (1.0 * rate);
-        doc.viewEnd = (juce::int64) (17.0 * rate);
+        doc.setFile (juce::File ("/home/presenter/shows/morning-call.wav"));
+        doc.setCues ({ { (juce::int64) (2.5 * rate), "Intro" },
+                       { (juce::int64) (9.0 * rate), "Caller one" },
+                       { (juce::int64) (14.2 * rate), "A very long cue name that does not fit into its label" } });
+        doc.setSelectionStart ((juce::int64) (5.6 * rate));
+        doc.setSelectionEnd ((juce::int64) (8.1 * rate));
+        doc.setCursor (doc.getSelectionStart());
+        doc.setViewStart ((juce::int64) (1.0 * rate));
+        doc.setViewEnd ((juce::int64) (17.0 * rate));
     }
 
     void TearDown() override
@@ -102,11 +102,11 @@ struct Snapshots : public ::testing::Test
         {
             PanelInfo info;
             info.hasAudio = true;
-            info.sampleRate = doc.rate;
-            info.selectionStart = doc.selStart;
-            info.selectionEnd = doc.selEnd;
-            info.viewStart = doc.viewStart;
-            info.viewEnd = doc.viewEnd;
+            info.sampleRate = doc.getSampleRate();
+            info.selectionStart = doc.getSelectionStart();
+            info.selectionEnd = doc.getSelectionEnd();
+            info.viewStart = doc.getViewStart();
+            info.viewEnd = doc.getViewEnd();
             info.details = "44100 Hz  16-bit  Stereo  3.4 MB";
             return info;
         };
@@ -191,8 +191,7 @@ TEST_F (Snapshots, SpectralViewOverviewBarAndUndoHistory)
 
     for (auto name : { "Trim", "Delete", "Amplified 3.0 dB", "Add Cue", "Normalized to -1.0 dB" })
     {
-        doc.pendingUndoName = name;
-        doc.addCue ((juce::int64) doc.cues.size() * 1000);
+        doc.addCue ((juce::int64) doc.getCues().size() * 1000, name);
     }
     doc.undo();
     UndoHistory history (doc);

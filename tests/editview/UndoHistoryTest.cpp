@@ -16,8 +16,7 @@ void makeHistory (AudioDocument& doc)
     loadSilence (doc, 1, 10000, 10000.0);
     for (int i = 0; i < 5; ++i)
     {
-        doc.pendingUndoName = juce::String::charToString ((juce::juce_wchar) ('A' + i));
-        doc.addCue (1000 * (i + 1));
+        doc.addCue (1000 * (i + 1), juce::String::charToString ((juce::juce_wchar) ('A' + i)));
     }
     doc.undo();
     doc.undo();
@@ -44,7 +43,7 @@ TEST (UndoHistory, RowsFromTheOpenedFileThroughUndoneSteps)
     for (int row = 0; row < 6; ++row)
         EXPECT_EQ (panel.getRowText (row), juce::String (texts[row])) << row;
 
-    doc.file = juce::File ("/home/user/shows/take one.wav");
+    doc.setFile (juce::File ("/home/user/shows/take one.wav"));
     EXPECT_EQ (panel.getRowText (0), "Opened take one.wav");
 }
 
@@ -79,8 +78,7 @@ TEST (UndoHistory, FollowsTheDocumentsChangeMessages)
     EXPECT_EQ (panel.getCurrentRow(), 4);
     EXPECT_EQ (panel.getList().getSelectedRow(), 4);
 
-    doc.pendingUndoName = "F";
-    doc.addCue (9000);                           // a new step drops the redo rows
+    doc.addCue (9000, "F");                          // a new step drops the redo rows
     pumpMessages();
     EXPECT_EQ (panel.getNumRows(), 6);
     EXPECT_EQ (panel.getRowText (5), "F");

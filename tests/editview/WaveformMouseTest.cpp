@@ -48,9 +48,9 @@ struct MouseFixture : public ::testing::Test
 
     void expectSelection (juce::int64 start, juce::int64 end, juce::int64 cursor)
     {
-        EXPECT_EQ (doc.selStart, start);
-        EXPECT_EQ (doc.selEnd, end);
-        EXPECT_EQ (doc.cursor, cursor);
+        EXPECT_EQ (doc.getSelectionStart(), start);
+        EXPECT_EQ (doc.getSelectionEnd(), end);
+        EXPECT_EQ (doc.getCursor(), cursor);
     }
 
     void wheel (float x, float dx, float dy)
@@ -81,7 +81,7 @@ TEST_F (WaveformMouse, PlainClickPlacesTheCursorAndChoosesTheChannels)
         setSelection (doc, 100, 900, 100);
         click (250, c.y);
         expectSelection (25000, 25000, 25000);
-        EXPECT_EQ (doc.editChannels, c.mask) << c.y;
+        EXPECT_EQ (doc.getEditChannels(), c.mask) << c.y;
         EXPECT_EQ (cursorPlaced, ++expectedCalls);
         EXPECT_FALSE (view.isDragging());
     }
@@ -90,9 +90,9 @@ TEST_F (WaveformMouse, PlainClickPlacesTheCursorAndChoosesTheChannels)
     loadSilence (mono, 1, 100000, 10000.0);
     WaveformView monoView (mono);
     monoView.setSize (1044, 420);
-    mono.editChannels = 1;
+    mono.setEditChannels (1);
     monoView.mouseDown (makeMouseEvent (monoView, { 250, 10 }, left, { 250, 10 }));
-    EXPECT_EQ (mono.editChannels, 3);
+    EXPECT_EQ (mono.getEditChannels(), 3);
 }
 
 TEST_F (WaveformMouse, PressAndDragSelectsAndSwapsEdgesAroundTheAnchor)
@@ -137,13 +137,13 @@ TEST_F (WaveformMouse, ShiftClickExtendsTheSelection)
     {
         SCOPED_TRACE (c.clickX);
         setSelection (doc, c.selStart, c.selEnd, c.cursor);
-        doc.editChannels = 2;
+        doc.setEditChannels (2);
         press (c.clickX, 200, shiftLeft);
         expectSelection (c.start, c.end, c.start);
         drag (c.dragX, 200, shiftLeft);
         expectSelection (c.dragStart, c.dragEnd, c.dragStart);
         release (c.dragX, 200);
-        EXPECT_EQ (doc.editChannels, 2);   // the channel choice stays
+        EXPECT_EQ (doc.getEditChannels(), 2);   // the channel choice stays
     }
     EXPECT_EQ (cursorPlaced, 0);
 }
@@ -195,7 +195,7 @@ TEST_F (WaveformMouse, ScrubPastTheEdgeScrollsTheView)
     setView (doc, 10000, 20000);
     press (500, 410);
     drag (1100, 410);
-    EXPECT_EQ (doc.viewStart, 12500);
+    EXPECT_EQ (doc.getViewStart(), 12500);
     EXPECT_EQ (scrubs.back().position, 23500);   // the pointer's own sample, past the view
 }
 
@@ -218,12 +218,12 @@ TEST_F (WaveformMouse, DragBeyondAnEdgeAutoScrollsFasterFartherOut)
         setView (doc, 10000, 20000);
         press (500, 200);
         drag (c.x, 200);
-        EXPECT_EQ (doc.viewStart, c.viewStart) << c.x;
-        EXPECT_EQ (doc.viewEnd, c.viewStart + 10000) << c.x;
+        EXPECT_EQ (doc.getViewStart(), c.viewStart) << c.x;
+        EXPECT_EQ (doc.getViewEnd(), c.viewStart + 10000) << c.x;
         // The selection follows the pointer clamped to the wave area, so it
         // reaches the edge of the scrolled view.
-        EXPECT_EQ (doc.selStart, c.x > 500 ? 15000 : doc.viewStart) << c.x;
-        EXPECT_EQ (doc.selEnd, c.x > 500 ? doc.viewEnd : 15000) << c.x;
+        EXPECT_EQ (doc.getSelectionStart(), c.x > 500 ? 15000 : doc.getViewStart()) << c.x;
+        EXPECT_EQ (doc.getSelectionEnd(), c.x > 500 ? doc.getViewEnd() : 15000) << c.x;
         release (c.x, 200);
     }
 
@@ -233,9 +233,9 @@ TEST_F (WaveformMouse, DragBeyondAnEdgeAutoScrollsFasterFartherOut)
     for (int i = 0; i < 12; ++i)
         drag (1080, 200);
     release (1080, 200);
-    EXPECT_GT (doc.viewStart, 0);
-    EXPECT_EQ (doc.selStart, 7500);
-    EXPECT_EQ (doc.selEnd, doc.viewEnd);
+    EXPECT_GT (doc.getViewStart(), 0);
+    EXPECT_EQ (doc.getSelectionStart(), 7500);
+    EXPECT_EQ (doc.getSelectionEnd(), doc.getViewEnd());
 }
 
 TEST_F (WaveformMouse, WheelZoomsAboutThePointerOrScrolls)
@@ -253,8 +253,8 @@ TEST_F (WaveformMouse, WheelZoomsAboutThePointerOrScrolls)
         setView (doc, c.before.s, c.before.e);
         const auto underPointer = view.xToSample (c.x);
         wheel (c.x, c.dx, c.dy);
-        EXPECT_EQ (doc.viewStart, c.after.s) << c.x << " " << c.dx << " " << c.dy;
-        EXPECT_EQ (doc.viewEnd, c.after.e) << c.x << " " << c.dx << " " << c.dy;
+        EXPECT_EQ (doc.getViewStart(), c.after.s) << c.x << " " << c.dx << " " << c.dy;
+        EXPECT_EQ (doc.getViewEnd(), c.after.e) << c.x << " " << c.dx << " " << c.dy;
         if (c.dx == 0)
         {
             EXPECT_EQ (view.xToSample (c.x), underPointer);
@@ -311,8 +311,8 @@ TEST_F (WaveformMouse, WithoutAudioEveryGestureIsIgnored)
     emptyView.mouseDoubleClick (makeMouseEvent (emptyView, { 300, 200 }, left, { 300, 200 }));
 
     EXPECT_EQ (calls, 0);
-    EXPECT_EQ (empty.cursor, 0);
-    EXPECT_EQ (empty.selEnd, 0);
+    EXPECT_EQ (empty.getCursor(), 0);
+    EXPECT_EQ (empty.getSelectionEnd(), 0);
     EXPECT_FALSE (emptyView.isScrubbing());
     EXPECT_FALSE (emptyView.isDragging());
 }

@@ -49,7 +49,7 @@ TEST_F (WaveformPaint, SelectionBandOnlyInTheEditedChannels)
     const Case cases[] = { { 1, true, false }, { 2, false, true }, { 3, true, true } };
     for (const auto& c : cases)
     {
-        doc.editChannels = c.mask;
+        doc.setEditChannels (c.mask);
         const auto image = render (view);
         EXPECT_EQ (image.getPixelAt (400, 20) == selectionBand, c.top) << c.mask;
         EXPECT_EQ (image.getPixelAt (400, 220) == selectionBand, c.bottom) << c.mask;
@@ -68,7 +68,7 @@ TEST_F (WaveformPaint, ColumnsFollowTheAudioAndTheVerticalZoom)
     EXPECT_EQ (image.getPixelAt (300, 20), waveBackground);  // beyond the half-scale level
     EXPECT_EQ (image.getPixelAt (300, 260), waveBackground); // the silent right lane: only its centre line
 
-    doc.verticalZoom = 1;                                     // twice the height: now full scale
+    doc.setVerticalZoom (1);                                     // twice the height: now full scale
     image = render (view);
     EXPECT_EQ (image.getPixelAt (300, 5), green);
     EXPECT_EQ (image.getPixelAt (300, 195), green);
@@ -78,7 +78,9 @@ TEST_F (WaveformPaint, MarkersCuesAndCursor)
 {
     loadSilence (doc, 1, 100000, 10000.0);
     setSelection (doc, 0, 0, 70000);
-    doc.cues.push_back ({ 30000, "Cue 1" });
+    auto cues = doc.getCues();
+    cues.push_back ({ 30000, "Cue 1" });
+    doc.setCues (cues);
     view.setMarkers ({ { 50000, 50000, 0xffff0000, true },      // zero length: still 1.5 px wide
                        { 200000, 300000, 0xff00ff00, true },    // beyond the view: skipped
                        { 80000, 90000, 0xff0000ff, false } });  // off: faint
@@ -210,7 +212,7 @@ TEST_F (WaveformPaint, EveryLaneShowsItsSpectrumAtFullStrength)
     // The top lane's selection overlay is translucent; the lane below must not inherit its opacity.
     loadAudio (doc, 2, 80000, 8000.0, [] (int, int i) { return (float) std::sin (0.3 * i); });
     setSelection (doc, 0, 40000, 0);
-    doc.editChannels = 1;
+    doc.setEditChannels (1);
     view.setSpectralView (true);
     const auto image = render (view);
 
@@ -231,7 +233,7 @@ TEST_F (WaveformPaint, SpectrumCacheIsReusedUntilAudioViewOrSizeChanges)
     ASSERT_NE (first, nullptr);
     ASSERT_NE (identity (1), nullptr);
 
-    doc.cursor = 1234;                         // cursor, selection and markers reuse it
+    doc.setCursor (1234);                         // cursor, selection and markers reuse it
     setSelection (doc, 100, 2000, 100);
     render (view);
     EXPECT_EQ (identity (0), first);

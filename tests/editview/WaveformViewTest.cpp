@@ -107,8 +107,8 @@ TEST_F (WaveformViewRange, ZoomAboutKeepsTheAnchorAndClamps)
     {
         setView (doc, c.before.start, c.before.end);
         view.zoomAbout (c.factor, c.anchor);
-        EXPECT_EQ (doc.viewStart, c.after.start) << c.before.start << ".." << c.before.end << " x" << c.factor;
-        EXPECT_EQ (doc.viewEnd, c.after.end) << c.before.start << ".." << c.before.end << " x" << c.factor;
+        EXPECT_EQ (doc.getViewStart(), c.after.start) << c.before.start << ".." << c.before.end << " x" << c.factor;
+        EXPECT_EQ (doc.getViewEnd(), c.after.end) << c.before.start << ".." << c.before.end << " x" << c.factor;
     }
 }
 
@@ -124,8 +124,8 @@ TEST_F (WaveformViewRange, ShowRangeSetViewStartAndZoomToSelection)
     for (const auto& c : shows)
     {
         view.showRange (c.request.start, c.request.end);
-        EXPECT_EQ (doc.viewStart, c.after.start) << c.request.start;
-        EXPECT_EQ (doc.viewEnd, c.after.end) << c.request.start;
+        EXPECT_EQ (doc.getViewStart(), c.after.start) << c.request.start;
+        EXPECT_EQ (doc.getViewEnd(), c.after.end) << c.request.start;
     }
 
     struct StartCase { Range before; juce::int64 start; Range after; };
@@ -139,24 +139,24 @@ TEST_F (WaveformViewRange, ShowRangeSetViewStartAndZoomToSelection)
     {
         setView (doc, c.before.start, c.before.end);
         view.setViewStart (c.start);
-        EXPECT_EQ (doc.viewStart, c.after.start) << c.start;
-        EXPECT_EQ (doc.viewEnd, c.after.end) << c.start;
+        EXPECT_EQ (doc.getViewStart(), c.after.start) << c.start;
+        EXPECT_EQ (doc.getViewEnd(), c.after.end) << c.start;
     }
 
     setView (doc, 0, 100000);
     setSelection (doc, 100, 105, 100);
     view.zoomToSelection();
-    EXPECT_EQ (doc.viewStart, 100);
-    EXPECT_EQ (doc.viewEnd, 116);
+    EXPECT_EQ (doc.getViewStart(), 100);
+    EXPECT_EQ (doc.getViewEnd(), 116);
 
     setSelection (doc, 300, 300, 300);
     view.zoomToSelection();
-    EXPECT_EQ (doc.viewStart, 100);
-    EXPECT_EQ (doc.viewEnd, 116);
+    EXPECT_EQ (doc.getViewStart(), 100);
+    EXPECT_EQ (doc.getViewEnd(), 116);
 
     view.zoomOutFull();
-    EXPECT_EQ (doc.viewStart, 0);
-    EXPECT_EQ (doc.viewEnd, 100000);
+    EXPECT_EQ (doc.getViewStart(), 0);
+    EXPECT_EQ (doc.getViewEnd(), 100000);
 }
 
 TEST_F (WaveformViewRange, ADocumentShorterThanSixteenSamples)
@@ -167,12 +167,12 @@ TEST_F (WaveformViewRange, ADocumentShorterThanSixteenSamples)
     shortView.setSize (1044, 420);
 
     shortView.zoomAbout (0.5, 5);
-    EXPECT_EQ (shortDoc.viewStart, 0);
-    EXPECT_EQ (shortDoc.viewEnd, 16);
+    EXPECT_EQ (shortDoc.getViewStart(), 0);
+    EXPECT_EQ (shortDoc.getViewEnd(), 16);
 
     shortView.showRange (0, 10);
-    EXPECT_EQ (shortDoc.viewStart, 0);
-    EXPECT_EQ (shortDoc.viewEnd, 10);
+    EXPECT_EQ (shortDoc.getViewStart(), 0);
+    EXPECT_EQ (shortDoc.getViewEnd(), 10);
 }
 
 TEST_F (WaveformViewRange, WithoutAudioZoomAndShowRangeDoNothing)
@@ -184,8 +184,8 @@ TEST_F (WaveformViewRange, WithoutAudioZoomAndShowRangeDoNothing)
 
     emptyView.zoomAbout (0.5, 0);
     emptyView.showRange (0, 1000);
-    EXPECT_EQ (empty.viewStart, 0);
-    EXPECT_EQ (empty.viewEnd, 0);
+    EXPECT_EQ (empty.getViewStart(), 0);
+    EXPECT_EQ (empty.getViewEnd(), 0);
 }
 
 TEST_F (WaveformViewRange, EveryChangeSendsOneCoalescedChangeMessage)

@@ -18,9 +18,9 @@ protected:
 
     void select (juce::int64 start, juce::int64 end)
     {
-        host.document.selStart = start;
-        host.document.selEnd = end;
-        host.document.cursor = start;
+        host.document.setSelectionStart (start);
+        host.document.setSelectionEnd (end);
+        host.document.setCursor (start);
     }
 
     void run (int id) { commands.perform (id); }
@@ -44,15 +44,17 @@ TEST_F (ClipboardTest, CopyThenPasteInsertsTheSameSamplesAtTheCursor)
     EXPECT_EQ (host.status, "Copied 0:00.023 to clipboard 1");
     EXPECT_EQ (host.document.getLength(), 10000) << "copy changes nothing";
 
-    host.document.selStart = host.document.selEnd = host.document.cursor = 500;
+    host.document.setCursor (500);
+    host.document.setSelectionEnd (500);
+    host.document.setSelectionStart (500);
     run (CommandIds::paste);
 
     EXPECT_EQ (host.status, "Pasted clipboard 1");
     EXPECT_EQ (host.document.getLength(), 11000);
     EXPECT_EQ (channelOf (host.document, 1, 500, 1500), channelOf (host.document, 1, 3000, 4000));
     EXPECT_FLOAT_EQ (channelOf (host.document, 0, 500, 501)[0], rampSample (0, 2000));
-    EXPECT_EQ (host.document.selStart, 500);
-    EXPECT_EQ (host.document.selEnd, 1500) << "the pasted part is selected";
+    EXPECT_EQ (host.document.getSelectionStart(), 500);
+    EXPECT_EQ (host.document.getSelectionEnd(), 1500) << "the pasted part is selected";
     EXPECT_EQ (host.document.getUndoNames(), juce::StringArray ("Paste"));
 }
 
@@ -85,7 +87,7 @@ TEST_F (ClipboardTest, CutTakesTheSelectionOutAndNamesTheStepCut)
 TEST_F (ClipboardTest, OneEditedChannelCopiesAMonoClipAndCutSilencesIt)
 {
     loadRamp (2, 4000);
-    host.document.editChannels = 2;
+    host.document.setEditChannels (2);
     select (1000, 2000);
     run (CommandIds::cut);
 
@@ -109,7 +111,7 @@ TEST_F (ClipboardTest, PasteConvertsTheClipToTheDocumentsRate)
     run (CommandIds::copy);
 
     loadAudio (host.document, 2, 1000, 48000.0, [] (int, int) { return 0.0f; });
-    host.document.cursor = 1000;
+    host.document.setCursor (1000);
     run (CommandIds::paste);
 
     EXPECT_EQ (host.status, "Pasted clipboard 1");
@@ -176,10 +178,10 @@ TEST_F (ClipboardTest, PasteToNewMakesAnUntitledFileAtTheClipsRate)
     EXPECT_EQ (host.newFiles, 1);
     EXPECT_TRUE (host.document.isLoaded());
     EXPECT_EQ (host.document.getLength(), 4800);
-    EXPECT_EQ (host.document.rate, 48000.0);
-    EXPECT_EQ (host.document.sourceBits, 24);
-    EXPECT_TRUE (host.document.modified);
-    EXPECT_EQ (host.document.file, juce::File());
+    EXPECT_EQ (host.document.getSampleRate(), 48000.0);
+    EXPECT_EQ (host.document.getSourceBits(), 24);
+    EXPECT_TRUE (host.document.isModified());
+    EXPECT_EQ (host.document.getFile(), juce::File());
     EXPECT_FLOAT_EQ (channelOf (host.document, 1, 0, 1)[0], rampSample (1, 100));
     EXPECT_EQ (host.playerAttaches, 1);
     EXPECT_EQ (host.fileListRefreshes, 1);
@@ -196,17 +198,17 @@ TEST_F (ClipboardTest, PasteIntoAnEmptyNewFileGivesItTheClipboard)
     run (CommandIds::newFile);
     EXPECT_EQ (host.status, "New - paste (Ctrl+V) or open a file (Ctrl+O)");
     ASSERT_FALSE (host.document.isLoaded());
-    host.document.untitledName = "Untitled 2";
+    host.document.setUntitledName ("Untitled 2");
 
     run (CommandIds::paste);
     EXPECT_EQ (host.status, "Pasted clipboard 1");
     EXPECT_EQ (host.newFiles, 1) << "pasted into the file on screen, not another new one";
     ASSERT_TRUE (host.document.isLoaded());
     EXPECT_EQ (host.document.getLength(), 4800);
-    EXPECT_EQ (host.document.rate, 48000.0);
+    EXPECT_EQ (host.document.getSampleRate(), 48000.0);
     EXPECT_EQ (host.document.getNumChannels(), 2);
-    EXPECT_TRUE (host.document.modified);
-    EXPECT_EQ (host.document.untitledName, "Untitled 2");
+    EXPECT_TRUE (host.document.isModified());
+    EXPECT_EQ (host.document.getUntitledName(), "Untitled 2");
     EXPECT_FLOAT_EQ (channelOf (host.document, 1, 0, 1)[0], rampSample (1, 100));
     EXPECT_EQ (host.playerAttaches, 1);
 }
@@ -220,7 +222,8 @@ TEST_F (ClipboardTest, CopyToNewCopiesThenPastesToNew)
     EXPECT_EQ (host.status, "New file from clipboard 1");
     EXPECT_EQ (host.document.getLength(), 2500);
 
-    host.document.selStart = host.document.selEnd = 0;
+    host.document.setSelectionEnd (0);
+    host.document.setSelectionStart (0);
     run (CommandIds::copyToNew);
     EXPECT_EQ (host.newFiles, 1) << "nothing selected: nothing copied, no new file";
 }
@@ -249,7 +252,7 @@ TEST_F (ClipboardTest, AFullDiskLeavesClipboardAndFileAsTheyWere)
     run (CommandIds::copy);   // clipboard 1 holds [0, 100) of both channels
     const auto before = host.clipboards.getCurrent().segments.front().store;
 
-    host.document.editChannels = 1;
+    host.document.setEditChannels (1);
     select (1000, 2000);
 
     {
@@ -279,7 +282,7 @@ TEST_F (ClipboardTest, ACutWhoseSilenceCannotBeWrittenRestoresTheClipboard)
     run (CommandIds::copy);
     const auto before = host.clipboards.getCurrent().segments.front().store;
 
-    host.document.editChannels = 1;
+    host.document.setEditChannels (1);
     select (1000, 2000);
 
     {
@@ -291,8 +294,10 @@ TEST_F (ClipboardTest, ACutWhoseSilenceCannotBeWrittenRestoresTheClipboard)
     EXPECT_EQ (host.status, "Could not write to the temp folder (disk full?)");
     EXPECT_EQ (host.clipboards.getCurrent().segments.front().store, before);
     EXPECT_FALSE (host.document.canUndo());
-    EXPECT_TRUE (host.document.pendingUndoName.isEmpty()) << "the next edit must not be named Cut";
     EXPECT_FLOAT_EQ (channelOf (host.document, 0, 1500, 1501)[0], rampSample (0, 1500));
+    host.document.addCue (10);
+    EXPECT_EQ (host.document.getUndoNames().joinIntoString ("|").fromLastOccurrenceOf ("|", false, false), "Add Cue")
+        << "the next edit must not be named Cut";
 }
 
 TEST_F (ClipboardTest, AFullDiskStopsAConvertingPasteAndPasteToNew)
@@ -313,7 +318,7 @@ TEST_F (ClipboardTest, AFullDiskStopsAConvertingPasteAndPasteToNew)
 
     EXPECT_EQ (host.statuses.size(), 2) << "never Pasted or New file over an empty result";
     EXPECT_EQ (host.document.getLength(), 1000);
-    EXPECT_EQ (host.document.rate, 48000.0);
+    EXPECT_EQ (host.document.getSampleRate(), 48000.0);
     EXPECT_FALSE (host.document.canUndo());
     EXPECT_EQ (host.newFiles, 0);
 }

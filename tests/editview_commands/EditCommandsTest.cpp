@@ -44,16 +44,16 @@ TEST_F (EditCommandsTest, NewAndCloseDependOnTheView)
 
 TEST_F (EditCommandsTest, TrimKeepsTheSelection)
 {
-    host.document.selStart = 22050;
-    host.document.selEnd = 22050 + 66150;
-    host.document.cues = { { 100, "before" }, { 30000, "inside" } };
+    host.document.setSelectionStart (22050);
+    host.document.setSelectionEnd (22050 + 66150);
+    host.document.setCues ({ { 100, "before" }, { 30000, "inside" } });
     run (trim);
 
     EXPECT_EQ (host.status, "Trimmed to 0:01.500");
     EXPECT_EQ (host.document.getLength(), 66150);
     EXPECT_FLOAT_EQ (channelOf (host.document, 0, 0, 1)[0], rampSample (0, 22050));
     EXPECT_EQ (host.document.getUndoNames(), juce::StringArray ("Trim"));
-    ASSERT_EQ (host.document.cues.size(), 1u);
+    ASSERT_EQ (host.document.getCues().size(), 1u);
     EXPECT_EQ (host.edits, 1) << "through the edit road";
 
     host.statuses.clear();
@@ -63,13 +63,13 @@ TEST_F (EditCommandsTest, TrimKeepsTheSelection)
 
 TEST_F (EditCommandsTest, AddCueAtTheCursorOrThePlayHead)
 {
-    host.document.cursor = 22050;
+    host.document.setCursor (22050);
     run (addCue);
     EXPECT_EQ (host.status, "Cue added at 0:00.500");
     run (addCue);
     EXPECT_EQ (host.statuses.size(), 2) << "reported again";
-    ASSERT_EQ (host.document.cues.size(), 1u) << "but not added twice";
-    EXPECT_EQ (host.document.cues[0].name, "Cue 1");
+    ASSERT_EQ (host.document.getCues().size(), 1u) << "but not added twice";
+    EXPECT_EQ (host.document.getCues()[0].name, "Cue 1");
     EXPECT_EQ (host.document.getUndoNames(), juce::StringArray ("Add Cue"));
 
     host.playing = true;
@@ -77,13 +77,13 @@ TEST_F (EditCommandsTest, AddCueAtTheCursorOrThePlayHead)
     run (addCue);
     EXPECT_EQ (host.status, "Cue added at 0:01.000");
     EXPECT_TRUE (host.playing) << "adding a cue leaves playback running";
-    ASSERT_EQ (host.document.cues.size(), 2u);
-    EXPECT_EQ (host.document.cues[1].position, 44100);
+    ASSERT_EQ (host.document.getCues().size(), 2u);
+    EXPECT_EQ (host.document.getCues()[1].position, 44100);
 }
 
 TEST_F (EditCommandsTest, CueStepsSkipACueAtTheCursor)
 {
-    host.document.cues = { { 1000, "a" }, { 5000, "b" }, { 9000, "c" } };
+    host.document.setCues ({ { 1000, "a" }, { 5000, "b" }, { 9000, "c" } });
 
     struct Case { int id; juce::int64 cursor; juce::int64 expected; };
     const Case cases[] = {
@@ -98,13 +98,13 @@ TEST_F (EditCommandsTest, CueStepsSkipACueAtTheCursor)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::to_string (c.id) + " from " + std::to_string (c.cursor));
-        host.document.cursor = c.cursor;
-        host.document.selStart = 0;
-        host.document.selEnd = 10;
+        host.document.setCursor (c.cursor);
+        host.document.setSelectionStart (0);
+        host.document.setSelectionEnd (10);
         run (c.id);
-        EXPECT_EQ (host.document.cursor, c.expected);
-        EXPECT_EQ (host.document.selStart, c.expected);
-        EXPECT_EQ (host.document.selEnd, c.expected);
+        EXPECT_EQ (host.document.getCursor(), c.expected);
+        EXPECT_EQ (host.document.getSelectionStart(), c.expected);
+        EXPECT_EQ (host.document.getSelectionEnd(), c.expected);
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F (EditCommandsTest, EditedChannels)
     {
         const int refreshes = host.menuRefreshes;
         run (c.id);
-        EXPECT_EQ (host.document.editChannels, c.mask);
+        EXPECT_EQ (host.document.getEditChannels(), c.mask);
         EXPECT_EQ (host.status, c.status);
         EXPECT_EQ (host.menuRefreshes, refreshes + 1);
     }
@@ -129,7 +129,7 @@ TEST_F (EditCommandsTest, EditedChannels)
     loadAudio (host.document, 1, 100, 44100.0, rampSample);
     host.statuses.clear();
     run (editLeftChannel);
-    EXPECT_EQ (host.document.editChannels, 3) << "a mono file has one channel to edit";
+    EXPECT_EQ (host.document.getEditChannels(), 3) << "a mono file has one channel to edit";
     EXPECT_TRUE (host.statuses.isEmpty());
 }
 
@@ -157,7 +157,7 @@ TEST_F (EditCommandsTest, TransportKeys)
     EXPECT_EQ (host.stops, 2) << "Space stops a recording";
     host.recording = false;
 
-    host.document.cursor = 700;
+    host.document.setCursor (700);
     run (playAll);
     EXPECT_TRUE (host.playing);
     EXPECT_EQ (host.rangeStart, 0);
@@ -192,8 +192,8 @@ TEST_F (EditCommandsTest, WindowsAndOtherSubsystemsAreReachedThroughTheHost)
     run (toggleView);
     EXPECT_EQ (host.currentView, 0);
 
-    host.document.viewStart = 0;
-    host.document.viewEnd = 100000;
+    host.document.setViewStart (0);
+    host.document.setViewEnd (100000);
     run (nudgeClipRight);
     run (clearPanEnvelope);
     const std::vector<std::pair<int, juce::int64>> expected { { (int) nudgeClipRight, 500 }, { (int) clearPanEnvelope, 500 } };
@@ -223,14 +223,14 @@ TEST_F (EditCommandsTest, IdsOutsideTheEditViewRangeAreIgnored)
 //==============================================================================
 TEST_F (EditCommandsTest, CueListRenameAndDelete)
 {
-    host.document.cues = { { 3969000, "Intro" }, { 4000000, "Call" } };
-    host.document.rate = 44100.0;
+    host.document.setCues ({ { 3969000, "Intro" }, { 4000000, "Call" } });
+    host.document.setSampleRate (44100.0);
     EXPECT_EQ (CueListModel::rowName (host.document, 0), "Intro");
     EXPECT_EQ (CueListModel::rowTime (host.document, 0), "1:30.000");
     EXPECT_EQ (CueListModel::rowName (host.document, 2), juce::String());
 
     EXPECT_TRUE (CueListModel::rename (host.document, 1, "  Caller one \t"));
-    EXPECT_EQ (host.document.cues[1].name, "Caller one");
+    EXPECT_EQ (host.document.getCues()[1].name, "Caller one");
     EXPECT_EQ (host.document.getUndoNames(), juce::StringArray ("Rename Cue"));
 
     EXPECT_FALSE (CueListModel::rename (host.document, 1, "   ")) << "blanks only change nothing";
@@ -240,7 +240,7 @@ TEST_F (EditCommandsTest, CueListRenameAndDelete)
 
     EXPECT_TRUE (CueListModel::remove (host.document, 0));
     EXPECT_TRUE (CueListModel::remove (host.document, 0));
-    EXPECT_TRUE (host.document.cues.empty());
+    EXPECT_TRUE (host.document.getCues().empty());
     EXPECT_FALSE (CueListModel::remove (host.document, 0)) << "the last one is gone";
     EXPECT_FALSE (CueListModel::remove (host.document, -1));
     EXPECT_EQ (host.document.getUndoNames(), juce::StringArray ({ "Rename Cue", "Remove Cue", "Remove Cue" }));
@@ -248,17 +248,17 @@ TEST_F (EditCommandsTest, CueListRenameAndDelete)
 
 TEST_F (EditCommandsTest, CueJumpCentresAPositionOutsideTheView)
 {
-    host.document.viewStart = 0;
-    host.document.viewEnd = 10000;
+    host.document.setViewStart (0);
+    host.document.setViewEnd (10000);
     host.playing = true;
 
     CueListModel::goTo (host, 50000);
     EXPECT_FALSE (host.playing);
-    EXPECT_EQ (host.document.cursor, 50000);
-    EXPECT_EQ (host.document.selStart, 50000);
-    EXPECT_EQ (host.document.selEnd, 50000);
-    EXPECT_EQ (host.document.viewStart, 45000);
+    EXPECT_EQ (host.document.getCursor(), 50000);
+    EXPECT_EQ (host.document.getSelectionStart(), 50000);
+    EXPECT_EQ (host.document.getSelectionEnd(), 50000);
+    EXPECT_EQ (host.document.getViewStart(), 45000);
 
     CueListModel::goTo (host, 46000);
-    EXPECT_EQ (host.document.viewStart, 45000) << "inside the view nothing scrolls";
+    EXPECT_EQ (host.document.getViewStart(), 45000) << "inside the view nothing scrolls";
 }

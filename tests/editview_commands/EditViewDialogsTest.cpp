@@ -17,7 +17,7 @@ TEST (Properties, DescribeTheOpenFile)
     EXPECT_EQ (text, "Nothing open.");
 
     loadAudio (doc, 2, 96000, 48000.0, rampSample);
-    doc.cues = { { 10, "a" } };
+    doc.setCues ({ { 10, "a" } });
     EditViewDialogs::propertiesText (doc, title, text);
     EXPECT_EQ (text, "File: (not saved)\n"
                      "Sample rate: 48000 Hz\n"
@@ -26,8 +26,8 @@ TEST (Properties, DescribeTheOpenFile)
                      "Pieces: 1   Cues: 1\n"
                      "Temp folder: " + tempAudioFolder().getFullPathName());
 
-    doc.rate = 22050.5;
-    doc.file = juce::File ("/music/call.wav");
+    doc.setSampleRate (22050.5);
+    doc.setFile (juce::File ("/music/call.wav"));
     EditViewDialogs::propertiesText (doc, title, text);
     EXPECT_TRUE (text.startsWith ("File: /music/call.wav\nSample rate: 22050.5 Hz\n")) << text;
 }
@@ -84,10 +84,10 @@ TEST (CueListPanel, FollowsTheDocumentAndActsOnTheSelectedRow)
     EXPECT_EQ (went, 90 * 44100);
 
     panel.deleteKeyPressed (0);
-    EXPECT_EQ (doc.cues.size(), 1u);
+    EXPECT_EQ (doc.getCues().size(), 1u);
     panel.deleteKeyPressed (0);
     panel.deleteKeyPressed (0);
-    EXPECT_TRUE (doc.cues.empty());
+    EXPECT_TRUE (doc.getCues().empty());
     EXPECT_EQ (panel.getNumRows(), 0);
     EXPECT_EQ (doc.getUndoNames().joinIntoString (","), "Add Cue,Add Cue,Remove Cue,Remove Cue");
 }

@@ -19,11 +19,11 @@ protected:
     void SetUp() override
     {
         loadAudio (host.document, 1, 1000, 44100.0, [] (int, int) { return clipValue; });
-        host.document.selStart = 0;
-        host.document.selEnd = 1000;
+        host.document.setSelectionStart (0);
+        host.document.setSelectionEnd (1000);
         commands.perform (CommandIds::copy);
         loadAudio (host.document, 2, 4000, 44100.0, [] (int, int) { return docValue; });
-        host.document.cursor = 1000;
+        host.document.setCursor (1000);
     }
 
     TestHost host;
@@ -55,7 +55,7 @@ TEST_F (MixPasteTest, TheThreeModes)
     {
         SCOPED_TRACE ("mode " + std::to_string (c.mode) + " at " + std::to_string (c.cursor));
         SetUp();
-        host.document.cursor = c.cursor;
+        host.document.setCursor (c.cursor);
 
         host.setStatus (commands.mixPaste (c.mode, 0.0));
 
@@ -76,8 +76,8 @@ TEST_F (MixPasteTest, TheThreeModes)
 
 TEST_F (MixPasteTest, StartsAtTheSelectionStartWhenThereIsOne)
 {
-    host.document.selStart = 2000;
-    host.document.selEnd = 2500;
+    host.document.setSelectionStart (2000);
+    host.document.setSelectionEnd (2500);
     commands.mixPaste (2, 0.0);
 
     EXPECT_EQ (host.document.getLength(), 4000) << "replace covers the clip's length, not the selection's";
@@ -124,8 +124,8 @@ TEST_F (MixPasteTest, AModeThatIsNotANumberInserts)
 TEST_F (MixPasteTest, AStereoClipGivesItsLeftChannelToAMonoFileAtTheFilesRate)
 {
     loadAudio (host.document, 2, 22050, 22050.0, [] (int c, int) { return c == 0 ? 0.5f : -0.5f; });
-    host.document.selStart = 0;
-    host.document.selEnd = 22050;
+    host.document.setSelectionStart (0);
+    host.document.setSelectionEnd (22050);
     commands.perform (CommandIds::copy);
     loadAudio (host.document, 1, 1000, 44100.0, [] (int, int) { return 0.0f; });
 

@@ -19,20 +19,20 @@ protected:
 
     void setView (juce::int64 start, juce::int64 end)
     {
-        host.document.viewStart = start;
-        host.document.viewEnd = end;
+        host.document.setViewStart (start);
+        host.document.setViewEnd (end);
     }
 
     void place (juce::int64 cursor, juce::int64 start, juce::int64 end)
     {
-        host.document.cursor = cursor;
-        host.document.selStart = start;
-        host.document.selEnd = end;
+        host.document.setCursor (cursor);
+        host.document.setSelectionStart (start);
+        host.document.setSelectionEnd (end);
     }
 
     std::tuple<juce::int64, juce::int64, juce::int64> positions() const
     {
-        return { host.document.cursor, host.document.selStart, host.document.selEnd };
+        return { host.document.getCursor(), host.document.getSelectionStart(), host.document.getSelectionEnd() };
     }
 
     void run (int id) { commands.perform (id); }
@@ -94,19 +94,19 @@ TEST_F (MovesTest, ACursorMovedOutOfViewCentresTheView)
 {
     place (1000, 1000, 1000);
     run (goToEnd);
-    EXPECT_EQ (host.document.viewEnd, 441000) << "the view is kept inside the file";
-    EXPECT_EQ (host.document.viewEnd - host.document.viewStart, 44100);
+    EXPECT_EQ (host.document.getViewEnd(), 441000) << "the view is kept inside the file";
+    EXPECT_EQ (host.document.getViewEnd() - host.document.getViewStart(), 44100);
 
     setView (0, 44100);
     place (40000, 40000, 40000);
     run (cursorPageRight);
-    EXPECT_EQ (host.document.cursor, 84100);
-    EXPECT_EQ (host.document.viewStart, 84100 - 22050);
+    EXPECT_EQ (host.document.getCursor(), 84100);
+    EXPECT_EQ (host.document.getViewStart(), 84100 - 22050);
 
     setView (0, 44100);
     place (1000, 1000, 1000);
     run (cursorRight);
-    EXPECT_EQ (host.document.viewStart, 0) << "inside the view nothing scrolls";
+    EXPECT_EQ (host.document.getViewStart(), 0) << "inside the view nothing scrolls";
 }
 
 TEST_F (MovesTest, CursorMovesStopPlaybackButCursorKeysSkipWhilePlaying)
@@ -115,14 +115,14 @@ TEST_F (MovesTest, CursorMovesStopPlaybackButCursorKeysSkipWhilePlaying)
     host.playing = true;
     run (cursorRight);
     EXPECT_DOUBLE_EQ (host.skipped, 1.0);
-    EXPECT_EQ (host.document.cursor, 5000);
+    EXPECT_EQ (host.document.getCursor(), 5000);
     run (cursorLeft);
     EXPECT_DOUBLE_EQ (host.skipped, 0.0);
     EXPECT_TRUE (host.playing);
 
     run (goToStart);
     EXPECT_FALSE (host.playing);
-    EXPECT_EQ (host.document.cursor, 0);
+    EXPECT_EQ (host.document.getCursor(), 0);
 }
 
 TEST_F (MovesTest, ExtendingKeepsTheCursorAsTheAnchor)
@@ -187,27 +187,27 @@ TEST_F (MovesTest, ScrollAndEdgeZoom)
         SCOPED_TRACE (c.id);
         setView (c.viewStart, c.viewStart + 44100);
         run (c.id);
-        EXPECT_EQ (host.document.viewStart, c.expected);
-        EXPECT_EQ (host.document.viewEnd - host.document.viewStart, 44100);
+        EXPECT_EQ (host.document.getViewStart(), c.expected);
+        EXPECT_EQ (host.document.getViewEnd() - host.document.getViewStart(), 44100);
     }
 
     setView (0, 44100);
     place (0, 20000, 30000);
     run (zoomToRightEdge);
-    EXPECT_EQ (host.document.viewEnd - host.document.viewStart, 11025);
-    EXPECT_LE (host.document.viewStart, 30000);
-    EXPECT_GE (host.document.viewEnd, 30000);
+    EXPECT_EQ (host.document.getViewEnd() - host.document.getViewStart(), 11025);
+    EXPECT_LE (host.document.getViewStart(), 30000);
+    EXPECT_GE (host.document.getViewEnd(), 30000);
 }
 
 TEST_F (MovesTest, VerticalZoomStepsBetweenZeroAndSix)
 {
     for (int i = 0; i < 7; ++i)
         run (zoomInVertically);
-    EXPECT_EQ (host.document.verticalZoom, 6);
+    EXPECT_EQ (host.document.getVerticalZoom(), 6);
 
     for (int i = 0; i < 8; ++i)
         run (zoomOutVertically);
-    EXPECT_EQ (host.document.verticalZoom, 0);
+    EXPECT_EQ (host.document.getVerticalZoom(), 0);
 }
 
 //==============================================================================
@@ -293,6 +293,6 @@ TEST_F (ZeroCrossingTest, ChannelsAreSummedWhateverIsEdited)
     // Left and right cancel everywhere but after 500: only the sum's sign counts.
     loadAudio (host.document, 2, 44100, 44100.0,
                [] (int c, int i) { return i < 500 ? (c == 0 ? 0.5f : -0.5f) : 0.25f; });
-    host.document.editChannels = 1;
+    host.document.setEditChannels (1);
     EXPECT_EQ (SelectionMoves::findZeroCrossing (host.document, 100, 1), 500);
 }

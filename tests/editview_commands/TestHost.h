@@ -82,12 +82,12 @@ public:
     EditPositions getTargetPositions() override { return EditPositions::of (document); }
     void setTargetPositions (const EditPositions& p) override
     {
-        document.cursor = p.cursor;
-        document.selStart = p.selStart;
-        document.selEnd = p.selEnd;
+        document.setCursor (p.cursor);
+        document.setSelectionStart (p.selStart);
+        document.setSelectionEnd (p.selEnd);
     }
     void notifyViewChanged() override           { document.sendChangeMessage(); }
-    void zoomOut() override                     { view.zoomAbout (2.0, (document.viewStart + document.viewEnd) / 2); }
+    void zoomOut() override                     { view.zoomAbout (2.0, (document.getViewStart() + document.getViewEnd()) / 2); }
     void zoomOutFull() override                 { view.zoomOutFull(); }
     void zoomToSelection() override             { ++zoomsToSelection; }
     void playLooped() override                  { playing = looping = true; ++plays; }

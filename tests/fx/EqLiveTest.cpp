@@ -1,66 +1,16 @@
 #include "fx/EqLive.h"
 #include "fx/GraphicEq.h"
 #include "SineBursts.h"
+#include "support/AllocationWatch.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <thread>
 
-// Allocation watch for the audio path: every operator new and every malloc of this test
-// program goes through here, and is counted while a test has switched counting on for its
-// own thread. glibc's allocator does the work.
-extern "C" void* __libc_malloc (size_t);
-extern "C" void* __libc_calloc (size_t, size_t);
-extern "C" void* __libc_realloc (void*, size_t);
-extern "C" void __libc_free (void*);
-
-namespace
-{
-std::atomic<bool> watching { false };
-std::atomic<int> allocations { 0 };
-pthread_t watchedThread;
-
-void noteAllocation()
-{
-    if (watching.load (std::memory_order_relaxed) && pthread_equal (pthread_self(), watchedThread))
-        allocations.fetch_add (1);
-}
-
-/** Counts the allocations that `work` makes on this thread. */
-template <typename Work>
-int allocationsDuring (Work&& work)
-{
-    watchedThread = pthread_self();
-    allocations = 0;
-    watching = true;
-    work();
-    watching = false;
-    return allocations.load();
-}
-} // namespace
-
-extern "C" void* malloc (size_t size)                { noteAllocation(); return __libc_malloc (size); }
-extern "C" void* calloc (size_t count, size_t size)  { noteAllocation(); return __libc_calloc (count, size); }
-extern "C" void* realloc (void* p, size_t size)      { noteAllocation(); return __libc_realloc (p, size); }
-extern "C" void free (void* p)                       { __libc_free (p); }
-
-void* operator new (std::size_t size)
-{
-    noteAllocation();
-    if (void* p = __libc_malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size)              { return operator new (size); }
-void operator delete (void* p) noexcept              { __libc_free (p); }
-void operator delete[] (void* p) noexcept            { __libc_free (p); }
-void operator delete (void* p, std::size_t) noexcept { __libc_free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { __libc_free (p); }
+using wavelot::test::allocationsDuring;
 
 namespace
 {
@@ -86,7 +36,8 @@ void playThrough (EqLive& eq, juce::AudioBuffer<float>& buffer, int blockSize)
 TEST (EqLive, AllocationWatchSeesAllocations)
 {
     EXPECT_GE (allocationsDuring ([] { juce::AudioBuffer<float> b (2, 100); }), 1);
-    EXPECT_GE (allocationsDuring ([] { delete new int (3); }), 1);
+    // Through a volatile pointer, so the compiler cannot leave the pair out.
+    EXPECT_GE (allocationsDuring ([] { int* volatile p = new int (3); delete p; }), 1);
 }
 
 TEST (EqLive, AudioPathNeverAllocates)

@@ -102,7 +102,7 @@ protected:
     {
         app_test::openNow (mc, makeWav (name, 1.0));
         mc.getDocument().deleteRange (100, 200);
-        ASSERT_TRUE (mc.getDocument().modified);
+        ASSERT_TRUE (mc.getDocument().isModified());
     }
 
     juce::var writtenFile() const
@@ -206,8 +206,7 @@ TEST_F (Recovery, TheStoresTheFileOnDiskNamesStayUntilANewerSnapshotReplacesIt)
     const auto gain = [] (juce::AudioBuffer<float>& audio, double) { audio.applyGain (0.5f); return true; };
 
     // An edit that writes new audio, then the snapshot that names it.
-    doc.selStart = 1000;
-    doc.selEnd = 3000;
+    doc.setSelection (1000, 3000);
     ASSERT_TRUE (doc.processSelection (gain, error)) << error;
     juce::StringArray named;
     for (const auto& segment : doc.getLayout()->segments)
@@ -217,8 +216,7 @@ TEST_F (Recovery, TheStoresTheFileOnDiskNamesStayUntilANewerSnapshotReplacesIt)
 
     // Undo, then a new edit: the redo step and its audio go.
     doc.undo();
-    doc.selStart = 5000;
-    doc.selEnd = 6000;
+    doc.setSelection (5000, 6000);
     ASSERT_TRUE (doc.processSelection (gain, error)) << error;
     for (const auto& id : named)
         EXPECT_TRUE (storeChannelFile (tempAudioFolder(), id, 0).existsAsFile()) << "named on disk: " << id;
@@ -406,9 +404,9 @@ TEST_F (Recovery, RecoverBringsTheDocumentsBackAndCleansTheRest)
     float sample = 0.0f;
     mc->getDocument().read (0, 10, 1, &sample);
     EXPECT_EQ (sample, 0.5f);
-    EXPECT_TRUE (mc->getDocument().modified);
-    EXPECT_EQ (mc->getDocument().cues.size(), 1u);
-    EXPECT_EQ (mc->getOpenFiles().documentAt (0)->file, juce::File ("/calls/a.wav"));
+    EXPECT_TRUE (mc->getDocument().isModified());
+    EXPECT_EQ (mc->getDocument().getCues().size(), 1u);
+    EXPECT_EQ (mc->getOpenFiles().documentAt (0)->getFile(), juce::File ("/calls/a.wav"));
     EXPECT_EQ (mc->getTransportPanel().getStatus(), "Recovered - save your work (Ctrl+S)");
 
     EXPECT_TRUE (storeExists (first));

@@ -43,7 +43,7 @@ struct Editor : ::testing::Test
         ASSERT_TRUE (pumpUntil ([&] { return opened; }));
         ASSERT_TRUE (mc.getDocument().isLoaded());
         mc.applyEdit ([&mc] { mc.getDocument().deleteRange (0, 2205); });
-        ASSERT_TRUE (mc.getDocument().modified);
+        ASSERT_TRUE (mc.getDocument().isModified());
     }
 
     static juce::AlertWindow* waitForPrompt()
@@ -89,7 +89,7 @@ TEST_F (Editor, ClosingAChangedFileAsksFirst)
     press (*box, "Cancel");
     pumpUntil ([] { return false; }, 100);
     EXPECT_TRUE (mc.getDocument().isLoaded());
-    EXPECT_TRUE (mc.getDocument().modified);
+    EXPECT_TRUE (mc.getDocument().isModified());
 
     // Save: written in place, then closed.
     mc.closeFileAt (0);
@@ -129,9 +129,9 @@ TEST_F (Editor, CueAtTheVeryEndSurvivesSaveAndReopen)
     bool opened = false;
     mc.openFile (file, [&opened] { opened = true; });
     ASSERT_TRUE (pumpUntil ([&] { return opened; }));
-    ASSERT_EQ (mc.getDocument().cues.size(), 2u);
-    EXPECT_EQ (mc.getDocument().cues[0].position, 1000);
-    EXPECT_EQ (mc.getDocument().cues[1].position, end);
+    ASSERT_EQ (mc.getDocument().getCues().size(), 2u);
+    EXPECT_EQ (mc.getDocument().getCues()[0].position, 1000);
+    EXPECT_EQ (mc.getDocument().getCues()[1].position, end);
     EXPECT_EQ (mc.getDocument().getLength(), end);
 }
 

@@ -35,7 +35,7 @@ struct Files : ::testing::Test
     AudioDocument& addCall (const char* name)
     {
         auto& doc = host.addFile (makeTones (2, length, rate), rate, 16, folder.getChildFile (name), true);
-        doc.cues = { { 0, "Intro" }, { 24000, "Caller" }, { length, "End" } };
+        doc.setCues ({ { 0, "Intro" }, { 24000, "Caller" }, { length, "End" } });
         return doc;
     }
 };
@@ -80,8 +80,8 @@ TEST_F (Files, EveryPresetSavedAsANewFile)
 
         const auto file = folder.getChildFile ("Preset " + juce::String ((int) row) + "." + preset.extension);
         ASSERT_TRUE (file.existsAsFile());
-        EXPECT_EQ (doc.file, file);
-        EXPECT_FALSE (doc.modified);
+        EXPECT_EQ (doc.getFile(), file);
+        EXPECT_FALSE (doc.isModified());
 
         auto reader = readerFor (file);
         ASSERT_NE (reader, nullptr);
@@ -126,19 +126,19 @@ TEST_F (Files, EveryKindSavedInPlaceStaysItsKindWithItsCuesAndTexts)
 
         AudioDocument& doc = host.document;
         ASSERT_TRUE (openFile (doc, file));
-        ASSERT_EQ (doc.sourceBits, preset.bits);
+        ASSERT_EQ (doc.getSourceBits(), preset.bits);
 
         // Edit: cut the first 4800 samples, mark the very end.
         doc.deleteRange (0, 4800);
         doc.addCue (doc.getLength());
-        ASSERT_TRUE (doc.modified);
+        ASSERT_TRUE (doc.isModified());
 
         Outcome outcome;
         flow.save (outcome.saver());
         ASSERT_TRUE (outcome.saved);
         EXPECT_TRUE (ui.optionsRequests.empty()); // nothing was asked
-        EXPECT_FALSE (doc.modified);
-        EXPECT_EQ (doc.file, file);
+        EXPECT_FALSE (doc.isModified());
+        EXPECT_EQ (doc.getFile(), file);
 
         auto reader = readerFor (file);
         ASSERT_NE (reader, nullptr);
@@ -151,7 +151,7 @@ TEST_F (Files, EveryKindSavedInPlaceStaysItsKindWithItsCuesAndTexts)
         ASSERT_TRUE (openFile (reopened, file));
         if (preset.kind == ExportKind::wav)
         {
-            EXPECT_EQ (pairsOf (reopened.cues), (CuePairs { { 1200, "Ad break" }, { length - 4800, "Cue 2" } }));
+            EXPECT_EQ (pairsOf (reopened.getCues()), (CuePairs { { 1200, "Ad break" }, { length - 4800, "Cue 2" } }));
             expectTaggedInfo (file); // the file's own texts were kept
         }
         reopened.clear();
@@ -168,8 +168,8 @@ TEST_F (Files, FlacAtADepthWithoutAPresetIsSavedAsFlac)
 
     auto& doc = host.document;
     ASSERT_TRUE (openFile (doc, file));
-    ASSERT_EQ (doc.sourceBits, 8);
-    doc.modified = true;
+    ASSERT_EQ (doc.getSourceBits(), 8);
+    doc.setModified (true);
 
     Outcome outcome;
     flow.save (outcome.saver());
@@ -188,8 +188,8 @@ TEST_F (Files, FlacAtADepthWithoutAPresetIsSavedAsFlac)
 TEST_F (Files, SaveSelectionAsWritesOnlyTheSelection)
 {
     auto& doc = addCall ("Call.wav");
-    doc.selStart = 12000;
-    doc.selEnd = 36000;
+    doc.setSelectionStart (12000);
+    doc.setSelectionEnd (36000);
 
     Outcome outcome;
     saveAsThrough (flow, ui, chosenInPanel (exportPresets()[2], rate, 2, 24000), folder.getChildFile ("Part.wav"), outcome, true);
@@ -215,8 +215,8 @@ TEST_F (Files, SaveSelectionAsWritesOnlyTheSelection)
     EXPECT_EQ (pairsOf (cuesIn (file)), (CuePairs { { 12000, "Caller" } }));
 
     // The document is still its own file, unsaved.
-    EXPECT_EQ (doc.file.getFileName(), "Call.wav");
-    EXPECT_TRUE (doc.modified);
+    EXPECT_EQ (doc.getFile().getFileName(), "Call.wav");
+    EXPECT_TRUE (doc.isModified());
     EXPECT_EQ (host.statuses[host.statuses.size() - 1].upToFirstOccurrenceOf ("(", false, false), "Saved Part.wav  ");
 }
 

@@ -41,7 +41,8 @@ TEST_F (Chains, NothingToSaveAnswersFalseAtOnce)
     EXPECT_FALSE (outcome.saved);
 
     addFile ("Take.wav", true);
-    host.document.selStart = host.document.selEnd = 100;
+    host.document.setSelectionEnd (100);
+    host.document.setSelectionStart (100);
     flow->saveAs (true, outcome.saver());
     EXPECT_EQ (outcome.calls, 2);
     EXPECT_FALSE (outcome.saved);
@@ -72,7 +73,7 @@ TEST_F (Chains, CloseChangedFileDontSaveGoesOn)
 
     ui.answerPrompt (Answer::dontSave);
     EXPECT_EQ (continued, 1);
-    EXPECT_TRUE (host.document.modified);
+    EXPECT_TRUE (host.document.isModified());
     EXPECT_FALSE (folder.getChildFile ("Take.wav").exists());
 }
 
@@ -83,7 +84,7 @@ TEST_F (Chains, CloseChangedFileCancelEndsTheChain)
     ui.answerPrompt (Answer::cancel);
 
     EXPECT_EQ (continued, 0);
-    EXPECT_TRUE (host.document.modified);
+    EXPECT_TRUE (host.document.isModified());
     EXPECT_FALSE (ui.optionsWaiting());
 }
 
@@ -94,7 +95,7 @@ TEST_F (Chains, CloseChangedFileSaveWritesInPlaceThenGoesOn)
     ui.answerPrompt (Answer::save);
 
     EXPECT_EQ (continued, 1);
-    EXPECT_FALSE (doc.modified);
+    EXPECT_FALSE (doc.isModified());
     EXPECT_TRUE (folder.getChildFile ("Take.wav").existsAsFile());
     EXPECT_TRUE (ui.optionsRequests.empty()); // in place: nothing more was asked
     EXPECT_EQ (host.statuses.getReference (host.statuses.size() - 1).upToFirstOccurrenceOf ("(", false, false),
@@ -105,7 +106,7 @@ TEST_F (Chains, CloseChangedFileSaveWritesInPlaceThenGoesOn)
 TEST_F (Chains, SaveOfAnUntitledRecordingWaitsForSaveAs)
 {
     auto& doc = host.addFile (audio, 44100.0, 16, juce::File(), true);
-    doc.untitledName = "Phone-in 12";
+    doc.setUntitledName ("Phone-in 12");
     flow->askToSaveFile (counter());
     EXPECT_EQ (ui.prompts[0], "Save changes to Phone-in 12 before closing it?");
 
@@ -125,9 +126,9 @@ TEST_F (Chains, SaveOfAnUntitledRecordingWaitsForSaveAs)
 
     ui.chooseFile (folder.getChildFile ("Phone-in 12.wav"));
     EXPECT_EQ (continued, 1);
-    EXPECT_EQ (doc.file, folder.getChildFile ("Phone-in 12.wav"));
-    EXPECT_FALSE (doc.modified);
-    EXPECT_EQ (doc.untitledName, "Phone-in 12"); // saving never renames the untitled name
+    EXPECT_EQ (doc.getFile(), folder.getChildFile ("Phone-in 12.wav"));
+    EXPECT_FALSE (doc.isModified());
+    EXPECT_EQ (doc.getUntitledName(), "Phone-in 12"); // saving never renames the untitled name
 }
 
 TEST_F (Chains, CancelledOptionsOrChooserEndTheChain)
@@ -148,7 +149,7 @@ TEST_F (Chains, CancelledOptionsOrChooserEndTheChain)
     pumpMessages();
     ui.chooseFile (juce::File());
     EXPECT_EQ (continued, 0);
-    EXPECT_TRUE (host.document.modified);
+    EXPECT_TRUE (host.document.isModified());
 
     // The format confirmed in the dialog is remembered even so.
     EXPECT_TRUE (flow->hasLastExportFormat);
@@ -163,7 +164,7 @@ TEST_F (Chains, FailedSaveEndsTheChainAndTellsTheUser)
     ui.answerPrompt (Answer::save);
 
     EXPECT_EQ (continued, 0);
-    EXPECT_TRUE (doc.modified);
+    EXPECT_TRUE (doc.isModified());
     EXPECT_EQ (host.statuses[host.statuses.size() - 1], "Save failed");
     ASSERT_EQ (ui.warnings.size(), 1);
     EXPECT_TRUE (ui.warnings[0].startsWith ("Save failed | Take.wav: Can't write to ")) << ui.warnings[0];
@@ -277,8 +278,8 @@ TEST_F (Chains, QuitSavesEachThenQuits)
     EXPECT_EQ (continued, 1);
     EXPECT_TRUE (folder.getChildFile ("First.wav").existsAsFile());
     EXPECT_TRUE (folder.getChildFile ("Second.wav").existsAsFile());
-    EXPECT_FALSE (host.document.modified);
-    EXPECT_FALSE (host.documentAt (0).modified);
+    EXPECT_FALSE (host.document.isModified());
+    EXPECT_FALSE (host.documentAt (0).isModified());
     (void) first;
 }
 
@@ -396,32 +397,32 @@ TEST_F (Chains, SaveAsAdoptsTheNewFileUnlessConvertedOrASelection)
     mono.label = describeExportFormat (mono, 44100.0, 2);
     saveAsThrough (*flow, ui, mono, folder.getChildFile ("mono.wav"), outcome);
     EXPECT_TRUE (outcome.saved);
-    EXPECT_EQ (doc.file.getFileName(), "Take.mp3");
-    EXPECT_TRUE (doc.modified);
+    EXPECT_EQ (doc.getFile().getFileName(), "Take.mp3");
+    EXPECT_TRUE (doc.isModified());
     EXPECT_TRUE (host.statuses[host.statuses.size() - 1].startsWith ("Saved a converted copy, mono.wav  (WAV 16-bit, 44.1 kHz, mono, "));
     EXPECT_TRUE (host.statuses[host.statuses.size() - 1].endsWith (") - the open file is unchanged"));
 
     // A selection neither.
-    doc.selStart = 100;
-    doc.selEnd = 900;
+    doc.setSelectionStart (100);
+    doc.setSelectionEnd (900);
     saveAsThrough (*flow, ui, exportPresets()[1], folder.getChildFile ("part.wav"), outcome, true);
     EXPECT_TRUE (outcome.saved);
     EXPECT_EQ (ui.optionsRequests.back().title, "Save Selection As");
     EXPECT_EQ (ui.optionsRequests.back().message, "Save the selected audio as:");
     EXPECT_EQ (ui.optionsRequests.back().length, 800);
-    EXPECT_EQ (doc.file.getFileName(), "Take.mp3");
-    EXPECT_TRUE (doc.modified);
+    EXPECT_EQ (doc.getFile().getFileName(), "Take.mp3");
+    EXPECT_TRUE (doc.isModified());
 
     // The whole file at its own rate and channels becomes the document's file.
     saveAsThrough (*flow, ui, exportPresets()[10], folder.getChildFile ("Take.flac"), outcome);
     EXPECT_TRUE (outcome.saved);
-    EXPECT_EQ (doc.file, folder.getChildFile ("Take.flac"));
-    EXPECT_EQ (doc.sourceBits, 24);
-    EXPECT_FALSE (doc.modified);
+    EXPECT_EQ (doc.getFile(), folder.getChildFile ("Take.flac"));
+    EXPECT_EQ (doc.getSourceBits(), 24);
+    EXPECT_FALSE (doc.isModified());
 
     // So the next Save writes there in place, without asking.
     const auto optionsAsked = ui.optionsRequests.size();
-    doc.modified = true;
+    doc.setModified (true);
     flow->save (outcome.saver());
     EXPECT_TRUE (outcome.saved);
     EXPECT_EQ (ui.optionsRequests.size(), optionsAsked);

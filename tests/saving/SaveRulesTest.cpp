@@ -66,13 +66,13 @@ TEST (SaveRules, OfferedNamesAndFolders)
     EXPECT_EQ (defaultSaveName (untitled, false, when), "Recording 2024-03-05 0907.wav");
     EXPECT_EQ (documentDisplayName (untitled), "Untitled");
 
-    untitled.untitledName = "Take 3";
+    untitled.setUntitledName ("Take 3");
     EXPECT_EQ (defaultSaveName (untitled, false, when), "Take 3.wav");
     EXPECT_EQ (defaultSaveName (untitled, true, when), "Take 3 (selection).wav");
     EXPECT_EQ (documentDisplayName (untitled), "Take 3");
 
     AudioDocument opened;
-    opened.file = folder.getChildFile ("Interview.mp3");
+    opened.setFile (folder.getChildFile ("Interview.mp3"));
     EXPECT_EQ (defaultSaveName (opened, true, when), "Interview (selection).wav");
     EXPECT_EQ (documentDisplayName (opened), "Interview.mp3");
     EXPECT_EQ (defaultSaveFolder (opened), folder);

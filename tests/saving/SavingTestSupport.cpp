@@ -65,7 +65,7 @@ bool openFile (AudioDocument& document, const juce::File& file)
         return false;
 
     document.loadStore (store, rate, bits, file, false);
-    document.cues = readWavCues (file, formats());
+    document.setCues (readWavCues (file, formats()));
     return true;
 }
 
@@ -92,7 +92,7 @@ AudioDocument& FakeHost::addFile (const juce::AudioBuffer<float>& audio, double 
 {
     files.addEmpty();
     loadBuffer (document, audio, rate, bits, file);
-    document.modified = modified;
+    document.setModified (modified);
     return document;
 }
 

@@ -69,15 +69,14 @@ int main (int argc, char** argv)
         {
             // New audio in a new store: a gain over a random range.
             const auto from = std::abs (random.nextInt64() % juce::jmax ((juce::int64) 1, length - 4000));
-            doc.selStart = from;
-            doc.selEnd = juce::jmin (length, from + 1000 + random.nextInt (3000));
+            doc.setSelection (from, juce::jmin (length, from + 1000 + random.nextInt (3000)));
             doc.processSelection ([] (juce::AudioBuffer<float>& audio, double)
                                   {
                                       audio.applyGain (0.9f);
                                       return true;
                                   },
                                   error);
-            doc.selStart = doc.selEnd = 0;
+            doc.setSelection (0, 0);
         }
 
         // Too short to edit on: start again with fresh audio.
