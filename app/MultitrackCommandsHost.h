@@ -14,7 +14,7 @@ public:
     /** Fills the session's part of the context (clips, selection, tracks, undo, envelopes). */
     virtual void fillSessionState (CommandContext& context) const = 0;
 
-    /** The Multitrack View's commands (23-38 and its side of 4-6, 16-18). */
+    /** The Multitrack View's own commands, and its side of the shared file and edit commands. */
     virtual void performMultitrackCommand (int commandId) = 0;
 
     virtual void showPluginManager() = 0;
