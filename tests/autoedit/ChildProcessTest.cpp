@@ -1,6 +1,8 @@
 #include "autoedit/ChildProcess.h"
 #include "support/Scratch.h"
 
+#include "support/Programs.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -29,24 +31,6 @@ Run runShell (const juce::String& script, int stopAt = 0, int exitWaitMs = 5000)
     return run;
 }
 
-bool processHasEnded (int pid)
-{
-    if (::kill (pid, 0) != 0)
-        return true;
-    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-    return stat.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('Z');
-}
-
-bool waitUntilEnded (int pid)
-{
-    for (int i = 0; i < 500; ++i)
-    {
-        if (processHasEnded (pid))
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-    return false;
-}
 
 juce::File writeScript (const juce::String& name, const juce::String& text, bool executable = true)
 {
@@ -82,7 +66,7 @@ TEST (RunChildProcess, AFalseAnswerOnTheFirstLineKillsTheGroup)
     ASSERT_GE (run.lines.size(), 1);
     EXPECT_EQ (run.lines.size(), 1);
     EXPECT_TRUE (run.result.output.startsWith (run.lines[0]));
-    EXPECT_TRUE (waitUntilEnded (run.lines[0].getIntValue()));
+    EXPECT_TRUE (wavelot::test::waitUntilProcessEnded (run.lines[0].getIntValue()));
 }
 
 TEST (RunChildProcess, ExitCodesAndDeathBySignal)
@@ -112,7 +96,7 @@ TEST (RunChildProcess, AProgramThatHangsAfterClosingItsOutputIsKilledAndFails)
     ASSERT_EQ (run.lines.size(), 1);
     EXPECT_TRUE (run.result.output.endsWith ("sh was still running 300 ms after closing its output and was stopped"))
         << run.result.output;
-    EXPECT_TRUE (waitUntilEnded (run.lines[0].getIntValue()));
+    EXPECT_TRUE (wavelot::test::waitUntilProcessEnded (run.lines[0].getIntValue()));
 }
 
 TEST (RunChildProcess, WhatTheProgramLeftHoldingItsOutputIsKilledWhenItEnds)
@@ -122,7 +106,7 @@ TEST (RunChildProcess, WhatTheProgramLeftHoldingItsOutputIsKilledWhenItEnds)
     EXPECT_FALSE (run.result.terminated);
     ASSERT_EQ (run.lines.size(), 2);
     EXPECT_EQ (run.lines[1], "done");
-    EXPECT_TRUE (waitUntilEnded (run.lines[0].getIntValue()));
+    EXPECT_TRUE (wavelot::test::waitUntilProcessEnded (run.lines[0].getIntValue()));
 }
 
 TEST (RunChildProcess, TenMegabytesArriveWhole)

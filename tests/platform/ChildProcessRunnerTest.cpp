@@ -2,6 +2,8 @@
 #include "platform/DesktopOpen.h"
 #include "support/Scratch.h"
 
+#include "support/Programs.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -20,25 +22,6 @@ juce::StringArray runToEnd (ChildProcessRunner& runner, const juce::StringArray&
     return lines;
 }
 
-// Gone, or a zombie that nothing has reaped yet: either way it no longer runs.
-bool processHasEnded (int pid)
-{
-    if (::kill (pid, 0) != 0)
-        return true;
-    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-    return stat.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('Z');
-}
-
-bool waitUntilEnded (int pid)
-{
-    for (int i = 0; i < 200; ++i)
-    {
-        if (processHasEnded (pid))
-            return true;
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-    return false;
-}
 } // namespace
 
 TEST (ChildProcessRunner, ArgumentsArrivePassedAsTheyAreEmptyOnesIncluded)
@@ -109,7 +92,7 @@ TEST (ChildProcessRunner, StopKillsTheWholeProcessGroup)
 
     runner.stop();
     EXPECT_EQ (runner.getState(), State::stopped);
-    EXPECT_TRUE (waitUntilEnded (grandchild));
+    EXPECT_TRUE (wavelot::test::waitUntilProcessEnded (grandchild, 2000));
     EXPECT_EQ (runner.readLine (line, 1000), ChildProcessRunner::ReadResult::endOfOutput);
 }
 

@@ -1,5 +1,9 @@
 #include "support/Programs.h"
 
+#include <chrono>
+#include <csignal>
+#include <thread>
+
 namespace wavelot::test
 {
 juce::String runProgram (const juce::StringArray& arguments)
@@ -11,5 +15,24 @@ juce::String runProgram (const juce::StringArray& arguments)
     const auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish (30000);
     return process.getExitCode() == 0 ? output : juce::String();
+}
+
+bool waitUntilProcessEnded (int pid, int timeoutMs)
+{
+    const auto hasEnded = [pid]
+    {
+        if (::kill (pid, 0) != 0)
+            return true;
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        return stat.fromLastOccurrenceOf (")", false, false).trim().startsWithChar ('Z');
+    };
+
+    for (int waited = 0; waited < timeoutMs; waited += 10)
+    {
+        if (hasEnded())
+            return true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return hasEnded();
 }
 } // namespace wavelot::test

@@ -7,4 +7,8 @@ namespace wavelot::test
 /** Runs a program with arguments (no shell) and gives its standard output;
     empty when it could not start or exited with an error. */
 juce::String runProgram (const juce::StringArray& arguments);
+
+/** Waits up to timeoutMs for a process to stop running: gone, or a zombie
+    that nothing has reaped yet. */
+bool waitUntilProcessEnded (int pid, int timeoutMs = 5000);
 } // namespace wavelot::test
