@@ -149,11 +149,7 @@ TEST (ChildProcessRunner, DetachedStartsAndTheDesktopOpenerGetOneArgument)
     // A stand-in xdg-open that records the argument it was given.
     const auto folder = wavelot::test::makeScratchSubfolder ("opener");
     const auto record = folder.getChildFile ("argument.txt");
-    const auto opener = folder.getChildFile ("xdg-open");
-    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + record.getFullPathName() + ".tmp\"\n"
-                                         "mv \"" + record.getFullPathName() + ".tmp\" \"" + record.getFullPathName() + "\"\n",
-                                         false, false, "\n"));
-    ::chmod (opener.getFullPathName().toRawUTF8(), 0755);
+    ASSERT_TRUE (wavelot::test::writeRecordingOpener (folder, record));
     wavelot::test::ScopedEnv path ("PATH", folder.getFullPathName() + ":/usr/bin:/bin");
 
     const juce::String target = "/tmp/a folder/$(touch pwned) `id`.wav";

@@ -5,6 +5,8 @@
 #include "support/MessagePump.h"
 #include "support/Scratch.h"
 
+#include "support/Programs.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -428,11 +430,7 @@ TEST_F (UpdateCheck, DownloadAddressesReachTheDesktopOpenerAsOneArgument)
     // A stand-in xdg-open that records how many arguments it got and the first.
     const auto folder = wavelot::test::makeScratchSubfolder ("opener");
     const auto record = folder.getChildFile ("argument.txt");
-    const auto opener = folder.getChildFile ("xdg-open");
-    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + record.getFullPathName() + ".tmp\"\n"
-                                         "mv \"" + record.getFullPathName() + ".tmp\" \"" + record.getFullPathName() + "\"\n",
-                                         false, false, "\n"));
-    ASSERT_EQ (::chmod (opener.getFullPathName().toRawUTF8(), 0755), 0);
+    ASSERT_TRUE (wavelot::test::writeRecordingOpener (folder, record));
     wavelot::test::ScopedEnv path ("PATH", folder.getFullPathName() + ":/usr/bin:/bin");
     updates::resetEnvironment();
     updates::environment().dialogs = dialogs;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <sys/stat.h>
 #include <thread>
 
 namespace wavelot::test
@@ -34,5 +35,14 @@ bool waitUntilProcessEnded (int pid, int timeoutMs)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
     return hasEnded();
+}
+
+bool writeRecordingOpener (const juce::File& folder, const juce::File& record)
+{
+    const auto opener = folder.getChildFile ("xdg-open");
+    return opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > \"" + record.getFullPathName() + ".tmp\"\n"
+                                   "mv \"" + record.getFullPathName() + ".tmp\" \"" + record.getFullPathName() + "\"\n",
+                                   false, false, "\n")
+        && ::chmod (opener.getFullPathName().toRawUTF8(), 0755) == 0;
 }
 } // namespace wavelot::test
