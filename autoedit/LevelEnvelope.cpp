@@ -1,0 +1,40 @@
+#include "autoedit/LevelEnvelope.h"
+
+#include <cmath>
+
+namespace autoedit
+{
+std::vector<float> levelEnvelope (const Analysis& analysis, double from, double to)
+{
+    std::vector<float> levels;
+    if (! (to > from))
+        return levels;
+
+    const auto window = std::max ((juce::int64) 1, (juce::int64) (analysis.rate * 0.01));
+    const auto channels = std::max (1, analysis.channels);
+    const auto audioLength = analysis.audio != nullptr ? analysis.audio->totalLength : (juce::int64) 0;
+
+    levels.reserve ((size_t) ((to - from) * 100.0) + 2);
+    std::vector<float> samples ((size_t) window);
+
+    for (double t = from; t < to; t += 0.01)
+    {
+        const auto s = analysis.start + (juce::int64) (t * analysis.rate);
+        if (analysis.audio == nullptr || s < 0 || s + window > audioLength)
+        {
+            levels.push_back (0.0f);
+            continue;
+        }
+
+        double sum = 0.0;
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            analysis.audio->read (channel, s, (int) window, samples.data());
+            for (const auto sample : samples)
+                sum += (double) sample * (double) sample;
+        }
+        levels.push_back ((float) std::sqrt (sum / (double) (window * channels)));
+    }
+    return levels;
+}
+} // namespace autoedit
