@@ -16,7 +16,7 @@ namespace
 {
 /** The parts of the editor present in this build; the commands of the
     others stay greyed out until their parts arrive. */
-constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates;
+constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates | Features::micCheck;
 
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
@@ -168,7 +168,7 @@ void MainCommands::showLoudnessStatistics()                                  { r
 void MainCommands::runAutoEdit()                                             { reportUnbuiltHook ("runAutoEdit"); }
 void MainCommands::toggleRecord()                                            { reportUnbuiltHook ("toggleRecord"); }
 void MainCommands::toggleMonitoring()                                        { reportUnbuiltHook ("toggleMonitoring"); }
-void MainCommands::openMicCheck()                                            { reportUnbuiltHook ("openMicCheck"); }
+void MainCommands::openMicCheck()                                            { mc.openMicCheck(); }
 void MainCommands::togglePunchAndRoll()                                      { reportUnbuiltHook ("togglePunchAndRoll"); }
 void MainCommands::setRecordInputPair (std::pair<int, int>)                  { reportUnbuiltHook ("setRecordInputPair"); }
 void MainCommands::newSession()                                              { reportUnbuiltHook ("newSession"); }

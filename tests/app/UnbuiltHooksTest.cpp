@@ -22,7 +22,6 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
         { "runAutoEdit",                 [&] { commands.runAutoEdit(); } },
         { "toggleRecord",                [&] { commands.toggleRecord(); } },
         { "toggleMonitoring",            [&] { commands.toggleMonitoring(); } },
-        { "openMicCheck",                [&] { commands.openMicCheck(); } },
         { "togglePunchAndRoll",          [&] { commands.togglePunchAndRoll(); } },
         { "setRecordInputPair",          [&] { commands.setRecordInputPair ({ 0, 0 }); } },
         { "newSession",                  [&] { commands.newSession(); } },
