@@ -239,9 +239,6 @@ public:
     /** The open Mic Check window, or null. */
     juce::DocumentWindow* getMicCheckWindow() const noexcept { return micCheckWindow.get(); }
 
-    /** Makes sure the device has an input open; false with the reason otherwise. */
-    bool ensureInputOpen (juce::String& error);
-
     /** The status line at start. */
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
 

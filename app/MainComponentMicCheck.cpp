@@ -4,6 +4,7 @@
 
 #include "app/MainCommands.h"
 #include "recording/MicCheckPanel.h"
+#include "recording/RecordInputs.h"
 #include "ui/Palette.h"
 
 namespace
@@ -30,6 +31,10 @@ private:
 };
 
 const char* const micCheckTitle = "Mic Check";
+
+/** The record-input hooks' pairs as the panel takes them, from either form. */
+[[maybe_unused]] InputPair toInputPair (std::pair<int, int> pair)    { return { pair.first, pair.second }; }
+[[maybe_unused]] InputPair toInputPair (InputPair pair)              { return pair; }
 } // namespace
 
 void MainComponent::openMicCheck()
@@ -64,7 +69,8 @@ void MainComponent::showMicCheckWindow (bool granted)
     }
 
     juce::String error;
-    if (! ensureInputOpen (error))
+    auto& devices = playback.getDeviceManager();
+    if (! ::ensureInputOpen (devices, error))
     {
         juce::Logger::writeToLog ("Mic check: " + error);
         showWarning (micCheckTitle, error);
@@ -73,17 +79,27 @@ void MainComponent::showMicCheckWindow (bool granted)
 
     stopTransport();
 
-    // The Edit View's record input; the first armed track's once the
-    // Multitrack View records.
-    const auto chosen = commands->getRecordInputPair();
-    const auto names = commands->getRecordInputNames();
-    const auto pairs = commands->getRecordInputPairs();
+    // The Edit View's record-input choices and its input (the first armed
+    // track's once the Multitrack View records); the device's own choices
+    // while the Edit View keeps none.
+    auto names = commands->getRecordInputNames();
+    std::vector<InputPair> pairs;
+    for (const auto& pair : commands->getRecordInputPairs())
+        pairs.push_back (toInputPair (pair));
+    const auto chosen = toInputPair (commands->getRecordInputPair());
+    if (pairs.empty())
+    {
+        RecordInputs deviceInputs;
+        deviceInputs.refresh (devices.getCurrentAudioDevice());
+        pairs = deviceInputs.getChoices();
+        names = deviceInputs.getNames();
+    }
     int initialIndex = 0;
     for (int i = 0; i < (int) pairs.size(); ++i)
         if (pairs[(size_t) i] == chosen)
             initialIndex = i;
 
-    auto panel = std::make_unique<MicCheckPanel> (playback.getDeviceManager(), names, pairs, initialIndex);
+    auto panel = std::make_unique<MicCheckPanel> (devices, names, pairs, initialIndex);
     juce::WeakReference<MainComponent> weak (this);
     panel->onClose = [weak]
     {
@@ -117,21 +133,4 @@ void MainComponent::closeMicCheck()
         if (auto* owner = weak.get())
             owner->closingMicCheckWindow.reset();
     });
-}
-
-bool MainComponent::ensureInputOpen (juce::String& error)
-{
-    // Until the record inputs arrive: an input is open when the device has
-    // an active input channel; nothing changes the device setup here.
-    auto& devices = playback.getDeviceManager();
-    if (devices.getCurrentDeviceTypeObject() == nullptr)
-    {
-        error = "No audio device";
-        return false;
-    }
-    const auto setup = devices.getAudioDeviceSetup();
-    if (setup.inputDeviceName.isNotEmpty() && ! setup.inputChannels.isZero())
-        return true;
-    error = "No audio input found. Connect one, or pick it in File > Audio Device Settings.";
-    return false;
 }

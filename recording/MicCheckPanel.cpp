@@ -170,7 +170,7 @@ juce::String MicCheckPanel::kiloHertzText (double rate)
 
 //==============================================================================
 MicCheckPanel::MicCheckPanel (juce::AudioDeviceManager& manager, const juce::StringArray& choiceLabels,
-                              std::vector<InputChoice> choicePairs, int initialIndex)
+                              std::vector<InputPair> choicePairs, int initialIndex)
     : deviceManager (manager), inputChoices (std::move (choicePairs))
 {
     viewport.setViewedComponent (&list, false);
@@ -279,8 +279,8 @@ void MicCheckPanel::chooseInput()
     if (inputChoices.empty())
         return;
     const auto index = (size_t) juce::jlimit (0, (int) inputChoices.size() - 1, selector.getSelectedItemIndex());
-    capture.leftChannel.store (inputChoices[index].first);
-    capture.rightChannel.store (inputChoices[index].second);
+    capture.leftChannel.store (inputChoices[index].left);
+    capture.rightChannel.store (inputChoices[index].right);
 }
 
 void MicCheckPanel::showRows (std::vector<MicCheckRow> rows)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recording/MicCheckAnalysis.h"
+#include "recording/RecordInputs.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,10 +28,6 @@ class MicCheckPanel : public juce::Component,
                       private juce::Timer
 {
 public:
-    /** One input choice: the left and right device input channel, right -1
-        for a one-channel choice. */
-    using InputChoice = std::pair<int, int>;
-
     /** The panel's device callback: keeps the peak of the chosen inputs and,
         while capturing, writes them into a lock-free ring that the message
         thread drains. One writer (the audio thread, moving writeIndex) and
@@ -90,7 +87,7 @@ public:
     /** The panel listens through the device manager (which must outlive it)
         and offers the choices, starting with the one at initialIndex. */
     MicCheckPanel (juce::AudioDeviceManager& deviceManager, const juce::StringArray& choiceLabels,
-                   std::vector<InputChoice> choicePairs, int initialIndex);
+                   std::vector<InputPair> choicePairs, int initialIndex);
     ~MicCheckPanel() override;
 
     void paint (juce::Graphics&) override;
@@ -145,7 +142,7 @@ private:
     void tickMeter();
 
     juce::AudioDeviceManager& deviceManager;
-    std::vector<InputChoice> inputChoices;
+    std::vector<InputPair> inputChoices;   // parallel to the selector's items
     Capture capture;
     Meter meter;
     List list;

@@ -1,7 +1,9 @@
-// The Mic Check window of the main component: opened once, refused without
-// the microphone or an input, closed through a later turn of the message
-// loop, and gone before the audio device when the main component goes.
+// The Mic Check window of the main component: opened once with the
+// device's inputs, refused without the microphone or an input, closed
+// through a later turn of the message loop, and gone before the audio device
+// when the main component goes.
 #include "AppFixture.h"
+#include "tests/recording/FakeAudioDevice.h"
 
 #include "app/MainCommands.h"
 #include "recording/MicCheckPanel.h"
@@ -12,77 +14,17 @@ using namespace app_test;
 
 namespace
 {
-/** A device with three inputs that is opened and started but never calls
-    back: enough for the device manager to hold an open input. */
-class QuietDevice : public juce::AudioIODevice
-{
-public:
-    explicit QuietDevice (double rateToUse) : juce::AudioIODevice ("Quiet device", "Quiet"), rate (rateToUse) {}
-
-    juce::StringArray getOutputChannelNames() override       { return { "Out 1", "Out 2" }; }
-    juce::StringArray getInputChannelNames() override        { return { "In 1", "In 2", "In 3" }; }
-    juce::Array<double> getAvailableSampleRates() override   { return { rate }; }
-    juce::Array<int> getAvailableBufferSizes() override      { return { 512 }; }
-    int getDefaultBufferSize() override                      { return 512; }
-    juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double, int) override
-    {
-        inputs = ins;
-        outputs = outs;
-        opened = true;
-        return {};
-    }
-    void close() override                                    { opened = false; }
-    bool isOpen() override                                   { return opened; }
-    void start (juce::AudioIODeviceCallback* callback) override
-    {
-        if (callback != nullptr)
-            callback->audioDeviceAboutToStart (this);
-        playing = true;
-    }
-    void stop() override                                     { playing = false; }
-    bool isPlaying() override                                { return playing; }
-    juce::String getLastError() override                     { return {}; }
-    int getCurrentBufferSizeSamples() override               { return 512; }
-    double getCurrentSampleRate() override                   { return rate; }
-    int getCurrentBitDepth() override                        { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return outputs; }
-    juce::BigInteger getActiveInputChannels() const override { return inputs; }
-    int getOutputLatencyInSamples() override                 { return 0; }
-    int getInputLatencyInSamples() override                  { return 0; }
-
-private:
-    double rate;
-    juce::BigInteger inputs, outputs;
-    bool opened = false, playing = false;
-};
-
-class QuietType : public juce::AudioIODeviceType
-{
-public:
-    explicit QuietType (double rateToUse) : juce::AudioIODeviceType ("Quiet"), rate (rateToUse) {}
-
-    void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool) const override   { return { "Quiet device" }; }
-    int getDefaultDeviceIndex (bool) const override          { return 0; }
-    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
-    bool hasSeparateInputsAndOutputs() const override        { return false; }
-    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override { return new QuietDevice (rate); }
-
-private:
-    double rate;
-};
-
-/** Makes the quiet device the main component's device, with its inputs open. */
-void useQuietDevice (MainComponent& mc, double rate)
+/** Gives the main component a device type whose one device has three
+    inputs; the Mic Check opens them itself. */
+void useFakeDevice (MainComponent& mc, double rate)
 {
     auto& manager = mc.getPlayback().getDeviceManager();
-    manager.addAudioDeviceType (std::make_unique<QuietType> (rate));
-    manager.setCurrentAudioDeviceType ("Quiet", true);
+    manager.addAudioDeviceType (std::make_unique<wavelot::test::FakeDeviceType> (juce::StringArray { "Fake device" },
+                                                                                 juce::StringArray { "Fake device" }, 3));
+    manager.setCurrentAudioDeviceType ("Fake", true);
     auto setup = manager.getAudioDeviceSetup();
-    setup.inputDeviceName = setup.outputDeviceName = "Quiet device";
-    setup.useDefaultInputChannels = false;
-    setup.inputChannels.clear();
-    setup.inputChannels.setRange (0, 3, true);
+    setup.outputDeviceName = "Fake device";
+    setup.sampleRate = rate;
     ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
     ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
 }
@@ -103,7 +45,7 @@ TEST_F (MicCheckWindow, OpensOnceAndIsDeletedOnALaterTurnOfTheLoop)
 {
     wavelot::test::CapturedLog log;
     MainComponent mc (true);
-    useQuietDevice (mc, 48000.0);
+    useFakeDevice (mc, 48000.0);
 
     for (bool closeButton : { false, true })
     {
@@ -116,8 +58,11 @@ TEST_F (MicCheckWindow, OpensOnceAndIsDeletedOnALaterTurnOfTheLoop)
 
         juce::Component::SafePointer<MicCheckPanel> panel (dynamic_cast<MicCheckPanel*> (window->getContentComponent()));
         ASSERT_NE (panel.getComponent(), nullptr);
-        EXPECT_EQ (panel->getDeviceLineText(), "Listening on Quiet device at 48 kHz");
+        EXPECT_EQ (panel->getDeviceLineText(), "Listening on Fake device at 48 kHz");
         EXPECT_EQ (panel->getCapture().starts.load(), 1);   // the running device starts the capture on adding it
+        EXPECT_EQ (panel->getSelector().getNumItems(), 4);   // In 1+2, In 1, In 2, In 3
+        EXPECT_EQ (panel->getSelector().getText(), "In 1+2");
+        EXPECT_GT (mc.getPlayback().getDeviceManager().getCurrentAudioDevice()->getActiveInputChannels().countNumberOfSetBits(), 0);
 
         mc.openMicCheck();
         EXPECT_EQ (mc.getMicCheckWindow(), window);
@@ -140,12 +85,12 @@ TEST_F (MicCheckWindow, DeviceLineShowsTheRate)
     for (auto [rate, text] : { std::pair<double, const char*> { 44100.0, "44.1" }, { 96000.0, "96" } })
     {
         MainComponent mc (true);
-        useQuietDevice (mc, rate);
+        useFakeDevice (mc, rate);
         mc.openMicCheck();
         ASSERT_NE (mc.getMicCheckWindow(), nullptr);
         auto* panel = dynamic_cast<MicCheckPanel*> (mc.getMicCheckWindow()->getContentComponent());
         ASSERT_NE (panel, nullptr);
-        EXPECT_EQ (panel->getDeviceLineText(), juce::String ("Listening on Quiet device at ") + text + " kHz");
+        EXPECT_EQ (panel->getDeviceLineText(), juce::String ("Listening on Fake device at ") + text + " kHz");
     }
 }
 
@@ -153,7 +98,7 @@ TEST_F (MicCheckWindow, RefusedWithoutTheMicrophoneOrAnInput)
 {
     wavelot::test::CapturedLog log;
     MainComponent mc (true);
-    useQuietDevice (mc, 48000.0);
+    useFakeDevice (mc, 48000.0);
     mc.showMicCheckWindow (false);
     EXPECT_EQ (mc.getMicCheckWindow(), nullptr);
     EXPECT_TRUE (log.lines.contains ("Mic check: microphone permission refused"));
@@ -173,7 +118,7 @@ TEST_F (MicCheckWindow, MainComponentDeletesAnOpenWindowBeforeTheDevice)
     juce::Component::SafePointer<juce::Component> panel;
     {
         MainComponent mc (true);
-        useQuietDevice (mc, 48000.0);
+        useFakeDevice (mc, 48000.0);
         mc.openMicCheck();
         ASSERT_NE (mc.getMicCheckWindow(), nullptr);
         panel = mc.getMicCheckWindow()->getContentComponent();
@@ -189,7 +134,7 @@ TEST_F (MicCheckWindow, MainComponentDeletesAnOpenWindowBeforeTheDevice)
 TEST_F (MicCheckWindow, CommandOpensTheWindow)
 {
     MainComponent mc (true);
-    useQuietDevice (mc, 48000.0);
+    useFakeDevice (mc, 48000.0);
     EXPECT_TRUE (mc.getCommands().getDispatcher().perform (CommandIds::micCheck));
     EXPECT_NE (mc.getMicCheckWindow(), nullptr);
 }

@@ -1,6 +1,7 @@
 // The Mic Check panel driven by hand: its capture fed block by block as the
 // audio thread would, its 33 ms tick called directly. Pictures of the panel
 // in both themes.
+#include "FakeAudioDevice.h"
 #include "MicCheckSignals.h"
 
 #include "recording/MicCheckPanel.h"
@@ -17,36 +18,6 @@ using namespace miccheck_test;
 
 namespace
 {
-/** A device that is never opened: it only answers a rate and a name to the
-    capture's audioDeviceAboutToStart. */
-class FakeDevice : public juce::AudioIODevice
-{
-public:
-    explicit FakeDevice (double rateToReport) : juce::AudioIODevice ("Fake", "Fake"), rate (rateToReport) {}
-
-    juce::StringArray getOutputChannelNames() override       { return { "Out 1", "Out 2" }; }
-    juce::StringArray getInputChannelNames() override        { return { "In 1", "In 2", "In 3" }; }
-    juce::Array<double> getAvailableSampleRates() override   { return { rate }; }
-    juce::Array<int> getAvailableBufferSizes() override      { return { 512 }; }
-    int getDefaultBufferSize() override                      { return 512; }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override                                   { return true; }
-    void start (juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override                                { return true; }
-    juce::String getLastError() override                     { return {}; }
-    int getCurrentBufferSizeSamples() override               { return 512; }
-    double getCurrentSampleRate() override                   { return rate; }
-    int getCurrentBitDepth() override                        { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return 3; }
-    juce::BigInteger getActiveInputChannels() const override { return 7; }
-    int getOutputLatencyInSamples() override                 { return 0; }
-    int getInputLatencyInSamples() override                  { return 0; }
-
-    double rate;
-};
-
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 
@@ -54,7 +25,7 @@ struct MicCheckPanelTest : ::testing::Test
 {
     WavelotLook look;
     juce::AudioDeviceManager manager;
-    FakeDevice device { rate };
+    wavelot::test::FakeAudioDevice device;
     std::unique_ptr<MicCheckPanel> panel;
     juce::AudioBuffer<float> output { 2, block };
     std::vector<std::vector<float>> inputs;
@@ -77,7 +48,7 @@ struct MicCheckPanelTest : ::testing::Test
     void makePanel (int initialIndex = 1)
     {
         panel = std::make_unique<MicCheckPanel> (manager, juce::StringArray { "In 1+2", "In 1", "In 2", "In 3" },
-                                                 std::vector<MicCheckPanel::InputChoice> { { 0, 1 }, { 0, -1 }, { 1, -1 }, { 2, -1 } },
+                                                 std::vector<InputPair> { { 0, 1 }, { 0, -1 }, { 1, -1 }, { 2, -1 } },
                                                  initialIndex);
         panel->getCapture().audioDeviceAboutToStart (&device);
     }
@@ -157,7 +128,7 @@ TEST_F (MicCheckPanelTest, IntroductionAndLayout)
 
     // The initial index is limited to the choices.
     panel = std::make_unique<MicCheckPanel> (manager, juce::StringArray { "In 1" },
-                                             std::vector<MicCheckPanel::InputChoice> { { 0, -1 } }, 7);
+                                             std::vector<InputPair> { { 0, -1 } }, 7);
     EXPECT_EQ (panel->getSelector().getSelectedItemIndex(), 0);
 
     int closes = 0;
@@ -291,7 +262,7 @@ TEST_F (MicCheckPanelTest, ChoicesDecideTheCapturedChannelsAndTheirNames)
 {
     // Speech on input 3 only. A one-channel choice gives a mono reading (no
     // Stereo row); a pair of inputs 1 and 3 names the louder one "In 3".
-    struct Case { MicCheckPanel::InputChoice choice; bool stereoRow; const char* advice; };
+    struct Case { InputPair choice; bool stereoRow; const char* advice; };
     const Case cases[] = {
         { { 2, -1 }, false, "" },
         { { 0, 2 }, true, "(In 3)" },
@@ -299,7 +270,7 @@ TEST_F (MicCheckPanelTest, ChoicesDecideTheCapturedChannelsAndTheirNames)
     for (const auto& c : cases)
     {
         panel = std::make_unique<MicCheckPanel> (manager, juce::StringArray { "Choice" },
-                                                 std::vector<MicCheckPanel::InputChoice> { c.choice }, 0);
+                                                 std::vector<InputPair> { c.choice }, 0);
         panel->getCapture().audioDeviceAboutToStart (&device);
         const auto signal = roomThenSpeech (9.0, 2);
         int position = 0;
