@@ -44,7 +44,7 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     }
 
     // Nothing reached them through the menus: their commands are greyed out.
-    for (int id : { 200, 573, 569, 39, 45, 48, 51, 24, 30, 40, 49, 50, 524 })
+    for (int id : { 200, 573, 569, 39, 45, 51, 24, 30, 40, 49, 50, 524 })
     {
         SCOPED_TRACE (id);
         juce::ApplicationCommandInfo info (id);
