@@ -176,15 +176,16 @@ TEST (MicCheckMeasures, MainsHumTieGoesToFiftyHertz)
     // At 48 kHz (bins of 5.86 Hz) the searches around 50 and 60 Hz both
     // reach the bin at 58.6 Hz: a pure 60 Hz hum is still 60 Hz, and a pure
     // 50 Hz hum 50 Hz.
-    for (double hz : { 50.0, 60.0 })
-    {
-        auto room = silence (1, 3.0, rate);
-        addNoise (room, -90.0);
-        addSine (room, rate, hz, -45.0);
-        const auto hum = findMainsHum (powerSpectrum (room.getReadPointer (0), room.getNumSamples()), rate);
-        EXPECT_EQ (hum.frequency, (int) hz);
-        EXPECT_NEAR (20.0 * std::log10 (hum.rms), -45.0, 1.0) << hz;
-    }
+    for (double sampleRate : { 48000.0, 44100.0, 96000.0 })
+        for (double hz : { 50.0, 60.0 })
+        {
+            auto room = silence (1, 3.0, sampleRate);
+            addNoise (room, -90.0);
+            addSine (room, sampleRate, hz, -45.0);
+            const auto hum = findMainsHum (powerSpectrum (room.getReadPointer (0), room.getNumSamples()), sampleRate);
+            EXPECT_EQ (hum.frequency, (int) hz) << sampleRate;
+            EXPECT_NEAR (20.0 * std::log10 (hum.rms), -45.0, 1.0) << hz << " Hz at " << sampleRate;
+        }
 
     std::vector<double> flat (4097, 1.0);
     EXPECT_EQ (findMainsHum (flat, 81920.0).frequency, 0);
