@@ -178,11 +178,9 @@ MicCheckPanel::MicCheckPanel (juce::AudioDeviceManager& manager, const juce::Str
 
     title.setText ("Mic Check", juce::dontSendNotification);
     title.setFont (juce::Font (17.0f, juce::Font::bold));
-    for (auto* label : { &title, &inputCaption, &deviceLine, &message, &verdict })
-        label->setColour (juce::Label::textColourId, Palette::text);
+    verdict.setColour (juce::Label::textColourId, Palette::text);
+    lookAndFeelChanged();
     inputCaption.setText ("Input", juce::dontSendNotification);
-    for (auto* label : { &inputCaption, &deviceLine })
-        label->setColour (juce::Label::textColourId, Palette::textDim);
     message.setJustificationType (juce::Justification::centred);
     message.setFont (juce::Font (15.0f));
     verdict.setFont (juce::Font (15.0f, juce::Font::bold));
@@ -232,6 +230,15 @@ MicCheckPanel::~MicCheckPanel()
 {
     stopTimer();
     deviceManager.removeAudioCallback (&capture);
+}
+
+void MicCheckPanel::lookAndFeelChanged()
+{
+    // The verdict keeps the colour of its rating.
+    for (auto* label : { &title, &message })
+        label->setColour (juce::Label::textColourId, Palette::text);
+    for (auto* label : { &inputCaption, &deviceLine })
+        label->setColour (juce::Label::textColourId, Palette::textDim);
 }
 
 void MicCheckPanel::paint (juce::Graphics& g)

@@ -93,6 +93,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** A theme change re-colours the labels from the palette. */
+    void lookAndFeelChanged() override;
+
     /** The 33 ms tick: the meter, and the phases of a running check. */
     void timerCallback() override;
 

@@ -126,6 +126,18 @@ TEST_F (MicCheckPanelTest, IntroductionAndLayout)
     EXPECT_EQ (panel->getSelector().getBounds(), juce::Rectangle<int> (62, 40, 160, 26));
     EXPECT_EQ (panel->getMeter().getBounds(), juce::Rectangle<int> (18, 76, 524, 46));
 
+    // A theme change re-colours the texts.
+    setPalette (false);
+    panel->sendLookAndFeelChange();
+    const auto snapshot = panel->createComponentSnapshot (panel->getLocalBounds());
+    EXPECT_EQ (snapshot.getPixelAt (3, 300), Palette::window);
+    auto darkest = 1.0f;
+    for (int y = 14; y < 40; ++y)
+        for (int x = 18; x < 120; ++x)
+            darkest = std::min (darkest, snapshot.getPixelAt (x, y).getPerceivedBrightness());
+    EXPECT_LT (darkest, 0.3f);   // the title in dark letters on the light window
+    setPalette (true);
+
     // The initial index is limited to the choices.
     panel = std::make_unique<MicCheckPanel> (manager, juce::StringArray { "In 1" },
                                              std::vector<InputPair> { { 0, -1 } }, 7);
