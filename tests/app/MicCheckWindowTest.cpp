@@ -103,14 +103,17 @@ TEST_F (MicCheckWindow, RefusedWithoutTheMicrophoneOrAnInput)
     EXPECT_EQ (mc.getMicCheckWindow(), nullptr);
     EXPECT_TRUE (log.lines.contains ("Mic check: microphone permission refused"));
 
-    // A device without an input open.
+    // A device type that lists no input device.
     MainComponent bare (true);
+    auto& manager = bare.getPlayback().getDeviceManager();
+    manager.addAudioDeviceType (std::make_unique<wavelot::test::FakeDeviceType> (juce::StringArray(),
+                                                                                 juce::StringArray { "Speakers" }, 0));
+    manager.setCurrentAudioDeviceType ("Fake", true);
     log.lines.clear();
     bare.openMicCheck();
     EXPECT_EQ (bare.getMicCheckWindow(), nullptr);
-    ASSERT_EQ (log.lines.size(), 1);
-    EXPECT_TRUE (log.lines[0].startsWith ("Mic check: ")) << log.lines[0];
-    EXPECT_NE (log.lines[0], "Mic check opened");
+    EXPECT_EQ (log.lines, juce::StringArray ({ "Mic check: No audio input found. Connect one, or pick it in File > Audio "
+                                               "Device Settings." }));
 }
 
 TEST_F (MicCheckWindow, MainComponentDeletesAnOpenWindowBeforeTheDevice)
