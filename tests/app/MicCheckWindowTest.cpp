@@ -4,6 +4,8 @@
 // when the main component goes.
 #include "AppFixture.h"
 #include "tests/recording/FakeAudioDevice.h"
+#include "tests/recording/MicCheckRecordings.h"
+#include "support/Pictures.h"
 
 #include "app/MainCommands.h"
 #include "recording/MicCheckPanel.h"
@@ -140,4 +142,56 @@ TEST_F (MicCheckWindow, CommandOpensTheWindow)
     useFakeDevice (mc, 48000.0);
     EXPECT_TRUE (mc.getCommands().getDispatcher().perform (CommandIds::micCheck));
     EXPECT_NE (mc.getMicCheckWindow(), nullptr);
+}
+
+TEST_F (MicCheckWindow, RunsACheckToTheEndOnASpokenRecording)
+{
+    const auto recordings = wavelot::test::makeScratchSubfolder ("mic-check");
+    ASSERT_TRUE (miccheck_test::makeMicCheckRecordings (recordings));
+    double rate = 0.0;
+    const auto audio = miccheck_test::readWav (recordings.getChildFile ("mic-check.wav"), rate);
+    ASSERT_EQ (rate, 48000.0);
+
+    wavelot::test::CapturedLog log;
+    MainComponent mc (true);
+    useFakeDevice (mc, 48000.0);
+    mc.openMicCheck();
+    ASSERT_NE (mc.getMicCheckWindow(), nullptr);
+    auto* panel = dynamic_cast<MicCheckPanel*> (mc.getMicCheckWindow()->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+    const auto shot = [panel] (const char* name)
+    {
+        return wavelot::test::writePng (panel->createComponentSnapshot (panel->getLocalBounds()),
+                                        wavelot::test::snapshotFolder().getChildFile (name));
+    };
+    EXPECT_TRUE (shot ("mic-check-intro.png").existsAsFile());
+
+    // The recording comes in on inputs 1 and 2, 512 samples a block, as the device would play it.
+    panel->getStartButton().onClick();
+    constexpr int block = 512;
+    float silentOutput[block] {};
+    float* outputs[] = { silentOutput };
+    for (int at = 0, n = 0; at + block <= audio.getNumSamples() && panel->getState() != 3; at += block, ++n)
+    {
+        const float* inputs[] = { audio.getReadPointer (0, at), audio.getReadPointer (1, at) };
+        panel->getCapture().audioDeviceIOCallbackWithContext (inputs, 2, outputs, 1, block, {});
+        if (n % 16 == 15)
+            panel->timerCallback();
+    }
+    panel->timerCallback();
+    panel->getDoneButton().onClick();
+    ASSERT_EQ (panel->getState(), 3);
+    EXPECT_TRUE (shot ("mic-check-result.png").existsAsFile());
+
+    EXPECT_EQ (panel->getVerdictText(), "Fix the red ones before you record.");
+    bool hum = false;
+    for (const auto& row : panel->getList().rows)
+        hum = hum || (row.name == "Hum" && row.text.startsWith ("Mains hum at 50 Hz ("));
+    EXPECT_TRUE (hum);
+    EXPECT_TRUE (log.lines.contains ("Mic check opened"));
+    bool verdictLine = false;
+    for (const auto& line : log.lines)
+        verdictLine = verdictLine || (line.startsWith ("Mic check: Fix the red ones before you record. peak ")
+                                      && line.contains (" dB, hum -4") && line.endsWith (" clips"));
+    EXPECT_TRUE (verdictLine) << log.lines.joinIntoString ("\n");
 }

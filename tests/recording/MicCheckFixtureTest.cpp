@@ -1,7 +1,7 @@
-// The Mic Check on a recording made at test time: espeak-ng reading the
-// line, after 3.5 s of pink room noise, with a 50 Hz hum through the whole
-// file, at 48 kHz stereo; and a copy made 12 dB louder, so that it clips.
+// The Mic Check on recordings made at test time (MicCheckRecordings.h): a
+// voice over room noise and a 50 Hz hum, and a clipped copy.
 #include "FakeAudioDevice.h"
+#include "MicCheckRecordings.h"
 
 #include "recording/MicCheckPanel.h"
 #include "ui/Palette.h"
@@ -9,42 +9,14 @@
 #include "support/Scratch.h"
 #include "support/TestDisplay.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <gtest/gtest.h>
 
 #include <regex>
 
+using namespace miccheck_test;
+
 namespace
 {
-/** Runs a program (no shell); true when it ran and exited with 0. */
-bool run (const juce::StringArray& arguments)
-{
-    juce::ChildProcess process;
-    if (! process.start (arguments, juce::ChildProcess::wantStdErr))
-    {
-        ADD_FAILURE() << "could not start " << arguments[0];
-        return false;
-    }
-    const auto output = process.readAllProcessOutput();
-    const bool ok = process.waitForProcessToFinish (60000) && process.getExitCode() == 0;
-    if (! ok)
-        ADD_FAILURE() << arguments.joinIntoString (" ") << ": " << output;
-    return ok;
-}
-
-juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr)
-        return {};
-    rate = reader->sampleRate;
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    return buffer;
-}
-
 juce::AudioBuffer<float> range (const juce::AudioBuffer<float>& source, int from, int to)
 {
     juce::AudioBuffer<float> out (source.getNumChannels(), to - from);
@@ -68,23 +40,9 @@ struct MicCheckFixture : ::testing::Test
     static void SetUpTestSuite()
     {
         folder = wavelot::test::makeScratchSubfolder ("mic-check");
-        const auto path = [] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
         plain = folder.getChildFile ("mic-check.wav");
         clipped = folder.getChildFile ("mic-check-clipped.wav");
-
-        const auto line = micCheckReadingLine().unquoted();
-        ASSERT_TRUE (run ({ "espeak-ng", "-w", path ("speech.wav"), line }));
-        ASSERT_TRUE (run ({ "sox", path ("speech.wav"), "-r", "48000", "-c", "2", path ("speech48.wav"), "gain", "-3" }));
-        ASSERT_TRUE (run ({ "sox", "-n", "-r", "48000", "-c", "2", path ("room.wav"), "synth", "3.5", "pinknoise", "vol", "0.003" }));
-        ASSERT_TRUE (run ({ "sox", path ("room.wav"), path ("speech48.wav"), path ("voice.wav") }));
-        double rate = 0.0;
-        const auto length = readWav (folder.getChildFile ("voice.wav"), rate).getNumSamples();
-        ASSERT_GT (length, 48000 * 8);
-        // A sine at -45 dBFS RMS: amplitude 10^(-45/20) x sqrt(2).
-        ASSERT_TRUE (run ({ "sox", "-n", "-r", "48000", "-c", "2", path ("hum.wav"), "synth", juce::String (length) + "s",
-                            "sine", "50", "vol", "0.00795" }));
-        ASSERT_TRUE (run ({ "sox", "-m", "-v", "1", path ("voice.wav"), "-v", "1", path ("hum.wav"), plain.getFullPathName() }));
-        ASSERT_TRUE (run ({ "sox", plain.getFullPathName(), clipped.getFullPathName(), "gain", "12" }));
+        ASSERT_TRUE (makeMicCheckRecordings (folder));
     }
 };
 } // namespace

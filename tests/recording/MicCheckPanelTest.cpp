@@ -377,7 +377,7 @@ TEST_F (MicCheckPanelTest, PicturesInBothThemes)
         makePanel();
         const auto suffix = dark ? juce::String() : juce::String ("-light");
         auto intro = panel->createComponentSnapshot (panel->getLocalBounds());
-        EXPECT_TRUE (wavelot::test::writePng (intro, wavelot::test::snapshotFolder().getChildFile ("mic-check-intro" + suffix + ".png"))
+        EXPECT_TRUE (wavelot::test::writePng (intro, wavelot::test::snapshotFolder().getChildFile ("mic-check-panel-intro" + suffix + ".png"))
                          .existsAsFile());
         EXPECT_EQ (intro.getPixelAt (3, 300), Palette::window);
 
@@ -388,7 +388,7 @@ TEST_F (MicCheckPanelTest, PicturesInBothThemes)
         panel->getDoneButton().onClick();
         ASSERT_EQ (panel->getState(), 3);
         auto result = panel->createComponentSnapshot (panel->getLocalBounds());
-        EXPECT_TRUE (wavelot::test::writePng (result, wavelot::test::snapshotFolder().getChildFile ("mic-check-result" + suffix + ".png"))
+        EXPECT_TRUE (wavelot::test::writePng (result, wavelot::test::snapshotFolder().getChildFile ("mic-check-panel-result" + suffix + ".png"))
                          .existsAsFile());
         // The first row's rating dot, at the top left of the list under the verdict line.
         const auto& first = panel->getList().rows.front();
