@@ -165,14 +165,22 @@ void BM_ListeningRun (benchmark::State& state)
         autoedit::measureLevels (analysis);
         const auto levelsMs = juce::Time::getMillisecondCounterHiRes() - levelsStart;
 
+        // "Telling the presenter from the caller" comes twice: the phone
+        // turns before the worker, the word tilts after it.
         std::map<juce::String, double> ms;
+        bool workerSeen = false;
         for (size_t i = 0; i + 1 < stages.size(); ++i)
         {
             auto name = stages[i].stage;
             if (name == "Loading the speech models" || name == "Listening to the call" || name == "Timing the words")
+            {
                 name = "worker";
-            else if (name == "Telling the presenter from the caller" && i > 0)
+                workerSeen = true;
+            }
+            else if (name == "Telling the presenter from the caller" && workerSeen)
+            {
                 name = "word tilts";
+            }
             ms[name] += stages[i + 1].startedMs - stages[i].startedMs;
         }
         ms["worker"] -= levelsMs;

@@ -43,10 +43,12 @@ struct ListeningRun
     std::vector<Report> reports;
     std::function<bool (const Report&)> answer;
 
+    double sampleRate = rate;
+
     ListeningRun& over (const juce::AudioBuffer<float>& buffer, juce::int64 start = 0, juce::int64 length = -1)
     {
         const auto layout = autoedit::test::layoutOf (buffer);
-        ok = autoedit::runAnalysis (layout, buffer.getNumChannels(), rate, start, length < 0 ? buffer.getNumSamples() : length,
+        ok = autoedit::runAnalysis (layout, buffer.getNumChannels(), sampleRate, start, length < 0 ? buffer.getNumSamples() : length,
                                     analysis, error, [this] (float f, const juce::String& s) {
                                         reports.push_back ({ f, s });
                                         return answer == nullptr || answer (reports.back());
@@ -432,5 +434,25 @@ TEST (AnalysisRun, AnEmptyWordListIsASuccess)
     EXPECT_TRUE (run.analysis.words.empty());
     EXPECT_FLOAT_EQ (run.analysis.speechDb, -20.0f);
     EXPECT_FLOAT_EQ (run.analysis.quietDb, std::max (-40.0f, run.analysis.roomDb + 6.0f));
+}
+} // namespace
+
+namespace
+{
+TEST (AnalysisRun, BelowSixteenKilohertzNoTurnsAndNoTiltsButWords)
+{
+    ListeningSetup setup (WorkerKind::real, false, false);
+    setup.useScenario (scenarioWords);
+    ListeningRun run;
+    run.sampleRate = 11025.0;
+    // Wide band then telephone band: told apart at 44.1 kHz, never at 11.025 kHz.
+    run.over (autoedit::test::phoneNoise (11025.0, 1, { { 3.0, true }, { 3.0, false } }));
+    ASSERT_TRUE (run.ok) << run.error;
+    EXPECT_TRUE (run.analysis.turns.empty());
+    EXPECT_EQ (run.analysis.channels, 1);
+    EXPECT_EQ (run.analysis.level.size(), 600u);
+    ASSERT_EQ (run.analysis.words.size(), 4u);
+    for (const auto& word : run.analysis.words)
+        EXPECT_EQ (word.tiltDb, -100.0f) << word.text;
 }
 } // namespace
