@@ -1,0 +1,221 @@
+#include "autoedit/PersonalInfo.h"
+
+#include "autoedit/Vocabulary.h"
+
+#include <algorithm>
+#include <locale>
+#include <regex>
+#include <string>
+
+namespace autoedit
+{
+namespace
+{
+    bool isAsciiDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
+
+    bool allAsciiDigits (const juce::String& s)
+    {
+        if (s.isEmpty())
+            return false;
+        for (auto p = s.getCharPointer(); ! p.isEmpty(); ++p)
+            if (! isAsciiDigit (*p))
+                return false;
+        return true;
+    }
+
+    /** A run of years (1984 2019) reads like digits but is no phone number. */
+    bool areAllYears (const std::vector<juce::String>& groups)
+    {
+        if (groups.size() <= 1)
+            return false;
+        for (auto& g : groups)
+            if (g.length() != 4 || g.getIntValue() < 1900 || g.getIntValue() > 2099)
+                return false;
+        return true;
+    }
+
+    void findPhoneNumbers (const std::vector<Word>& words, std::vector<PersonalSpan>& spans)
+    {
+        const auto n = words.size();
+        std::vector<juce::String> digitsOf (n);
+        for (size_t k = 0; k < n; ++k)
+            digitsOf[k] = numberWordDigits (words[k]);
+
+        size_t i = 0;
+        while (i < n)
+        {
+            if (digitsOf[i].isEmpty() && words[i].norm != "double" && words[i].norm != "triple")
+            {
+                ++i;
+                continue;
+            }
+
+            juce::String digits;
+            std::vector<juce::String> groups;
+            int repeat = 1, connectors = 0;
+            size_t last = i;
+
+            for (size_t j = i; j < n; ++j)
+            {
+                auto d = digitsOf[j];
+                const auto& norm = words[j].norm;
+                if (d.isNotEmpty())
+                {
+                    if (connectors > 0 && (d.length() > 2 || groups.back().length() > 2))
+                        break;
+                    if (repeat > 1 && d.length() == 1)
+                        d = juce::String::repeatedString (d, repeat);
+                    digits << d;
+                    groups.push_back (d);
+                    repeat = 1;
+                    connectors = 0;
+                    last = j;
+                }
+                else if (norm == "double" || norm == "triple")
+                {
+                    repeat = norm == "double" ? 2 : 3;
+                    connectors = 0;
+                    last = j;
+                }
+                else if (phoneFillerWords().count (norm) > 0 && connectors < 3 && digits.isNotEmpty())
+                {
+                    ++connectors;
+                }
+                else
+                {
+                    break;
+                }
+            }
+
+            if (digits.length() >= 8 && ! areAllYears (groups))
+                spans.push_back ({ i, last, "Phone number" });
+            i = last + 1;
+        }
+    }
+
+    /** The patterns compiled once, under the classic locale, so the
+        process's character classification changes nothing. */
+    const std::vector<std::regex>& compiledPatterns()
+    {
+        static const std::vector<std::regex> compiled = []
+        {
+            std::vector<std::regex> list;
+            for (auto& p : personalInfoPatterns())
+            {
+                std::regex re;
+                re.imbue (std::locale::classic());
+                re.assign (p.expression, std::regex::ECMAScript);
+                list.push_back (std::move (re));
+            }
+            return list;
+        }();
+        return compiled;
+    }
+
+    void findPatterns (const std::vector<Word>& words, std::vector<PersonalSpan>& spans)
+    {
+        if (words.empty())
+            return;
+
+        std::string text;
+        std::vector<size_t> offsets;
+        offsets.reserve (words.size());
+        for (auto& w : words)
+        {
+            offsets.push_back (text.size());
+            text += w.text.trim().toStdString();
+            text += ' ';
+        }
+
+        const auto& patterns = personalInfoPatterns();
+        const auto& compiled = compiledPatterns();
+        for (size_t p = 0; p < compiled.size(); ++p)
+        {
+            for (std::sregex_iterator it (text.begin(), text.end(), compiled[p]), end; it != end; ++it)
+            {
+                const auto s = (size_t) it->position (0);
+                const auto e = s + (size_t) it->length (0);
+                const auto first = (size_t) (std::upper_bound (offsets.begin(), offsets.end(), s) - offsets.begin()) - 1;
+                const auto lastAt = std::lower_bound (offsets.begin(), offsets.end(), e);
+                const auto last = lastAt == offsets.begin() ? first : (size_t) (lastAt - offsets.begin()) - 1;
+
+                const bool taken = std::any_of (spans.begin(), spans.end(), [&] (const PersonalSpan& span)
+                                                { return span.firstWord <= last && span.lastWord >= first; });
+                if (! taken)
+                    spans.push_back ({ first, std::max (first, last), patterns[p].label });
+            }
+        }
+    }
+} // namespace
+
+const std::map<juce::String, juce::String>& numberWords()
+{
+    static const std::map<juce::String, juce::String> map = []
+    {
+        std::map<juce::String, juce::String> m;
+        for (auto* w : { "zero", "oh", "nought", "o" })
+            m[w] = "0";
+        const char* units[] = { "one", "two", "three", "four", "five", "six", "seven", "eight", "nine" };
+        for (int k = 0; k < 9; ++k)
+            m[units[k]] = juce::String (k + 1);
+        const char* teens[] = { "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
+                                "fifteen", "sixteen", "seventeen", "eighteen", "nineteen" };
+        for (int k = 0; k < 10; ++k)
+            m[teens[k]] = juce::String (10 + k);
+        const char* tens[] = { "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty", "ninety" };
+        for (int k = 0; k < 8; ++k)
+            m[tens[k]] = juce::String (20 + 10 * k);
+        m["hundred"] = "00";
+        return m;
+    }();
+    return map;
+}
+
+const std::vector<PersonalInfoPattern>& personalInfoPatterns()
+{
+    static const std::vector<PersonalInfoPattern> patterns {
+        { "Postcode", R"(\b[A-Z]{1,2}[0-9][A-Z0-9]?\s*[0-9][ABD-HJLNP-UW-Z]{2}\b)" },
+        { "Eircode",
+          R"(\b(?:[AC-FHKNPRTV-Y][0-9]{2}|D6W)\s*(?=[0-9AC-FHKNPRTV-Y]*[0-9])(?=[0-9AC-FHKNPRTV-Y]*[A-Z])[0-9AC-FHKNPRTV-Y]{4}\b)" },
+        { "Address",
+          R"(\b(?:[0-9]{1,5}|(?:[Tt]wenty|[Tt]hirty|[Ff]orty|[Ff]ifty|[Ss]ixty|[Ss]eventy|[Ee]ighty|[Nn]inety)(?:[- ](?:[Oo]ne|[Tt]wo|[Tt]hree|[Ff]our|[Ff]ive|[Ss]ix|[Ss]even|[Ee]ight|[Nn]ine))?|[Tt]en|[Ee]leven|[Tt]welve|[Tt]hirteen|[Ff]ourteen|[Ff]ifteen|[Ss]ixteen|[Ss]eventeen|[Ee]ighteen|[Nn]ineteen|[Oo]ne|[Tt]wo|[Tt]hree|[Ff]our|[Ff]ive|[Ss]ix|[Ss]even|[Ee]ight|[Nn]ine)\s+(?:[A-Z][a-z]+(?:\s+|-)){1,3}(?:Street|Road|Avenue|Lane|Close|Drive|Way|Court|Crescent|Place|Park|Square|Terrace|Walk|Mews|Gardens?|Boulevard|Grove|St|Rd|Ave)\b)" },
+    };
+    return patterns;
+}
+
+bool looksLikeAmount (const juce::String& text)
+{
+    const auto t = text.trim().trimCharactersAtEnd (",.?!;:");
+    if (t.containsAnyOf (juce::CharPointer_UTF8 ("\xc2\xa3$\xe2\x82\xac%")))
+        return true;
+    for (int p = 1; p + 1 < t.length(); ++p)
+    {
+        const auto c = t[p];
+        if ((c == ',' || c == '.' || c == ':') && isAsciiDigit (t[p - 1]) && isAsciiDigit (t[p + 1]))
+            return true;
+    }
+    return false;
+}
+
+juce::String numberWordDigits (const Word& word)
+{
+    if (looksLikeAmount (word.text))
+        return {};
+    const auto key = word.norm.removeCharacters ("-");
+    const auto& map = numberWords();
+    const auto found = map.find (key);
+    if (found != map.end())
+        return found->second;
+    return allAsciiDigits (key) ? key : juce::String();
+}
+
+std::vector<PersonalSpan> findPersonalInfo (const std::vector<Word>& words)
+{
+    std::vector<PersonalSpan> spans;
+    findPhoneNumbers (words, spans);
+    findPatterns (words, spans);
+    std::stable_sort (spans.begin(), spans.end(),
+                      [] (const PersonalSpan& a, const PersonalSpan& b) { return a.firstWord < b.firstWord; });
+    return spans;
+}
+} // namespace autoedit
