@@ -50,8 +50,8 @@ SilenceMap::SilenceMap (const Analysis& a)
         }
         const int from = k;
         bool touchesWord = false;
-        while (k < frames && ! silent[(size_t) k])
-            touchesWord = touchesWord || inWord[(size_t) k++];
+        for (; k < frames && ! silent[(size_t) k]; ++k)
+            touchesWord = touchesWord || inWord[(size_t) k];
         if (k - from <= 6 && from >= 1 && k < frames && ! touchesWord)
             for (int j = from; j < k; ++j)
                 silent[(size_t) j] = true;
