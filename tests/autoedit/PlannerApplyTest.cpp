@@ -23,12 +23,12 @@ struct Spoken
 const Spoken script[] = { { "Morning", 0.5, 1.0 }, { "folks", 1.2, 1.7 },   { "today", 2.6, 3.1 },
                           { "fucking", 5.0, 5.5 }, { "great", 5.7, 6.2 },   { "weather", 6.4, 6.9 } };
 
-/** 7.5 s of audio: a second of other material before the selection, then
+/** 8.2 s of audio: a second of other material before the selection, then
     words as 300 Hz tones at 0.5, a breath at 0.03 between 2.0 and 2.3 s,
     and silence elsewhere, among it a 1.9 s pause. */
 juce::AudioBuffer<float> makeCall()
 {
-    juce::AudioBuffer<float> audio (1, (int) (7.5 * rate));
+    juce::AudioBuffer<float> audio (1, (int) (8.2 * rate));
     audio.clear();
     auto* x = audio.getWritePointer (0);
     const auto tone = [&] (double from, double to, float amplitude, double frequency)
