@@ -3,6 +3,7 @@
 #include "autoedit/Vocabulary.h"
 
 #include <algorithm>
+#include <cstring>
 #include <locale>
 #include <regex>
 #include <string>
@@ -112,6 +113,75 @@ namespace
         return compiled;
     }
 
+    bool isWordByte (char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    }
+
+    bool isUpper (char c) { return c >= 'A' && c <= 'Z'; }
+    bool isDigit (char c) { return c >= '0' && c <= '9'; }
+
+    bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+    /** The positions where a match of the pattern may start: every match
+        starts at a word boundary, the codes with a capital and a digit close
+        behind it, an address with a digit or the first letter of a number
+        word, and an address only runs over letters, digits, hyphens and
+        blanks up to a street word. */
+    std::vector<size_t> possibleStarts (const std::string& text, size_t pattern)
+    {
+        std::vector<size_t> starts;
+        const auto n = text.size();
+        const auto at = [&] (size_t i) { return i < n ? text[i] : '\0'; };
+
+        std::vector<size_t> streetWords;
+        if (pattern == 2)
+        {
+            static const char* words[] = { "Street", "Road", "Avenue", "Lane", "Close", "Drive", "Way", "Court",
+                                           "Crescent", "Place", "Park", "Square", "Terrace", "Walk", "Mews",
+                                           "Garden", "Boulevard", "Grove", "St", "Rd", "Ave" };
+            for (size_t i = 0; i < n; ++i)
+                if (isUpper (text[i]))
+                    for (auto* w : words)
+                        if (text.compare (i, std::strlen (w), w) == 0)
+                        {
+                            streetWords.push_back (i);
+                            break;
+                        }
+        }
+
+        size_t nextStreet = 0, barrier = 0;
+        for (size_t q = 0; q < n; ++q)
+        {
+            const auto c = text[q];
+            if (q > 0 && isWordByte (text[q - 1]))
+                continue;
+            if (pattern == 0)
+            {
+                if (isUpper (c) && (isDigit (at (q + 1)) || isDigit (at (q + 2))))
+                    starts.push_back (q);
+                continue;
+            }
+            if (pattern == 1)
+            {
+                if (isUpper (c) && isDigit (at (q + 1)))
+                    starts.push_back (q);
+                continue;
+            }
+            if (! (isDigit (c) || juce::String ("TtFfSsEeNnOo").containsChar ((juce::juce_wchar) (unsigned char) c)))
+                continue;
+            while (nextStreet < streetWords.size() && streetWords[nextStreet] <= q)
+                ++nextStreet;
+            if (barrier < q)
+                barrier = q;
+            while (barrier < n && (isWordByte (text[barrier]) || text[barrier] == '-' || isSpace (text[barrier])))
+                ++barrier;
+            if (nextStreet < streetWords.size() && streetWords[nextStreet] < barrier)
+                starts.push_back (q);
+        }
+        return starts;
+    }
+
     void findPatterns (const std::vector<Word>& words, std::vector<PersonalSpan>& spans)
     {
         if (words.empty())
@@ -128,13 +198,12 @@ namespace
         }
 
         const auto& patterns = personalInfoPatterns();
-        const auto& compiled = compiledPatterns();
-        for (size_t p = 0; p < compiled.size(); ++p)
+        for (size_t p = 0; p < patterns.size(); ++p)
         {
-            for (std::sregex_iterator it (text.begin(), text.end(), compiled[p]), end; it != end; ++it)
+            for (auto& match : patternMatches (text, p, false))
             {
-                const auto s = (size_t) it->position (0);
-                const auto e = s + (size_t) it->length (0);
+                const auto s = match.first;
+                const auto e = match.second;
                 const auto first = (size_t) (std::upper_bound (offsets.begin(), offsets.end(), s) - offsets.begin()) - 1;
                 const auto lastAt = std::lower_bound (offsets.begin(), offsets.end(), e);
                 const auto last = lastAt == offsets.begin() ? first : (size_t) (lastAt - offsets.begin()) - 1;
@@ -181,6 +250,42 @@ const std::vector<PersonalInfoPattern>& personalInfoPatterns()
           R"(\b(?:[0-9]{1,5}|(?:[Tt]wenty|[Tt]hirty|[Ff]orty|[Ff]ifty|[Ss]ixty|[Ss]eventy|[Ee]ighty|[Nn]inety)(?:[- ](?:[Oo]ne|[Tt]wo|[Tt]hree|[Ff]our|[Ff]ive|[Ss]ix|[Ss]even|[Ee]ight|[Nn]ine))?|[Tt]en|[Ee]leven|[Tt]welve|[Tt]hirteen|[Ff]ourteen|[Ff]ifteen|[Ss]ixteen|[Ss]eventeen|[Ee]ighteen|[Nn]ineteen|[Oo]ne|[Tt]wo|[Tt]hree|[Ff]our|[Ff]ive|[Ss]ix|[Ss]even|[Ee]ight|[Nn]ine)\s+(?:[A-Z][a-z]+(?:\s+|-)){1,3}(?:Street|Road|Avenue|Lane|Close|Drive|Way|Court|Crescent|Place|Park|Square|Terrace|Walk|Mews|Gardens?|Boulevard|Grove|St|Rd|Ave)\b)" },
     };
     return patterns;
+}
+
+std::vector<std::pair<size_t, size_t>> patternMatches (const std::string& text, size_t pattern, bool plainScan)
+{
+    std::vector<std::pair<size_t, size_t>> found;
+    const auto& compiled = compiledPatterns();
+    if (pattern >= compiled.size())
+        return found;
+    const auto& re = compiled[pattern];
+
+    if (plainScan)
+    {
+        for (std::sregex_iterator it (text.begin(), text.end(), re), end; it != end; ++it)
+            found.emplace_back ((size_t) it->position (0), (size_t) (it->position (0) + it->length (0)));
+        return found;
+    }
+
+    // The leftmost match starts at the first possible start where the
+    // expression matches; the next search begins where a match ends.
+    size_t from = 0;
+    for (auto q : possibleStarts (text, pattern))
+    {
+        if (q < from)
+            continue;
+        auto flags = std::regex_constants::match_continuous;
+        if (q > 0)
+            flags |= std::regex_constants::match_prev_avail;
+        std::smatch m;
+        if (std::regex_search (text.cbegin() + (std::ptrdiff_t) q, text.cend(), m, re, flags))
+        {
+            const auto e = q + (size_t) m.length (0);
+            found.emplace_back (q, e);
+            from = e > q ? e : q + 1;
+        }
+    }
+    return found;
 }
 
 bool looksLikeAmount (const juce::String& text)

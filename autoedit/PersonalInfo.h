@@ -3,6 +3,8 @@
 #include "autoedit/Analysis.h"
 
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace autoedit
@@ -37,6 +39,13 @@ bool looksLikeAmount (const juce::String& text);
 /** The digits a word stands for: a number word's, or the word itself when it
     is all digits; empty for amounts and other words. */
 juce::String numberWordDigits (const Word& word);
+
+/** The matches, as byte ranges, of personalInfoPatterns()[pattern] in a
+    UTF-8 text, left to right as regular-expression iteration finds them.
+    Unless plainScan is set, the expression is only tried where a match can
+    start (a capital before a digit for the codes, a number before a street
+    word for addresses), which finds the same matches far sooner. */
+std::vector<std::pair<size_t, size_t>> patternMatches (const std::string& text, size_t pattern, bool plainScan);
 
 /** Phone numbers read out as digits or number words, then postcodes,
     Eircodes and street addresses found by the patterns in the words' texts;

@@ -156,3 +156,24 @@ TEST (Vocabulary, ThePatternsReadTheSameUnderAnyLocale)
     std::locale::global (previous);
     EXPECT_EQ (during, before);
 }
+
+TEST (Vocabulary, PatternsTriedOnlyWhereAMatchCanStartFindWhatAPlainSearchFinds)
+{
+    static const char* tokens[] = { "SW1A", "1AA", "BT9", "5JG", "D02", "X285", "D6W", "A65F4E2", "12", "twenty-one",
+                                    "Twenty", "one", "Acacia", "Avenue", "Main", "Street", "St", "Rd.", "Park-Lane",
+                                    "Church", "Lane", "a", "the", "M25", "3rd", "\xc3\x89lan", "Old-Mill", "Gardens",
+                                    "Ten", "Downing", ",", "9", "Seven", "Oaks", "Close", "_x", "N1", "9GU", "EC1A1BB" };
+    juce::Random random (42);
+    for (int round = 0; round < 300; ++round)
+    {
+        std::string text;
+        for (int i = 0, n = 1 + random.nextInt (40); i < n; ++i)
+        {
+            text += tokens[random.nextInt ((int) std::size (tokens))];
+            text += random.nextInt (6) == 0 ? "  " : (random.nextInt (8) == 0 ? "-" : " ");
+        }
+        for (size_t p = 0; p < autoedit::personalInfoPatterns().size(); ++p)
+            ASSERT_EQ (autoedit::patternMatches (text, p, false), autoedit::patternMatches (text, p, true))
+                << "pattern " << p << " in: " << text;
+    }
+}
