@@ -100,6 +100,11 @@ ModelDownloadPanel::ModelDownloadPanel (std::vector<autoedit::SpeechModel> list)
     addAndMakeVisible (downloadButton);
     addAndMakeVisible (cancelButton);
 
+    // The download thread posts its results through weak references; the
+    // shared part of them is made here, on the message thread, so that the
+    // thread only ever copies it.
+    juce::WeakReference<ModelDownloadPanel> { this };
+
     updateSpaceInfo();
     setSize (560, 250 + 34 * (int) models.size());
     startTimer (100);
