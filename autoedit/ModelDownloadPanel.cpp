@@ -32,7 +32,7 @@ juce::String uncheckableNote (const std::vector<autoedit::SpeechModel>& models)
 {
     for (const auto& model : models)
         if (model.sha256.isEmpty())
-            return "Models marked \"No checksum\" can't be verified, so they are not installed.";
+            return "Models marked \"No checksum\" can't be verified, so they are not downloaded.";
     return {};
 }
 } // namespace

@@ -235,7 +235,7 @@ TEST_F (Panel, AModelWithoutAKnownChecksumIsShownAsUncheckableAndNeverInstalled)
     panel.onFinished = [&] { ++finished; };
     EXPECT_EQ (status (panel, 0), "Waiting");
     EXPECT_EQ (status (panel, 1), "No checksum");
-    EXPECT_EQ (label (panel, "error").getText(), "Models marked \"No checksum\" can't be verified, so they are not installed.");
+    EXPECT_EQ (label (panel, "error").getText(), "Models marked \"No checksum\" can't be verified, so they are not downloaded.");
 
     button (panel, "download").triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return button (panel, "download").getButtonText() == "Try Again"; }));
