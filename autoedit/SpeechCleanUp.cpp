@@ -143,13 +143,11 @@ bool cleanUpSpeech (juce::AudioBuffer<float>& buffer, double sampleRate, float l
         return false;
     }
 
+    // Straight into the buffer: nothing above has changed it, and the store
+    // read cannot fail part-way.
     const int n = (int) juce::jmin<juce::int64> (store->length, numSamples);
-    std::vector<float> scratch ((size_t) n);
     for (int c = 0; c < numChannels; ++c)
-    {
-        store->read (juce::jmin (c, store->numChannels - 1), 0, n, scratch.data());
-        buffer.copyFrom (c, 0, scratch.data(), n);
-    }
+        store->read (juce::jmin (c, store->numChannels - 1), 0, n, buffer.getWritePointer (c));
 
     juce::Logger::writeToLog ("Clean Up Speech: " + juce::String ((double) numSamples / sampleRate, 1) + " s, limit "
                               + limit + " dB");
