@@ -130,12 +130,17 @@ void ModelDownloadPanel::chooseFolder()
     folderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                                 [weak] (const juce::FileChooser& chooser)
                                 {
-                                    const auto chosen = chooser.getResult();
-                                    if (weak == nullptr || chosen == juce::File() || ! chosen.isDirectory())
-                                        return;
-                                    autoedit::saveSpeechModelsFolder (modelsFolderInside (chosen));
-                                    weak->updateSpaceInfo();
+                                    if (weak != nullptr)
+                                        weak->folderChosen (chooser.getResult());
                                 });
+}
+
+void ModelDownloadPanel::folderChosen (const juce::File& chosen)
+{
+    if (chosen == juce::File() || ! chosen.isDirectory())
+        return;
+    autoedit::saveSpeechModelsFolder (modelsFolderInside (chosen));
+    updateSpaceInfo();
 }
 
 void ModelDownloadPanel::updateSpaceInfo()

@@ -44,6 +44,11 @@ public:
         folder inside it as the new models folder. */
     void chooseFolder();
 
+    /** The chooser's answer: an existing folder gets a "Wavelot Models"
+        folder inside it, remembered as the models folder, and the room check
+        is done again for it. Anything else changes nothing. */
+    void folderChosen (const juce::File& chosen);
+
     /** Shows the models folder and the room there, and enables Download only
         when more is free than the missing models and a 512 MiB margin need. */
     void updateSpaceInfo();

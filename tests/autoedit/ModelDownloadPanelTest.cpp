@@ -129,6 +129,31 @@ TEST_F (Panel, ItSizesItselfByItsModelsAndExplainsWhatItFetches)
     EXPECT_EQ (ModelDownloadPanel::modelsFolderInside (juce::File ("/data/Audio")), juce::File ("/data/Audio/Wavelot Models"));
 }
 
+TEST_F (Panel, AChosenFolderGetsAModelsFolderInsideItAndTheRoomCheckFollows)
+{
+    ScopedEnv noVariable ("WAVELOT_MODELS_DIR", nullptr);
+    const auto audio = wavelot::test::makeScratchSubfolder ("Audio");
+    ModelDownloadPanel panel (models);
+    const auto before = label (panel, "folder").getText();
+    juce::File asked;
+    panel.freeSpaceOf = [&] (const juce::File& f) { asked = f; return (juce::int64) 1 << 40; };
+
+    for (const auto& nothing : { juce::File(), audio.getChildFile ("not there") })
+    {
+        panel.folderChosen (nothing);
+        EXPECT_EQ (label (panel, "folder").getText(), before);
+        EXPECT_EQ (autoedit::speechModelsFolder(), juce::File (before.fromFirstOccurrenceOf ("Saves to: ", false, false)));
+    }
+
+    panel.folderChosen (audio);
+    const auto chosen = audio.getChildFile ("Wavelot Models");
+    EXPECT_EQ (autoedit::speechModelsFolder(), chosen);
+    EXPECT_TRUE (chosen.isDirectory());
+    EXPECT_EQ (label (panel, "folder").getText(), "Saves to: " + chosen.getFullPathName());
+    EXPECT_EQ (asked, chosen);
+    EXPECT_TRUE (button (panel, "download").isEnabled());
+}
+
 TEST_F (Panel, DownloadsEveryMissingModelThenFinishes)
 {
     // The second model is in place already: no request for it.
