@@ -24,27 +24,66 @@ float envelopeValueAt (const Envelope& points, juce::int64 position, float fallb
     return a.value + (float) (position - a.pos) / (float) span * (b.value - a.value);
 }
 
-float EnvelopeCursor::valueAt (juce::int64 position) noexcept
+void EnvelopeCursor::seek (juce::int64 position) noexcept
 {
-    if (points.empty())
-        return fallback;
-
-    if (position <= points.front().pos)
-        return points.front().value;
-
-    if (position >= points.back().pos)
-        return points.back().value;
-
     if (next > 0 && points[next - 1].pos > position)
         next = 0; // asked for an earlier position after all: search again
 
     while (next < points.size() && points[next].pos <= position)
         ++next;
+}
 
-    const auto& b = points[next];
-    const auto& a = points[next - 1];
-    const auto span = std::max<juce::int64> (b.pos - a.pos, 1);
-    return a.value + (float) (position - a.pos) / (float) span * (b.value - a.value);
+float EnvelopeCursor::valueAt (juce::int64 position) noexcept
+{
+    float value = 0.0f;
+    fill (position, 1, &value);
+    return value;
+}
+
+void EnvelopeCursor::fill (juce::int64 start, int count, float* dest) noexcept
+{
+    if (points.empty())
+    {
+        std::fill (dest, dest + count, fallback);
+        return;
+    }
+
+    const auto& first = points.front();
+    const auto& last = points.back();
+
+    for (int i = 0; i < count;)
+    {
+        const auto position = start + i;
+        const int left = count - i;
+
+        if (position <= first.pos)
+        {
+            const int run = (int) std::min<juce::int64> (left, first.pos - position + 1);
+            std::fill (dest + i, dest + i + run, first.value);
+            i += run;
+        }
+        else if (position >= last.pos)
+        {
+            std::fill (dest + i, dest + count, last.value);
+            return;
+        }
+        else
+        {
+            // Every position before the next point lies on the same straight
+            // stretch; each value is computed as envelopeValueAt computes it.
+            seek (position);
+            const auto& b = points[next];
+            const auto& a = points[next - 1];
+            const int run = (int) std::min<juce::int64> (left, b.pos - position);
+            const auto span = (float) std::max<juce::int64> (b.pos - a.pos, 1);
+            const auto rise = b.value - a.value;
+
+            for (int j = 0; j < run; ++j)
+                dest[i + j] = a.value + (float) (position + j - a.pos) / span * rise;
+
+            i += run;
+        }
+    }
 }
 
 float gainFromDb (float db) noexcept
@@ -61,24 +100,30 @@ bool Session::Clip::isPlain() const noexcept
     return gain == 1.0f && fadeIn == 0 && fadeOut == 0 && volumeEnv.empty() && panEnv.empty();
 }
 
-float Session::Clip::shapedGain (juce::int64 t, float envelopeValue) const noexcept
+void Session::Clip::applyFades (juce::int64 t0, int n, float* gains) const noexcept
 {
     constexpr float halfPi = 1.5707964f;
-    float v = envelopeValue * gain;
 
-    if (fadeIn > 0 && t < fadeIn)
-        v *= std::sin ((float) t / (float) fadeIn * halfPi);
+    if (fadeIn > 0 && t0 < fadeIn)
+    {
+        for (auto t = t0; t < std::min<juce::int64> (fadeIn, t0 + n); ++t)
+            gains[t - t0] *= std::sin ((float) t / (float) fadeIn * halfPi);
+    }
 
-    if (fadeOut > 0 && length - t < fadeOut)
-        v *= std::sin ((float) std::max<juce::int64> (length - t, 0) / (float) fadeOut * halfPi);
-
-    return v;
+    if (fadeOut > 0)
+    {
+        // length - t < fadeOut from t = length - fadeOut + 1 on.
+        for (auto t = std::max (length - fadeOut + 1, t0); t < t0 + n; ++t)
+            gains[t - t0] *= std::sin ((float) std::max<juce::int64> (length - t, 0) / (float) fadeOut * halfPi);
+    }
 }
 
 float Session::Clip::gainAt (juce::int64 timelinePosition) const noexcept
 {
     const auto t = timelinePosition - start;
-    return shapedGain (t, envelopeValueAt (volumeEnv, offset + t, 1.0f));
+    float gainHere = envelopeValueAt (volumeEnv, offset + t, 1.0f) * gain;
+    applyFades (t, 1, &gainHere);
+    return gainHere;
 }
 
 float Session::Clip::panAt (juce::int64 timelinePosition) const noexcept

@@ -57,9 +57,9 @@ public:
         /** The pan envelope's value at a timeline position. */
         float panAt (juce::int64 timelinePosition) const noexcept;
 
-        /** The gain of sample t (its distance from start) given the volume
-            envelope's value there. */
-        float shapedGain (juce::int64 t, float envelopeValue) const noexcept;
+        /** Multiplies the gains of samples t0 .. t0 + n - 1 (t counted from
+            start) by the sine fades where they apply. */
+        void applyFades (juce::int64 t0, int n, float* gains) const noexcept;
     };
 
     struct Track

@@ -48,7 +48,7 @@ void Session::mixTrackClips (const Track& track, juce::AudioBuffer<float>& out, 
     const float gR = panRightFactor (pan) * gain;
     float* const left = out.getWritePointer (0);
     float* const right = channels > 1 ? out.getWritePointer (1) : nullptr;
-    float pieceL[sourcePiece], pieceR[sourcePiece];
+    float pieceL[sourcePiece], pieceR[sourcePiece], gains[sourcePiece], pans[sourcePiece];
 
     for (const auto& clip : track.clips)
     {
@@ -83,15 +83,35 @@ void Session::mixTrackClips (const Track& track, juce::AudioBuffer<float>& out, 
             }
             else
             {
-                for (int i = 0; i < n; ++i)
-                {
-                    const auto s = s0 + i;
-                    const float v = clip.shapedGain (t0 + i, volume.valueAt (s)) * gain;
-                    const float p = juce::jlimit (-1.0f, 1.0f, pan + (panned ? panOffset.valueAt (s) : 0.0f));
+                // Per sample, in the order the clip's gain is defined: volume
+                // envelope x clip gain, the fades, then the track gain.
+                volume.fill (s0, n, gains);
+                juce::FloatVectorOperations::multiply (gains, clip.gain, n);
+                clip.applyFades (t0, n, gains);
+                juce::FloatVectorOperations::multiply (gains, gain, n);
 
-                    l[i] += v * panLeftFactor (p) * pieceL[i];
+                if (panned)
+                {
+                    panOffset.fill (s0, n, pans);
+
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float p = juce::jlimit (-1.0f, 1.0f, pan + pans[i]);
+                        l[i] += gains[i] * panLeftFactor (p) * pieceL[i];
+                        if (r != nullptr)
+                            r[i] += gains[i] * panRightFactor (p) * pieceR[i];
+                    }
+                }
+                else
+                {
+                    const float p = juce::jlimit (-1.0f, 1.0f, pan + 0.0f);
+                    const float fl = panLeftFactor (p), fr = panRightFactor (p);
+
+                    for (int i = 0; i < n; ++i)
+                        l[i] += gains[i] * fl * pieceL[i];
                     if (r != nullptr)
-                        r[i] += v * panRightFactor (p) * pieceR[i];
+                        for (int i = 0; i < n; ++i)
+                            r[i] += gains[i] * fr * pieceR[i];
                 }
             }
 

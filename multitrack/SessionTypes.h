@@ -64,7 +64,13 @@ public:
     /** The value at position; positions must not go down between calls. */
     float valueAt (juce::int64 position) noexcept;
 
+    /** The values at start, start + 1, ... start + count - 1 into dest; the
+        same values valueAt gives, one straight stretch at a time. */
+    void fill (juce::int64 start, int count, float* dest) noexcept;
+
 private:
+    void seek (juce::int64 position) noexcept;
+
     const Envelope& points;
     const float fallback;
     size_t next = 0; // the first point whose position is above the last position asked for

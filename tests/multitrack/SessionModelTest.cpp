@@ -218,4 +218,17 @@ TEST (Envelope, CursorGivesTheSameValuesAsTheLookup)
 
     // Starting again from an earlier position still gives the right value.
     EXPECT_EQ (cursor.valueAt (8), envelopeValueAt (points, 8, 1.0f));
+
+    // Whole stretches at once, cut at every kind of place.
+    for (const int length : { 1, 5, 64, 1200 })
+    {
+        EnvelopeCursor stretches (points, 1.0f);
+        std::vector<float> values ((size_t) length);
+        for (juce::int64 from = -40; from < 1100; from += length)
+        {
+            stretches.fill (from, length, values.data());
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (values[(size_t) i], envelopeValueAt (points, from + i, 1.0f)) << from + i;
+        }
+    }
 }
