@@ -1,5 +1,6 @@
 #include "tests/multitrack/SessionFixtures.h"
 
+#include "support/AllocationWatch.h"
 #include "support/GainDelayPlugin.h"
 #include "support/Scratch.h"
 
@@ -532,4 +533,36 @@ TEST (SessionEdits, UpdateSourcesFitsClipsToTheNewStore)
 
     session.updateSources ({ source }, constantStore (0, 0.0f));
     EXPECT_EQ (source->store->length, 950) << "an empty store changes nothing";
+}
+
+TEST (GainDelayPluginDouble, StateAndDescriptionRoundTrip)
+{
+    GainDelayPlugin original (false, -4.5f, 321);
+    juce::MemoryBlock state;
+    original.getStateInformation (state);
+
+    GainDelayPlugin copy (true, 0.0f, 0);
+    copy.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (copy.getGainDb(), -4.5f);
+    EXPECT_EQ (copy.getDelay(), 321);
+    EXPECT_EQ (copy.getLatencySamples(), 321);
+
+    juce::PluginDescription description;
+    original.fillInPluginDescription (description);
+    EXPECT_EQ (description.numInputChannels, 1);
+    EXPECT_EQ (description.fileOrIdentifier, "test:gain-delay-mono");
+    EXPECT_EQ (original.getTotalNumInputChannels(), 1);
+    EXPECT_EQ (copy.getTotalNumOutputChannels(), 2);
+
+    // Gain, then the delay: an impulse comes out N samples later at the gain.
+    juce::AudioBuffer<float> block (1, 400);
+    block.clear();
+    block.setSample (0, 10, 1.0f);
+    juce::MidiBuffer midi;
+    const int allocations = allocationsDuring ([&] { original.processBlock (block, midi); });
+    EXPECT_EQ (allocations, 0);
+    EXPECT_FLOAT_EQ (block.getSample (0, 331), juce::Decibels::decibelsToGain (-4.5f));
+    EXPECT_EQ (block.getSample (0, 10), 0.0f);
+    EXPECT_EQ (original.processCalls.load(), 1);
+    EXPECT_EQ (original.lastBlockSize.load(), 400);
 }

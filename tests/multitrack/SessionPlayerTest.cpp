@@ -21,15 +21,22 @@ using namespace wavelot::test;
 // reaches pthread_mutex_lock on Linux, which this program interposes and
 // forwards to glibc's own entry point (exported only as a versioned
 // symbol, hence the .symver). A try-lock goes through pthread_mutex_trylock
-// and is not counted.
-extern "C" int glibcMutexLock (pthread_mutex_t*);
-__asm__ (".symver glibcMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
-
+// and is not counted. Under AddressSanitizer, which intercepts
+// pthread_mutex_lock itself and refuses a second interposer, locks are not
+// counted; the normal build checks them.
 namespace
 {
 __attribute__ ((tls_model ("initial-exec"))) thread_local bool countingLocks = false;
 __attribute__ ((tls_model ("initial-exec"))) thread_local int blockingLocks = 0;
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool canCountLocks = false;
+#else
+constexpr bool canCountLocks = true;
+
+extern "C" int glibcMutexLock (pthread_mutex_t*);
+__asm__ (".symver glibcMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
 {
@@ -38,6 +45,7 @@ extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
 
     return glibcMutexLock (mutex);
 }
+#endif
 
 namespace
 {
@@ -282,7 +290,7 @@ TEST (SessionPlayer, AudioBlocksNeitherAllocateNorWaitForALock)
 
     // The counters do count: a plain lock is seen.
     checkedCounter = blockingLocksDuring ([&] { const juce::ScopedLock sl (session.lock); }) > 0;
-    EXPECT_TRUE (checkedCounter);
+    EXPECT_EQ (checkedCounter, canCountLocks);
 }
 
 TEST (SessionPlayer, RendersAThreeTrackSessionWithTheBedDucked)
