@@ -1,0 +1,340 @@
+#include "tests/multitrack/SessionFixtures.h"
+
+#include "multitrack/SessionPlayer.h"
+
+#include "support/AllocationWatch.h"
+#include "support/GainDelayPlugin.h"
+#include "support/Pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace wavelot::test;
+
+//==============================================================================
+// Blocking lock calls, counted per thread: juce::CriticalSection::enter
+// reaches pthread_mutex_lock on Linux, which this program interposes and
+// forwards to glibc's own entry point (exported only as a versioned
+// symbol, hence the .symver). A try-lock goes through pthread_mutex_trylock
+// and is not counted. Under AddressSanitizer, which intercepts
+// pthread_mutex_lock itself and refuses a second interposer, locks are not
+// counted; the normal build checks them.
+namespace
+{
+__attribute__ ((tls_model ("initial-exec"))) thread_local bool countingLocks = false;
+__attribute__ ((tls_model ("initial-exec"))) thread_local int blockingLocks = 0;
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool canCountLocks = false;
+#else
+constexpr bool canCountLocks = true;
+
+extern "C" int glibcMutexLock (pthread_mutex_t*);
+__asm__ (".symver glibcMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
+{
+    if (countingLocks)
+        ++blockingLocks;
+
+    return glibcMutexLock (mutex);
+}
+#endif
+
+namespace
+{
+template <typename Work>
+int blockingLocksDuring (Work&& work)
+{
+    blockingLocks = 0;
+    countingLocks = true;
+    work();
+    countingLocks = false;
+    return blockingLocks;
+}
+
+float ramp (int, int i) { return (float) (i + 1) / 65536.0f; }
+
+GainDelayPlugin* addPlugin (Session& session, int track, int delay)
+{
+    auto fx = std::make_shared<TrackFx>();
+    auto plugin = std::make_unique<GainDelayPlugin> (true, 0.0f, delay);
+    auto* raw = plugin.get();
+    fx->instance = std::move (plugin);
+    session.addInsert (track, fx);
+    return raw;
+}
+
+struct Rig
+{
+    explicit Rig (int channels = 2) : buffer (channels, 512)
+    {
+        keepTracks (session, 1);
+    }
+
+    /** One device callback of n samples; the buffer is filled with junk first. */
+    void callback (int n = 512)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 9.0f, buffer.getNumSamples());
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, n));
+    }
+
+    float at (int channel, int i) const { return buffer.getSample (channel, i); }
+
+    Session session;
+    SessionPlayer player { session };
+    juce::AudioBuffer<float> buffer;
+};
+
+/** Holds a session's lock on a thread of its own until destroyed. */
+struct LockHolder
+{
+    explicit LockHolder (juce::CriticalSection& lockToHold)
+        : thread ([this, &lockToHold] {
+              const juce::ScopedLock sl (lockToHold);
+              held = true;
+              while (! release)
+                  std::this_thread::yield();
+          })
+    {
+        while (! held)
+            std::this_thread::yield();
+    }
+
+    ~LockHolder()
+    {
+        release = true;
+        thread.join();
+    }
+
+    std::atomic<bool> held { false }, release { false };
+    std::thread thread;
+};
+} // namespace
+
+//==============================================================================
+TEST (SessionPlayer, FreshPlayerIsStoppedAndSilent)
+{
+    Rig rig;
+    addStoreClip (rig.session, constantStore (1000, 0.5f), 0, 0);
+    EXPECT_EQ (rig.player.getTotalLength(), 1);
+    EXPECT_TRUE (rig.player.finished.load());
+    rig.callback();
+    EXPECT_EQ (rig.buffer.getMagnitude (0, 512), 0.0f);
+    EXPECT_EQ (rig.player.getNextReadPosition(), 0);
+}
+
+TEST (SessionPlayer, ABusyLockSilencesTheBlockAndKeepsThePosition)
+{
+    Rig rig;
+    addStoreClip (rig.session, constantStore (10000, 0.5f), 0, 0);
+    rig.player.startRange (0, 10000, false);
+    rig.callback();
+    ASSERT_EQ (rig.player.getNextReadPosition(), 512);
+
+    {
+        LockHolder holder (rig.session.lock);
+        rig.callback();
+        EXPECT_EQ (rig.buffer.getMagnitude (0, 512), 0.0f);
+        EXPECT_EQ (rig.player.getNextReadPosition(), 512);
+        EXPECT_EQ (rig.player.takePeakLeft(), 0.5f) << "peaks of the earlier block only";
+    }
+
+    rig.callback();
+    EXPECT_EQ (rig.at (0, 0), 0.5f);
+    EXPECT_EQ (rig.player.getNextReadPosition(), 1024);
+}
+
+TEST (SessionPlayer, RangesLoopsAndEnds)
+{
+    struct Case
+    {
+        const char* name;
+        juce::int64 start, stop;
+        bool loop;
+        int firstSilentSample;  // where the first callback turns silent (512: not at all)
+        juce::int64 position;   // after the first callback
+        bool finished;          // after the first callback
+    };
+    const Case cases[] = {
+        { "empty range", 1000, 1000, false, 0, 1000, true },
+        { "loop with its end before its start", 500, 300, true, 0, 500, true },
+        { "end half-way through", 0, 300, false, 300, 300, true },
+        { "loop of 500", 0, 500, true, 512, 12, false },
+        { "plain", 100, 5000, false, 512, 612, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        addStoreClip (rig.session, generatedStore (10000, 2, ramp), 0, 0);
+        rig.player.startRange (c.start, c.stop, c.loop);
+        rig.callback();
+
+        for (int i = 0; i < 512; ++i)
+        {
+            const bool silent = i >= c.firstSilentSample;
+            const juce::int64 timeline = c.loop ? c.start + i % 500 : c.start + i;
+            ASSERT_EQ (rig.at (1, i), silent ? 0.0f : ramp (1, (int) timeline)) << c.name << " @" << i;
+        }
+
+        EXPECT_EQ (rig.player.getNextReadPosition(), c.position) << c.name;
+        EXPECT_EQ (rig.player.finished.load(), c.finished) << c.name;
+
+        if (c.finished)
+        {
+            rig.callback();
+            EXPECT_EQ (rig.buffer.getMagnitude (0, 512), 0.0f) << c.name << ": silent until started again";
+        }
+    }
+}
+
+TEST (SessionPlayer, LoopWrapRestartsTheInsertChains)
+{
+    Rig rig;
+    addStoreClip (rig.session, generatedStore (10000, 2, ramp), 0, 0);
+    addPlugin (rig.session, 0, 100);
+    rig.player.startRange (0, 500, true);
+
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        rig.callback();
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto timeline = (pass * 512 + i) % 500;
+            ASSERT_FLOAT_EQ (rig.at (0, i), ramp (0, timeline)) << "pass " << pass << " @" << i;
+        }
+    }
+}
+
+TEST (SessionPlayer, SeekingAsksForAReset)
+{
+    Rig rig;
+    rig.player.startRange (0, 1000, false);
+    rig.session.resetPending = false;
+    rig.player.setNextReadPosition (700);
+    EXPECT_TRUE (rig.session.resetPending.load());
+    EXPECT_EQ (rig.player.getNextReadPosition(), 700);
+    EXPECT_FALSE (rig.player.finished.load());
+    EXPECT_EQ (rig.player.getTotalLength(), 1000);
+}
+
+TEST (SessionPlayer, PeaksAreTakenByExchange)
+{
+    {
+        Rig rig;
+        addStoreClip (rig.session, stereoStore (1000, 0.25f, -0.75f), 0, 0);
+        rig.player.startRange (0, 1000, false);
+        rig.callback();
+        EXPECT_EQ (rig.player.takePeakLeft(), 0.25f);
+        EXPECT_EQ (rig.player.takePeakRight(), 0.75f);
+        EXPECT_EQ (rig.player.takePeakLeft(), 0.0f);
+    }
+    {
+        Rig rig (1);
+        addStoreClip (rig.session, stereoStore (1000, 0.25f, -0.75f), 0, 0);
+        rig.player.startRange (0, 1000, false);
+        rig.callback();
+        EXPECT_EQ (rig.player.takePeakLeft(), 0.25f) << "a mono device shows the same value on both meters";
+        EXPECT_EQ (rig.player.takePeakRight(), 0.25f);
+    }
+}
+
+TEST (SessionPlayer, AudioBlocksNeitherAllocateNorWaitForALock)
+{
+    Rig rig;
+    auto& session = rig.session;
+    keepTracks (session, 3);
+
+    // Shaped clips crossing each other, a ducking bed, and an insert with a
+    // long latency that a seek must pre-roll.
+    const int a = addStoreClip (session, generatedStore (40000, 2, ramp), 0, 0);
+    const int b = addStoreClip (session, constantStore (40000, 0.3f), 0, 30000);
+    session.setClipFades (a, 2000, 0);
+    session.setClipGainDb (b, -3.0f);
+    session.setClipEnvelope (a, false, { { 0, 0.2f }, { 10000, 1.0f }, { 20000, 0.5f } });
+    session.setClipEnvelope (b, true, { { 0, -0.5f }, { 30000, 0.5f } });
+    session.crossfadeOverlaps (0, -1);
+    addStoreClip (session, constantStore (80000, 0.8f), 1, 0);
+    session.setTrackDuck (1, true);
+    addStoreClip (session, stereoStore (80000, 0.1f, 0.2f), 2, 0);
+    addPlugin (session, 2, 4096);
+    rig.player.startRange (0, 80000, false);
+
+    bool checkedCounter = false;
+    const auto watched = [&] {
+        int locks = 0;
+        const int allocations = allocationsDuring ([&] { locks = blockingLocksDuring ([&] { rig.callback(); }); });
+        return std::make_pair (allocations, locks);
+    };
+
+    rig.player.setNextReadPosition (25000);
+    const auto afterSeek = watched();
+    EXPECT_EQ (afterSeek.first, 0) << "allocations right after a seek";
+    EXPECT_EQ (afterSeek.second, 0) << "blocking locks right after a seek";
+
+    for (int i = 0; i < 20; ++i)
+        rig.callback();
+
+    const auto steady = watched();
+    EXPECT_EQ (steady.first, 0) << "allocations in steady state";
+    EXPECT_EQ (steady.second, 0) << "blocking locks in steady state";
+    EXPECT_GT (rig.buffer.getMagnitude (0, 512), 0.0f);
+
+    // The counters do count: a plain lock is seen.
+    checkedCounter = blockingLocksDuring ([&] { const juce::ScopedLock sl (session.lock); }) > 0;
+    EXPECT_EQ (checkedCounter, canCountLocks);
+}
+
+TEST (SessionPlayer, RendersAThreeTrackSessionWithTheBedDucked)
+{
+    constexpr double rate = 44100.0;
+    constexpr int seconds = 4;
+    Session session;
+    keepTracks (session, 3);
+
+    // A tone on the left from 1 s to 3 s, a music bed on the right that ducks
+    // under it, and a latency double on a short tone after it.
+    const auto tone = [] (float hz, float level) {
+        return [hz, level] (int, int i) { return level * std::sin (juce::MathConstants<float>::twoPi * hz * (float) i / 44100.0f); };
+    };
+    addStoreClip (session, generatedStore ((int) (rate * 2), 1, tone (440.0f, 0.5f)), 0, (juce::int64) rate);
+    session.setTrackPan (0, -1.0f);
+    addStoreClip (session, generatedStore ((int) rate * seconds, 1, tone (110.0f, 0.4f)), 1, 0);
+    session.setTrackPan (1, 1.0f);
+    session.setTrackDuck (1, true);
+    addStoreClip (session, generatedStore ((int) (rate * 0.5), 1, tone (880.0f, 0.3f)), 2, (juce::int64) (rate * 3.3));
+    session.setTrackPan (2, -1.0f);
+    addPlugin (session, 2, 200);
+
+    const auto out = session.renderOffline ((juce::int64) (rate * seconds));
+    ASSERT_EQ (out.getNumSamples(), (int) rate * seconds);
+
+    const auto rmsDb = [&] (int channel, double from, double to) {
+        const int a = (int) (from * rate), n = (int) ((to - from) * rate);
+        return juce::Decibels::gainToDecibels (out.getRMSLevel (channel, a, n));
+    };
+    const auto bedAlone = rmsDb (1, 0.2, 0.9);
+    const auto bedUnder = rmsDb (1, 2.0, 2.9);
+    EXPECT_NEAR (bedUnder - bedAlone, -12.0, 1.0) << "bed about 12 dB down under the tone";
+
+    // The delayed tone starts exactly where its clip does.
+    const int toneStart = (int) (rate * 3.3);
+    EXPECT_EQ (out.getSample (0, toneStart - 1), 0.0f);
+    EXPECT_NEAR (out.getSample (0, toneStart + 25), 0.3f * std::sin (juce::MathConstants<float>::twoPi * 880.0f * 25.0f / 44100.0f), 1.0e-6f);
+
+    const auto target = snapshotFolder().getChildFile ("session-render.wav");
+    target.getParentDirectory().createDirectory();
+    target.deleteFile();
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (target), rate, 2, 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (out, 0, out.getNumSamples()));
+}
