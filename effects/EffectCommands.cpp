@@ -1,6 +1,7 @@
 #include "effects/EffectCommands.h"
 
 #include "document/PreviewSource.h"
+#include "document/StoreWriter.h"
 #include "editview/TimeRuler.h"
 #include "effects/EffectDialog.h"
 #include "effects/EffectJobs.h"
@@ -324,6 +325,31 @@ void EffectCommands::runProcessing (const juce::String& label, ProcessFn process
                  });
 }
 
+bool EffectCommands::writeBack (AudioDocument& doc, const Run& run, const juce::AudioBuffer<float>* buffer, juce::String& error)
+{
+    if (buffer == nullptr)
+        return false;
+
+    // Every channel rewritten: the result itself becomes the new audio of the
+    // range, with no second copy of it read from the document.
+    const int allChannels = doc.getNumChannels() == 1 ? 1 : 3;
+    if (run.mask == allChannels && buffer->getNumChannels() == doc.getNumChannels()
+        && buffer->getNumSamples() == run.end - run.start)
+    {
+        const auto store = storeFromBuffer (*buffer);
+        if (store == nullptr)
+        {
+            error = AudioDocument::diskFullMessage;
+            return false;
+        }
+
+        doc.replaceRange (run.start, run.end, { { store, 0, store->length } }, run.label);
+        return true;
+    }
+
+    return doc.replaceChannels (run.start, run.end, run.mask, *buffer, error, run.label);
+}
+
 void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, bool cancelled)
 {
     auto& doc = host.getDocument();
@@ -348,7 +374,7 @@ void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, boo
     // The undo step is named as it is recorded: a write that fails records
     // nothing, names nothing and leaves the selection, cursor and mask as they were.
     juce::String error;
-    if (buffer == nullptr || ! doc.replaceChannels (run->start, run->end, run->mask, *buffer, error, run->label))
+    if (! writeBack (doc, *run, buffer.get(), error))
     {
         host.attachPlayer();
         if (error.isEmpty())

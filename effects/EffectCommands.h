@@ -124,6 +124,7 @@ private:
     struct Run;
     void applyEffect (int commandId, EffectValues values);
     void finishEffect (const std::shared_ptr<Run>& run, bool ok, bool cancelled);
+    bool writeBack (AudioDocument& doc, const Run& run, const juce::AudioBuffer<float>* buffer, juce::String& error);
     void captureNoiseProfile();
     void onEffectDialogResult (int result, const juce::String& title, const std::vector<EffectParam>& params,
                                const EffectAction& action);
