@@ -3,6 +3,7 @@
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
 #include "document/StoreWriter.h"
+#include "support/MessagePump.h"
 #include "support/TestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -141,4 +142,31 @@ TEST (HeadlessEffects, TheMenusEnableTheEffectsButNotCleanUp)
     commands.getEffects().runEffect (212, false);
     EXPECT_TRUE (enabled (213)) << "a profile to reduce with";
     EXPECT_TRUE (enabled (520)) << "something to repeat";
+}
+
+TEST (WindowedEffects, SaveAsGivesUpWhileAnEffectDialogIsOpen)
+{
+    wavelot::test::prepareTestDisplay();
+    MainComponent mc (false);
+    load (mc.getDocument(), 1, 4000);
+
+    auto& effects = mc.getCommands().getEffects();
+    effects.runEffect (200, false);
+    ASSERT_NE (effects.getOpenEffectDialog(), nullptr);
+
+    int answers = 0;
+    bool saved = true;
+    mc.saveAs (false, [&] (bool ok) { ++answers; saved = ok; });
+    wavelot::test::pumpFor (200);
+    EXPECT_EQ (answers, 1);
+    EXPECT_FALSE (saved) << "the Save As dialog gave up";
+
+    bool saveAsShown = false;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        saveAsShown = saveAsShown || desktop.getComponent (i)->getName() == "Save As";
+    EXPECT_FALSE (saveAsShown);
+
+    effects.getOpenEffectDialog()->exitModalState (0);
+    wavelot::test::pumpUntil ([&] { return effects.getOpenEffectDialog() == nullptr; });
 }
