@@ -35,6 +35,11 @@ selftest)
                  'Stretch to 50 % halves the length' 'Spectral View draws the spectrum'; do
         grep -Eq "^$label.* OK  " <<<"$out" || fail "no passing line: $label"
     done
+    grep -Eq '^Auto Edit: a phone number is personal info +OK ' <<<"$out" || fail "no passing planner line"
+    grep -Eq '^Auto Edit: two swear words together are one bleep +OK +1 bleep\(s\)$' <<<"$out" \
+        || fail "no passing bleep line"
+    grep -Eq '^Auto Edit: a quieter breath never covers the start of a bleep +OK ' <<<"$out" \
+        || fail "no passing breath and bleep line"
     ! grep -q 'FAIL' <<<"$out" || fail "a check failed"
     [ "$(tail -n 1 <<<"$out")" = "0 failure(s)" ] || fail "the closing line is missing"
     [ -z "$(find "$scratch" -name '*.raw')" ] || fail "raw store files left behind"
