@@ -374,6 +374,9 @@ unsigned requiredFeatures (int id)
 {
     using namespace CommandIds;
 
+    if (id == cleanUpSpeech)
+        return Features::effects | Features::speechCleanUp;
+
     if ((id >= firstEffect && id <= lastEffect) || id == repeatLastWithDialog || id == repeatLast
         || id == loudnessStatistics || id == generateSilence || id == generateTones || id == generateNoise)
         return Features::effects;
@@ -396,7 +399,7 @@ unsigned requiredFeatures (int id)
         case save: case saveAs: case saveSelectionAs:
             return Features::saving;
         case exportBetweenCues: case batchProcess:
-            return Features::saving | Features::effects;
+            return Features::saving | Features::effects | Features::speechCleanUp;
         case checkForUpdates: case checkForUpdatesAutomatically:
             return Features::updates;
         case convertSampleType:     return Features::convertSampleType;

@@ -49,8 +49,9 @@ enum : unsigned
     convertSampleType   = 1u << 7,
     about               = 1u << 8,     // the About box and the maker's web site
     micCheck            = 1u << 9,     // the Mic Check window
+    speechCleanUp       = 1u << 10,    // Clean Up Speech, and Batch Process and Export Between Cues, whose steps include it
 
-    all                 = 0x3ffu
+    all                 = 0x7ffu
 };
 }
 
