@@ -380,8 +380,9 @@ unsigned requiredFeatures (int id)
 
     switch (id)
     {
-        case record: case recordStop: case monitorRecordLevel: case micCheck: case punchAndRoll:
+        case record: case recordStop: case monitorRecordLevel: case punchAndRoll:
             return Features::recording;
+        case micCheck:              return Features::micCheck;
 
         case multitrackView: case newSession: case openSession: case saveSession: case saveSessionAs:
         case insertAudioFile: case insertIntoMultitrack: case addTrack: case deleteSelectedTrack:

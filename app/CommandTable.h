@@ -48,8 +48,9 @@ enum : unsigned
     updates             = 1u << 6,     // the update check
     convertSampleType   = 1u << 7,
     about               = 1u << 8,     // the About box and the maker's web site
+    micCheck            = 1u << 9,     // the Mic Check window
 
-    all                 = 0x1ffu
+    all                 = 0x3ffu
 };
 }
 

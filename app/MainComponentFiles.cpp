@@ -32,6 +32,12 @@ void MainComponent::switchToFile (int index)
 
     if (index != openFiles.getCurrentIndex())
     {
+        if (isRecording())
+        {
+            setStatus ("Stop recording before switching files");
+            return;
+        }
+
         stopTransport();
         playback.detachPlayer();
 

@@ -20,11 +20,7 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
         { "showGenerateDialog",          [&] { commands.showGenerateDialog (573); } },
         { "showLoudnessStatistics",      [&] { commands.showLoudnessStatistics(); } },
         { "runAutoEdit",                 [&] { commands.runAutoEdit(); } },
-        { "toggleRecord",                [&] { commands.toggleRecord(); } },
-        { "toggleMonitoring",            [&] { commands.toggleMonitoring(); } },
         { "openMicCheck",                [&] { commands.openMicCheck(); } },
-        { "togglePunchAndRoll",          [&] { commands.togglePunchAndRoll(); } },
-        { "setRecordInputPair",          [&] { commands.setRecordInputPair ({ 0, 0 }); } },
         { "newSession",                  [&] { commands.newSession(); } },
         { "performClipCommand",          [&] { commands.performClipCommand (563, 1); } },
         { "performMultitrackCommand",    [&] { commands.performMultitrackCommand (30); } },
@@ -45,7 +41,7 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     }
 
     // Nothing reached them through the menus: their commands are greyed out.
-    for (int id : { 200, 573, 569, 39, 45, 48, 51, 24, 30, 40, 49, 50, 524 })
+    for (int id : { 200, 573, 569, 48, 24, 30, 40, 49, 50, 524 })
     {
         SCOPED_TRACE (id);
         juce::ApplicationCommandInfo info (id);
