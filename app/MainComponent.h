@@ -164,9 +164,6 @@ public:
         the folder last opened from, else the home folder. */
     juce::File openDialogFolder() const;
 
-    /** Whether the current clipboard holds audio (the hints offer paste only then). */
-    bool clipboardHasAudio();
-
     /** Opens one file, or switches to it when it is already open; the
         continuation runs once the open has finished, whatever its outcome. */
     void openFile (const juce::File& file, std::function<void()> continuation);
