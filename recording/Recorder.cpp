@@ -166,6 +166,14 @@ void Recorder::writePending()
     fifo.finishedRead (size1 + size2);
 }
 
+void Recorder::audioDeviceStopped()
+{
+    // A device that stops under a recording (unplugged, closed, restarting)
+    // ends the capture; the owner stops the recording and keeps the takes.
+    if (recording.load())
+        deviceChanged.store (true);
+}
+
 void Recorder::clearRecordingFlags() noexcept
 {
     recording.store (false);
@@ -177,8 +185,9 @@ std::vector<std::shared_ptr<SampleStore>> Recorder::stop()
     writePending();
 
     std::vector<std::shared_ptr<SampleStore>> stores;
+    // A take whose write failed (a full disk) keeps what reached its files.
     for (auto& writer : writers)
-        stores.push_back (writer->finish());
+        stores.push_back (writer->finishWhatWasWritten());
     writers.clear();
 
     if (settingsPending && ! recording.load())

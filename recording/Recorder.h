@@ -43,7 +43,7 @@ public:
                                            float* const* outputChannelData, int numOutputChannels,
                                            int numSamples,
                                            const juce::AudioIODeviceCallbackContext& context) override;
-    void audioDeviceStopped() override {}
+    void audioDeviceStopped() override;
 
     //==========================================================================
     // Message thread
@@ -61,7 +61,8 @@ public:
     void clearRecordingFlags() noexcept;
 
     /** Drains the ring once more, finishes every writer and returns one store
-        per take in take order, null where the take failed. */
+        per take in take order. A take whose write failed keeps the audio
+        written before the failure; null where nothing of it was kept. */
     std::vector<std::shared_ptr<SampleStore>> stop();
 
     //==========================================================================
@@ -70,8 +71,9 @@ public:
     bool isRecording() const noexcept                   { return recording.load(); }
     bool hasStarted() const noexcept                    { return started.load(); }
 
-    /** True once the device restarted (a new rate, block size or device)
-        during this recording; nothing has been captured since. */
+    /** True once the device stopped or restarted (a new rate, block size or
+        device, or none) during this recording; nothing has been captured
+        since. */
     bool hasDeviceChanged() const noexcept              { return deviceChanged.load(); }
 
     /** The device's rate as last started. */

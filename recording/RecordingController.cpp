@@ -156,9 +156,12 @@ void RecordingController::recordingTick()
     if (recorder.hasDeviceChanged())
     {
         // The takes keep what was captured at the rate they began with.
-        juce::Logger::writeToLog ("Recording stopped: the audio device changed");
+        const bool gone = shell.getDeviceManager().getCurrentAudioDevice() == nullptr;
+        juce::Logger::writeToLog (gone ? "Recording stopped: the audio device stopped"
+                                       : "Recording stopped: the audio device changed");
         stopRecording();
-        shell.showWarning ("Recording stopped", "The audio device changed, so recording stopped. The take has been kept.");
+        shell.showWarning ("Recording stopped", gone ? "The audio device stopped, so recording stopped. The take has been kept."
+                                                     : "The audio device changed, so recording stopped. The take has been kept.");
         return;
     }
 
@@ -341,6 +344,18 @@ void RecordingController::stopRecording()
         finishPunchAndRoll (first, takeRate, recorder.getLatency());
     else
         keepEditViewTake (first, takeRate);
+
+    if (failed)
+    {
+        // The disk filled before the watch stopped the recording: what was
+        // written before the failure is what was kept.
+        const auto kept = formatTime (first->length, takeRate);
+        shell.setStatus ("Disk write failed - kept the " + kept + " recorded before it");
+        shell.showWarning ("Recording stopped",
+                           "Wavelot couldn't write more of the recording to disk, so recording stopped. The " + kept
+                               + " recorded before that has been kept - save it now.\n\nCheck there's free space on the "
+                                 "drive holding the temp audio folder (Options > Temp Audio Folder).");
+    }
 }
 
 void RecordingController::keepEditViewTake (const SampleStorePtr& store, double takeRate)

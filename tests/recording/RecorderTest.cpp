@@ -206,7 +206,8 @@ TEST (Recorder, AFailedTakeLeavesTheOthersGrowing)
     auto stores = recorder.stop();
     ASSERT_EQ (stores.size(), 3u);
     EXPECT_NE (stores[0], nullptr);
-    EXPECT_EQ (stores[1], nullptr);
+    ASSERT_NE (stores[1], nullptr);
+    EXPECT_EQ (stores[1]->length, 512) << "what was written before the failure is kept";
     ASSERT_NE (stores[2], nullptr);
     EXPECT_EQ (sampleOf (*stores[2], 0, 5000), Feeder::valueOf (3, 5000));
 }

@@ -41,20 +41,52 @@ TEST_F (RecordingTest, TheDiskWatchWarnsOnceThenStopsKeepingTheTake)
     EXPECT_EQ (document().getLength(), 4800);
 }
 
-TEST_F (RecordingTest, AWriteFailureStopsTheRecordingWithAClearMessage)
+TEST_F (RecordingTest, AFullDiskKeepsWhatWasWrittenBeforeIt)
+{
+    struct Case { juce::int64 before; bool kept; };
+    const Case cases[] { { 4800, true }, { 0, false } };
+
+    for (const auto& c : cases)
+    {
+        makeMain();
+        mc->toggleRecord();
+        record (c.before);
+        {
+            ScopedStoreWriteLimit full (0);
+            record (4800);
+            tick (30);
+        }
+        EXPECT_FALSE (mc->isRecording());
+
+        if (c.kept)
+        {
+            EXPECT_EQ (document().getLength(), c.before);
+            EXPECT_EQ (status(), "Disk write failed - kept the 0:00.100 recorded before it");
+            EXPECT_TRUE (mc->getLastWarning().startsWith ("Recording stopped: Wavelot couldn't write more of the recording to disk"));
+        }
+        else
+        {
+            EXPECT_FALSE (document().isLoaded());
+            EXPECT_EQ (status(), "Recording failed: could not write to disk");
+            EXPECT_TRUE (mc->getLastWarning().startsWith ("Recording failed: Wavelot couldn't write the recording to disk"));
+        }
+        TearDown();
+    }
+}
+
+TEST_F (RecordingTest, ALostDeviceMidTakeKeepsTheTake)
 {
     makeMain();
     mc->toggleRecord();
-    record (4800);
-    {
-        ScopedStoreWriteLimit full (0);
-        record (4800);
-        tick (30);
-    }
+    record (9600);
+    feed (512); // captured, not yet drained when the device goes
+
+    mc->getPlayback().getDeviceManager().closeAudioDevice();
+    tick();
+
     EXPECT_FALSE (mc->isRecording());
-    EXPECT_EQ (status(), "Recording failed: could not write to disk");
-    EXPECT_TRUE (mc->getLastWarning().startsWith ("Recording failed: Wavelot couldn't write the recording to disk"));
-    EXPECT_FALSE (document().isLoaded());
+    EXPECT_EQ (mc->getLastWarning(), "Recording stopped: The audio device stopped, so recording stopped. The take has been kept.");
+    EXPECT_EQ (document().getLength(), 9600 + 512);
 }
 
 TEST_F (RecordingTest, ADeviceChangeMidTakeStopsAndKeepsTheTakeAtItsRate)
