@@ -130,7 +130,7 @@ void Recorder::start (const std::vector<InputPair>& newTakes, juce::AudioTranspo
     recording.store (true);
 }
 
-void Recorder::appendPiece (int start, int count)
+void Recorder::appendSpan (int start, int count)
 {
     const int last = ring.getNumChannels() - 1;
     for (size_t i = 0; i < writers.size(); ++i)
@@ -158,9 +158,9 @@ void Recorder::writePending()
         return;
 
     if (size1 > 0)
-        appendPiece (start1, size1);
+        appendSpan (start1, size1);
     if (size2 > 0)
-        appendPiece (start2, size2);
+        appendSpan (start2, size2);
 
     // Failed takes never hold the ring back.
     fifo.finishedRead (size1 + size2);

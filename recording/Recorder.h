@@ -118,7 +118,7 @@ private:
     };
 
     void prepareRing (const DeviceSettings& settings);
-    void appendPiece (int start, int count);
+    void appendSpan (int start, int count);
 
     juce::AbstractFifo fifo { 1 };
     juce::AudioBuffer<float> ring;
