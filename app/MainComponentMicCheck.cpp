@@ -77,7 +77,10 @@ void MainComponent::showMicCheckWindow (bool granted)
 
     // The Edit View's record-input choices and its input (the first armed
     // track's once the Multitrack View records); the device's own choices
-    // while the Edit View keeps none.
+    // while the Edit View keeps none. The device may have changed since the
+    // choices were last made (its change message can still be queued), so
+    // they are made again for the device that is open now.
+    getRecording().refreshInputChoices();
     auto names = commands->getRecordInputNames();
     auto pairs = commands->getRecordInputPairs();
     const auto chosen = commands->getRecordInputPair();
