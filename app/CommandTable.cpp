@@ -374,14 +374,18 @@ unsigned requiredFeatures (int id)
 {
     using namespace CommandIds;
 
+    if (id == cleanUpSpeech)
+        return Features::effects | Features::speechCleanUp;
+
     if ((id >= firstEffect && id <= lastEffect) || id == repeatLastWithDialog || id == repeatLast
         || id == loudnessStatistics || id == generateSilence || id == generateTones || id == generateNoise)
         return Features::effects;
 
     switch (id)
     {
-        case record: case recordStop: case monitorRecordLevel: case micCheck: case punchAndRoll:
+        case record: case recordStop: case monitorRecordLevel: case punchAndRoll:
             return Features::recording;
+        case micCheck:              return Features::micCheck;
 
         case multitrackView: case newSession: case openSession: case saveSession: case saveSessionAs:
         case insertAudioFile: case insertIntoMultitrack: case addTrack: case deleteSelectedTrack:
@@ -395,7 +399,7 @@ unsigned requiredFeatures (int id)
         case save: case saveAs: case saveSelectionAs:
             return Features::saving;
         case exportBetweenCues: case batchProcess:
-            return Features::saving | Features::effects;
+            return Features::saving | Features::effects | Features::speechCleanUp;
         case checkForUpdates: case checkForUpdatesAutomatically:
             return Features::updates;
         case convertSampleType:     return Features::convertSampleType;

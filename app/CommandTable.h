@@ -48,8 +48,10 @@ enum : unsigned
     updates             = 1u << 6,     // the update check
     convertSampleType   = 1u << 7,
     about               = 1u << 8,     // the About box and the maker's web site
+    micCheck            = 1u << 9,     // the Mic Check window
+    speechCleanUp       = 1u << 10,    // Clean Up Speech, and Batch Process and Export Between Cues, whose steps include it
 
-    all                 = 0x1ffu
+    all                 = 0x7ffu
 };
 }
 

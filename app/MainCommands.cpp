@@ -16,13 +16,17 @@ namespace
 {
 /** The parts of the editor present in this build; the commands of the
     others stay greyed out until their parts arrive. */
-constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates;
+constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates | Features::micCheck
+                                 | Features::effects | Features::convertSampleType;
 
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
 
 MainCommands::MainCommands (MainComponent& owner) : mc (owner)
 {
+    // The command states ask the effects (the last effect, the noise profile) from the first registration on.
+    effects = std::make_unique<EffectCommands> (*this, *this, rememberedValues, repeatFlag);
+
     commandManager.registerAllCommandsForTarget (this);
     commandManager.setFirstCommandTarget (this);
 
@@ -38,6 +42,10 @@ MainCommands::MainCommands (MainComponent& owner) : mc (owner)
 
 MainCommands::~MainCommands()
 {
+    // The live preview and the effect windows go while the transport and the document are still there.
+    effects->shutdown();
+    effects.reset();
+
     mc.getDocument().removeChangeListener (this);
     mc.getWaveformView().onContextMenu = nullptr;
     mc.removeKeyListener (commandManager.getKeyMappings());
@@ -161,14 +169,30 @@ void MainCommands::save()                                                    { m
 void MainCommands::saveAs (bool selectionOnly)                               { mc.saveAs (selectionOnly, nullptr); }
 void MainCommands::exportBetweenCues()                                       { reportUnbuiltHook ("exportBetweenCues"); }
 void MainCommands::batchProcess()                                            { reportUnbuiltHook ("batchProcess"); }
-void MainCommands::showConvertSampleTypeDialog()                             { reportUnbuiltHook ("showConvertSampleTypeDialog"); }
-void MainCommands::runEffect (int, bool)                                     { reportUnbuiltHook ("runEffect"); }
-void MainCommands::showGenerateDialog (int)                                  { reportUnbuiltHook ("showGenerateDialog"); }
-void MainCommands::showLoudnessStatistics()                                  { reportUnbuiltHook ("showLoudnessStatistics"); }
+void MainCommands::showConvertSampleTypeDialog()                             { effects->showConvertSampleTypeDialog(); }
+void MainCommands::runEffect (int id, bool repeat)                           { effects->runEffect (id, repeat); }
+void MainCommands::showGenerateDialog (int id)                               { effects->showGenerateDialog (id); }
+void MainCommands::showLoudnessStatistics()                                  { effects->showLoudnessStatistics(); }
+
+void MainCommands::runTask (const juce::String& title, bool showProgressWindow, Job job, Completion completion)
+{
+    mc.runTask (title, showProgressWindow, std::move (job), std::move (completion));
+}
+
+void MainCommands::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+{
+    juce::Logger::writeToLog (title + ": " + text.replaceCharacter ('\n', ' '));
+
+    if (! mc.isHeadless())
+        juce::AlertWindow::showMessageBoxAsync (icon, title, text, "OK", &mc);
+}
+
+juce::Component* MainCommands::getDialogParent()                             { return mc.isHeadless() ? nullptr : &mc; }
+PreviewSource& MainCommands::getPreviewSource()                              { return mc.getPlayback().getPreviewSource(); }
 void MainCommands::runAutoEdit()                                             { reportUnbuiltHook ("runAutoEdit"); }
 void MainCommands::toggleRecord()                                            { reportUnbuiltHook ("toggleRecord"); }
 void MainCommands::toggleMonitoring()                                        { reportUnbuiltHook ("toggleMonitoring"); }
-void MainCommands::openMicCheck()                                            { reportUnbuiltHook ("openMicCheck"); }
+void MainCommands::openMicCheck()                                            { mc.openMicCheck(); }
 void MainCommands::togglePunchAndRoll()                                      { reportUnbuiltHook ("togglePunchAndRoll"); }
 void MainCommands::setRecordInputPair (std::pair<int, int>)                  { reportUnbuiltHook ("setRecordInputPair"); }
 void MainCommands::newSession()                                              { reportUnbuiltHook ("newSession"); }
@@ -348,65 +372,17 @@ void MainCommands::showMixPasteDialog()
     if (clipboards.getCurrent().isEmpty() || ! mc.getDocument().isLoaded() || mc.getCurrentView() != 0)
         return;
 
-    const auto remembered = [this] (const char* key, double fallback)
-    {
-        const auto found = rememberedValues.find (juce::String (mixPasteTitle) + "/" + key);
-        return found != rememberedValues.end() ? found->second : fallback;
-    };
-
-    const auto mode = remembered ("mode", 1.0);
-    const auto db = remembered ("db", 0.0);
-
-    if (repeatFlag)
-    {
-        const auto text = dispatcher.getEditCommands().mixPaste (mode, db);
-        if (text.isNotEmpty())
-            setStatus (text);
-        return;
-    }
-
-    if (mixPasteDialogOpen || mc.isHeadless())
-        return;
-
-    auto* window = new juce::AlertWindow (mixPasteTitle,
-                                          mc.getDocument().hasSelection() ? "Applies to the selection." : "Applies to the whole file.",
-                                          juce::MessageBoxIconType::NoIcon, &mc);
-    window->addComboBox ("mode", { "Insert", "Overlap (mix)", "Replace" }, "Mode");
-    window->getComboBoxComponent ("mode")->setSelectedItemIndex (juce::jlimit (0, 2, (int) mode), juce::dontSendNotification);
-    window->addTextEditor ("db", juce::String (db), "Volume (dB)");
-    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    mixPasteDialogOpen = true;
+    const std::vector<EffectParam> params { { "mode", "Mode", 1.0, { "Insert", "Overlap (mix)", "Replace" } },
+                                            { "db", "Volume (dB)", 0.0, {} } };
 
     juce::WeakReference<MainCommands> weak (this);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([weak, window] (int result)
+    effects->showEffectDialog (mixPasteTitle, params, [weak] (EffectValues values)
     {
         if (weak == nullptr)
             return;
 
-        weak->mixPasteDialogOpen = false;
-
-        if (result != 1)
-        {
-            juce::Logger::writeToLog (juce::String ("Dialog ") + mixPasteTitle + ": cancelled");
-            return;
-        }
-
-        // A volume that is not a number reads as 0 dB.
-        const double newMode = window->getComboBoxComponent ("mode")->getSelectedItemIndex();
-        const double newDb = window->getTextEditorContents ("db").trim().getDoubleValue();
-        weak->rememberedValues[juce::String (mixPasteTitle) + "/mode"] = newMode;
-        weak->rememberedValues[juce::String (mixPasteTitle) + "/db"] = newDb;
-        juce::Logger::writeToLog (juce::String ("Dialog ") + mixPasteTitle + ": OK");
-
-        juce::MessageManager::callAsync ([weak, newMode, newDb]
-        {
-            if (weak == nullptr)
-                return;
-
-            const auto text = weak->dispatcher.getEditCommands().mixPaste (newMode, newDb);
-            if (text.isNotEmpty())
-                weak->setStatus (text);
-        });
-    }), true);
+        const auto text = weak->dispatcher.getEditCommands().mixPaste (juce::jlimit (0.0, 2.0, values["mode"]), values["db"]);
+        if (text.isNotEmpty())
+            weak->setStatus (text);
+    }, {});
 }

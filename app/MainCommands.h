@@ -4,6 +4,8 @@
 #include "app/KeysWindow.h"
 #include "app/UndoHistoryWindow.h"
 #include "editview/CueListComponent.h"
+#include "effects/EffectCommands.h"
+#include "effects/EffectsAppHost.h"
 
 #include <map>
 #include <memory>
@@ -23,6 +25,7 @@ class MainComponent;
     Message thread only.
 */
 class MainCommands : public CommandHost,
+                     public EffectsAppHost,
                      public juce::ApplicationCommandTarget,
                      public juce::MenuBarModel,
                      private juce::ChangeListener
@@ -43,6 +46,15 @@ public:
 
     /** Runs Mix Paste again with its remembered values, showing no dialog. */
     void repeatMixPaste();
+
+    /** The effects: the shared parameter dialog (showEffectDialog), the
+        in-place runner (runProcessing), the effects' own jobs and the
+        Graphic Equalizer. Another feature's command uses these entry points. */
+    EffectCommands& getEffects() noexcept                              { return *effects; }
+
+    /** Sets the repeat flag every dialog shares: while it is set, a dialog
+        applies its remembered values at once (the self test's road). */
+    void setRepeatWithoutDialog (bool on) noexcept                      { repeatFlag = on; }
 
     /** Shows the Edit View's right-click menu at the mouse. */
     void showEditViewMenu();
@@ -110,12 +122,18 @@ public:
     void showConvertSampleTypeDialog() override;
     void revealLogFolder() override;
 
-    // EffectsHost: not built yet.
-    int getLastEffect() const override                                 { return 0; }
+    // EffectsHost
+    int getLastEffect() const override                                 { return effects->getLastEffect(); }
     void runEffect (int commandId, bool repeatWithoutDialog) override;
     void showGenerateDialog (int commandId) override;
     void showLoudnessStatistics() override;
-    bool hasNoiseProfile() const override                              { return false; }
+    bool hasNoiseProfile() const override                              { return effects->hasNoiseProfile(); }
+
+    // EffectsAppHost
+    void runTask (const juce::String& title, bool showProgressWindow, Job job, Completion completion) override;
+    void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text) override;
+    juce::Component* getDialogParent() override;
+    PreviewSource& getPreviewSource() override;
 
     // AutoEditHost: not built yet.
     void runAutoEdit() override;
@@ -184,11 +202,13 @@ private:
     /** Dialog values kept under "title/key", as the effect dialogs keep theirs. */
     std::map<juce::String, double> rememberedValues;
 
-    /** While set, Mix Paste runs with its remembered values and shows no dialog. */
+    /** While set, every dialog runs with its remembered values and shows none. */
     bool repeatFlag = false;
 
     std::unique_ptr<juce::FileChooser> tempFolderChooser;
-    bool mixPasteDialogOpen = false;
+
+    /** The effects; made first in the constructor, gone first in the destructor. */
+    std::unique_ptr<EffectCommands> effects;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainCommands)
     JUCE_DECLARE_NON_COPYABLE (MainCommands)

@@ -123,6 +123,10 @@ MainComponent::~MainComponent()
     // for jobs, so this only catches an end that did not.
     BackgroundTask::cancelAllAndWait();
 
+    // The Mic Check's capture leaves the device manager with its window.
+    micCheckWindow.reset();
+    closingMicCheckWindow.reset();
+
     menuBar.reset();
     commands.reset();
     stopTimer();

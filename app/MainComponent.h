@@ -220,6 +220,25 @@ public:
     /** Shows a text on the status line. */
     void setStatus (const juce::String& text);
 
+    //==========================================================================
+    // The Mic Check (MainComponentMicCheck.cpp)
+
+    /** Brings an open Mic Check to the front; while recording only says to
+        stop first; otherwise asks for the microphone and continues in
+        showMicCheckWindow. */
+    void openMicCheck();
+
+    /** Opens the Mic Check window once the microphone permission is answered
+        and an input is open; logs and shows why not otherwise. */
+    void showMicCheckWindow (bool granted);
+
+    /** Hides the Mic Check window and deletes it (and its capture) on a later
+        turn of the message loop. */
+    void closeMicCheck();
+
+    /** The open Mic Check window, or null. */
+    juce::DocumentWindow* getMicCheckWindow() const noexcept { return micCheckWindow.get(); }
+
     /** The status line at start. */
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
 
@@ -264,6 +283,9 @@ private:
     /** The folder of the last file opened or chosen; where the Open dialog
         starts when the file on screen has no folder of its own. */
     juce::File lastOpenFolder;
+
+    /** The Mic Check window, and one that is closing until its deletion runs. */
+    std::unique_ptr<juce::DocumentWindow> micCheckWindow, closingMicCheckWindow;
 
     /** The command manager, menus, clipboards and command windows; made last, gone first. */
     std::unique_ptr<MainCommands> commands;

@@ -1,6 +1,7 @@
 // Save, Save As, Save Selection As and the "Save changes?" prompts: the main
 // component's side of SaveFlow.
 #include "app/MainComponent.h"
+#include "app/MainCommands.h"
 
 #include "app/JuceSaveUi.h"
 
@@ -35,10 +36,14 @@ public:
         mc.transportPanel.repaint();
     }
 
-    // No effect dialogs, clips or sessions exist in the editor yet: no
-    // dialog is ever open, no clip refers to a saved file, and there is no
-    // session to give up.
-    bool isEffectDialogOpen() override                          { return false; }
+    // The effects' parameter dialog or the Graphic Equalizer. No clips or
+    // sessions exist in the editor yet: no clip refers to a saved file, and
+    // there is no session to give up.
+    bool isEffectDialogOpen() override
+    {
+        auto& effects = mc.getCommands().getEffects();
+        return effects.getOpenEffectDialog() != nullptr || effects.getGraphicEqWindow() != nullptr;
+    }
     void syncClipsFromEdits (const juce::File&) override        {}
     void askToSaveSession (SaveFlow::Continuation continuation) override { continuation(); }
 

@@ -4,14 +4,16 @@ PlaybackController::PlaybackController (AudioDocument& liveDocument)
     : document (liveDocument)
 {
     deviceManager.addAudioCallback (&sourcePlayer);
-    sourcePlayer.setSource (&transport);
+    sourcePlayer.setSource (&previewSource);
 }
 
 PlaybackController::~PlaybackController()
 {
     // Detach every source before the callback goes, and the callback before
-    // any engine member is destroyed.
+    // any engine member is destroyed. The owner of a live effect has cleared
+    // it already; clearing again keeps a forgotten one from being called.
     transport.stop();
+    previewSource.setLive (nullptr);
     transport.setSource (nullptr);
     sourcePlayer.setSource (nullptr);
     deviceManager.removeAudioCallback (&sourcePlayer);

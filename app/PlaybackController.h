@@ -3,6 +3,7 @@
 #include "app/PlaybackTransport.h"
 #include "document/AudioDocument.h"
 #include "document/BufferPlayer.h"
+#include "document/PreviewSource.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -54,6 +55,10 @@ public:
     PlaybackTransport& getTransport() noexcept                      { return transport; }
     const PlaybackTransport& getTransport() const noexcept          { return transport; }
     BufferPlayer& getBufferPlayer() noexcept                        { return bufferPlayer; }
+
+    /** The last source before the device (device -> preview -> transport ->
+        player), where a live effect is set while it previews. */
+    PreviewSource& getPreviewSource() noexcept                      { return previewSource; }
     const BufferPlayer& getBufferPlayer() const noexcept            { return bufferPlayer; }
 
     //==========================================================================
@@ -143,6 +148,7 @@ private:
     juce::AudioDeviceManager deviceManager;
     juce::AudioSourcePlayer sourcePlayer;
     PlaybackTransport transport;
+    PreviewSource previewSource { transport };
     BufferPlayer bufferPlayer { document };
 
     juce::String deviceError;

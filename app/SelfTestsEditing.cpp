@@ -2,6 +2,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/SelfTestsEffects.h"
 #include "editview/TimeRuler.h"
 #include "services/CheckLine.h"
 
@@ -203,7 +204,9 @@ void checkEditing (MainComponent& mc, int& failures)
 
     runCommand (mc, 522);
     printCheck (failures, d.getEditChannels() == 1, "Ctrl+L edits the left channel only", {});
-    runCommand (mc, 521);
+
+    // Back on both channels, the effects have their turn before the zoom check.
+    SelfTestsEffects::checkEffectsOnTheTestFile (mc, failures);
 
     runCommand (mc, 558);
     const auto zoom = d.getVerticalZoom();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/PreviewSource.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -8,22 +10,22 @@
     setGains and prepare run on the message thread and wait for the band lock; process runs on
     the audio thread, only tries that lock and never allocates, so a gain change that meets a
     busy lock is picked up by a later block. Gain changes keep the filters' state (no click);
-    prepare resets it. */
-class EqLive
+    prepare resets it. It is the live effect the preview source runs. */
+class EqLive : public PreviewSource::Live
 {
 public:
     static constexpr int maxChannels = 8;
     static constexpr int numBands = 10;
 
     EqLive();
-    virtual ~EqLive();
+    ~EqLive() override;
 
     /** Takes a new device rate: resets every filter and re-applies the gains on the next block. */
-    virtual void prepare (double sampleRate);
+    void prepare (double sampleRate) override;
 
     /** Filters [startSample, startSample + numSamples) of the first eight channels in place;
         further channels pass through. */
-    virtual void process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override;
 
     /** Hands new band gains (dB) to the audio thread. */
     void setGains (const std::array<float, numBands>& gainsDb);

@@ -69,6 +69,8 @@ enum : int
     silenceEffect               = 204,
     captureNoiseProfile         = 212,
     noiseReduction              = 213,
+    graphicEqualizer            = 216,
+    cleanUpSpeech               = 219,
     lastEffect                  = 219,
 
     recordInputBase             = 300,

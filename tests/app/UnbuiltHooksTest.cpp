@@ -16,13 +16,10 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     auto& commands = mc.getCommands();
 
     const struct { const char* name; std::function<void()> call; } hooks[] = {
-        { "runEffect",                   [&] { commands.runEffect (200, false); } },
-        { "showGenerateDialog",          [&] { commands.showGenerateDialog (573); } },
-        { "showLoudnessStatistics",      [&] { commands.showLoudnessStatistics(); } },
+        { "cleanUpSpeech",               [&] { commands.runEffect (219, false); } },
         { "runAutoEdit",                 [&] { commands.runAutoEdit(); } },
         { "toggleRecord",                [&] { commands.toggleRecord(); } },
         { "toggleMonitoring",            [&] { commands.toggleMonitoring(); } },
-        { "openMicCheck",                [&] { commands.openMicCheck(); } },
         { "togglePunchAndRoll",          [&] { commands.togglePunchAndRoll(); } },
         { "setRecordInputPair",          [&] { commands.setRecordInputPair ({ 0, 0 }); } },
         { "newSession",                  [&] { commands.newSession(); } },
@@ -32,7 +29,6 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
         { "openPluginEffect",            [&] { commands.openPluginEffect (0); } },
         { "exportBetweenCues",           [&] { commands.exportBetweenCues(); } },
         { "batchProcess",                [&] { commands.batchProcess(); } },
-        { "showConvertSampleTypeDialog", [&] { commands.showConvertSampleTypeDialog(); } },
     };
 
     for (const auto& hook : hooks)
@@ -45,7 +41,7 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     }
 
     // Nothing reached them through the menus: their commands are greyed out.
-    for (int id : { 200, 573, 569, 39, 45, 48, 51, 24, 30, 40, 49, 50, 524 })
+    for (int id : { 219, 39, 45, 51, 24, 30, 40, 49, 50 })
     {
         SCOPED_TRACE (id);
         juce::ApplicationCommandInfo info (id);

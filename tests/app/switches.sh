@@ -19,7 +19,11 @@ case "$mode" in
 selftest)
     mkdir -p "$scratch/my tests"
     wav="$scratch/my tests/call.wav"
-    sox -n -r 44100 -c 2 -b 16 "$wav" synth 6 sine 440 vol 0.5 || fail "sox could not make the test file"
+    # Four 1.1 s tones with 0.4 s pauses, as speech has: the effect checks
+    # (Delete Silence) need quiet gaps.
+    burst="$scratch/burst.wav"
+    sox -n -r 44100 -c 2 -b 16 "$burst" synth 1.1 sine 440 vol 0.5 pad 0 0.4 || fail "sox could not make the test tone"
+    sox "$burst" "$burst" "$burst" "$burst" "$wav" || fail "sox could not make the test file"
 
     out=$("$wavelot" --selftest "\"$wav\""); rc=$?
     echo "$out"
@@ -27,6 +31,10 @@ selftest)
     grep -Eq '^open call\.wav {40}OK {4}0:06\.000$' <<<"$out" || fail "no passing open line"
     grep -Eq '^Default key set: 61 keys +OK ' <<<"$out" || fail "no passing key map line"
     grep -Eq '^mix paste \(overlap\) adds the clipboard in +OK ' <<<"$out" || fail "no passing mix paste line"
+    for label in 'normalize to -3 dB, F3 repeats it' 'Delete Silence tightens the gaps' 'Graphic EQ \+6 dB at 1 kHz' \
+                 'Stretch to 50 % halves the length' 'Spectral View draws the spectrum'; do
+        grep -Eq "^$label.* OK  " <<<"$out" || fail "no passing line: $label"
+    done
     grep -Eq '^Auto Edit: a phone number is personal info +OK ' <<<"$out" || fail "no passing planner line"
     grep -Eq '^Auto Edit: two swear words together are one bleep +OK +1 bleep\(s\)$' <<<"$out" \
         || fail "no passing bleep line"

@@ -1,0 +1,17 @@
+#pragma once
+
+class MainComponent;
+
+/** The self-test checks of the effects: Normalize with Repeat, loudness
+    normalization and Delete Silence on the test file, and generating, the
+    Graphic Equalizer, stretch, Undo History and the Spectral View on a new
+    file. Dialogs are skipped through the shared repeat flag with the values
+    preset in the remembered values. */
+namespace SelfTestsEffects
+{
+/** Normalize and F3, Normalize to Loudness and Delete Silence on the open test file. */
+void checkEffectsOnTheTestFile (MainComponent& mc, int& failures);
+
+/** A generated file, the Graphic EQ, stretch, Undo History and the Spectral View. */
+void checkGeneratorsAndViews (MainComponent& mc, int& failures);
+} // namespace SelfTestsEffects

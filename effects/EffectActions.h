@@ -1,0 +1,53 @@
+#pragma once
+
+#include "effects/EffectTypes.h"
+#include "fx/NoiseReduction.h"
+
+/** The Effects menu's commands as data: each command's dialog (title and
+    fields) and, for typed values, what its action runs: the values it uses
+    after clamping, the label that names the undo step and the status line,
+    and the ProcessFn. No window and no document: the controller
+    (EffectCommands) shows the dialogs and hands plans to the runner. */
+namespace EffectActions
+{
+/** The dialog of an effect command: title and fields; an empty title for
+    the commands that run without one (204-207, 212, 216, 218). */
+struct Dialog
+{
+    juce::String title;
+    std::vector<EffectParam> params;
+};
+
+Dialog dialogFor (int commandId);
+
+/** What one run of an effect does. */
+struct Plan
+{
+    juce::String label;         // the undo step's name and the status text; empty: no such effect
+    ProcessFn process;
+    bool forceProgress = false;
+    EffectValues used;          // the values the process runs with, after clamping
+
+    /** For the effects that report more than the runner does (DeClip): the
+        status text after the run, for applied true or false. Empty for the others. */
+    std::function<juce::String (bool applied)> doneStatus;
+};
+
+/** The plan of an effect command (200-211, 213, 214, 218) for the values a
+    dialog gave (none for the commands without one), at the document's
+    sample rate. Noise Reduction works with a copy of the profile. A value
+    that is not a finite number reads as 0 before it is clamped. */
+Plan plan (int commandId, EffectValues values, double sampleRate, const fx::NoiseProfile& profile = {});
+
+/** A number as a label writes it without fixed decimals (100, 12.5). */
+juce::String plainNumber (double value);
+
+/** The text before the label's first space (the whole label without one). */
+juce::String firstWord (const juce::String& label);
+
+/** A value as the program reads it: not finite reads as 0. */
+double finite (double value);
+
+/** The loudness targets of the "Target" list, in LUFS (the fifth entry is Custom). */
+const std::vector<double>& loudnessTargets();
+} // namespace EffectActions

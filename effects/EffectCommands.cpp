@@ -1,0 +1,407 @@
+#include "effects/EffectCommands.h"
+
+#include "document/PreviewSource.h"
+#include "document/StoreWriter.h"
+#include "editview/TimeRuler.h"
+#include "effects/EffectDialog.h"
+#include "effects/EffectJobs.h"
+#include "services/UnbuiltHook.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* cancelledText = "Cancelled - nothing changed";
+} // namespace
+
+/** What runProcessing captured for its completion. */
+struct EffectCommands::Run
+{
+    juce::int64 start = 0, end = 0;
+    int mask = 3;
+    bool selected = false;
+    juce::String label;
+    std::shared_ptr<juce::AudioBuffer<float>> buffer;
+    OnDone onDone;
+};
+
+EffectCommands::EffectCommands (EditViewHost& h, EffectsAppHost& a,
+                                std::map<juce::String, double>& remembered, bool& repeat)
+    : host (h), app (a), rememberedValues (remembered), repeatWithoutDialog (repeat)
+{
+}
+
+EffectCommands::~EffectCommands()
+{
+    shutdown();
+}
+
+void EffectCommands::shutdown()
+{
+    stopEqPreview();
+
+    if (auto* window = graphicEqWindow.getComponent())
+        delete window;
+
+    openEffectDialog.reset();
+    closingEffectDialog.reset();
+}
+
+bool EffectCommands::documentReady() const
+{
+    const auto& doc = host.getDocument();
+    return doc.isLoaded() && host.getCurrentView() == 0 && doc.getLength() > 0;
+}
+
+std::pair<juce::int64, juce::int64> EffectCommands::workRange() const
+{
+    const auto& doc = host.getDocument();
+    if (doc.hasSelection())
+        return { doc.getSelectionStart(), doc.getSelectionEnd() };
+    return { 0, doc.getLength() };
+}
+
+juce::String EffectCommands::tooLongText() const
+{
+    return "That's too long to process in one go (over " + formatTime (maxProcessLength, host.getDocument().getSampleRate())
+         + "). Select part of it and do it in pieces.";
+}
+
+//==============================================================================
+void EffectCommands::runEffect (int id, bool repeat)
+{
+    lastEffectCommand = id;
+    const juce::ScopedValueSetter<bool> repeating (repeatWithoutDialog, repeatWithoutDialog || repeat);
+    juce::WeakReference<EffectCommands> weak (this);
+
+    switch (id)
+    {
+        case 204: case 205: case 206: case 207: case 218:
+            applyEffect (id, {});
+            return;
+
+        case 212:
+            captureNoiseProfile();
+            return;
+
+        case 216:
+            showGraphicEq();
+            return;
+
+        case 219:
+            if (cleanUpSpeech)
+                cleanUpSpeech();
+            else
+                reportUnbuiltHook ("cleanUpSpeech");
+            return;
+
+        case 213:
+            if (noiseProfile.isEmpty())
+                return;
+            break;
+
+        default:
+            break;
+    }
+
+    const auto dialog = EffectActions::dialogFor (id);
+    if (dialog.title.isEmpty())
+        return;
+
+    EffectAction action;
+
+    if (id == 215)
+    {
+        action = [weak] (EffectValues values)
+        {
+            if (weak == nullptr)
+                return;
+            const auto p = EffectJobs::planDeleteSilence (values);
+            weak->findSilence (p.thresholdDb, p.minimumMs, p.keptMs);
+        };
+    }
+    else if (id == 217)
+    {
+        // The length the percentage and the seconds refer to: what the dialog was opened on.
+        const auto& doc = host.getDocument();
+        const auto range = workRange();
+        const auto seconds = doc.getSampleRate() > 0 ? (double) (range.second - range.first) / doc.getSampleRate() : 0.0;
+
+        action = [weak, seconds] (EffectValues values)
+        {
+            if (weak != nullptr)
+                weak->runStretch (EffectJobs::stretchRatio (values, seconds), values["pitch"]);
+        };
+    }
+    else
+    {
+        action = [weak, id] (EffectValues values)
+        {
+            if (weak != nullptr)
+                weak->applyEffect (id, std::move (values));
+        };
+    }
+
+    showEffectDialog (dialog.title, dialog.params, std::move (action), {});
+}
+
+void EffectCommands::applyEffect (int id, EffectValues values)
+{
+    const auto& doc = host.getDocument();
+
+    if (id == 213 && std::abs (noiseProfile.sampleRate - doc.getSampleRate()) > 0.5)
+    {
+        app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Noise Reduction",
+                            "The noise profile was captured at a different sample rate. Capture it again from this file.");
+        return;
+    }
+
+    auto plan = EffectActions::plan (id, std::move (values), doc.getSampleRate(), noiseProfile);
+    if (plan.label.isEmpty())
+        return;
+
+    OnDone done;
+    if (plan.doneStatus)
+    {
+        juce::WeakReference<EffectCommands> weak (this);
+        done = [weak, text = plan.doneStatus] (bool applied)
+        {
+            if (weak != nullptr)
+                weak->host.setStatus (text (applied));
+        };
+    }
+
+    runProcessing (plan.label, std::move (plan.process), std::move (done), plan.forceProgress);
+}
+
+void EffectCommands::captureNoiseProfile()
+{
+    auto& doc = host.getDocument();
+    if (! doc.isLoaded() || ! doc.hasSelection())
+        return;
+
+    try
+    {
+        noiseProfile = fx::captureNoiseProfile (doc.copySelectionOrAll(), doc.getSampleRate());
+    }
+    catch (const std::bad_alloc&)
+    {
+        app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Capture Noise Profile", AudioDocument::outOfMemoryMessage);
+        return;
+    }
+
+    host.refreshMenus();
+    host.setStatus ("Noise profile captured from " + formatTime (doc.getSelectionEnd() - doc.getSelectionStart(), doc.getSampleRate())
+                    + " - now select the audio to clean and use Noise Reduction");
+}
+
+//==============================================================================
+void EffectCommands::showEffectDialog (const juce::String& title, const std::vector<EffectParam>& params,
+                                       EffectAction action, const juce::String& message)
+{
+    if (repeatWithoutDialog)
+    {
+        action (EffectDialog::rememberedOrDefault (title, params, rememberedValues));
+        return;
+    }
+
+    auto* parent = app.getDialogParent();
+    if (openEffectDialog != nullptr || parent == nullptr)
+        return;
+
+    auto text = message;
+    if (text.isEmpty())
+        text = host.getDocument().hasSelection() ? "Applies to the selection." : "Applies to the whole file.";
+
+    openEffectDialog = EffectDialog::makeWindow (title, text, params, rememberedValues, parent);
+    auto* window = openEffectDialog.get();
+
+    // The callback holds this object weakly: a quit with the dialog open
+    // deletes it first, and the framework's cancel then finds nothing to call.
+    juce::WeakReference<EffectCommands> weak (this);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([weak, title, params, action] (int result)
+    {
+        if (weak != nullptr)
+            weak->onEffectDialogResult (result, title, params, action);
+    }), false);
+
+    for (const auto& p : params)
+        if (p.choices.isEmpty())
+            if (auto* editor = window->getTextEditor (p.key))
+            {
+                editor->grabKeyboardFocus();
+                editor->selectAll();
+                break;
+            }
+}
+
+void EffectCommands::onEffectDialogResult (int result, const juce::String& title, const std::vector<EffectParam>& params,
+                                           const EffectAction& action)
+{
+    const auto values = EffectDialog::readWindow (openEffectDialog.get(), params);
+
+    if (result == 1)
+        for (const auto& [key, value] : values)
+            rememberedValues[title + "/" + key] = value;
+
+    juce::Logger::writeToLog ("Dialog " + title + ": " + (result == 1 ? "OK" : "cancelled"));
+
+    // Never deleted inside its own callback: a posted message does it.
+    closingEffectDialog = std::move (openEffectDialog);
+    juce::WeakReference<EffectCommands> weak (this);
+    juce::MessageManager::callAsync ([weak]
+    {
+        if (weak != nullptr)
+            weak->closingEffectDialog.reset();
+    });
+
+    if (result == 1)
+        action (values);
+}
+
+//==============================================================================
+void EffectCommands::runProcessing (const juce::String& label, ProcessFn process, OnDone onDone, bool forceProgress)
+{
+    auto& doc = host.getDocument();
+    if (! documentReady() || process == nullptr)
+        return;
+
+    host.stopTransport();
+
+    auto run = std::make_shared<Run>();
+    run->selected = doc.hasSelection();
+    std::tie (run->start, run->end) = workRange();
+    run->label = label;
+    run->onDone = std::move (onDone);
+
+    const int channels = doc.getNumChannels();
+    run->mask = channels == 1 ? 1 : (run->selected ? doc.getEditChannels() & 3 : 3);
+    if (run->mask == 0)
+        run->mask = 3;
+
+    const auto length = run->end - run->start;
+    if (length > maxProcessLength)
+    {
+        app.showMessageBox (juce::MessageBoxIconType::InfoIcon, EffectActions::firstWord (label), tooLongText());
+        return;
+    }
+
+    // Only the channels the effect works on are copied, straight from the
+    // layout into the buffer the job works on.
+    const auto layout = doc.getLayout();
+    int numMasked = 0;
+    for (int c = 0; c < channels; ++c)
+        if ((run->mask & (1 << c)) != 0)
+            ++numMasked;
+
+    try
+    {
+        run->buffer = std::make_shared<juce::AudioBuffer<float>> (numMasked, (int) length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        app.showMessageBox (juce::MessageBoxIconType::WarningIcon, EffectActions::firstWord (label), AudioDocument::outOfMemoryMessage);
+        return;
+    }
+
+    for (int c = 0, j = 0; c < channels; ++c)
+        if ((run->mask & (1 << c)) != 0)
+            layout->read (c, run->start, (int) length, run->buffer->getWritePointer (j++));
+
+    const auto rate = doc.getSampleRate();
+    const bool showProgress = forceProgress || length > (juce::int64) (rate * 90.0);
+    auto buffer = run->buffer;
+    juce::WeakReference<EffectCommands> weak (this);
+
+    app.runTask (EffectActions::firstWord (label) + "...", showProgress,
+                 [buffer, process = std::move (process), rate] (const EffectProgress& progress)
+                 {
+                     return process (*buffer, rate, progress);
+                 },
+                 [weak, run] (bool ok, bool cancelled)
+                 {
+                     if (weak != nullptr)
+                         weak->finishEffect (run, ok, cancelled);
+                 });
+}
+
+bool EffectCommands::writeBack (AudioDocument& doc, const Run& run, const juce::AudioBuffer<float>* buffer, juce::String& error)
+{
+    if (buffer == nullptr)
+        return false;
+
+    // Every channel rewritten: the result itself becomes the new audio of the
+    // range, with no second copy of it read from the document.
+    const int allChannels = doc.getNumChannels() == 1 ? 1 : 3;
+    if (run.mask == allChannels && buffer->getNumChannels() == doc.getNumChannels()
+        && buffer->getNumSamples() == run.end - run.start)
+    {
+        const auto store = storeFromBuffer (*buffer);
+        if (store == nullptr)
+        {
+            error = AudioDocument::diskFullMessage;
+            return false;
+        }
+
+        doc.replaceRange (run.start, run.end, { { store, 0, store->length } }, run.label);
+        return true;
+    }
+
+    return doc.replaceChannels (run.start, run.end, run.mask, *buffer, error, run.label);
+}
+
+void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, bool cancelled)
+{
+    auto& doc = host.getDocument();
+    auto buffer = std::move (run->buffer);
+
+    if (! ok)
+    {
+        if (cancelled)
+        {
+            host.setStatus (cancelledText);
+            return;
+        }
+
+        host.setStatus (run->label + " did nothing");
+        if (run->onDone)
+            run->onDone (false);
+        return;
+    }
+
+    host.clearTransportSource();
+
+    // The undo step is named as it is recorded: a write that fails records
+    // nothing, names nothing and leaves the selection, cursor and mask as they were.
+    juce::String error;
+    if (! writeBack (doc, *run, buffer.get(), error))
+    {
+        host.attachPlayer();
+        if (error.isEmpty())
+            error = AudioDocument::diskFullMessage;
+        host.setStatus (error);
+        app.showMessageBox (juce::MessageBoxIconType::WarningIcon, EffectActions::firstWord (run->label), error);
+        return;
+    }
+
+    if (run->selected)
+    {
+        doc.setSelection (run->start, run->end);
+        doc.setCursor (run->start);
+        doc.setEditChannels (run->mask);
+    }
+    else
+    {
+        doc.setSelection (0, 0);
+        doc.setCursor (0);
+        doc.setEditChannels (3);
+    }
+
+    doc.sendChangeMessage();
+    host.attachPlayer();
+    host.updateTitle();
+    host.setStatus (run->label);
+
+    if (run->onDone)
+        run->onDone (true);
+}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "editview/EditViewHost.h"
+#include "effects/EffectActions.h"
+#include "effects/EffectsAppHost.h"
+#include "effects/GraphicEqEditor.h"
+#include "fx/EqLive.h"
+#include "fx/NoiseReduction.h"
+
+#include <map>
+#include <memory>
+
+/** The Effects, Generate and Analyze menus on the open file: one dialog,
+    one runner and the effects' own jobs, each ending in one undo step.
+
+    The main component's commands own one and forward the EffectsHost
+    operations to it. Other features reach the shared machinery through
+    two entry points:
+    - showEffectDialog: the parameter dialog, with the remembered values and
+      Repeat Last Command's run without a dialog;
+    - runProcessing: an in-place ProcessFn over the selection (or the whole
+      file) on the edited channels, on a job with progress and cancel, written
+      back as one undo step named by its label.
+    Clean Up Speech (effect 219) runs through cleanUpSpeech, which that
+    feature sets; its menu items stay greyed out until Features::speechCleanUp
+    is part of the build.
+
+    Dialogs show only when the app host gives a dialog parent (never in a
+    headless run, where a dialog command runs only through the repeat flag).
+    Jobs never touch the document: they work on their own copy of the audio,
+    or on the immutable Layout they took, and their completions run on the
+    message thread. Message thread only.
+*/
+class EffectCommands
+{
+public:
+    /** The remembered dialog values and the repeat flag are the owner's, shared
+        with its other dialogs (Mix Paste). */
+    EffectCommands (EditViewHost& host, EffectsAppHost& app,
+                    std::map<juce::String, double>& rememberedValues, bool& repeatWithoutDialog);
+
+    /** Calls shutdown. */
+    ~EffectCommands();
+
+    /** Ends the live preview and closes the open dialog and the Graphic
+        Equalizer window; their callbacks then find nothing to call. The owner
+        calls it while the transport and the document still exist. */
+    void shutdown();
+
+    //==========================================================================
+    // The menus' commands
+
+    /** The effect command that ran last (0 before the first). */
+    int getLastEffect() const noexcept                                  { return lastEffectCommand; }
+
+    /** Runs effect 200-219: its dialog, or at once (204-207, 218), the noise
+        profile capture (212), the Graphic Equalizer (216). With repeat set, a
+        dialog is skipped and its remembered values (or defaults) are used. */
+    void runEffect (int commandId, bool repeat);
+
+    /** Generate Silence, Tones or Noise (573-575). */
+    void showGenerateDialog (int commandId);
+
+    /** Loudness Statistics of the selection or the whole file. */
+    void showLoudnessStatistics();
+
+    bool hasNoiseProfile() const noexcept                               { return ! noiseProfile.isEmpty(); }
+    const fx::NoiseProfile& getNoiseProfile() const noexcept            { return noiseProfile; }
+
+    /** Convert Sample Type's dialog, and its OK. */
+    void showConvertSampleTypeDialog();
+    void runConvertSampleType (EffectValues values);
+
+    //==========================================================================
+    // The shared entry points
+
+    /** Shows a parameter dialog titled `title` (message empty: "Applies to the
+        selection." or "Applies to the whole file."), or, with the repeat flag
+        set, calls the action at once with the remembered values. A request
+        while a dialog is open is dropped. OK remembers the values under
+        title + "/" + key and calls the action. */
+    void showEffectDialog (const juce::String& title, const std::vector<EffectParam>& params,
+                           EffectAction action, const juce::String& message);
+
+    /** Runs process on the selection (or the whole file) as one undo step
+        named label. Nothing without a loaded, non-empty document in the Edit
+        View. A progress window shows for more than 90 s of audio or when forced. */
+    void runProcessing (const juce::String& label, ProcessFn process, OnDone onDone, bool forceProgress);
+
+    /** Writes count samples of fill into a new store and puts it in place of
+        the selection, at the cursor, or as a new file. */
+    void generate (juce::int64 count, int channels, double sampleRate, const juce::String& label, FillFn fill);
+
+    /** Stretches the selection (or the whole file) by ratio and shifts its pitch. */
+    void runStretch (double ratio, double semitones);
+
+    /** Shortens the quiet gaps of the selection (or the whole file). */
+    void findSilence (float thresholdDb, double minimumMs, double keptMs);
+
+    /** Opens the Graphic Equalizer (with the repeat flag: applies the remembered gains). */
+    void showGraphicEq();
+    void applyGraphicEq (const GraphicEqEditor::Gains& gains);
+    void stopEqPreview();
+
+    /** Effect 219, set by the speech clean-up feature. */
+    std::function<void()> cleanUpSpeech;
+
+    //==========================================================================
+    // State, for the owner and for tests
+
+    juce::AlertWindow* getOpenEffectDialog() const noexcept             { return openEffectDialog.get(); }
+    juce::DialogWindow* getGraphicEqWindow() const noexcept             { return graphicEqWindow.getComponent(); }
+    GraphicEqEditor* getGraphicEqEditor() const;
+    EqLive* getEqLive() const noexcept                                  { return eqLive.get(); }
+
+    /** The longest range the runner, the stretch and the report take;
+        tests lower it. */
+    juce::int64 maxProcessLength = 2147483647;
+
+    /** The information box of a range over maxProcessLength. */
+    juce::String tooLongText() const;
+
+private:
+    struct Run;
+    void applyEffect (int commandId, EffectValues values);
+    void finishEffect (const std::shared_ptr<Run>& run, bool ok, bool cancelled);
+    bool writeBack (AudioDocument& doc, const Run& run, const juce::AudioBuffer<float>* buffer, juce::String& error);
+    void captureNoiseProfile();
+    void onEffectDialogResult (int result, const juce::String& title, const std::vector<EffectParam>& params,
+                               const EffectAction& action);
+    bool documentReady() const;
+    std::pair<juce::int64, juce::int64> workRange() const;
+
+    EditViewHost& host;
+    EffectsAppHost& app;
+    std::map<juce::String, double>& rememberedValues;
+    bool& repeatWithoutDialog;
+
+    int lastEffectCommand = 0;
+    std::unique_ptr<juce::AlertWindow> openEffectDialog, closingEffectDialog;
+    fx::NoiseProfile noiseProfile;
+    std::unique_ptr<EqLive> eqLive;
+    juce::Component::SafePointer<juce::DialogWindow> graphicEqWindow;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (EffectCommands)
+    JUCE_DECLARE_NON_COPYABLE (EffectCommands)
+};

@@ -1,0 +1,488 @@
+#include "effects/EffectCommands.h"
+
+#include "document/LayoutConverter.h"
+#include "document/PreviewSource.h"
+#include "document/StoreWriter.h"
+#include "editview/TimeRuler.h"
+#include "effects/EffectJobs.h"
+#include "fx/GraphicEq.h"
+#include "fx/SilenceFinder.h"
+#include "fx/TimeStretch.h"
+#include "ui/Palette.h"
+
+namespace
+{
+constexpr const char* cancelledText = "Cancelled - nothing changed";
+constexpr const char* graphicEqTitle = "Graphic Equalizer";
+
+juce::String bandKey (int band)
+{
+    return juce::String (graphicEqTitle) + "/b" + juce::String (band);
+}
+} // namespace
+
+//==============================================================================
+// Generators
+
+void EffectCommands::showGenerateDialog (int id)
+{
+    if (host.getCurrentView() != 0)
+        return;
+
+    const auto& doc = host.getDocument();
+    const bool open = doc.isLoaded();
+    const auto rate = open ? doc.getSampleRate() : 44100.0;
+    const int channels = open ? doc.getNumChannels() : 2;
+    const auto dialog = EffectJobs::generatorDialog (id);
+    if (dialog.title.isEmpty())
+        return;
+
+    const juce::String message = ! open ? "Makes a new file."
+                                        : doc.hasSelection() ? "Replaces the selection." : "Inserts at the cursor.";
+
+    juce::WeakReference<EffectCommands> weak (this);
+    showEffectDialog (dialog.title, dialog.params, [weak, id, rate, channels] (EffectValues values)
+    {
+        if (weak == nullptr)
+            return;
+        auto plan = EffectJobs::planGenerator (id, std::move (values), rate, channels);
+        weak->generate (plan.count, channels, rate, plan.label, std::move (plan.fill));
+    }, message);
+}
+
+void EffectCommands::generate (juce::int64 count, int channels, double rate, const juce::String& label, FillFn fill)
+{
+    if (count <= 0 || fill == nullptr)
+        return;
+
+    host.stopTransport();
+    auto store = std::make_shared<SampleStorePtr>();
+    juce::WeakReference<EffectCommands> weak (this);
+
+    app.runTask ("Generating", count > (juce::int64) (rate * 120.0),
+                 [store, count, channels, fill = std::move (fill)] (const EffectProgress& progress)
+                 {
+                     *store = EffectJobs::generateStore (count, channels, fill, progress);
+                     return *store != nullptr;
+                 },
+                 [weak, store, rate, label] (bool ok, bool cancelled)
+                 {
+                     if (weak == nullptr)
+                         return;
+
+                     auto& h = weak->host;
+                     if (! ok)
+                     {
+                         h.setStatus (cancelled ? cancelledText : "Could not generate (disk full?)");
+                         return;
+                     }
+
+                     auto& doc = h.getDocument();
+                     const Layout::SegmentList piece { { *store, 0, (*store)->length } };
+
+                     if (doc.isLoaded())
+                     {
+                         h.applyEdit ([&doc, &piece, label]
+                         {
+                             if (doc.hasSelection())
+                                 doc.replaceRange (doc.getSelectionStart(), doc.getSelectionEnd(), piece, "Generate " + label);
+                             else
+                                 doc.insertSegments (doc.getCursor(), piece, "Generate " + label);
+                         });
+                     }
+                     else
+                     {
+                         h.clearTransportSource();
+                         doc.loadStore (*store, rate, 16, juce::File(), true);
+                         h.attachPlayer();
+                         h.updateTitle();
+                         h.refreshFileList();
+                     }
+
+                     h.setStatus ("Generated " + label);
+                 });
+}
+
+//==============================================================================
+// Stretch
+
+void EffectCommands::runStretch (double ratio, double semitones)
+{
+    if (! documentReady())
+        return;
+
+    const auto plan = EffectJobs::planStretch (ratio, semitones);
+    if (plan.nothingToDo)
+        return;
+
+    auto& doc = host.getDocument();
+    host.stopTransport();
+    const auto [start, end] = workRange();
+    const auto rate = doc.getSampleRate();
+
+    if (end - start > maxProcessLength)
+    {
+        app.showMessageBox (juce::MessageBoxIconType::InfoIcon, "Stretch", tooLongText());
+        return;
+    }
+
+    auto buffer = std::make_shared<juce::AudioBuffer<float>>();
+    try
+    {
+        *buffer = doc.readRange (start, end);
+    }
+    catch (const std::bad_alloc&)
+    {
+        app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Stretch", AudioDocument::outOfMemoryMessage);
+        return;
+    }
+
+    struct Result
+    {
+        SampleStorePtr store;
+        juce::String error;
+    };
+    auto result = std::make_shared<Result>();
+    juce::WeakReference<EffectCommands> weak (this);
+
+    app.runTask ("Stretching", end - start > (juce::int64) (rate * 20.0),
+                 [buffer, result, rate, plan] (const EffectProgress& progress)
+                 {
+                     const auto out = fx::stretchAndPitch (*buffer, rate, plan.ratio, plan.semitones, progress, result->error);
+                     buffer->setSize (0, 0);
+                     if (out.getNumSamples() == 0)
+                         return false;
+
+                     StoreWriter writer (out.getNumChannels());
+                     if (! writer.appendBuffer (out, 0, out.getNumSamples()))
+                         return false;
+
+                     result->store = writer.finish();
+                     return result->store != nullptr;
+                 },
+                 [weak, result, start = start, end = end, rate, label = plan.label] (bool ok, bool cancelled)
+                 {
+                     if (weak == nullptr)
+                         return;
+
+                     auto& h = weak->host;
+                     if (! ok)
+                     {
+                         h.setStatus (cancelled ? cancelledText : "Stretch failed");
+                         if (! cancelled && result->error.isNotEmpty())
+                             weak->app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Stretch", result->error);
+                         return;
+                     }
+
+                     auto& target = h.getDocument();
+                     const auto newLength = result->store->length;
+                     h.applyEdit ([&target, &result, start, end, label]
+                     {
+                         target.replaceRange (start, end, { { result->store, 0, result->store->length } }, label);
+                     });
+                     h.setStatus (label + " (" + formatTime (end - start, rate) + " -> " + formatTime (newLength, rate) + ")");
+                 });
+}
+
+//==============================================================================
+// Delete Silence
+
+void EffectCommands::findSilence (float thresholdDb, double minimumMs, double keptMs)
+{
+    auto& doc = host.getDocument();
+    if (! doc.isLoaded() || host.getCurrentView() != 0)
+        return;
+
+    host.stopTransport();
+    const auto layout = doc.getLayout();
+    const auto [start, end] = workRange();
+    const int channels = doc.getNumChannels();
+    const auto rate = doc.getSampleRate();
+    auto gaps = std::make_shared<std::vector<AudioDocument::SampleRange>>();
+    juce::WeakReference<EffectCommands> weak (this);
+
+    app.runTask ("Finding silence", end - start > (juce::int64) (rate * 300.0),
+                 [layout, gaps, start = start, length = end - start, channels, rate, thresholdDb, minimumMs, keptMs]
+                 (const EffectProgress& progress)
+                 {
+                     const fx::SampleReader reader = [&layout, start] (int channel, juce::int64 first, int count, float* dest)
+                     {
+                         layout->read (channel, start + first, count, dest);
+                     };
+
+                     for (const auto& gap : fx::findSilence (reader, channels, length, rate, thresholdDb, minimumMs, keptMs, progress))
+                         gaps->push_back ({ start + gap.start, start + gap.end });
+                     return true;
+                 },
+                 [weak, gaps, rate] (bool ok, bool)
+                 {
+                     if (weak == nullptr || ! ok)
+                         return;
+
+                     auto& h = weak->host;
+                     if (gaps->empty())
+                     {
+                         h.setStatus ("No silence long enough to shorten");
+                         return;
+                     }
+
+                     juce::int64 removed = 0;
+                     for (const auto& gap : *gaps)
+                         removed += gap.second - gap.first;
+
+                     h.clearTransportSource();
+                     h.getDocument().deleteRanges (*gaps);
+                     h.attachPlayer();
+                     h.updateTitle();
+                     h.setStatus (EffectJobs::deleteSilenceStatus ((int) gaps->size(), removed, rate));
+                 });
+}
+
+//==============================================================================
+// Loudness statistics
+
+void EffectCommands::showLoudnessStatistics()
+{
+    if (! documentReady())
+        return;
+
+    auto& doc = host.getDocument();
+    host.stopTransport();
+    const auto [start, end] = workRange();
+    const bool selected = doc.hasSelection();
+    const auto rate = doc.getSampleRate();
+
+    // A measurement of a prefix must not be reported as the whole file.
+    if (end - start > maxProcessLength)
+    {
+        app.showMessageBox (juce::MessageBoxIconType::InfoIcon, "Loudness Statistics", tooLongText());
+        return;
+    }
+
+    auto buffer = std::make_shared<juce::AudioBuffer<float>>();
+    try
+    {
+        *buffer = doc.readRange (start, end);
+    }
+    catch (const std::bad_alloc&)
+    {
+        app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Loudness Statistics", AudioDocument::outOfMemoryMessage);
+        return;
+    }
+
+    auto result = std::make_shared<fx::Loudness>();
+    const auto count = (juce::int64) buffer->getNumSamples();
+    juce::WeakReference<EffectCommands> weak (this);
+
+    app.runTask ("Measuring loudness", count > (juce::int64) (rate * 60.0),
+                 [buffer, result, rate] (const EffectProgress& progress)
+                 {
+                     *result = fx::measureLoudness (*buffer, rate, progress);
+                     return true;
+                 },
+                 [weak, buffer, result, selected, count, rate] (bool ok, bool)
+                 {
+                     buffer->setSize (0, 0);
+                     if (weak == nullptr || ! ok)
+                         return;
+
+                     weak->app.showMessageBox (juce::MessageBoxIconType::InfoIcon, "Loudness Statistics",
+                                               EffectJobs::loudnessReport (*result, selected, count, rate));
+                     weak->host.setStatus (EffectJobs::loudnessStatus (*result));
+                 });
+}
+
+//==============================================================================
+// Convert Sample Type
+
+void EffectCommands::showConvertSampleTypeDialog()
+{
+    const auto& doc = host.getDocument();
+    if (! doc.isLoaded() || host.getCurrentView() != 0)
+        return;
+
+    const auto dialog = EffectJobs::convertDialog (doc.getSampleRate(), doc.getNumChannels());
+    juce::WeakReference<EffectCommands> weak (this);
+    showEffectDialog (dialog.title, dialog.params, [weak] (EffectValues values)
+    {
+        if (weak != nullptr)
+            weak->runConvertSampleType (std::move (values));
+    }, {});
+}
+
+void EffectCommands::runConvertSampleType (EffectValues values)
+{
+    auto& doc = host.getDocument();
+    if (! doc.isLoaded())
+        return;
+
+    double newRate = 0.0;
+    int newChannels = 1;
+    EffectJobs::convertTarget (std::move (values), newRate, newChannels);
+
+    const auto layout = doc.getLayout();
+    const auto oldRate = doc.getSampleRate();
+    if (ratesMatch (newRate, oldRate) && newChannels == layout->numChannels)
+        return;
+
+    host.stopTransport();
+    auto store = std::make_shared<SampleStorePtr>();
+    auto stopped = std::make_shared<bool> (false);
+    juce::WeakReference<EffectCommands> weak (this);
+
+    app.runTask ("Converting", layout->totalLength > (juce::int64) (oldRate * 120.0),
+                 [layout, store, stopped, oldRate, newRate, newChannels] (const EffectProgress& progress)
+                 {
+                     *store = EffectJobs::convertLayout (*layout, oldRate, newRate, newChannels, progress, *stopped);
+                     return *store != nullptr;
+                 },
+                 [weak, store, stopped, newRate, newChannels] (bool ok, bool cancelled)
+                 {
+                     if (weak == nullptr)
+                         return;
+
+                     auto& h = weak->host;
+                     if (! ok)
+                     {
+                         // A cancel and a full disk read differently.
+                         if (cancelled || *stopped)
+                         {
+                             h.setStatus ("Convert cancelled");
+                             return;
+                         }
+
+                         h.setStatus (AudioDocument::diskFullMessage);
+                         weak->app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Convert Sample Type",
+                                                   AudioDocument::diskFullMessage);
+                         return;
+                     }
+
+                     h.clearTransportSource();
+                     h.getDocument().convertSampleType (*store, newRate, newChannels);
+                     h.attachPlayer();
+                     h.updateTitle();
+                     h.setStatus ("Converted to " + juce::String ((int) newRate) + " Hz " + (newChannels == 1 ? "mono" : "stereo"));
+                 });
+}
+
+//==============================================================================
+// Graphic Equalizer
+
+GraphicEqEditor* EffectCommands::getGraphicEqEditor() const
+{
+    if (auto* window = graphicEqWindow.getComponent())
+        return dynamic_cast<GraphicEqEditor*> (window->getContentComponent());
+    return nullptr;
+}
+
+void EffectCommands::showGraphicEq()
+{
+    const auto& doc = host.getDocument();
+    if (! doc.isLoaded() || host.getCurrentView() != 0)
+        return;
+
+    GraphicEqEditor::Gains gains {};
+    for (int band = 0; band < 10; ++band)
+    {
+        const auto found = rememberedValues.find (bandKey (band));
+        gains[(size_t) band] = found != rememberedValues.end() ? (float) found->second : 0.0f;
+    }
+
+    if (repeatWithoutDialog)
+    {
+        applyGraphicEq (gains);
+        return;
+    }
+
+    auto* parent = app.getDialogParent();
+    if (graphicEqWindow != nullptr || openEffectDialog != nullptr || parent == nullptr)
+        return;
+
+    auto* editor = new GraphicEqEditor (gains, doc.hasSelection() ? "Applies to the selection." : "Applies to the whole file.");
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = graphicEqTitle;
+    options.dialogBackgroundColour = Palette::window;
+    options.content.setOwned (editor);
+    options.componentToCentreAround = parent;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    graphicEqWindow = options.launchAsync();
+
+    juce::WeakReference<EffectCommands> weak (this);
+    editor->onOk = [weak] (const GraphicEqEditor::Gains& chosen)
+    {
+        if (weak == nullptr)
+            return;
+
+        weak->stopEqPreview();
+        if (auto* window = weak->graphicEqWindow.getComponent())
+            window->exitModalState (1);
+
+        // The apply runs once the window is gone.
+        juce::MessageManager::callAsync ([weak, chosen]
+        {
+            if (weak != nullptr)
+                weak->applyGraphicEq (chosen);
+        });
+    };
+    editor->onCancel = [weak]
+    {
+        if (weak == nullptr)
+            return;
+
+        weak->stopEqPreview();
+        if (auto* window = weak->graphicEqWindow.getComponent())
+            window->exitModalState (0);
+    };
+    editor->onPreview = [weak, editor] (bool on)
+    {
+        if (weak == nullptr)
+            return;
+
+        weak->stopEqPreview();
+        if (! on)
+            return;
+
+        weak->eqLive = std::make_unique<EqLive>();
+        weak->eqLive->setGains (editor->getGains());
+        weak->app.getPreviewSource().setLive (weak->eqLive.get());
+        weak->host.playLooped();
+    };
+    editor->onChange = [weak] (const GraphicEqEditor::Gains& changed)
+    {
+        if (weak != nullptr && weak->eqLive != nullptr)
+            weak->eqLive->setGains (changed);
+    };
+    editor->onClosed = [weak]
+    {
+        if (weak != nullptr)
+            weak->stopEqPreview();
+    };
+}
+
+void EffectCommands::applyGraphicEq (const GraphicEqEditor::Gains& gains)
+{
+    for (int band = 0; band < 10; ++band)
+        rememberedValues[bandKey (band)] = (double) gains[(size_t) band];
+
+    runProcessing ("Graphic EQ applied", [gains] (juce::AudioBuffer<float>& buffer, double rate, const EffectProgress&)
+    {
+        fx::graphicEq (buffer, rate, gains);
+        return true;
+    }, nullptr, false);
+}
+
+void EffectCommands::stopEqPreview()
+{
+    if (eqLive == nullptr)
+        return;
+
+    host.stopTransport();
+
+    // Out of the audio path first, then deleted: the audio thread never
+    // reaches a deleted effect.
+    app.getPreviewSource().setLive (nullptr);
+    eqLive.reset();
+}

@@ -1,0 +1,197 @@
+// The Mic Check window of the main component: opened once with the
+// device's inputs, refused without the microphone or an input, closed
+// through a later turn of the message loop, and gone before the audio device
+// when the main component goes.
+#include "AppFixture.h"
+#include "tests/recording/FakeAudioDevice.h"
+#include "tests/recording/MicCheckRecordings.h"
+#include "support/Pictures.h"
+
+#include "app/MainCommands.h"
+#include "recording/MicCheckPanel.h"
+#include "ui/CommandIds.h"
+#include "support/CapturedLog.h"
+
+using namespace app_test;
+
+namespace
+{
+/** Gives the main component a device type whose one device has three
+    inputs; the Mic Check opens them itself. */
+void useFakeDevice (MainComponent& mc, double rate)
+{
+    auto& manager = mc.getPlayback().getDeviceManager();
+    manager.addAudioDeviceType (std::make_unique<wavelot::test::FakeDeviceType> (juce::StringArray { "Fake device" },
+                                                                                 juce::StringArray { "Fake device" }, 3));
+    manager.setCurrentAudioDeviceType ("Fake", true);
+    auto setup = manager.getAudioDeviceSetup();
+    setup.outputDeviceName = "Fake device";
+    setup.sampleRate = rate;
+    ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+}
+
+int windowsTitled (const juce::String& title)
+{
+    int count = 0;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::DocumentWindow*> (juce::Desktop::getInstance().getComponent (i)))
+            count += window->getName() == title ? 1 : 0;
+    return count;
+}
+
+using MicCheckWindow = MainComponentTest;
+} // namespace
+
+TEST_F (MicCheckWindow, OpensOnceAndIsDeletedOnALaterTurnOfTheLoop)
+{
+    wavelot::test::CapturedLog log;
+    MainComponent mc (true);
+    useFakeDevice (mc, 48000.0);
+
+    for (bool closeButton : { false, true })
+    {
+        mc.openMicCheck();
+        auto* window = mc.getMicCheckWindow();
+        ASSERT_NE (window, nullptr);
+        EXPECT_TRUE (window->isVisible());
+        EXPECT_EQ (window->getName(), "Mic Check");
+        EXPECT_TRUE (log.lines.contains ("Mic check opened"));
+
+        juce::Component::SafePointer<MicCheckPanel> panel (dynamic_cast<MicCheckPanel*> (window->getContentComponent()));
+        ASSERT_NE (panel.getComponent(), nullptr);
+        EXPECT_EQ (panel->getDeviceLineText(), "Listening on Fake device at 48 kHz");
+        EXPECT_EQ (panel->getCapture().starts.load(), 1);   // the running device starts the capture on adding it
+        EXPECT_EQ (panel->getSelector().getNumItems(), 4);   // In 1+2, In 1, In 2, In 3
+        EXPECT_EQ (panel->getSelector().getText(), "In 1+2");
+        EXPECT_GT (mc.getPlayback().getDeviceManager().getCurrentAudioDevice()->getActiveInputChannels().countNumberOfSetBits(), 0);
+
+        mc.openMicCheck();
+        EXPECT_EQ (mc.getMicCheckWindow(), window);
+        EXPECT_EQ (windowsTitled ("Mic Check"), 1);
+
+        if (closeButton)
+            window->userTriedToCloseWindow();
+        else
+            panel->getCloseButton().onClick();
+        EXPECT_EQ (mc.getMicCheckWindow(), nullptr);
+        ASSERT_NE (panel.getComponent(), nullptr);   // hidden at once, deleted later
+        EXPECT_FALSE (panel->isShowing());
+        EXPECT_TRUE (wavelot::test::pumpUntil ([&panel] { return panel == nullptr; }));
+        EXPECT_EQ (windowsTitled ("Mic Check"), 0);
+    }
+}
+
+TEST_F (MicCheckWindow, DeviceLineShowsTheRate)
+{
+    for (auto [rate, text] : { std::pair<double, const char*> { 44100.0, "44.1" }, { 96000.0, "96" } })
+    {
+        MainComponent mc (true);
+        useFakeDevice (mc, rate);
+        mc.openMicCheck();
+        ASSERT_NE (mc.getMicCheckWindow(), nullptr);
+        auto* panel = dynamic_cast<MicCheckPanel*> (mc.getMicCheckWindow()->getContentComponent());
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->getDeviceLineText(), juce::String ("Listening on Fake device at ") + text + " kHz");
+    }
+}
+
+TEST_F (MicCheckWindow, RefusedWithoutTheMicrophoneOrAnInput)
+{
+    wavelot::test::CapturedLog log;
+    MainComponent mc (true);
+    useFakeDevice (mc, 48000.0);
+    mc.showMicCheckWindow (false);
+    EXPECT_EQ (mc.getMicCheckWindow(), nullptr);
+    EXPECT_TRUE (log.lines.contains ("Mic check: microphone permission refused"));
+
+    // A device type that lists no input device.
+    MainComponent bare (true);
+    auto& manager = bare.getPlayback().getDeviceManager();
+    manager.addAudioDeviceType (std::make_unique<wavelot::test::FakeDeviceType> (juce::StringArray(),
+                                                                                 juce::StringArray { "Speakers" }, 0));
+    manager.setCurrentAudioDeviceType ("Fake", true);
+    log.lines.clear();
+    bare.openMicCheck();
+    EXPECT_EQ (bare.getMicCheckWindow(), nullptr);
+    EXPECT_EQ (log.lines, juce::StringArray ({ "Mic check: No audio input found. Connect one, or pick it in File > Audio "
+                                               "Device Settings." }));
+}
+
+TEST_F (MicCheckWindow, MainComponentDeletesAnOpenWindowBeforeTheDevice)
+{
+    juce::Component::SafePointer<juce::Component> panel;
+    {
+        MainComponent mc (true);
+        useFakeDevice (mc, 48000.0);
+        mc.openMicCheck();
+        ASSERT_NE (mc.getMicCheckWindow(), nullptr);
+        panel = mc.getMicCheckWindow()->getContentComponent();
+        mc.closeMicCheck();
+        mc.openMicCheck();   // one window closing and one open when the component goes
+        ASSERT_NE (mc.getMicCheckWindow(), nullptr);
+    }
+    EXPECT_EQ (panel.getComponent(), nullptr);
+    EXPECT_EQ (windowsTitled ("Mic Check"), 0);
+    wavelot::test::pumpFor (50);   // the posted deletion finds nothing to do
+}
+
+TEST_F (MicCheckWindow, CommandOpensTheWindow)
+{
+    MainComponent mc (true);
+    useFakeDevice (mc, 48000.0);
+    EXPECT_TRUE (mc.getCommands().getDispatcher().perform (CommandIds::micCheck));
+    EXPECT_NE (mc.getMicCheckWindow(), nullptr);
+}
+
+TEST_F (MicCheckWindow, RunsACheckToTheEndOnASpokenRecording)
+{
+    const auto recordings = wavelot::test::makeScratchSubfolder ("mic-check");
+    ASSERT_TRUE (miccheck_test::makeMicCheckRecordings (recordings));
+    double rate = 0.0;
+    const auto audio = miccheck_test::readWav (recordings.getChildFile ("mic-check.wav"), rate);
+    ASSERT_EQ (rate, 48000.0);
+
+    wavelot::test::CapturedLog log;
+    MainComponent mc (true);
+    useFakeDevice (mc, 48000.0);
+    mc.openMicCheck();
+    ASSERT_NE (mc.getMicCheckWindow(), nullptr);
+    auto* panel = dynamic_cast<MicCheckPanel*> (mc.getMicCheckWindow()->getContentComponent());
+    ASSERT_NE (panel, nullptr);
+    const auto shot = [panel] (const char* name)
+    {
+        return wavelot::test::writePng (panel->createComponentSnapshot (panel->getLocalBounds()),
+                                        wavelot::test::snapshotFolder().getChildFile (name));
+    };
+    EXPECT_TRUE (shot ("mic-check-intro.png").existsAsFile());
+
+    // The recording comes in on inputs 1 and 2, 512 samples a block, as the device would play it.
+    panel->getStartButton().onClick();
+    constexpr int block = 512;
+    float silentOutput[block] {};
+    float* outputs[] = { silentOutput };
+    for (int at = 0, n = 0; at + block <= audio.getNumSamples() && panel->getState() != 3; at += block, ++n)
+    {
+        const float* inputs[] = { audio.getReadPointer (0, at), audio.getReadPointer (1, at) };
+        panel->getCapture().audioDeviceIOCallbackWithContext (inputs, 2, outputs, 1, block, {});
+        if (n % 16 == 15)
+            panel->timerCallback();
+    }
+    panel->timerCallback();
+    panel->getDoneButton().onClick();
+    ASSERT_EQ (panel->getState(), 3);
+    EXPECT_TRUE (shot ("mic-check-result.png").existsAsFile());
+
+    EXPECT_EQ (panel->getVerdictText(), "Fix the red ones before you record.");
+    bool hum = false;
+    for (const auto& row : panel->getList().rows)
+        hum = hum || (row.name == "Hum" && row.text.startsWith ("Mains hum at 50 Hz ("));
+    EXPECT_TRUE (hum);
+    EXPECT_TRUE (log.lines.contains ("Mic check opened"));
+    bool verdictLine = false;
+    for (const auto& line : log.lines)
+        verdictLine = verdictLine || (line.startsWith ("Mic check: Fix the red ones before you record. peak ")
+                                      && line.contains (" dB, hum -4") && line.endsWith (" clips"));
+    EXPECT_TRUE (verdictLine) << log.lines.joinIntoString ("\n");
+}

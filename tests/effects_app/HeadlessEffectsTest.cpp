@@ -1,0 +1,172 @@
+// The effect commands as the editor runs them: through the command manager
+// of a headless main component, whose jobs run at once.
+#include "app/MainCommands.h"
+#include "app/MainComponent.h"
+#include "document/StoreWriter.h"
+#include "support/MessagePump.h"
+#include "support/TestDisplay.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+float ramp (int channel, int i)
+{
+    return (channel == 0 ? 1.0f : -1.0f) * (float) (i % 500 + 1) / 1000.0f;
+}
+
+void load (AudioDocument& doc, int channels, int length)
+{
+    juce::AudioBuffer<float> buffer (channels, length);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, ramp (c, i));
+    doc.loadStore (storeFromBuffer (buffer), 44100.0, 16, juce::File(), false);
+}
+
+float sampleAt (const AudioDocument& doc, int channel, juce::int64 p)
+{
+    float v = 0.0f;
+    doc.read (channel, p, 1, &v);
+    return v;
+}
+
+struct Case
+{
+    const char* name;
+    int channels;
+    juce::int64 selStart, selEnd;
+    int editChannels;
+    int invertedMask;
+    juce::int64 cursor;
+    int mask;
+};
+} // namespace
+
+TEST (HeadlessEffects, InvertThroughTheCommandManagerIsOneStepOnTheEditedChannels)
+{
+    wavelot::test::prepareTestDisplay();
+    const Case cases[] = {
+        { "mono, whole file", 1, 0, 0, 3, 1, 0, 3 },
+        { "stereo, whole file with the left edited", 2, 0, 0, 1, 3, 0, 3 },
+        { "stereo selection, right only", 2, 1000, 3000, 2, 2, 1000, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MainComponent mc (true);
+        auto& doc = mc.getDocument();
+        load (doc, c.channels, 4000);
+        doc.setSelection (c.selStart, c.selEnd);
+        doc.setCursor (2000);
+        doc.setEditChannels (c.editChannels);
+
+        mc.getCommands().getCommandManager().invokeDirectly (205, false);
+
+        ASSERT_EQ (doc.getUndoNames().size(), 1);
+        EXPECT_EQ (doc.getUndoNames()[0], "Inverted");
+        EXPECT_EQ (mc.getTransportPanel().getStatus(), "Inverted");
+        EXPECT_EQ (doc.getCursor(), c.cursor);
+        EXPECT_EQ (doc.getSelectionStart(), c.selStart);
+        EXPECT_EQ (doc.getSelectionEnd(), c.selEnd);
+        EXPECT_EQ (doc.getEditChannels(), c.mask);
+
+        const auto end = c.selStart < c.selEnd ? c.selEnd : 4000;
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            const bool inverted = (c.invertedMask & (1 << ch)) != 0;
+            EXPECT_EQ (sampleAt (doc, ch, c.selStart), ramp (ch, (int) c.selStart) * (inverted ? -1.0f : 1.0f)) << ch;
+            EXPECT_EQ (sampleAt (doc, ch, end - 1), ramp (ch, (int) end - 1) * (inverted ? -1.0f : 1.0f)) << ch;
+            if (end < 4000)
+            {
+                EXPECT_EQ (sampleAt (doc, ch, end), ramp (ch, (int) end)) << ch;
+            }
+        }
+
+        // F3 repeats it: back to the original.
+        mc.getCommands().getCommandManager().invokeDirectly (520, false);
+        EXPECT_EQ (doc.getUndoNames().size(), 2);
+        EXPECT_EQ (sampleAt (doc, 0, 1500), ramp (0, 1500));
+    }
+}
+
+TEST (HeadlessEffects, AFullDiskReportsTheDocumentsErrorAndNamesNoStep)
+{
+    wavelot::test::prepareTestDisplay();
+    MainComponent mc (true);
+    auto& doc = mc.getDocument();
+    load (doc, 2, 4000);
+    doc.setSelection (1000, 2000);
+    doc.setCursor (1500);
+    doc.setEditChannels (2);
+
+    {
+        const ScopedStoreWriteLimit full (0);
+        mc.getCommands().getCommandManager().invokeDirectly (205, false);
+    }
+
+    EXPECT_EQ (doc.getUndoNames().size(), 0);
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), AudioDocument::diskFullMessage);
+    EXPECT_EQ (doc.getSelectionStart(), 1000);
+    EXPECT_EQ (doc.getCursor(), 1500);
+    EXPECT_EQ (doc.getEditChannels(), 2);
+
+    mc.getCommands().getCommandManager().invokeDirectly (206, false);
+    ASSERT_EQ (doc.getUndoNames().size(), 1);
+    EXPECT_EQ (doc.getUndoNames()[0], "Reversed");
+}
+
+TEST (HeadlessEffects, TheMenusEnableTheEffectsButNotCleanUp)
+{
+    wavelot::test::prepareTestDisplay();
+    MainComponent mc (true);
+    load (mc.getDocument(), 2, 4000);
+    auto& commands = mc.getCommands();
+    commands.refreshMenus();
+
+    const auto enabled = [&] (int id)
+    {
+        juce::ApplicationCommandInfo info (id);
+        commands.getCommandInfo (id, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    };
+
+    for (int id : { 200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 214, 215, 216, 217, 218, 569, 573, 574, 575, 524 })
+        EXPECT_TRUE (enabled (id)) << id;
+    for (int id : { 212, 213, 219, 49, 50, 520 })
+        EXPECT_FALSE (enabled (id)) << id;
+
+    mc.getDocument().setSelection (0, 2000);
+    EXPECT_TRUE (enabled (212)) << "a selection to capture from";
+    commands.getEffects().runEffect (212, false);
+    EXPECT_TRUE (enabled (213)) << "a profile to reduce with";
+    EXPECT_TRUE (enabled (520)) << "something to repeat";
+}
+
+TEST (WindowedEffects, SaveAsGivesUpWhileAnEffectDialogIsOpen)
+{
+    wavelot::test::prepareTestDisplay();
+    MainComponent mc (false);
+    load (mc.getDocument(), 1, 4000);
+
+    auto& effects = mc.getCommands().getEffects();
+    effects.runEffect (200, false);
+    ASSERT_NE (effects.getOpenEffectDialog(), nullptr);
+
+    int answers = 0;
+    bool saved = true;
+    mc.saveAs (false, [&] (bool ok) { ++answers; saved = ok; });
+    wavelot::test::pumpFor (200);
+    EXPECT_EQ (answers, 1);
+    EXPECT_FALSE (saved) << "the Save As dialog gave up";
+
+    bool saveAsShown = false;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        saveAsShown = saveAsShown || desktop.getComponent (i)->getName() == "Save As";
+    EXPECT_FALSE (saveAsShown);
+
+    effects.getOpenEffectDialog()->exitModalState (0);
+    wavelot::test::pumpUntil ([&] { return effects.getOpenEffectDialog() == nullptr; });
+}
