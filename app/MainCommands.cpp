@@ -17,7 +17,7 @@ namespace
 /** The parts of the editor present in this build; the commands of the
     others stay greyed out until their parts arrive. */
 constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates | Features::micCheck
-                                 | Features::effects | Features::convertSampleType;
+                                 | Features::effects | Features::convertSampleType | Features::recording;
 
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
@@ -190,11 +190,16 @@ void MainCommands::showMessageBox (juce::MessageBoxIconType icon, const juce::St
 juce::Component* MainCommands::getDialogParent()                             { return mc.isHeadless() ? nullptr : &mc; }
 PreviewSource& MainCommands::getPreviewSource()                              { return mc.getPlayback().getPreviewSource(); }
 void MainCommands::runAutoEdit()                                             { reportUnbuiltHook ("runAutoEdit"); }
-void MainCommands::toggleRecord()                                            { reportUnbuiltHook ("toggleRecord"); }
-void MainCommands::toggleMonitoring()                                        { reportUnbuiltHook ("toggleMonitoring"); }
+bool MainCommands::isRecording() const                                       { return mc.isRecording(); }
+void MainCommands::toggleRecord()                                            { mc.toggleRecord(); }
+bool MainCommands::isMonitoring() const                                      { return mc.getRecording().isMonitoring(); }
+void MainCommands::toggleMonitoring()                                        { mc.setInputMonitoring (! isMonitoring()); }
 void MainCommands::openMicCheck()                                            { mc.openMicCheck(); }
-void MainCommands::togglePunchAndRoll()                                      { reportUnbuiltHook ("togglePunchAndRoll"); }
-void MainCommands::setRecordInputPair (std::pair<int, int>)                  { reportUnbuiltHook ("setRecordInputPair"); }
+void MainCommands::togglePunchAndRoll()                                      { mc.togglePunchAndRoll(); }
+juce::StringArray MainCommands::getRecordInputNames() const                  { return mc.getRecording().getInputs().getNames(); }
+std::vector<InputPair> MainCommands::getRecordInputPairs() const             { return mc.getRecording().getInputs().getChoices(); }
+InputPair MainCommands::getRecordInputPair() const                           { return mc.getRecording().getInputs().getEditViewInput(); }
+void MainCommands::setRecordInputPair (InputPair pair)                       { mc.getRecording().getInputs().setEditViewInput (pair); }
 void MainCommands::newSession()                                              { reportUnbuiltHook ("newSession"); }
 void MainCommands::performClipCommand (int, juce::int64)                     { reportUnbuiltHook ("performClipCommand"); }
 void MainCommands::performMultitrackCommand (int)                            { reportUnbuiltHook ("performMultitrackCommand"); }

@@ -138,17 +138,18 @@ public:
     // AutoEditHost: not built yet.
     void runAutoEdit() override;
 
-    // RecordingHost and RecordingCommandsHost: not built yet; nothing records.
-    bool isRecording() const override                                  { return false; }
+    // RecordingHost and RecordingCommandsHost: the main component's recording
+    // controller (the Mic Check is not built yet).
+    bool isRecording() const override;
     void toggleRecord() override;
-    bool isMonitoring() const override                                 { return false; }
+    bool isMonitoring() const override;
     void toggleMonitoring() override;
     void openMicCheck() override;
     void togglePunchAndRoll() override;
-    juce::StringArray getRecordInputNames() const override             { return {}; }
-    std::vector<std::pair<int, int>> getRecordInputPairs() const override { return {}; }
-    std::pair<int, int> getRecordInputPair() const override            { return { 0, 1 }; }
-    void setRecordInputPair (std::pair<int, int> pair) override;
+    juce::StringArray getRecordInputNames() const override;
+    std::vector<InputPair> getRecordInputPairs() const override;
+    InputPair getRecordInputPair() const override;
+    void setRecordInputPair (InputPair pair) override;
 
     // MultitrackHost and MultitrackCommandsHost: not built yet; the session is empty.
     void newSession() override;

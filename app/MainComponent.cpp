@@ -17,6 +17,7 @@ MainComponent::MainComponent (bool isHeadless)
 
     registerAudioFileFormats (formatManager);
     playback.openDefaultOutput();
+    wireRecording();
 
     getDocument().addChangeListener (this);
 
@@ -62,13 +63,13 @@ MainComponent::MainComponent (bool isHeadless)
 
     transportPanel.getInfo = [this] { return panelInfo(); };
     transportPanel.onStop = [this] { stopTransport(); };
-    transportPanel.onPlay = [this] { play(); };
-    transportPanel.onPause = [this] { togglePause(); };
-    transportPanel.onPlayToEnd = [this] { playToEnd(); };
-    transportPanel.onPlayLooped = [this] { playLooped(); };
+    transportPanel.onPlay = [this] { if (! refuseWhileRecording()) play(); };
+    transportPanel.onPause = [this] { if (! refuseWhileRecording()) togglePause(); };
+    transportPanel.onPlayToEnd = [this] { if (! refuseWhileRecording()) playToEnd(); };
+    transportPanel.onPlayLooped = [this] { if (! refuseWhileRecording()) playLooped(); };
     transportPanel.onGoToStart = [this] { goToStart(); };
-    transportPanel.onRewind = [this] { skipSeconds (-2.0); };
-    transportPanel.onFastForward = [this] { skipSeconds (2.0); };
+    transportPanel.onRewind = [this] { if (! refuseWhileRecording()) skipSeconds (-2.0); };
+    transportPanel.onFastForward = [this] { if (! refuseWhileRecording()) skipSeconds (2.0); };
     transportPanel.onGoToEnd = [this] { goToEnd(); };
     transportPanel.onZoomIn = [this] { zoomIn(); };
     transportPanel.onZoomOut = [this] { zoomOut(); };
@@ -136,6 +137,7 @@ MainComponent::~MainComponent()
     // its sources before its callback goes.
     playback.stop();
     getDocument().removeChangeListener (this);
+    playback.getDeviceManager().removeChangeListener (this);
 
     // A clean exit leaves no crash marker; a test run leaves the files alone.
     if (! headless)
@@ -150,8 +152,7 @@ void MainComponent::writeRecoveryFile()
 
 bool MainComponent::isBusyForUpdates() const
 {
-    // Recording joins this test when it is built.
-    return playback.isPlaying();
+    return isRecording() || playback.isPlaying();
 }
 
 void MainComponent::logTempFolder() const
@@ -221,7 +222,9 @@ void MainComponent::darkModeSettingChanged()
 
 void MainComponent::showWarning (const juce::String& title, const juce::String& text)
 {
-    // A test run shows no boxes; the log has the message.
+    lastWarning = title + ": " + text;
+
+    // A test run shows no boxes.
     if (headless)
         return;
 

@@ -10,6 +10,7 @@
 #include "editview/PanelInfo.h"
 #include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
+#include "recording/RecordingController.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -112,6 +113,24 @@ public:
 
     bool isPlayingOrPaused() const;
 
+    /** While a recording runs: says "Stop recording first (Space)" on the
+        status line and answers true, so the caller does nothing more. */
+    bool refuseWhileRecording();
+
+    //==========================================================================
+    // Recording (the work is the recording controller's)
+
+    bool isRecording() const noexcept                       { return recording != nullptr && recording->isRecording(); }
+    void toggleRecord()                                     { recording->toggleRecord(); }
+    void stopRecording()                                    { recording->stopRecording(); }
+    void togglePunchAndRoll()                               { recording->togglePunchAndRoll(); }
+    void setInputMonitoring (bool on)                       { recording->setInputMonitoring (on); }
+    RecordingController& getRecording() noexcept            { return *recording; }
+    const RecordingController& getRecording() const noexcept { return *recording; }
+
+    /** The last warning box's title and text (also in a test run, which shows no box). */
+    const juce::String& getLastWarning() const noexcept     { return lastWarning; }
+
     //==========================================================================
     // Timer, change handling, title
     void timerCallback() override;
@@ -144,9 +163,6 @@ public:
     /** Where the Open dialog starts: the folder of the file on screen, else
         the folder last opened from, else the home folder. */
     juce::File openDialogFolder() const;
-
-    /** Whether the current clipboard holds audio (the hints offer paste only then). */
-    bool clipboardHasAudio();
 
     /** Opens one file, or switches to it when it is already open; the
         continuation runs once the open has finished, whatever its outcome. */
@@ -252,6 +268,7 @@ private:
                        bool ok, bool cancelled);
     void deselect();
     void showWarning (const juce::String& title, const juce::String& text);
+    void wireRecording();
     void logTempFolder() const;
     void refreshShownPosition (juce::int64 position);
 
@@ -272,6 +289,13 @@ private:
     juce::TooltipWindow tooltipWindow { this };
 
     std::unique_ptr<juce::FileChooser> fileChooser;
+
+    // What recording sees of this component; the controller's second device
+    // callback comes after the playback's.
+    class RecordingHostShell;
+    std::shared_ptr<RecordingHostShell> recordingShell;
+    std::unique_ptr<RecordingController> recording;
+    juce::String lastWarning;
 
     /** The crash-recovery snapshots and the start-up offer. */
     std::unique_ptr<CrashRecovery> recovery;

@@ -20,11 +20,6 @@ juce::String rateText (double rate)
 } // namespace
 
 //==============================================================================
-bool MainComponent::clipboardHasAudio()
-{
-    return commands != nullptr && ! commands->getClipboards().getCurrent().isEmpty();
-}
-
 void MainComponent::switchToFile (int index)
 {
     if (index < 0 || index >= openFiles.getNumEntries())
@@ -32,6 +27,12 @@ void MainComponent::switchToFile (int index)
 
     if (index != openFiles.getCurrentIndex())
     {
+        if (isRecording())
+        {
+            setStatus ("Stop recording before switching files");
+            return;
+        }
+
         stopTransport();
         playback.detachPlayer();
 
@@ -40,7 +41,7 @@ void MainComponent::switchToFile (int index)
         document.sendChangeMessage();
 
         setStatus (document.isLoaded() ? "Editing " + OpenFiles::nameOf (document, "Untitled")
-                                       : EditCommands::newFileStatus (clipboardHasAudio()));
+                                       : juce::String ("New - press Record (Ctrl+Space), or paste"));
     }
 
     if (currentView == 1)
@@ -138,7 +139,7 @@ FileList::Row MainComponent::fileListRow (int index) const
     row.modified = loaded && doc->isModified();
     row.detail = loaded ? formatTime (doc->getLength(), doc->getSampleRate()) + "   " + juce::String (doc->getSampleRate() / 1000.0, 1)
                               + " kHz " + (doc->getNumChannels() > 1 ? "stereo" : "mono")
-                        : juce::String ("empty");
+                        : juce::String ("empty - record or paste");
     return row;
 }
 

@@ -31,10 +31,6 @@ private:
 };
 
 const char* const micCheckTitle = "Mic Check";
-
-/** The record-input hooks' pairs as the panel takes them, from either form. */
-[[maybe_unused]] InputPair toInputPair (std::pair<int, int> pair)    { return { pair.first, pair.second }; }
-[[maybe_unused]] InputPair toInputPair (InputPair pair)              { return pair; }
 } // namespace
 
 void MainComponent::openMicCheck()
@@ -83,10 +79,8 @@ void MainComponent::showMicCheckWindow (bool granted)
     // track's once the Multitrack View records); the device's own choices
     // while the Edit View keeps none.
     auto names = commands->getRecordInputNames();
-    std::vector<InputPair> pairs;
-    for (const auto& pair : commands->getRecordInputPairs())
-        pairs.push_back (toInputPair (pair));
-    const auto chosen = toInputPair (commands->getRecordInputPair());
+    auto pairs = commands->getRecordInputPairs();
+    const auto chosen = commands->getRecordInputPair();
     if (pairs.empty())
     {
         RecordInputs deviceInputs;

@@ -23,7 +23,7 @@ public:
     }
 
     void switchToFile (int index) override      { mc.switchToFile (index); }
-    bool isRecording() override                 { return false; } // no recording in the editor yet
+    bool isRecording() override                 { return mc.isRecording(); }
     void stopTransport() override               { mc.stopTransport(); }
     void setStatus (const juce::String& text) override { mc.setStatus (text); }
 

@@ -16,6 +16,19 @@ void MainComponent::timerCallback()
     if (! headless)
         recovery->tick();
 
+    // While a take grows the tick moves it to disk and follows it, in place
+    // of the playback work.
+    if (isRecording())
+    {
+        recording->recordingTick();
+        if (isRecording())
+        {
+            waveformView.refreshHead();
+            overviewBar.refreshHead();
+            return;
+        }
+    }
+
     const auto& document = getDocument();
     bool active = playback.isPlayingOrPaused();
     juce::int64 shown;
@@ -47,7 +60,8 @@ void MainComponent::timerCallback()
     }
     else
     {
-        transportPanel.setLevels (0.0f, 0.0f);
+        // The record level while monitoring, else a still meter.
+        recording->monitoringTick();
     }
 
     if (active)
@@ -57,8 +71,14 @@ void MainComponent::timerCallback()
     }
 }
 
-void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
+void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    if (source == &playback.getDeviceManager())
+    {
+        recording->deviceChanged();
+        return;
+    }
+
     recovery->recoveryPending = true;
     fileList.refresh();
 

@@ -83,12 +83,22 @@ void MainComponent::playRange (juce::int64 start, juce::int64 end, bool loop)
 
 void MainComponent::stopTransport()
 {
+    // Every Stop, Space, view switch or quit ends a recording through its own stop.
+    if (isRecording())
+    {
+        recording->stopRecording();
+        return;
+    }
+
     playback.stop();
     notifyViewChanged();
 }
 
 void MainComponent::togglePause()
 {
+    if (isRecording())
+        return;
+
     playback.togglePause();
 }
 
@@ -124,6 +134,9 @@ void MainComponent::scrub (juce::int64 position, int phase)
 {
     if (phase == 0)
     {
+        if (refuseWhileRecording())
+            return;
+
         const auto result = playback.startScrub (position);
         if (result == PlaybackController::Start::started)
             notifyViewChanged();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recording/RecordInputs.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <utility>
@@ -29,8 +31,8 @@ struct PlainItems
 
     /** The Edit View's record-input choices: display names and device input pairs, in order. */
     juce::StringArray inputNames;
-    std::vector<std::pair<int, int>> inputPairs;
-    std::pair<int, int> recordInputPair { 0, 1 };
+    std::vector<InputPair> inputPairs;
+    InputPair recordInputPair { 0, 1 };
 
     /** The known effect plug-ins, item ids from CommandIds::pluginEffectBase; may be empty. */
     juce::PopupMenu pluginsMenu;

@@ -1,5 +1,7 @@
 #include "app/PlaybackController.h"
 
+#include "platform/VirtualAudioDevice.h"
+
 PlaybackController::PlaybackController (AudioDocument& liveDocument)
     : document (liveDocument)
 {
@@ -22,6 +24,10 @@ PlaybackController::~PlaybackController()
 //==============================================================================
 void PlaybackController::openDefaultOutput()
 {
+    // WAVELOT_VIRTUAL_AUDIO makes the virtual device the only type there is.
+    if (auto type = platform::makeVirtualAudioDeviceTypeFromEnvironment())
+        deviceManager.addAudioDeviceType (std::move (type));
+
     deviceError = deviceManager.initialise (0, 2, nullptr, true);
 
     if (deviceError.isNotEmpty())

@@ -37,7 +37,8 @@ public:
 
     /** Opens the system's default output, stereo, with nothing restored from
         earlier runs (inputs open only when something needs them). A failure
-        is logged and the editor goes on without sound. */
+        is logged and the editor goes on without sound. With
+        WAVELOT_VIRTUAL_AUDIO set the virtual device is the only one. */
     void openDefaultOutput();
 
     /** True while an output device is open. */

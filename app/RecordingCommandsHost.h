@@ -1,8 +1,9 @@
 #pragma once
 
+#include "recording/RecordInputs.h"
+
 #include <juce_core/juce_core.h>
 
-#include <utility>
 #include <vector>
 
 /** The recorder's commands beyond the transport keys: monitoring, the Mic
@@ -20,7 +21,7 @@ public:
     /** The Edit View's record-input choices (names and device channel
         pairs) and the one in use. */
     virtual juce::StringArray getRecordInputNames() const = 0;
-    virtual std::vector<std::pair<int, int>> getRecordInputPairs() const = 0;
-    virtual std::pair<int, int> getRecordInputPair() const = 0;
-    virtual void setRecordInputPair (std::pair<int, int> pair) = 0;
+    virtual std::vector<InputPair> getRecordInputPairs() const = 0;
+    virtual InputPair getRecordInputPair() const = 0;
+    virtual void setRecordInputPair (InputPair pair) = 0;
 };

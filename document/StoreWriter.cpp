@@ -204,6 +204,48 @@ std::shared_ptr<SampleStore> StoreWriter::finish()
     return store;
 }
 
+std::shared_ptr<SampleStore> StoreWriter::finishWhatWasWritten()
+{
+    if (! failed)
+        return finish();
+    if (finished)
+        return nullptr;
+
+    for (auto& stream : streams)
+        stream->flush(); // what still fits lands; the rest is cut off below
+    streams.clear();
+
+    // The length every channel holds in full.
+    juce::int64 length = total;
+    for (auto& file : files)
+        length = std::min (length, file.getSize() / (juce::int64) sizeof (float));
+
+    bool cut = length > 0;
+    for (auto& file : files)
+    {
+        if (! cut)
+            break;
+        juce::FileOutputStream out (file);
+        cut = out.openedOk() && out.setPosition (length * (juce::int64) sizeof (float)) && out.truncate().wasOk();
+    }
+
+    if (! cut)
+    {
+        deleteFiles();
+        return nullptr;
+    }
+
+    finished = true;
+    std::shared_ptr<SampleStore> store (new SampleStore (id, dir, length, getNumChannels()));
+    store->ownsFiles = true;
+    if (! store->mapFiles())
+        return nullptr; // the store owns the files and deletes them
+
+    store->buildSummaryFromMaps();
+    addStoreToCache (store);
+    return store;
+}
+
 //==============================================================================
 std::shared_ptr<SampleStore> storeFromBuffer (const juce::AudioBuffer<float>& buffer)
 {

@@ -32,6 +32,13 @@ public:
     /** Finishes the store: returns it (entered in the store cache) or nullptr on failure. */
     std::shared_ptr<SampleStore> finish();
 
+    /** As finish(), except that a writer that has failed (a full disk) keeps
+        the audio that reached every channel's file before the failure: the
+        files are cut to that length and become the store. nullptr when
+        nothing was kept. A recording uses this so a full disk never costs
+        what was already recorded. */
+    std::shared_ptr<SampleStore> finishWhatWasWritten();
+
     int getNumChannels() const noexcept { return (int) files.size(); }
 
     /** The running summary while writing, for drawing a take as it is

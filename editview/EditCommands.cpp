@@ -5,11 +5,7 @@
 
 #include <cmath>
 
-juce::String EditCommands::newFileStatus (bool clipboardHasAudio)
-{
-    return clipboardHasAudio ? "New - paste (Ctrl+V) or open a file (Ctrl+O)"
-                             : "New - open a file (Ctrl+O), or copy audio and paste it here";
-}
+const char* const EditCommands::newFileStatus = "New - press Record (Ctrl+Space), or open a file";
 
 EditCommands::EditCommands (EditViewHost& owner) : host (owner) {}
 
@@ -38,7 +34,7 @@ void EditCommands::perform (int id)
             }
             host.newFile();
             host.updateTitle();
-            host.setStatus (newFileStatus (! host.getClipboards().getCurrent().isEmpty()));
+            host.setStatus (newFileStatus);
             return;
 
         case closeFile:

@@ -44,10 +44,8 @@ public:
     /** Selects from the cursor to p, scrolling when p left the view. */
     void extendSelectionTo (juce::int64 p);
 
-    /** The status text of the New command in the Edit View, and the status
-        line's hint for an empty new file: only what works now,
-        so paste only when the current clipboard holds audio. */
-    static juce::String newFileStatus (bool clipboardHasAudio);
+    /** The status text of the New command in the Edit View. */
+    static const char* const newFileStatus;
 
 private:
     /** Copy into the current clipboard: true when it was filled; the status

@@ -124,7 +124,7 @@ void WaveformView::paintEmptyState (juce::Graphics& g, int waveW, int waveH)
     g.drawText ("by Orvanel", juce::Rectangle<int> (0, 8, waveW, std::max (waveH - 8, 0)), juce::Justification::centred, false);
 
     g.setColour (withAlphaByte (splashGreen, 0.6));
-    g.drawText ("File > Open (Ctrl+O), or drop a file here",
+    g.drawText ("File > Open (Ctrl+O), drop a file here, or press Record",
                 juce::Rectangle<int> (0, 64, waveW, std::max (waveH - 64, 0)), juce::Justification::centred, false);
 }
 

@@ -33,7 +33,7 @@ TEST_F (MainComponentTest, StartsEmptyAndReady)
 
     const auto row = mc.fileListRow (0);
     EXPECT_EQ (row.name, "Untitled");
-    EXPECT_EQ (row.detail, "empty");
+    EXPECT_EQ (row.detail, "empty - record or paste");
     EXPECT_FALSE (row.modified);
 
     const auto info = mc.panelInfo();

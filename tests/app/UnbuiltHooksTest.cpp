@@ -18,10 +18,6 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     const struct { const char* name; std::function<void()> call; } hooks[] = {
         { "cleanUpSpeech",               [&] { commands.runEffect (219, false); } },
         { "runAutoEdit",                 [&] { commands.runAutoEdit(); } },
-        { "toggleRecord",                [&] { commands.toggleRecord(); } },
-        { "toggleMonitoring",            [&] { commands.toggleMonitoring(); } },
-        { "togglePunchAndRoll",          [&] { commands.togglePunchAndRoll(); } },
-        { "setRecordInputPair",          [&] { commands.setRecordInputPair ({ 0, 0 }); } },
         { "newSession",                  [&] { commands.newSession(); } },
         { "performClipCommand",          [&] { commands.performClipCommand (563, 1); } },
         { "performMultitrackCommand",    [&] { commands.performMultitrackCommand (30); } },
@@ -41,7 +37,7 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     }
 
     // Nothing reached them through the menus: their commands are greyed out.
-    for (int id : { 219, 39, 45, 51, 24, 30, 40, 49, 50 })
+    for (int id : { 219, 24, 30, 40, 49, 50 })
     {
         SCOPED_TRACE (id);
         juce::ApplicationCommandInfo info (id);

@@ -96,9 +96,9 @@ public:
     int getNumPluginEffects() const override                               { return 2; }
     void openPluginEffect (int n) override                                 { calls.add ("plugin " + juce::String (n)); }
     juce::StringArray getRecordInputNames() const override                 { return { "Input 1", "Input 2", "Inputs 1 + 2" }; }
-    std::vector<std::pair<int, int>> getRecordInputPairs() const override  { return { { 0, 0 }, { 1, 1 }, { 0, 1 } }; }
-    std::pair<int, int> getRecordInputPair() const override                { return inputPair; }
-    void setRecordInputPair (std::pair<int, int> p) override               { inputPair = p; }
+    std::vector<InputPair> getRecordInputPairs() const override            { return { { 0, 0 }, { 1, 1 }, { 0, 1 } }; }
+    InputPair getRecordInputPair() const override                          { return inputPair; }
+    void setRecordInputPair (InputPair p) override                         { inputPair = p; }
     void showShortcuts() override                                          { calls.add ("shortcuts"); }
     void revealLogFolder() override                                        { calls.add ("log folder"); }
 
@@ -188,7 +188,7 @@ public:
     int tracks = 6;
     int lastEffect = 0;
     int themeSetting = 0;
-    std::pair<int, int> inputPair { 0, 1 };
+    InputPair inputPair { 0, 1 };
     juce::String status;
     juce::StringArray calls;
     std::vector<int> performed;

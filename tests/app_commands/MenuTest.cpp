@@ -133,14 +133,14 @@ TEST (Menus, RecordInputsArePlainItemsTickedByThePairInUse)
 
     host.recording = true;      // plain items carry no recording test
     host.dispatcher.menuItemSelected (301);
-    EXPECT_EQ (host.inputPair, (std::pair<int, int> (1, 1)));
+    EXPECT_EQ (host.inputPair, (InputPair { 1, 1 }));
     EXPECT_EQ (host.status, "Edit View records from Input 2");
 
     options = host.dispatcher.getMenuForIndex (8);
     EXPECT_TRUE (findItem (options, 301)->isTicked);
 
     host.dispatcher.menuItemSelected (303);
-    EXPECT_EQ (host.inputPair, (std::pair<int, int> (1, 1))) << "beyond the choices: nothing";
+    EXPECT_EQ (host.inputPair, (InputPair { 1, 1 })) << "beyond the choices: nothing";
 }
 
 TEST (Menus, PluginEffectsAreReachedByTheirIndex)

@@ -187,8 +187,7 @@ TEST_F (ClipboardTest, PasteToNewMakesAnUntitledFileAtTheClipsRate)
     EXPECT_EQ (host.fileListRefreshes, 1);
 }
 
-// File > New says "paste" when the clipboard holds audio; the paste must
-// then fill the empty file, at the clip's rate, with the file's own name.
+// After File > New with audio on the clipboard, a paste must fill the empty file, at the clip's rate, with the file's own name.
 TEST_F (ClipboardTest, PasteIntoAnEmptyNewFileGivesItTheClipboard)
 {
     loadRamp (2, 48000, 48000.0);
@@ -196,7 +195,7 @@ TEST_F (ClipboardTest, PasteIntoAnEmptyNewFileGivesItTheClipboard)
     run (CommandIds::copy);
 
     run (CommandIds::newFile);
-    EXPECT_EQ (host.status, "New - paste (Ctrl+V) or open a file (Ctrl+O)");
+    EXPECT_EQ (host.status, "New - press Record (Ctrl+Space), or open a file");
     ASSERT_FALSE (host.document.isLoaded());
     host.document.setUntitledName ("Untitled 2");
 

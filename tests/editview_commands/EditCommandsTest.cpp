@@ -30,7 +30,7 @@ TEST_F (EditCommandsTest, NewAndCloseDependOnTheView)
     run (newFile);
     EXPECT_EQ (host.newFiles, 1);
     EXPECT_EQ (host.titleUpdates, 1);
-    EXPECT_EQ (host.status, "New - open a file (Ctrl+O), or copy audio and paste it here") << "nothing to paste";
+    EXPECT_EQ (host.status, "New - press Record (Ctrl+Space), or open a file");
 
     run (closeFile);
     EXPECT_EQ (host.closes, 1);

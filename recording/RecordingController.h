@@ -1,0 +1,169 @@
+#pragma once
+
+#include "recording/RecordInputs.h"
+#include "recording/Recorder.h"
+#include "recording/RecordingShell.h"
+
+#include <functional>
+
+/** The main component's side of recording: Record and its stop, the work of
+    every timer tick while a take grows (status line, record head, live
+    waveform, input meters, the disk-space watch), Punch and Roll, input
+    monitoring, the record-input choices and the audio device line of the
+    log.
+
+    It owns the Recorder, registered with the shell's device manager as a
+    device callback from construction to destruction (construct it after the
+    playback's own callback, so the recorder runs second), and the record
+    inputs. Everything here runs on the message thread.
+
+    Takes always stream into raw sample files. Stopping keeps them: an Edit
+    View take is inserted into the open file at the cursor the recording
+    began at (one undo step "Record"), or becomes a new untitled 24-bit file
+    when the Edit View is empty; a take at another rate than the file is
+    converted block by block, and when the converted copy cannot be written
+    the take opens as a new file at its own rate rather than being lost.
+
+    Recording onto the armed tracks of the Multitrack View is not built here
+    yet: recordIntoSession stays false and a start in that view reports an
+    unbuilt hook.
+*/
+class RecordingController
+{
+public:
+    explicit RecordingController (RecordingShell& shell);
+    ~RecordingController();
+
+    //==========================================================================
+    // Record
+
+    bool isRecording() const noexcept                   { return recorder.isRecording(); }
+
+    /** Record / Stop: stops a running recording, else asks for the
+        microphone and starts one in the current view. */
+    void toggleRecord();
+
+    /** Starts a recording in the current view (after the permission). */
+    void startRecording();
+
+    /** One 33 ms timer tick while recording, in place of the playback work. */
+    void recordingTick();
+
+    /** Ends the recording and keeps its takes. */
+    void stopRecording();
+
+    /** Feeds the level meter from the recorder's peaks of a pair. */
+    void updateInputMeters (InputPair pair);
+
+    /** The live take on the waveform and the view that follows the head. */
+    void followRecording();
+
+    /** The disk-space watch: stops the recording (keeping it) below 200 MiB
+        free, warns once below 2 GiB. True when it stopped the recording. */
+    bool checkDiskSpace();
+
+    //==========================================================================
+    // Punch and Roll
+
+    /** Command "Punch and Roll" while nothing records. */
+    void togglePunchAndRoll();
+    void startPunchAndRoll();
+
+    /** Replaces the file from the punch point to its end by the take past
+        the run-up and the latency; true when the file changed. */
+    bool finishPunchAndRoll (const SampleStorePtr& store, double takeRate, int latencySamples);
+
+    bool isPunchActive() const noexcept                 { return punchActive; }
+    juce::int64 getPunchPoint() const noexcept          { return punchPoint; }
+    juce::int64 getPunchRunUp() const noexcept          { return punchRunUp; }
+
+    //==========================================================================
+    // Monitoring, inputs and the device
+
+    bool isMonitoring() const noexcept                  { return monitoring; }
+    void setInputMonitoring (bool on);
+
+    /** The timer's meter step while nothing plays or records. */
+    void monitoringTick();
+
+    /** Rebuilds the record-input choices from the current device. */
+    void refreshInputChoices();
+
+    /** Logs the audio device line when it differs from the last one logged. */
+    void showDeviceStatus();
+
+    /** The device line for the current device, "none" without one. */
+    juce::String describeDevice();
+
+    /** The device manager reported a change: new choices, and the device line. */
+    void deviceChanged();
+
+    /** Makes choice n of the record inputs the Edit View's input, saying so. */
+    void chooseEditViewInput (int n);
+
+    //==========================================================================
+    // State
+
+    Recorder& getRecorder() noexcept                    { return recorder; }
+    const Recorder& getRecorder() const noexcept        { return recorder; }
+    RecordInputs& getInputs() noexcept                  { return inputs; }
+    const RecordInputs& getInputs() const noexcept      { return inputs; }
+
+    juce::int64 getRecordStart() const noexcept         { return recordStart; }
+    bool isRecordingIntoSession() const noexcept        { return recordIntoSession; }
+    const juce::String& getLastDeviceText() const noexcept { return lastDeviceText; }
+
+    /** Free bytes on the volume holding a folder; the volume's own answer
+        unless a test replaces it. */
+    std::function<juce::int64 (const juce::File&)> freeBytesOnVolume;
+
+    /** Opens the device's inputs; ensureInputOpen on the shell's device
+        manager unless a test replaces it. False with the error for the user. */
+    std::function<bool (juce::String& error)> openInput;
+
+    /** Below this many free bytes a recording neither starts nor goes on. */
+    static constexpr juce::int64 minimumFreeBytes = 209715200;
+
+    /** Below this many free bytes a recording warns once. */
+    static constexpr juce::int64 lowFreeBytes = 2147483648LL;
+
+    /** Ticks between two checks of the free space and the takes' writes. */
+    static constexpr int diskCheckInterval = 30;
+
+    static constexpr const char* microphoneRefusedText =
+        "Wavelot isn't allowed to use the microphone. Allow it in System Settings > Privacy & Security > Microphone.";
+
+    /** A rate as messages write it: six significant digits, no fixed decimals. */
+    static juce::String rateText (double rate);
+
+private:
+    void requestMicrophone (std::function<void()> granted, std::function<void()> refused);
+    juce::int64 freeBytes (const juce::File& folder) const;
+    bool prepareStart (const juce::String& title, const juce::String& failedLogPrefix, bool logRefusal);
+    void keepEditViewTake (const SampleStorePtr& store, double takeRate);
+    bool convertTake (const SampleStorePtr& store, juce::int64 offset, double takeRate, double toRate,
+                      Layout::SegmentList& segments, juce::String& error);
+    void openTakeAsNewFile (const SampleStorePtr& store, double takeRate);
+    juce::String recordingStatus (double elapsedSeconds) const;
+
+    RecordingShell& shell;
+    Recorder recorder;
+    RecordInputs inputs;
+
+    juce::int64 recordStart = 0;
+    bool recordIntoSession = false;
+    std::vector<int> recordTracks;
+    juce::File recordFolder;
+    int diskCheckTicks = 0;
+    bool lowDiskWarned = false;
+
+    bool punchActive = false;
+    juce::int64 punchPoint = 0;
+    juce::int64 punchRunUp = 0;
+
+    bool monitoring = false;
+    juce::String lastDeviceText;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (RecordingController)
+    JUCE_DECLARE_NON_COPYABLE (RecordingController)
+};

@@ -1,0 +1,212 @@
+// Punch and Roll, input monitoring, the record inputs and the device line.
+#include "recording/RecordingController.h"
+
+#include "document/LayoutConverter.h"
+#include "document/TempFolder.h"
+#include "editview/TimeRuler.h"
+
+#include <cmath>
+
+void RecordingController::togglePunchAndRoll()
+{
+    if (recorder.isRecording())
+    {
+        shell.stopTransport();
+        return;
+    }
+
+    if (shell.getCurrentView() == 1 || ! shell.getDocument().isLoaded())
+    {
+        shell.setStatus ("Punch and Roll works in the Edit View, on an open file");
+        return;
+    }
+
+    requestMicrophone ([this] { startPunchAndRoll(); },
+                       [this] { shell.showWarning ("Punch and Roll", microphoneRefusedText); });
+}
+
+void RecordingController::startPunchAndRoll()
+{
+    shell.stopTransport();
+
+    juce::String error;
+    const bool opened = openInput (error);
+    refreshInputChoices();
+    if (! opened)
+    {
+        juce::Logger::writeToLog ("Punch and Roll: input could not be opened: " + error);
+        shell.showWarning ("Punch and Roll", error);
+        return;
+    }
+
+    recordFolder = tempAudioFolder();
+    diskCheckTicks = 0;
+    lowDiskWarned = false;
+
+    if (freeBytes (recordFolder) < minimumFreeBytes)
+    {
+        shell.showWarning ("Punch and Roll", "There isn't enough free space to record. Free some space, "
+                                             "or choose another drive in Options > Temp Audio Folder.");
+        return;
+    }
+
+    auto& document = shell.getDocument();
+    const double rate = document.getSampleRate();
+    punchPoint = document.getSelectionEnd() > document.getSelectionStart() ? document.getSelectionStart()
+                                                                          : document.getCursor();
+    punchRunUp = juce::jmin ((juce::int64) (rate * 3.0), punchPoint);
+    punchActive = true;
+    recordIntoSession = false;
+    recordTracks.clear();
+    recordStart = punchPoint - punchRunUp;
+
+    // The capture starts with the first played block, so take sample 0 lines
+    // up with document sample recordStart.
+    recorder.start ({ inputs.getEditViewInput() }, &shell.getTransportSource());
+
+    if (! shell.playRange (recordStart, punchPoint))
+    {
+        // Without playback the capture would wait for ever: stop at once,
+        // keeping the reason the shell put on the status line.
+        punchActive = false;
+        recorder.clearRecordingFlags();
+        recorder.stop();
+        juce::Logger::writeToLog ("Punch and Roll: the run-up could not play");
+        return;
+    }
+
+    shell.setReturnPosition (-1);
+    shell.getTransportPanel().setRecording (true);
+    shell.refreshMenus();
+
+    juce::Logger::writeToLog ("Punch and Roll from " + formatTime (punchPoint, rate) + ", run-up "
+                              + formatTime (punchRunUp, rate));
+}
+
+bool RecordingController::finishPunchAndRoll (const SampleStorePtr& store, double takeRate, int latencySamples)
+{
+    auto& document = shell.getDocument();
+    const double rate = document.getSampleRate();
+    const auto skip = (juce::int64) std::llround ((double) punchRunUp * takeRate / rate) + latencySamples;
+
+    if (store == nullptr || store->length - skip < (juce::int64) (takeRate * 0.05))
+    {
+        shell.setStatus ("Punch and Roll: stopped before the punch point - nothing changed");
+        return false;
+    }
+
+    const auto kept = store->length - skip;
+    Layout::SegmentList segments;
+    juce::String error;
+    if (! convertTake (store, skip, takeRate, rate, segments, error))
+    {
+        // The file stays as it was; the take is kept as a file of its own.
+        juce::Logger::writeToLog ("Punch and Roll: the take could not be converted to " + rateText (rate) + " Hz: " + error);
+        shell.newFile();
+        openTakeAsNewFile (store, takeRate);
+        shell.setStatus ("Punch and Roll: couldn't write the take at " + rateText (rate) + " Hz (" + error
+                         + ") - nothing changed; the take opened as a new file at " + rateText (takeRate) + " Hz");
+        return false;
+    }
+
+    const auto from = punchPoint;
+    shell.applyEdit ([&document, segments, from]
+    {
+        document.replaceRange (from, document.getLength(), segments, "Punch and Roll");
+    });
+    shell.updateTitle();
+
+    shell.setStatus ("Punch and Roll: " + formatTime (kept, takeRate) + " recorded from " + formatTime (punchPoint, rate)
+                     + " (Ctrl+Z puts back what was there)");
+    juce::Logger::writeToLog ("Punch and Roll: " + formatTime (kept, takeRate) + " from " + formatTime (punchPoint, rate));
+    return true;
+}
+
+//==============================================================================
+void RecordingController::setInputMonitoring (bool on)
+{
+    if (! on)
+    {
+        monitoring = false;
+        shell.setStatus ("Input monitoring off");
+        shell.refreshMenus();
+        return;
+    }
+
+    requestMicrophone ([this]
+                       {
+                           juce::String error;
+                           const bool opened = openInput (error);
+                           refreshInputChoices();
+                           if (! opened)
+                           {
+                               juce::Logger::writeToLog ("Monitor record level failed: " + error);
+                               shell.showWarning ("Monitor Record Level", error);
+                               return;
+                           }
+                           monitoring = true;
+                           shell.setStatus ("Monitoring the record level (F10 to stop)");
+                           shell.refreshMenus();
+                       },
+                       [this]
+                       {
+                           juce::Logger::writeToLog ("Monitor record level failed: microphone permission refused");
+                           shell.showWarning ("Monitor Record Level", "Wavelot isn't allowed to use the microphone.");
+                       });
+}
+
+void RecordingController::monitoringTick()
+{
+    if (monitoring)
+        updateInputMeters (inputs.getEditViewInput());
+    else
+        shell.getTransportPanel().setLevels (0.0f, 0.0f);
+}
+
+//==============================================================================
+void RecordingController::refreshInputChoices()
+{
+    if (inputs.refresh (shell.getDeviceManager().getCurrentAudioDevice()))
+        shell.refreshMenus();
+}
+
+void RecordingController::chooseEditViewInput (int n)
+{
+    if (! inputs.chooseEditViewInput (n))
+        return;
+
+    shell.setStatus ("Edit View records from " + inputs.getNames()[n]);
+    shell.refreshMenus();
+}
+
+juce::String RecordingController::describeDevice()
+{
+    auto* device = shell.getDeviceManager().getCurrentAudioDevice();
+    if (device == nullptr)
+        return "none";
+
+    return device->getTypeName() + " / " + device->getName() + ", " + rateText (device->getCurrentSampleRate()) + " Hz, "
+         + juce::String (device->getCurrentBufferSizeSamples()) + "-sample buffer, "
+         + juce::String (device->getActiveInputChannels().countNumberOfSetBits()) + " of "
+         + juce::String (device->getInputChannelNames().size()) + " inputs on, "
+         + juce::String (device->getActiveOutputChannels().countNumberOfSetBits()) + " of "
+         + juce::String (device->getOutputChannelNames().size()) + " outputs on, latency "
+         + juce::String (device->getInputLatencyInSamples()) + " in / "
+         + juce::String (device->getOutputLatencyInSamples()) + " out";
+}
+
+void RecordingController::showDeviceStatus()
+{
+    const auto text = describeDevice();
+    if (text == lastDeviceText)
+        return;
+
+    lastDeviceText = text;
+    juce::Logger::writeToLog ("Audio device: " + text);
+}
+
+void RecordingController::deviceChanged()
+{
+    refreshInputChoices();
+    showDeviceStatus();
+}

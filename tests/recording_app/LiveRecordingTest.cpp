@@ -1,0 +1,60 @@
+// A recording on the running virtual device: the timer drains the take
+// while the device thread fills the ring, and the waveform shows it grow.
+#include "tests/app/AppFixture.h"
+
+#include "support/CapturedLog.h"
+#include "support/MessagePump.h"
+#include "support/Pictures.h"
+#include "support/Scratch.h"
+
+using app_test::MainComponentTest;
+
+TEST_F (MainComponentTest, RecordingTwoSecondsOfASineIntoAnEmptyEditView)
+{
+    wavelot::test::ScopedEnv device ("WAVELOT_VIRTUAL_AUDIO", "input=sine:440;rate=48000;block=512;inputs=2;latency=96/128;pace=4");
+    wavelot::test::CapturedLog log;
+    MainComponent mc (true);
+
+    mc.toggleRecord();
+    ASSERT_TRUE (mc.isRecording());
+    auto& recorder = mc.getRecording().getRecorder();
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 48000; }));
+
+    // Half way: the growing take is drawn in the record colour.
+    mc.timerCallback();
+    auto& view = mc.getWaveformView();
+    const auto picture = view.createComponentSnapshot (view.getLocalBounds(), false, 1.0f);
+    EXPECT_TRUE (wavelot::test::writePng (picture, wavelot::test::snapshotFolder().getChildFile ("record-live-take.png")).existsAsFile());
+    int red = 0;
+    for (int x = 0; x < picture.getWidth(); x += 2)
+        for (int y = 0; y < picture.getHeight(); y += 2)
+        {
+            const auto c = picture.getPixelAt (x, y);
+            red += c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90 ? 1 : 0;
+        }
+    EXPECT_GT (red, 50) << "the live take is drawn";
+
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 96000; }));
+    mc.toggleRecord();
+    EXPECT_FALSE (mc.isRecording());
+
+    const auto& document = mc.getDocument();
+    const auto status = mc.getTransportPanel().getStatus();
+    EXPECT_TRUE (status.startsWith ("Recorded 0:02.")) << status;
+    EXPECT_TRUE (status.endsWith (" - Save As to keep it")) << status;
+    EXPECT_GE (document.getLength(), 96000);
+    EXPECT_EQ (document.getSampleRate(), 48000.0);
+    EXPECT_EQ (document.getSourceBits(), 24);
+    EXPECT_TRUE (document.isModified());
+    EXPECT_EQ (document.getFile(), juce::File());
+
+    // The take is the device's sine: half level, not silence.
+    float min = 0.0f, max = 0.0f;
+    document.getLayout()->getMinMax (0, 1000, 90000, min, max);
+    EXPECT_NEAR (max, 0.5f, 0.01f);
+    EXPECT_NEAR (min, -0.5f, 0.01f);
+
+    const auto text = log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (text.contains ("Audio device: Virtual / Virtual Audio, 48000 Hz, 512-sample buffer, 2 of 2 inputs on")) << text;
+    EXPECT_TRUE (text.contains ("Recording started (Edit View) at 48000 Hz, ")) << text;
+}

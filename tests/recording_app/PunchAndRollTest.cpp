@@ -1,0 +1,117 @@
+// Punch and Roll on a headless main component: the run-up, the skip of the
+// run-up and the latency, and the one undo step.
+#include "tests/recording_app/RecordingFixture.h"
+
+#include "dsp/SincResampler.h"
+#include "editview/TimeRuler.h"
+
+using recording_test::RecordingTest;
+
+TEST_F (RecordingTest, PunchPointAndRunUp)
+{
+    struct Case { double fileRate; juce::int64 cursor, selStart, selEnd; juce::int64 point, runUp; };
+    const Case cases[] {
+        { 44100.0, 52920, 52920, 52920, 52920, 52920 },      // 1.2 s in: the run-up is the whole start
+        { 44100.0, 0, 0, 0, 0, 0 },                           // at 0: no run-up
+        { 44100.0, 200000, 150000, 190000, 150000, 132300 },  // a selection: only its start counts
+        { 48000.0, 100000, 100000, 100000, 100000, 100000 },  // never more than the punch point
+    };
+
+    for (const auto& c : cases)
+    {
+        makeMain (48000.0);
+        app_test::openNow (*mc, makeWav ("base.wav", 5.0, c.fileRate));
+        document().setCursor (c.cursor);
+        document().setSelection (c.selStart, c.selEnd);
+
+        wavelot::test::CapturedLog log;
+        mc->togglePunchAndRoll();
+        ASSERT_TRUE (mc->isRecording()) << c.cursor;
+        EXPECT_EQ (recording().getPunchPoint(), c.point);
+        EXPECT_EQ (recording().getPunchRunUp(), c.runUp);
+        EXPECT_EQ (recording().getRecordStart(), c.point - c.runUp);
+        EXPECT_TRUE (log.lines.contains ("Punch and Roll from " + formatTime (c.point, c.fileRate) + ", run-up "
+                                         + formatTime (c.runUp, c.fileRate))) << log.lines.joinIntoString ("\n");
+
+        feed (4800);
+        tick();
+        const double runUpSeconds = (double) c.runUp / c.fileRate;
+        if (runUpSeconds > 0.1)
+            EXPECT_EQ (status(), "Punch and Roll: recording starts in " + juce::String (runUpSeconds - 0.1, 1) + " s");
+        else
+            EXPECT_TRUE (status().startsWith ("Punch and Roll: recording from ")) << status();
+
+        mc->stopTransport();
+        EXPECT_FALSE (mc->isRecording());
+        TearDown();
+    }
+}
+
+TEST_F (RecordingTest, PunchAndRollKeepsWhatCameAfterThePunchPoint)
+{
+    // Latency 96 + 128 = 224 device samples.
+    struct Case { double fileRate; juce::int64 point; juce::int64 recorded; bool changed; juce::int64 newEnd; };
+    const Case cases[] {
+        // 48 kHz file: run-up 3 s = 144,000, skip 144,224; the minimum is 2,400.
+        { 48000.0, 200000, 144224 + 2400, true, 200000 + 2400 },
+        { 48000.0, 200000, 144224 + 2399, false, 0 },
+        { 48000.0, 200000, 144224 + 1920, false, 0 },         // 40 ms after the punch point
+        { 48000.0, 0, 224 + 4800, true, 4800 },               // no run-up: the whole file is replaced
+        // 44.1 kHz file on the 48 kHz device: the skip is in device samples, the rest converted.
+        { 44100.0, 200000, 144224 + 48000, true, 200000 + SincResampler::importLength (48000, 48000.0, 44100.0) },
+    };
+
+    for (const auto& c : cases)
+    {
+        makeMain (48000.0);
+        app_test::openNow (*mc, makeWav ("base.wav", 5.0, c.fileRate));
+        const auto length = document().getLength();
+        const auto steps = document().getUndoNames().size();
+        document().setCursor (c.point);
+        document().setSelection (c.point, c.point);
+
+        mc->togglePunchAndRoll();
+        ASSERT_TRUE (mc->isRecording());
+        record (c.recorded);
+        mc->toggleRecord();
+        ASSERT_FALSE (mc->isRecording());
+
+        if (c.changed)
+        {
+            EXPECT_EQ (document().getLength(), c.newEnd) << c.recorded;
+            EXPECT_EQ (document().getUndoNames().size(), steps + 1);
+            EXPECT_EQ (document().getUndoNames()[steps], "Punch and Roll");
+            EXPECT_EQ (status(), "Punch and Roll: " + formatTime (c.recorded - 144224 + (c.point == 0 ? 144000 : 0), 48000.0)
+                                     + " recorded from " + formatTime (c.point, c.fileRate)
+                                     + " (Ctrl+Z puts back what was there)");
+            document().undo();
+            EXPECT_EQ (document().getLength(), length) << "undo puts back the old end in one step";
+        }
+        else
+        {
+            EXPECT_EQ (document().getLength(), length);
+            EXPECT_EQ (document().getUndoNames().size(), steps);
+            EXPECT_EQ (status(), "Punch and Roll: stopped before the punch point - nothing changed");
+        }
+        TearDown();
+    }
+}
+
+TEST_F (RecordingTest, PunchAndRollNeedsAFileInTheEditView)
+{
+    makeMain();
+    mc->togglePunchAndRoll();
+    EXPECT_FALSE (mc->isRecording());
+    EXPECT_EQ (status(), "Punch and Roll works in the Edit View, on an open file");
+}
+
+TEST_F (RecordingTest, PunchAndRollRefusedWithLittleFreeSpace)
+{
+    makeMain();
+    app_test::openNow (*mc, makeWav ("base.wav", 1.0));
+    freeBytes = 209715199;
+    mc->togglePunchAndRoll();
+    EXPECT_FALSE (mc->isRecording());
+    EXPECT_EQ (mc->getLastWarning(), "Punch and Roll: There isn't enough free space to record. Free some space, "
+                                     "or choose another drive in Options > Temp Audio Folder.");
+}

@@ -1,0 +1,179 @@
+// Record and its stop in the Edit View, on a headless main component with
+// exact sample counts.
+#include "tests/recording_app/RecordingFixture.h"
+
+#include "app/MainCommands.h"
+#include "document/StoreWriter.h"
+#include "document/TempFolder.h"
+#include "editview/TimeRuler.h"
+#include "dsp/SincResampler.h"
+
+using recording_test::RecordingTest;
+
+TEST_F (RecordingTest, FreeSpaceAtTheStartDecides)
+{
+    struct Case { juce::int64 free; bool starts; };
+    const Case cases[] { { 209715200, true }, { 209715199, false } };
+
+    for (const auto& c : cases)
+    {
+        makeMain();
+        freeBytes = c.free;
+        wavelot::test::CapturedLog log;
+        mc->toggleRecord();
+        EXPECT_EQ (mc->isRecording(), c.starts) << c.free;
+
+        if (c.starts)
+        {
+            EXPECT_TRUE (log.lines.joinIntoString ("\n").contains ("Recording started (Edit View) at 48000 Hz, to "));
+            mc->toggleRecord();
+        }
+        else
+        {
+            const auto temp = tempAudioFolder().getFullPathName();
+            EXPECT_TRUE (log.lines.contains ("Record refused: 200.0 MB free in " + temp)) << log.lines.joinIntoString ("\n");
+            EXPECT_EQ (mc->getLastWarning(), "Record: There isn't enough free space to record (200.0 MB left on the drive holding "
+                                                 + temp + ").\n\nFree some space, or choose another drive in Options > Temp Audio Folder.");
+        }
+        TearDown();
+    }
+}
+
+TEST_F (RecordingTest, ATakeOfFiftyMillisecondsIsKeptOneSampleLessIsNot)
+{
+    struct Case { double rate; juce::int64 samples; bool kept; };
+    const Case cases[] {
+        { 48000.0, 2400, true }, { 48000.0, 2399, false },
+        { 44100.0, 2205, true }, { 44100.0, 2204, false },
+        { 48000.0, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        makeMain (c.rate);
+        mc->toggleRecord();
+        ASSERT_TRUE (mc->isRecording());
+        feed (c.samples);
+        mc->toggleRecord();
+        EXPECT_FALSE (mc->isRecording());
+
+        EXPECT_EQ (document().isLoaded(), c.kept) << c.samples;
+        if (c.kept)
+            EXPECT_EQ (document().getLength(), c.samples);
+        else
+            EXPECT_EQ (status(), "Recording too short - nothing kept") << c.samples;
+        TearDown();
+    }
+}
+
+TEST_F (RecordingTest, RecordingIntoAnEmptyEditViewMakesAnUntitledFile)
+{
+    makeMain();
+    wavelot::test::CapturedLog log;
+    mc->toggleRecord();
+    ASSERT_TRUE (mc->isRecording());
+    EXPECT_TRUE (mc->getTransportPanel().getButton (9).getToggleState()) << "the Record button shows on";
+
+    record (48000);
+    EXPECT_EQ (status(), "Recording 0:01.000  -  Stop or Space to finish");
+    EXPECT_EQ (mc->getTransportPanel().getPosition(), 48000) << "the record head";
+    EXPECT_EQ (mc->getWaveformView().liveTake, recorder().getWriter (0)) << "the waveform shows the growing take";
+    EXPECT_EQ (document().getViewStart(), 0);
+    EXPECT_EQ (document().getViewEnd(), 48000 * 30) << "a fresh 30-second view";
+
+    record (48000);
+    mc->toggleRecord();
+
+    EXPECT_EQ (status(), "Recorded 0:02.000 - Save As to keep it");
+    EXPECT_TRUE (document().isLoaded());
+    EXPECT_EQ (document().getLength(), 96000);
+    EXPECT_EQ (document().getSampleRate(), 48000.0);
+    EXPECT_EQ (document().getSourceBits(), 24);
+    EXPECT_TRUE (document().isModified());
+    EXPECT_EQ (document().getFile(), juce::File());
+    EXPECT_EQ (document().getNumChannels(), 2);
+    EXPECT_EQ (mc->getWaveformView().liveTake, nullptr);
+    EXPECT_FALSE (mc->getTransportPanel().getButton (9).getToggleState());
+
+    const auto text = log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (text.contains ("Audio device: Virtual / Virtual Audio, 48000 Hz, 512-sample buffer, 2 of 2 inputs on, "
+                                "2 of 2 outputs on, latency 96 in / 128 out")) << text;
+    EXPECT_TRUE (text.contains ("Recording stopped: 0:02.000")) << text;
+}
+
+TEST_F (RecordingTest, ATakeIsInsertedAtTheCursorAsOneUndoStep)
+{
+    struct Case { double deviceRate; double fileRate; bool converted; };
+    const Case cases[] {
+        { 48000.0, 48000.0, false },
+        { 44100.3, 44100.0, false },     // under half a hertz apart: inserted as it is
+        { 48000.0, 44100.0, true },      // converted to the file's rate first
+    };
+
+    for (const auto& c : cases)
+    {
+        makeMain (c.deviceRate);
+        app_test::openNow (*mc, makeWav ("base.wav", 1.0, c.fileRate));
+        const auto length = document().getLength();
+        const auto undoSteps = document().getUndoNames().size();
+        document().setCursor (1000);
+        document().setSelection (1000, 1000);
+
+        mc->toggleRecord();
+        record (24000);
+        mc->toggleRecord();
+
+        const juce::int64 inserted = c.converted ? SincResampler::importLength (24000, c.deviceRate, c.fileRate) : 24000;
+        EXPECT_EQ (document().getLength(), length + inserted) << c.deviceRate;
+        EXPECT_EQ (document().getSampleRate(), c.fileRate);
+        EXPECT_EQ (document().getUndoNames().size(), undoSteps + 1);
+        EXPECT_EQ (document().getUndoNames()[undoSteps], "Record");
+        EXPECT_EQ (document().getSelectionStart(), 1000);
+        EXPECT_EQ (document().getSelectionEnd(), 1000 + inserted);
+        EXPECT_EQ (status(), "Recorded " + formatTime (24000, c.deviceRate) + " at " + formatTime (1000, c.fileRate));
+
+        document().undo();
+        EXPECT_EQ (document().getLength(), length);
+        TearDown();
+    }
+}
+
+TEST_F (RecordingTest, AConversionThatCannotBeWrittenOpensTheTakeOnItsOwn)
+{
+    makeMain (48000.0);
+    app_test::openNow (*mc, makeWav ("base.wav", 1.0, 44100.0));
+    const auto length = document().getLength();
+
+    mc->toggleRecord();
+    record (24000);
+    {
+        // Everything captured is on disk; the converted copy finds the disk full.
+        ScopedStoreWriteLimit full (0);
+        mc->toggleRecord();
+    }
+
+    EXPECT_EQ (mc->openFileCount(), 2);
+    EXPECT_EQ (document().getLength(), 24000) << "the take, whole";
+    EXPECT_EQ (document().getSampleRate(), 48000.0);
+    EXPECT_EQ (document().getSourceBits(), 24);
+    EXPECT_TRUE (document().isModified());
+    EXPECT_TRUE (status().startsWith ("Recorded 0:00.500 - couldn't convert it to 44100 Hz (")) << status();
+    EXPECT_TRUE (status().endsWith ("), so it opened as a new file - Save As to keep it")) << status();
+
+    mc->switchToFile (0);
+    EXPECT_EQ (document().getLength(), length) << "the file recorded into is as it was";
+}
+
+TEST_F (RecordingTest, TheViewFollowsTheRecordHead)
+{
+    makeMain (1000.0);
+    mc->toggleRecord();
+    record (1000);
+    EXPECT_EQ (document().getViewEnd(), 30000);
+    record (28000);
+    // Ticks of 33 samples: the first head past 95 % of the view is 28,522,
+    // and the view then starts three quarters of its width before it.
+    EXPECT_EQ (document().getViewStart(), 28522 - 22500);
+    EXPECT_EQ (document().getViewEnd(), 28522 - 22500 + 30000);
+    mc->toggleRecord();
+}
