@@ -194,6 +194,34 @@ public:
     void updateSources (const std::vector<SourceAudioPtr>& sources, SampleStorePtr store);
 
     //==========================================================================
+    // Session file and recovery state (message thread; SessionFile.cpp)
+    using PluginFactory = std::function<std::unique_ptr<juce::AudioPluginInstance> (const juce::PluginDescription&,
+                                                                                    juce::String& error)>;
+
+    /** Writes the audio that has no file of its own (or was edited) into the
+        "<name> Audio" folder beside the file, then the session as JSON
+        through a synced temporary file renamed over the target. False with
+        the reason in error; the old file is then unchanged. */
+    bool save (const juce::File& sessionFile, juce::String& error);
+
+    /** Replaces the session with a saved one: imports every source again at
+        its rate and makes the inserts that knownPlugins lists through the
+        factory. False with the reason in message, the session unchanged; on
+        success message lists what was left out (if anything). */
+    bool load (const juce::File& sessionFile, juce::AudioFormatManager& formats, juce::String& message,
+               const juce::KnownPluginList& knownPlugins, const PluginFactory& factory);
+
+    /** The session as a value for crash recovery: sources by sample store,
+        plus file, view and cursor. Writes nothing, changes nothing. */
+    juce::var writeRecoveryState() const;
+
+    /** Rebuilds the session from writeRecoveryState's value. False with the
+        reason in problems, the session unchanged; on success problems lists
+        what was left out (if anything). */
+    bool restoreRecovery (const juce::var& state, const juce::KnownPluginList& knownPlugins,
+                          const PluginFactory& factory, juce::String& problems);
+
+    //==========================================================================
     // Mix engine. The render calls need `lock` held by the caller, except
     // renderRange and renderOffline, which take it themselves.
     void renderBlock (juce::AudioBuffer<float>& out, int start, int count, juce::int64 position) noexcept;

@@ -60,10 +60,15 @@ void syncFolder (const juce::File& folder)
 }
 } // namespace
 
-bool replaceFileContent (const juce::File& target, const void* data, size_t size)
+bool replaceFileContent (const juce::File& target, const void* data, size_t size, bool keepExistingMode)
 {
     const auto file = realTarget (target);
     const auto folder = file.getParentDirectory();
+
+    mode_t mode = S_IRUSR | S_IWUSR;
+    struct stat existing;
+    if (keepExistingMode && ::stat (file.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
+        mode = existing.st_mode & 07777;
 
     // mkstemp makes the file with permission 0600 and a name nobody else can take.
     auto pattern = folder.getChildFile ("." + file.getFileName() + ".XXXXXX").getFullPathName().toStdString();
@@ -71,7 +76,7 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
     if (fd < 0)
         return false;
 
-    const bool written = ::fchmod (fd, S_IRUSR | S_IWUSR) == 0
+    const bool written = ::fchmod (fd, mode) == 0
                       && writeAll (fd, static_cast<const char*> (data), size)
                       && ::fsync (fd) == 0;
     const bool closed = ::close (fd) == 0;
@@ -86,10 +91,10 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
     return true;
 }
 
-bool replaceFileText (const juce::File& target, const juce::String& text)
+bool replaceFileText (const juce::File& target, const juce::String& text, bool keepExistingMode)
 {
     const auto* utf8 = text.toRawUTF8();
-    return replaceFileContent (target, utf8, text.getNumBytesAsUTF8());
+    return replaceFileContent (target, utf8, text.getNumBytesAsUTF8(), keepExistingMode);
 }
 
 juce::String jsonFileText (const juce::var& value)

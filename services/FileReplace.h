@@ -11,13 +11,17 @@
     renamed over the target; the folder is flushed too, so the rename itself
     survives a power cut. When the target is a symbolic link the file it
     points to is replaced and the link stays. On any failure the target is
-    untouched and the temporary file is removed. Any thread. */
+    untouched and the temporary file is removed. Any thread.
+
+    Private files (recovery data, settings) always end up 0600. A document
+    the user saves (keepExistingMode) keeps the mode of the file it
+    replaces, and is made 0600 only when it is new. */
 
 /** Replaces the target's content with the bytes; false when it could not. */
-bool replaceFileContent (const juce::File& target, const void* data, size_t size);
+bool replaceFileContent (const juce::File& target, const void* data, size_t size, bool keepExistingMode = false);
 
 /** Replaces the target's content with the text as UTF-8 without byte-order mark. */
-bool replaceFileText (const juce::File& target, const juce::String& text);
+bool replaceFileText (const juce::File& target, const juce::String& text, bool keepExistingMode = false);
 
 /** The text of a small JSON file of the program: JUCE's multi-line layout
     with at most 15 decimal places, every line end CR LF. */

@@ -15,6 +15,24 @@ int permissions (const juce::File& file)
 }
 } // namespace
 
+TEST (FileReplace, ADocumentTheUserSavesOverKeepsItsMode)
+{
+    const auto folder = wavelot::test::makeScratchSubfolder ("keepmode");
+    const auto target = folder.getChildFile ("Show.wavelot");
+
+    ASSERT_TRUE (replaceFileText (target, "new", true));
+    EXPECT_EQ (permissions (target), 0600) << "a new file is the owner's alone";
+
+    for (const int mode : { 0644, 0640, 0664 })
+    {
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), (mode_t) mode), 0);
+        ASSERT_TRUE (replaceFileText (target, "again " + juce::String (mode), true));
+        EXPECT_EQ (target.loadFileAsString(), "again " + juce::String (mode));
+        EXPECT_EQ (permissions (target), mode);
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
 TEST (FileReplace, NewAndReplacedFilesAreTheOwnersAloneAndWhole)
 {
     const auto folder = wavelot::test::makeScratchSubfolder ("replace");

@@ -1,0 +1,370 @@
+#include "multitrack/Session.h"
+#include "multitrack/SessionJson.h"
+
+#include "document/AudioFileWriter.h"
+#include "document/AudioImport.h"
+#include "document/ExportFormat.h"
+#include "services/FileReplace.h"
+
+#include <sys/stat.h>
+
+using namespace sessionjson;
+
+namespace
+{
+constexpr juce::int64 maxSessionFileBytes = (juce::int64) 64 * 1024 * 1024;
+constexpr int maxTracks = 1000;
+constexpr int maxJsonDepth = 16;
+constexpr double minRate = 1000.0, maxRate = 768000.0;
+
+/** Only a regular file is read as source audio: a FIFO would block the
+    message thread, and a device or folder holds no audio file. */
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+/** The rate of a file, or an error text when it is not one we play. */
+bool readRate (const juce::var& object, double& rate, juce::String& error)
+{
+    const auto value = object["sampleRate"];
+    rate = (value.isVoid() || value.isUndefined()) ? 44100.0 : (double) value;
+    if (std::isfinite (rate) && rate >= minRate && rate <= maxRate)
+        return true;
+    error = "Unsupported sample rate " + value.toString() + " Hz";
+    return false;
+}
+
+bool tooManyTracks (const juce::var& object, juce::String& error)
+{
+    if (const auto* list = object["tracks"].getArray(); list != nullptr && list->size() > maxTracks)
+    {
+        error = "The session has more than 1,000 tracks";
+        return true;
+    }
+    return false;
+}
+
+const ExportFormat& floatWavPreset()
+{
+    for (const auto& preset : exportPresets())
+        if (preset.label == "WAV - 32-bit float")
+            return preset;
+    jassertfalse;
+    return exportPresets().front();
+}
+
+juce::File audioFolderFor (const juce::File& sessionFile)
+{
+    return sessionFile.getParentDirectory().getChildFile (sessionFile.getFileNameWithoutExtension() + " Audio");
+}
+
+/** The path a session file stores: relative with "/" inside its folder, else absolute. */
+juce::String storedPath (const juce::String& path, const juce::File& sessionFolder)
+{
+    const juce::File file (path);
+    if (file.isAChildOf (sessionFolder))
+        return file.getRelativePathFrom (sessionFolder).replaceCharacter ('\\', '/');
+    return path;
+}
+
+/** A stored path resolved: absolute as is, else against the session's folder.
+    A backslash counts as a separator, as older files and other systems write it. */
+juce::File resolvedPath (const juce::String& stored, const juce::File& sessionFolder)
+{
+    const auto path = stored.replaceCharacter ('\\', '/');
+    if (path.isEmpty())
+        return {};
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : sessionFolder.getChildFile (path);
+}
+
+bool writeSourceAudio (SourceAudio& source, const juce::File& folder, double rate, juce::String& error)
+{
+    folder.createDirectory();
+    auto name = juce::File::createLegalFileName (source.name.isEmpty() ? juce::String ("audio") : source.name);
+    auto target = folder.getChildFile (name + ".wav");
+    if (target.exists())
+        target = folder.getNonexistentChildFile (name, ".wav", false);
+
+    const auto store = source.store;
+    const SampleSource read = [store] (int channel, juce::int64 start, int count, float* dest)
+    { store->read (channel, start, count, dest); };
+
+    if (! writeAudioFile (target, store->numChannels, store->length, read, rate, floatWavPreset(), error))
+        return false;
+
+    source.file = target.getFullPathName();
+    source.edited = false;
+    return true;
+}
+
+/** A JSON file of at most maxSessionFileBytes, parsed; void when it is none. */
+juce::var readJsonFile (const juce::File& file, juce::String& error)
+{
+    if (! isRegularFile (file))
+        return {};
+    if (file.getSize() > maxSessionFileBytes)
+    {
+        error = "The session file is larger than 64 MB";
+        return {};
+    }
+    return parseJsonWithin (file.loadFileAsString(), maxJsonDepth);
+}
+} // namespace
+
+//==============================================================================
+bool Session::save (const juce::File& sessionFile, juce::String& error)
+{
+    const auto sources = collectSources (*this);
+    const auto folder = sessionFile.getParentDirectory();
+    const auto audioFolder = audioFolderFor (sessionFile);
+
+    for (const auto& source : sources)
+    {
+        if (source->store == nullptr)
+            continue;
+        const bool hasFile = source->file.isNotEmpty() && isRegularFile (juce::File (source->file));
+        if (hasFile && ! source->edited)
+            continue;
+        if (! writeSourceAudio (*source, audioFolder, sampleRate, error))
+            return false;
+    }
+
+    auto* root = new juce::DynamicObject();
+    const juce::var rootValue (root);
+    root->setProperty ("format", "wavelot-session");
+    root->setProperty ("version", 1);
+    root->setProperty ("sampleRate", sampleRate);
+    root->setProperty ("masterVolumeDb", (double) masterVolumeDb.load());
+
+    juce::Array<juce::var> sourceList;
+    for (const auto& source : sources)
+    {
+        auto* obj = new juce::DynamicObject();
+        obj->setProperty ("path", storedPath (source->file, folder));
+        obj->setProperty ("name", source->name);
+        sourceList.add (obj);
+    }
+    root->setProperty ("sources", sourceList);
+    root->setProperty ("tracks", writeTracksJson (*this, sources));
+
+    if (! replaceFileText (sessionFile, jsonFileText (rootValue), true))
+    {
+        error = "Could not write " + sessionFile.getFullPathName();
+        return false;
+    }
+
+    file = sessionFile.getFullPathName();
+    dirty = false;
+    sendChangeMessage();
+    return true;
+}
+
+bool Session::load (const juce::File& sessionFile, juce::AudioFormatManager& formats, juce::String& message,
+                    const juce::KnownPluginList& knownPlugins, const PluginFactory& factory)
+{
+    juce::String error;
+    const auto root = readJsonFile (sessionFile, error);
+    if (error.isNotEmpty())
+    {
+        message = error;
+        return false;
+    }
+    if (root["format"].toString() != "wavelot-session" || ! root.isObject())
+    {
+        message = "Not a Wavelot session file";
+        return false;
+    }
+
+    double rate = 44100.0;
+    if (! readRate (root, rate, error) || tooManyTracks (root, error))
+    {
+        message = error;
+        return false;
+    }
+
+    const auto folder = sessionFile.getParentDirectory();
+    std::vector<SourceAudioPtr> sources;
+    juce::StringArray missing;
+    if (const auto* list = root["sources"].getArray())
+    {
+        for (const auto& element : *list)
+        {
+            const auto stored = element["path"].toString();
+            const auto path = resolvedPath (stored, folder);
+            SampleStorePtr store;
+            if (path != juce::File() && isRegularFile (path))
+            {
+                double sourceRate = 0.0;
+                int bits = 0;
+                juce::String importError;
+                store = importAudioFile (path, formats, rate, sourceRate, bits, importError);
+            }
+            if (store == nullptr)
+            {
+                sources.push_back (nullptr);
+                missing.add (stored);
+                continue;
+            }
+            auto source = std::make_shared<SourceAudio>();
+            source->file = path.getFullPathName();
+            source->name = element.hasProperty ("name") ? element["name"].toString() : path.getFileNameWithoutExtension();
+            source->store = std::move (store);
+            sources.push_back (std::move (source));
+        }
+    }
+
+    TrackReadProblems problems;
+    auto newTracks = readTracksJson (*this, root["tracks"], sources, knownPlugins, factory, problems);
+    if (newTracks.empty())
+    {
+        message = "The session has no tracks";
+        return false;
+    }
+
+    std::vector<Snapshot> oldUndo, oldRedo;
+    {
+        const juce::ScopedLock sl (lock);
+        tracks.swap (newTracks);
+        sampleRate = rate;
+        masterVolumeDb = toFloatWithin (root["masterVolumeDb"], 0.0f, minVolumeDb, maxVolumeDb);
+        file = sessionFile.getFullPathName();
+        dirty = false;
+        leftOutOnLoad = ! missing.isEmpty() || ! problems.pluginFailures.isEmpty();
+        oldUndo.swap (undoStack);
+        oldRedo.swap (redoStack);
+        cursor = selStart = selEnd = viewStart = 0;
+        selectedTrack = 0;
+        selectedClip = -1;
+        const auto total = length();
+        viewEnd = std::max ((juce::int64) (sampleRate * 30.0), total + total / 10);
+        resetPending = true;
+    }
+    preparePlugins();
+
+    if (! missing.isEmpty())
+        message = "Missing audio (those clips were skipped):\n" + missing.joinIntoString ("\n");
+    if (! problems.pluginFailures.isEmpty())
+    {
+        if (message.isNotEmpty())
+            message << "\n\n";
+        message << "Plugins that could not be loaded (left out):\n" << problems.pluginFailures.joinIntoString ("\n");
+    }
+
+    sendChangeMessage();
+    return true;
+}
+
+//==============================================================================
+juce::var Session::writeRecoveryState() const
+{
+    const auto sources = collectSources (*this);
+
+    auto* root = new juce::DynamicObject();
+    const juce::var rootValue (root);
+    root->setProperty ("sampleRate", sampleRate);
+    root->setProperty ("masterVolumeDb", (double) masterVolumeDb.load());
+    root->setProperty ("file", file);
+
+    juce::Array<juce::var> sourceList;
+    for (const auto& source : sources)
+    {
+        auto* obj = new juce::DynamicObject();
+        const auto& store = source->store;
+        obj->setProperty ("store", store != nullptr ? store->id : juce::String());
+        obj->setProperty ("channels", store != nullptr ? store->numChannels : 1);
+        obj->setProperty ("storeDir", store != nullptr ? store->dir.getFullPathName() : juce::String());
+        obj->setProperty ("file", source->file);
+        obj->setProperty ("name", source->name);
+        obj->setProperty ("docId", source->docId);
+        obj->setProperty ("edited", source->edited);
+        sourceList.add (obj);
+    }
+    root->setProperty ("sources", sourceList);
+    root->setProperty ("tracks", writeTracksJson (*this, sources));
+    root->setProperty ("viewStart", viewStart);
+    root->setProperty ("viewEnd", viewEnd);
+    root->setProperty ("cursor", cursor);
+    return rootValue;
+}
+
+bool Session::restoreRecovery (const juce::var& state, const juce::KnownPluginList& knownPlugins,
+                               const PluginFactory& factory, juce::String& problems)
+{
+    double rate = 44100.0;
+    juce::String error;
+    if (! readRate (state, rate, error) || tooManyTracks (state, error))
+    {
+        problems = error;
+        return false;
+    }
+
+    std::vector<SourceAudioPtr> sources;
+    if (const auto* list = state["sources"].getArray())
+    {
+        for (const auto& element : *list)
+        {
+            const auto dir = element["storeDir"].toString();
+            const auto channels = toIntWithin (element["channels"], 2, 1, 2);
+            auto store = openStoreById (element["store"].toString(), channels,
+                                        juce::File::isAbsolutePath (dir) ? juce::File (dir) : juce::File());
+            if (store == nullptr)
+            {
+                sources.push_back (nullptr);
+                continue;
+            }
+            auto source = std::make_shared<SourceAudio>();
+            const auto sourceFile = element["file"].toString();
+            source->file = juce::File::isAbsolutePath (sourceFile) ? sourceFile : juce::String();
+            source->name = element["name"].toString();
+            source->docId = element["docId"].toString();
+            source->edited = (bool) element["edited"];
+            source->store = std::move (store);
+            sources.push_back (std::move (source));
+        }
+    }
+
+    TrackReadProblems readProblems;
+    auto newTracks = readTracksJson (*this, state["tracks"], sources, knownPlugins, factory, readProblems);
+    if (newTracks.empty())
+    {
+        problems = "Nothing to recover";
+        return false;
+    }
+
+    const auto sessionFile = state["file"].toString();
+    std::vector<Snapshot> oldUndo, oldRedo;
+    {
+        const juce::ScopedLock sl (lock);
+        tracks.swap (newTracks);
+        sampleRate = rate;
+        masterVolumeDb = toFloatWithin (state["masterVolumeDb"], 0.0f, minVolumeDb, maxVolumeDb);
+        file = juce::File::isAbsolutePath (sessionFile) ? sessionFile : juce::String();
+        dirty = true;
+        oldUndo.swap (undoStack);
+        oldRedo.swap (redoStack);
+        cursor = juce::jlimit ((juce::int64) 0, maxPosition, toInt64 (state["cursor"], 0));
+        selStart = selEnd = cursor;
+        selectedTrack = 0;
+        selectedClip = -1;
+        viewStart = juce::jlimit ((juce::int64) 0, maxPosition, toInt64 (state["viewStart"], 0));
+        viewEnd = juce::jlimit (viewStart, maxPosition, toInt64 (state["viewEnd"], (juce::int64) (rate * 60.0)));
+        if (readProblems.clipsWithoutAudio > 0 || ! readProblems.pluginFailures.isEmpty())
+            leftOutOnLoad = true;
+        resetPending = true;
+    }
+    preparePlugins();
+
+    // What was left out is said, so that the next Save asks before it drops it.
+    juce::StringArray blocks;
+    if (readProblems.clipsWithoutAudio > 0)
+        blocks.add ("Audio for " + juce::String (readProblems.clipsWithoutAudio)
+                    + " clips could not be found (left out)");
+    if (! readProblems.pluginFailures.isEmpty())
+        blocks.add ("Plugins that could not be loaded:\n" + readProblems.pluginFailures.joinIntoString ("\n"));
+    problems = blocks.joinIntoString ("\n\n");
+
+    sendChangeMessage();
+    return true;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "multitrack/Session.h"
+
+#include <functional>
+#include <memory>
+
+/** Makes the insert plug-in of a session track from a description; gives
+    null and an error text when it cannot. May be empty: every insert then
+    counts as one that could not be made. */
+using SessionPluginFactory = Session::PluginFactory;
+
+/** The numbers read from a session or recovery file pass through here: a
+    value from outside is limited before it becomes a model value. */
+namespace sessionjson
+{
+/** The highest timeline position a file may give: 2^53, where doubles still count every sample. */
+constexpr juce::int64 maxPosition = (juce::int64) 1 << 53;
+
+/** A JSON value as a 64-bit integer: integers as they are, anything else
+    through its double value; not a number gives the fallback, a value beyond
+    the 64-bit range the nearest end of it. */
+juce::int64 toInt64 (const juce::var& value, juce::int64 fallback) noexcept;
+
+/** A JSON value as a double; the fallback when absent or not finite. */
+double toDouble (const juce::var& value, double fallback) noexcept;
+
+/** toDouble limited to lo..hi, as a float. */
+float toFloatWithin (const juce::var& value, float fallback, float lo, float hi) noexcept;
+
+/** toInt64 limited to lo..hi, as an int. */
+int toIntWithin (const juce::var& value, int fallback, int lo, int hi) noexcept;
+} // namespace sessionjson
+
+/** An envelope as a flat array: position, value, position, value, ... */
+juce::var envelopeToJson (const Envelope& points);
+
+/** The points of a flat envelope array (a trailing single element ignored),
+    values limited to lo..hi (not finite: fallback), positions at least 0,
+    sorted by position; anything but an array gives no points. */
+Envelope readEnvelopeJson (const juce::var& value, float fallback, float lo, float hi);
+
+/** The "tracks" array of a session: a clip's "source" is the index of its
+    source in sources. */
+juce::var writeTracksJson (const Session& session, const std::vector<SourceAudioPtr>& sources);
+
+/** The distinct sources of every clip, tracks in order, clips in order. */
+std::vector<SourceAudioPtr> collectSources (const Session& session);
+
+/** What reading tracks left out. */
+struct TrackReadProblems
+{
+    juce::StringArray pluginFailures;  // one line per insert not made
+    int clipsWithoutAudio = 0;         // clips whose source entry had no audio
+};
+
+/** New tracks from a "tracks" value. Clips take ids from session.nextClipId.
+    A source entry may be null (its audio is missing): its clips are left
+    out and counted. An insert is made only for a plug-in of knownPlugins
+    with the same format name and unique id, from the list's own
+    description; any other is left out with a line. */
+std::vector<Session::Track> readTracksJson (Session& session, const juce::var& tracks,
+                                            const std::vector<SourceAudioPtr>& sources,
+                                            const juce::KnownPluginList& knownPlugins,
+                                            const SessionPluginFactory& factory, TrackReadProblems& problems);
