@@ -46,6 +46,9 @@ void MainComponent::setView (int view)
 //==============================================================================
 void MainComponent::reportStart (PlaybackController::Start result)
 {
+    if (playback.isPlayingOrPaused())
+        wakeTimer();
+
     if (result != PlaybackController::Start::noOutputDevice)
         return;
 
@@ -90,6 +93,8 @@ void MainComponent::stopTransport()
 void MainComponent::togglePause()
 {
     playback.togglePause();
+    if (playback.isPlayingOrPaused())
+        wakeTimer();
 }
 
 void MainComponent::skipSeconds (double seconds)
@@ -126,7 +131,10 @@ void MainComponent::scrub (juce::int64 position, int phase)
     {
         const auto result = playback.startScrub (position);
         if (result == PlaybackController::Start::started)
+        {
+            wakeTimer();
             notifyViewChanged();
+        }
         else
             reportStart (result);
     }
