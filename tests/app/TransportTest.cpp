@@ -5,6 +5,7 @@
 #include "app/MainCommands.h"
 
 #include "app/WavelotApplication.h"
+#include "support/ApplicationObject.h"
 #include "support/CapturedLog.h"
 #include "support/TestAudioOutput.h"
 
@@ -458,7 +459,8 @@ TEST_F (MainComponentTest, WithoutAnOutputDevicePlaySaysSoAndThePlayButtonStaysD
 
 TEST_F (MainComponentTest, AQuitDuringAJobWaitsForTheJobToReturn)
 {
-    WavelotApplication app;
+    const auto application = wavelot::test::makeApplicationObject<WavelotApplication>();
+    auto& app = *application;
     std::atomic<bool> release { false };
     bool completed = false;
 

@@ -4,6 +4,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/MainCommands.h"
+#include "services/UnbuiltHook.h"
 #include "support/CapturedLog.h"
 
 #include <functional>
@@ -34,6 +35,9 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
         { "batchProcess",                [&] { commands.batchProcess(); } },
         { "showConvertSampleTypeDialog", [&] { commands.showConvertSampleTypeDialog(); } },
     };
+
+    // Called on purpose here: they log, without the debug build's assertion.
+    const ScopedUnbuiltHooksExpected expected;
 
     for (const auto& hook : hooks)
     {
