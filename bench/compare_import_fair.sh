@@ -65,13 +65,18 @@ open_seconds() {
     local home="$data/open-home" start end log pid
     rm -rf "$home"; mkdir -p "$home/home" "$home/config" "$home/share"
     start=$(date +%s.%N)
+    # Without WAVELOT_TEMP_DIR the editor keeps its log (and its temp audio)
+    # inside $home, where this looks for it.
     HOME="$home/home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/share" \
-        "$program" "$data/in.wav" >/dev/null 2>&1 &
+        env -u WAVELOT_TEMP_DIR "$program" "$data/in.wav" >/dev/null 2>&1 &
     pid=$!
+    local waited=0
     while :; do
         log=$(find "$home" -name 'Wavelot_*.log' 2>/dev/null | head -n 1)
         if [ -n "$log" ] && grep -q 'Waveform shown: ' "$log"; then break; fi
         kill -0 "$pid" 2>/dev/null || { echo "nan"; return; }
+        waited=$((waited + 1))
+        if [ $waited -gt 6000 ]; then kill "$pid"; wait "$pid" 2>/dev/null; echo "nan"; return; fi
         sleep 0.05
     done
     end=$(date +%s.%N)

@@ -343,11 +343,11 @@ TEST_F (ClipboardTest, ConversionsRunAsJobsThatACancelLeavesUndone)
     run (CommandIds::copy);
     loadAudio (host.document, 2, 1000, 48000.0, [] (int, int) { return 0.25f; });
     const auto rawFiles = [] { return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw"); };
-    const int filesBefore = rawFiles();
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.title);
+        const int filesBefore = rawFiles();   // an undone edit's store stays for its redo
         host.taskTitles.clear();
         host.progressReports.clear();
         host.cancelJobsAt = 0.0f;    // Cancel pressed at the first report
