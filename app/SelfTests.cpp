@@ -2,6 +2,7 @@
 
 #include "app/MainComponent.h"
 #include "app/SelfTestsEditing.h"
+#include "app/SelfTestsPlanner.h"
 #include "editview/TimeRuler.h"
 #include "services/CheckLine.h"
 
@@ -22,6 +23,8 @@ int runSelfTests (MainComponent& mc, const juce::File& testFile)
 
     SelfTestsEditing::checkEditing (mc, failures);
     SelfTestsEditing::checkContextMenuAndOpenFiles (mc, failures);
+    SelfTestsPlanner::checkPlannerOnWordLists (failures);
+    SelfTestsPlanner::checkBreathBeforeBleep (failures);
 
     printFailureCount (failures);
     return failures;

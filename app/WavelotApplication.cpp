@@ -11,6 +11,7 @@
 #include "services/CrashHandler.h"
 #include "services/Logging.h"
 
+#include <clocale>
 #include <cstdio>
 
 MainWindowPlacement MainWindowPlacement::compute (juce::Rectangle<int> area, int width, int height)
@@ -97,6 +98,11 @@ bool WavelotApplication::handOverToRunningInstance (const juce::String& paramete
 
 void WavelotApplication::initialise (const juce::String& parameters)
 {
+    // The framework's character tests follow the C library's character
+    // locale, which starts as "C", where an accented letter is no letter.
+    // Only the character classes change: numbers keep their "." everywhere.
+    std::setlocale (LC_CTYPE, "C.UTF-8");
+
     // Only the explicit test switches may run beside an open editor: a
     // second editor would share, and delete, the first one's recovery and
     // store files.

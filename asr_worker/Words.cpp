@@ -1,5 +1,7 @@
 #include "asr_worker/Words.h"
 
+#include "asr_worker/FillerWords.h"
+
 #include <algorithm>
 
 namespace asr
@@ -19,8 +21,7 @@ bool isWhiteSpace (unsigned char c)
 
 const std::vector<std::string>& fillerWords()
 {
-    static const std::vector<std::string> words { "um", "umm", "ummm", "uh", "uhh", "uhm", "er", "err",
-                                                  "erm", "ah", "ahh", "eh", "hmm", "hm", "mm", "mmm" };
+    static const std::vector<std::string> words (hesitation::fillerWords.begin(), hesitation::fillerWords.end());
     return words;
 }
 

@@ -63,6 +63,7 @@ struct Analysis
     int channels = 2;
     juce::int64 start = 0;
     juce::int64 length = 0;
+    juce::String skippedStages;     // one sentence per stage left out for a missing helper; empty when all ran
 };
 
 /** The one rule by which Auto Edit compares words: lower case, only letters,

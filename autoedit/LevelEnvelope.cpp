@@ -17,8 +17,13 @@ std::vector<float> levelEnvelope (const Analysis& analysis, double from, double 
     levels.reserve ((size_t) ((to - from) * 100.0) + 2);
     std::vector<float> samples ((size_t) window);
 
-    for (double t = from; t < to; t += 0.01)
+    // Step k starts at from + k x 0.01: adding 0.01 again and again drifts,
+    // which could give one value more or fewer than the span's 10 ms steps.
+    for (juce::int64 k = 0;; ++k)
     {
+        const double t = from + (double) k * 0.01;
+        if (! (t < to))
+            break;
         const auto s = analysis.start + (juce::int64) (t * analysis.rate);
         if (analysis.audio == nullptr || s < 0 || s + window > audioLength)
         {

@@ -12,8 +12,8 @@ namespace autoedit
     Each window is a hundredth of the rate long (at least one sample) and
     averages every channel. A window that starts before the audio or runs past
     its end counts as 0, so callers near the edges see silence rather than a
-    partial window. The steps advance by adding 0.01 each time, so the count
-    for a span matches the way the listening run and the cut planner index it.
+    partial window. Step k starts at from + k x 0.01, so a span gets exactly
+    one value for each 10 ms step that starts before `to`.
 */
 std::vector<float> levelEnvelope (const Analysis& analysis, double from, double to);
 } // namespace autoedit

@@ -102,6 +102,13 @@ std::unique_ptr<juce::InputStream> ModelTransfer::open (const SpeechModel& model
 
 bool ModelTransfer::download (const SpeechModel& model, const juce::File& target, juce::String& error)
 {
+    // Without a known digest no download can be accepted, so none is made.
+    if (model.sha256.isEmpty())
+    {
+        error = model.title + " can't be verified: no checksum is known for it, so it is not downloaded.";
+        return false;
+    }
+
     target.getParentDirectory().createDirectory();
     const auto part = target.getSiblingFile (target.getFileName() + ".part");
     juce::int64 have = part.existsAsFile() ? part.getSize() : 0;
@@ -237,8 +244,7 @@ bool ModelTransfer::download (const SpeechModel& model, const juce::File& target
         return false;
     }
 
-    // An entry without a known digest never matches: nothing is accepted unchecked.
-    if (model.sha256.isEmpty() || digest != model.sha256)
+    if (digest != model.sha256)
     {
         part.deleteFile();
         error = model.title + " didn't download correctly (the checksum is wrong). Try again.";

@@ -82,6 +82,18 @@ bool recogniserModelPresent()
     // Laid out as the worker loads it: the acoustic model in a folder named
     // like the model folder, beside "<name>.lm.bin" and "cmudict-<name>.dict".
     const auto folder = recogniserModelFolder();
+    if (folder.existsAsFile())
+    {
+        // Only a test moves the model folder onto a file: the worker's
+        // scenario backend, which answers from that file.
+        bool moved = false;
+        {
+            const std::lock_guard<std::mutex> lock (recogniserFolderLock);
+            moved = recogniserFolderOverride != juce::File();
+        }
+        juce::FileInputStream stream (folder);
+        return moved && stream.openedOk() && stream.readNextLine().trimEnd() == "wavelot-asr scenario";
+    }
     const auto name = folder.getFileName();
     return name.isNotEmpty()
         && folder.getChildFile (name).getChildFile ("mdef").existsAsFile()

@@ -33,7 +33,8 @@ juce::File recogniserModelFolder();
 void setRecogniserModelFolderForTests (const juce::File& folder);
 
 /** True when the recogniser's model folder holds its acoustic model, language
-    model and dictionary. It is never downloaded: callers report it missing. */
+    model and dictionary, or (moved there by a test) when it is a scenario
+    file of the worker. It is never downloaded: callers report it missing. */
 bool recogniserModelPresent();
 
 /** The file autoedit.json in the settings folder. */

@@ -2,8 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <utility>
+
 namespace autoedit
 {
+/** A stretch of absolute document samples, (start, end) with the end exclusive. */
+using SampleRange = std::pair<juce::int64, juce::int64>;
+
 /** One level change that an applied Auto Edit review hands to the document:
     turn a range down (a breath), silence it, or cover it with the bleep tone.
 

@@ -14,7 +14,7 @@ packages=(
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   sox libsox-fmt-mp3 ffmpeg espeak-ng lame flac rubberband-cli ccache
-  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us pocketsphinx time
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us pocketsphinx time curl
 )
 
 missing=()

@@ -27,6 +27,11 @@ selftest)
     grep -Eq '^open call\.wav {40}OK {4}0:06\.000$' <<<"$out" || fail "no passing open line"
     grep -Eq '^Default key set: 61 keys +OK ' <<<"$out" || fail "no passing key map line"
     grep -Eq '^mix paste \(overlap\) adds the clipboard in +OK ' <<<"$out" || fail "no passing mix paste line"
+    grep -Eq '^Auto Edit: a phone number is personal info +OK ' <<<"$out" || fail "no passing planner line"
+    grep -Eq '^Auto Edit: two swear words together are one bleep +OK +1 bleep\(s\)$' <<<"$out" \
+        || fail "no passing bleep line"
+    grep -Eq '^Auto Edit: a quieter breath never covers the start of a bleep +OK ' <<<"$out" \
+        || fail "no passing breath and bleep line"
     ! grep -q 'FAIL' <<<"$out" || fail "a check failed"
     [ "$(tail -n 1 <<<"$out")" = "0 failure(s)" ] || fail "the closing line is missing"
     [ -z "$(find "$scratch" -name '*.raw')" ] || fail "raw store files left behind"

@@ -28,8 +28,7 @@ autoedit::Analysis makeRecord (juce::int64 start = 0)
 TEST (LevelEnvelope, GivesOneRmsValuePerTenMillisecondsAcrossEveryChannel)
 {
     const auto levels = autoedit::levelEnvelope (makeRecord(), 0.0, 1.0);
-    ASSERT_GE (levels.size(), 100u);
-    ASSERT_LE (levels.size(), 101u); // repeated addition of 0.01 may land just under 1.0
+    ASSERT_EQ (levels.size(), 100u);
     EXPECT_FLOAT_EQ (levels[0], 0.5f);
     EXPECT_FLOAT_EQ (levels[49], 0.5f);
     EXPECT_FLOAT_EQ (levels[50], 0.0f);

@@ -27,6 +27,8 @@ TEST (NormaliseWord, KeepsLettersDigitsAndInnerApostrophesAndHyphens)
 {
     struct Case { const char* in; const char* out; };
     const Case cases[] = {
+        { "Caf\xc3\xa9", "caf\xc3\xa9" },
+        { "\xc3\x89T\xc3\x89!", "\xc3\xa9t\xc3\xa9" },
         { "'-.'--..'", "" },
         { "", "" },
         { "don't!", "don't" },
@@ -41,7 +43,7 @@ TEST (NormaliseWord, KeepsLettersDigitsAndInnerApostrophesAndHyphens)
         { "$100%", "100" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (autoedit::normaliseWord (c.in), juce::String (c.out)) << "word: " << c.in;
+        EXPECT_EQ (autoedit::normaliseWord (juce::String::fromUTF8 (c.in)), juce::String::fromUTF8 (c.out)) << "word: " << c.in;
 }
 
 TEST (NormaliseWord, DropsTheTypographicApostropheLikeOtherPunctuation)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -56,6 +57,10 @@ int main (int argc, char** argv)
     setenv ("WAVELOT_UPDATE_URL", ("file://" + (scratch / "no-update-feed.json").string()).c_str(), 1);
     for (const char* sub : { "home", "config", "share", "data" })
         fs::create_directories (scratch / sub);
+
+    // As the editor does at start-up: accented letters are letters to the
+    // framework's character tests, numbers are written as before.
+    std::setlocale (LC_CTYPE, "C.UTF-8");
 
     ::testing::InitGoogleTest (&argc, argv);
 

@@ -1,0 +1,280 @@
+#include "autoedit/CutPlanner.h"
+
+#include "autoedit/PlannerWork.h"
+
+#include <cmath>
+
+namespace autoedit
+{
+namespace
+{
+    std::vector<Word> timedWordsOf (const Analysis& analysis)
+    {
+        std::vector<Word> timed;
+        timed.reserve (analysis.words.size());
+        for (auto& w : analysis.words)
+            if (! w.untimed)
+                timed.push_back (w);
+        return timed;
+    }
+
+    bool isKind (int kind) { return kind >= 0 && kind < numCutKinds; }
+
+    /** Cuts that later candidates of the signal passes keep clear of, with
+        the analysis's overlap stretches. */
+    bool blocksCandidates (const Cut& cut)
+    {
+        return cut.on && cut.kind != Overlap && cut.kind != Swearing && cut.kind != PersonalInfo;
+    }
+
+    juce::String twoDecimalsTrimmed (double value)
+    {
+        auto text = juce::String (value, 2);
+        while (text.endsWithChar ('0'))
+            text = text.dropLastCharacters (1);
+        return text;
+    }
+
+    void addCut (PlannerWork& work, BlockedTimes& blocked, const Cut& cut)
+    {
+        work.cuts.push_back (cut);
+        if (blocksCandidates (cut))
+            blocked.add (cut.start, cut.end);
+    }
+
+    void findPauses (PlannerWork& work, BlockedTimes& blocked)
+    {
+        const auto& settings = work.settings;
+        const auto pauseText = twoDecimalsTrimmed (settings.pauseTo);
+        for (auto& run : work.map.runs (true, 0.0, work.duration))
+        {
+            const auto s = run.first, e = run.second;
+            if (! (e - s > settings.longestPause) || blocked.overlaps (s, e)
+                || work.words.untimedStartBetween (s - 0.05, e + 0.05))
+                continue;
+            addCut (work, blocked,
+                    PlannerWork::shownCut (Pause, s + settings.pauseTo / 2.0, e - settings.pauseTo / 2.0,
+                                           juce::String (e - s, 1) + " s pause, to " + pauseText + " s"));
+        }
+    }
+
+    void findBreathsAndSounds (PlannerWork& work, BlockedTimes& blocked)
+    {
+        const auto& T = work.timed;
+        const auto& a = work.analysis;
+        if (! (work.voiceOver || work.settings.findSounds) || T.size() < 2)
+            return;
+
+        const auto frames = work.map.frames;
+        const auto breathThreshold = std::max ((double) a.speechDb - 45.0, (double) a.roomDb + 10.0);
+        for (size_t k = 0; k + 1 < T.size(); ++k)
+        {
+            const auto gapFrom = T[k].end + 0.05;
+            const auto gapTo = T[k + 1].start - 0.05;
+            if (! (gapTo - gapFrom >= 0.15) || work.words.untimedStartBetween (T[k].end - 0.05, T[k + 1].start + 0.05))
+                continue;
+
+            if (work.voiceOver)
+            {
+                for (auto& range : loudRanges (a, gapFrom, gapTo, breathThreshold))
+                {
+                    const auto s = range.first, e = range.second;
+                    if (! (e - s >= 0.15 && e - s <= 1.0))
+                        continue;
+                    double peak = -100.0;
+                    for (int f = truncFrame (s * 100.0, frames), to = truncFrame (e * 100.0, frames); f < to; ++f)
+                        peak = std::max (peak, (double) a.level[(size_t) f]);
+                    if (! (peak <= (double) a.speechDb - 12.0) || blocked.overlaps (s, e))
+                        continue;
+                    auto label = "Breath (" + juce::String (e - s, 1) + " s)";
+                    auto cut = PlannerWork::shownCut (Breath, s - 0.02, e + 0.02, label);
+                    if (work.options.breathsCutOut == 0)
+                    {
+                        cut.gainDb = -15.0f;
+                        cut.label << ", 15 dB quieter";
+                    }
+                    addCut (work, blocked, cut);
+                }
+            }
+
+            if (work.settings.findSounds)
+            {
+                for (auto& run : work.map.runs (false, gapFrom + 0.03, gapTo - 0.03))
+                {
+                    const auto s = run.first, e = run.second;
+                    if (! (e - s >= 0.12 && e - s <= 0.8) || blocked.overlaps (s, e) || work.words.heardRealWord (s, e, 0.25))
+                        continue;
+                    addCut (work, blocked,
+                            PlannerWork::shownCut (Sound, s - 0.03, e + 0.03,
+                                                   "Sound, no word (" + juce::String (e - s, 1) + " s)"));
+                }
+            }
+        }
+    }
+
+    double clampTime (double t, double duration)
+    {
+        if (std::isnan (t))
+            return 0.0;
+        return juce::jlimit (0.0, duration, t);
+    }
+
+    /** A cut edge moved to the quietest point near it. Edges beyond the
+        range end up at its end, so they are not searched. */
+    double snapped (const Analysis& analysis, double t, double duration)
+    {
+        if (t >= duration + 0.05)
+            return duration;
+        return quietestPoint (analysis, t);
+    }
+
+    void snapAndClamp (PlannerWork& work)
+    {
+        const auto D = work.duration;
+        for (auto& cut : work.cuts)
+        {
+            if (cut.kind != Overlap && ! cut.bleep)
+            {
+                if (cut.start > 0.0)
+                    cut.start = clampTime (snapped (work.analysis, cut.start, D), D);
+                if (cut.end < D)
+                    cut.end = std::max (std::min (snapped (work.analysis, cut.end, D), D), cut.start);
+            }
+            cut.start = clampTime (cut.start, D);
+            cut.end = std::isnan (cut.end) ? cut.start : std::max (std::min (cut.end, D), cut.start);
+        }
+    }
+
+    bool givesWayToOthers (int kind)
+    {
+        return kind == Filler || kind == Repeat || kind == Pause || kind == Presenter || kind == Sound || kind == Breath;
+    }
+
+    /** Removal and level cuts give way to swearing, personal-information and
+        intro/outro cuts: dropped inside a removal or mostly inside a bleep,
+        else trimmed off the bleep. */
+    void resolveConflicts (PlannerWork& work)
+    {
+        auto& cuts = work.cuts;
+        std::vector<IntervalIndex::Item> items;
+        for (size_t i = 0; i < cuts.size(); ++i)
+            if (cuts[i].on && (cuts[i].kind == Swearing || cuts[i].kind == PersonalInfo || cuts[i].kind == IntroOutro))
+                items.push_back ({ cuts[i].start, cuts[i].end, i });
+        const IntervalIndex others (std::move (items), work.plainScan);
+
+        std::vector<Cut> kept;
+        kept.reserve (cuts.size());
+        for (auto c : cuts)
+        {
+            bool dropped = false;
+            if (givesWayToOthers (c.kind))
+            {
+                // Trimming only shrinks c, so the cuts it overlaps now are
+                // among those its first range overlapped.
+                for (auto id : others.overlappingIds (c.start, c.end))
+                {
+                    const auto& o = cuts[id];
+                    if (! (o.end > c.start && o.start < c.end))
+                        continue;
+                    if (! o.bleep)
+                    {
+                        dropped = c.start >= o.start && c.end <= o.end;
+                    }
+                    else if (std::min (o.end, c.end) - std::max (o.start, c.start) > (c.end - c.start) / 2.0)
+                    {
+                        dropped = true;
+                    }
+                    else if (o.start > c.start)
+                    {
+                        c.end = std::min (o.start, c.end);
+                    }
+                    else
+                    {
+                        c.start = std::max (o.end, c.start);
+                    }
+                    if (dropped)
+                        break;
+                }
+            }
+            if (! dropped)
+                kept.push_back (std::move (c));
+        }
+        cuts = std::move (kept);
+    }
+} // namespace
+
+PlannerWork::PlannerWork (const Analysis& a, int levelChoice, int mode, const PlanOptions& planOptions, bool plain)
+    : analysis (a),
+      options (planOptions),
+      level (levelChoice),
+      settings (levelSettings (levelChoice)),
+      voiceOver (mode == 1),
+      plainScan (plain),
+      duration (std::max (0.0, (double) a.length / a.rate)),
+      map (a),
+      timed (timedWordsOf (a)),
+      words (a, plain)
+{
+}
+
+Cut PlannerWork::shownCut (int kind, double start, double end, const juce::String& label)
+{
+    Cut cut;
+    cut.kind = kind;
+    cut.start = start;
+    cut.end = end;
+    cut.label = label;
+    cut.on = true;
+    cut.applicable = true;
+    return cut;
+}
+
+std::vector<Cut> planCutsWith (const Analysis& analysis, int level, int mode, const PlanOptions& options,
+                               bool plainScan)
+{
+    if (! (analysis.rate > 0.0 && std::isfinite (analysis.rate)) || analysis.length <= 0)
+        return {};
+
+    PlannerWork work (analysis, level, mode, options, plainScan);
+    runTranscriptPasses (work);
+
+    for (auto& cut : work.cuts)
+        cut.on = cut.on && isKind (cut.kind) && options.kindOn[cut.kind];
+
+    BlockedTimes blocked (plainScan);
+    for (auto& cut : work.cuts)
+        if (blocksCandidates (cut))
+            blocked.add (cut.start, cut.end);
+    for (auto& o : analysis.overlaps)
+        blocked.add (o.start, o.end);
+
+    findPauses (work, blocked);
+    findBreathsAndSounds (work, blocked);
+    snapAndClamp (work);
+    resolveConflicts (work);
+
+    for (auto& cut : work.cuts)
+        cut.detail = work.words.context (cut.start, cut.end);
+
+    auto& cuts = work.cuts;
+    cuts.erase (std::remove_if (cuts.begin(), cuts.end(), [] (const Cut& c) { return ! (c.end - c.start >= 0.03); }),
+                cuts.end());
+    std::stable_sort (cuts.begin(), cuts.end(), [] (const Cut& a, const Cut& b) { return a.start < b.start; });
+    return std::move (cuts);
+}
+
+std::vector<Cut> planCuts (const Analysis& analysis, int level, int mode, const PlanOptions& options)
+{
+    return planCutsWith (analysis, level, mode, options, false);
+}
+
+juce::String cutContext (const Analysis& analysis, double start, double end)
+{
+    return WordIndex (analysis, true).context (start, end);
+}
+
+bool heardRealWord (const Analysis& analysis, double start, double end, double margin)
+{
+    return WordIndex (analysis, true).heardRealWord (start, end, margin);
+}
+} // namespace autoedit

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "autoedit/Analysis.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace autoedit
+{
+/** One stretch of personal information: words firstWord to lastWord
+    (inclusive) of the list given to findPersonalInfo. */
+struct PersonalSpan
+{
+    size_t firstWord = 0;
+    size_t lastWord = 0;
+    juce::String label; // "Phone number", "Postcode", "Eircode" or "Address"
+};
+
+/** One pattern of personal information, with the label of what it finds. */
+struct PersonalInfoPattern
+{
+    juce::String label;
+    const char* expression; // ECMAScript, case-sensitive
+};
+
+/** Number words and the digits they stand for ("oh" 0, "twelve" 12, "hundred" 00). */
+const std::map<juce::String, juce::String>& numberWords();
+
+/** The postcode, Eircode and address patterns, in the order they are tried. */
+const std::vector<PersonalInfoPattern>& personalInfoPatterns();
+
+/** True for a text that reads as an amount, a time or a decimal rather than
+    digits of a number: it holds a currency or percent sign, or a ",", "." or
+    ":" between two digits (3.5, 10:30, 1,000). */
+bool looksLikeAmount (const juce::String& text);
+
+/** The digits a word stands for: a number word's, or the word itself when it
+    is all digits; empty for amounts and other words. */
+juce::String numberWordDigits (const Word& word);
+
+/** The matches, as byte ranges, of personalInfoPatterns()[pattern] in a
+    UTF-8 text, left to right as regular-expression iteration finds them.
+    Unless plainScan is set, the expression is only tried where a match can
+    start (a capital before a digit for the codes, a number before a street
+    word for addresses), which finds the same matches far sooner. */
+std::vector<std::pair<size_t, size_t>> patternMatches (const std::string& text, size_t pattern, bool plainScan);
+
+/** Phone numbers read out as digits or number words, then postcodes,
+    Eircodes and street addresses found by the patterns in the words' texts;
+    a pattern match on words already found is dropped. Sorted by firstWord. */
+std::vector<PersonalSpan> findPersonalInfo (const std::vector<Word>& words);
+} // namespace autoedit

@@ -1,0 +1,244 @@
+#include "autoedit/PhoneTurns.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace autoedit
+{
+namespace
+{
+    constexpr int minimumFrames = 40;
+
+    struct FrameMeasures
+    {
+        std::vector<float> levels; // speech-band level, dB
+        std::vector<float> ratios; // high band over speech band, dB
+    };
+
+    FrameMeasures measureFrames (const Layout& layout, int channels, double rate, juce::int64 start, juce::int64 length)
+    {
+        const auto n = (int) (rate * 0.064);
+        int order = 6;
+        while ((1 << order) < n)
+            ++order;
+        const int size = 1 << order;
+        const auto hop = (juce::int64) (rate * 0.05);
+
+        const double binWidth = rate / size;
+        const int speechFrom = (int) (300.0 / binWidth);
+        const int speechTo = (int) (3400.0 / binWidth);
+        const int highFrom = (int) (4500.0 / binWidth);
+        const int highTo = std::min ((int) (std::min (0.47 * rate, 9000.0) / binWidth), size / 2);
+
+        std::vector<float> window ((size_t) size);
+        for (int i = 0; i < size; ++i)
+            window[(size_t) i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) size);
+
+        juce::dsp::FFT fft (order);
+        std::vector<float> first ((size_t) size), second ((size_t) size), work ((size_t) size * 2);
+
+        FrameMeasures measures;
+        if (hop < 1)
+            return measures;
+        for (juce::int64 p = 0; p + size <= length; p += hop)
+        {
+            layout.read (0, start + p, size, first.data());
+            if (channels >= 2)
+            {
+                layout.read (1, start + p, size, second.data());
+                for (int i = 0; i < size; ++i)
+                    first[(size_t) i] += second[(size_t) i];
+            }
+            for (int i = 0; i < size; ++i)
+                work[(size_t) i] = first[(size_t) i] * window[(size_t) i];
+            std::fill (work.begin() + size, work.end(), 0.0f);
+            fft.performFrequencyOnlyForwardTransform (work.data(), true);
+
+            double speech = 0.0, high = 0.0;
+            for (int k = speechFrom; k < speechTo; ++k)
+                speech += (double) work[(size_t) k] * (double) work[(size_t) k];
+            for (int k = highFrom; k < highTo; ++k)
+                high += (double) work[(size_t) k] * (double) work[(size_t) k];
+            measures.levels.push_back ((float) (10.0 * std::log10 (speech + 1e-12)));
+            measures.ratios.push_back ((float) (10.0 * std::log10 ((high + 1e-12) / (speech + 1e-12))));
+        }
+        return measures;
+    }
+
+    double totalOf (const std::vector<Turn>& turns, bool presenter)
+    {
+        double total = 0.0;
+        for (const auto& turn : turns)
+            if (turn.presenter == presenter)
+                total += turn.end - turn.start;
+        return total;
+    }
+} // namespace
+
+bool turnsFromFrameClasses (const std::vector<int>& classes, double hopSeconds, double frameSeconds,
+                            std::vector<Turn>& turns, std::vector<Overlap>& overlaps)
+{
+    turns.clear();
+    overlaps.clear();
+    const int count = (int) classes.size();
+
+    // Majority over seven frames, from the unsmoothed classes; a tie gives the caller.
+    std::vector<int> smoothed (classes.size(), -1);
+    for (int i = 0; i < count; ++i)
+    {
+        if (classes[(size_t) i] == -1)
+            continue;
+        int counted = 0, ones = 0;
+        for (int j = std::max (i - 3, 0); j <= std::min (i + 3, count - 1); ++j)
+            if (classes[(size_t) j] != -1)
+            {
+                ++counted;
+                ones += classes[(size_t) j];
+            }
+        smoothed[(size_t) i] = 2 * ones > counted ? 1 : 0;
+    }
+
+    for (int i = 0; i < count; ++i)
+    {
+        if (smoothed[(size_t) i] == -1)
+            continue;
+        const bool presenter = smoothed[(size_t) i] == 1;
+        const double t = i * hopSeconds + frameSeconds * 0.5 - hopSeconds * 0.5;
+        if (! turns.empty() && turns.back().presenter == presenter && t - turns.back().end < 0.4)
+            turns.back().end = t + hopSeconds;
+        else
+            turns.push_back ({ t, t + hopSeconds, presenter });
+    }
+
+    // Short turns go into the nearer neighbour; neighbours of one class join.
+    for (int k = 0; k < (int) turns.size();)
+    {
+        const auto size = (int) turns.size();
+        const double gapBefore = k > 0 ? turns[(size_t) k].start - turns[(size_t) k - 1].end : 1e9;
+        const double gapAfter = k + 1 < size ? turns[(size_t) k + 1].start - turns[(size_t) k].end : 1e9;
+        const double duration = turns[(size_t) k].end - turns[(size_t) k].start;
+
+        if (duration < 0.4 && std::min (gapBefore, gapAfter) < 0.2)
+        {
+            if (gapAfter >= gapBefore)
+                turns[(size_t) k - 1].end = std::max (turns[(size_t) k - 1].end, turns[(size_t) k].end);
+            else
+                turns[(size_t) k + 1].start = std::min (turns[(size_t) k + 1].start, turns[(size_t) k].start);
+            turns.erase (turns.begin() + k);
+            k = std::max (k - 1, 0);
+        }
+        else if (k > 0 && turns[(size_t) k].presenter == turns[(size_t) k - 1].presenter && gapBefore < 0.4)
+        {
+            turns[(size_t) k - 1].end = turns[(size_t) k].end;
+            turns.erase (turns.begin() + k);
+        }
+        else
+        {
+            ++k;
+        }
+    }
+
+    // A short presenter turn between two caller turns is an interjection.
+    if (turns.size() >= 3)
+    {
+        for (size_t k = 1; k + 1 < turns.size();)
+        {
+            const auto& before = turns[k - 1];
+            const auto& turn = turns[k];
+            const auto& after = turns[k + 1];
+            if (turn.presenter && ! before.presenter && ! after.presenter && turn.end - turn.start <= 1.2
+                && turn.start - before.end < 0.25 && after.start - turn.end < 0.25)
+            {
+                overlaps.push_back ({ turn.start, turn.end });
+                turns[k - 1].end = after.end;
+                turns.erase (turns.begin() + (std::ptrdiff_t) k, turns.begin() + (std::ptrdiff_t) k + 2);
+            }
+            else
+            {
+                ++k;
+            }
+        }
+    }
+
+    const double presenterTime = totalOf (turns, true);
+    const double callerTime = totalOf (turns, false);
+    if (turns.size() >= 2 && presenterTime >= 1.0 && callerTime >= 1.0
+        && std::min (presenterTime, callerTime) >= 0.05 * (presenterTime + callerTime))
+        return true;
+
+    turns.clear();
+    overlaps.clear();
+    return false;
+}
+
+bool findPhoneTurns (const Layout& layout, int channels, double rate, juce::int64 start, juce::int64 length,
+                     std::vector<Turn>& turns, std::vector<Overlap>& overlaps)
+{
+    turns.clear();
+    overlaps.clear();
+    if (rate < 16000.0)
+        return false;
+
+    const auto measures = measureFrames (layout, channels, rate, start, length);
+    const auto frameCount = measures.levels.size();
+    if (frameCount < (size_t) minimumFrames)
+        return false;
+
+    auto sorted = measures.levels;
+    std::sort (sorted.begin(), sorted.end());
+    const float gate = sorted[frameCount * 95 / 100] - 30.0f;
+
+    std::vector<float> active;
+    for (size_t i = 0; i < frameCount; ++i)
+        if (measures.levels[i] > gate)
+            active.push_back (measures.ratios[i]);
+    if (active.size() < (size_t) minimumFrames)
+        return false;
+
+    // Two-means on the active ratios, exactly 30 rounds.
+    float low = *std::min_element (active.begin(), active.end());
+    float high = *std::max_element (active.begin(), active.end());
+    for (int round = 0; round < 30; ++round)
+    {
+        double lowSum = 0.0, highSum = 0.0;
+        int lowCount = 0, highCount = 0;
+        for (const auto r : active)
+        {
+            if (std::abs (r - high) >= std::abs (r - low))
+            {
+                lowSum += r;
+                ++lowCount;
+            }
+            else
+            {
+                highSum += r;
+                ++highCount;
+            }
+        }
+        if (lowCount > 0)
+            low = (float) (lowSum / lowCount);
+        if (highCount > 0)
+            high = (float) (highSum / highCount);
+    }
+
+    const float threshold = 0.5f * (low + high);
+    const auto wide = std::count_if (active.begin(), active.end(), [threshold] (float r) { return r > threshold; });
+    const double fraction = (double) wide / (double) active.size();
+    if (high - low < 15.0f || fraction < 0.08 || fraction > 0.92)
+        return false;
+
+    std::vector<int> classes (frameCount, -1);
+    for (size_t i = 0; i < frameCount; ++i)
+        if (measures.levels[i] > gate)
+            classes[i] = measures.ratios[i] > threshold ? 1 : 0;
+
+    const auto n = (int) (rate * 0.064);
+    int size = 64;
+    while (size < n)
+        size *= 2;
+    const double hopSeconds = (double) (juce::int64) (rate * 0.05) / rate;
+    return turnsFromFrameClasses (classes, hopSeconds, (double) size / rate, turns, overlaps);
+}
+} // namespace autoedit

@@ -1,0 +1,158 @@
+#include "autoedit/SilenceMap.h"
+
+#include "autoedit/LevelEnvelope.h"
+
+#include <cmath>
+
+namespace autoedit
+{
+int truncFrame (double scaledTime, int frames)
+{
+    if (! (scaledTime > 0.0))
+        return 0;
+    if (scaledTime >= (double) frames)
+        return frames;
+    return (int) scaledTime;
+}
+
+int ceilFrame (double scaledTime, int frames)
+{
+    return truncFrame (std::ceil (scaledTime), frames);
+}
+
+SilenceMap::SilenceMap (const Analysis& a)
+    : analysis (&a),
+      frames ((int) std::min (a.level.size(), (size_t) std::numeric_limits<int>::max())),
+      silent ((size_t) frames, false),
+      inWord ((size_t) frames, false)
+{
+    for (auto& w : a.words)
+    {
+        if (w.untimed)
+            continue;
+        const auto from = truncFrame (w.start * 100.0, frames);
+        const auto to = ceilFrame (w.end * 100.0, frames);
+        for (int k = from; k < to; ++k)
+            inWord[(size_t) k] = true;
+    }
+
+    for (int k = 0; k < frames; ++k)
+        silent[(size_t) k] = a.level[(size_t) k] < a.quietDb && ! inWord[(size_t) k];
+
+    // Short wordless blips between silences count as silence.
+    int k = 0;
+    while (k < frames)
+    {
+        if (silent[(size_t) k])
+        {
+            ++k;
+            continue;
+        }
+        const int from = k;
+        bool touchesWord = false;
+        for (; k < frames && ! silent[(size_t) k]; ++k)
+            touchesWord = touchesWord || inWord[(size_t) k];
+        if (k - from <= 6 && from >= 1 && k < frames && ! touchesWord)
+            for (int j = from; j < k; ++j)
+                silent[(size_t) j] = true;
+    }
+}
+
+std::vector<TimeRange> SilenceMap::runs (bool value, double from, double to) const
+{
+    std::vector<TimeRange> result;
+    const auto first = ceilFrame (from * 100.0, frames);
+    const auto last = truncFrame (to * 100.0, frames);
+    int k = first;
+    while (k < last)
+    {
+        if (silent[(size_t) k] != value)
+        {
+            ++k;
+            continue;
+        }
+        const int i = k;
+        while (k < last && silent[(size_t) k] == value)
+            ++k;
+        result.emplace_back (i * 0.01, k * 0.01);
+    }
+    return result;
+}
+
+double quietRunLength (const SilenceMap& map, double t, int direction, double limit)
+{
+    const auto d = std::round (t * 100.0);
+    if (! (d >= 0.0 && d <= (double) map.frames))
+        return 0.0; // no frame next to t lies inside the level frames
+
+    const auto scaledLimit = limit * 100.0;
+    const auto maxCount = scaledLimit > 0.0 ? (juce::int64) std::min (scaledLimit, 1.0e12) : (juce::int64) 0;
+    const int step = direction < 0 ? -1 : 1;
+    int k = direction < 0 ? (int) d - 1 : (int) d;
+    juce::int64 count = 0;
+    while (k >= 0 && k < map.frames && map.silent[(size_t) k] && count < maxCount)
+    {
+        ++count;
+        k += step;
+    }
+    return (double) count * 0.01;
+}
+
+std::vector<TimeRange> loudRanges (const Analysis& analysis, double from, double to, double threshold)
+{
+    std::vector<TimeRange> result;
+    const auto frames = (int) std::min (analysis.level.size(), (size_t) std::numeric_limits<int>::max());
+    const auto first = ceilFrame (from * 100.0, frames);
+    const auto last = truncFrame (to * 100.0, frames);
+    int lastLoud = -1000;
+    for (int k = first; k < last; ++k)
+    {
+        if (! (analysis.level[(size_t) k] >= threshold))
+            continue;
+        // Counted in whole frames: up to 6 quiet frames between loud ones join them.
+        if (! result.empty() && k - (lastLoud + 1) <= 6)
+            result.back().second = (k + 1) * 0.01;
+        else
+            result.emplace_back (k * 0.01, (k + 1) * 0.01);
+        lastLoud = k;
+    }
+    return result;
+}
+
+std::vector<TimeRange> loudRanges (const Analysis& analysis, double from, double to)
+{
+    return loudRanges (analysis, from, to, analysis.quietDb);
+}
+
+double quietestPoint (const Analysis& analysis, double x)
+{
+    // A time no recording reaches is left alone rather than stepped through.
+    if (! std::isfinite (x) || std::abs (x) > 1.0e9)
+        return x;
+
+    const auto levels = levelEnvelope (analysis, x - 0.04, x + 0.04);
+    if (levels.empty())
+        return x;
+    size_t best = levels.size() / 2;
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (levels[i] < levels[best])
+            best = i;
+    return x - 0.04 + (double) best * 0.01 + 0.005;
+}
+
+Cut makeCut (const SilenceMap& map, int kind, double start, double end, double keep, const juce::String& label)
+{
+    const auto before = quietRunLength (map, start, -1, 3.0);
+    const auto after = quietRunLength (map, end, 1, 3.0);
+    const auto h = std::min (before + after, keep) / 2.0;
+
+    Cut cut;
+    cut.kind = kind;
+    cut.start = start - std::max (before - h, 0.0);
+    cut.end = end + std::max (after - h, 0.0);
+    cut.label = label;
+    cut.on = true;
+    cut.applicable = true;
+    return cut;
+}
+} // namespace autoedit

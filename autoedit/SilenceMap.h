@@ -1,0 +1,55 @@
+#pragma once
+
+#include "autoedit/Analysis.h"
+#include "autoedit/Cut.h"
+
+#include <utility>
+#include <vector>
+
+namespace autoedit
+{
+/** A stretch of time, (start, end) in seconds from the start of the analysed range. */
+using TimeRange = std::pair<double, double>;
+
+/** The analysis's 10 ms level frames as two bit lists: frames inside a timed
+    word, and silent frames (quiet and outside every word, with short wordless
+    blips of 60 ms or less between silences counted as silence). Every time
+    question of the planner becomes bit tests on these frames. */
+struct SilenceMap
+{
+    explicit SilenceMap (const Analysis& analysis);
+
+    /** The maximal runs of frames whose silent flag equals value, from the
+        first whole frame at or after from to the frame holding to (both
+        clamped to the frames), end exclusive. */
+    std::vector<TimeRange> runs (bool value, double from, double to) const;
+
+    const Analysis* analysis = nullptr;
+    int frames = 0;
+    std::vector<bool> silent;
+    std::vector<bool> inWord;
+};
+
+/** The silence next to time t in seconds, counted in whole frames, backwards
+    (direction < 0, frames before t) or forwards, at most limit seconds. */
+double quietRunLength (const SilenceMap& map, double t, int direction, double limit);
+
+/** The stretches from from to to whose level reaches threshold dB, loud
+    frames up to 6 quiet frames apart forming one stretch. */
+std::vector<TimeRange> loudRanges (const Analysis& analysis, double from, double to, double threshold);
+std::vector<TimeRange> loudRanges (const Analysis& analysis, double from, double to);
+
+/** The centre of the quietest 10 ms window of the audio within 40 ms of x;
+    the middle window wins unless another is strictly quieter. */
+double quietestPoint (const Analysis& analysis, double x);
+
+/** A removal cut from start to end, widened into the silence on both sides
+    so that at most keep seconds of it remain at the join. */
+Cut makeCut (const SilenceMap& map, int kind, double start, double end, double keep, const juce::String& label);
+
+/** The first frame at or after a time value already multiplied by 100
+    (rounded up), or at or before it (truncated), clamped to [0, frames];
+    a value that is not a number gives 0. */
+int ceilFrame (double scaledTime, int frames);
+int truncFrame (double scaledTime, int frames);
+} // namespace autoedit

@@ -1,0 +1,90 @@
+// Clean Up Speech's round trip on one hour of 44.1 kHz stereo: the buffer out
+// as a 48 kHz float WAV, a stand-in deep-filter that copies its input to its
+// output, and the result read back at 44.1 kHz. bench/compare_cleanup.sh runs
+// the same trip through sox and cp. Reports the peak memory, how far it rose
+// above what the program held with the buffer made, and how far its own
+// (anonymous) memory rose.
+#include "bench/OwnTempFolder.h"
+#include "autoedit/SpeechCleanUp.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <atomic>
+
+namespace
+{
+double peakMegabytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_maxrss / 1024.0;
+}
+
+// The process's anonymous memory (heap and stacks, not mapped files) now.
+double anonymousMegabytes()
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    return status.fromFirstOccurrenceOf ("RssAnon:", false, false).trim().getLargeIntValue() / 1024.0;
+}
+
+// The highest anonymous memory seen while it runs, sampled every 20 ms: the
+// peak resident size also counts the pages of the sample store that the
+// result is read back from, which are the page cache's, not the program's.
+struct AnonymousPeak : juce::Thread
+{
+    AnonymousPeak() : juce::Thread ("memory sampler") { startThread(); }
+    ~AnonymousPeak() override { stopThread (1000); }
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            peak = juce::jmax (peak.load(), anonymousMegabytes());
+            wait (20);
+        }
+    }
+    std::atomic<double> peak { 0.0 };
+};
+
+void BM_CleanUpRoundTripOneHour (benchmark::State& state)
+{
+    const auto helpers = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelot-bench-helpers");
+    helpers.createDirectory();
+    const auto program = helpers.getChildFile ("deep-filter");
+    program.replaceWithText ("#!/bin/sh\nexec cp \"$6\" \"$5/speech.wav\"\n", false, false, "\n");
+    program.setExecutePermission (true);
+    setenv ("WAVELOT_AUTOEDIT_HELPERS", helpers.getFullPathName().toRawUTF8(), 1);
+
+    const double rate = 44100.0;
+    const int length = (int) (rate * 3600);
+    juce::AudioBuffer<float> buffer (2, length);
+    juce::Random random (9);
+    for (int c = 0; c < 2; ++c)
+    {
+        auto* x = buffer.getWritePointer (c);
+        for (int i = 0; i < length; ++i)
+            x[i] = (random.nextFloat() - 0.5f) * 0.5f;
+    }
+    const double before = peakMegabytes();
+    const double anonymousBefore = anonymousMegabytes();
+    AnonymousPeak anonymous;
+
+    for (auto _ : state)
+    {
+        juce::String error;
+        if (! autoedit::cleanUpSpeech (buffer, rate, 18.0f, error))
+            state.SkipWithError (error.toRawUTF8());
+    }
+    helpers.deleteRecursively();
+    state.counters["peak_MB"] = peakMegabytes();
+    state.counters["above_buffer_MB"] = peakMegabytes() - before;
+    state.counters["anon_above_buffer_MB"] = anonymous.peak - anonymousBefore;
+}
+BENCHMARK (BM_CleanUpRoundTripOneHour)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
+} // namespace
+
+int main (int argc, char** argv)
+{
+    return inOwnTempFolder ("wavelot-bench-cleanup", [&] { runBenchmarks (argc, argv); });
+}

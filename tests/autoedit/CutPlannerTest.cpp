@@ -1,0 +1,387 @@
+#include "PlannerFixtures.h"
+
+#include <functional>
+
+using namespace planner_test;
+using autoedit::Analysis;
+
+namespace
+{
+enum
+{
+    Filler = autoedit::Filler,
+    Repeat = autoedit::Repeat,
+    Pause = autoedit::Pause,
+    Presenter = autoedit::Presenter,
+    Overlap = autoedit::Overlap,
+    Sound = autoedit::Sound,
+    Breath = autoedit::Breath,
+    Swearing = autoedit::Swearing,
+    PersonalInfo = autoedit::PersonalInfo,
+    IntroOutro = autoedit::IntroOutro
+};
+
+constexpr int light = 0, standard = 1, aggressive = 2;
+constexpr int phoneIn = 0, voiceOver = 1;
+
+struct Row
+{
+    const char* what;
+    std::function<Analysis()> make;
+    int level;
+    int mode;
+    autoedit::PlanOptions options;
+    std::vector<Want> cuts;
+};
+
+Analysis words (std::vector<autoedit::WordListLine> lines, bool speakersKnown = false, int singleVoice = 0)
+{
+    return autoedit::makeWordListAnalysis (lines, speakersKnown, singleVoice);
+}
+
+template <typename Edit>
+std::function<Analysis()> edited (std::vector<autoedit::WordListLine> lines, bool speakersKnown, Edit edit)
+{
+    return [=]
+    {
+        auto a = words (lines, speakersKnown);
+        edit (a);
+        return a;
+    };
+}
+
+std::function<Analysis()> plain (std::vector<autoedit::WordListLine> lines, bool speakersKnown = false)
+{
+    return [=] { return words (lines, speakersKnown); };
+}
+
+void runRows (const std::vector<Row>& rows)
+{
+    for (auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto analysis = row.make();
+        expectCuts (autoedit::planCuts (analysis, row.level, row.mode, row.options), row.cuts);
+    }
+}
+} // namespace
+
+// Word k of a word-list analysis runs from 0.5 + 0.4 k to 0.8 + 0.4 k; its
+// audio is silent, so snapping moves an edge to the middle window's centre,
+// 5 ms on.
+TEST (CutPlanner, Fillers)
+{
+    runRows ({
+        { "a filler between two words is cut over its sound, widened into the silence around it",
+          plain ({ C ("well um so") }), standard, phoneIn, options(),
+          { { Filler, 0.885, 1.225, "\"um\"" } } },
+        { "the loudest of two sounds in the filler's window is its sound",
+          edited ({ C ("well um so") }, false,
+                  [] (Analysis& a)
+                  {
+                      setLevel (a, 100, 110, -60.0f);
+                      setLevel (a, 110, 120, -10.0f);
+                  }),
+          standard, phoneIn, options(), { { Filler, 1.085, 1.265, "\"um\"" } } },
+        { "a filler put back from the second listen with no sound around it gets no cut",
+          edited ({ C ("well um so") }, false,
+                  [] (Analysis& a)
+                  {
+                      a.words[1].added = true;
+                      setLevel (a, 85, 125, -60.0f);
+                  }),
+          standard, phoneIn, options(), {} },
+        { "the same filler, not put back, is cut over its own times",
+          edited ({ C ("well um so") }, false, [] (Analysis& a) { setLevel (a, 85, 125, -60.0f); }), standard,
+          phoneIn, options(), { { Filler, 0.885, 1.225, "\"um\"" } } },
+        { "a filler alone in its turn is offered as a sound",
+          edited ({ C ("so"), P ("Um,"), C ("okay") }, true,
+                  [] (Analysis& a)
+                  {
+                      a.turns = { { 0.45, 0.85, false }, { 0.85, 1.25, true }, { 1.25, 1.65, false } };
+                  }),
+          standard, phoneIn, options(), { { Sound, 0.885, 1.225, "\"Um\" on its own: a word?" } } },
+    });
+}
+
+TEST (CutPlanner, RepeatsAndRetakes)
+{
+    runRows ({
+        { "the the", plain ({ C ("well the the end") }), standard, phoneIn, options(),
+          { { Repeat, 0.905, 1.305, "\"the the\"" } } },
+        { "i think twice", plain ({ C ("i think i think so") }), standard, phoneIn, options(),
+          { { Repeat, 0.505, 1.305, "\"i think\" twice" } } },
+        { "i think three times", plain ({ C ("i think i think i think so") }), standard, phoneIn, options(),
+          { { Repeat, 0.505, 2.105, "\"i think\" 3 times" } } },
+        { "had had is no repeat", plain ({ C ("we had had enough") }), standard, phoneIn, options(), {} },
+        { "you, you is no repeat", plain ({ C ("I know you, you see") }), standard, phoneIn, options(), {} },
+        { "you you is", plain ({ C ("I know you you see") }), standard, phoneIn, options(),
+          { { Repeat, 1.305, 1.705, "\"you you\"" } } },
+        { "no repeats at Light", plain ({ C ("well the the end") }), light, phoneIn, options(), {} },
+        { "a retake in voice-over runs over the full stop",
+          [] { return words ({ C ("we sell cars. we sell cars every day") }, false, 1); }, standard, voiceOver,
+          options(), { { Repeat, 0.505, 1.705, "Retake: \"we sell cars\"" } } },
+        { "three takes of a retake",
+          [] { return words ({ C ("we sell cars. we sell cars. we sell cars every day") }, false, 1); }, standard,
+          voiceOver, options(), { { Repeat, 0.505, 2.905, "Retake: \"we sell cars\" (3 takes)" } } },
+        { "a long retake names its first six words",
+          [] { return words ({ C ("alpha beta gamma delta epsilon zeta eta alpha beta gamma delta epsilon zeta eta") },
+                            false, 1); },
+          standard, voiceOver, options(),
+          { { Repeat, 0.505, 3.305, "Retake: \"alpha beta gamma delta epsilon zeta...\"" } } },
+        { "in a phone-in the full stop stops it",
+          plain ({ C ("we sell cars. we sell cars every day") }), standard, phoneIn, options(), {} },
+        { "takes 1.6 s apart are a repeat in voice-over",
+          edited ({ C ("i think i think") }, false, [] (Analysis& a) { shiftWords (a, 2, 1.5); }), standard,
+          voiceOver, options(), { { Repeat, 0.505, 2.805, "\"i think\" twice" } } },
+        { "but a pause in a phone-in",
+          edited ({ C ("i think i think") }, false, [] (Analysis& a) { shiftWords (a, 2, 1.5); }), standard,
+          phoneIn, options(), { { Pause, 1.430, 2.580, "1.6 s pause, to 0.45 s" } } },
+        { "takes by two speakers are no repeat", plain ({ C ("so the"), P ("the"), C ("end") }, true), standard,
+          phoneIn, options(), {} },
+    });
+}
+
+TEST (CutPlanner, PausesBreathsAndSounds)
+{
+    const auto oneSecond = [] (Analysis& a) { shiftWords (a, 1, 0.9); };
+    runRows ({
+        { "a 1.0 s silence is a pause at Standard", edited ({ C ("hello there") }, false, oneSecond), standard,
+          phoneIn, options(), { { Pause, 1.030, 1.580, "1.0 s pause, to 0.45 s" } } },
+        { "not at Light", edited ({ C ("hello there") }, false, oneSecond), light, phoneIn, options(), {} },
+        { "at Aggressive it leaves 0.3 s", edited ({ C ("hello there") }, false, oneSecond), aggressive, phoneIn,
+          options(),
+          { { Pause, 0.955, 1.655, "1.0 s pause, to 0.3 s" }, { Pause, 2.255, 2.555, "0.6 s pause, to 0.3 s" } } },
+        { "an untimed word in the silence keeps it",
+          edited ({ C ("hello there") }, false,
+                  [&] (Analysis& a)
+                  {
+                      oneSecond (a);
+                      a.words.insert (a.words.begin() + 1, makeWord ("and", 1.3, 1.35, true));
+                  }),
+          standard, phoneIn, options(), {} },
+        { "a swear word next to the silence leaves the pause",
+          edited ({ C ("hello shit") }, false, oneSecond), standard, phoneIn, options(),
+          { { Pause, 1.030, 1.580, "1.0 s pause, to 0.45 s" },
+            { Swearing, 1.780, 2.120, "\"s**t\", bleeped", true, 0.0f, true } } },
+        { "a breath 13 dB under the speech is turned down in voice-over",
+          edited ({ C ("we sell cars") }, false,
+                  [] (Analysis& a)
+                  {
+                      shiftWords (a, 2, 0.6);
+                      setLevel (a, 140, 170, -33.0f);
+                  }),
+          standard, voiceOver, options(), { { Breath, 1.385, 1.725, "Breath (0.3 s), 15 dB quieter", true, -15.0f } } },
+        { "or cut out",
+          edited ({ C ("we sell cars") }, false,
+                  [] (Analysis& a)
+                  {
+                      shiftWords (a, 2, 0.6);
+                      setLevel (a, 140, 170, -33.0f);
+                  }),
+          standard, voiceOver, options (true, false, 1), { { Breath, 1.385, 1.725, "Breath (0.3 s)" } } },
+        { "one 11 dB under is a sound, no breath",
+          edited ({ C ("we sell cars") }, false,
+                  [] (Analysis& a)
+                  {
+                      shiftWords (a, 2, 0.6);
+                      setLevel (a, 140, 170, -31.0f);
+                  }),
+          standard, voiceOver, options(), { { Sound, 1.375, 1.735, "Sound, no word (0.3 s)" } } },
+        { "a 0.2 s sound in a gap is cut at Standard",
+          edited ({ C ("so anyway") }, false,
+                  [] (Analysis& a)
+                  {
+                      shiftWords (a, 1, 1.0);
+                      setLevel (a, 140, 160, -30.0f);
+                  }),
+          standard, phoneIn, options(), { { Sound, 1.375, 1.635, "Sound, no word (0.2 s)" } } },
+        { "not at Light",
+          edited ({ C ("so anyway") }, false,
+                  [] (Analysis& a)
+                  {
+                      shiftWords (a, 1, 1.0);
+                      setLevel (a, 140, 160, -30.0f);
+                  }),
+          light, phoneIn, options(), {} },
+        { "nor when the second listen heard a word there",
+          edited ({ C ("so anyway") }, false,
+                  [] (Analysis& a)
+                  {
+                      shiftWords (a, 1, 1.0);
+                      setLevel (a, 140, 160, -30.0f);
+                      a.secondListen = { makeWord ("um", 1.5, 1.6), makeWord ("hello", 1.8, 1.95) };
+                  }),
+          standard, phoneIn, options(), {} },
+        { "a filler heard there does not count",
+          edited ({ C ("so anyway") }, false,
+                  [] (Analysis& a)
+                  {
+                      shiftWords (a, 1, 1.0);
+                      setLevel (a, 140, 160, -30.0f);
+                      a.secondListen = { makeWord ("um", 1.5, 1.6) };
+                  }),
+          standard, phoneIn, options(), { { Sound, 1.375, 1.635, "Sound, no word (0.2 s)" } } },
+        { "no words: silences still become pauses",
+          [] {
+              Analysis a;
+              a.rate = 1000.0;
+              a.length = 3000;
+              a.level.assign (300, -60.0f);
+              setLevel (a, 100, 120, -20.0f);
+              return a;
+          },
+          standard, phoneIn, options(),
+          { { Pause, 0.230, 0.780, "1.0 s pause, to 0.45 s" }, { Pause, 1.430, 2.780, "1.8 s pause, to 0.45 s" } } },
+    });
+}
+
+TEST (CutPlanner, PresenterOverlapsAndIntroOutro)
+{
+    const std::vector<autoedit::WordListLine> yeah { C ("I was saying that"), P ("yeah"), C ("the bins are full") };
+    const std::vector<autoedit::WordListLine> lineCheck { P ("Hello hello can you hear me"),
+                                                          C ("yes I can hear you fine thanks"),
+                                                          P ("lovely so tell us about the bins on your road then") };
+    const std::vector<autoedit::WordListLine> wrapUp { C ("I think the council should fix the roads"),
+                                                       P ("thanks for calling bye") };
+    const std::vector<autoedit::WordListLine> leadIn { P ("welcome to the show. our next caller is John"),
+                                                       C ("hi thanks for having me on I want to talk about the roads") };
+    const auto laterBye = [] (Analysis& a) { shiftWords (a, 11, 1.5); };
+
+    runRows ({
+        { "a presenter's yeah between caller words", plain (yeah, true), standard, phoneIn, options(),
+          { { Presenter, 2.105, 2.405, "Presenter: \"yeah\"" } } },
+        { "not at Light", plain (yeah, true), light, phoneIn, options(), {} },
+        { "not with unknown speakers", plain (yeah, false), standard, phoneIn, options(), {} },
+        { "four backchannels in a row are not cut",
+          plain ({ C ("I was saying that"), P ("yeah right okay sure"), C ("the bins") }, true), standard, phoneIn,
+          options(), {} },
+        { "nor a run that ends the recording", plain ({ C ("I was saying that"), P ("yeah") }, true), standard,
+          phoneIn, options(), {} },
+        { "the presenter over the caller is shown, never applied",
+          edited (yeah, true, [] (Analysis& a) { a.overlaps = { { 2.05, 2.45 } }; }), standard, phoneIn, options(),
+          { { Overlap, 2.05, 2.45, "Presenter over the caller: \"yeah\"", false, 0.0f, false, false },
+            { Presenter, 2.105, 2.405, "Presenter: \"yeah\"" } } },
+        { "an overlap without words", edited (yeah, true, [] (Analysis& a) { a.overlaps = { { 4.1, 4.4 } }; }),
+          standard, phoneIn, options(),
+          { { Presenter, 2.105, 2.405, "Presenter: \"yeah\"" },
+            { Overlap, 4.1, 4.4, "Presenter over the caller", false, 0.0f, false, false } } },
+        { "no overlap cuts in voice-over", edited (yeah, true, [] (Analysis& a) { a.overlaps = { { 2.05, 2.45 } }; }),
+          standard, voiceOver, options(), {} },
+        { "a line check at the start, the repeat inside it dropped", plain (lineCheck, true), standard, phoneIn,
+          options(), { { IntroOutro, 0.0, 2.855, "Line check: \"can you hear me\"" } } },
+        { "a wrap-up at Standard runs to the end, and the pause inside it goes",
+          edited (wrapUp, true, laterBye), standard, phoneIn, options(),
+          { { IntroOutro, 3.705, 7.3, "Wrap-up from \"thanks for calling\" (3.6 s)" } } },
+        { "at Light there is no wrap-up, only the pause", edited (wrapUp, true, laterBye), light, phoneIn, options(),
+          { { Pause, 5.105, 6.105, "1.6 s pause, to 0.6 s" } } },
+        { "the long wrap-up list is read only at Aggressive",
+          plain ({ C ("I think the council should fix the roads"), P ("thanks so much") }, true), aggressive, phoneIn,
+          options(), { { IntroOutro, 3.705, 5.4, "Wrap-up from \"thanks so much\" (1.7 s)" } } },
+        { "not at Standard", plain ({ C ("I think the council should fix the roads"), P ("thanks so much") }, true),
+          standard, phoneIn, options(), {} },
+        { "a lead-in at Aggressive is offered off",
+          plain (leadIn, true), aggressive, phoneIn, options(),
+          { { IntroOutro, 0.0, 2.055, "Lead-in to \"welcome to the show\": listen first", false, 0.0f, false, true,
+              true },
+            { Pause, 9.365, 9.655, "0.6 s pause, to 0.3 s" } } },
+        { "not at Standard", plain (leadIn, true), standard, phoneIn, options(), {} },
+    });
+}
+
+TEST (CutPlanner, SwearingPersonalInformationAndConflicts)
+{
+    const std::vector<autoedit::WordListLine> swearing { C ("it was fucking brilliant you bastard") };
+    const auto fillerInNumber = plain ({ C ("call oh seven seven um oh nine double oh one two three") });
+    const auto fillerAfterNumber = edited ({ C ("call 07700 900 123 um thanks") }, false,
+                                           [] (Analysis& a)
+                                           {
+                                               a.words[4].start = 2.0;
+                                               a.words[4].end = 2.3;
+                                               relevel (a);
+                                           });
+    runRows ({
+        { "swear words are bleeped in place", plain (swearing), standard, phoneIn, options(),
+          { { Swearing, 1.28, 1.62, "\"f*****g\", bleeped", true, 0.0f, true },
+            { Swearing, 2.48, 2.82, "\"b*****d\", bleeped", true, 0.0f, true } } },
+        { "or cut out", plain (swearing), standard, phoneIn, options (false),
+          { { Swearing, 1.285, 1.625, "\"f*****g\"" }, { Swearing, 2.485, 2.825, "\"b*****d\"" } } },
+        { "a phone number then a postcode close behind is one cut",
+          plain ({ C ("my number is 07700 900123 BT9 5JG thanks") }), standard, phoneIn, options(),
+          { { PersonalInfo, 1.675, 3.235, "Phone number: \"07700 900123\" + postcode: \"BT9 5JG\"" } } },
+        { "bleeped", plain ({ C ("my number is 07700 900123 BT9 5JG thanks") }), standard, phoneIn,
+          options (true, true),
+          { { PersonalInfo, 1.67, 3.23, "Phone number: \"07700 900123\" + postcode: \"BT9 5JG\", bleeped", true, 0.0f,
+              true } } },
+        { "a filler mostly inside a bleep is dropped", fillerInNumber, standard, phoneIn, options (true, true),
+          { { PersonalInfo, 0.87, 5.23,
+              "Phone number: \"oh seven seven um oh nine double oh one two three\", bleeped", true, 0.0f, true } } },
+        { "the same filler stays when the number is cut out: it lies inside, and only a bleep is trimmed round",
+          fillerInNumber, standard, phoneIn, options (true, false),
+          { { PersonalInfo, 0.875, 5.235, "Phone number: \"oh seven seven um oh nine double oh one two three\"" } } },
+        { "a filler partly inside a bleep is trimmed off it", fillerAfterNumber, standard, phoneIn,
+          options (true, true),
+          { { PersonalInfo, 0.87, 2.03, "Phone number: \"07700 900 123\", bleeped", true, 0.0f, true },
+            { Filler, 2.03, 2.410, "\"um\"" } } },
+        { "a filler inside a wrap-up is dropped",
+          plain ({ C ("I think the council should fix the roads"), P ("thanks for calling um bye") }, true), standard,
+          phoneIn, options(), { { IntroOutro, 3.705, 6.2, "Wrap-up from \"bye\" (2.5 s)" } } },
+    });
+}
+
+TEST (CutPlanner, KindSwitchesTurnCutsOffButKeepThem)
+{
+    auto o = options();
+    o.kindOn[autoedit::Repeat] = false;
+    const auto analysis = words ({ C ("well the the end") });
+    expectCuts (autoedit::planCuts (analysis, standard, phoneIn, o), { { Repeat, 0.905, 1.305, "\"the the\"", false } });
+}
+
+TEST (CutPlanner, DetailsNameTheWordsAround)
+{
+    const auto analysis = words ({ C ("so two three well the the end of it all") });
+    const auto cuts = autoedit::planCuts (analysis, standard, phoneIn, options());
+    ASSERT_EQ (cuts.size(), 1u) << describe (cuts);
+    EXPECT_EQ (cuts[0].detail, "two three well  [ ]  the end of");
+    EXPECT_EQ (autoedit::cutContext (analysis, 0.0, 0.3), "  [ ]  so two three");
+    EXPECT_EQ (autoedit::cutContext (analysis, 5.0, 5.0), "of it all  [ ]  ");
+}
+
+TEST (CutPlanner, BadInputGivesNoCutsAndNeverFails)
+{
+    auto a = words ({ C ("well um the the end") });
+    for (double rate : { 0.0, -16000.0, std::nan (""), HUGE_VAL })
+    {
+        auto b = a;
+        b.rate = rate;
+        EXPECT_TRUE (autoedit::planCuts (b, standard, phoneIn, options()).empty()) << rate;
+    }
+
+    auto shortLevels = a;
+    shortLevels.level.resize (20);
+    const auto cuts = autoedit::planCuts (shortLevels, standard, phoneIn, options());
+    for (auto& c : cuts)
+    {
+        EXPECT_GE (c.start, 0.0);
+        EXPECT_LE (c.end, (double) a.length / a.rate);
+    }
+
+    auto wild = a;
+    wild.words[1].start = std::nan ("");
+    wild.words[2].end = -1.0e300;
+    wild.words[3].start = 1.0e300;
+    wild.words[3].end = HUGE_VAL;
+    wild.turns = { { std::nan (""), 5.0, false }, { -HUGE_VAL, HUGE_VAL, true } };
+    wild.overlaps = { { std::nan (""), std::nan ("") } };
+    for (int level : { light, standard, aggressive })
+        for (int mode : { phoneIn, voiceOver })
+            for (auto& c : autoedit::planCuts (wild, level, mode, options()))
+            {
+                EXPECT_GE (c.start, 0.0);
+                EXPECT_LE (c.end, (double) a.length / a.rate);
+                EXPECT_LE (c.start, c.end);
+            }
+
+    Analysis empty;
+    EXPECT_TRUE (autoedit::planCuts (empty, standard, phoneIn, options()).empty());
+}

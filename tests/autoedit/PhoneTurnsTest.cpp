@@ -1,0 +1,204 @@
+#include "autoedit/PhoneTurns.h"
+
+#include "ListeningFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using autoedit::Turn;
+using autoedit::test::Stretch;
+
+constexpr double hop = 0.05;
+constexpr double frame = 0.1; // frame i then covers i x 0.05 + 0.025 to that + 0.05
+
+/** Frame classes from runs of (class, frames). */
+std::vector<int> classesOf (const std::vector<std::pair<int, int>>& runs)
+{
+    std::vector<int> classes;
+    for (const auto& [kind, count] : runs)
+        classes.insert (classes.end(), (size_t) count, kind);
+    return classes;
+}
+
+double frameStart (int i) { return i * hop + 0.025; }
+double frameEnd (int i) { return frameStart (i) + hop; }
+
+void expectTurns (const std::vector<Turn>& turns, const std::vector<Turn>& expected, double tolerance = 1e-9)
+{
+    ASSERT_EQ (turns.size(), expected.size());
+    for (size_t i = 0; i < turns.size(); ++i)
+    {
+        EXPECT_NEAR (turns[i].start, expected[i].start, tolerance) << "turn " << i;
+        EXPECT_NEAR (turns[i].end, expected[i].end, tolerance) << "turn " << i;
+        EXPECT_EQ (turns[i].presenter, expected[i].presenter) << "turn " << i;
+    }
+}
+
+TEST (PhoneTurnFrames, PresenterRunsMergeWhenCloserThanFourTenths)
+{
+    // Presenter 40 frames, a gap, presenter 40 frames, caller 60 frames.
+    for (const int gapFrames : { 6, 9 })
+    {
+        std::vector<Turn> turns;
+        std::vector<autoedit::Overlap> overlaps;
+        const auto classes = classesOf ({ { 1, 40 }, { -1, gapFrames }, { 1, 40 }, { 0, 60 } });
+        ASSERT_TRUE (autoedit::turnsFromFrameClasses (classes, hop, frame, turns, overlaps));
+        const int second = 40 + gapFrames, caller = second + 40;
+        if (gapFrames == 6) // 0.3 s apart
+            expectTurns (turns, { { frameStart (0), frameEnd (caller - 1), true }, { frameStart (caller), frameEnd (caller + 59), false } });
+        else // 0.45 s apart
+            expectTurns (turns, { { frameStart (0), frameEnd (39), true }, { frameStart (second), frameEnd (caller - 1), true },
+                                  { frameStart (caller), frameEnd (caller + 59), false } });
+        EXPECT_TRUE (overlaps.empty());
+    }
+}
+
+TEST (PhoneTurnFrames, AShortPresenterRunInsideCallerSpeechIsAbsorbed)
+{
+    // A 0.3 s presenter run with 0.1 s gaps on both sides.
+    std::vector<Turn> turns;
+    std::vector<autoedit::Overlap> overlaps;
+    const auto classes = classesOf ({ { 0, 60 }, { -1, 2 }, { 1, 6 }, { -1, 2 }, { 0, 60 }, { 1, 60 } });
+    ASSERT_TRUE (autoedit::turnsFromFrameClasses (classes, hop, frame, turns, overlaps));
+    expectTurns (turns, { { frameStart (0), frameEnd (129), false }, { frameStart (130), frameEnd (189), true } });
+    EXPECT_TRUE (overlaps.empty());
+}
+
+TEST (PhoneTurnFrames, AShortPresenterTurnBetweenCallerTurnsIsAnOverlap)
+{
+    // A 0.8 s presenter turn with 0.1 s gaps between two caller turns.
+    std::vector<Turn> turns;
+    std::vector<autoedit::Overlap> overlaps;
+    const auto classes = classesOf ({ { 0, 60 }, { -1, 2 }, { 1, 16 }, { -1, 2 }, { 0, 60 }, { 1, 60 } });
+    ASSERT_TRUE (autoedit::turnsFromFrameClasses (classes, hop, frame, turns, overlaps));
+    expectTurns (turns, { { frameStart (0), frameEnd (139), false }, { frameStart (140), frameEnd (199), true } });
+    ASSERT_EQ (overlaps.size(), 1u);
+    EXPECT_NEAR (overlaps[0].start, frameStart (62), 1e-9);
+    EXPECT_NEAR (overlaps[0].end, frameEnd (77), 1e-9);
+
+    // 1.3 s is too long for an interjection: it stays a turn.
+    const auto longer = classesOf ({ { 0, 60 }, { -1, 2 }, { 1, 26 }, { -1, 2 }, { 0, 60 }, { 1, 60 } });
+    ASSERT_TRUE (autoedit::turnsFromFrameClasses (longer, hop, frame, turns, overlaps));
+    EXPECT_EQ (turns.size(), 4u);
+    EXPECT_TRUE (overlaps.empty());
+}
+
+TEST (PhoneTurnFrames, SmoothingFollowsTheMajorityOfSevenFramesATieGoesToTheCaller)
+{
+    std::vector<Turn> turns;
+    std::vector<autoedit::Overlap> overlaps;
+    // A lone wide-band frame in caller speech and a lone telephone frame in
+    // the presenter's are both outvoted.
+    ASSERT_TRUE (autoedit::turnsFromFrameClasses (classesOf ({ { 0, 30 }, { 1, 1 }, { 0, 30 }, { 1, 30 }, { 0, 1 }, { 1, 30 } }),
+                                                  hop, frame, turns, overlaps));
+    expectTurns (turns, { { frameStart (0), frameEnd (60), false }, { frameStart (61), frameEnd (121), true } });
+
+    // Three presenter frames against three caller frames around a quiet one:
+    // the frame between them (window 3 + 3) ties and goes to the caller.
+    ASSERT_TRUE (autoedit::turnsFromFrameClasses (classesOf ({ { 1, 40 }, { 1, 3 }, { 0, 3 }, { 0, 40 } }), hop, frame, turns, overlaps));
+    ASSERT_EQ (turns.size(), 2u);
+    EXPECT_NEAR (turns[0].end, frameEnd (42), 1e-9);
+}
+
+TEST (PhoneTurnFrames, BothSpeakersMustTalkEnough)
+{
+    struct Case
+    {
+        std::vector<std::pair<int, int>> runs;
+        bool found;
+    };
+    const Case cases[] = {
+        { { { 1, 21 }, { 0, 100 } }, true },     // 1.05 s of presenter
+        { { { 1, 19 }, { 0, 100 } }, false },    // 0.95 s
+        { { { 1, 100 }, { 0, 19 } }, false },    // 0.95 s of caller
+        { { { 1, 30 }, { 0, 600 } }, false },    // 1.5 s against 30 s: under 5 %
+        { { { 1, 32 }, { 0, 600 } }, true },     // 1.6 s: just over 5 %
+        { { { 0, 200 } }, false },               // one turn
+        { { { -1, 200 } }, false },              // nothing active
+        { {}, false },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<Turn> turns { { 1, 2, true } };
+        std::vector<autoedit::Overlap> overlaps { { 1, 2 } };
+        EXPECT_EQ (autoedit::turnsFromFrameClasses (classesOf (c.runs), hop, frame, turns, overlaps), c.found)
+            << c.runs.size() << " runs, first " << (c.runs.empty() ? 0 : c.runs[0].second);
+        if (! c.found)
+        {
+            EXPECT_TRUE (turns.empty() && overlaps.empty());
+        }
+    }
+}
+
+/** Runs the whole pass over generated noise. */
+bool findIn (const juce::AudioBuffer<float>& buffer, double rate, std::vector<Turn>& turns, std::vector<autoedit::Overlap>& overlaps,
+             juce::int64 start = 0, juce::int64 length = -1)
+{
+    const auto layout = autoedit::test::layoutOf (buffer);
+    return autoedit::findPhoneTurns (*layout, buffer.getNumChannels(), rate, start, length < 0 ? buffer.getNumSamples() : length,
+                                     turns, overlaps);
+}
+
+TEST (PhoneTurns, WideBandAndTelephoneBandNoiseAtKnownTimes)
+{
+    struct Case
+    {
+        double rate;
+        int channels;
+    };
+    for (const auto& c : { Case { 44100.0, 2 }, Case { 48000.0, 1 }, Case { 16000.0, 1 } })
+    {
+        const auto buffer = autoedit::test::phoneNoise (c.rate, c.channels, { { 3.0, true }, { 4.0, false }, { 3.0, true }, { 2.0, false } });
+        std::vector<Turn> turns;
+        std::vector<autoedit::Overlap> overlaps;
+        SCOPED_TRACE (c.rate);
+        ASSERT_TRUE (findIn (buffer, c.rate, turns, overlaps));
+        expectTurns (turns, { { 0.0, 3.0, true }, { 3.0, 7.0, false }, { 7.0, 10.0, true }, { 10.0, 12.0, false } }, 0.1);
+        EXPECT_TRUE (overlaps.empty());
+    }
+}
+
+TEST (PhoneTurns, TimesCountFromTheRangeStart)
+{
+    const double rate = 44100.0;
+    const auto buffer = autoedit::test::phoneNoise (rate, 2, { { 2.0, false }, { 3.0, true }, { 3.0, false } });
+    std::vector<Turn> turns;
+    std::vector<autoedit::Overlap> overlaps;
+    ASSERT_TRUE (findIn (buffer, rate, turns, overlaps, (juce::int64) (1.0 * rate), (juce::int64) (7.0 * rate)));
+    expectTurns (turns, { { 0.0, 1.0, false }, { 1.0, 4.0, true }, { 4.0, 7.0, false } }, 0.1);
+}
+
+TEST (PhoneTurns, GivesUpWhenItCannotTellTwoSoundsApart)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        std::vector<Stretch> stretches;
+        juce::int64 length; // -1: all of it
+    };
+    const Case cases[] = {
+        { "8 kHz", 8000.0, { { 3.0, true }, { 3.0, false } }, -1 },
+        { "11.025 kHz", 11025.0, { { 3.0, true }, { 3.0, false } }, -1 },
+        { "under 40 frames", 44100.0, { { 1.0, true }, { 1.5, false } }, 90090 },
+        { "studio only", 44100.0, { { 8.0, true } }, -1 },
+        { "telephone only", 44100.0, { { 8.0, false } }, -1 },
+        { "caller 97 %", 44100.0, { { 29.1, false }, { 0.9, true } }, -1 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto buffer = autoedit::test::phoneNoise (c.rate, 2, c.stretches);
+        std::vector<Turn> turns { { 0, 1, true } };
+        std::vector<autoedit::Overlap> overlaps { { 0, 1 } };
+        EXPECT_FALSE (findIn (buffer, c.rate, turns, overlaps, 0, c.length)) << c.name;
+        EXPECT_TRUE (turns.empty() && overlaps.empty()) << c.name;
+    }
+
+    // The same two sounds with room for 40 frames and more are told apart.
+    const auto enough = autoedit::test::phoneNoise (44100.0, 2, { { 2.0, true }, { 2.0, false } });
+    std::vector<Turn> turns;
+    std::vector<autoedit::Overlap> overlaps;
+    EXPECT_TRUE (findIn (enough, 44100.0, turns, overlaps));
+}
+} // namespace

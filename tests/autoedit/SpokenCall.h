@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/ChildProcessRunner.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <vector>
+
+namespace autoedit::test
+{
+/** One turn of a made-up phone-in: who speaks, from when to when, what. */
+struct SpokenTurn
+{
+    bool presenter;
+    double from, to;
+    const char* text;
+};
+
+inline bool runTool (const juce::StringArray& command)
+{
+    platform::ChildProcessRunner runner;
+    juce::String error, output;
+    const bool ok = runner.run (command, [&] (const juce::String& line) { output << line << "\n"; }, [] { return true; }, error);
+    EXPECT_TRUE (ok) << command.joinIntoString (" ") << ": " << error << "\n" << output;
+    return ok;
+}
+
+/** Speaks the turns with espeak-ng into a 44.1 kHz stereo buffer: the
+    presenter in one voice, full band; the caller in another, through a
+    300-3400 Hz telephone band (sox's sinc). Each turn's speech starts at its
+    start and is cut at its end; under everything lies a -70 dBFS white noise
+    floor. */
+inline juce::AudioBuffer<float> makeSpokenCall (const std::vector<SpokenTurn>& turns, const juce::File& folder, double rate = 44100.0)
+{
+    const auto total = (int) (turns.back().to * rate);
+    juce::AudioBuffer<float> call (2, total);
+    call.clear();
+
+    juce::WavAudioFormat wav;
+    for (size_t i = 0; i < turns.size(); ++i)
+    {
+        const auto& turn = turns[i];
+        const auto spoken = folder.getChildFile ("spoken" + juce::String ((int) i) + ".wav");
+        const auto converted = folder.getChildFile ("turn" + juce::String ((int) i) + ".wav");
+        if (! runTool ({ "espeak-ng", "-v", turn.presenter ? "en-us" : "en-us+f3", "-s", "160", "-g", "12", "-w", spoken.getFullPathName(), turn.text }))
+            return call;
+        juce::StringArray convert { "sox", spoken.getFullPathName(), "-r", juce::String ((int) rate), "-c", "1", "-b", "32",
+                                    "-e", "floating-point", converted.getFullPathName() };
+        // The studio microphone's presence lift over espeak-ng's dull top end;
+        // the telephone line's band.
+        if (turn.presenter)
+            convert.addArray ({ "treble", "+10", "6000" });
+        else
+            convert.addArray ({ "sinc", "300-3400" });
+        if (! runTool (convert))
+            return call;
+
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (converted.createInputStream().release(), true));
+        if (reader == nullptr)
+        {
+            ADD_FAILURE() << "cannot read " << converted.getFullPathName();
+            return call;
+        }
+        const auto at = (int) (turn.from * rate);
+        const auto count = std::min ((int) reader->lengthInSamples, (int) (turn.to * rate) - at);
+        juce::AudioBuffer<float> speech (1, count);
+        reader->read (&speech, 0, count, 0, true, false);
+        for (int c = 0; c < 2; ++c)
+            call.copyFrom (c, at, speech, 0, 0, count);
+    }
+
+    // White noise at -70 dBFS RMS: uniform in [-a, a] has an RMS of a / sqrt 3.
+    juce::Random random (7);
+    const float amplitude = std::pow (10.0f, -70.0f / 20.0f) * std::sqrt (3.0f);
+    for (int i = 0; i < total; ++i)
+    {
+        const auto noise = (random.nextFloat() * 2.0f - 1.0f) * amplitude;
+        call.addSample (0, i, noise);
+        call.addSample (1, i, noise);
+    }
+    return call;
+}
+} // namespace autoedit::test
