@@ -52,11 +52,12 @@ CrashRecovery::~CrashRecovery()
 }
 
 //==============================================================================
-void CrashRecovery::tick()
+void CrashRecovery::tick (int ticks)
 {
     releaseReplacedStores();
 
-    if (++recoveryTickCount >= ticksPerSnapshot)
+    recoveryTickCount += std::max (ticks, 1);
+    if (recoveryTickCount >= ticksPerSnapshot)
     {
         recoveryTickCount = 0;
         if (recoveryPending)

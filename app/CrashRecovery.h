@@ -42,7 +42,7 @@ public:
     static constexpr int recoverResult = 1;
     static constexpr int discardResult = 2;
 
-    /** Timer ticks between two looks at recoveryPending. */
+    /** Timer ticks (of 33 ms) between two looks at recoveryPending. */
     static constexpr int ticksPerSnapshot = 450;
 
     /** Set on every change message of a document; cleared by a snapshot. */
@@ -51,8 +51,10 @@ public:
     /** Counts timer ticks towards the next snapshot. */
     int recoveryTickCount = 0;
 
-    /** The timer duty: every ticksPerSnapshot ticks, a snapshot when something changed. */
-    void tick();
+    /** The timer duty: every ticksPerSnapshot ticks, a snapshot when
+        something changed. A timer slowed down while the editor is idle
+        passes the number of 33 ms ticks its one call stands for. */
+    void tick (int ticks = 1);
 
     /** Replaces recovery.json with the unsaved documents, or deletes it when
         nothing is unsaved. Does nothing while the offer waits. */

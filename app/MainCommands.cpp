@@ -119,6 +119,13 @@ void MainCommands::refreshFileList()                                         { m
 void MainCommands::clearTransportSource()                                    { mc.getPlayback().detachPlayer(); }
 void MainCommands::attachPlayer()                                            { mc.attachPlayer(); }
 
+void MainCommands::runTask (const juce::String& title, bool showProgressWindow,
+                            std::function<bool (const std::function<bool (float)>&)> job,
+                            std::function<void (bool ok, bool cancelled)> completion)
+{
+    mc.runTask (title, showProgressWindow, std::move (job), std::move (completion));
+}
+
 bool MainCommands::isPlaying() const                                         { return mc.getPlayback().isPlaying(); }
 bool MainCommands::isPaused() const                                          { return mc.getPlayback().isPaused(); }
 juce::int64 MainCommands::getPlayPosition() const                            { return mc.getPlayPosition(); }

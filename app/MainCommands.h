@@ -82,6 +82,9 @@ public:
     void refreshFileList() override;
     void clearTransportSource() override;
     void attachPlayer() override;
+    void runTask (const juce::String& title, bool showProgressWindow,
+                  std::function<bool (const std::function<bool (float)>&)> job,
+                  std::function<void (bool ok, bool cancelled)> completion) override;
 
     // ViewHost
     int getCurrentView() const override;

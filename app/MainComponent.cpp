@@ -112,7 +112,7 @@ MainComponent::MainComponent (bool isHeadless)
 
     setWantsKeyboardFocus (true);
     setSize (1100, 680);
-    startTimer (33);
+    startTimer (activeTimerMs);
 }
 
 MainComponent::~MainComponent()

@@ -134,6 +134,15 @@ public:
     //==========================================================================
     // Timer, change handling, title
     void timerCallback() override;
+
+    /** The user-interface clock's period while something moves (playback,
+        a pause that may resume, a falling meter), and while nothing does. */
+    static constexpr int activeTimerMs = 33;
+    static constexpr int idleTimerMs = 330;
+
+    /** Puts the clock at the active pace at once (a start of playback). */
+    void wakeTimer();
+
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void darkModeSettingChanged() override;
 

@@ -290,6 +290,7 @@ void MainComponent::openFileDone (const juce::File& file, const std::shared_ptr<
     juce::Logger::writeToLog ("Opened " + file.getFullPathName() + ": " + rateText (document.getSampleRate()) + " Hz, "
                               + juce::String (document.getSourceBits()) + "-bit, " + juce::String (document.getNumChannels())
                               + " ch, " + lengthText);
+    waveformView.logOnNextAudioPaint ("Waveform shown: " + file.getFileName());
 
     if (currentView == 1)
         setView (0);

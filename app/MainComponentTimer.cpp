@@ -14,7 +14,7 @@ void MainComponent::timerCallback()
     // Audio an edit replaced while it played is let go here, never on the audio thread.
     playback.getBufferPlayer().releaseRetired();
     if (! headless)
-        recovery->tick();
+        recovery->tick (getTimerInterval() / activeTimerMs);
 
     // While a take grows the tick moves it to disk and follows it, in place
     // of the playback work.
@@ -69,6 +69,19 @@ void MainComponent::timerCallback()
         waveformView.refreshHead();
         overviewBar.refreshHead();
     }
+
+    // Idle, the clock slows down: nothing it drives changes, and each wake-up
+    // costs the process CPU time while nobody touches the editor.
+    const bool moving = playback.isPlayingOrPaused() || ! transportPanel.getMeter().isAtRest();
+    const int wanted = moving ? activeTimerMs : idleTimerMs;
+    if (getTimerInterval() != wanted)
+        startTimer (wanted);
+}
+
+void MainComponent::wakeTimer()
+{
+    if (getTimerInterval() != activeTimerMs)
+        startTimer (activeTimerMs);
 }
 
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)

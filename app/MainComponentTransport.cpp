@@ -46,6 +46,9 @@ void MainComponent::setView (int view)
 //==============================================================================
 void MainComponent::reportStart (PlaybackController::Start result)
 {
+    if (playback.isPlayingOrPaused())
+        wakeTimer();
+
     if (result != PlaybackController::Start::noOutputDevice)
         return;
 
@@ -100,6 +103,8 @@ void MainComponent::togglePause()
         return;
 
     playback.togglePause();
+    if (playback.isPlayingOrPaused())
+        wakeTimer();
 }
 
 void MainComponent::skipSeconds (double seconds)
@@ -139,7 +144,10 @@ void MainComponent::scrub (juce::int64 position, int phase)
 
         const auto result = playback.startScrub (position);
         if (result == PlaybackController::Start::started)
+        {
+            wakeTimer();
             notifyViewChanged();
+        }
         else
             reportStart (result);
     }

@@ -125,7 +125,8 @@ void BM_SpectrogramRebuild1600x2Lanes (benchmark::State& state)
     {
         view.setSpectralView (true);   // drops both cached spectra
         juce::Graphics g (image);
-        view.paint (g);
+        view.paint (g);                // asks for both; computed on the builder's thread
+        view.waitForSpectra();
     }
     state.counters["laneHeight"] = view.getSpectrogramImage (0).getHeight();
 }

@@ -6,8 +6,8 @@
 # output of each run is deleted before the next. Prints the median and the
 # spread (min-max) of each side and the ratio of the medians.
 #
-# Also times the editor started on the same file until it logs that the file
-# is open ("Opened ..."), against sox's conversion.
+# Also times the editor started on the same file until it has drawn the
+# waveform (its log line "Waveform shown: ..."), against sox's conversion.
 #
 #   bench/compare_import_fair.sh [runs]          quiet machine
 #   WAVELOT_DISK_LOAD=1 bench/compare_import_fair.sh [runs]
@@ -60,18 +60,23 @@ seconds() {
     awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
 
-# Seconds from starting the editor on in.wav to its "Opened" log line.
+# Seconds from starting the editor on in.wav to its first paint of the audio.
 open_seconds() {
     local home="$data/open-home" start end log pid
     rm -rf "$home"; mkdir -p "$home/home" "$home/config" "$home/share"
     start=$(date +%s.%N)
+    # Without WAVELOT_TEMP_DIR the editor keeps its log (and its temp audio)
+    # inside $home, where this looks for it.
     HOME="$home/home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/share" \
-        "$program" "$data/in.wav" >/dev/null 2>&1 &
+        env -u WAVELOT_TEMP_DIR "$program" "$data/in.wav" >/dev/null 2>&1 &
     pid=$!
+    local waited=0
     while :; do
         log=$(find "$home" -name 'Wavelot_*.log' 2>/dev/null | head -n 1)
-        if [ -n "$log" ] && grep -q 'Opened ' "$log"; then break; fi
+        if [ -n "$log" ] && grep -q 'Waveform shown: ' "$log"; then break; fi
         kill -0 "$pid" 2>/dev/null || { echo "nan"; return; }
+        waited=$((waited + 1))
+        if [ $waited -gt 6000 ]; then kill "$pid"; wait "$pid" 2>/dev/null; echo "nan"; return; fi
         sleep 0.05
     done
     end=$(date +%s.%N)
@@ -100,6 +105,6 @@ printf '  %-30s median %6.2f s  (%.2f-%.2f)\n' "sox in.wav -t f32 out.raw" "$tm"
 awk -v a="$om" -v b="$tm" 'BEGIN { r = a / b; printf "  import ratio %.2f (target <= 1.00: %s)\n", r, (r <= 1.0) ? "ok" : "MISSED" }'
 if [ ${#opens[@]} -gt 0 ]; then
     read -r pm pmin pmax <<<"$(echo "${opens[*]}" | summary)"
-    printf '  %-30s median %6.2f s  (%.2f-%.2f)\n' "editor start to file open" "$pm" "$pmin" "$pmax"
+    printf '  %-30s median %6.2f s  (%.2f-%.2f)\n' "editor start to waveform" "$pm" "$pmin" "$pmax"
     awk -v a="$pm" -v b="$tm" 'BEGIN { r = a / b; printf "  open ratio %.2f (target < 1.50: %s)\n", r, (r < 1.5) ? "ok" : "MISSED" }'
 fi

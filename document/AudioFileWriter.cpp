@@ -43,7 +43,7 @@ juce::String rateText (double rate)
 }
 
 // Writes WAV or FLAC through the framework's writer into the stream.
-bool writeWithFramework (juce::OutputStream& stream, int channels, juce::int64 length, const SampleSource& source,
+bool writeWithFramework (CheckedFileStream& stream, int channels, juce::int64 length, const SampleSource& source,
                          double rate, double sourceRate, const ExportFormat& format, const std::vector<ExportCue>& cues,
                          juce::String& error, const std::function<bool (float)>& progress)
 {

@@ -45,19 +45,28 @@ private:
     JUCE_DECLARE_NON_COPYABLE (CheckedFileStream)
 };
 
-/** Hands a stream to a framework writer, which deletes the stream it is
-    given, while the real stream stays with its owner to be checked after the
-    writer has finished the file in its destructor. */
+/** Hands a checked stream to a framework writer, which deletes the stream
+    it is given, while the real stream stays with its owner to be checked
+    after the writer has finished the file in its destructor.
+
+    A seek is always answered yes: when it fails, the checked stream has
+    recorded the failure and the file is thrown away, whereas the framework's
+    writers take a failed seek back to their header for a stream that cannot
+    seek, and stop a debug build at an assertion on every full disk. */
 class ForwardingOutputStream : public juce::OutputStream
 {
 public:
-    explicit ForwardingOutputStream (juce::OutputStream& destination) : target (destination) {}
+    explicit ForwardingOutputStream (CheckedFileStream& destination) : target (destination) {}
 
     juce::int64 getPosition() override { return target.getPosition(); }
-    bool setPosition (juce::int64 newPosition) override { return target.setPosition (newPosition); }
+    bool setPosition (juce::int64 newPosition) override
+    {
+        target.setPosition (newPosition);
+        return true;
+    }
     void flush() override { target.flush(); }
     bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
 
 private:
-    juce::OutputStream& target;
+    CheckedFileStream& target;
 };

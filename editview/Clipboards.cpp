@@ -3,7 +3,6 @@
 #include "document/LayoutConverter.h"
 #include "document/StoreWriter.h"
 #include "editview/TimeRuler.h"
-#include "fx/TimeStretch.h"
 
 #include <cmath>
 #include <new>
@@ -85,12 +84,17 @@ void Clipboards::restore (int index, Clipboard previous)
     slots[(size_t) juce::jlimit (0, numClipboards - 1, index)] = std::move (previous);
 }
 
-bool Clipboards::segmentsForPaste (const AudioDocument& document, Layout::SegmentList& result, juce::String& error) const
+bool Clipboards::pasteNeedsConversion (const Clipboard& clip, const AudioDocument& document) noexcept
+{
+    return ! clip.isEmpty() && document.isLoaded() && ! ratesMatch (clip.sampleRate, document.getSampleRate());
+}
+
+bool Clipboards::segmentsAtRate (const Clipboard& clip, double rate, Layout::SegmentList& result, juce::String& error,
+                                 const Progress& progress)
 {
     error.clear();
-    const auto& clip = getCurrent();
 
-    if (clip.isEmpty() || ratesMatch (clip.sampleRate, document.getSampleRate()) || ! document.isLoaded())
+    if (clip.isEmpty() || ratesMatch (clip.sampleRate, rate))
     {
         result = clip.segments;
         return true;
@@ -98,8 +102,8 @@ bool Clipboards::segmentsForPaste (const AudioDocument& document, Layout::Segmen
 
     SampleStorePtr store;
 
-    if (! convertLayoutToStore (*makeLayout (clip.segments), { clip.channels, clip.sampleRate, document.getSampleRate() },
-                                store, error))
+    if (! convertLayoutToStore (*makeLayout (clip.segments), { clip.channels, clip.sampleRate, rate }, store, error,
+                                progress))
     {
         result.clear();
         return false;
@@ -109,17 +113,16 @@ bool Clipboards::segmentsForPaste (const AudioDocument& document, Layout::Segmen
     return true;
 }
 
-SampleStorePtr Clipboards::writeCurrentToStore (juce::String& error) const
+SampleStorePtr Clipboards::writeToStore (const Clipboard& clip, juce::String& error, const Progress& progress)
 {
     error.clear();
-    const auto& clip = getCurrent();
 
     if (clip.isEmpty())
         return nullptr;
 
     SampleStorePtr store;
     convertLayoutToStore (*makeLayout (clip.segments), { clip.channels, clip.sampleRate, clip.sampleRate },
-                          store, error);
+                          store, error, progress);
     return store;
 }
 
@@ -140,52 +143,85 @@ float Clipboards::mixGain (double db) noexcept
     return db > minimumMixDb ? std::pow (10.0f, (float) (db * 0.05)) : 0.0f;
 }
 
-bool Clipboards::renderMix (const AudioDocument& document, MixMode mode, double db, MixResult& result,
-                            juce::String& error) const
+Clipboards::MixTarget Clipboards::mixTargetOf (const AudioDocument& document)
+{
+    MixTarget target;
+    target.layout = document.getLayout();
+    target.sampleRate = document.getSampleRate();
+    target.channels = juce::jlimit (1, 2, document.getNumChannels());
+    target.position = document.hasSelection() ? document.getSelectionStart() : document.getCursor();
+    return target;
+}
+
+bool Clipboards::renderMix (const Clipboard& clip, const MixTarget& target, MixMode mode, double db, MixResult& result,
+                            juce::String& error, const Progress& progress)
 {
     error.clear();
     result = {};
-    const auto& clip = getCurrent();
 
-    if (clip.isEmpty() || ! document.isLoaded())
+    if (clip.isEmpty() || target.layout == nullptr)
         return false;
 
-    const int channels = juce::jlimit (1, 2, document.getNumChannels());
-    const auto clipLength = clip.getLength();
-
-    if (clipLength > AudioDocument::maxBufferLength)
+    if (clip.getLength() > AudioDocument::maxBufferLength)
     {
         error = AudioDocument::rangeTooLongMessage;
         return false;
     }
 
+    const int channels = juce::jlimit (1, 2, target.channels);
+    const auto report = [&progress] (float fraction) { return progress == nullptr || progress (fraction); };
+
     try
     {
-        const auto layout = makeLayout (clip.segments);
-        juce::AudioBuffer<float> buffer (channels, (int) clipLength);
+        // The clip at the document's rate and channel count, streamed through
+        // the converter (the long part, with progress), then mixed in memory.
+        SampleStorePtr converted;
 
-        for (int c = 0; c < channels; ++c)
-            layout->read (std::min (c, clip.channels - 1), 0, (int) clipLength, buffer.getWritePointer (c));
-
-        buffer = fx::resample (buffer, clip.sampleRate, document.getSampleRate(), error);
-
-        if (error.isNotEmpty())
+        if (! convertLayoutToStore (*makeLayout (clip.segments), { channels, clip.sampleRate, target.sampleRate },
+                                    converted, error, [&report] (float f) { return report (f * 0.8f); }))
             return false;
 
-        const int count = buffer.getNumSamples();
-        buffer.applyGain (mixGain (db));
+        const auto count64 = converted->length;
 
-        const auto position = document.hasSelection() ? document.getSelectionStart() : document.getCursor();
+        if (count64 > AudioDocument::maxBufferLength)
+        {
+            error = AudioDocument::rangeTooLongMessage;
+            return false;
+        }
+
+        const int count = (int) count64;
+        const auto clipLayout = makeLayout ({ { converted, 0, count64 } });
+        juce::AudioBuffer<float> buffer (channels, count);
+
+        for (int c = 0; c < channels; ++c)
+            clipLayout->read (std::min (c, clipLayout->numChannels - 1), 0, count, buffer.getWritePointer (c));
+
+        converted = nullptr;
+        buffer.applyGain (mixGain (db));
 
         if (mode == MixMode::overlap)
         {
             // Clamped to the file: beyond its end the clip stays alone.
-            const auto existing = document.readRange (position, position + count);
-            const int overlap = std::min (count, existing.getNumSamples());
+            auto from = target.position, to = target.position + count;
+            target.layout->clampRange (from, to);
+            const int overlap = (int) std::max<juce::int64> (to - from, 0);
 
-            if (overlap > 0 && existing.getNumChannels() > 0)
+            if (overlap > 0)
+            {
+                std::vector<float> existing ((size_t) overlap);
+
                 for (int c = 0; c < channels; ++c)
-                    buffer.addFrom (c, 0, existing, std::min (c, existing.getNumChannels() - 1), 0, overlap);
+                {
+                    target.layout->read (std::min (c, target.layout->numChannels - 1), from, overlap, existing.data());
+                    buffer.addFrom (c, 0, existing.data(), overlap);
+                }
+            }
+        }
+
+        if (! report (0.9f))
+        {
+            error = "Cancelled";
+            return false;
         }
 
         auto store = storeFromBuffer (buffer);
@@ -197,7 +233,7 @@ bool Clipboards::renderMix (const AudioDocument& document, MixMode mode, double 
         }
 
         result.store = std::move (store);
-        result.position = position;
+        result.position = target.position;
         result.count = count;
         return true;
     }

@@ -3,6 +3,7 @@
 #include "document/AudioDocument.h"
 
 #include <array>
+#include <functional>
 
 /** One internal audio clipboard: pieces of shared stores, so copying a
     selection copies no samples, with the rate and channel count they hold. */
@@ -56,16 +57,26 @@ public:
     /** Puts a clipboard's earlier contents back (undoing a copy whose edit failed). */
     void restore (int index, Clipboard previous);
 
-    /** The current clipboard's audio at the document's rate: its own pieces
-        when the rates are within 0.5 Hz of each other (or nothing is
-        loaded), else one new store converted through the sinc resampler.
-        False with a message when the converted store could not be written. */
-    bool segmentsForPaste (const AudioDocument& document, Layout::SegmentList& result, juce::String& error) const;
+    /** A progress callback of the conversions below: takes the fraction done
+        and answers whether to go on (false cancels). May be empty. */
+    using Progress = std::function<bool (float fraction)>;
 
-    /** The current clipboard's audio as one new store of its own channel
-        count and rate, written in 65536-sample blocks (Paste to New). Null
-        with a message when it is empty or could not be written. */
-    SampleStorePtr writeCurrentToStore (juce::String& error) const;
+    /** True when pasting the clip into the document takes a conversion: the
+        rates are 0.5 Hz or more apart and the document holds audio. */
+    static bool pasteNeedsConversion (const Clipboard& clip, const AudioDocument& document) noexcept;
+
+    /** The clip's audio at a rate: its own pieces when the rates are within
+        0.5 Hz of each other, else one new store converted through the sinc
+        resampler. False with a message when the converted store could not
+        be written, or "Cancelled". Reads only the clip: safe on any thread. */
+    static bool segmentsAtRate (const Clipboard& clip, double rate, Layout::SegmentList& result, juce::String& error,
+                                const Progress& progress = {});
+
+    /** The clip's audio as one new store of its own channel count and rate,
+        written in 65536-sample blocks (Paste to New). Null with a message
+        when it is empty or could not be written, or "Cancelled". Reads only
+        the clip: safe on any thread. */
+    static SampleStorePtr writeToStore (const Clipboard& clip, juce::String& error, const Progress& progress = {});
 
     /** The volume Mix Paste uses for a typed value: limited to the accepted
         range, and 0 dB for a value that is not a number. */
@@ -82,13 +93,26 @@ public:
         juce::int64 count = 0;       // its length
     };
 
-    /** Mixes the current clipboard for the document: the clip mapped to the
-        document's channels, converted to its rate, scaled by the volume and,
-        in overlap mode, summed with the document's audio from the selection
-        start (or cursor); written into a new store. False with a message when
-        nothing could be written or read (error empty when there is nothing
-        to mix). */
-    bool renderMix (const AudioDocument& document, MixMode mode, double db, MixResult& result, juce::String& error) const;
+    /** What a Mix Paste needs of the document, taken on the message thread so
+        that the mix itself can run on another. */
+    struct MixTarget
+    {
+        LayoutPtr layout;            // the document's audio as it was
+        double sampleRate = 0.0;
+        int channels = 1;            // 1 or 2
+        juce::int64 position = 0;    // the selection start, else the cursor
+    };
+
+    static MixTarget mixTargetOf (const AudioDocument& document);
+
+    /** Mixes a clip for the document: the clip mapped to the document's
+        channels, converted to its rate, scaled by the volume and, in overlap
+        mode, summed with the document's audio from the position; written
+        into a new store. False with a message when nothing could be written
+        or read, or "Cancelled" (error empty when there is nothing to mix).
+        Reads only the clip and the target: safe on any thread. */
+    static bool renderMix (const Clipboard& clip, const MixTarget& target, MixMode mode, double db, MixResult& result,
+                           juce::String& error, const Progress& progress = {});
 
 private:
     std::array<Clipboard, numClipboards> slots;

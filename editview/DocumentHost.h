@@ -33,4 +33,14 @@ public:
     /** Leaves the transport without a source while the document is replaced. */
     virtual void clearTransportSource() = 0;
     virtual void attachPlayer() = 0;
+
+    /** Runs a long job (a conversion) with a progress window and Cancel when
+        asked for and there is a screen: the job then runs on a thread of its
+        own, taking a progress function that answers false once Cancel was
+        pressed, and the call returns at once. Without a window the job runs
+        here before the call returns. Either way the completion gets
+        (ok, cancelled) on the message thread. */
+    virtual void runTask (const juce::String& title, bool showProgressWindow,
+                          std::function<bool (const std::function<bool (float)>&)> job,
+                          std::function<void (bool ok, bool cancelled)> completion) = 0;
 };

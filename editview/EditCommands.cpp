@@ -4,6 +4,7 @@
 #include "editview/TimeRuler.h"
 
 #include <cmath>
+#include <memory>
 
 const char* const EditCommands::newFileStatus = "New - press Record (Ctrl+Space), or open a file";
 
@@ -313,6 +314,35 @@ juce::String EditCommands::cut()
     return "Cut " + formatTime (length, document.getSampleRate()) + " to clipboard " + juce::String (index + 1);
 }
 
+juce::String EditCommands::runConversion (const juce::String& title, ConversionJob job, ConversionFinish finish)
+{
+    struct Shared
+    {
+        juce::String error, status;
+        bool returned = false, finished = false;
+    };
+
+    auto shared = std::make_shared<Shared>();
+
+    host.runTask (title, true,
+                  [shared, job = std::move (job)] (const std::function<bool (float)>& progress)
+                  {
+                      return job (progress, shared->error);
+                  },
+                  [this, shared, finish = std::move (finish)] (bool ok, bool cancelled)
+                  {
+                      shared->status = finish (ok, cancelled, shared->error);
+                      shared->finished = true;
+
+                      // A job that ran on its own thread ends after the command returned.
+                      if (shared->returned && shared->status.isNotEmpty())
+                          host.setStatus (shared->status);
+                  });
+
+    shared->returned = true;
+    return shared->finished ? shared->status : juce::String();
+}
+
 juce::String EditCommands::paste()
 {
     auto& document = host.getDocument();
@@ -321,73 +351,123 @@ juce::String EditCommands::paste()
     if (host.getCurrentView() != 0 || clipboards.getCurrent().isEmpty())
         return {};
 
+    const auto clip = clipboards.getCurrent();
+    const auto index = clipboards.getCurrentIndex();
+    const auto pasted = "Pasted clipboard " + juce::String (index + 1);
+
     // An empty new file takes the clipboard as its audio, at the clipboard's rate.
     if (! document.isLoaded())
     {
-        const auto& clip = clipboards.getCurrent();
-        juce::String error;
-        auto store = clipboards.writeCurrentToStore (error);
-        if (store == nullptr)
-            return error;
+        auto store = std::make_shared<SampleStorePtr>();
 
-        const auto name = document.getUntitledName();
-        host.clearTransportSource();
-        document.loadStore (std::move (store), clip.sampleRate, 24, juce::File(), true);
-        document.setUntitledName (name);
-        host.attachPlayer();
-        host.updateTitle();
-        host.refreshFileList();
-        return "Pasted clipboard " + juce::String (clipboards.getCurrentIndex() + 1);
+        return runConversion ("Paste",
+            [clip, store] (const Clipboards::Progress& progress, juce::String& error)
+            {
+                *store = Clipboards::writeToStore (clip, error, progress);
+                return *store != nullptr;
+            },
+            [this, clip, store, pasted] (bool ok, bool cancelled, const juce::String& error) -> juce::String
+            {
+                if (cancelled)
+                    return "Paste cancelled";
+                if (! ok || *store == nullptr)
+                    return error;
+
+                auto& target = host.getDocument();
+                if (target.isLoaded())
+                    return {};
+
+                const auto name = target.getUntitledName();
+                host.clearTransportSource();
+                target.loadStore (std::move (*store), clip.sampleRate, 24, juce::File(), true);
+                target.setUntitledName (name);
+                host.attachPlayer();
+                host.updateTitle();
+                host.refreshFileList();
+                return pasted;
+            });
     }
 
-    Layout::SegmentList segments;
-    juce::String error;
-
-    if (! clipboards.segmentsForPaste (document, segments, error))
-        return error;
-
-    if (segments.empty())
-        return {};
-
-    host.applyEdit ([&]
+    // The edit itself, with the clip's audio at the document's rate.
+    auto insert = [this, pasted] (Layout::SegmentList segments) -> juce::String
     {
-        if (document.hasSelection())
-            document.replaceRange (document.getSelectionStart(), document.getSelectionEnd(), std::move (segments), "Paste");
-        else
-            document.insertSegments (document.getCursor(), std::move (segments), "Paste");
-    });
+        auto& target = host.getDocument();
 
-    return "Pasted clipboard " + juce::String (clipboards.getCurrentIndex() + 1);
+        if (segments.empty() || ! target.isLoaded())
+            return {};
+
+        host.applyEdit ([&]
+        {
+            if (target.hasSelection())
+                target.replaceRange (target.getSelectionStart(), target.getSelectionEnd(), std::move (segments), "Paste");
+            else
+                target.insertSegments (target.getCursor(), std::move (segments), "Paste");
+        });
+
+        return pasted;
+    };
+
+    // At the same rate the clip's own pieces go in: nothing to convert.
+    if (! Clipboards::pasteNeedsConversion (clip, document))
+        return insert (clip.segments);
+
+    const auto rate = document.getSampleRate();
+    auto converted = std::make_shared<Layout::SegmentList>();
+
+    return runConversion ("Paste",
+        [clip, rate, converted] (const Clipboards::Progress& progress, juce::String& error)
+        {
+            return Clipboards::segmentsAtRate (clip, rate, *converted, error, progress);
+        },
+        [converted, insert] (bool ok, bool cancelled, const juce::String& error) -> juce::String
+        {
+            if (cancelled)
+                return "Paste cancelled";
+            if (! ok)
+                return error;
+            return insert (std::move (*converted));
+        });
 }
 
 juce::String EditCommands::pasteToNew()
 {
     auto& clipboards = host.getClipboards();
-    const auto& clip = clipboards.getCurrent();
+    const auto clip = clipboards.getCurrent();
 
     if (host.getCurrentView() != 0 || clip.isEmpty())
         return {};
 
-    juce::String error;
-    auto store = clipboards.writeCurrentToStore (error);
+    const auto index = clipboards.getCurrentIndex();
+    auto store = std::make_shared<SampleStorePtr>();
 
-    if (store == nullptr)
-        return error;
+    return runConversion ("Paste to New",
+        [clip, store] (const Clipboards::Progress& progress, juce::String& error)
+        {
+            *store = Clipboards::writeToStore (clip, error, progress);
+            return *store != nullptr;
+        },
+        [this, clip, store, index] (bool ok, bool cancelled, const juce::String& error) -> juce::String
+        {
+            if (cancelled)
+                return "Paste to New cancelled";
+            if (! ok || *store == nullptr)
+                return error;
 
-    host.newFile();
-    host.clearTransportSource();
+            host.newFile();
+            host.clearTransportSource();
 
-    auto& document = host.getDocument();
-    document.loadStore (std::move (store), clip.sampleRate, 24, juce::File(), true);
+            auto& document = host.getDocument();
+            document.loadStore (std::move (*store), clip.sampleRate, 24, juce::File(), true);
 
-    if (host.getCurrentView() != 0)
-        host.setView (0);
-    else
-        host.attachPlayer();
+            if (host.getCurrentView() != 0)
+                host.setView (0);
+            else
+                host.attachPlayer();
 
-    host.updateTitle();
-    host.refreshFileList();
-    return "New file from clipboard " + juce::String (clipboards.getCurrentIndex() + 1);
+            host.updateTitle();
+            host.refreshFileList();
+            return "New file from clipboard " + juce::String (index + 1);
+        });
 }
 
 juce::String EditCommands::mixPaste (double modeValue, double db)
@@ -399,25 +479,42 @@ juce::String EditCommands::mixPaste (double modeValue, double db)
         return {};
 
     const int mode = std::isfinite (modeValue) ? juce::jlimit (0, 2, (int) modeValue) : 0;
-    Clipboards::MixResult mix;
-    juce::String error;
+    const auto clip = clipboards.getCurrent();
+    const auto target = Clipboards::mixTargetOf (document);
+    auto mix = std::make_shared<Clipboards::MixResult>();
 
-    if (! clipboards.renderMix (document, (Clipboards::MixMode) mode, db, mix, error))
-        return error;
+    return runConversion ("Mix Paste",
+        [clip, target, mode, db, mix] (const Clipboards::Progress& progress, juce::String& error)
+        {
+            return Clipboards::renderMix (clip, target, (Clipboards::MixMode) mode, db, *mix, error, progress);
+        },
+        [this, target, mode, mix] (bool ok, bool cancelled, const juce::String& error) -> juce::String
+        {
+            if (cancelled)
+                return "Mix Paste cancelled";
+            if (! ok)
+                return error;
 
-    host.applyEdit ([&]
-    {
-        Layout::SegmentList piece { { mix.store, 0, mix.store->length } };
+            auto& doc = host.getDocument();
 
-        if (mode == 0)
-            document.insertSegments (mix.position, std::move (piece), "Mix Paste");
-        else
-            document.replaceRange (mix.position, std::min (mix.position + mix.count, document.getLength()), std::move (piece),
-                                   "Mix Paste");
-    });
+            // The audio the clip was mixed with must still be the document's.
+            if (! doc.isLoaded() || doc.getLayout() != target.layout)
+                return {};
 
-    static const char* const names[] = { "insert", "overlap", "replace" };
-    return juce::String ("Mix pasted (") + names[mode] + ") " + formatTime (mix.count, document.getSampleRate());
+            host.applyEdit ([&]
+            {
+                Layout::SegmentList piece { { mix->store, 0, mix->store->length } };
+
+                if (mode == 0)
+                    doc.insertSegments (mix->position, std::move (piece), "Mix Paste");
+                else
+                    doc.replaceRange (mix->position, std::min (mix->position + mix->count, doc.getLength()),
+                                      std::move (piece), "Mix Paste");
+            });
+
+            static const char* const names[] = { "insert", "overlap", "replace" };
+            return juce::String ("Mix pasted (") + names[mode] + ") " + formatTime (mix->count, doc.getSampleRate());
+        });
 }
 
 juce::String EditCommands::trim()

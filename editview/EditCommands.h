@@ -53,6 +53,17 @@ private:
     bool copySelection (juce::String& status);
     void performMove (int commandId);
 
+    /** A conversion that runs through the host's job runner: the job fills
+        error on a failure; finish runs on the message thread with
+        (ok, cancelled, error) and gives the status text. */
+    using ConversionJob = std::function<bool (const Clipboards::Progress&, juce::String& error)>;
+    using ConversionFinish = std::function<juce::String (bool ok, bool cancelled, const juce::String& error)>;
+
+    /** Gives finish's status text when the runner ran the job before
+        returning (no window), else empty: the completion then puts its text
+        on the status line itself. */
+    juce::String runConversion (const juce::String& title, ConversionJob job, ConversionFinish finish);
+
     /** A cursor move or a selection extension to p on the edit target, with
         the view following when the move asks for it. */
     using Move = std::optional<juce::int64> (*) (EditPositions&, juce::int64);

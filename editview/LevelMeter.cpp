@@ -25,6 +25,11 @@ float LevelMeter::toDecibels (float linear) noexcept
     return std::max (20.0f * std::log10 (linear), floorDb);
 }
 
+bool LevelMeter::isAtRest() const noexcept
+{
+    return levels[0] <= floorDb && levels[1] <= floorDb && peaks[0] <= floorDb && peaks[1] <= floorDb;
+}
+
 void LevelMeter::setLevels (float left, float right)
 {
     const float input[2] = { left, right };

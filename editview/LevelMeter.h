@@ -20,6 +20,10 @@ public:
     float getLevel (int side) const noexcept { return levels[side & 1]; }
     float getPeak (int side) const noexcept  { return peaks[side & 1]; }
 
+    /** True when both bars and peak marks lie on the floor: fed silence, the
+        meter draws nothing more. */
+    bool isAtRest() const noexcept;
+
     /** The linear peak as the meter reads it: dB, floored at -60. */
     static float toDecibels (float linear) noexcept;
 

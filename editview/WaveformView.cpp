@@ -15,6 +15,12 @@ WaveformView::WaveformView (AudioDocument& documentToShow)
     setMouseClickGrabsKeyboardFocus (false);
     setOpaque (true);
     document.addChangeListener (this);
+
+    spectrogramBuilder.onReady = [this]
+    {
+        if (takeSpectra())
+            repaint();
+    };
 }
 
 WaveformView::~WaveformView()
@@ -158,6 +164,7 @@ void WaveformView::setSpectralView (bool on)
     spectral = on;
     for (auto& key : spectrogramKeys)
         key = SpectrogramKey();
+    spectrogramBuilder.reset();
     repaint();
 }
 

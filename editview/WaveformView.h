@@ -2,6 +2,7 @@
 
 #include "document/AudioDocument.h"
 #include "document/StoreWriter.h"
+#include "editview/SpectrogramBuilder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,6 +25,8 @@
     audio than the columns it draws: from 512 samples per column on it uses
     the stores' 256-sample min/max summaries, so its cost grows with the
     width, not the view length, and a partial repaint reads only its columns.
+    The spectral view's FFTs run on a thread of their own (SpectrogramBuilder):
+    a paint shows the spectrum that is ready and repaints when the next one is.
 */
 class WaveformView : public juce::Component,
                      public juce::TooltipClient,
@@ -43,12 +46,7 @@ public:
     };
 
     /** What a cached spectrogram image was computed from. */
-    struct SpectrogramKey
-    {
-        LayoutPtr layout;
-        juce::int64 viewStart = -1, viewEnd = -1;
-        int width = 0, height = 0;
-    };
+    using SpectrogramKey = SpectrogramBuilder::Key;
 
     explicit WaveformView (AudioDocument& documentToShow);
     ~WaveformView() override;
@@ -149,16 +147,30 @@ public:
     /** The level marks (or frequency marks in the spectral view) for all lanes. */
     void drawDbRuler (juce::Graphics&, juce::Rectangle<int> area);
 
-    /** One lane's spectrum from the cache, recomputed when stale. */
+    /** One lane's spectrum as far as it is ready: the cached image when it
+        matches the audio, view and lane size, else the last one stretched
+        (or black) while the new one is computed off the message thread. */
     void paintSpectrogram (juce::Graphics&, int channel, juce::Rectangle<int> lane);
 
-    /** Fills an RGB image with the spectrum of a channel over the current view. */
-    void buildSpectrogram (juce::Image& image, int channel);
+    /** Fills an RGB image of the key's size with the spectrum of a channel
+        over the key's view range; gives up once shouldStop answers true.
+        Any thread. */
+    static void buildSpectrogram (juce::Image& image, const SpectrogramKey& key, int channel,
+                                  const std::function<bool()>& shouldStop);
 
     /** 256 colours from black through indigo, magenta, orange and amber to near white. */
     static const std::vector<juce::PixelRGB>& spectrogramPalette();
 
-    /** The cached spectrum of a channel (0 or 1), empty until painted. */
+    /** Writes a line to the log once the audio has been drawn next (the
+        first paint after an open, which the open-speed benchmark waits for). */
+    void logOnNextAudioPaint (const juce::String& line)   { nextPaintLogLine = line; }
+
+    /** Waits until the spectra asked for by the last paint are computed and
+        takes them into the cache, repainting; for tests and benchmarks
+        (the editor repaints when each one is ready). False on a time-out. */
+    bool waitForSpectra (int timeoutMs = 20000);
+
+    /** The cached spectrum of a channel (0 or 1), empty until computed. */
     const juce::Image& getSpectrogramImage (int channel) const noexcept { return spectrogramImages[juce::jlimit (0, 1, channel)]; }
 
     /** A frequency mark of the spectral ruler: "0" to "999", then kHz with
@@ -196,8 +208,14 @@ private:
     AudioDocument& document;
     juce::int64 dragAnchor = 0;
 
+    juce::String nextPaintLogLine;
     LayoutPtr paintLayout;      // the layout of the paint in progress
     int lastHeadX = -1;         // where the head was last drawn, -1 for none
+
+    /** Takes the finished spectra into the cache; true when one came. */
+    bool takeSpectra();
+
+    SpectrogramBuilder spectrogramBuilder { &WaveformView::buildSpectrogram };   // last: stops first
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformView)
 };

@@ -59,31 +59,64 @@ void WaveformView::paintSpectrogram (juce::Graphics& g, int channel, juce::Recta
 {
     const int index = juce::jlimit (0, 1, channel);
     const auto layout = paintLayout != nullptr ? paintLayout : document.getLayout();
-    auto& key = spectrogramKeys[index];
-    auto& image = spectrogramImages[index];
+    const SpectrogramKey wanted { layout, document.getViewStart(), document.getViewEnd(), lane.getWidth(), lane.getHeight() };
 
-    const bool stale = image.isNull() || key.layout != layout || key.viewStart != document.getViewStart()
-                       || key.viewEnd != document.getViewEnd() || key.width != lane.getWidth()
-                       || key.height != lane.getHeight();
-    if (stale)
+    takeSpectra();
+
+    // The FFTs run on the builder's thread; until they are done the lane
+    // shows the last spectrum it had, stretched to the lane.
+    if (spectrogramKeys[index] != wanted)
+        spectrogramBuilder.request (index, wanted);
+
+    if (g.isClipEmpty())
+        return;
+
+    const auto& image = spectrogramImages[index];
+
+    if (image.isNull())
     {
-        key = { layout, document.getViewStart(), document.getViewEnd(), lane.getWidth(), lane.getHeight() };
-        image = juce::Image (juce::Image::RGB, std::max (lane.getWidth(), 1), std::max (lane.getHeight(), 1), false);
-        buildSpectrogram (image, channel);
+        g.setColour (juce::Colour (0xff000000));
+        g.fillRect (lane);
+        return;
     }
 
-    if (! g.isClipEmpty())
-    {
-        g.setOpacity (1.0f);   // images take the opacity of the last colour set
+    g.setOpacity (1.0f);   // images take the opacity of the last colour set
+
+    if (image.getWidth() == lane.getWidth() && image.getHeight() == lane.getHeight())
         g.drawImageAt (image, lane.getX(), lane.getY());
-    }
+    else
+        g.drawImage (image, lane.toFloat());
 }
 
-void WaveformView::buildSpectrogram (juce::Image& image, int channel)
+bool WaveformView::takeSpectra()
 {
+    bool taken = false;
+
+    for (int lane = 0; lane < 2; ++lane)
+        taken = spectrogramBuilder.take (lane, spectrogramImages[lane], spectrogramKeys[lane]) || taken;
+
+    return taken;
+}
+
+bool WaveformView::waitForSpectra (int timeoutMs)
+{
+    const bool idle = spectrogramBuilder.waitUntilIdle (timeoutMs);
+
+    if (takeSpectra())
+        repaint();
+
+    return idle;
+}
+
+void WaveformView::buildSpectrogram (juce::Image& image, const SpectrogramKey& key, int channel,
+                                     const std::function<bool()>& shouldStop)
+{
+    if (key.layout == nullptr)
+        return;
+
     const int width = image.getWidth(), height = image.getHeight();
-    const auto layout = paintLayout != nullptr ? paintLayout : document.getLayout();
-    const auto vs = document.getViewStart(), ve = document.getViewEnd();
+    const auto& layout = key.layout;
+    const auto vs = key.viewStart, ve = key.viewEnd;
     const auto length = layout->totalLength;
     const auto& window = hannWindow();
     const auto& palette = spectrogramPalette();
@@ -106,6 +139,9 @@ void WaveformView::buildSpectrogram (juce::Image& image, int channel)
 
     for (int u = 0; u < width; ++u)
     {
+        if ((u & 15) == 0 && shouldStop != nullptr && shouldStop())
+            return;
+
         const auto centre = vs + (juce::int64) ((u + 0.5) * samplesPerColumn);
         const auto blockStart = centre - halfBins;
         const auto readFrom = std::max<juce::int64> (blockStart, 0);

@@ -111,6 +111,12 @@ void WaveformView::paint (juce::Graphics& g)
     }
 
     paintLayout.reset();
+
+    if (loaded && nextPaintLogLine.isNotEmpty())
+    {
+        juce::Logger::writeToLog (nextPaintLogLine);
+        nextPaintLogLine.clear();
+    }
 }
 
 void WaveformView::paintEmptyState (juce::Graphics& g, int waveW, int waveH)

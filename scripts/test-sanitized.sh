@@ -40,7 +40,11 @@ fi
 # The X display opened once at start-up stays open for the whole run on
 # purpose; every other leak is reported.
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizer-leaks.supp:print_suppressions=0"
-export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1"
+# An allocation the allocator cannot give returns null (and operator new
+# throws std::bad_alloc) as it does without the sanitizer: the product turns
+# that into a message, and tests check it does; AddressSanitizer would stop
+# the program there instead.
+export ASAN_OPTIONS="detect_leaks=1:strict_init_order=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cd "$build_dir"
 exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \

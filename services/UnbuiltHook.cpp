@@ -2,9 +2,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
+namespace
+{
+std::atomic<int> expectedScopes { 0 };
+} // namespace
+
 void reportUnbuiltHook (const char* operation)
 {
     juce::Logger::writeToLog (juce::String ("Not built yet: ") + operation
                               + " was called, but its feature is not part of this build; nothing done");
-    jassertfalse;
+
+    if (expectedScopes.load() == 0)
+        jassertfalse;
 }
+
+ScopedUnbuiltHooksExpected::ScopedUnbuiltHooksExpected()  { ++expectedScopes; }
+ScopedUnbuiltHooksExpected::~ScopedUnbuiltHooksExpected() { --expectedScopes; }

@@ -5,6 +5,7 @@
 
 #include "app/AudioDeviceSettings.h"
 #include "app/WavelotApplication.h"
+#include "support/ApplicationObject.h"
 #include "document/TempFolder.h"
 
 using wavelot::test::pumpUntil;
@@ -95,7 +96,8 @@ TEST_F (MainComponentTest, ASecondStartsFileOpensInTheRunningWindow)
     const auto audio = makeWav ("second start.wav", 1.0);
     const auto folderOnly = folder.getFullPathName();
 
-    WavelotApplication app;
+    const auto application = wavelot::test::makeApplicationObject<WavelotApplication>();
+    auto& app = *application;
     app.anotherInstanceStarted ("\"" + audio.getFullPathName() + "\"");   // no window yet: nothing
 
     app.mainWindow = std::make_unique<WavelotApplication::MainWindow> ("Wavelot");

@@ -5,6 +5,7 @@
 #include "app/MainCommands.h"
 
 #include "app/WavelotApplication.h"
+#include "support/ApplicationObject.h"
 #include "support/CapturedLog.h"
 #include "support/TestAudioOutput.h"
 
@@ -458,7 +459,8 @@ TEST_F (MainComponentTest, WithoutAnOutputDevicePlaySaysSoAndThePlayButtonStaysD
 
 TEST_F (MainComponentTest, AQuitDuringAJobWaitsForTheJobToReturn)
 {
-    WavelotApplication app;
+    const auto application = wavelot::test::makeApplicationObject<WavelotApplication>();
+    auto& app = *application;
     std::atomic<bool> release { false };
     bool completed = false;
 
@@ -540,4 +542,56 @@ TEST (MainWindowPlacement, FitsTheWorkArea)
     EXPECT_EQ (c.bounds, juce::Rectangle<int> (100, 90, 640, 360));
     EXPECT_EQ (c.minimumWidth, 640);
     EXPECT_EQ (c.minimumHeight, 360);
+}
+
+// Doing nothing, the editor's clock slows down (each tick costs CPU time);
+// a start of playback puts it back at its pace at once.
+TEST_F (MainComponentTest, TheClockSlowsDownWhileNothingMovesAndWakesForPlay)
+{
+    MainComponent mc (true);
+    useTestOutput (mc.getPlayback().getDeviceManager());
+    openNow (mc, makeWav ("call.wav", 2.0));
+    const auto& meter = mc.getTransportPanel().getMeter();
+
+    // The meter starts at full scale and falls: the clock keeps its pace until it rests.
+    for (int i = 0; i < 300 && ! meter.isAtRest(); ++i)
+    {
+        ASSERT_EQ (mc.getTimerInterval(), MainComponent::activeTimerMs) << i;
+        mc.timerCallback();
+    }
+    ASSERT_TRUE (meter.isAtRest());
+    mc.timerCallback();
+    EXPECT_EQ (mc.getTimerInterval(), MainComponent::idleTimerMs);
+
+    mc.play();
+    ASSERT_TRUE (mc.getPlayback().isPlayingOrPaused());
+    EXPECT_EQ (mc.getTimerInterval(), MainComponent::activeTimerMs) << "the play head moves from the first frame";
+    mc.togglePause();
+    mc.timerCallback();
+    EXPECT_EQ (mc.getTimerInterval(), MainComponent::activeTimerMs) << "paused, ready to resume";
+
+    mc.stopTransport();
+    for (int i = 0; i < 300 && mc.getTimerInterval() != MainComponent::idleTimerMs; ++i)
+        mc.timerCallback();
+    EXPECT_EQ (mc.getTimerInterval(), MainComponent::idleTimerMs) << "back to rest after the stop";
+}
+
+// The open-speed benchmark times a start until the waveform is on screen:
+// the first paint of the opened audio logs it, once.
+TEST_F (MainComponentTest, TheFirstPaintOfAnOpenedFileIsLogged)
+{
+    MainComponent mc (true);
+    CapturedLog log;
+    openNow (mc, makeWav ("call.wav", 1.0));
+    EXPECT_FALSE (log.lines.joinIntoString ("\n").contains ("Waveform shown")) << "nothing drawn yet";
+
+    auto& view = mc.getWaveformView();
+    view.setSize (800, 300);
+    view.createComponentSnapshot (view.getLocalBounds());
+    view.createComponentSnapshot (view.getLocalBounds());
+
+    int shown = 0;
+    for (const auto& line : log.lines)
+        shown += line == "Waveform shown: call.wav" ? 1 : 0;
+    EXPECT_EQ (shown, 1) << log.lines.joinIntoString ("\n");
 }

@@ -4,6 +4,7 @@
 #include "tests/app/AppFixture.h"
 
 #include "app/MainCommands.h"
+#include "services/UnbuiltHook.h"
 #include "support/CapturedLog.h"
 
 #include <functional>
@@ -26,6 +27,9 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
         { "exportBetweenCues",           [&] { commands.exportBetweenCues(); } },
         { "batchProcess",                [&] { commands.batchProcess(); } },
     };
+
+    // Called on purpose here: they log, without the debug build's assertion.
+    const ScopedUnbuiltHooksExpected expected;
 
     for (const auto& hook : hooks)
     {

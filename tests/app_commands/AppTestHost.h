@@ -110,6 +110,14 @@ public:
     void clearTransportSource() override                                   {}
     void attachPlayer() override                                           {}
 
+    void runTask (const juce::String&, bool, std::function<bool (const std::function<bool (float)>&)> job,
+                  std::function<void (bool, bool)> completion) override
+    {
+        const bool ok = job ([] (float) { return true; });
+        if (completion)
+            completion (ok, false);
+    }
+
     EditPositions getTargetPositions() override                            { return EditPositions::of (document); }
     void setTargetPositions (const EditPositions& p) override
     {

@@ -171,6 +171,8 @@ TEST_F (Snapshots, SpectralViewOverviewBarAndUndoHistory)
     EditViewPicture picture (doc);
     fill (picture);
     picture.view.setSpectralView (true);
+    picture.view.createComponentSnapshot (picture.view.getLocalBounds());   // asks for the spectra
+    ASSERT_TRUE (picture.view.waitForSpectra());
 
     expectWritten (writeSnapshot (picture.view, "spectral-view"), picture.view.getWidth(), picture.view.getHeight());
 

@@ -23,6 +23,15 @@ juce::Image render (juce::Component& c)
     return c.createComponentSnapshot (c.getLocalBounds(), false, 1.0f);
 }
 
+// The spectral view computes its spectra off the message thread: the first
+// paint asks for them, the second shows them.
+juce::Image renderSpectra (WaveformView& view)
+{
+    render (view);
+    EXPECT_TRUE (view.waitForSpectra());
+    return render (view);
+}
+
 bool isReddish (juce::Colour c) { return c.getRed() > 150 && c.getGreen() < 90 && c.getBlue() < 90; }
 
 struct PaintFixture : public ::testing::Test
@@ -193,7 +202,7 @@ TEST_F (WaveformPaint, SpectrumShowsASineAtItsFrequency)
     loadAudio (doc, 1, 80000, 8000.0, [] (int, int i)
                { return (float) std::sin (juce::MathConstants<double>::twoPi * 2000.0 * i / 8000.0); });
     view.setSpectralView (true);
-    const auto image = render (view);
+    const auto image = renderSpectra (view);
 
     // One lane of 400 rows: the bright row lies near row 200.
     int brightest = -1;
@@ -207,6 +216,27 @@ TEST_F (WaveformPaint, SpectrumShowsASineAtItsFrequency)
     EXPECT_LT (image.getPixelAt (500, 380).getBrightness(), 0.1f);
 }
 
+TEST_F (WaveformPaint, PaintingLeavesTheSpectraToTheirOwnThread)
+{
+    loadAudio (doc, 2, 80000, 8000.0, [] (int, int i) { return (float) std::sin (0.3 * i); });
+    view.setSpectralView (true);
+
+    render (view);
+    EXPECT_TRUE (view.getSpectrogramImage (0).isNull()) << "the paint computed no spectrum itself";
+    EXPECT_TRUE (view.getSpectrogramImage (1).isNull());
+
+    ASSERT_TRUE (view.waitForSpectra());
+    EXPECT_EQ (view.getSpectrogramImage (0).getWidth(), view.getWidth() - WaveformView::levelRulerWidth);
+    EXPECT_FALSE (view.getSpectrogramImage (1).isNull());
+
+    // A paint while the next spectrum is computed shows the last one, stretched.
+    view.setSize (view.getWidth() + 100, view.getHeight());
+    render (view);
+    EXPECT_EQ (view.getSpectrogramImage (0).getWidth(), view.getWidth() - 100 - WaveformView::levelRulerWidth);
+    ASSERT_TRUE (view.waitForSpectra());
+    EXPECT_EQ (view.getSpectrogramImage (0).getWidth(), view.getWidth() - WaveformView::levelRulerWidth);
+}
+
 TEST_F (WaveformPaint, EveryLaneShowsItsSpectrumAtFullStrength)
 {
     // The top lane's selection overlay is translucent; the lane below must not inherit its opacity.
@@ -214,7 +244,7 @@ TEST_F (WaveformPaint, EveryLaneShowsItsSpectrumAtFullStrength)
     setSelection (doc, 0, 40000, 0);
     doc.setEditChannels (1);
     view.setSpectralView (true);
-    const auto image = render (view);
+    const auto image = renderSpectra (view);
 
     for (int x : { 700, 900 })
         for (int y = 5; y < 200; y += 10)   // below the lane's divider line
@@ -228,33 +258,33 @@ TEST_F (WaveformPaint, SpectrumCacheIsReusedUntilAudioViewOrSizeChanges)
 
     auto identity = [this] (int channel) { return view.getSpectrogramImage (channel).getPixelData(); };
 
-    render (view);
+    renderSpectra (view);
     const auto first = identity (0);
     ASSERT_NE (first, nullptr);
     ASSERT_NE (identity (1), nullptr);
 
     doc.setCursor (1234);                         // cursor, selection and markers reuse it
     setSelection (doc, 100, 2000, 100);
-    render (view);
+    renderSpectra (view);
     EXPECT_EQ (identity (0), first);
 
     view.setSpectralView (true);               // switching it on again recomputes
-    render (view);
+    renderSpectra (view);
     auto second = identity (0);
     EXPECT_NE (second, first);
 
     doc.setLayout (makeLayout (doc.getLayout()->slice (0, doc.getLength())));   // same audio, new layout
-    render (view);
+    renderSpectra (view);
     EXPECT_NE (identity (0), second);
     second = identity (0);
 
     setView (doc, 0, 40000);
-    render (view);
+    renderSpectra (view);
     EXPECT_NE (identity (0), second);
     second = identity (0);
 
     view.setSize (1044, 300);
-    render (view);
+    renderSpectra (view);
     EXPECT_NE (identity (0), second);
     EXPECT_EQ (view.getSpectrogramImage (0).getHeight(), 140);
 }

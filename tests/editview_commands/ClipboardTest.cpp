@@ -2,7 +2,10 @@
 // copy to new, clipboard choice, and what a full disk leaves behind.
 #include "TestHost.h"
 
+#include "document/TempFolder.h"
 #include "ui/CommandIds.h"
+
+#include <algorithm>
 
 using namespace commands_test;
 
@@ -320,4 +323,50 @@ TEST_F (ClipboardTest, AFullDiskStopsAConvertingPasteAndPasteToNew)
     EXPECT_EQ (host.document.getSampleRate(), 48000.0);
     EXPECT_FALSE (host.document.canUndo());
     EXPECT_EQ (host.newFiles, 0);
+}
+
+// Converting a clip takes seconds per hour of audio: paste across rates,
+// Paste to New and Mix Paste run as jobs with progress, and a cancel leaves
+// the document, the open files and the temp folder as they were.
+TEST_F (ClipboardTest, ConversionsRunAsJobsThatACancelLeavesUndone)
+{
+    struct Case { const char* title; std::function<void()> command; const char* cancelled; };
+    const Case cases[] = {
+        { "Paste", [this] { run (CommandIds::paste); }, "Paste cancelled" },
+        { "Mix Paste", [this] { host.setStatus (commands.mixPaste (1, 0.0)); }, "Mix Paste cancelled" },
+        { "Paste to New", [this] { run (CommandIds::pasteToNew); }, "Paste to New cancelled" },   // last: it makes a new file
+    };
+
+    loadRamp (2, 44100);
+    select (0, 44100);
+    run (CommandIds::copy);
+    loadAudio (host.document, 2, 1000, 48000.0, [] (int, int) { return 0.25f; });
+    const auto rawFiles = [] { return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw"); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        const int filesBefore = rawFiles();   // an undone edit's store stays for its redo
+        host.taskTitles.clear();
+        host.progressReports.clear();
+        host.cancelJobsAt = 0.0f;    // Cancel pressed at the first report
+        c.command();
+
+        EXPECT_EQ (host.taskTitles, juce::StringArray (c.title)) << "ran through the job runner";
+        EXPECT_FALSE (host.progressReports.empty()) << "reported progress";
+        EXPECT_EQ (host.status, c.cancelled);
+        EXPECT_EQ (host.document.getLength(), 1000);
+        EXPECT_FALSE (host.document.canUndo());
+        EXPECT_EQ (host.newFiles, 0);
+        EXPECT_EQ (rawFiles(), filesBefore) << "no store left behind";
+
+        // Left to run, the same job reports rising progress and does its edit.
+        host.cancelJobsAt = -1.0f;
+        host.progressReports.clear();
+        c.command();
+        EXPECT_TRUE (std::is_sorted (host.progressReports.begin(), host.progressReports.end()));
+        EXPECT_NE (host.status, c.cancelled);
+        if (host.newFiles == 0)
+            host.document.undo();
+    }
 }

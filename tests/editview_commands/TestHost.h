@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace commands_test
 {
@@ -94,6 +95,26 @@ public:
     void playToEnd() override                   { playing = true; ++plays; }
     void clearTransportSource() override        { ++sourceClears; }
 
+    /** Runs the job here, as the editor does without a screen; with
+        cancelJobsAt set, its progress answers false from that fraction on,
+        as a pressed Cancel does. */
+    void runTask (const juce::String& title, bool, std::function<bool (const std::function<bool (float)>&)> job,
+                  std::function<void (bool, bool)> completion) override
+    {
+        taskTitles.add (title);
+        bool cancelled = false;
+        const bool ok = job ([this, &cancelled] (float fraction)
+        {
+            progressReports.push_back (fraction);
+            if (cancelJobsAt >= 0.0f && fraction >= cancelJobsAt)
+                cancelled = true;
+            return ! cancelled;
+        });
+
+        if (completion)
+            completion (ok && ! cancelled, cancelled);
+    }
+
     void scrollViewTo (juce::int64 start) override              { view.setViewStart (start); }
     void zoomViewAbout (double factor, juce::int64 anchor) override { view.zoomAbout (factor, anchor); }
 
@@ -126,6 +147,9 @@ public:
     int lastEffect = 0;
     juce::String status;
     juce::StringArray statuses;
+    juce::StringArray taskTitles;
+    std::vector<float> progressReports;
+    float cancelJobsAt = -1.0f;
     int menuRefreshes = 0, edits = 0, newFiles = 0, closes = 0, newSessions = 0, titleUpdates = 0,
         fileListRefreshes = 0, playerAttaches = 0, stops = 0, plays = 0, recordToggles = 0,
         undoHistoryToggles = 0, cueListToggles = 0, propertiesShown = 0, shortcutsShown = 0,

@@ -32,7 +32,7 @@ TEST (InstanceChannel, ASecondStartHandsItsFileToTheListener)
     ASSERT_TRUE (listener.isListening()) << listener.getError();
     EXPECT_EQ (socketMode (folder), 0600);
 
-    const juce::String first = "/home/me/Calls/Übergabe $HOME `id`.wav";
+    const juce::String first (juce::CharPointer_UTF8 ("/home/me/Calls/\xc3\x9c" "bergabe $HOME `id`.wav"));
     EXPECT_TRUE (platform::sendToRunningInstance (folder, first));
     EXPECT_TRUE (platform::sendToRunningInstance (folder, {}));
     ASSERT_TRUE (pumpUntil ([&] { return received.size() == 2; }));

@@ -5,6 +5,7 @@
 
 #include "ui/Palette.h"
 #include "app/WavelotApplication.h"
+#include "support/ApplicationObject.h"
 #include "document/AudioFileWriter.h"
 #include "support/Scratch.h"
 #include "support/TestDisplay.h"
@@ -142,7 +143,8 @@ TEST_F (Editor, QuitAsksAboutEachChangedFileAndCancelKeepsItRunning)
     WavelotLook look;
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
     {
-        WavelotApplication app;
+        const auto application = wavelot::test::makeApplicationObject<WavelotApplication>();
+        auto& app = *application;
         app.mainWindow = std::make_unique<WavelotApplication::MainWindow> ("Wavelot");
         auto& mc = *app.mainWindow->mainComponent;
         openAndChange (mc, makeWav ("First.wav"));
