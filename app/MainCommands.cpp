@@ -181,11 +181,6 @@ void MainCommands::runEffect (int id, bool repeat)                           { e
 void MainCommands::showGenerateDialog (int id)                               { effects->showGenerateDialog (id); }
 void MainCommands::showLoudnessStatistics()                                  { effects->showLoudnessStatistics(); }
 
-void MainCommands::runTask (const juce::String& title, bool showProgressWindow, Job job, Completion completion)
-{
-    mc.runTask (title, showProgressWindow, std::move (job), std::move (completion));
-}
-
 void MainCommands::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
 {
     juce::Logger::writeToLog (title + ": " + text.replaceCharacter ('\n', ' '));

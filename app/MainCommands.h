@@ -133,7 +133,7 @@ public:
     bool hasNoiseProfile() const override                              { return effects->hasNoiseProfile(); }
 
     // EffectsAppHost
-    void runTask (const juce::String& title, bool showProgressWindow, Job job, Completion completion) override;
+    // runTask: the one above serves the effects too (the same job and completion types).
     void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text) override;
     juce::Component* getDialogParent() override;
     PreviewSource& getPreviewSource() override;
