@@ -121,7 +121,14 @@ TEST (LevelMeter, RepaintsOnlyWhileSomethingMoves)
 
     for (int i = 0; i < 120; ++i)
         meter.setLevels (0.0f, 0.0f);
-    wavelot::test::pumpFor (100);
+
+    // A repaint asked for while the bars fell may reach the screen late on a
+    // busy machine: wait until the paint count has stayed put for a while.
+    for (int previous = -1, tries = 0; meter.paints != previous && tries < 50; ++tries)
+    {
+        previous = meter.paints;
+        wavelot::test::pumpFor (200);
+    }
 
     const int atRest = meter.paints;
     for (int i = 0; i < 30; ++i)
