@@ -84,7 +84,7 @@ void RecordingController::toggleRecord()
                        });
 }
 
-void RecordingController::startRecording()
+bool RecordingController::prepareToCapture (const juce::String& title)
 {
     shell.stopTransport();
 
@@ -93,14 +93,21 @@ void RecordingController::startRecording()
     refreshInputChoices();
     if (! opened)
     {
-        juce::Logger::writeToLog ("Record: input could not be opened: " + error);
-        shell.showWarning ("Record", error);
-        return;
+        juce::Logger::writeToLog (title + ": input could not be opened: " + error);
+        shell.showWarning (title, error);
+        return false;
     }
 
     recordFolder = tempAudioFolder();
     diskCheckTicks = 0;
     lowDiskWarned = false;
+    return true;
+}
+
+void RecordingController::startRecording()
+{
+    if (! prepareToCapture ("Record"))
+        return;
 
     const auto free = freeBytes (recordFolder);
     if (free < minimumFreeBytes)

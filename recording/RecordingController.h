@@ -137,9 +137,12 @@ public:
     static juce::String rateText (double rate);
 
 private:
+    /** Stops the transport, opens the input and picks the folder for the
+        takes; false (after saying why, titled title) when the input can't open. */
+    bool prepareToCapture (const juce::String& title);
+
     void requestMicrophone (std::function<void()> granted, std::function<void()> refused);
     juce::int64 freeBytes (const juce::File& folder) const;
-    bool prepareStart (const juce::String& title, const juce::String& failedLogPrefix, bool logRefusal);
     void keepEditViewTake (const SampleStorePtr& store, double takeRate);
     bool convertTake (const SampleStorePtr& store, juce::int64 offset, double takeRate, double toRate,
                       Layout::SegmentList& segments, juce::String& error);

@@ -27,21 +27,8 @@ void RecordingController::togglePunchAndRoll()
 
 void RecordingController::startPunchAndRoll()
 {
-    shell.stopTransport();
-
-    juce::String error;
-    const bool opened = openInput (error);
-    refreshInputChoices();
-    if (! opened)
-    {
-        juce::Logger::writeToLog ("Punch and Roll: input could not be opened: " + error);
-        shell.showWarning ("Punch and Roll", error);
+    if (! prepareToCapture ("Punch and Roll"))
         return;
-    }
-
-    recordFolder = tempAudioFolder();
-    diskCheckTicks = 0;
-    lowDiskWarned = false;
 
     if (freeBytes (recordFolder) < minimumFreeBytes)
     {
