@@ -58,3 +58,20 @@ TEST_F (MainComponentTest, RecordingTwoSecondsOfASineIntoAnEmptyEditView)
     EXPECT_TRUE (text.contains ("Audio device: Virtual / Virtual Audio, 48000 Hz, 512-sample buffer, 2 of 2 inputs on")) << text;
     EXPECT_TRUE (text.contains ("Recording started (Edit View) at 48000 Hz, ")) << text;
 }
+
+TEST_F (MainComponentTest, MicCheckIsRefusedWhileRecording)
+{
+    wavelot::test::ScopedEnv device ("WAVELOT_VIRTUAL_AUDIO", "input=sine:440;rate=48000;block=512;inputs=2;latency=96/128;pace=4");
+    MainComponent mc (true);
+
+    mc.toggleRecord();
+    ASSERT_TRUE (mc.isRecording());
+    mc.openMicCheck();
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Stop recording before the mic check");
+    wavelot::test::pumpFor (50);
+    EXPECT_EQ (mc.getMicCheckWindow(), nullptr);
+    EXPECT_TRUE (mc.isRecording()) << "the refusal leaves the recording running";
+
+    mc.toggleRecord();
+    EXPECT_FALSE (mc.isRecording());
+}
