@@ -28,23 +28,6 @@ namespace
         }
     };
 
-    ExportFormat call16Format()
-    {
-        ExportFormat format;
-        format.label = "WAV";
-        format.extension = "wav";
-        format.kind = ExportKind::wav;
-        format.bits = 16;
-        format.kbps = 0;
-        format.vbrQuality = 2;
-        format.sampleRate = 16000.0;
-        format.channels = 1;
-        format.jointStereo = true;
-        format.flacLevel = 5;
-        format.dither = false;
-        return format;
-    }
-
     juce::String modelPath (const char* fileName)
     {
         for (const auto& model : speechModels())
@@ -117,7 +100,7 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
         source->read (channel, start + position, count, dest);
     };
     juce::String writerError;
-    if (! writeAudioFile (call16, channels, length, reader, rate, call16Format(), writerError))
+    if (! writeAudioFile (call16, channels, length, reader, rate, wavFormat (16, 16000.0, 1), writerError))
     {
         error = writerError;
         return false;

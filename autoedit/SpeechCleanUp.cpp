@@ -39,23 +39,6 @@ namespace
         const juce::File folder;
     };
 
-    ExportFormat speechWavFormat (int channels)
-    {
-        ExportFormat format;
-        format.label = "WAV";
-        format.extension = "wav";
-        format.kind = ExportKind::wav;
-        format.bits = 32;
-        format.kbps = 0;
-        format.vbrQuality = 2;
-        format.sampleRate = 48000.0;
-        format.channels = juce::jlimit (1, 2, channels);
-        format.jointStereo = true;
-        format.flacLevel = 5;
-        format.dither = false;
-        return format;
-    }
-
     const std::array<float, 10>* phoneCallPreset()
     {
         const std::array<float, 10>* gains = nullptr;
@@ -101,7 +84,7 @@ bool cleanUpSpeech (juce::AudioBuffer<float>& buffer, double sampleRate, float l
 
     // The first two channels go out; the file holds one or two.
     if (! writeAudioFile (input, juce::jmin (numChannels, 2), numSamples, bufferSource (buffer), sampleRate,
-                          speechWavFormat (numChannels), error))
+                          wavFormat (32, 48000.0, numChannels), error))
         return false;
     if (! report (progress, 0.2f))
         return false;

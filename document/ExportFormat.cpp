@@ -22,6 +22,14 @@ int clampedChannels (int count)
 
 } // namespace
 
+ExportFormat wavFormat (int bits, double sampleRate, int channels)
+{
+    auto format = makePreset ("WAV", "wav", ExportKind::wav, bits, 0);
+    format.sampleRate = sampleRate;
+    format.channels = juce::jlimit (1, 2, channels);
+    return format;
+}
+
 juce::String kiloHertzText (double rate)
 {
     auto text = juce::String (rate / 1000.0, 3);

@@ -69,6 +69,10 @@ struct ExportFormat
     bool needsConversion (double sourceRate, int sourceChannels) const;
 };
 
+/** A plain WAV of the given depth (32 meaning float), rate and channel count
+    (1 or 2), for the files the editor writes for its helper programs. */
+ExportFormat wavFormat (int bits, double sampleRate, int channels);
+
 /** The eleven export presets, in their fixed order. Built once, read-only. */
 const std::vector<ExportFormat>& exportPresets();
 
