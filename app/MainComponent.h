@@ -11,6 +11,7 @@
 #include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
 #include "recording/RecordingController.h"
+#include "ui/RestingTooltips.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -295,7 +296,7 @@ private:
     OverviewBar overviewBar { openFiles.getLiveDocument(), waveformView };
     TransportPanel transportPanel;
     FileList fileList;
-    juce::TooltipWindow tooltipWindow { this };
+    RestingTooltips tooltips { *this };
 
     std::unique_ptr<juce::FileChooser> fileChooser;
 

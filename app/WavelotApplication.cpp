@@ -215,8 +215,10 @@ void WavelotApplication::startNormally (const juce::String& parameters)
     lookAndFeel.applyColours();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
     logDisplays();
+    repaintPump = std::make_unique<RepaintPump>();
+    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    repaintPump->watchNewWindows();
 
     const auto file = startup::fileToOpen (parameters);
     if (file != juce::File())
@@ -290,6 +292,7 @@ void WavelotApplication::anotherInstanceStarted (const juce::String& parameters)
 void WavelotApplication::shutdown()
 {
     mainWindow.reset();
+    repaintPump.reset();
     instanceListener.reset();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     stopLogging();

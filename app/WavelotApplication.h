@@ -2,6 +2,7 @@
 
 #include "app/MainComponent.h"
 #include "ui/KeyFocus.h"
+#include "ui/RepaintPump.h"
 #include "ui/WavelotLook.h"
 #include "platform/InstanceChannel.h"
 #include "services/ProductInfo.h"
@@ -75,6 +76,7 @@ private:
     void reportMissingFile (const juce::String& parameters);
 
     std::unique_ptr<platform::InstanceListener> instanceListener;
+    std::unique_ptr<RepaintPump> repaintPump; // before any window is made
     bool quitWaitsForJobs = false;
 
     JUCE_DECLARE_NON_COPYABLE (WavelotApplication)

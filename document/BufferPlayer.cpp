@@ -43,6 +43,7 @@ void BufferPlayer::playRange (juce::int64 start, juce::int64 end, bool loop)
     releaseRetired();
     warmUp (start);
     publishRequest (playMode, start, std::max (start, end), loop, requestedRate.load());
+    wakeReadAhead();
 }
 
 void BufferPlayer::startScrub (juce::int64 at, double documentRate)
@@ -51,6 +52,7 @@ void BufferPlayer::startScrub (juce::int64 at, double documentRate)
     warmUp (at);
     scrubTarget = at;
     publishRequest (scrubMode, at, at, false, documentRate);
+    wakeReadAhead();
 }
 
 void BufferPlayer::setScrubTarget (juce::int64 target) noexcept
@@ -118,7 +120,13 @@ void BufferPlayer::warmUp (juce::int64 from)
 {
     const auto ahead = (juce::int64) std::max (1000.0, deviceRate.load());
     document.getLayout()->touchPages (from, from + ahead);
+    wakeReadAhead();
+}
 
+void BufferPlayer::wakeReadAhead()
+{
+    // The idle read-ahead sleeps until woken: a wake that comes after the
+    // request is published is the one that finds something to play.
     if (readAhead != nullptr)
         readAhead->wake();
 }

@@ -136,6 +136,7 @@ private:
 
     /** Reads the first second from position on the message thread, and wakes the read-ahead. */
     void warmUp (juce::int64 position);
+    void wakeReadAhead();
 
     int spansToKeepWarm (PlaybackReadAhead::Spans& spans) const noexcept;
     void markFinished() noexcept;

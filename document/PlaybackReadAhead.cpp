@@ -3,9 +3,8 @@
 namespace
 {
 // A pass every 10 ms while playing keeps a second of audio ahead even at
-// four times speed; while idle a pass only checks whether playing started.
+// four times speed.
 constexpr int playingIntervalMs = 10;
-constexpr int idleIntervalMs = 100;
 } // namespace
 
 PlaybackReadAhead::PlaybackReadAhead (LayoutSource layouts, SpanSource spans)
@@ -59,7 +58,9 @@ void PlaybackReadAhead::run()
         {
             retire (std::move (kept));
             kept = nullptr;
-            wait (idleIntervalMs);
+            // Nothing plays: sleep until wake(), which every start of playing
+            // or scrubbing calls, so an idle editor costs no wake-ups here.
+            wait (-1);
             continue;
         }
 

@@ -14,8 +14,8 @@
 
     Every few milliseconds it asks its owner which spans of the current
     layout are about to be played and reads one sample of every memory page
-    under them (Layout::touchPages). While nothing plays it sleeps longer and
-    holds no layout.
+    under them (Layout::touchPages). While nothing plays it sleeps until
+    wake() and holds no layout.
 
     It keeps the layout it works on alive between passes. A layout it lets go
     of is never released on this thread either: it goes on a list that the
@@ -48,7 +48,8 @@ public:
     /** Stops the thread and releases everything it held; message thread. */
     ~PlaybackReadAhead() override;
 
-    /** Asks for a pass at once (after a new range, scrub or seek). */
+    /** Asks for a pass at once (after a new range, scrub or seek). Idle, the
+        thread waits for this: call it after every request that starts playing. */
     void wake();
 
     /** Releases the layouts the thread let go of; message thread only. */

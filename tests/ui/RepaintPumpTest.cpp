@@ -1,0 +1,112 @@
+// What keeps an idle editor from waking up: windows are painted only while
+// something in them changes, and the tooltips exist only while the mouse moves.
+#include "ui/RepaintPump.h"
+#include "ui/RestingTooltips.h"
+
+#include "support/MessagePump.h"
+#include "support/TestDisplay.h"
+
+#include <gtest/gtest.h>
+
+using wavelot::test::pumpUntil;
+
+namespace
+{
+struct CountingWindow : juce::Component
+{
+    CountingWindow()
+    {
+        setOpaque (true);
+        setBounds (40, 40, 200, 120);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll (juce::Colours::darkgrey);
+    }
+
+    void show()
+    {
+        addToDesktop (0);
+        setVisible (true);
+    }
+
+    int paints = 0;
+};
+
+TEST (RepaintPump, PaintsWhatChangesThenRestsAndLetsTheWindowsGo)
+{
+    wavelot::test::prepareTestDisplay();
+
+    CountingWindow plain, buffered;
+    buffered.setBufferedToImage (true);
+    auto* ownImage = buffered.getCachedComponentImage();
+
+    {
+        RepaintPump pump;
+        plain.show();
+        buffered.show();
+        pump.watchNewWindows();
+
+        ASSERT_NE (plain.getCachedComponentImage(), nullptr) << "a window made after the pump is not watched";
+        EXPECT_EQ (buffered.getCachedComponentImage(), ownImage) << "a window's own cached image was replaced";
+
+        ASSERT_TRUE (pumpUntil ([&] { return plain.paints > 0; })) << "the first paint never came";
+
+        // With nothing changing the pump stops ticking.
+        EXPECT_TRUE (pumpUntil ([&] { return ! pump.isFlushing(); })) << "the pump never rests";
+
+        // Each change (a whole repaint, a part, several in a row) reaches the
+        // screen, and the pump rests again after it.
+        const std::function<void()> changes[] = {
+            [&] { plain.repaint(); },
+            [&] { plain.repaint (10, 10, 20, 20); },
+            [&] { for (int i = 0; i < 5; ++i) plain.repaint (i * 10, 0, 10, 10); },
+        };
+        for (const auto& change : changes)
+        {
+            const int before = plain.paints;
+            change();
+            EXPECT_TRUE (pump.isFlushing()) << "a repaint did not wake the pump";
+            EXPECT_TRUE (pumpUntil ([&] { return plain.paints > before; })) << "a repaint never reached the screen";
+            EXPECT_TRUE (pumpUntil ([&] { return ! pump.isFlushing(); })) << "the pump never rests";
+        }
+    }
+
+    // Gone with the pump: the windows that outlive it paint as before.
+    EXPECT_EQ (plain.getCachedComponentImage(), nullptr);
+    EXPECT_EQ (buffered.getCachedComponentImage(), ownImage);
+    const int before = plain.paints;
+    plain.repaint();
+    EXPECT_TRUE (pumpUntil ([&] { return plain.paints > before; }));
+}
+
+TEST (RestingTooltips, TheTooltipWindowLivesOnlyWhileTheMouseMoves)
+{
+    wavelot::test::prepareTestDisplay();
+
+    CountingWindow tree;
+    tree.setBounds (0, 0, 400, 300);
+    tree.show();
+    RestingTooltips tooltips (tree, 300);
+    ASSERT_TRUE (pumpUntil ([&] { return tree.paints > 0; })) << "the window never showed";
+
+    // Started with the mouse still: nothing polls it.
+    EXPECT_FALSE (tooltips.isWatching());
+
+    // Movements as the window system hands them to the window.
+    auto* peer = tree.getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (const auto offset : { 0.0f, 7.0f, 14.0f })
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { 100.0f + offset, 80.0f + offset },
+                                {}, juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+        EXPECT_TRUE (tooltips.isWatching()) << "a movement over the tree made no tooltip window";
+
+        // At rest again, the tooltip window goes.
+        EXPECT_TRUE (pumpUntil ([&] { return ! tooltips.isWatching(); })) << "the tooltip window stayed at rest";
+    }
+}
+} // namespace

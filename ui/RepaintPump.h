@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Paints the windows only while something in them changes.
+
+    On Linux the framework gives every window a timer at the display's
+    refresh rate (100 Hz where the display names none, as under Xvfb) that
+    hands the window's pending repaints to the window system. It runs for as
+    long as the window exists, changed or not, and its wake-ups were most of
+    what an idle editor cost.
+
+    The pump slows those window timers to a few ticks a second (by the
+    refresh rate the windows read from the display list when they are made
+    or moved) and flushes the windows itself, at the display's rate, only
+    while repaints are being asked for: it watches every window's repaints
+    through a stand-in cached image on the window's top component, and keeps
+    flushing for a second after the last one. Make it before the first
+    window; it watches the windows made later from its own ticks and from
+    every keyboard focus change (a new window takes the focus). The slowed
+    window timers still paint whatever comes from elsewhere (a window
+    uncovered on a desktop without compositing), a little later. */
+class RepaintPump : private juce::Timer,
+                    private juce::FocusChangeListener
+{
+public:
+    RepaintPump();
+    ~RepaintPump() override;
+
+    /** The rate the windows' own timers run at while the pump is there. */
+    static constexpr int restingHz = 2;
+
+    /** Watches the windows on the desktop that are not watched yet, and
+        slows the window timers again after the display list was refreshed. */
+    void watchNewWindows();
+
+    /** Whether the pump is flushing now (it rests once nothing changes). */
+    bool isFlushing() const { return isTimerRunning(); }
+
+private:
+    class Watch;
+
+    void kick();
+    void timerCallback() override;
+    void globalFocusChanged (juce::Component*) override;
+    void slowDisplays();
+
+    static RepaintPump* current;
+    int flushingHz = 100;
+    int quietTicks = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (RepaintPump)
+};
