@@ -1,6 +1,16 @@
 #include "document/CheckedFileStream.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace
+{
+// The most one write call hands the kernel. Writes of 256 KB and more into
+// new page-cache pages cost 5-20 times the system time of 64 KB ones on a
+// busy machine (the kernel takes large folios for them), so bigger blocks
+// go in 64 KB pieces.
+constexpr size_t maxWriteBytes = 65536;
+} // namespace
 
 CheckedFileStream::CheckedFileStream (const juce::File& target, size_t sizeOfBuffer)
     : file (std::make_unique<juce::FileOutputStream> (target, 0)), // unbuffered: the buffering is ours
@@ -20,7 +30,7 @@ bool CheckedFileStream::writeOutBuffer()
     if (used == 0)
         return ! failed;
 
-    const bool ok = ! failed && file != nullptr && file->write (buffer.getData(), used);
+    const bool ok = ! failed && file != nullptr && writeToFile (buffer.getData(), used);
     used = 0;
     if (! ok)
         failed = true;
@@ -39,7 +49,7 @@ bool CheckedFileStream::write (const void* data, size_t numBytes)
 
         if (numBytes >= bufferSize)
         {
-            if (! file->write (data, numBytes))
+            if (! writeToFile (data, numBytes))
             {
                 failed = true;
                 return false;
@@ -53,6 +63,19 @@ bool CheckedFileStream::write (const void* data, size_t numBytes)
     std::memcpy (buffer.getData() + used, data, numBytes);
     used += numBytes;
     position += (juce::int64) numBytes;
+    return true;
+}
+
+bool CheckedFileStream::writeToFile (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    for (size_t done = 0; done < numBytes;)
+    {
+        const auto n = std::min (maxWriteBytes, numBytes - done);
+        if (! file->write (bytes + done, n))
+            return false;
+        done += n;
+    }
     return true;
 }
 

@@ -35,6 +35,7 @@ public:
 
 private:
     bool writeOutBuffer();
+    bool writeToFile (const void* data, size_t numBytes);
 
     std::unique_ptr<juce::FileOutputStream> file;
     juce::HeapBlock<char> buffer;
