@@ -125,7 +125,7 @@ public:
     void toggleRecord()                                     { recording->toggleRecord(); }
     void stopRecording()                                    { recording->stopRecording(); }
     void togglePunchAndRoll()                               { recording->togglePunchAndRoll(); }
-    void setInputMonitoring (bool on)                       { recording->setInputMonitoring (on); }
+    void setInputMonitoring (bool on)                       { recording->setInputMonitoring (on); wakeTimer(); }
     RecordingController& getRecording() noexcept            { return *recording; }
     const RecordingController& getRecording() const noexcept { return *recording; }
 
@@ -137,9 +137,10 @@ public:
     void timerCallback() override;
 
     /** The user-interface clock's period while something moves (playback,
-        a pause that may resume, a falling meter), and while nothing does. */
+        a pause that may resume, recording, monitoring, a falling meter), and
+        while nothing does. */
     static constexpr int activeTimerMs = 33;
-    static constexpr int idleTimerMs = 330;
+    static constexpr int idleTimerMs = 1000;
 
     /** Puts the clock at the active pace at once (a start of playback). */
     void wakeTimer();

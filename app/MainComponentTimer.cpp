@@ -25,6 +25,7 @@ void MainComponent::timerCallback()
         {
             waveformView.refreshHead();
             overviewBar.refreshHead();
+            wakeTimer(); // a take started from rest is followed at the active pace
             return;
         }
     }
@@ -72,7 +73,8 @@ void MainComponent::timerCallback()
 
     // Idle, the clock slows down: nothing it drives changes, and each wake-up
     // costs the process CPU time while nobody touches the editor.
-    const bool moving = playback.isPlayingOrPaused() || ! transportPanel.getMeter().isAtRest();
+    const bool moving = playback.isPlayingOrPaused() || recording->isMonitoring()
+                        || ! transportPanel.getMeter().isAtRest();
     const int wanted = moving ? activeTimerMs : idleTimerMs;
     if (getTimerInterval() != wanted)
         startTimer (wanted);

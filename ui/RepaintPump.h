@@ -10,7 +10,7 @@
     long as the window exists, changed or not, and its wake-ups were most of
     what an idle editor cost.
 
-    The pump slows those window timers to a few ticks a second (by the
+    The pump slows those window timers to one tick a second (by the
     refresh rate the windows read from the display list when they are made
     or moved) and flushes the windows itself, at the display's rate, only
     while repaints are being asked for: it watches every window's repaints
@@ -28,7 +28,7 @@ public:
     ~RepaintPump() override;
 
     /** The rate the windows' own timers run at while the pump is there. */
-    static constexpr int restingHz = 2;
+    static constexpr int restingHz = 1;
 
     /** Watches the windows on the desktop that are not watched yet, and
         slows the window timers again after the display list was refreshed. */
