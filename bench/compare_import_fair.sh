@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # One hour of 48 kHz stereo WAV into 32-bit float, ours against sox, on
 # equal terms: each side runs several times, alternating; every run is a
-# whole process timed from outside (start-up included on both sides); the
-# input is read into the page cache before every run of either side; the
-# output of each run is deleted before the next. Prints the median and the
+# whole process timed from outside (start-up and the deletion of the output
+# included on both sides); the input is read into the page cache before every
+# run of either side. Prints the median and the
 # spread (min-max) of each side and the ratio of the medians.
 #
 # Also times the editor started on the same file until it has drawn the
@@ -51,6 +51,11 @@ fi
 
 warm() { cat in.wav >/dev/null; }
 
+# sox's side deletes its output inside the timing, as our benchmark process
+# deletes its store before it exits: letting go of 1.4 GB of freshly written
+# pages costs time of its own while the disk is busy.
+sox_and_delete() { sox in.wav -t f32 out.raw && rm -f out.raw; }
+
 # Wall-clock seconds of a command.
 seconds() {
     local start end
@@ -92,16 +97,16 @@ summary() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{ v[NR] = $1 } END {
 
 ours=() theirs=() opens=()
 for ((i = 1; i <= runs; ++i)); do
-    warm; theirs+=("$(seconds sox in.wav -t f32 out.raw)"); rm -f out.raw
+    warm; theirs+=("$(seconds sox_and_delete)"); rm -f out.raw
     warm; ours+=("$(seconds "$bench" --benchmark_filter='^BM_ImportWav/')"); rm -f "$data"/temp/*.raw
     if [ -x "$program" ] && [ -n "${DISPLAY:-}" ]; then warm; opens+=("$(open_seconds)"); fi
 done
 
 read -r om omin omax <<<"$(echo "${ours[*]}" | summary)"
 read -r tm tmin tmax <<<"$(echo "${theirs[*]}" | summary)"
-printf '%-36s %s runs%s\n' "one hour 48 kHz stereo WAV" "$runs" "${WAVELOT_DISK_LOAD:+, beside a 4 GB dd}"
+printf '%-36s %s runs%s, load average %s\n' "one hour 48 kHz stereo WAV" "$runs" "${WAVELOT_DISK_LOAD:+, beside a 4 GB dd}" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '  %-30s median %6.2f s  (%.2f-%.2f)\n' "ours (import into store)" "$om" "$omin" "$omax"
-printf '  %-30s median %6.2f s  (%.2f-%.2f)\n' "sox in.wav -t f32 out.raw" "$tm" "$tmin" "$tmax"
+printf '  %-30s median %6.2f s  (%.2f-%.2f)\n' "sox in.wav -t f32 out.raw; rm" "$tm" "$tmin" "$tmax"
 awk -v a="$om" -v b="$tm" 'BEGIN { r = a / b; printf "  import ratio %.2f (target <= 1.00: %s)\n", r, (r <= 1.0) ? "ok" : "MISSED" }'
 if [ ${#opens[@]} -gt 0 ]; then
     read -r pm pmin pmax <<<"$(echo "${opens[*]}" | summary)"

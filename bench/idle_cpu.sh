@@ -8,7 +8,11 @@
 #                                 xvfb-run by itself when no DISPLAY is set)
 #
 # The one-hour input is the one compare_fileio.sh makes, kept in
-# $WAVELOT_BENCH_DIR (default ${TMPDIR:-/tmp}/wavelot-bench).
+# $WAVELOT_BENCH_DIR (default ${TMPDIR:-/tmp}/wavelot-bench). Measuring starts
+# $WAVELOT_IDLE_SETTLE seconds (default 15) after the start or the open, once
+# the start-up's own short-lived work (the focus retries, the tooltips of a
+# pointer that was over the new window) is over. Each wake-up costs more on a
+# loaded machine: the load average is printed with the figures.
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,6 +20,7 @@ build="${WAVELOT_BUILD_DIR:-$repo/build}"
 program="$build/Wavelot"
 data="${WAVELOT_BENCH_DIR:-${TMPDIR:-/tmp}/wavelot-bench}"
 seconds="${WAVELOT_IDLE_SECONDS:-30}"
+settle="${WAVELOT_IDLE_SETTLE:-15}"
 
 [ -x "$program" ] || { echo "build first: $program not found"; exit 1; }
 
@@ -58,7 +63,7 @@ measure() {
         fi
         sleep 0.5; waited=$((waited + 1))
     done
-    sleep 5
+    sleep "$settle"
 
     local before after
     before=$(cpu_ticks "$pid")
@@ -71,6 +76,6 @@ measure() {
         printf "%-28s %8.2f %%  (target < 0.5 %%: %s)\n", n, p, (p < 0.5) ? "ok" : "MISSED" }'
 }
 
-echo "idle CPU over ${seconds} s, percent of one core"
+echo "idle CPU over ${seconds} s, percent of one core (load average $(cut -d' ' -f1-3 /proc/loadavg))"
 measure "no file"
 measure "one hour 48 kHz stereo" "$data/in.wav"
