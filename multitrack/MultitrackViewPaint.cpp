@@ -9,6 +9,10 @@
 
 namespace
 {
+/** Up to this width a clip shows no fade handles, and its envelope line is
+    drawn in whole-pixel columns. */
+constexpr int narrowClipWidth = 24;
+
 const juce::Colour black (0xFF000000);
 const juce::Colour white (0xFFFFFFFF);
 
@@ -297,7 +301,7 @@ void MultitrackView::paintClip (juce::Graphics& g, const Session::Clip& clip, ju
     if (clip.fadeOut > 0)
         paintFade (g, clip, body, false);
 
-    if (body.getWidth() > 24)
+    if (body.getWidth() > narrowClipWidth)
     {
         paintFadeHandle (g, timeToX (clip.start + clip.fadeIn), body);
         paintFadeHandle (g, timeToX (clip.start + clip.length - clip.fadeOut), body);
@@ -370,9 +374,9 @@ void MultitrackView::paintFade (juce::Graphics& g, const Session::Clip& clip, ju
 
     if (xb - xa < 3.0f)
     {
-        // A fade a few pixels wide: its shading column by column and its
-        // outline's vertical and top edges, much cheaper than two path fills
-        // for the thousands of clips of a zoomed-out session.
+        // A fade a few pixels wide: its shading in whole-pixel columns and
+        // its outline's vertical and top edges, much cheaper than two path
+        // fills for the thousands of clips of a zoomed-out session.
         const auto first = (int) std::floor (xa);
         const auto last = (int) std::ceil (xb);
         g.setColour (juce::Colour (0x73000000));
@@ -380,12 +384,12 @@ void MultitrackView::paintFade (juce::Graphics& g, const Session::Clip& clip, ju
         for (int x = first; x < last; ++x)
         {
             const auto u = juce::jlimit (0.0f, 1.0f, ((float) x + 0.5f - xa) / std::max (xb - xa, 0.001f));
-            g.fillRect (juce::Rectangle<float> ((float) x, top, 1.0f, curveY (u) - top));
+            g.fillRect (x, body.getY(), 1, juce::roundToInt (curveY (u) - top));
         }
 
         g.setColour (juce::Colour (0xFFD0D0D0));
-        g.fillRect (juce::Rectangle<float> (xa, top, std::max (1.0f, xb - xa), 1.0f));
-        g.fillRect (juce::Rectangle<float> (fadeIn ? xa - 0.5f : xb - 0.5f, top, 1.0f, height));
+        g.fillRect (first, body.getY(), std::max (1, last - first), 1);
+        g.fillRect (fadeIn ? first : last - 1, body.getY(), 1, body.getHeight());
         return;
     }
 
@@ -437,20 +441,41 @@ void MultitrackView::paintEnvelope (juce::Graphics& g, const Session::Clip& clip
         return;
     }
 
-    juce::Path line;
-    line.startNewSubPath (x0, envelopeY (pan, envelopeValueAt (points, clip.offset, fallback), body));
-
-    for (const auto& point : points)
+    if (body.getWidth() <= narrowClipWidth)
     {
-        const auto t = clip.start + point.pos - clip.offset;
+        // A clip a few pixels wide: the line in whole-pixel columns, each
+        // joined to the one before, in place of a stroked path per clip.
+        const auto from = std::max ((int) headerWidth, body.getX());
+        const auto to = std::min (headerWidth + timelineWidth(), body.getRight());
+        const auto half = thickness * 0.5f;
+        auto previous = -1;
 
-        if (t > clip.start && t < clip.end())
-            line.lineTo (timeToX (t), envelopeY (pan, point.value, body));
+        for (int x = from; x < to; ++x)
+        {
+            const auto t = juce::jlimit (clip.start, clip.end(), xToTime ((float) x + 0.5f));
+            const auto y = juce::roundToInt (envelopeY (pan, envelopeValueAt (points, clip.offset + t - clip.start, fallback), body) - half);
+            const auto y0 = previous < 0 ? y : std::min (y, previous + 1);
+            const auto y1 = previous < 0 ? y + 1 : std::max (y + 1, previous);
+            g.fillRect (x, y0, 1, std::max (1, y1 - y0));
+            previous = y;
+        }
     }
+    else
+    {
+        juce::Path line;
+        line.startNewSubPath (x0, envelopeY (pan, envelopeValueAt (points, clip.offset, fallback), body));
 
-    line.lineTo (x1, envelopeY (pan, envelopeValueAt (points, clip.offset + clip.length, fallback), body));
+        for (const auto& point : points)
+        {
+            const auto t = clip.start + point.pos - clip.offset;
 
-    g.strokePath (line, juce::PathStrokeType (thickness));
+            if (t > clip.start && t < clip.end())
+                line.lineTo (timeToX (t), envelopeY (pan, point.value, body));
+        }
+
+        line.lineTo (x1, envelopeY (pan, envelopeValueAt (points, clip.offset + clip.length, fallback), body));
+        g.strokePath (line, juce::PathStrokeType (thickness));
+    }
 
     if (! active)
         return;
