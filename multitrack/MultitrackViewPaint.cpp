@@ -372,24 +372,27 @@ void MultitrackView::paintFade (juce::Graphics& g, const Session::Clip& clip, ju
     if (xb < (float) headerWidth || xa > (float) (headerWidth + timelineWidth()))
         return;
 
+    // The shaded part, above the curve, in whole-pixel columns of the
+    // visible lanes: a path fill per fade costs an edge table each, which
+    // thousands of clips cannot afford.
+    const auto first = std::max ((int) std::floor (xa), (int) headerWidth);
+    const auto last = std::min ((int) std::ceil (xb), headerWidth + timelineWidth());
+    const auto width = std::max (xb - xa, 0.001f);
+    g.setColour (juce::Colour (0x73000000));
+
+    for (int x = first; x < last; ++x)
+    {
+        const auto u = juce::jlimit (0.0f, 1.0f, ((float) x + 0.5f - xa) / width);
+        g.fillRect (x, body.getY(), 1, juce::roundToInt (curveY (u) - top));
+    }
+
+    g.setColour (juce::Colour (0xFFD0D0D0));
+
     if (xb - xa < 3.0f)
     {
-        // A fade a few pixels wide: its shading in whole-pixel columns and
-        // its outline's vertical and top edges, much cheaper than two path
-        // fills for the thousands of clips of a zoomed-out session.
-        const auto first = (int) std::floor (xa);
-        const auto last = (int) std::ceil (xb);
-        g.setColour (juce::Colour (0x73000000));
-
-        for (int x = first; x < last; ++x)
-        {
-            const auto u = juce::jlimit (0.0f, 1.0f, ((float) x + 0.5f - xa) / std::max (xb - xa, 0.001f));
-            g.fillRect (x, body.getY(), 1, juce::roundToInt (curveY (u) - top));
-        }
-
-        g.setColour (juce::Colour (0xFFD0D0D0));
-        g.fillRect (first, body.getY(), std::max (1, last - first), 1);
-        g.fillRect (fadeIn ? first : last - 1, body.getY(), 1, body.getHeight());
+        // A fade a few pixels wide: its outline's top and vertical edges.
+        g.fillRect ((int) std::floor (xa), body.getY(), std::max (1, (int) std::ceil (xb) - (int) std::floor (xa)), 1);
+        g.fillRect (fadeIn ? (int) std::floor (xa) : (int) std::ceil (xb) - 1, body.getY(), 1, body.getHeight());
         return;
     }
 
@@ -404,10 +407,6 @@ void MultitrackView::paintFade (juce::Graphics& g, const Session::Clip& clip, ju
 
     path.lineTo (xb, top);
     path.closeSubPath();
-
-    g.setColour (juce::Colour (0x73000000));
-    g.fillPath (path);
-    g.setColour (juce::Colour (0xFFD0D0D0));
     g.strokePath (path, juce::PathStrokeType (1.0f));
 }
 
