@@ -297,6 +297,8 @@ void MultitrackView::buildMasterStrip()
     masterSlider.setValue (session.masterVolumeDb.load(), juce::dontSendNotification);
     masterSlider.setTooltip ("Master volume, after all tracks (double-click for 0 dB)");
     masterSlider.onValueChange = [this] { session.setMasterVolumeDb ((float) masterSlider.getValue()); };
+    masterSlider.onDragStart = [this] { masterHeld = true; };
+    masterSlider.onDragEnd = [this] { masterHeld = false; };
 
     addAndMakeVisible (masterLabel);
     addAndMakeVisible (masterSlider);
@@ -304,7 +306,7 @@ void MultitrackView::buildMasterStrip()
 
 void MultitrackView::refreshMasterSlider()
 {
-    if (! masterSlider.isMouseButtonDown())
+    if (! masterHeld)
         masterSlider.setValue (session.masterVolumeDb.load(), juce::dontSendNotification);
 
     masterSlider.updateText();
