@@ -5,7 +5,9 @@
 #include "multitrack/TrackColours.h"
 #include "ui/Palette.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -133,6 +135,8 @@ void MultitrackView::paint (juce::Graphics& g)
         g.fillRect (headerWidth, rowsEnd, W, H - rowsEnd);
 
         bool anyClip = false;
+        std::vector<char> translucent;           // per clip: 0 hidden, 1 see-through, 2 opaque
+        std::vector<std::pair<int, int>> covered; // x spans of the opaque clips of a row
 
         for (int i = 0; i < (int) session.tracks.size(); ++i)
         {
@@ -143,8 +147,41 @@ void MultitrackView::paint (juce::Graphics& g)
             if (y + trackHeight < 0 || y > H)
                 continue;
 
+            // Which clips show, and which of them are painted see-through.
+            translucent.assign (track.clips.size(), 0);
+            covered.clear();
+
+            for (size_t k = 0; k < track.clips.size(); ++k)
+            {
+                const auto r = clipRect (i, track.clips[k]);
+
+                if (r.getRight() < headerWidth || r.getX() > headerWidth + W)
+                    continue;
+
+                translucent[k] = overlapsEarlierClip (track.clips, k) ? 1 : 2;
+
+                if (translucent[k] == 2)
+                    covered.push_back ({ std::max (r.getX(), (int) headerWidth), std::min (r.getRight(), headerWidth + W) });
+            }
+
+            // The row's colour, only where no opaque clip will cover it.
             g.setColour (juce::Colour (i == session.selectedTrack ? 0xFF132013u : 0xFF0A0A0Au));
-            g.fillRect (headerWidth, y, W, trackHeight);
+            g.fillRect (headerWidth, y, W, clipInset);
+            g.fillRect (headerWidth, y + clipInset + clipHeight, W, trackHeight - clipInset - clipHeight - 1);
+            std::sort (covered.begin(), covered.end());
+            auto gapStart = (int) headerWidth;
+
+            for (const auto& span : covered)
+            {
+                if (span.first > gapStart)
+                    g.fillRect (gapStart, y + clipInset, span.first - gapStart, clipHeight);
+
+                gapStart = std::max (gapStart, span.second);
+            }
+
+            if (gapStart < headerWidth + W)
+                g.fillRect (gapStart, y + clipInset, headerWidth + W - gapStart, clipHeight);
+
             g.setColour (juce::Colour (0xFF26302A));
             g.fillRect (headerWidth, y + trackHeight - 1, W, 1);
 
@@ -152,15 +189,14 @@ void MultitrackView::paint (juce::Graphics& g)
 
             for (size_t k = 0; k < track.clips.size(); ++k)
             {
-                const auto& clip = track.clips[k];
-                const auto r = clipRect (i, clip);
-
-                if (r.getRight() < headerWidth || r.getX() > headerWidth + W)
+                if (translucent[k] == 0)
                     continue;
 
+                const auto& clip = track.clips[k];
+                const auto r = clipRect (i, clip);
                 const auto selected = clip.id == session.selectedClip;
 
-                if (overlapsEarlierClip (track.clips, k))
+                if (translucent[k] == 1)
                 {
                     // Painted through an image of the clip's visible part at
                     // 72 %: the framework's transparency layer would be as wide
