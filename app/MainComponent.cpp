@@ -29,7 +29,7 @@ MainComponent::MainComponent (bool isHeadless)
     fileList.canDrag = [this] { return currentView == 1; };
     addAndMakeVisible (fileList);
 
-    for (auto* button : { &editViewButton, &openButton })
+    for (auto* button : { &editViewButton, &openButton, &cleanUpButton })
     {
         button->setWantsKeyboardFocus (false);
         addAndMakeVisible (button);
@@ -37,6 +37,13 @@ MainComponent::MainComponent (bool isHeadless)
     editViewButton.setTooltip ("Edit View - one file, sample-accurate editing (F12 toggles)");
     editViewButton.onClick = [this] { setView (0); };
     openButton.onClick = [this] { chooseFileToOpen(); };
+    cleanUpButton.setTooltip ("Clean Up Speech: take the background noise out from under a voice, then give it a studio sound "
+                              "(the selection, or the whole file)");
+    cleanUpButton.onClick = [this]
+    {
+        if (getDocument().isLoaded())
+            commands->runEffect (219, false);
+    };
 
     addAndMakeVisible (overviewBar);
     addAndMakeVisible (waveformView);
@@ -182,6 +189,8 @@ void MainComponent::resized()
 
     editViewButton.setBounds (layout.editViewButton);
     openButton.setBounds (layout.openButton);
+    cleanUpButton.setBounds (layout.cleanUpButton);
+    cleanUpButton.setVisible (currentView != 1);
     transportPanel.setBounds (layout.transportPanel);
     fileList.setBounds (layout.fileList);
 

@@ -291,6 +291,7 @@ private:
 
     juce::TextButton editViewButton { "Edit View" };
     juce::TextButton openButton { "Open" };
+    juce::TextButton cleanUpButton { "Clean Up" };
     WaveformView waveformView { openFiles.getLiveDocument() };
     OverviewBar overviewBar { openFiles.getLiveDocument(), waveformView };
     TransportPanel transportPanel;

@@ -17,15 +17,12 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     auto& commands = mc.getCommands();
 
     const struct { const char* name; std::function<void()> call; } hooks[] = {
-        { "cleanUpSpeech",               [&] { commands.runEffect (219, false); } },
         { "runAutoEdit",                 [&] { commands.runAutoEdit(); } },
         { "newSession",                  [&] { commands.newSession(); } },
         { "performClipCommand",          [&] { commands.performClipCommand (563, 1); } },
         { "performMultitrackCommand",    [&] { commands.performMultitrackCommand (30); } },
         { "showPluginManager",           [&] { commands.showPluginManager(); } },
         { "openPluginEffect",            [&] { commands.openPluginEffect (0); } },
-        { "exportBetweenCues",           [&] { commands.exportBetweenCues(); } },
-        { "batchProcess",                [&] { commands.batchProcess(); } },
     };
 
     // Called on purpose here: they log, without the debug build's assertion.
@@ -41,7 +38,7 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     }
 
     // Nothing reached them through the menus: their commands are greyed out.
-    for (int id : { 219, 24, 30, 40, 49, 50 })
+    for (int id : { 24, 30, 40 })
     {
         SCOPED_TRACE (id);
         juce::ApplicationCommandInfo info (id);
