@@ -6,7 +6,7 @@
 #include "effects/BatchWorkers.h"
 #include "fx/Loudness.h"
 #include "support/Scratch.h"
-#include "tests/effects/DeepFilterStandIn.h"
+#include "support/DeepFilterStandIn.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // between deep-filter and studio voice, and what it does without deep-filter.
 #include "effects/CleanUpSpeechEffect.h"
 #include "support/CapturedLog.h"
-#include "tests/effects/DeepFilterStandIn.h"
+#include "support/DeepFilterStandIn.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "support/CapturedLog.h"
 #include "support/MessagePump.h"
 #include "support/TestDisplay.h"
-#include "tests/effects/DeepFilterStandIn.h"
+#include "support/DeepFilterStandIn.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-/** Our deep-filter stand-in, put into a helpers folder of its own for as
+/** Our deep-filter stand-in (the test program must define WAVELOT_STANDIN_PROGRAM), put into a helpers folder of its own for as
     long as this lives; fault names a fault mode of it (empty: none). */
 struct DeepFilterStandIn
 {
