@@ -30,6 +30,11 @@ ExportFormat sameAsEachFile()
     return format;
 }
 
+/** The program's own memory once the inputs were made, before any batch ran:
+    what every run's peak is measured above (freed memory the allocator keeps
+    would hide a later run's peak behind an earlier one's). */
+double baselineMb = 0.0;
+
 /** The eight inputs, made once (WAVELOT_BENCH_MINUTES changes their length). */
 const juce::StringArray& inputs()
 {
@@ -49,6 +54,7 @@ const juce::StringArray& inputs()
                 writeBufferToFile (file, signal, signal.getNumSamples(), 48000.0, sameAsEachFile(), error);
             paths.add (file.getFullPathName());
         }
+        baselineMb = anonymousMegabytes();
         return paths;
     }();
     return files;
@@ -63,6 +69,14 @@ BatchSteps phoneChain()
             steps.eqPreset = i;
     steps.lufs = -23.0;
     return steps;
+}
+
+/** Every benchmark here reports the same counters, as the CSV form that
+    compare_batch.sh reads wants them. */
+void setCounters (benchmark::State& state, double anonymousPeakMb, double secondsPerFile)
+{
+    state.counters["anon_peak_above_start_MB"] = anonymousPeakMb;
+    state.counters["s_per_file"] = secondsPerFile;
 }
 
 /** One batch run into a fresh output folder; the count of files written. */
@@ -82,12 +96,11 @@ int runBatch (const juce::StringArray& files, const BatchSteps& steps)
 void BM_BatchEightFiles (benchmark::State& state)
 {
     const auto& files = inputs();
-    const double before = anonymousMegabytes();
     AnonymousPeak peak;
     for (auto _ : state)
         if (runBatch (files, phoneChain()) != fileCount)
             state.SkipWithError ("a file failed");
-    state.counters["anon_peak_above_start_MB"] = peak.peak - before;
+    setCounters (state, peak.peak - baselineMb, 0.0);
 }
 
 void BM_SameChainFileByFile (benchmark::State& state)
@@ -97,27 +110,27 @@ void BM_SameChainFileByFile (benchmark::State& state)
         for (const auto& file : files)
             if (runBatch ({ file }, phoneChain()) != 1)
                 state.SkipWithError ("a file failed");
+    setCounters (state, 0.0, 0.0);
 }
 
 void BM_BatchOneFile (benchmark::State& state)
 {
     const auto& files = inputs();
-    const double before = anonymousMegabytes();
     AnonymousPeak peak;
     for (auto _ : state)
         if (runBatch ({ files[0] }, phoneChain()) != 1)
             state.SkipWithError ("the file failed");
-    state.counters["anon_peak_above_start_MB"] = peak.peak - before;
+    setCounters (state, peak.peak - baselineMb, 0.0);
 }
 
 void BM_BatchAllOffPerFile (benchmark::State& state)
 {
     const auto& files = inputs();
+    const auto start = juce::Time::getMillisecondCounterHiRes();
     for (auto _ : state)
         if (runBatch (files, {}) != fileCount)
             state.SkipWithError ("a file failed");
-    state.counters["s_per_file"] = benchmark::Counter ((double) fileCount, benchmark::Counter::kIsIterationInvariantRate
-                                                                               | benchmark::Counter::kInvert);
+    setCounters (state, 0.0, (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0 / fileCount);
 }
 
 BENCHMARK (BM_BatchOneFile)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();

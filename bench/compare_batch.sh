@@ -36,7 +36,7 @@ sox_per_file=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 8
 WAVELOT_BENCH_MINUTES="$minutes" "$bench" --benchmark_format=csv 2>/dev/null | awk -F, -v sox="$sox_per_file" '
     NR == 1 { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); col[$i] = i } next }
     $col["error_occurred"] == "true" { print "error " $col["error_message"]; exit }
-    { name = $col["name"]; gsub(/"/, "", name); t[name] = $col["real_time"] / 1000
+    { name = $col["name"]; gsub(/"/, "", name); sub(/\/.*/, "", name); t[name] = $col["real_time"] / 1000
       m[name] = $col["anon_peak_above_start_MB"]; per[name] = $col["s_per_file"] }
     END {
       r = t["BM_BatchEightFiles"] / t["BM_SameChainFileByFile"]
