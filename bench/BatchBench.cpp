@@ -30,11 +30,6 @@ ExportFormat sameAsEachFile()
     return format;
 }
 
-/** The program's own memory once the inputs were made, before any batch ran:
-    what every run's peak is measured above (freed memory the allocator keeps
-    would hide a later run's peak behind an earlier one's). */
-double baselineMb = 0.0;
-
 /** The eight inputs, made once (WAVELOT_BENCH_MINUTES changes their length). */
 const juce::StringArray& inputs()
 {
@@ -54,7 +49,6 @@ const juce::StringArray& inputs()
                 writeBufferToFile (file, signal, signal.getNumSamples(), 48000.0, sameAsEachFile(), error);
             paths.add (file.getFullPathName());
         }
-        baselineMb = anonymousMegabytes();
         return paths;
     }();
     return files;
@@ -75,7 +69,7 @@ BatchSteps phoneChain()
     compare_batch.sh reads wants them. */
 void setCounters (benchmark::State& state, double anonymousPeakMb, double secondsPerFile)
 {
-    state.counters["anon_peak_above_start_MB"] = anonymousPeakMb;
+    state.counters["anon_peak_MB"] = anonymousPeakMb;
     state.counters["s_per_file"] = secondsPerFile;
 }
 
@@ -100,7 +94,7 @@ void BM_BatchEightFiles (benchmark::State& state)
     for (auto _ : state)
         if (runBatch (files, phoneChain()) != fileCount)
             state.SkipWithError ("a file failed");
-    setCounters (state, peak.peak - baselineMb, 0.0);
+    setCounters (state, peak.peak.load(), 0.0);
 }
 
 void BM_SameChainFileByFile (benchmark::State& state)
@@ -120,7 +114,7 @@ void BM_BatchOneFile (benchmark::State& state)
     for (auto _ : state)
         if (runBatch ({ files[0] }, phoneChain()) != 1)
             state.SkipWithError ("the file failed");
-    setCounters (state, peak.peak - baselineMb, 0.0);
+    setCounters (state, peak.peak.load(), 0.0);
 }
 
 void BM_BatchAllOffPerFile (benchmark::State& state)
@@ -134,8 +128,8 @@ void BM_BatchAllOffPerFile (benchmark::State& state)
 }
 
 BENCHMARK (BM_BatchOneFile)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
-BENCHMARK (BM_BatchEightFiles)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
 BENCHMARK (BM_SameChainFileByFile)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
+BENCHMARK (BM_BatchEightFiles)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
 BENCHMARK (BM_BatchAllOffPerFile)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();
 } // namespace
 

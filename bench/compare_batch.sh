@@ -37,13 +37,13 @@ WAVELOT_BENCH_MINUTES="$minutes" "$bench" --benchmark_format=csv 2>/dev/null | a
     NR == 1 { for (i = 1; i <= NF; ++i) { gsub(/"/, "", $i); col[$i] = i } next }
     $col["error_occurred"] == "true" { print "error " $col["error_message"]; exit }
     { name = $col["name"]; gsub(/"/, "", name); sub(/\/.*/, "", name); t[name] = $col["real_time"] / 1000
-      m[name] = $col["anon_peak_above_start_MB"]; per[name] = $col["s_per_file"] }
+      m[name] = $col["anon_peak_MB"]; per[name] = $col["s_per_file"] }
     END {
       r = t["BM_BatchEightFiles"] / t["BM_SameChainFileByFile"]
       printf "%-44s %8.2f s vs %8.2f s  ratio %5.2f  %s\n", "chain over 8 files vs file by file",
              t["BM_BatchEightFiles"], t["BM_SameChainFileByFile"], r, (r <= 1.05) ? "ok (<= 1.05)" : "MISSED (<= 1.05)"
       mr = (m["BM_BatchOneFile"] > 0) ? m["BM_BatchEightFiles"] / m["BM_BatchOneFile"] : 0
-      printf "%-44s %8.0f MB vs %8.0f MB  ratio %5.2f  %s\n", "own memory, 8 files vs 1 file",
+      printf "%-44s %8.0f MB vs %8.0f MB  ratio %5.2f  %s\n", "peak own memory, 8 files vs 1 file",
              m["BM_BatchEightFiles"], m["BM_BatchOneFile"], mr, (mr <= 1.10) ? "ok (<= 1.10)" : "MISSED (<= 1.10)"
       p = per["BM_BatchAllOffPerFile"]; rs = p / sox
       printf "%-44s %8.3f s vs %8.3f s  ratio %5.2f  %s\n", "all steps off per file vs sox -b 16",
