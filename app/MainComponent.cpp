@@ -190,7 +190,6 @@ void MainComponent::resized()
     editViewButton.setBounds (layout.editViewButton);
     openButton.setBounds (layout.openButton);
     cleanUpButton.setBounds (layout.cleanUpButton);
-    cleanUpButton.setVisible (currentView != 1);
     transportPanel.setBounds (layout.transportPanel);
     fileList.setBounds (layout.fileList);
 
