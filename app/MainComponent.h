@@ -381,6 +381,7 @@ private:
     juce::TextButton openButton { "Open" };
     juce::TextButton volEnvButton { "Vol Env" };
     juce::TextButton panEnvButton { "Pan Env" };
+    juce::TextButton cleanUpButton { "Clean Up" };
     WaveformView waveformView { openFiles.getLiveDocument() };
     OverviewBar overviewBar { openFiles.getLiveDocument(), waveformView };
     MultitrackView multitrackView { session };
