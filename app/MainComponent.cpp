@@ -261,7 +261,7 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
     // files go onto the selected track at the session cursor.
     if (currentView == 1)
     {
-        reportUnbuiltHook ("insertAudioFiles");
+        insertAudioFiles (paths, session.selectedTrack, session.cursor);
         return;
     }
 
