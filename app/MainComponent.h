@@ -10,6 +10,7 @@
 #include "editview/PanelInfo.h"
 #include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
+#include "multitrack/MultitrackView.h"
 #include "multitrack/Session.h"
 #include "multitrack/SessionPlayer.h"
 #include "recording/RecordingController.h"
@@ -272,7 +273,7 @@ public:
 
     /** 0 off, 1 volume envelopes, 2 pan envelopes; shows the Multitrack View first. */
     void setEnvelopeMode (int mode);
-    int getEnvelopeMode() const noexcept                    { return envelopeMode; }
+    int getEnvelopeMode() const noexcept                    { return multitrackView.getEnvelopeMode(); }
 
     void splitAtCursor();
 
@@ -314,6 +315,7 @@ public:
     Session::PluginFactory sessionPluginFactory();
 
     WaveformView& getWaveformView() noexcept                { return waveformView; }
+    MultitrackView& getMultitrackView() noexcept            { return multitrackView; }
     TransportPanel& getTransportPanel() noexcept            { return transportPanel; }
     FileList& getFileList() noexcept                        { return fileList; }
     juce::MenuBarComponent* getMenuBar() noexcept           { return menuBar.get(); }
@@ -364,6 +366,9 @@ private:
     void deselect();
 
     void mixDownDone (MixJob& job, bool ok, bool cancelled);
+
+    /** Connects the Multitrack View's clip opening and drops to the exchange above. */
+    void wireSessionExchange();
     void selectClipPart (const Session::Clip& clip);
 
     /** Sets the current view's cursor and selection (no change message). */
@@ -408,6 +413,7 @@ private:
     juce::TextButton panEnvButton { "Pan Env" };
     WaveformView waveformView { openFiles.getLiveDocument() };
     OverviewBar overviewBar { openFiles.getLiveDocument(), waveformView };
+    MultitrackView multitrackView { session };
     TransportPanel transportPanel;
     FileList fileList;
     juce::TooltipWindow tooltipWindow { this };
@@ -440,9 +446,6 @@ private:
 
     /** The menu bar along the top of this component, showing the commands' menus. */
     std::unique_ptr<juce::MenuBarComponent> menuBar;
-
-    /** The envelope editing mode of the Multitrack View (0 off, 1 volume, 2 pan). */
-    int envelopeMode = 0;
 
     // Defined where it is made; shared so the destructors need no definition.
     class SessionHost;

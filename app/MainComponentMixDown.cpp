@@ -356,3 +356,19 @@ void MainComponent::syncClipsFromEdits (std::function<void()> continuation, cons
                      continuation();
              });
 }
+
+//==============================================================================
+void MainComponent::wireSessionExchange()
+{
+    multitrackView.onOpenClip = [this] (int clipId) { openClipInEditView (clipId); };
+
+    multitrackView.onFilesDropped = [this] (const juce::StringArray& files, int track, juce::int64 position)
+    {
+        insertAudioFiles (files, track, position);
+    };
+
+    multitrackView.onOpenFileDropped = [this] (int fileIndex, int track, juce::int64 position)
+    {
+        insertOpenFile (fileIndex, track, position);
+    };
+}

@@ -420,3 +420,47 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     EXPECT_EQ (s.length(), length);
     EXPECT_FALSE (plugin->isNonRealtime()) << "the inserts are back in real-time mode";
 }
+
+TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)
+{
+    auto& view = mc->getMultitrackView();
+    const auto call = makeWav ("call.wav", 1.0);
+    open (call);
+    mc->setView (1);
+
+    {
+        SCOPED_TRACE ("a file-list row dropped on a track");
+        view.onOpenFileDropped (0, 3, 4410);
+        ASSERT_EQ (session().tracks[3].clips.size(), 1u);
+        EXPECT_EQ (session().tracks[3].clips[0].start, 4410);
+        EXPECT_EQ (session().tracks[3].clips[0].source->docId, document().getId());
+        EXPECT_EQ (status(), "Inserted 0:01.000 of call");
+    }
+    {
+        SCOPED_TRACE ("a row that is no open file with audio");
+        view.onOpenFileDropped (7, 0, 0);
+        EXPECT_EQ (status(), "That file has nothing in it to add");
+    }
+    {
+        SCOPED_TRACE ("audio files dropped on the view go where they were dropped");
+        view.onFilesDropped ({ makeWav ("a.wav", 0.5).getFullPathName() }, 4, 100);
+        ASSERT_EQ (session().tracks[4].clips.size(), 1u);
+        EXPECT_EQ (session().tracks[4].clips[0].start, 100);
+    }
+    {
+        SCOPED_TRACE ("dropped beside the view: the selected track at the cursor");
+        session().selectedTrack = 5;
+        session().cursor = 2000;
+        mc->filesDropped ({ makeWav ("b.wav", 0.5).getFullPathName() }, 0, 0);
+        ASSERT_EQ (session().tracks[5].clips.size(), 1u);
+        EXPECT_EQ (session().tracks[5].clips[0].start, 2000);
+        EXPECT_EQ (status(), "Inserted 1 file");
+    }
+    {
+        SCOPED_TRACE ("a clip opened from the view");
+        mc->newFile();
+        view.onOpenClip (session().tracks[3].clips[0].id);
+        EXPECT_EQ (mc->getCurrentView(), 0);
+        EXPECT_EQ (document().getFile(), call);
+    }
+}
