@@ -464,3 +464,38 @@ TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)
         EXPECT_EQ (document().getFile(), call);
     }
 }
+
+TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues)
+{
+    mc.reset();
+    MainComponent windowed (false);
+    auto& s = windowed.getSession();
+
+    // Two and a half minutes of stereo: above the size that gets a progress window.
+    juce::AudioBuffer<float> audio (2, 44100 * 150);
+    audio.clear();
+    windowed.getDocument().loadStore (storeFromBuffer (audio), 44100.0, 24, juce::File(), true);
+    windowed.insertEditViewAudio (windowed.getDocument(), false, 0, 0);
+    ASSERT_FALSE (s.isEmpty());
+    const auto source = s.tracks[0].clips[0].source;
+    const auto store = source->store;
+
+    windowed.setView (0);
+    windowed.applyEdit ([&windowed] { windowed.getDocument().deleteRange (0, 1000); });
+
+    wavelot::test::CapturedLog log;
+    int continued = 0;
+    windowed.syncClipsFromEdits ([&continued] { ++continued; });
+    auto* window = BackgroundTask::getNewestWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Updating the multitrack clips");
+    BackgroundTask::pressCancelOnAll();
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return continued > 0; }, 60000));
+    wavelot::test::pumpFor (100);
+
+    EXPECT_EQ (continued, 1);
+    EXPECT_EQ (windowed.getTransportPanel().getStatus(), "The multitrack clips weren't updated");
+    EXPECT_TRUE (log.lines.contains ("Updating multitrack clips from the Edit View failed or was cancelled"));
+    EXPECT_EQ (source->store, store);
+    EXPECT_EQ (s.tracks[0].clips[0].length, 44100 * 150);
+}
