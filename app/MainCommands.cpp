@@ -18,7 +18,7 @@ namespace
     others stay greyed out until their parts arrive. */
 constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates | Features::micCheck
                                  | Features::effects | Features::convertSampleType | Features::recording
-                                 | Features::multitrack | Features::speechCleanUp;
+                                 | Features::multitrack | Features::speechCleanUp | Features::sessionExchange;
 
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace

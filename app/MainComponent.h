@@ -28,6 +28,7 @@
 class CrashRecovery;
 class MainCommands;
 class SessionCommands;
+struct MixJob;
 struct CommandContext;
 
 /** The content of the main window and the hub of the editor: it owns the
@@ -226,10 +227,36 @@ public:
     void saveSessionAs (std::function<void (bool saved)> continuation);
     void openDroppedSession (const juce::File& file);
 
-    /** Brings clips whose source file was edited in the Edit View up to
-        date, then runs the continuation. Nothing needs bringing up to date
-        until clips can come from the Edit View: it runs at once. */
-    void syncClipsFromEdits (std::function<void()> continuation);
+    //==========================================================================
+    // Audio between the Edit View and the Multitrack View (MainComponentMixDown.cpp)
+
+    /** Gives clips taken from Edit View documents edited since (or from the
+        file just saved, savedFile) the documents' current audio, then runs
+        the continuation: exactly once, at once when nothing needs updating,
+        else after the update finished, failed or was cancelled. */
+    void syncClipsFromEdits (std::function<void()> continuation, const juce::File* savedFile = nullptr);
+
+    /** Mix Down (to New File): updates the clips first, then mixes down. */
+    void mixDownCommand (bool selectionOnly);
+
+    /** Mixes the session, or its selection, into a new untitled Edit View file. */
+    void mixDown (bool selectionOnly);
+
+    /** Puts a document, or its selection when allowed and present, on a
+        track at a session position as a clip linked to the document. */
+    void insertEditViewAudio (AudioDocument& document, bool selectionAllowed, int track, juce::int64 position);
+
+    /** An open file's row dropped on the Multitrack View: the whole file on that track there. */
+    void insertOpenFile (int fileIndex, int track, juce::int64 position);
+
+    /** The "Insert Audio into Multitrack" chooser; the chosen files go on the selected track at the cursor. */
+    void chooseAudioToInsert();
+
+    /** Imports audio files as clips on consecutive tracks from firstTrack, at one position. */
+    void insertAudioFiles (const juce::StringArray& paths, int firstTrack, juce::int64 position);
+
+    /** Shows a clip's source in the Edit View with the clip's part selected. */
+    void openClipInEditView (int clipId);
 
     /** Closes the editor windows of the session's plug-ins (none open before plug-in hosting). */
     void closePluginWindows();
@@ -249,9 +276,6 @@ public:
     int getEnvelopeMode() const noexcept                    { return multitrackView.getEnvelopeMode(); }
 
     void splitAtCursor();
-
-    /** Imports the files onto a track of the session from a position, one after another. */
-    void insertAudioFiles (const juce::StringArray& paths, int track, juce::int64 position);
 
     //==========================================================================
     // Drops and the device settings
@@ -340,6 +364,12 @@ private:
     void openFileDone (const juce::File& file, const std::shared_ptr<OpenResults>& results,
                        bool ok, bool cancelled);
     void deselect();
+
+    void mixDownDone (MixJob& job, bool ok, bool cancelled);
+
+    /** Connects the Multitrack View's clip opening and drops to the exchange above. */
+    void wireSessionExchange();
+    void selectClipPart (const Session::Clip& clip);
 
     /** Sets the current view's cursor and selection (no change message). */
     void setTargetRange (juce::int64 position, juce::int64 selStart, juce::int64 selEnd);

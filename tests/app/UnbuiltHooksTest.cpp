@@ -18,10 +18,6 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
 
     const struct { const char* name; std::function<void()> call; } hooks[] = {
         { "runAutoEdit",                 [&] { commands.runAutoEdit(); } },
-        { "chooseAudioToInsert",         [&] { commands.performMultitrackCommand (28); } },
-        { "insertEditViewAudio",         [&] { commands.performMultitrackCommand (29); } },
-        { "syncClipsCommand",            [&] { commands.performMultitrackCommand (34); } },
-        { "syncClipsCommand",            [&] { commands.performMultitrackCommand (35); } },
         { "showPluginManager",           [&] { commands.showPluginManager(); } },
         { "openPluginEffect",            [&] { commands.openPluginEffect (0); } },
     };
@@ -39,7 +35,7 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     }
 
     // Nothing reached them through the menus: their commands are greyed out.
-    for (int id : { 28, 29, 34, 35, 40 })
+    for (int id : { 40 })
     {
         SCOPED_TRACE (id);
         juce::ApplicationCommandInfo info (id);
