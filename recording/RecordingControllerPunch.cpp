@@ -76,7 +76,7 @@ bool RecordingController::finishPunchAndRoll (const SampleStorePtr& store, doubl
     const double rate = document.getSampleRate();
     const auto skip = (juce::int64) std::llround ((double) punchRunUp * takeRate / rate) + latencySamples;
 
-    if (store == nullptr || store->length - skip < (juce::int64) (takeRate * 0.05))
+    if (store == nullptr || store->length - skip < minimumTakeLength (takeRate))
     {
         shell.setStatus ("Punch and Roll: stopped before the punch point - nothing changed");
         return false;
