@@ -303,8 +303,14 @@ void RecordingController::updateInputMeters (InputPair pair)
 void RecordingController::followRecording()
 {
     const auto* writer = recorder.getWriter (0);
-    if (writer == nullptr || recordIntoSession)
+    if (writer == nullptr)
         return;
+
+    if (recordIntoSession)
+    {
+        followOnTracks();
+        return;
+    }
 
     auto& document = shell.getDocument();
     if (! document.isLoaded())
@@ -334,6 +340,27 @@ void RecordingController::followRecording()
         const auto newStart = juce::jmax<juce::int64> (head - width * 3 / 4, 0);
         document.setView (newStart, newStart + width);
     }
+}
+
+void RecordingController::followOnTracks()
+{
+    auto* session = shell.getSession();
+    auto* view = shell.getMultitrackView();
+    const auto* writer = recorder.getWriter (0);
+    if (session == nullptr || view == nullptr || writer == nullptr)
+        return;
+
+    const double ratio = session->sampleRate / recorder.getTakeRate();
+    std::vector<MultitrackView::LiveTake> live;
+    for (size_t i = 0; i < recordTracks.size(); ++i)
+        if (const auto* take = recorder.getWriter ((int) i))
+            live.push_back ({ recordTracks[i], take, recordStart, ratio });
+    view->setLiveTakes (std::move (live));
+
+    const auto width = session->viewEnd - session->viewStart;
+    const auto head = recordStart + (juce::int64) ((double) writer->total * ratio);
+    if (width > 0 && head > session->viewStart + width * 95 / 100)
+        view->scrollTo (head - width * 3 / 4);
 }
 
 bool RecordingController::checkDiskSpace()
@@ -385,6 +412,8 @@ void RecordingController::stopRecording()
     view.liveTakeStart = 0;
     view.liveTakeRatio = 1.0;
     view.repaint();
+    if (auto* multitrack = shell.getMultitrackView())
+        multitrack->setLiveTakes ({});
 
     shell.stopPlayback();
     shell.getTransportPanel().setRecording (false);

@@ -60,7 +60,8 @@ public:
     /** Feeds the level meter from the recorder's peaks of a pair. */
     void updateInputMeters (InputPair pair);
 
-    /** The live take on the waveform and the view that follows the head. */
+    /** The live take on the waveform (or the takes on their tracks) and the
+        view that follows the head. */
     void followRecording();
 
     /** The disk-space watch: stops the recording (keeping it) below 200 MiB
@@ -152,6 +153,7 @@ private:
 
     void requestMicrophone (std::function<void()> granted, std::function<void()> refused);
     bool startSessionCapture (Session& session);
+    void followOnTracks();
     void keepTakesOnTracks (const std::vector<SampleStorePtr>& stores, const std::vector<bool>& failedTakes,
                             double takeRate, bool anyFailed);
     void reportNothingKept (bool anyFailed);

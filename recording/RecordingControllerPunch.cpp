@@ -153,7 +153,18 @@ void RecordingController::monitoringTick()
 //==============================================================================
 void RecordingController::refreshInputChoices()
 {
-    if (inputs.refresh (shell.getDeviceManager().getCurrentAudioDevice()))
+    const bool changed = inputs.refresh (shell.getDeviceManager().getCurrentAudioDevice());
+
+    // The track headers offer the same choices for each track.
+    if (auto* view = shell.getMultitrackView())
+    {
+        std::vector<TrackInputPair> pairs;
+        for (const auto& choice : inputs.getChoices())
+            pairs.push_back ({ choice.left, choice.right });
+        view->setInputChoices (inputs.getNames(), std::move (pairs));
+    }
+
+    if (changed)
         shell.refreshMenus();
 }
 

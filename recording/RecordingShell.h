@@ -3,6 +3,7 @@
 #include "document/AudioDocument.h"
 #include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
+#include "multitrack/MultitrackView.h"
 #include "multitrack/Session.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -33,6 +34,11 @@ public:
     /** The multitrack session the Multitrack View shows; null where the
         shell has none (a recording in that view is then refused). */
     virtual Session* getSession()                                       { return nullptr; }
+
+    /** The Multitrack View, which draws the takes growing on their tracks
+        and offers the record-input choices in its track headers; null
+        where the shell has none. */
+    virtual MultitrackView* getMultitrackView()                         { return nullptr; }
 
     /** Plays [start, end) of the session once, not looped, even when the
         session is empty while a recording runs; false when it could not
