@@ -169,7 +169,7 @@ private:
     void refreshMasterSlider();
 
     // Painting (MultitrackViewPaint.cpp)
-    void paintClip (juce::Graphics&, const Session::Clip&, juce::Rectangle<int> r, bool selected);
+    void paintClip (juce::Graphics&, const Session::Clip&, juce::Rectangle<int> r, bool selected, juce::Colour trackColour);
     void paintClipWaveform (juce::Graphics&, const Session::Clip&, juce::Rectangle<int> body, juce::Colour colour);
     void paintFade (juce::Graphics&, const Session::Clip&, juce::Rectangle<int> body, bool fadeIn);
     void paintFadeHandle (juce::Graphics&, float x, juce::Rectangle<int> body);

@@ -51,15 +51,35 @@ ClipColours clipColoursFor (juce::Colour c, bool selected)
     return colours;
 }
 
-juce::Colour trackColourOfClip (const Session& session, int clipId)
+juce::Colour trackColourAt (const Session& session, int track)
 {
-    int track = -1;
     const auto& table = trackColourNames();
 
-    if (session.findClip (clipId, &track) == nullptr || ! session.isValidTrack (track))
+    if (! session.isValidTrack (track))
         return juce::Colour (table[0].argb);
 
     return juce::Colour (table[(size_t) clampTrackColour (session.tracks[(size_t) track].colour)].argb);
+}
+
+/** A rectangle's outline inside its edges, as four fills: the framework's
+    drawRect goes through an edge table for every rectangle. */
+template <typename Type>
+void outline (juce::Graphics& g, juce::Rectangle<Type> r, Type thickness)
+{
+    thickness = std::min ({ thickness, r.getWidth() / 2, r.getHeight() / 2 });
+    g.fillRect (r.withHeight (thickness));
+    g.fillRect (r.withTop (r.getBottom() - thickness));
+    g.fillRect (r.withWidth (thickness).withTrimmedTop (thickness).withTrimmedBottom (thickness));
+    g.fillRect (r.withLeft (r.getRight() - thickness).withTrimmedTop (thickness).withTrimmedBottom (thickness));
+}
+
+/** One waveform column from hi down to lo around a centre line, in whole
+    pixels (at least one): a float rectangle per column would make the
+    renderer anti-alias thousands of one-pixel fills. */
+void fillWaveColumn (juce::Graphics& g, int x, int centre, float scale, float lo, float hi)
+{
+    const auto top = juce::roundToInt ((float) centre - hi * scale);
+    g.fillRect (x, top, 1, std::max (1, juce::roundToInt ((float) centre - lo * scale) - top));
 }
 
 bool overlapsEarlierClip (const std::vector<Session::Clip>& clips, size_t index)
@@ -85,16 +105,28 @@ void MultitrackView::paint (juce::Graphics& g)
     const auto W = timelineWidth();
     const auto H = lanesHeight();
 
-    g.fillAll (Palette::window);
+    // Each pixel is filled once where possible: the background around the
+    // lanes, the lanes' own colour only below the last row, since the rows
+    // cover the rest.
+    juce::RectangleList<int> outside (getLocalBounds());
+    outside.subtract (tracksArea());
+    g.setColour (Palette::window);
+    g.fillRectList (outside);
 
     juce::Path lanes;
     lanes.addRoundedRectangle ((float) headerWidth, 0.0f, (float) W, (float) H, 6.0f);
-    g.setColour (juce::Colour (0xFF141814));
-    g.fillPath (lanes);
 
     {
+        // Everything over the lanes is clipped to their rounded rectangle. A
+        // path clip would make every fill an edge-table intersection, so the
+        // lanes are clipped to their rectangle and the four corners outside
+        // the rounding are painted back in the background colour afterwards.
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (lanes);
+        g.reduceClipRegion (tracksArea());
+
+        const auto rowsEnd = std::max (0, trackTop ((int) session.tracks.size()));
+        g.setColour (juce::Colour (0xFF141814));
+        g.fillRect (headerWidth, rowsEnd, W, H - rowsEnd);
 
         bool anyClip = false;
 
@@ -112,6 +144,8 @@ void MultitrackView::paint (juce::Graphics& g)
             g.setColour (juce::Colour (0xFF26302A));
             g.fillRect (headerWidth, y + trackHeight - 1, W, 1);
 
+            const auto colour = trackColourAt (session, i);
+
             for (size_t k = 0; k < track.clips.size(); ++k)
             {
                 const auto& clip = track.clips[k];
@@ -124,13 +158,28 @@ void MultitrackView::paint (juce::Graphics& g)
 
                 if (overlapsEarlierClip (track.clips, k))
                 {
-                    g.beginTransparencyLayer (0.72f);
-                    paintClip (g, clip, r, selected);
-                    g.endTransparencyLayer();
+                    // Painted through an image of the clip's visible part at
+                    // 72 %: the framework's transparency layer would be as wide
+                    // as the whole lanes clip region, once per such clip.
+                    const auto area = r.expanded (4).getIntersection (tracksArea());
+
+                    if (area.isEmpty())
+                        continue;
+
+                    juce::Image layer (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+                    {
+                        juce::Graphics layerGraphics (layer);
+                        layerGraphics.setOrigin (-area.getPosition());
+                        paintClip (layerGraphics, clip, r, selected, colour);
+                    }
+
+                    juce::Graphics::ScopedSaveState layerState (g);
+                    g.setOpacity (0.72f);
+                    g.drawImageAt (layer, area.getX(), area.getY());
                 }
                 else
                 {
-                    paintClip (g, clip, r, selected);
+                    paintClip (g, clip, r, selected, colour);
                 }
             }
         }
@@ -173,6 +222,13 @@ void MultitrackView::paint (juce::Graphics& g)
         }
     }
 
+    juce::Path corners;
+    corners.addRectangle (tracksArea().toFloat());
+    corners.addPath (lanes);
+    corners.setUsingNonZeroWinding (false);
+    g.setColour (Palette::window);
+    g.fillPath (corners);
+
     g.setColour (Palette::border);
     g.fillRect (0, getHeight() - bottomStripHeight, getWidth(), 1);
 
@@ -182,9 +238,10 @@ void MultitrackView::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-void MultitrackView::paintClip (juce::Graphics& g, const Session::Clip& clip, juce::Rectangle<int> r, bool selected)
+void MultitrackView::paintClip (juce::Graphics& g, const Session::Clip& clip, juce::Rectangle<int> r, bool selected,
+                                juce::Colour trackColour)
 {
-    const auto colours = clipColoursFor (trackColourOfClip (session, clip.id), selected);
+    const auto colours = clipColoursFor (trackColour, selected);
 
     g.setColour (colours.body);
     g.fillRect (r);
@@ -203,7 +260,9 @@ void MultitrackView::paintClip (juce::Graphics& g, const Session::Clip& clip, ju
     if (! badge.isEmpty())
         nameArea = nameArea.withRight (std::min (nameArea.getRight(), badge.getX() - 2));
 
-    if (nameArea.getWidth() > 0 && clip.source != nullptr)
+    // An area narrower than the ellipsis shows no name: the framework would
+    // draw the ellipsis past the area's end, over the next clip.
+    if (nameArea.getWidth() >= 10 && clip.source != nullptr)
     {
         g.setColour (colours.name);
         g.setFont (juce::Font (11.0f));
@@ -251,9 +310,8 @@ void MultitrackView::paintClip (juce::Graphics& g, const Session::Clip& clip, ju
         paintEnvelope (g, clip, body, true, envelopeMode == 2);
 
     g.setColour (colours.outline);
-    g.drawRect (juce::Rectangle<float> ((float) r.getX(), (float) (body.getY() - titleHeight), (float) r.getWidth(),
-                                        (float) (body.getHeight() + titleHeight)),
-                selected ? 2.0f : 1.0f);
+    outline (g, juce::Rectangle<int> (r.getX(), body.getY() - titleHeight, r.getWidth(), body.getHeight() + titleHeight),
+             selected ? 2 : 1);
 }
 
 void MultitrackView::paintClipWaveform (juce::Graphics& g, const Session::Clip& clip, juce::Rectangle<int> r,
@@ -289,9 +347,8 @@ void MultitrackView::paintClipWaveform (juce::Graphics& g, const Session::Clip& 
             if (store != nullptr)
                 store->getMinMax (k, a, b, lo, hi);
 
-            lo = juce::jlimit (-1.0f, 1.0f, lo * clip.gain);
-            hi = juce::jlimit (-1.0f, 1.0f, hi * clip.gain);
-            g.fillRect ((float) x, (float) centre - hi * scale, 1.0f, std::max (1.0f, (hi - lo) * scale));
+            fillWaveColumn (g, x, centre, scale, juce::jlimit (-1.0f, 1.0f, lo * clip.gain),
+                            juce::jlimit (-1.0f, 1.0f, hi * clip.gain));
         }
     }
 }
@@ -302,6 +359,35 @@ void MultitrackView::paintFade (juce::Graphics& g, const Session::Clip& clip, ju
     const auto xb = fadeIn ? timeToX (clip.start + clip.fadeIn) : timeToX (clip.start + clip.length);
     const auto top = (float) body.getY();
     const auto height = (float) body.getHeight();
+    const auto curveY = [&] (float u)
+    {
+        const auto v = fadeIn ? u : 1.0f - u;
+        return top + height - std::sin (v * juce::MathConstants<float>::halfPi) * height;
+    };
+
+    if (xb < (float) headerWidth || xa > (float) (headerWidth + timelineWidth()))
+        return;
+
+    if (xb - xa < 3.0f)
+    {
+        // A fade a few pixels wide: its shading column by column and its
+        // outline's vertical and top edges, much cheaper than two path fills
+        // for the thousands of clips of a zoomed-out session.
+        const auto first = (int) std::floor (xa);
+        const auto last = (int) std::ceil (xb);
+        g.setColour (juce::Colour (0x73000000));
+
+        for (int x = first; x < last; ++x)
+        {
+            const auto u = juce::jlimit (0.0f, 1.0f, ((float) x + 0.5f - xa) / std::max (xb - xa, 0.001f));
+            g.fillRect (juce::Rectangle<float> ((float) x, top, 1.0f, curveY (u) - top));
+        }
+
+        g.setColour (juce::Colour (0xFFD0D0D0));
+        g.fillRect (juce::Rectangle<float> (xa, top, std::max (1.0f, xb - xa), 1.0f));
+        g.fillRect (juce::Rectangle<float> (fadeIn ? xa - 0.5f : xb - 0.5f, top, 1.0f, height));
+        return;
+    }
 
     juce::Path path;
     path.startNewSubPath (xa, top);
@@ -309,8 +395,7 @@ void MultitrackView::paintFade (juce::Graphics& g, const Session::Clip& clip, ju
     for (int k = 0; k <= 24; ++k)
     {
         const auto u = (float) k / 24.0f;
-        const auto v = fadeIn ? u : 1.0f - u;
-        path.lineTo (xa + (xb - xa) * u, top + height - std::sin (v * juce::MathConstants<float>::halfPi) * height);
+        path.lineTo (xa + (xb - xa) * u, curveY (u));
     }
 
     path.lineTo (xb, top);
@@ -329,7 +414,7 @@ void MultitrackView::paintFadeHandle (juce::Graphics& g, float x, juce::Rectangl
     g.setColour (white);
     g.fillRect (square);
     g.setColour (black);
-    g.drawRect (square, 1.0f);
+    outline (g, square, 1.0f);
 }
 
 void MultitrackView::paintEnvelope (juce::Graphics& g, const Session::Clip& clip, juce::Rectangle<int> body, bool pan,
@@ -340,32 +425,32 @@ void MultitrackView::paintEnvelope (juce::Graphics& g, const Session::Clip& clip
     const auto x0 = timeToX (clip.start);
     const auto x1 = timeToX (clip.end());
 
-    juce::Path line;
+    const auto rgb = pan ? 0x40C8FFu : 0xC8FF40u;
+    const auto thickness = active ? 1.6f : 1.0f;
+    g.setColour (juce::Colour (rgb | (active ? 0xFF000000u : 0x80000000u)));
 
     if (points.empty())
     {
+        // A straight stroke with flat ends is its rectangle.
         const auto y = envelopeY (pan, fallback, body);
-        line.startNewSubPath (x0, y);
-        line.lineTo (x1, y);
+        g.fillRect (juce::Rectangle<float> (x0, y - thickness * 0.5f, x1 - x0, thickness));
+        return;
     }
-    else
+
+    juce::Path line;
+    line.startNewSubPath (x0, envelopeY (pan, envelopeValueAt (points, clip.offset, fallback), body));
+
+    for (const auto& point : points)
     {
-        line.startNewSubPath (x0, envelopeY (pan, envelopeValueAt (points, clip.offset, fallback), body));
+        const auto t = clip.start + point.pos - clip.offset;
 
-        for (const auto& point : points)
-        {
-            const auto t = clip.start + point.pos - clip.offset;
-
-            if (t > clip.start && t < clip.end())
-                line.lineTo (timeToX (t), envelopeY (pan, point.value, body));
-        }
-
-        line.lineTo (x1, envelopeY (pan, envelopeValueAt (points, clip.offset + clip.length, fallback), body));
+        if (t > clip.start && t < clip.end())
+            line.lineTo (timeToX (t), envelopeY (pan, point.value, body));
     }
 
-    const auto rgb = pan ? 0x40C8FFu : 0xC8FF40u;
-    g.setColour (juce::Colour (rgb | (active ? 0xFF000000u : 0x80000000u)));
-    g.strokePath (line, juce::PathStrokeType (active ? 1.6f : 1.0f));
+    line.lineTo (x1, envelopeY (pan, envelopeValueAt (points, clip.offset + clip.length, fallback), body));
+
+    g.strokePath (line, juce::PathStrokeType (thickness));
 
     if (! active)
         return;
@@ -382,7 +467,7 @@ void MultitrackView::paintEnvelope (juce::Graphics& g, const Session::Clip& clip
         g.setColour (juce::Colour (removing ? 0xFFFF0000u : (0xFF000000u | rgb)));
         g.fillRect (square);
         g.setColour (black);
-        g.drawRect (square, 1.0f);
+        outline (g, square, 1.0f);
     }
 }
 
@@ -451,7 +536,7 @@ void MultitrackView::paintLiveTake (juce::Graphics& g, const LiveTake& take)
                 lo = std::min (lo, pair.min);
             }
 
-            g.fillRect ((float) x, (float) centre - hi * scale, 1.0f, std::max (1.0f, (hi - lo) * scale));
+            fillWaveColumn (g, x, centre, scale, lo, hi);
         }
     }
 }
