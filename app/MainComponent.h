@@ -10,6 +10,7 @@
 #include "editview/PanelInfo.h"
 #include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
+#include "multitrack/MultitrackView.h"
 #include "multitrack/Session.h"
 #include "multitrack/SessionPlayer.h"
 #include "recording/RecordingController.h"
@@ -245,7 +246,7 @@ public:
 
     /** 0 off, 1 volume envelopes, 2 pan envelopes; shows the Multitrack View first. */
     void setEnvelopeMode (int mode);
-    int getEnvelopeMode() const noexcept                    { return envelopeMode; }
+    int getEnvelopeMode() const noexcept                    { return multitrackView.getEnvelopeMode(); }
 
     void splitAtCursor();
 
@@ -287,6 +288,7 @@ public:
     Session::PluginFactory sessionPluginFactory();
 
     WaveformView& getWaveformView() noexcept                { return waveformView; }
+    MultitrackView& getMultitrackView() noexcept            { return multitrackView; }
     TransportPanel& getTransportPanel() noexcept            { return transportPanel; }
     FileList& getFileList() noexcept                        { return fileList; }
     juce::MenuBarComponent* getMenuBar() noexcept           { return menuBar.get(); }
@@ -378,6 +380,7 @@ private:
     juce::TextButton panEnvButton { "Pan Env" };
     WaveformView waveformView { openFiles.getLiveDocument() };
     OverviewBar overviewBar { openFiles.getLiveDocument(), waveformView };
+    MultitrackView multitrackView { session };
     TransportPanel transportPanel;
     FileList fileList;
     juce::TooltipWindow tooltipWindow { this };
@@ -410,9 +413,6 @@ private:
 
     /** The menu bar along the top of this component, showing the commands' menus. */
     std::unique_ptr<juce::MenuBarComponent> menuBar;
-
-    /** The envelope editing mode of the Multitrack View (0 off, 1 volume, 2 pan). */
-    int envelopeMode = 0;
 
     // Defined where it is made; shared so the destructors need no definition.
     class SessionHost;

@@ -18,7 +18,7 @@ void MainComponent::fillSessionState (CommandContext& c) const
     c.sessionTracks = (int) session.tracks.size();
     c.sessionCanUndo = session.canUndo();
     c.sessionCanRedo = session.canRedo();
-    c.envelopeMode = envelopeMode;
+    c.envelopeMode = multitrackView.getEnvelopeMode();
 }
 
 void MainComponent::performMultitrackCommand (int id)
@@ -61,8 +61,8 @@ void MainComponent::performMultitrackCommand (int id)
             break;
 
         case CommandIds::splitAtCursor:         this->splitAtCursor(); break;
-        case editVolumeEnvelopes:   setEnvelopeMode (envelopeMode != 1 ? 1 : 0); break;
-        case editPanEnvelopes:      setEnvelopeMode (envelopeMode == 2 ? 0 : 2); break;
+        case editVolumeEnvelopes:   setEnvelopeMode (getEnvelopeMode() != 1 ? 1 : 0); break;
+        case editPanEnvelopes:      setEnvelopeMode (getEnvelopeMode() == 2 ? 0 : 2); break;
 
         case crossfadeOverlaps:
         {
@@ -162,7 +162,7 @@ void MainComponent::setEnvelopeMode (int mode)
     if (currentView != 1)
         setView (1);
 
-    envelopeMode = mode;
+    multitrackView.setEnvelopeMode (mode);
     volEnvButton.setToggleState (mode == 1, juce::dontSendNotification);
     panEnvButton.setToggleState (mode == 2, juce::dontSendNotification);
 
@@ -191,16 +191,37 @@ void MainComponent::wireMultitrack()
         button->setWantsKeyboardFocus (false);
         addChildComponent (button);
     }
+
+    addChildComponent (multitrackView);
+
+    // The hidden view draws no play head.
+    multitrackView.playheadPosition = [this]() -> juce::int64
+    {
+        return currentView != 1 ? -1 : getPlayPosition();
+    };
+
+    // A click while playing (not looping) restarts playback at the new cursor.
+    multitrackView.onCursorMoved = [this]
+    {
+        if (! isRecording() && playback.isPlaying() && ! playback.isLooping())
+        {
+            playback.setReturnPosition (session.cursor);
+            playRange (session.cursor, session.length(), false);
+        }
+    };
 }
 
-void MainComponent::showMultitrackView (bool)
+void MainComponent::showMultitrackView (bool show)
 {
+    multitrackView.setVisible (show);
 }
 
-void MainComponent::layoutMultitrackView (juce::Rectangle<int>)
+void MainComponent::layoutMultitrackView (juce::Rectangle<int> area)
 {
+    multitrackView.setBounds (area);
 }
 
 void MainComponent::repaintMultitrackView()
 {
+    multitrackView.repaint();
 }

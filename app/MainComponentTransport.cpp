@@ -251,16 +251,28 @@ void MainComponent::zoomOut()
 
 void MainComponent::zoomViewAbout (double factor, juce::int64 anchor)
 {
-    waveformView.zoomAbout (factor, anchor);
+    if (currentView == 1)
+        multitrackView.zoomAround (factor, anchor);
+    else
+        waveformView.zoomAbout (factor, anchor);
 }
 
 void MainComponent::zoomOutFull()
 {
-    waveformView.zoomOutFull();
+    if (currentView == 1)
+        multitrackView.zoomOutFull();
+    else
+        waveformView.zoomOutFull();
 }
 
 void MainComponent::zoomToSelection()
 {
+    if (currentView == 1)
+    {
+        multitrackView.zoomToSelection();
+        return;
+    }
+
     if (selectionStart() >= selectionEnd())
         return;
 
@@ -274,7 +286,10 @@ void MainComponent::zoomToSelection()
 
 void MainComponent::scrollViewTo (juce::int64 position)
 {
-    waveformView.setViewStart (position);
+    if (currentView == 1)
+        multitrackView.scrollTo (position);
+    else
+        waveformView.setViewStart (position);
 }
 
 juce::int64 MainComponent::currentLength() const
