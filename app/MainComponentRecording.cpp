@@ -34,6 +34,7 @@ public:
     }
 
     Session* getSession() override                              { return &mc.session; }
+    MultitrackView* getMultitrackView() override                { return &mc.multitrackView; }
 
     bool playSessionRange (juce::int64 start, juce::int64 end) override
     {

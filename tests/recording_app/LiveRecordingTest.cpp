@@ -99,9 +99,32 @@ TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
     session.setArmed (1, true);
     mc.setView (1);
 
+    // Every track header offers the device's inputs.
+    auto& view = mc.getMultitrackView();
+    ASSERT_GT (view.getNumHeaders(), 2);
+    const auto& inputBox = view.getHeader (2)->inputBox;
+    juce::StringArray offered;
+    for (int i = 0; i < inputBox.getNumItems(); ++i)
+        offered.add (inputBox.getItemText (i));
+    EXPECT_EQ (offered, juce::StringArray ({ "In 1+2", "In 1", "In 2" }));
+
     mc.toggleRecord();
     ASSERT_TRUE (mc.isRecording());
     auto& recorder = mc.getRecording().getRecorder();
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 24000; }, 30000));
+
+    // The takes grow on the armed tracks, not on the third.
+    mc.timerCallback();
+    ASSERT_GT (view.getWidth(), MultitrackView::headerWidth);
+    const auto picture = view.createComponentSnapshot (view.getLocalBounds(), false, 1.0f);
+    const auto laneTop = [&] (int track)
+    {
+        return picture.getPixelAt ((int) view.timeToX (0) + 3, view.trackTop (track) + MultitrackView::clipInset + 2);
+    };
+    EXPECT_EQ (laneTop (0), juce::Colour (0xFF8A1C22));
+    EXPECT_EQ (laneTop (1), juce::Colour (0xFF8A1C22));
+    EXPECT_NE (laneTop (2), juce::Colour (0xFF8A1C22));
+
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 48000; }, 30000));
     mc.toggleRecord();
     ASSERT_FALSE (mc.isRecording());
