@@ -154,3 +154,35 @@ TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
     const auto text = log.lines.joinIntoString ("\n");
     EXPECT_TRUE (text.contains ("Recording started onto 2 track(s) at 48000 Hz, ")) << text;
 }
+
+TEST_F (MainComponentTest, RecordingIntoAnEmptySessionTakesTheDeviceRate)
+{
+    wavelot::test::ScopedEnv device ("WAVELOT_VIRTUAL_AUDIO", "input=sine:440;rate=48000;block=512;inputs=2;latency=96/128;pace=4");
+    MainComponent mc (true);
+
+    // Nothing to play, a second in at 44100 Hz, two tracks armed.
+    auto& session = mc.getSession();
+    ASSERT_TRUE (session.isEmpty());
+    ASSERT_EQ (session.sampleRate, 44100.0);
+    session.cursor = 44100;
+    session.setArmed (0, true);
+    session.setArmed (3, true);
+    mc.setView (1);
+
+    mc.toggleRecord();
+    ASSERT_TRUE (mc.isRecording()) << "an empty session still runs the transport for the capture";
+    auto& recorder = mc.getRecording().getRecorder();
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 9600; }, 30000));
+    mc.toggleRecord();
+
+    EXPECT_EQ (session.sampleRate, 48000.0);
+    for (const int t : { 0, 3 })
+    {
+        SCOPED_TRACE (t);
+        ASSERT_EQ (session.tracks[(size_t) t].clips.size(), 1u);
+        EXPECT_EQ (session.tracks[(size_t) t].clips[0].start, 48000) << "the record start at the new rate";
+        EXPECT_EQ (session.tracks[(size_t) t].clips[0].offset, 224);
+    }
+    EXPECT_TRUE (mc.getTransportPanel().getStatus().endsWith (" onto 2 tracks (latency trimmed: 224 samples)"))
+        << mc.getTransportPanel().getStatus();
+}
