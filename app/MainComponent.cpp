@@ -37,6 +37,7 @@ MainComponent::MainComponent (bool isHeadless)
     editViewButton.setTooltip ("Edit View - one file, sample-accurate editing (F12 toggles)");
     editViewButton.onClick = [this] { setView (0); };
     openButton.onClick = [this] { chooseFileToOpen(); };
+    wireAutoEdit();
 
     addAndMakeVisible (overviewBar);
     addAndMakeVisible (waveformView);
@@ -182,6 +183,7 @@ void MainComponent::resized()
 
     editViewButton.setBounds (layout.editViewButton);
     openButton.setBounds (layout.openButton);
+    autoEditButton.setBounds (layout.autoEditButton);
     transportPanel.setBounds (layout.transportPanel);
     fileList.setBounds (layout.fileList);
 

@@ -94,6 +94,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     recovery->recoveryPending = true;
     fileList.refresh();
+    checkAutoEditStale();
 
     if (! playback.isPlayingOrPaused())
         refreshShownPosition (getDocument().getCursor());

@@ -18,7 +18,6 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
 
     const struct { const char* name; std::function<void()> call; } hooks[] = {
         { "cleanUpSpeech",               [&] { commands.runEffect (219, false); } },
-        { "runAutoEdit",                 [&] { commands.runAutoEdit(); } },
         { "newSession",                  [&] { commands.newSession(); } },
         { "performClipCommand",          [&] { commands.performClipCommand (563, 1); } },
         { "performMultitrackCommand",    [&] { commands.performMultitrackCommand (30); } },
