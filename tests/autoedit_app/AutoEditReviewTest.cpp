@@ -248,3 +248,39 @@ TEST_F (ReviewTest, TheCommandSaysWhyItCannotListen)
         EXPECT_EQ (mc->getAutoEditPanel(), nullptr);
     }
 }
+
+TEST_F (ReviewTest, MarkersCloserThanThePixelColumnsStillTintWhatTheyCover)
+{
+    auto& view = mc->getWaveformView();
+    view.setSize (600, 200);
+    doc().setView (0, doc().getLength());
+    const auto paint = [&view]
+    {
+        juce::Image image (juce::Image::RGB, view.getWidth(), view.getHeight(), true);
+        juce::Graphics g (image);
+        view.paint (g);
+        return image;
+    };
+    const auto plain = paint();
+
+    // Twice as many markers as columns over the first half, red and blue by turns.
+    std::vector<WaveformView::Marker> markers;
+    const auto half = doc().getLength() / 2;
+    const int count = 2 * view.getWidth();
+    for (int i = 0; i < count; ++i)
+        markers.push_back ({ half * i / count, half * (i + 1) / count, i % 2 == 0 ? 0xffff0000u : 0xff0000ffu, true });
+    view.setMarkers (markers);
+    const auto marked = paint();
+
+    int tinted = 0, untouched = 0;
+    const int quarter = view.getWaveWidth() / 4;
+    for (int x = quarter - 20; x < quarter + 20; ++x)
+    {
+        const auto strip = marked.getPixelAt (x, 1);
+        tinted += (strip.getRed() > 150 || strip.getBlue() > 150) ? 1 : 0;
+    }
+    for (int x = 3 * quarter - 20; x < 3 * quarter + 20; ++x)
+        untouched += marked.getPixelAt (x, 100) == plain.getPixelAt (x, 100) ? 1 : 0;
+    EXPECT_EQ (tinted, 40);
+    EXPECT_EQ (untouched, 40);
+}
