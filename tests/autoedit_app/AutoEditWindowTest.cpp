@@ -9,6 +9,7 @@
 #include "app/MainComponent.h"
 #include "app/WavelotApplication.h"
 #include "autoedit/AutoEditPanel.h"
+#include "autoedit/ModelDownloadPanel.h"
 #include "ui/Palette.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
@@ -147,4 +148,55 @@ TEST (AutoEditWindow, Command578ListensReviewsAndAppliesThroughTheRealWorker)
         wavelot::test::pumpFor (100);
     }
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+TEST (AutoEditWindow, MissingModelsOpenTheDownloadOnceAndADownloadRunsAutoEditAgain)
+{
+    wavelot::test::prepareTestDisplay();
+    setPalette (true);
+
+    const auto folder = wavelot::test::makeScratchSubfolder ("download-call");
+    const auto file = folder.getChildFile ("call.wav");
+    {
+        juce::AudioBuffer<float> silence (2, 44100 * 3);
+        silence.clear();
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples()));
+    }
+
+    // whisper-cli is there, its model is not; the recogniser's is a scenario.
+    autoedit::test::ListeningSetup setup (autoedit::test::WorkerKind::real, true, false);
+    setup.useScenario ("word 1.00 1.40 hello\n");
+    for (const auto& model : autoedit::neededSpeechModels())
+        autoedit::modelFile (model).deleteFile();
+
+    {
+        WavelotApplication::MainWindow window ("Wavelot");
+        auto& mc = *window.mainComponent;
+        mc.openFile (file, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));
+
+        mc.runAutoEdit();
+        auto* dialog = mc.getModelDownloadDialog();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getName(), "Auto Edit");
+        EXPECT_NE (dynamic_cast<ModelDownloadPanel*> (dialog->getContentComponent()), nullptr);
+        mc.runAutoEdit();
+        EXPECT_EQ (mc.getModelDownloadDialog(), dialog) << "a second run brings the open dialog to the front";
+
+        // The models arrive: the dialog closes and Auto Edit listens again,
+        // which now opens the review instead of the dialog.
+        for (const auto& model : autoedit::neededSpeechModels())
+            std::filesystem::resize_file (autoedit::test::ListeningSetup::makeFile (autoedit::modelFile (model)), (std::uintmax_t) model.bytes);
+        mc.modelsDownloaded();
+        EXPECT_TRUE (pumpUntil ([&] { return mc.getModelDownloadDialog() == nullptr; }));
+        EXPECT_TRUE (pumpUntil ([&] { return mc.getAutoEditPanel() != nullptr || mc.getLastWarning().isNotEmpty(); }, 60000));
+        EXPECT_NE (mc.getAutoEditPanel(), nullptr) << mc.getLastWarning();
+        mc.closeAutoEditReview();
+        wavelot::test::pumpFor (100);
+    }
 }
