@@ -3,6 +3,7 @@
 // staleness, and a refused edit.
 #include "tests/autoedit_app/ReviewFixture.h"
 
+#include "app/MainLayout.h"
 #include "autoedit/CutList.h"
 #include "autoedit/SpeechModels.h"
 #include "support/Scratch.h"
@@ -283,4 +284,21 @@ TEST_F (ReviewTest, MarkersCloserThanThePixelColumnsStillTintWhatTheyCover)
         untouched += marked.getPixelAt (x, 100) == plain.getPixelAt (x, 100) ? 1 : 0;
     EXPECT_EQ (tinted, 40);
     EXPECT_EQ (untouched, 40);
+}
+
+TEST_F (ReviewTest, TheAutoEditButtonSitsInItsPlaceAndRunsTheCommand)
+{
+    juce::Button* button = nullptr;
+    for (auto* c : mc->getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (c); b != nullptr && b->getButtonText() == "Auto Edit")
+            button = b;
+    ASSERT_NE (button, nullptr);
+    EXPECT_TRUE (button->isVisible());
+    EXPECT_FALSE (button->getWantsKeyboardFocus());
+    EXPECT_EQ (button->getBounds(), MainLayout::compute (mc->getWidth(), mc->getHeight(), false).autoEditButton);
+    EXPECT_TRUE (button->getTooltip().startsWith ("Auto Edit Call: find the ums"));
+
+    doc().clear();
+    button->onClick();
+    EXPECT_EQ (mc->getTransportPanel().getStatus(), "Auto Edit works on a call in the Edit View: open one first");
 }
