@@ -187,3 +187,26 @@ TEST_F (AutoEditConsoleTest, WhatFailsIsCountedInTheResult)
     }
     EXPECT_TRUE (folder.getChildFile ("review.png").existsAsFile());
 }
+
+TEST_F (AutoEditConsoleTest, TheCommandListensToTheSelectionOnly)
+{
+    MainComponent mc (true);
+    bool opened = false;
+    mc.openFile (recording, [&opened] { opened = true; });
+    ASSERT_TRUE (opened);
+    auto& doc = mc.getDocument();
+    const auto from = (juce::int64) (2.0 * 44100), to = (juce::int64) (9.0 * 44100);
+    doc.setSelection (from, to);
+
+    mc.runAutoEdit();
+    ASSERT_NE (mc.getAutoEditPanel(), nullptr) << mc.getLastWarning();
+    const auto& analysis = *mc.getAutoEditAnalysis();
+    EXPECT_EQ (analysis.start, from);
+    EXPECT_EQ (analysis.length, to - from);
+    EXPECT_EQ (analysis.audio, doc.getLayout());
+    for (const auto& marker : mc.getWaveformView().getMarkers())
+    {
+        EXPECT_GE (marker.start, from);
+        EXPECT_LE (marker.end, to);
+    }
+}
