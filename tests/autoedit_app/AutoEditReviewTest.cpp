@@ -302,3 +302,28 @@ TEST_F (ReviewTest, TheAutoEditButtonSitsInItsPlaceAndRunsTheCommand)
     button->onClick();
     EXPECT_EQ (mc->getTransportPanel().getStatus(), "Auto Edit works on a call in the Edit View: open one first");
 }
+
+TEST_F (ReviewTest, AListeningRunThatEndsWithoutAnAnalysisSaysHow)
+{
+    const struct
+    {
+        bool cancelled;
+        const char* status;
+        const char* warning;
+    } rows[] = {
+        { false, "Auto Edit failed", "Auto Edit: There is less than a second of audio to look at." },
+        { true, "Auto Edit cancelled", "" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.status);
+        SetUp();
+        const auto steps = doc().getUndoNames();
+        mc->autoEditFinished (std::make_shared<autoedit::Analysis>(), "There is less than a second of audio to look at.", false,
+                              row.cancelled);
+        EXPECT_EQ (mc->getTransportPanel().getStatus(), row.status);
+        EXPECT_EQ (mc->getLastWarning(), row.warning);
+        EXPECT_EQ (mc->getAutoEditPanel(), nullptr);
+        EXPECT_EQ (doc().getUndoNames(), steps);
+    }
+}
