@@ -18,7 +18,7 @@ namespace
     others stay greyed out until their parts arrive. */
 constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates | Features::micCheck
                                  | Features::effects | Features::convertSampleType | Features::recording
-                                 | Features::autoEdit;
+                                 | Features::autoEdit | Features::multitrack;
 
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
@@ -39,6 +39,7 @@ MainCommands::MainCommands (MainComponent& owner) : mc (owner)
 
     mc.getWaveformView().onContextMenu = [this] { showEditViewMenu(); };
     mc.getDocument().addChangeListener (this);
+    mc.getSession().addChangeListener (this);
 }
 
 MainCommands::~MainCommands()
@@ -48,6 +49,7 @@ MainCommands::~MainCommands()
     effects.reset();
 
     mc.getDocument().removeChangeListener (this);
+    mc.getSession().removeChangeListener (this);
     mc.getWaveformView().onContextMenu = nullptr;
     mc.removeKeyListener (commandManager.getKeyMappings());
 
@@ -137,10 +139,33 @@ void MainCommands::togglePause()                                             { m
 void MainCommands::skipSeconds (double seconds)                              { mc.skipSeconds (seconds); }
 void MainCommands::setReturnPosition (juce::int64 position)                  { mc.getPlayback().setReturnPosition (position); }
 
-EditPositions MainCommands::getTargetPositions()                             { return EditPositions::of (mc.getDocument()); }
+EditPositions MainCommands::getTargetPositions()
+{
+    if (mc.getCurrentView() != 1)
+        return EditPositions::of (mc.getDocument());
+
+    const auto& session = mc.getSession();
+    EditPositions positions;
+    positions.cursor = session.cursor;
+    positions.selStart = session.selStart;
+    positions.selEnd = session.selEnd;
+    positions.viewStart = session.viewStart;
+    positions.viewEnd = session.viewEnd;
+    positions.length = session.length();
+    return positions;
+}
 
 void MainCommands::setTargetPositions (const EditPositions& positions)
 {
+    if (mc.getCurrentView() == 1)
+    {
+        auto& session = mc.getSession();
+        session.cursor = positions.cursor;
+        session.selStart = positions.selStart;
+        session.selEnd = positions.selEnd;
+        return;
+    }
+
     auto& document = mc.getDocument();
     document.setCursor (positions.cursor);
 
@@ -151,7 +176,7 @@ void MainCommands::setTargetPositions (const EditPositions& positions)
 }
 
 void MainCommands::scrollViewTo (juce::int64 start)                          { mc.scrollViewTo (start); }
-void MainCommands::zoomViewAbout (double factor, juce::int64 anchor)         { mc.getWaveformView().zoomAbout (factor, anchor); }
+void MainCommands::zoomViewAbout (double factor, juce::int64 anchor)         { mc.zoomViewAbout (factor, anchor); }
 void MainCommands::notifyViewChanged()                                       { mc.notifyViewChanged(); }
 
 bool MainCommands::isSpectralView() const                                    { return mc.getWaveformView().isSpectralView(); }
@@ -203,9 +228,10 @@ juce::StringArray MainCommands::getRecordInputNames() const                  { r
 std::vector<InputPair> MainCommands::getRecordInputPairs() const             { return mc.getRecording().getInputs().getChoices(); }
 InputPair MainCommands::getRecordInputPair() const                           { return mc.getRecording().getInputs().getEditViewInput(); }
 void MainCommands::setRecordInputPair (InputPair pair)                       { mc.getRecording().getInputs().setEditViewInput (pair); }
-void MainCommands::newSession()                                              { reportUnbuiltHook ("newSession"); }
-void MainCommands::performClipCommand (int, juce::int64)                     { reportUnbuiltHook ("performClipCommand"); }
-void MainCommands::performMultitrackCommand (int)                            { reportUnbuiltHook ("performMultitrackCommand"); }
+void MainCommands::newSession()                                              { mc.newSession(); }
+void MainCommands::performClipCommand (int id, juce::int64 fineStep)         { mc.performClipCommand (id, fineStep); }
+void MainCommands::performMultitrackCommand (int id)                         { mc.performMultitrackCommand (id); }
+void MainCommands::fillSessionState (CommandContext& context) const          { mc.fillSessionState (context); }
 void MainCommands::showPluginManager()                                       { reportUnbuiltHook ("showPluginManager"); }
 void MainCommands::openPluginEffect (int)                                    { reportUnbuiltHook ("openPluginEffect"); }
 void MainCommands::openWebsite()                                             { platform::openInDesktop (makerWebSite()); }

@@ -154,10 +154,11 @@ public:
     InputPair getRecordInputPair() const override;
     void setRecordInputPair (InputPair pair) override;
 
-    // MultitrackHost and MultitrackCommandsHost: not built yet; the session is empty.
+    // MultitrackHost and MultitrackCommandsHost: the main component's session
+    // (plug-in effects are not built yet).
     void newSession() override;
     void performClipCommand (int commandId, juce::int64 fineStep) override;
-    void fillSessionState (CommandContext&) const override             {}
+    void fillSessionState (CommandContext&) const override;
     void performMultitrackCommand (int commandId) override;
     void showPluginManager() override;
     int getNumPluginEffects() const override                           { return 0; }

@@ -298,6 +298,12 @@ TEST_F (ReviewTest, TheAutoEditButtonSitsInItsPlaceAndRunsTheCommand)
     EXPECT_EQ (button->getBounds(), MainLayout::compute (mc->getWidth(), mc->getHeight(), false).autoEditButton);
     EXPECT_TRUE (button->getTooltip().startsWith ("Auto Edit Call: find the ums"));
 
+    // The Multitrack View has no Auto Edit button.
+    mc->setView (1);
+    EXPECT_FALSE (button->isVisible());
+    mc->setView (0);
+    EXPECT_TRUE (button->isVisible());
+
     doc().clear();
     button->onClick();
     EXPECT_EQ (mc->getTransportPanel().getStatus(), "Auto Edit works on a call in the Edit View: open one first");
