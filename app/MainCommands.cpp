@@ -18,7 +18,8 @@ namespace
     others stay greyed out until their parts arrive. */
 constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates | Features::micCheck
                                  | Features::effects | Features::convertSampleType | Features::recording
-                                 | Features::multitrack | Features::speechCleanUp | Features::sessionExchange;
+                                 | Features::multitrack | Features::speechCleanUp | Features::sessionExchange
+                                 | Features::autoEdit;
 
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
@@ -219,7 +220,7 @@ void MainCommands::showMessageBox (juce::MessageBoxIconType icon, const juce::St
 
 juce::Component* MainCommands::getDialogParent()                             { return mc.isHeadless() ? nullptr : &mc; }
 PreviewSource& MainCommands::getPreviewSource()                              { return mc.getPlayback().getPreviewSource(); }
-void MainCommands::runAutoEdit()                                             { reportUnbuiltHook ("runAutoEdit"); }
+void MainCommands::runAutoEdit()                                             { mc.runAutoEdit(); }
 bool MainCommands::isRecording() const                                       { return mc.isRecording(); }
 void MainCommands::toggleRecord()                                            { mc.toggleRecord(); }
 bool MainCommands::isMonitoring() const                                      { return mc.getRecording().isMonitoring(); }

@@ -142,7 +142,7 @@ public:
     juce::Component* getDialogParent() override;
     PreviewSource& getPreviewSource() override;
 
-    // AutoEditHost: not built yet.
+    // AutoEditHost: the main component's Auto Edit.
     void runAutoEdit() override;
 
     // RecordingHost and RecordingCommandsHost: the main component's recording

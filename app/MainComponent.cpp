@@ -54,6 +54,7 @@ MainComponent::MainComponent (bool isHeadless)
         if (getDocument().isLoaded())
             commands->runEffect (219, false);
     };
+    wireAutoEdit();
 
     addAndMakeVisible (overviewBar);
     addAndMakeVisible (waveformView);
@@ -201,6 +202,7 @@ void MainComponent::resized()
     editViewButton.setBounds (layout.editViewButton);
     multitrackViewButton.setBounds (layout.multitrackViewButton);
     openButton.setBounds (layout.openButton);
+    autoEditButton.setBounds (layout.autoEditButton);
     volEnvButton.setBounds (layout.volEnvButton);
     panEnvButton.setBounds (layout.panEnvButton);
     layoutMultitrackView (layout.viewArea);

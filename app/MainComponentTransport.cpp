@@ -43,6 +43,7 @@ void MainComponent::setView (int view)
     volEnvButton.setVisible (multitrack);
     panEnvButton.setVisible (multitrack);
     cleanUpButton.setVisible (! multitrack);
+    autoEditButton.setVisible (! multitrack);
 
     resized();
     updateTitle();

@@ -17,7 +17,6 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     auto& commands = mc.getCommands();
 
     const struct { const char* name; std::function<void()> call; } hooks[] = {
-        { "runAutoEdit",                 [&] { commands.runAutoEdit(); } },
         { "showPluginManager",           [&] { commands.showPluginManager(); } },
         { "openPluginEffect",            [&] { commands.openPluginEffect (0); } },
     };
