@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BatchCommands.h"
 #include "app/CommandDispatch.h"
 #include "app/KeysWindow.h"
 #include "app/UndoHistoryWindow.h"
@@ -51,6 +52,9 @@ public:
         in-place runner (runProcessing), the effects' own jobs and the
         Graphic Equalizer. Another feature's command uses these entry points. */
     EffectCommands& getEffects() noexcept                              { return *effects; }
+
+    /** Batch Process and Export Between Cues. */
+    BatchCommands& getBatch() noexcept                                 { return *batch; }
 
     /** Sets the repeat flag every dialog shares: while it is set, a dialog
         applies its remembered values at once (the self test's road). */
@@ -138,7 +142,7 @@ public:
     juce::Component* getDialogParent() override;
     PreviewSource& getPreviewSource() override;
 
-    // AutoEditHost: not built yet.
+    // AutoEditHost: the main component's Auto Edit.
     void runAutoEdit() override;
 
     // RecordingHost and RecordingCommandsHost: the main component's recording
@@ -214,6 +218,7 @@ private:
 
     /** The effects; made first in the constructor, gone first in the destructor. */
     std::unique_ptr<EffectCommands> effects;
+    std::unique_ptr<BatchCommands> batch;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainCommands)
     JUCE_DECLARE_NON_COPYABLE (MainCommands)

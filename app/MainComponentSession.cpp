@@ -80,12 +80,6 @@ void MainComponent::openDroppedSession (const juce::File& file)
     sessionCommands().openDroppedSession (file);
 }
 
-void MainComponent::syncClipsFromEdits (std::function<void()> continuation)
-{
-    if (continuation)
-        continuation();
-}
-
 void MainComponent::closePluginWindows()
 {
 }

@@ -42,6 +42,8 @@ void MainComponent::setView (int view)
     openButton.setButtonText (multitrack ? "Insert Audio" : "Open");
     volEnvButton.setVisible (multitrack);
     panEnvButton.setVisible (multitrack);
+    cleanUpButton.setVisible (! multitrack);
+    autoEditButton.setVisible (! multitrack);
 
     resized();
     updateTitle();

@@ -17,16 +17,8 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     auto& commands = mc.getCommands();
 
     const struct { const char* name; std::function<void()> call; } hooks[] = {
-        { "cleanUpSpeech",               [&] { commands.runEffect (219, false); } },
-        { "runAutoEdit",                 [&] { commands.runAutoEdit(); } },
-        { "chooseAudioToInsert",         [&] { commands.performMultitrackCommand (28); } },
-        { "insertEditViewAudio",         [&] { commands.performMultitrackCommand (29); } },
-        { "syncClipsCommand",            [&] { commands.performMultitrackCommand (34); } },
-        { "syncClipsCommand",            [&] { commands.performMultitrackCommand (35); } },
         { "showPluginManager",           [&] { commands.showPluginManager(); } },
         { "openPluginEffect",            [&] { commands.openPluginEffect (0); } },
-        { "exportBetweenCues",           [&] { commands.exportBetweenCues(); } },
-        { "batchProcess",                [&] { commands.batchProcess(); } },
     };
 
     // Called on purpose here: they log, without the debug build's assertion.
@@ -42,7 +34,7 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     }
 
     // Nothing reached them through the menus: their commands are greyed out.
-    for (int id : { 219, 28, 29, 34, 35, 40, 49, 50 })
+    for (int id : { 40 })
     {
         SCOPED_TRACE (id);
         juce::ApplicationCommandInfo info (id);
