@@ -17,7 +17,8 @@ namespace
 /** The parts of the editor present in this build; the commands of the
     others stay greyed out until their parts arrive. */
 constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates | Features::micCheck
-                                 | Features::effects | Features::convertSampleType | Features::recording;
+                                 | Features::effects | Features::convertSampleType | Features::recording
+                                 | Features::plugins;
 
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
@@ -26,6 +27,13 @@ MainCommands::MainCommands (MainComponent& owner) : mc (owner)
 {
     // The command states ask the effects (the last effect, the noise profile) from the first registration on.
     effects = std::make_unique<EffectCommands> (*this, *this, rememberedValues, repeatFlag);
+    pluginHost = std::make_unique<PluginHost>();
+    pluginEffect = std::make_unique<PluginEffect> (*pluginHost, *this, *this, *effects, [this]
+    {
+        auto* device = mc.getPlayback().getDeviceManager().getCurrentAudioDevice();
+        return device != nullptr ? std::pair<double, int> { device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples() }
+                                 : std::pair<double, int> { 0.0, 0 };
+    });
 
     commandManager.registerAllCommandsForTarget (this);
     commandManager.setFirstCommandTarget (this);
@@ -38,11 +46,17 @@ MainCommands::MainCommands (MainComponent& owner) : mc (owner)
 
     mc.getWaveformView().onContextMenu = [this] { showEditViewMenu(); };
     mc.getDocument().addChangeListener (this);
+
+    // The menus list the known plug-ins: every change of the list rebuilds them.
+    pluginHost->getKnownPlugins().addChangeListener (this);
 }
 
 MainCommands::~MainCommands()
 {
     // The live preview and the effect windows go while the transport and the document are still there.
+    pluginHost->getKnownPlugins().removeChangeListener (this);
+    pluginEffect.reset();
+    pluginHost.reset();
     effects->shutdown();
     effects.reset();
 
@@ -205,8 +219,9 @@ void MainCommands::setRecordInputPair (InputPair pair)                       { m
 void MainCommands::newSession()                                              { reportUnbuiltHook ("newSession"); }
 void MainCommands::performClipCommand (int, juce::int64)                     { reportUnbuiltHook ("performClipCommand"); }
 void MainCommands::performMultitrackCommand (int)                            { reportUnbuiltHook ("performMultitrackCommand"); }
-void MainCommands::showPluginManager()                                       { reportUnbuiltHook ("showPluginManager"); }
-void MainCommands::openPluginEffect (int)                                    { reportUnbuiltHook ("openPluginEffect"); }
+void MainCommands::showPluginManager()                                       { pluginHost->showManager (&mc); }
+void MainCommands::openPluginEffect (int index)                              { pluginEffect->open (index); }
+void MainCommands::closePluginEffect()                                       { pluginEffect->close (false); }
 void MainCommands::openWebsite()                                             { platform::openInDesktop (makerWebSite()); }
 
 void MainCommands::checkForUpdates()                                         { updates::checkForUpdates (true, &mc, nullptr); }
@@ -231,8 +246,15 @@ void MainCommands::quit()
 }
 
 //==============================================================================
-void MainCommands::changeListenerCallback (juce::ChangeBroadcaster*)
+void MainCommands::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    // A scan changed the known plug-ins: the Plugins submenu is built again.
+    if (pluginHost != nullptr && source == &pluginHost->getKnownPlugins())
+    {
+        refreshMenus();
+        return;
+    }
+
     // Cursor, selection, cues, undo and channel choice all change what the menus show.
     commandManager.commandStatusChanged();
 }

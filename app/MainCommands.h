@@ -6,6 +6,8 @@
 #include "editview/CueListComponent.h"
 #include "effects/EffectCommands.h"
 #include "effects/EffectsAppHost.h"
+#include "multitrack/PluginEffect.h"
+#include "multitrack/PluginHost.h"
 
 #include <map>
 #include <memory>
@@ -51,6 +53,15 @@ public:
         in-place runner (runProcessing), the effects' own jobs and the
         Graphic Equalizer. Another feature's command uses these entry points. */
     EffectCommands& getEffects() noexcept                              { return *effects; }
+
+    /** The VST3 plug-in host (the known plug-ins, the Plugin Manager) and the
+        Edit View's plug-in effect. */
+    PluginHost& getPluginHost() noexcept                               { return *pluginHost; }
+    PluginEffect& getPluginEffect() noexcept                           { return *pluginEffect; }
+
+    /** Closes an open plug-in effect as Cancel: the main component calls it
+        when it switches, closes or makes a file and when it changes the view. */
+    void closePluginEffect();
 
     /** Sets the repeat flag every dialog shares: while it is set, a dialog
         applies its remembered values at once (the self test's road). */
@@ -160,9 +171,9 @@ public:
     void fillSessionState (CommandContext&) const override             {}
     void performMultitrackCommand (int commandId) override;
     void showPluginManager() override;
-    int getNumPluginEffects() const override                           { return 0; }
+    int getNumPluginEffects() const override                           { return pluginEffect->getNumEntries(); }
     void openPluginEffect (int index) override;
-    juce::PopupMenu buildPluginsMenu() override                        { return {}; }
+    juce::PopupMenu buildPluginsMenu() override                        { return pluginEffect->buildMenu(); }
 
     // ShellHost
     juce::ApplicationCommandManager& getCommandManager() override     { return commandManager; }
@@ -213,6 +224,10 @@ private:
 
     /** The effects; made first in the constructor, gone first in the destructor. */
     std::unique_ptr<EffectCommands> effects;
+
+    /** The plug-in host, and the plug-in effect (gone before the effects it runs through). */
+    std::unique_ptr<PluginHost> pluginHost;
+    std::unique_ptr<PluginEffect> pluginEffect;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainCommands)
     JUCE_DECLARE_NON_COPYABLE (MainCommands)

@@ -82,6 +82,9 @@ public:
     void attachPlayer();
     void setView (int view);
 
+    /** Closes an open plug-in effect as Cancel (before a file or view change). */
+    void closePluginEffect();
+
     /** The starts of playback (and a scrub press, phase 0) go through the
         playback controller. With no output device open they leave the
         transport stopped, put PlaybackController::noOutputText on the status

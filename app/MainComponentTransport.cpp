@@ -2,6 +2,7 @@
 // controller does the work, this side keeps the views and the status line
 // in step with it.
 #include "app/MainComponent.h"
+#include "app/MainCommands.h"
 
 void MainComponent::applyEdit (const std::function<void()>& edit)
 {
@@ -23,12 +24,19 @@ void MainComponent::attachPlayer()
         playback.detachPlayer();
 }
 
+void MainComponent::closePluginEffect()
+{
+    if (commands != nullptr)
+        commands->closePluginEffect();
+}
+
 void MainComponent::setView (int view)
 {
     // Only the Edit View exists so far.
     if (view != 0)
         return;
 
+    closePluginEffect();
     stopTransport();
     currentView = view;
     attachPlayer();
