@@ -46,9 +46,10 @@ bool callOnMessageThread (const std::function<void()>& fn, const std::function<b
 
 //==============================================================================
 /** The bar under the plug-in's editor: Preview, the label, Apply and Cancel.
-    The label follows the document, since the window is not modal. */
+    The label follows the document's selection, since the window is not
+    modal; a selection change sends no message, so it looks 10 times a second. */
 struct PluginEffect::Strip : public juce::Component,
-                             private juce::ChangeListener
+                             private juce::Timer
 {
     explicit Strip (AudioDocument& d) : doc (d)
     {
@@ -61,12 +62,10 @@ struct PluginEffect::Strip : public juce::Component,
             addAndMakeVisible (c);
 
         setSize (360, 40);
-        doc.addChangeListener (this);
+        startTimer (100);
     }
 
-    ~Strip() override { doc.removeChangeListener (this); }
-
-    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    void timerCallback() override
     {
         label.setText (appliesToText (doc), juce::dontSendNotification);
     }

@@ -22,8 +22,6 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
         { "newSession",                  [&] { commands.newSession(); } },
         { "performClipCommand",          [&] { commands.performClipCommand (563, 1); } },
         { "performMultitrackCommand",    [&] { commands.performMultitrackCommand (30); } },
-        { "showPluginManager",           [&] { commands.showPluginManager(); } },
-        { "openPluginEffect",            [&] { commands.openPluginEffect (0); } },
         { "exportBetweenCues",           [&] { commands.exportBetweenCues(); } },
         { "batchProcess",                [&] { commands.batchProcess(); } },
     };
@@ -41,7 +39,7 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     }
 
     // Nothing reached them through the menus: their commands are greyed out.
-    for (int id : { 219, 24, 30, 40, 49, 50 })
+    for (int id : { 219, 24, 30, 49, 50 })
     {
         SCOPED_TRACE (id);
         juce::ApplicationCommandInfo info (id);
