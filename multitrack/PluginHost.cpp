@@ -268,19 +268,29 @@ bool renderPass (juce::AudioProcessor& plugin, const juce::AudioBuffer<float>& a
         plugin.processBlock (view, midi);
         midi.clear();
 
-        for (int i = 0; i < n; ++i)
-        {
-            const juce::int64 dst = pos + i - latency;
+        // Output i belongs at pos + i - latency; what falls before the start
+        // or past the end is the plug-in's delay, dropped.
+        const juce::int64 first = juce::jmax ((juce::int64) 0, pos - latency);
+        const juce::int64 last = juce::jmin ((juce::int64) length, pos + n - latency);
 
-            if (dst < 0 || dst >= length)
-                continue;
+        if (first < last)
+        {
+            const int from = (int) (first - (pos - latency));
+            const int count = (int) (last - first);
 
             for (int j = 0; j < numChannels; ++j)
             {
-                const float value = numChannels == 1 && outputs > 1
-                                        ? (work.getSample (0, i) + work.getSample (1, i)) * 0.5f
-                                        : work.getSample (juce::jmin (j, outputs - 1), i);
-                result.setSample (firstChannel + j, (int) dst, value);
+                float* dst = result.getWritePointer (firstChannel + j, (int) first);
+
+                if (numChannels == 1 && outputs > 1)
+                {
+                    juce::FloatVectorOperations::add (dst, work.getReadPointer (0, from), work.getReadPointer (1, from), count);
+                    juce::FloatVectorOperations::multiply (dst, 0.5f, count);
+                }
+                else
+                {
+                    juce::FloatVectorOperations::copy (dst, work.getReadPointer (juce::jmin (j, outputs - 1), from), count);
+                }
             }
         }
     }
@@ -313,8 +323,10 @@ bool PluginHost::renderBlocks (juce::AudioProcessor& plugin, juce::AudioBuffer<f
     const juce::int64 passLength = (juce::int64) length + latency;
 
     juce::AudioBuffer<float> work (juce::jmax (inputs, outputs, 1), renderBlockSize);
+    // Every sample of the result is written (the passes cover the whole
+    // length), so it is not cleared first. The audio stays as it was until
+    // the end: a cancel leaves it unchanged.
     juce::AudioBuffer<float> result (channels, length);
-    result.clear();
     juce::MidiBuffer midi;
 
     for (int pass = 0; pass < passes; ++pass)

@@ -62,6 +62,7 @@ public:
     void prepareToPlay (double, int) override
     {
         logCall ("prepareToPlay");
+        loggedProcess = false;
         delay = latencies[(size_t) juce::jlimit (0, 3, latency->getIndex())];
         setLatencySamples (delay);
         lines.assign ((size_t) getTotalNumOutputChannels(), std::vector<float> ((size_t) juce::jmax (1, delay), 0.0f));
@@ -92,22 +93,22 @@ public:
         for (int c = 0; c < channels; ++c)
         {
             auto* data = buffer.getWritePointer (c);
+
+            if (delay == 0)
+            {
+                juce::FloatVectorOperations::multiply (data, g, buffer.getNumSamples());
+                continue;
+            }
+
             auto& line = lines[(size_t) c];
             int index = writeIndex;
 
             for (int i = 0; i < buffer.getNumSamples(); ++i)
             {
                 const float in = data[i] * g;
-
-                if (delay == 0)
-                {
-                    data[i] = in;
-                    continue;
-                }
-
                 data[i] = line[(size_t) index];
                 line[(size_t) index] = in;
-                index = (index + 1) % delay;
+                index = index + 1 == delay ? 0 : index + 1;
             }
         }
 
