@@ -387,9 +387,12 @@ unsigned requiredFeatures (int id)
             return Features::recording;
         case micCheck:              return Features::micCheck;
 
+        case insertAudioFile: case insertIntoMultitrack: case mixDown: case mixDownSelection:
+            return Features::multitrack | Features::sessionExchange;
+
         case multitrackView: case newSession: case openSession: case saveSession: case saveSessionAs:
-        case insertAudioFile: case insertIntoMultitrack: case addTrack: case deleteSelectedTrack:
-        case splitAtCursor: case deleteClip: case mixDown: case mixDownSelection: case editVolumeEnvelopes:
+        case addTrack: case deleteSelectedTrack:
+        case splitAtCursor: case deleteClip: case editVolumeEnvelopes:
         case editPanEnvelopes: case crossfadeOverlaps: case toggleView: case nudgeClipLeft: case nudgeClipRight:
         case previousClip: case nextClip: case clearVolumeEnvelope: case clearPanEnvelope:
             return Features::multitrack;

@@ -50,8 +50,9 @@ enum : unsigned
     about               = 1u << 8,     // the About box and the maker's web site
     micCheck            = 1u << 9,     // the Mic Check window
     speechCleanUp       = 1u << 10,    // Clean Up Speech, and Batch Process and Export Between Cues, whose steps include it
+    sessionExchange     = 1u << 11,    // audio between the views: Insert Audio File, Insert into Multitrack, the two mix-downs
 
-    all                 = 0x7ffu
+    all                 = 0xfffu
 };
 }
 

@@ -17,15 +17,16 @@ JuceSaveUi::~JuceSaveUi()
         delete window;
 }
 
-void JuceSaveUi::askSaveChanges (const juce::String& message, std::function<void (Answer)> answer)
+void JuceSaveUi::askThreeWay (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                              const juce::StringArray& buttons, std::function<void (int)> answer)
 {
     auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::QuestionIcon)
-                       .withTitle ("Save changes?")
+                       .withIconType (icon)
+                       .withTitle (title)
                        .withMessage (message)
-                       .withButton ("Save")
-                       .withButton ("Don't Save")
-                       .withButton ("Cancel")
+                       .withButton (buttons[0])
+                       .withButton (buttons[1])
+                       .withButton (buttons[2])
                        .withAssociatedComponent (owner.getComponent());
 
     // With three buttons the box gives 1 for the first, 2 for the second and
@@ -33,8 +34,39 @@ void JuceSaveUi::askSaveChanges (const juce::String& message, std::function<void
     juce::AlertWindow::showAsync (options, [answer] (int result)
     {
         if (answer)
-            answer (result == 1 ? Answer::save : result == 2 ? Answer::dontSave : Answer::cancel);
+            answer (result);
     });
+}
+
+void JuceSaveUi::askSaveChanges (const juce::String& message, std::function<void (Answer)> answer)
+{
+    askThreeWay (juce::MessageBoxIconType::QuestionIcon, "Save changes?", message, { "Save", "Don't Save", "Cancel" },
+                 [answer] (int result)
+                 {
+                     if (answer)
+                         answer (result == 1 ? Answer::save : result == 2 ? Answer::dontSave : Answer::cancel);
+                 });
+}
+
+void JuceSaveUi::askSaveSession (const juce::String& message, std::function<void (Answer)> answer)
+{
+    askThreeWay (juce::MessageBoxIconType::QuestionIcon, "Save session?", message, { "Save", "Don't Save", "Cancel" },
+                 [answer] (int result)
+                 {
+                     if (answer)
+                         answer (result == 1 ? Answer::save : result == 2 ? Answer::dontSave : Answer::cancel);
+                 });
+}
+
+void JuceSaveUi::askSaveOverMissingParts (const juce::String& message, std::function<void (MissingPartsAnswer)> answer)
+{
+    askThreeWay (juce::MessageBoxIconType::WarningIcon, "Save Session", message, { "Save As...", "Save Over It", "Cancel" },
+                 [answer] (int result)
+                 {
+                     if (answer)
+                         answer (result == 1 ? MissingPartsAnswer::saveAs
+                                             : result == 2 ? MissingPartsAnswer::saveOver : MissingPartsAnswer::cancel);
+                 });
 }
 
 bool JuceSaveUi::chooseExportOptions (const OptionsRequest& request,
@@ -88,6 +120,18 @@ void JuceSaveUi::chooseSaveFile (const juce::String& title, const juce::File& in
     chooser = std::make_unique<juce::FileChooser> (title, initialFile, pattern, false);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [done] (const juce::FileChooser& fc)
+                          {
+                              if (done)
+                                  done (fc.getResult());
+                          });
+}
+
+void JuceSaveUi::chooseOpenFile (const juce::String& title, const juce::File& startFolder,
+                                 const juce::String& pattern, std::function<void (const juce::File&)> done)
+{
+    chooser = std::make_unique<juce::FileChooser> (title, startFolder, pattern, false);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [done] (const juce::FileChooser& fc)
                           {
                               if (done)

@@ -27,11 +27,19 @@ public:
                          const juce::String& pattern, std::function<void (const juce::File&)> done) override;
     void confirmReplace (const juce::File& file, std::function<void (bool replace)> done) override;
     void showWarning (const juce::String& title, const juce::String& message) override;
+    void askSaveSession (const juce::String& message, std::function<void (Answer)> answer) override;
+    void askSaveOverMissingParts (const juce::String& message,
+                                  std::function<void (MissingPartsAnswer)> answer) override;
+    void chooseOpenFile (const juce::String& title, const juce::File& startFolder,
+                         const juce::String& pattern, std::function<void (const juce::File&)> done) override;
 
     /** The export options dialog while it is open. */
     juce::DialogWindow* getOptionsWindow() const noexcept { return optionsWindow.getComponent(); }
 
 private:
+    void askThreeWay (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                      const juce::StringArray& buttons, std::function<void (int)> answer);
+
     juce::Component::SafePointer<juce::Component> owner;
     std::unique_ptr<juce::FileChooser>& chooser;
     juce::Component::SafePointer<juce::DialogWindow> optionsWindow;

@@ -18,7 +18,7 @@ namespace
     others stay greyed out until their parts arrive. */
 constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates | Features::micCheck
                                  | Features::effects | Features::convertSampleType | Features::recording
-                                 | Features::plugins;
+                                 | Features::multitrack | Features::plugins;
 
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
@@ -46,6 +46,13 @@ MainCommands::MainCommands (MainComponent& owner) : mc (owner)
 
     mc.getWaveformView().onContextMenu = [this] { showEditViewMenu(); };
     mc.getDocument().addChangeListener (this);
+    mc.getSession().addChangeListener (this);
+
+    trackInserts = std::make_unique<TrackInserts> (*pluginHost, mc.getSession(), mc,
+                                                   [this] (const juce::String& text) { setStatus (text); },
+                                                   [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+                                                   { showMessageBox (icon, title, text); });
+    mc.getMultitrackView().onShowTrackFx = [this] (int track) { trackInserts->showTrackFx (track); };
 
     // The menus list the known plug-ins: every change of the list rebuilds them.
     pluginHost->getKnownPlugins().addChangeListener (this);
@@ -55,12 +62,15 @@ MainCommands::~MainCommands()
 {
     // The live preview and the effect windows go while the transport and the document are still there.
     pluginHost->getKnownPlugins().removeChangeListener (this);
+    mc.getMultitrackView().onShowTrackFx = nullptr;
+    trackInserts.reset();
     pluginEffect.reset();
     pluginHost.reset();
     effects->shutdown();
     effects.reset();
 
     mc.getDocument().removeChangeListener (this);
+    mc.getSession().removeChangeListener (this);
     mc.getWaveformView().onContextMenu = nullptr;
     mc.removeKeyListener (commandManager.getKeyMappings());
 
@@ -150,10 +160,33 @@ void MainCommands::togglePause()                                             { m
 void MainCommands::skipSeconds (double seconds)                              { mc.skipSeconds (seconds); }
 void MainCommands::setReturnPosition (juce::int64 position)                  { mc.getPlayback().setReturnPosition (position); }
 
-EditPositions MainCommands::getTargetPositions()                             { return EditPositions::of (mc.getDocument()); }
+EditPositions MainCommands::getTargetPositions()
+{
+    if (mc.getCurrentView() != 1)
+        return EditPositions::of (mc.getDocument());
+
+    const auto& session = mc.getSession();
+    EditPositions positions;
+    positions.cursor = session.cursor;
+    positions.selStart = session.selStart;
+    positions.selEnd = session.selEnd;
+    positions.viewStart = session.viewStart;
+    positions.viewEnd = session.viewEnd;
+    positions.length = session.length();
+    return positions;
+}
 
 void MainCommands::setTargetPositions (const EditPositions& positions)
 {
+    if (mc.getCurrentView() == 1)
+    {
+        auto& session = mc.getSession();
+        session.cursor = positions.cursor;
+        session.selStart = positions.selStart;
+        session.selEnd = positions.selEnd;
+        return;
+    }
+
     auto& document = mc.getDocument();
     document.setCursor (positions.cursor);
 
@@ -164,7 +197,7 @@ void MainCommands::setTargetPositions (const EditPositions& positions)
 }
 
 void MainCommands::scrollViewTo (juce::int64 start)                          { mc.scrollViewTo (start); }
-void MainCommands::zoomViewAbout (double factor, juce::int64 anchor)         { mc.getWaveformView().zoomAbout (factor, anchor); }
+void MainCommands::zoomViewAbout (double factor, juce::int64 anchor)         { mc.zoomViewAbout (factor, anchor); }
 void MainCommands::notifyViewChanged()                                       { mc.notifyViewChanged(); }
 
 bool MainCommands::isSpectralView() const                                    { return mc.getWaveformView().isSpectralView(); }
@@ -216,12 +249,19 @@ juce::StringArray MainCommands::getRecordInputNames() const                  { r
 std::vector<InputPair> MainCommands::getRecordInputPairs() const             { return mc.getRecording().getInputs().getChoices(); }
 InputPair MainCommands::getRecordInputPair() const                           { return mc.getRecording().getInputs().getEditViewInput(); }
 void MainCommands::setRecordInputPair (InputPair pair)                       { mc.getRecording().getInputs().setEditViewInput (pair); }
-void MainCommands::newSession()                                              { reportUnbuiltHook ("newSession"); }
-void MainCommands::performClipCommand (int, juce::int64)                     { reportUnbuiltHook ("performClipCommand"); }
-void MainCommands::performMultitrackCommand (int)                            { reportUnbuiltHook ("performMultitrackCommand"); }
+void MainCommands::newSession()                                              { mc.newSession(); }
+void MainCommands::performClipCommand (int id, juce::int64 fineStep)         { mc.performClipCommand (id, fineStep); }
+void MainCommands::performMultitrackCommand (int id)                         { mc.performMultitrackCommand (id); }
+void MainCommands::fillSessionState (CommandContext& context) const          { mc.fillSessionState (context); }
 void MainCommands::showPluginManager()                                       { pluginHost->showManager (&mc); }
 void MainCommands::openPluginEffect (int index)                              { pluginEffect->open (index); }
 void MainCommands::closePluginEffect()                                       { pluginEffect->close (false); }
+
+void MainCommands::closePluginWindows()
+{
+    pluginEffect->close (false);
+    trackInserts->closePluginWindows();
+}
 void MainCommands::openWebsite()                                             { platform::openInDesktop (makerWebSite()); }
 
 void MainCommands::checkForUpdates()                                         { updates::checkForUpdates (true, &mc, nullptr); }

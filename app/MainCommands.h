@@ -8,6 +8,7 @@
 #include "effects/EffectsAppHost.h"
 #include "multitrack/PluginEffect.h"
 #include "multitrack/PluginHost.h"
+#include "multitrack/TrackInserts.h"
 
 #include <map>
 #include <memory>
@@ -62,6 +63,12 @@ public:
     /** Closes an open plug-in effect as Cancel: the main component calls it
         when it switches, closes or makes a file and when it changes the view. */
     void closePluginEffect();
+
+    /** The session's insert racks and editor windows. */
+    TrackInserts& getTrackInserts() noexcept                           { return *trackInserts; }
+
+    /** Closes every plug-in window: the effect (as Cancel), the rack and the insert editors. */
+    void closePluginWindows();
 
     /** Sets the repeat flag every dialog shares: while it is set, a dialog
         applies its remembered values at once (the self test's road). */
@@ -165,10 +172,11 @@ public:
     InputPair getRecordInputPair() const override;
     void setRecordInputPair (InputPair pair) override;
 
-    // MultitrackHost and MultitrackCommandsHost: not built yet; the session is empty.
+    // MultitrackHost and MultitrackCommandsHost: the main component's session
+    // (plug-in effects are not built yet).
     void newSession() override;
     void performClipCommand (int commandId, juce::int64 fineStep) override;
-    void fillSessionState (CommandContext&) const override             {}
+    void fillSessionState (CommandContext&) const override;
     void performMultitrackCommand (int commandId) override;
     void showPluginManager() override;
     int getNumPluginEffects() const override                           { return pluginEffect->getNumEntries(); }
@@ -228,6 +236,7 @@ private:
     /** The plug-in host, and the plug-in effect (gone before the effects it runs through). */
     std::unique_ptr<PluginHost> pluginHost;
     std::unique_ptr<PluginEffect> pluginEffect;
+    std::unique_ptr<TrackInserts> trackInserts;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainCommands)
     JUCE_DECLARE_NON_COPYABLE (MainCommands)

@@ -4,10 +4,12 @@
 #include "app/AudioDeviceSettings.h"
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
+#include "ui/CommandIds.h"
 #include "ui/Palette.h"
 #include "ui/Theme.h"
 #include "document/AudioImport.h"
 #include "document/TempFolder.h"
+#include "services/UnbuiltHook.h"
 #include "services/UpdateCheck.h"
 
 MainComponent::MainComponent (bool isHeadless)
@@ -20,6 +22,7 @@ MainComponent::MainComponent (bool isHeadless)
     wireRecording();
 
     getDocument().addChangeListener (this);
+    session.addChangeListener (this);
 
     fileList.rowCount = [this] { return openFileCount(); };
     fileList.rowAt = [this] (int row) { return fileListRow (row); };
@@ -29,14 +32,21 @@ MainComponent::MainComponent (bool isHeadless)
     fileList.canDrag = [this] { return currentView == 1; };
     addAndMakeVisible (fileList);
 
-    for (auto* button : { &editViewButton, &openButton })
+    for (auto* button : { &editViewButton, &multitrackViewButton, &openButton })
     {
         button->setWantsKeyboardFocus (false);
         addAndMakeVisible (button);
     }
     editViewButton.setTooltip ("Edit View - one file, sample-accurate editing (F12 toggles)");
     editViewButton.onClick = [this] { setView (0); };
-    openButton.onClick = [this] { chooseFileToOpen(); };
+    openButton.onClick = [this]
+    {
+        if (currentView == 1)
+            performMultitrackCommand (CommandIds::insertAudioFile);
+        else
+            chooseFileToOpen();
+    };
+    wireMultitrack();
 
     addAndMakeVisible (overviewBar);
     addAndMakeVisible (waveformView);
@@ -137,6 +147,7 @@ MainComponent::~MainComponent()
     // its sources before its callback goes.
     playback.stop();
     getDocument().removeChangeListener (this);
+    session.removeChangeListener (this);
     playback.getDeviceManager().removeChangeListener (this);
 
     // A clean exit leaves no crash marker; a test run leaves the files alone.
@@ -181,7 +192,11 @@ void MainComponent::resized()
         menuBar->setBounds (layout.menuBar);
 
     editViewButton.setBounds (layout.editViewButton);
+    multitrackViewButton.setBounds (layout.multitrackViewButton);
     openButton.setBounds (layout.openButton);
+    volEnvButton.setBounds (layout.volEnvButton);
+    panEnvButton.setBounds (layout.panEnvButton);
+    layoutMultitrackView (layout.viewArea);
     transportPanel.setBounds (layout.transportPanel);
     fileList.setBounds (layout.fileList);
 
@@ -239,6 +254,31 @@ bool MainComponent::isInterestedInFileDrag (const juce::StringArray&)
 
 void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
 {
+    if (paths.isEmpty())
+        return;
+
+    // Dropped beside the Multitrack View (on the file list or the panel), the
+    // files go onto the selected track at the session cursor.
+    if (currentView == 1)
+    {
+        reportUnbuiltHook ("insertAudioFiles");
+        return;
+    }
+
+    // A session file dropped first opens as the session, once the session
+    // on screen may be given up; the other paths are not opened.
+    if (paths[0].isNotEmpty() && juce::File::isAbsolutePath (paths[0]) && juce::File (paths[0]).hasFileExtension ("wavelot"))
+    {
+        const juce::File sessionFile (paths[0]);
+        juce::Component::SafePointer<MainComponent> safe (this);
+        askToSaveSession ([safe, sessionFile]
+        {
+            if (safe != nullptr)
+                safe->openDroppedSession (sessionFile);
+        });
+        return;
+    }
+
     // Folders, paths that name nothing and session files are left out
     // without a message; the rest open one after another.
     juce::StringArray audioPaths;

@@ -10,10 +10,14 @@
 #include "editview/PanelInfo.h"
 #include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
+#include "multitrack/MultitrackView.h"
+#include "multitrack/Session.h"
+#include "multitrack/SessionPlayer.h"
 #include "recording/RecordingController.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,6 +27,8 @@
 
 class CrashRecovery;
 class MainCommands;
+class SessionCommands;
+struct CommandContext;
 
 /** The content of the main window and the hub of the editor: it owns the
     live document and the list of open files, the audio engine, the views and
@@ -107,6 +113,9 @@ public:
     void zoomOutFull();
     void zoomToSelection();
     void scrollViewTo (juce::int64 position);
+
+    /** Zooms the current view by the factor about the anchor position. */
+    void zoomViewAbout (double factor, juce::int64 anchor);
 
     juce::int64 currentLength() const;
     juce::int64 selectionStart() const;
@@ -211,6 +220,40 @@ public:
     SaveFlow& saving();
 
     //==========================================================================
+    // The session file commands (MainComponentSession.cpp; the work is SessionCommands')
+
+    void newSession();
+    void openSession();
+    void askToSaveSession (std::function<void()> continuation);
+    void saveSession (std::function<void (bool saved)> continuation);
+    void saveSessionAs (std::function<void (bool saved)> continuation);
+    void openDroppedSession (const juce::File& file);
+
+    /** Brings clips whose source file was edited in the Edit View up to
+        date, then runs the continuation. Nothing needs bringing up to date
+        until clips can come from the Edit View: it runs at once. */
+    void syncClipsFromEdits (std::function<void()> continuation);
+
+    /** Closes the editor windows of the session's plug-ins (none open before plug-in hosting). */
+    void closePluginWindows();
+
+    /** The session commands with the save roads' questions; made on first use. */
+    SessionCommands& sessionCommands();
+
+    //==========================================================================
+    // The Multitrack View's commands (MainComponentMultitrack.cpp)
+
+    void performMultitrackCommand (int commandId);
+    void performClipCommand (int commandId, juce::int64 fineStep);
+    void fillSessionState (CommandContext& context) const;
+
+    /** 0 off, 1 volume envelopes, 2 pan envelopes; shows the Multitrack View first. */
+    void setEnvelopeMode (int mode);
+    int getEnvelopeMode() const noexcept                    { return multitrackView.getEnvelopeMode(); }
+
+    void splitAtCursor();
+
+    //==========================================================================
     // Drops and the device settings
     bool isInterestedInFileDrag (const juce::StringArray&) override;
     void filesDropped (const juce::StringArray& paths, int x, int y) override;
@@ -230,7 +273,25 @@ public:
     const PlaybackController& getPlayback() const noexcept  { return playback; }
     juce::AudioFormatManager& getFormatManager() noexcept   { return formatManager; }
 
+    /** The multitrack session and its player (played while the Multitrack View shows). */
+    Session& getSession() noexcept                          { return session; }
+    const Session& getSession() const noexcept              { return session; }
+    SessionPlayer& getSessionPlayer() noexcept              { return sessionPlayer; }
+
+    /** The user's known plug-ins (the plug-in host's list): the only ones a
+        session file or the recovery state may make. */
+    juce::KnownPluginList& getKnownPlugins() noexcept;
+
+    /** The plug-in formats the editor hosts (the plug-in host's: VST3). */
+    juce::AudioPluginFormatManager& getPluginFormats() noexcept;
+
+    /** The one factory of a session's inserts, for loading a session file and
+        for restoring the recovery state: an instance of a listed plug-in at
+        the session's rate and the engine's block size. */
+    Session::PluginFactory sessionPluginFactory();
+
     WaveformView& getWaveformView() noexcept                { return waveformView; }
+    MultitrackView& getMultitrackView() noexcept            { return multitrackView; }
     TransportPanel& getTransportPanel() noexcept            { return transportPanel; }
     FileList& getFileList() noexcept                        { return fileList; }
     juce::MenuBarComponent* getMenuBar() noexcept           { return menuBar.get(); }
@@ -279,23 +340,48 @@ private:
     void openFileDone (const juce::File& file, const std::shared_ptr<OpenResults>& results,
                        bool ok, bool cancelled);
     void deselect();
+
+    /** Sets the current view's cursor and selection (no change message). */
+    void setTargetRange (juce::int64 position, juce::int64 selStart, juce::int64 selEnd);
+
+    /** The current view's visible range. */
+    juce::Range<juce::int64> visibleRange() const;
+
+    /** Shows or hides the Multitrack View (MainComponentMultitrack.cpp). */
+    void showMultitrackView (bool show);
+
+    /** The wiring of the Multitrack View's callbacks and the tool row's
+        multitrack buttons, made once by the constructor. */
+    void wireMultitrack();
+    void layoutMultitrackView (juce::Rectangle<int> area);
+    void repaintMultitrackView();
     void showWarning (const juce::String& title, const juce::String& text);
     void wireRecording();
     void logTempFolder() const;
     void refreshShownPosition (juce::int64 position);
 
     const bool headless;
-    int currentView = 0;   // 0 the Edit View, the only view so far
+    int currentView = 0;   // 0 the Edit View, 1 the Multitrack View
     int themeSetting = 0;
 
     OpenFiles openFiles;
     juce::AudioFormatManager formatManager;
+
+    // The session and its player come before the playback controller, whose
+    // transport may hold the player until the controller goes.
+    Session session;
+    SessionPlayer sessionPlayer { session };
+
     PlaybackController playback { openFiles.getLiveDocument() };
 
     juce::TextButton editViewButton { "Edit View" };
+    juce::TextButton multitrackViewButton { "Multitrack View" };
     juce::TextButton openButton { "Open" };
+    juce::TextButton volEnvButton { "Vol Env" };
+    juce::TextButton panEnvButton { "Pan Env" };
     WaveformView waveformView { openFiles.getLiveDocument() };
     OverviewBar overviewBar { openFiles.getLiveDocument(), waveformView };
+    MultitrackView multitrackView { session };
     TransportPanel transportPanel;
     FileList fileList;
     juce::TooltipWindow tooltipWindow { this };
@@ -329,7 +415,11 @@ private:
     /** The menu bar along the top of this component, showing the commands' menus. */
     std::unique_ptr<juce::MenuBarComponent> menuBar;
 
-    // Defined where it is made; shared so the destructor needs no definition.
+    // Defined where it is made; shared so the destructors need no definition.
+    class SessionHost;
+    std::shared_ptr<SessionHost> sessionHost;
+    std::shared_ptr<SessionCommands> sessionCommandsObject;
+
     class SaveHost;
     std::shared_ptr<SaveHost> saveHost;
     std::unique_ptr<SaveUi> saveUi;

@@ -109,8 +109,26 @@ int MainComponent::currentFileIndex() const
 
 PanelInfo MainComponent::panelInfo() const
 {
-    const auto& document = getDocument();
     PanelInfo info;
+
+    if (currentView == 1)
+    {
+        size_t clips = 0;
+        for (const auto& track : session.tracks)
+            clips += track.clips.size();
+
+        info.hasAudio = true;
+        info.sampleRate = session.sampleRate;
+        info.selectionStart = session.selStart;
+        info.selectionEnd = session.selEnd;
+        info.viewStart = session.viewStart;
+        info.viewEnd = session.viewEnd;
+        info.details = juce::String (session.tracks.size()) + " tracks  " + juce::String (clips) + " clips  "
+                     + rateText (session.sampleRate) + " Hz  length " + formatTime (session.length(), session.sampleRate);
+        return info;
+    }
+
+    const auto& document = getDocument();
     info.hasAudio = document.isLoaded();
     info.sampleRate = document.getSampleRate();
     info.selectionStart = document.getSelectionStart();

@@ -36,16 +36,16 @@ public:
         mc.transportPanel.repaint();
     }
 
-    // The effects' parameter dialog or the Graphic Equalizer. No clips or
-    // sessions exist in the editor yet: no clip refers to a saved file, and
-    // there is no session to give up.
+    // The effects' parameter dialog or the Graphic Equalizer.
     bool isEffectDialogOpen() override
     {
         auto& effects = mc.getCommands().getEffects();
         return effects.getOpenEffectDialog() != nullptr || effects.getGraphicEqWindow() != nullptr;
     }
+
+    // No clip is made from an Edit View file yet, so a saved file changes no clip.
     void syncClipsFromEdits (const juce::File&) override        {}
-    void askToSaveSession (SaveFlow::Continuation continuation) override { continuation(); }
+    void askToSaveSession (SaveFlow::Continuation continuation) override { mc.askToSaveSession (std::move (continuation)); }
 
     void runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
                   std::function<void (bool, bool)> completion) override

@@ -29,7 +29,6 @@ void MainComponent::timerCallback()
         }
     }
 
-    const auto& document = getDocument();
     bool active = playback.isPlayingOrPaused();
     juce::int64 shown;
 
@@ -38,11 +37,11 @@ void MainComponent::timerCallback()
         // A range that played out: stop, which puts the cursor back.
         stopTransport();
         active = false;
-        shown = document.getCursor();
+        shown = cursorPosition();
     }
     else
     {
-        shown = active ? getPlayPosition() : document.getCursor();
+        shown = active ? getPlayPosition() : cursorPosition();
     }
 
     refreshShownPosition (shown);
@@ -55,8 +54,9 @@ void MainComponent::timerCallback()
 
         // The view pages along with playback.
         const auto position = getPlayPosition();
-        if (position > document.getViewEnd() && document.getViewEnd() < currentLength())
-            waveformView.setViewStart (position);
+        const auto viewEnd = visibleRange().getEnd();
+        if (position > viewEnd && viewEnd < currentLength())
+            scrollViewTo (position);
     }
     else
     {
@@ -66,8 +66,13 @@ void MainComponent::timerCallback()
 
     if (active)
     {
-        waveformView.refreshHead();
-        overviewBar.refreshHead();
+        if (currentView == 1)
+            repaintMultitrackView();
+        else
+        {
+            waveformView.refreshHead();
+            overviewBar.refreshHead();
+        }
     }
 
     // Idle, the clock slows down: nothing it drives changes, and each wake-up
@@ -96,7 +101,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
     fileList.refresh();
 
     if (! playback.isPlayingOrPaused())
-        refreshShownPosition (getDocument().getCursor());
+        refreshShownPosition (cursorPosition());
 
     transportPanel.repaint();
     updateTitle();
@@ -104,6 +109,15 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 juce::String MainComponent::titleText() const
 {
+    if (currentView == 1)
+    {
+        const bool named = session.file.isNotEmpty() && juce::File::isAbsolutePath (session.file)
+                        && juce::File (session.file).existsAsFile();
+        return (session.dirty ? "*" : "") + (named ? juce::File (session.file).getFileNameWithoutExtension()
+                                                   : juce::String ("Untitled Session"))
+             + " - Wavelot Multitrack";
+    }
+
     const auto& document = getDocument();
     if (! document.isLoaded())
         return "Wavelot";

@@ -4,6 +4,8 @@
 #include "app/MainComponent.h"
 #include "app/MainCommands.h"
 
+#include "app/MainCommands.h"
+
 void MainComponent::applyEdit (const std::function<void()>& edit)
 {
     if (! getDocument().isLoaded())
@@ -18,11 +20,14 @@ void MainComponent::applyEdit (const std::function<void()>& edit)
 
 void MainComponent::attachPlayer()
 {
-    if (currentView == 0)
-        playback.attachPlayer();
+    if (currentView == 1)
+        playback.attachSession (sessionPlayer);
     else
-        playback.detachPlayer();
+        playback.attachPlayer();
 }
+
+juce::KnownPluginList& MainComponent::getKnownPlugins() noexcept              { return commands->getPluginHost().getKnownPlugins(); }
+juce::AudioPluginFormatManager& MainComponent::getPluginFormats() noexcept    { return commands->getPluginHost().getFormatManager(); }
 
 void MainComponent::closePluginEffect()
 {
@@ -32,23 +37,32 @@ void MainComponent::closePluginEffect()
 
 void MainComponent::setView (int view)
 {
-    // Only the Edit View exists so far.
-    if (view != 0)
-        return;
+    const bool entering = view != currentView && view == 1;
 
     closePluginEffect();
     stopTransport();
     currentView = view;
     attachPlayer();
 
-    overviewBar.setVisible (true);
-    waveformView.setVisible (true);
-    editViewButton.setToggleState (true, juce::dontSendNotification);
-    openButton.setButtonText ("Open");
+    const bool multitrack = view == 1;
+    overviewBar.setVisible (! multitrack);
+    waveformView.setVisible (! multitrack);
+    showMultitrackView (multitrack);
+    editViewButton.setToggleState (! multitrack, juce::dontSendNotification);
+    multitrackViewButton.setToggleState (multitrack, juce::dontSendNotification);
+    openButton.setButtonText (multitrack ? "Insert Audio" : "Open");
+    volEnvButton.setVisible (multitrack);
+    panEnvButton.setVisible (multitrack);
 
     resized();
     updateTitle();
+    if (commands != nullptr)
+        commands->refreshMenus();
     transportPanel.repaint();
+
+    // Clips whose source file was edited in the Edit View are brought up to date.
+    if (entering)
+        syncClipsFromEdits (nullptr);
 }
 
 //==============================================================================
@@ -117,23 +131,22 @@ void MainComponent::togglePause()
 
 void MainComponent::skipSeconds (double seconds)
 {
-    auto& document = getDocument();
-    if (! document.isLoaded())
+    if (currentView == 0 && ! getDocument().isLoaded())
         return;
 
     // While playing only the play head moves.
     if (playback.skipPlayhead (seconds))
         return;
 
-    const auto delta = (juce::int64) (document.getSampleRate() * seconds);
-    const auto length = currentLength();
-    const auto newPosition = juce::jlimit ((juce::int64) 0, juce::jmax (length, document.getCursor()), document.getCursor() + delta);
-    document.setSelectionEnd (newPosition);
-    document.setSelectionStart (newPosition);
-    document.setCursor (newPosition);
+    const auto rate = currentView == 1 ? session.sampleRate : getDocument().getSampleRate();
+    const auto delta = (juce::int64) (rate * seconds);
+    const auto from = cursorPosition();
+    const auto newPosition = juce::jlimit ((juce::int64) 0, juce::jmax (currentLength(), from), from + delta);
+    setTargetRange (newPosition, newPosition, newPosition);
 
-    if (newPosition < document.getViewStart() || newPosition > document.getViewEnd())
-        scrollViewTo (newPosition - (document.getViewEnd() - document.getViewStart()) / 2);
+    const auto view = visibleRange();
+    if (newPosition < view.getStart() || newPosition > view.getEnd())
+        scrollViewTo (newPosition - view.getLength() / 2);
 
     notifyViewChanged();
 }
@@ -172,18 +185,46 @@ void MainComponent::scrub (juce::int64 position, int phase)
 
 void MainComponent::notifyViewChanged()
 {
-    getDocument().sendChangeMessage();
+    if (currentView == 1)
+        session.sendChangeMessage();
+    else
+        getDocument().sendChangeMessage();
+}
+
+void MainComponent::setTargetRange (juce::int64 position, juce::int64 selStart, juce::int64 selEnd)
+{
+    if (currentView == 1)
+    {
+        session.cursor = position;
+        session.selStart = selStart;
+        session.selEnd = selEnd;
+        return;
+    }
+
+    auto& document = getDocument();
+    document.setSelectionEnd (selEnd);
+    document.setSelectionStart (selStart);
+    document.setCursor (position);
+}
+
+juce::Range<juce::int64> MainComponent::visibleRange() const
+{
+    if (currentView == 1)
+        return { session.viewStart, juce::jmax (session.viewStart, session.viewEnd) };
+
+    const auto& document = getDocument();
+    return { document.getViewStart(), juce::jmax (document.getViewStart(), document.getViewEnd()) };
 }
 
 void MainComponent::deselect()
 {
-    auto& document = getDocument();
-    document.setSelectionEnd (document.getCursor());
-    document.setSelectionStart (document.getCursor());
+    const auto position = cursorPosition();
+    setTargetRange (position, position, position);
 
-    document.setEditChannels (3);
+    if (currentView == 0)
+        getDocument().setEditChannels (3);
 
-    document.sendChangeMessage();
+    notifyViewChanged();
 }
 
 void MainComponent::goToStart()
@@ -191,7 +232,7 @@ void MainComponent::goToStart()
     stopTransport();
     setCursorPosition (0);
     deselect();
-    waveformView.setViewStart (0);
+    scrollViewTo (0);
 }
 
 void MainComponent::goToEnd()
@@ -199,7 +240,7 @@ void MainComponent::goToEnd()
     stopTransport();
     setCursorPosition (currentLength());
     deselect();
-    waveformView.setViewStart (currentLength());
+    scrollViewTo (currentLength());
 }
 
 //==============================================================================
@@ -208,24 +249,41 @@ void MainComponent::zoomIn()
     // Zoom on the selection or the cursor while it is in sight; after the
     // user scrolled away from both, on what the view shows.
     const auto anchor = selectionStart() < selectionEnd() ? (selectionStart() + selectionEnd()) / 2 : cursorPosition();
-    const auto& document = getDocument();
-    const bool inSight = anchor >= document.getViewStart() && anchor <= document.getViewEnd();
-    waveformView.zoomAbout (0.5, inSight ? anchor : (document.getViewStart() + document.getViewEnd()) / 2);
+    const auto view = visibleRange();
+    const bool inSight = anchor >= view.getStart() && anchor <= view.getEnd();
+    zoomViewAbout (0.5, inSight ? anchor : (view.getStart() + view.getEnd()) / 2);
 }
 
 void MainComponent::zoomOut()
 {
-    const auto& document = getDocument();
-    waveformView.zoomAbout (2.0, (document.getViewStart() + document.getViewEnd()) / 2);
+    const auto view = visibleRange();
+    zoomViewAbout (2.0, (view.getStart() + view.getEnd()) / 2);
+}
+
+void MainComponent::zoomViewAbout (double factor, juce::int64 anchor)
+{
+    if (currentView == 1)
+        multitrackView.zoomAround (factor, anchor);
+    else
+        waveformView.zoomAbout (factor, anchor);
 }
 
 void MainComponent::zoomOutFull()
 {
-    waveformView.zoomOutFull();
+    if (currentView == 1)
+        multitrackView.zoomOutFull();
+    else
+        waveformView.zoomOutFull();
 }
 
 void MainComponent::zoomToSelection()
 {
+    if (currentView == 1)
+    {
+        multitrackView.zoomToSelection();
+        return;
+    }
+
     if (selectionStart() >= selectionEnd())
         return;
 
@@ -239,11 +297,36 @@ void MainComponent::zoomToSelection()
 
 void MainComponent::scrollViewTo (juce::int64 position)
 {
-    waveformView.setViewStart (position);
+    if (currentView == 1)
+        multitrackView.scrollTo (position);
+    else
+        waveformView.setViewStart (position);
 }
 
-juce::int64 MainComponent::currentLength() const                 { return getDocument().getLength(); }
-juce::int64 MainComponent::selectionStart() const                { return getDocument().getSelectionStart(); }
-juce::int64 MainComponent::selectionEnd() const                  { return getDocument().getSelectionEnd(); }
-juce::int64 MainComponent::cursorPosition() const                { return getDocument().getCursor(); }
-void MainComponent::setCursorPosition (juce::int64 position)     { getDocument().setCursor (position); }
+juce::int64 MainComponent::currentLength() const
+{
+    return currentView == 1 ? session.length() : getDocument().getLength();
+}
+
+juce::int64 MainComponent::selectionStart() const
+{
+    return currentView == 1 ? session.selStart : getDocument().getSelectionStart();
+}
+
+juce::int64 MainComponent::selectionEnd() const
+{
+    return currentView == 1 ? session.selEnd : getDocument().getSelectionEnd();
+}
+
+juce::int64 MainComponent::cursorPosition() const
+{
+    return currentView == 1 ? session.cursor : getDocument().getCursor();
+}
+
+void MainComponent::setCursorPosition (juce::int64 position)
+{
+    if (currentView == 1)
+        session.cursor = position;
+    else
+        getDocument().setCursor (position);
+}

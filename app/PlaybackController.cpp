@@ -73,6 +73,7 @@ juce::String PlaybackController::describeMissingOutput()
 void PlaybackController::attachPlayer()
 {
     transport.setSource (nullptr);
+    sessionPlayer = nullptr;
 
     if (document.isLoaded())
     {
@@ -81,15 +82,56 @@ void PlaybackController::attachPlayer()
     }
 }
 
+void PlaybackController::attachSession (SessionPlayer& player)
+{
+    transport.setSource (nullptr);
+    sessionPlayer = &player;
+    playerRate = player.session.sampleRate;
+    transport.setSource (&player, 0, nullptr, playerRate);
+}
+
 void PlaybackController::detachPlayer()
 {
     transport.setSource (nullptr);
 }
 
 //==============================================================================
+juce::int64 PlaybackController::cursor() const
+{
+    return sessionPlayer != nullptr ? sessionPlayer->session.cursor : document.getCursor();
+}
+
+void PlaybackController::setCursor (juce::int64 position)
+{
+    if (sessionPlayer != nullptr)
+        sessionPlayer->session.cursor = position;
+    else
+        document.setCursor (position);
+}
+
+bool PlaybackController::hasSelection() const
+{
+    return selectionStart() < selectionEnd();
+}
+
+juce::int64 PlaybackController::selectionStart() const
+{
+    return sessionPlayer != nullptr ? sessionPlayer->session.selStart : document.getSelectionStart();
+}
+
+juce::int64 PlaybackController::selectionEnd() const
+{
+    return sessionPlayer != nullptr ? sessionPlayer->session.selEnd : document.getSelectionEnd();
+}
+
+juce::int64 PlaybackController::length() const
+{
+    return sessionPlayer != nullptr ? sessionPlayer->session.length() : document.getLength();
+}
+
 bool PlaybackController::canStart (Start& refusal) const
 {
-    if (! document.isLoaded())
+    if (sessionPlayer != nullptr ? sessionPlayer->session.isEmpty() : ! document.isLoaded())
     {
         refusal = Start::nothingToPlay;
         return false;
@@ -107,29 +149,29 @@ bool PlaybackController::canStart (Start& refusal) const
 
 PlaybackController::Start PlaybackController::play()
 {
-    returnPosition = document.getCursor();
+    returnPosition = cursor();
 
-    if (document.hasSelection())
-        return playRange (document.getSelectionStart(), document.getSelectionEnd(), false);
+    if (hasSelection())
+        return playRange (selectionStart(), selectionEnd(), false);
 
-    return playRange (document.getCursor(), document.getLength(), false);
+    return playRange (cursor(), length(), false);
 }
 
 PlaybackController::Start PlaybackController::playLooped()
 {
-    returnPosition = document.getCursor();
+    returnPosition = cursor();
 
-    if (document.hasSelection())
-        return playRange (document.getSelectionStart(), document.getSelectionEnd(), true);
+    if (hasSelection())
+        return playRange (selectionStart(), selectionEnd(), true);
 
-    return playRange (0, document.getLength(), true);
+    return playRange (0, length(), true);
 }
 
 PlaybackController::Start PlaybackController::playToEnd()
 {
-    returnPosition = document.getCursor();
-    const auto start = document.hasSelection() ? document.getSelectionStart() : document.getCursor();
-    return playRange (start, document.getLength(), false);
+    returnPosition = cursor();
+    const auto start = hasSelection() ? selectionStart() : cursor();
+    return playRange (start, length(), false);
 }
 
 PlaybackController::Start PlaybackController::playRange (juce::int64 start, juce::int64 end, bool loop)
@@ -138,11 +180,18 @@ PlaybackController::Start PlaybackController::playRange (juce::int64 start, juce
     if (! canStart (refusal))
         return refusal;
 
+    // A session whose rate changed since the attach is attached again first.
+    if (sessionPlayer != nullptr && std::abs (playerRate - sessionPlayer->session.sampleRate) > 0.5)
+        attachSession (*sessionPlayer);
+
     transport.stop();
     paused = false;
     loopingPlayback = loop;
 
-    bufferPlayer.playRange (start, end, loop);
+    if (sessionPlayer != nullptr)
+        sessionPlayer->startRange (start, end, loop);
+    else
+        bufferPlayer.playRange (start, end, loop);
 
     transport.start();
     return Start::started;
@@ -160,7 +209,7 @@ void PlaybackController::stop()
     loopingPlayback = false;
 
     if (wasActive && returnPosition >= 0)
-        document.setCursor (returnPosition);
+        setCursor (returnPosition);
 
     returnPosition = -1;
 }
@@ -184,6 +233,14 @@ bool PlaybackController::skipPlayhead (double seconds)
     if (! transport.isPlaying())
         return false;
 
+    if (sessionPlayer != nullptr)
+    {
+        const auto delta = (juce::int64) (sessionPlayer->session.sampleRate * seconds);
+        const auto moved = juce::jlimit ((juce::int64) 0, length(), sessionPlayer->position.load() + delta);
+        sessionPlayer->setNextReadPosition (moved);
+        return true;
+    }
+
     const auto delta = (juce::int64) (document.getSampleRate() * seconds);
     bufferPlayer.skip (delta);
     return true;
@@ -191,6 +248,10 @@ bool PlaybackController::skipPlayhead (double seconds)
 
 PlaybackController::Start PlaybackController::startScrub (juce::int64 position)
 {
+    // Only the Edit View's ruler scrubs.
+    if (sessionPlayer != nullptr)
+        return Start::nothingToPlay;
+
     Start refusal;
     if (! canStart (refusal))
         return refusal;
@@ -227,6 +288,9 @@ bool PlaybackController::endScrub (juce::int64 position)
 
 bool PlaybackController::hasPlayedOut() const
 {
+    if (sessionPlayer != nullptr)
+        return transport.isPlaying() && sessionPlayer->finished.load();
+
     return transport.isPlaying() && bufferPlayer.isFinished();
 }
 
@@ -235,10 +299,16 @@ juce::int64 PlaybackController::getPlayPosition() const
     if (! isPlayingOrPaused())
         return -1;
 
+    if (sessionPlayer != nullptr)
+        return sessionPlayer->getNextReadPosition();
+
     return bufferPlayer.getNextReadPosition();
 }
 
 std::pair<float, float> PlaybackController::takePeaks()
 {
+    if (sessionPlayer != nullptr)
+        return { sessionPlayer->takePeakLeft(), sessionPlayer->takePeakRight() };
+
     return bufferPlayer.takePeaks();
 }

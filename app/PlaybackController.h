@@ -4,18 +4,22 @@
 #include "document/AudioDocument.h"
 #include "document/BufferPlayer.h"
 #include "document/PreviewSource.h"
+#include "multitrack/SessionPlayer.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <utility>
 
-/** The editor's audio engine for the Edit View: the audio device, the
-    device callback that plays the transport, the transport, the player of
-    the live document and the transport state around them (paused, looping,
-    a scrub gesture, the cursor to restore when playback stops).
+/** The editor's audio engine: the audio device, the device callback that
+    plays the transport, the transport, the player of the live document and
+    the transport state around them (paused, looping, a scrub gesture, the
+    cursor to restore when playback stops).
 
     It plays the one live document it is given, whose object stays the same
-    while files are switched. It shows nothing: the main component reports
+    while files are switched, or, once attachSession was called, the
+    multitrack session through its player (until attachPlayer again): the
+    play, stop and position operations then read the session's cursor,
+    selection and length. It shows nothing: the main component reports
     what a refused start means and moves the views. A test drives it without
     a window, pulling blocks through getTransport() in place of a sound card.
 
@@ -70,6 +74,14 @@ public:
         device's rate). */
     void attachPlayer();
 
+    /** Detaches the source, then attaches the session's player at the
+        session's rate: the transport now plays the session. The player must
+        outlive this controller. */
+    void attachSession (SessionPlayer& player);
+
+    /** True while the session's player is the one played (after attachSession). */
+    bool isPlayingSession() const noexcept                          { return sessionPlayer != nullptr; }
+
     /** Leaves the transport without a source, for an edit or a file switch. */
     void detachPlayer();
 
@@ -83,7 +95,7 @@ public:
     enum class Start
     {
         started,
-        nothingToPlay,   // no document loaded
+        nothingToPlay,   // no document loaded, or a session without a clip
         noOutputDevice   // nothing would be heard: the transport stays stopped
     };
 
@@ -144,7 +156,16 @@ public:
 private:
     bool canStart (Start& refusal) const;
 
+    // The cursor, selection and length of what is played (document or session).
+    juce::int64 cursor() const;
+    void setCursor (juce::int64 position);
+    bool hasSelection() const;
+    juce::int64 selectionStart() const;
+    juce::int64 selectionEnd() const;
+    juce::int64 length() const;
+
     AudioDocument& document;
+    SessionPlayer* sessionPlayer = nullptr;   // set while the session is played
 
     juce::AudioDeviceManager deviceManager;
     juce::AudioSourcePlayer sourcePlayer;

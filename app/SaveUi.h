@@ -53,4 +53,28 @@ public:
 
     /** A warning alert that needs no answer. */
     virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
+
+    //==========================================================================
+    // The multitrack session's questions
+
+    /** "Save session?" with the buttons "Save", "Don't Save" and "Cancel". */
+    virtual void askSaveSession (const juce::String& message, std::function<void (Answer)> answer) = 0;
+
+    /** The answers of the warning before a session that opened with parts
+        left out is saved over its own file. */
+    enum class MissingPartsAnswer
+    {
+        cancel, // Cancel, or the box dismissed
+        saveAs,
+        saveOver
+    };
+
+    /** "Save Session" with the buttons "Save As...", "Save Over It" and "Cancel". */
+    virtual void askSaveOverMissingParts (const juce::String& message,
+                                          std::function<void (MissingPartsAnswer)> answer) = 0;
+
+    /** An open chooser for one existing file. The callback gets the chosen
+        file, or a default File when cancelled. */
+    virtual void chooseOpenFile (const juce::String& title, const juce::File& startFolder,
+                                 const juce::String& pattern, std::function<void (const juce::File&)> done) = 0;
 };

@@ -19,9 +19,10 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     const struct { const char* name; std::function<void()> call; } hooks[] = {
         { "cleanUpSpeech",               [&] { commands.runEffect (219, false); } },
         { "runAutoEdit",                 [&] { commands.runAutoEdit(); } },
-        { "newSession",                  [&] { commands.newSession(); } },
-        { "performClipCommand",          [&] { commands.performClipCommand (563, 1); } },
-        { "performMultitrackCommand",    [&] { commands.performMultitrackCommand (30); } },
+        { "chooseAudioToInsert",         [&] { commands.performMultitrackCommand (28); } },
+        { "insertEditViewAudio",         [&] { commands.performMultitrackCommand (29); } },
+        { "syncClipsCommand",            [&] { commands.performMultitrackCommand (34); } },
+        { "syncClipsCommand",            [&] { commands.performMultitrackCommand (35); } },
         { "exportBetweenCues",           [&] { commands.exportBetweenCues(); } },
         { "batchProcess",                [&] { commands.batchProcess(); } },
     };
@@ -39,7 +40,7 @@ TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
     }
 
     // Nothing reached them through the menus: their commands are greyed out.
-    for (int id : { 219, 24, 30, 49, 50 })
+    for (int id : { 219, 28, 29, 34, 35, 49, 50 })
     {
         SCOPED_TRACE (id);
         juce::ApplicationCommandInfo info (id);

@@ -334,7 +334,8 @@ TEST_F (RealKeys, KeysWorkAfterAClickAnywhereInTheWindow)
     const auto transportOrigin = layout.transportPanel.getPosition();
 
     const auto between = juce::Rectangle<int>::leftTopRightBottom (layout.editViewButton.getRight(), layout.editViewButton.getY(),
-                                                                   layout.openButton.getX(), layout.openButton.getBottom());
+                                                                   layout.multitrackViewButton.getX(),
+                                                                   layout.multitrackViewButton.getBottom());
     ASSERT_GT (between.getWidth(), 0);
 
     struct Place { const char* name; juce::Point<int> point; };

@@ -9,6 +9,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <memory>
 #include <vector>
@@ -91,6 +93,15 @@ public:
     void confirmReplace (const juce::File& file, std::function<void (bool)> done) override;
     void showWarning (const juce::String& title, const juce::String& message) override;
 
+    // The session's questions: the save roads of files never ask them.
+    void askSaveSession (const juce::String&, std::function<void (Answer)>) override { unexpected ("askSaveSession"); }
+    void askSaveOverMissingParts (const juce::String&, std::function<void (MissingPartsAnswer)>) override
+    {
+        unexpected ("askSaveOverMissingParts");
+    }
+    void chooseOpenFile (const juce::String&, const juce::File&, const juce::String&,
+                         std::function<void (const juce::File&)>) override { unexpected ("chooseOpenFile"); }
+
     // Answers; each takes the question that is waiting (and fails the test when none is).
     void answerPrompt (Answer answer);
     void chooseFormat (const ExportFormat& format);
@@ -111,6 +122,8 @@ public:
     juce::String lastPattern;
 
 private:
+    static void unexpected (const char* question) { ADD_FAILURE() << "the file save roads asked " << question; }
+
     std::function<void (Answer)> pendingPrompt;
     std::function<void (bool, const ExportFormat&)> pendingOptions;
     std::function<void (const juce::File&)> pendingChooser;

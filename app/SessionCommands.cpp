@@ -1,0 +1,306 @@
+#include "app/SessionCommands.h"
+
+namespace
+{
+const char* const sessionPattern = "*.wavelot";
+} // namespace
+
+SessionCommands::SessionCommands (Session& s, Host& h, SaveUi& u, juce::AudioFormatManager& f,
+                                  const juce::KnownPluginList& known, Session::PluginFactory pluginFactory)
+    : session (s), host (h), ui (u), formats (f), knownPlugins (known), factory (std::move (pluginFactory))
+{
+}
+
+SessionCommands::~SessionCommands() = default;
+
+//==============================================================================
+bool SessionCommands::existsAsFile (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+}
+
+juce::File SessionCommands::withSessionExtension (const juce::File& file)
+{
+    if (file.hasFileExtension ("wavelot"))
+        return file;
+
+    return file.withFileExtension ("wavelot");
+}
+
+juce::String SessionCommands::missingPartsMessage (const juce::String& fileName)
+{
+    return "When this session opened, some of its audio or plugins couldn't be found, so they were left out. "
+           "Saving over " + fileName + " would remove them from it for good.\n\n"
+           "Save it under a new name instead? (The original keeps them, for when the drive or plugin is back.)";
+}
+
+//==============================================================================
+void SessionCommands::askToSaveSession (Continuation continuation)
+{
+    if (host.isRecording())
+        host.stopTransport();
+
+    if (! session.dirty || session.isEmpty())
+    {
+        if (continuation)
+            continuation();
+        return;
+    }
+
+    const auto name = existsAsFile (session.file) ? juce::File (session.file).getFileNameWithoutExtension()
+                                                  : juce::String ("the multitrack session");
+
+    juce::WeakReference<SessionCommands> self (this);
+    ui.askSaveSession ("Save changes to " + name + " before closing it?", [self, continuation] (SaveUi::Answer answer)
+    {
+        if (self == nullptr)
+            return;
+
+        if (answer == SaveUi::Answer::save)
+        {
+            self->saveSession ([continuation] (bool saved)
+            {
+                if (saved && continuation)
+                    continuation();
+            });
+        }
+        else if (answer == SaveUi::Answer::dontSave && continuation)
+        {
+            continuation();
+        }
+    });
+}
+
+void SessionCommands::newSession()
+{
+    juce::WeakReference<SessionCommands> self (this);
+    askToSaveSession ([self]
+    {
+        if (self == nullptr)
+            return;
+
+        self->host.stopTransport();
+        self->host.closePluginWindows();
+        self->session.reset();
+        self->host.showMultitrackView();
+        self->host.setStatus ("New session");
+    });
+}
+
+void SessionCommands::openSession()
+{
+    juce::WeakReference<SessionCommands> self (this);
+    askToSaveSession ([self]
+    {
+        if (self != nullptr)
+            self->browseForSession();
+    });
+}
+
+void SessionCommands::browseForSession()
+{
+    const auto folder = existsAsFile (session.file) ? juce::File (session.file).getParentDirectory()
+                                                    : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    juce::WeakReference<SessionCommands> self (this);
+    ui.chooseOpenFile ("Open Session", folder, sessionPattern, [self] (const juce::File& chosen)
+    {
+        if (self != nullptr)
+            self->openChosenSession (chosen);
+    });
+}
+
+bool SessionCommands::load (const juce::File& file, juce::String& message)
+{
+    host.stopTransport();
+    host.closePluginWindows();
+    return session.load (file, formats, message, knownPlugins, factory);
+}
+
+void SessionCommands::openChosenSession (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+
+    juce::String message;
+    const bool ok = load (file, message);
+
+    juce::Logger::writeToLog ((ok ? "Opened session " : "Open session failed: ") + file.getFullPathName()
+                              + (message.isNotEmpty() ? ": " + message : juce::String()));
+
+    if (! ok || message.isNotEmpty())
+        ui.showWarning ("Open Session", file.getFileName() + ": " + message);
+
+    host.showMultitrackView();
+
+    if (ok)
+        host.setStatus ("Opened session " + file.getFileName());
+}
+
+void SessionCommands::openDroppedSession (const juce::File& file)
+{
+    juce::String message;
+    const bool ok = load (file, message);
+
+    if (! ok || message.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Open session problems: " + file.getFullPathName() + ": " + message);
+        ui.showWarning ("Open Session", message);
+    }
+
+    host.showMultitrackView();
+}
+
+//==============================================================================
+void SessionCommands::saveSession (SavedContinuation saved)
+{
+    if (! existsAsFile (session.file))
+    {
+        saveSessionAs (std::move (saved));
+        return;
+    }
+
+    juce::WeakReference<SessionCommands> self (this);
+
+    if (session.leftOutOnLoad)
+    {
+        ui.askSaveOverMissingParts (missingPartsMessage (juce::File (session.file).getFileName()),
+                                    [self, saved] (SaveUi::MissingPartsAnswer answer)
+        {
+            if (self == nullptr)
+                return;
+
+            switch (answer)
+            {
+                case SaveUi::MissingPartsAnswer::saveAs:
+                    self->saveSessionAs (saved);
+                    break;
+
+                case SaveUi::MissingPartsAnswer::saveOver:
+                    self->session.leftOutOnLoad = false;
+                    self->saveSession (saved);
+                    break;
+
+                case SaveUi::MissingPartsAnswer::cancel:
+                    if (saved)
+                        saved (false);
+                    break;
+            }
+        });
+        return;
+    }
+
+    host.syncClipsFromEdits ([self, saved]
+    {
+        if (self != nullptr)
+            self->writeSession (saved);
+    });
+}
+
+void SessionCommands::writeSession (SavedContinuation saved)
+{
+    const juce::File file (session.file);
+    juce::String error;
+    const bool ok = session.save (file, error);
+    finishWrite (file, ok, error, saved);
+}
+
+void SessionCommands::saveSessionAs (SavedContinuation saved)
+{
+    juce::File initial;
+    if (existsAsFile (session.file))
+    {
+        initial = juce::File (session.file);
+    }
+    else
+    {
+        const auto documentFile = host.liveDocumentFile();
+        const auto folder = existsAsFile (documentFile.getFullPathName())
+                                ? documentFile.getParentDirectory()
+                                : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+        initial = folder.getChildFile ("Untitled Session.wavelot");
+    }
+
+    juce::WeakReference<SessionCommands> self (this);
+    ui.chooseSaveFile ("Save Session As", initial, sessionPattern, [self, saved] (const juce::File& chosen)
+    {
+        if (self != nullptr)
+            self->sessionSaveAsChosen (chosen, saved);
+    });
+}
+
+void SessionCommands::sessionSaveAsChosen (const juce::File& chosen, SavedContinuation saved)
+{
+    if (chosen == juce::File())
+    {
+        if (saved)
+            saved (false);
+        return;
+    }
+
+    // The chooser asked about the name as typed; a name the extension
+    // changed may be another file that exists, which is asked about here
+    // before anything replaces it.
+    const auto target = withSessionExtension (chosen);
+    juce::WeakReference<SessionCommands> self (this);
+
+    auto write = [self, target, saved]
+    {
+        if (self == nullptr)
+            return;
+
+        self->host.syncClipsFromEdits ([self, target, saved]
+        {
+            if (self != nullptr)
+                self->writeSessionAs (target, saved);
+        });
+    };
+
+    if (target != chosen && target.exists())
+    {
+        ui.confirmReplace (target, [write, saved] (bool replace)
+        {
+            if (replace)
+                write();
+            else if (saved)
+                saved (false);
+        });
+        return;
+    }
+
+    write();
+}
+
+void SessionCommands::writeSessionAs (const juce::File& file, SavedContinuation saved)
+{
+    const auto previous = session.file;
+    juce::String error;
+    const bool ok = session.save (file, error);
+
+    // Saved under another name, the session's own file keeps what was left
+    // out; saved over that file (the same path exactly), the warning stays.
+    if (ok && file.getFullPathName() != previous)
+        session.leftOutOnLoad = false;
+
+    finishWrite (file, ok, error, saved);
+}
+
+void SessionCommands::finishWrite (const juce::File& file, bool ok, const juce::String& error,
+                                   const SavedContinuation& saved)
+{
+    if (ok)
+    {
+        juce::Logger::writeToLog ("Saved session " + file.getFullPathName());
+        host.setStatus ("Saved session " + file.getFileName());
+    }
+    else
+    {
+        juce::Logger::writeToLog ("Save session failed: " + file.getFullPathName() + ": " + error);
+        ui.showWarning ("Save Session failed", error);
+    }
+
+    host.updateTitle();
+
+    if (saved)
+        saved (ok);
+}

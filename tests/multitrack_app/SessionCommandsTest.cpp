@@ -1,0 +1,336 @@
+// New, Open, Save and Save As Session as chains of questions answered by
+// the test: what each answer leads to, what is written, and where a chain
+// stops.
+#include "tests/multitrack_app/SessionCommandsTestSupport.h"
+#include "tests/multitrack/SessionFixtures.h"
+
+#include "support/CapturedLog.h"
+#include "support/Scratch.h"
+
+using session_test::FakeHost;
+using session_test::FakeUi;
+using session_test::Outcome;
+
+namespace
+{
+/** A mono WAV of a quiet ramp. */
+juce::File writeWav (const juce::File& file, int length)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    stream.release();
+    juce::AudioBuffer<float> buffer (1, length);
+    for (int i = 0; i < length; ++i)
+        buffer.setSample (0, i, (float) (i % 100) / 400.0f);
+    writer->writeFromAudioSampleBuffer (buffer, 0, length);
+    return file;
+}
+
+struct SessionChains : ::testing::Test
+{
+    SessionChains()
+    {
+        formats.registerBasicFormats();
+        wavelot::test::keepTracks (session, 2);
+    }
+
+    /** A clip of a source without a file, as a recording leaves it; the session is then dirty. */
+    int addTake (const juce::String& name = "Take")
+    {
+        return session.addClip (wavelot::test::constantStore (2000, 0.25f), session.sampleRate, name, {}, 0, 0);
+    }
+
+    juce::File folder = wavelot::test::makeScratchSubfolder ("session-commands");
+    Session session;
+    FakeHost host;
+    FakeUi ui;
+    juce::AudioFormatManager formats;
+    juce::KnownPluginList known;
+    SessionCommands commands { session, host, ui, formats, known,
+                               [] (const juce::PluginDescription&, juce::String& error) -> std::unique_ptr<juce::AudioPluginInstance>
+                               {
+                                   error = "no plug-ins here";
+                                   return nullptr;
+                               } };
+};
+} // namespace
+
+TEST_F (SessionChains, NewSessionAsksOnlyAboutUnsavedClips)
+{
+    using A = SaveUi::Answer;
+    const struct
+    {
+        const char* name;
+        bool clip, dirty, asked;
+        A answer;
+        bool reset;
+    } cases[] = {
+        { "a clean session with a clip", true, false, false, A::cancel, true },
+        { "a changed session without clips", false, true, false, A::cancel, true },
+        { "a changed session with a clip, Cancel", true, true, true, A::cancel, false },
+        { "a changed session with a clip, Don't Save", true, true, true, A::dontSave, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        session.reset();
+        wavelot::test::keepTracks (session, 2);
+        if (c.clip)
+            addTake();
+        session.dirty = c.dirty;
+        host = FakeHost();
+        ui = FakeUi();
+
+        commands.newSession();
+        ASSERT_EQ (ui.waiting(), c.asked);
+        if (c.asked)
+        {
+            EXPECT_EQ (ui.sessionPrompts[0], "Save changes to the multitrack session before closing it?");
+            ui.answerSessionPrompt (c.answer);
+        }
+
+        EXPECT_EQ (session.tracks.size(), c.reset ? 6u : 2u);
+        EXPECT_EQ (host.statuses, c.reset ? juce::StringArray ("New session") : juce::StringArray());
+        EXPECT_EQ (host.viewShows, c.reset ? 1 : 0);
+        EXPECT_EQ (host.pluginWindowCloses, c.reset ? 1 : 0);
+        EXPECT_FALSE (ui.waiting());
+    }
+}
+
+TEST_F (SessionChains, SaveAsWritesTheSessionAndItsAudioFolder)
+{
+    host.documentFile = writeWav (folder.getChildFile ("docs/Call.wav"), 100);
+    addTake();
+
+    Outcome outcome;
+    wavelot::test::CapturedLog log;
+    commands.saveSession (outcome.saver()); // never saved: Save As
+    ASSERT_TRUE (ui.chooserWaiting());
+    EXPECT_EQ (ui.choosers, juce::StringArray ("Save Session As"));
+    EXPECT_EQ (ui.lastStart, folder.getChildFile ("docs/Untitled Session.wavelot"));
+    EXPECT_EQ (ui.lastPattern, "*.wavelot");
+
+    ui.choose (folder.getChildFile ("Show")); // typed without an extension
+    const auto target = folder.getChildFile ("Show.wavelot");
+    ASSERT_TRUE (target.existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Show Audio/Take.wav").existsAsFile());
+
+    const auto text = target.loadFileAsString();
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_EQ (text.replace ("\r\n", "").indexOfAnyOf ("\r\n"), -1) << "every line ends in CR LF";
+
+    EXPECT_EQ (outcome.calls, 1);
+    EXPECT_TRUE (outcome.saved);
+    EXPECT_EQ (session.file, target.getFullPathName());
+    EXPECT_FALSE (session.dirty);
+    EXPECT_EQ (host.syncs, 1);
+    EXPECT_EQ (host.statuses, juce::StringArray ("Saved session Show.wavelot"));
+    EXPECT_EQ (host.titleUpdates, 1);
+    EXPECT_TRUE (log.lines.contains ("Saved session " + target.getFullPathName()));
+
+    // The next Save writes the same file without asking; Save As offers it.
+    session.dirty = true;
+    commands.saveSession (outcome.saver());
+    EXPECT_FALSE (ui.waiting());
+    EXPECT_FALSE (session.dirty);
+    commands.saveSessionAs (outcome.saver());
+    EXPECT_EQ (ui.lastStart, target);
+    ui.choose ({});
+    EXPECT_EQ (outcome.calls, 3);
+    EXPECT_FALSE (outcome.saved);
+
+    // Without a live file the offer is in the home folder.
+    session.file.clear();
+    host.documentFile = juce::File();
+    commands.saveSessionAs (nullptr);
+    EXPECT_EQ (ui.lastStart, juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                 .getChildFile ("Untitled Session.wavelot"));
+    ui.choose ({});
+}
+
+TEST_F (SessionChains, SaveAsAsksBeforeTheExtensionLeadsToAnExistingFile)
+{
+    addTake();
+    const auto existing = folder.getChildFile ("Show.wavelot");
+    ASSERT_TRUE (existing.replaceWithText ("keep me"));
+
+    const struct { const char* typed; bool asked; bool replace; bool written; } cases[] = {
+        { "Show.txt", true, false, false },     // another extension changed to an existing name: refused
+        { "Show", true, true, true },           // no extension, then agreed to replace
+        { "Show.wavelot", false, false, true }, // the name the chooser already asked about
+        { "Other.WAVELOT", false, false, true } // the extension in other letters is kept
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        ASSERT_TRUE (existing.replaceWithText ("keep me"));
+        Outcome outcome;
+        commands.saveSessionAs (outcome.saver());
+        ui.choose (folder.getChildFile (c.typed));
+
+        ASSERT_EQ (! ui.replaceQuestions.isEmpty(), c.asked);
+        if (c.asked)
+        {
+            EXPECT_EQ (ui.replaceQuestions[0], existing.getFullPathName());
+            EXPECT_EQ (outcome.calls, 0) << "nothing happens before the answer";
+            ui.answerReplace (c.replace);
+        }
+
+        EXPECT_EQ (outcome.calls, 1);
+        EXPECT_EQ (outcome.saved, c.written);
+        const auto written = folder.getChildFile (c.typed).hasFileExtension ("wavelot") ? folder.getChildFile (c.typed) : existing;
+        EXPECT_EQ (written.loadFileAsString() != "keep me", c.written);
+        EXPECT_FALSE (folder.getChildFile (c.typed).hasFileExtension ("txt") && folder.getChildFile (c.typed).exists());
+        ui.replaceQuestions.clear();
+    }
+}
+
+TEST_F (SessionChains, OpeningShowsWhatWentWrongAndKeepsTheSession)
+{
+    const auto notSession = folder.getChildFile ("notes.wavelot");
+    ASSERT_TRUE (notSession.replaceWithText ("hello"));
+    addTake();
+
+    // Cancelled chooser: nothing at all. The chooser starts at home without a session file.
+    commands.openSession();  // the changed session asks first
+    ui.answerSessionPrompt (SaveUi::Answer::dontSave);
+    EXPECT_EQ (ui.choosers, juce::StringArray ("Open Session"));
+    EXPECT_EQ (ui.lastStart, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    ui.choose ({});
+    EXPECT_EQ (host.viewShows, 0);
+    EXPECT_EQ (host.stops, 0);
+
+    // Not a session file: the alert names the file, the view shows, the session stays.
+    session.dirty = false;
+    wavelot::test::CapturedLog log;
+    commands.openSession();
+    ui.choose (notSession);
+    EXPECT_EQ (ui.warnings, juce::StringArray ("Open Session: notes.wavelot: Not a Wavelot session file"));
+    EXPECT_EQ (host.viewShows, 1);
+    EXPECT_TRUE (host.statuses.isEmpty());
+    EXPECT_EQ (session.tracks.size(), 2u);
+    EXPECT_EQ (session.tracks[0].clips.size(), 1u);
+    EXPECT_TRUE (log.lines.contains ("Open session failed: " + notSession.getFullPathName() + ": Not a Wavelot session file"));
+}
+
+TEST_F (SessionChains, APartlyMissingSessionWarnsBeforeItIsSavedOver)
+{
+    // A session over two files, one of which then goes missing.
+    const auto kept = writeWav (folder.getChildFile ("a.wav"), 500);
+    const auto gone = writeWav (folder.getChildFile ("b.wav"), 500);
+    juce::String error;
+    ASSERT_TRUE (session.addFile (kept.getFullPathName(), 0, 0, formats, error)) << error;
+    ASSERT_TRUE (session.addFile (gone.getFullPathName(), 1, 0, formats, error)) << error;
+    const auto file = folder.getChildFile ("Part.wavelot");
+    ASSERT_TRUE (session.save (file, error)) << error;
+    ASSERT_TRUE (gone.deleteFile());
+    session.reset();
+
+    commands.openSession();
+    EXPECT_EQ (ui.lastStart, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    ui.choose (file);
+    EXPECT_EQ (host.statuses, juce::StringArray ("Opened session Part.wavelot"));
+    ASSERT_EQ (ui.warnings.size(), 1);
+    EXPECT_TRUE (ui.warnings[0].startsWith ("Open Session: Part.wavelot: Missing audio")) << ui.warnings[0];
+    EXPECT_TRUE (ui.warnings[0].contains ("b.wav"));
+    EXPECT_TRUE (session.leftOutOnLoad);
+
+    // Save: the warning first. Cancel stops; Save As... goes to the chooser.
+    Outcome outcome;
+    session.dirty = true;
+    commands.saveSession (outcome.saver());
+    ASSERT_EQ (ui.missingPartsPrompts.size(), 1);
+    EXPECT_EQ (ui.missingPartsPrompts[0], SessionCommands::missingPartsMessage ("Part.wavelot"));
+    EXPECT_TRUE (ui.missingPartsPrompts[0].contains ("Saving over Part.wavelot would remove them from it for good.\n\nSave it"));
+    ui.answerMissingParts (SaveUi::MissingPartsAnswer::cancel);
+    EXPECT_EQ (outcome.calls, 1);
+    EXPECT_FALSE (outcome.saved);
+
+    commands.saveSession (outcome.saver());
+    ui.answerMissingParts (SaveUi::MissingPartsAnswer::saveAs);
+    EXPECT_EQ (ui.lastStart, file);
+    ui.choose ({});
+    EXPECT_TRUE (session.leftOutOnLoad);
+
+    // Save As over its own file keeps the warning; Save Over It clears it, once.
+    commands.writeSessionAs (file, outcome.saver());
+    EXPECT_TRUE (outcome.saved);
+    EXPECT_TRUE (session.leftOutOnLoad);
+    commands.saveSession (outcome.saver());
+    ui.answerMissingParts (SaveUi::MissingPartsAnswer::saveOver);
+    EXPECT_TRUE (outcome.saved);
+    EXPECT_FALSE (session.leftOutOnLoad);
+    commands.saveSession (outcome.saver());
+    EXPECT_FALSE (ui.waiting());
+
+    // A Save As to another file clears it too.
+    session.leftOutOnLoad = true;
+    commands.writeSessionAs (folder.getChildFile ("Copy.wavelot"), outcome.saver());
+    EXPECT_TRUE (outcome.saved);
+    EXPECT_FALSE (session.leftOutOnLoad);
+
+    // The chooser of the next Open starts in the session file's folder.
+    commands.openSession();
+    EXPECT_EQ (ui.lastStart, folder);
+    ui.choose ({});
+}
+
+TEST_F (SessionChains, AFailedSaveStopsTheChainAndKeepsTheSessionAsItWas)
+{
+    addTake();
+    const auto blocker = folder.getChildFile ("plain-file");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    const auto unwritable = blocker.getChildFile ("Show.wavelot");
+
+    // "Save session?" answered Save; the chooser names a place that cannot be written.
+    bool wentOn = false;
+    commands.askToSaveSession ([&wentOn] { wentOn = true; });
+    ui.answerSessionPrompt (SaveUi::Answer::save);
+    ui.choose (unwritable);
+
+    EXPECT_FALSE (wentOn);
+    EXPECT_TRUE (session.dirty);
+    EXPECT_TRUE (session.file.isEmpty());
+    ASSERT_EQ (ui.warnings.size(), 1);
+    EXPECT_TRUE (ui.warnings[0].startsWith ("Save Session failed: ")) << ui.warnings[0];
+    EXPECT_EQ (host.titleUpdates, 1);
+
+    // The same prompt answered Save into a writable place goes on.
+    commands.askToSaveSession ([&wentOn] { wentOn = true; });
+    ui.answerSessionPrompt (SaveUi::Answer::save);
+    ui.choose (folder.getChildFile ("Show.wavelot"));
+    EXPECT_TRUE (wentOn);
+}
+
+TEST_F (SessionChains, APromptEndsARecordingAndADroppedSessionOpens)
+{
+    host.recording = true;
+    bool wentOn = false;
+    commands.askToSaveSession ([&wentOn] { wentOn = true; });
+    EXPECT_EQ (host.stops, 1);
+    EXPECT_TRUE (wentOn);
+
+    const auto bad = folder.getChildFile ("dropped.wavelot");
+    ASSERT_TRUE (bad.replaceWithText ("{}"));
+    commands.openDroppedSession (bad);
+    ASSERT_EQ (ui.warnings.size(), 1);
+    EXPECT_EQ (ui.warnings[0], "Open Session: Not a Wavelot session file");
+    EXPECT_EQ (host.viewShows, 1);
+
+    addTake();
+    juce::String error;
+    const auto good = folder.getChildFile ("Good.wavelot");
+    ASSERT_TRUE (session.save (good, error)) << error;
+    session.reset();
+    commands.openDroppedSession (good);
+    EXPECT_EQ (ui.warnings.size(), 1);
+    EXPECT_TRUE (host.statuses.isEmpty());
+    EXPECT_EQ (host.viewShows, 2);
+    EXPECT_EQ (session.tracks[0].clips.size(), 1u);
+}
