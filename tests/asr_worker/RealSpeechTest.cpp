@@ -50,14 +50,17 @@ struct Speech
 Speech makeSpeech (const std::string& folder)
 {
     Speech speech;
-    juce::StringArray join { "sox" };
+    juce::StringArray join { "sox", "-R" };
     double at = 0.0;
     for (size_t i = 0; i < std::size (sentences); ++i)
     {
         const auto spoken = folder + "/spoken" + std::to_string (i) + ".wav";
         const auto converted = folder + "/sentence" + std::to_string (i) + ".wav";
         runTool ({ "espeak-ng", "-v", "en-us", "-s", "130", "-w", spoken.c_str(), sentences[i].text });
-        runTool ({ "sox", spoken.c_str(), "-r", "16000", "-c", "1", "-b", "16", converted.c_str() });
+        // -R: sox dithers with fresh random noise on every run by default, which
+        // made the fixture, and so what PocketSphinx heard, differ from run to run;
+        // repeatable mode seeds the dither the same way every time.
+        runTool ({ "sox", "-R", spoken.c_str(), "-r", "16000", "-c", "1", "-b", "16", converted.c_str() });
 
         std::vector<float> samples;
         int rate = 0;
