@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 struct Fixture
@@ -157,4 +159,55 @@ TEST (TrackInserts, AddPluginMakesOurTestPluginOrSaysWhyNot)
     f.inserts.closePluginWindows();
     EXPECT_EQ (f.inserts.getNumPluginWindows(), 0);
     EXPECT_EQ (f.inserts.getRackWindow(), nullptr);
+}
+
+TEST (TrackInserts, OnlyProcessBlockRunsOffTheMessageThreadInPlaybackAndOfflineRender)
+{
+    Fixture f;
+    plugins_test::installBundles ({ "WavelotTestGain" });
+    const auto log = wavelot::test::makeScratchSubfolder ("insert-log").getChildFile ("calls.txt");
+    wavelot::test::ScopedEnv logEnv ("WAVELOT_TEST_PLUGIN_LOG", log.getFullPathName());
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    f.host.getFormatManager().getFormat (0)->findAllTypesForFile (found, plugins_test::gainBundle().getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+    f.host.getKnownPlugins().addType (*found[0]);
+    juce::Array<juce::PluginDescription> list;
+    f.host.buildPluginsMenu (1, list);
+    f.inserts.showTrackFx (0);
+    f.inserts.getRack()->getAddButton().triggerClick();
+    f.settle();
+    juce::PopupMenu::dismissAllActiveMenus();
+    f.inserts.insertPluginResult (0, 1);
+    wavelot::test::addStoreClip (f.session, wavelot::test::constantStore (20000, 0.5f), 0, 0);
+    ASSERT_EQ (f.session.tracks[0].fx.size(), 1u);
+
+    // Playback: blocks come from another thread, as from the device.
+    std::thread audio ([&f] { for (int k = 0; k < 4; ++k) wavelot::test::render (f.session, k * 4096, 4096); });
+    audio.join();
+    f.session.resetPlugins();
+    const auto mixed = f.session.renderOffline (20000);
+    EXPECT_NEAR (mixed.getSample (0, 10000), 0.5f, 1.0e-4f) << "the insert at 0 dB";
+    f.inserts.closePluginWindows();
+    f.session.tracks.clear();
+
+    const auto self = juce::String ((unsigned long long) (juce::pointer_sized_uint) juce::Thread::getCurrentThreadId());
+    juce::StringArray lines;
+    lines.addLines (log.loadFileAsString());
+    int processLines = 0;
+
+    for (const auto& line : lines)
+    {
+        if (line.startsWith ("processBlock "))
+        {
+            ++processLines;
+        }
+        else if (line.isNotEmpty())
+        {
+            EXPECT_TRUE (line.endsWith (" " + self)) << line;
+        }
+    }
+
+    EXPECT_GT (processLines, 0);
+    EXPECT_TRUE (log.loadFileAsString().contains ("destroy ")) << "the instance went on this thread";
 }
