@@ -1,9 +1,10 @@
 // Multitrack View drawing: one paint at 1920 x 1400 of 16 tracks of 200
 // clips each (stereo speech-like sources, fades, gains, envelopes on every
 // fourth clip), zoomed out to the whole session and at 30 s: clips of 9 s
-// every 10 s with every eighth one overlapping the one before by a second (a
-// crossfade, painted at 72 %), and the worst case of every clip overlapping
-// the next. Run under xvfb-run.
+// every 10 s with every eighth one overlapping the one before by 2 s (a
+// crossfade, painted at 72 %) and envelope editing off; and the worst case of
+// every clip overlapping the next with volume envelope editing on (every
+// clip's envelope line and points drawn). Run under xvfb-run.
 #include "bench/OwnTempFolder.h"
 #include "bench/SpeechLikeSignal.h"
 #include "document/StoreWriter.h"
@@ -53,7 +54,6 @@ struct Fixture
         session.undoStack.clear();
         layOut (false);
         view.setSize (1920, 1400);
-        view.setEnvelopeMode (1);
         view.playheadPosition = [] { return (juce::int64) (600 * rate); };
         session.selStart = (juce::int64) (590 * rate);
         session.selEnd = (juce::int64) (610 * rate);
@@ -90,12 +90,15 @@ Fixture& fixture()
 }
 
 // First argument 0: the whole session (zoomed out); otherwise the visible
-// seconds, from 10 minutes in. Second: 1 for every clip overlapping the next.
+// seconds, from 10 minutes in. Second: 1 for the worst case (every clip
+// overlapping the next, volume envelope editing on).
 void BM_MultitrackPaint1920x1400 (benchmark::State& state)
 {
     auto& f = fixture();
-    if ((state.range (1) != 0) != f.overlapping)
-        f.layOut (state.range (1) != 0);
+    const auto worst = state.range (1) != 0;
+    if (worst != f.overlapping)
+        f.layOut (worst);
+    f.view.setEnvelopeMode (worst ? 1 : 0);
     if (state.range (0) == 0)
         f.view.zoomOutFull();
     else

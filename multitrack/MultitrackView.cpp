@@ -96,8 +96,12 @@ int MultitrackView::lanesHeight() const noexcept     { return std::max (0, getHe
 
 float MultitrackView::timeToX (juce::int64 t) const noexcept
 {
+    // Far off screen the position is held at a billion pixels, so that
+    // converting it to a pixel column never overflows an int: deep zoom into
+    // a long session would otherwise make a clip spanning the view vanish.
     const auto span = (double) std::max<juce::int64> (1, session.viewEnd - session.viewStart);
-    return (float) ((double) (t - session.viewStart) / span * (double) timelineWidth() + headerWidth);
+    const auto x = (double) (t - session.viewStart) / span * (double) timelineWidth() + headerWidth;
+    return (float) juce::jlimit (-1.0e9, 1.0e9, x);
 }
 
 juce::int64 MultitrackView::xToTime (float x) const noexcept
@@ -278,7 +282,7 @@ void MultitrackView::layoutHeaders()
 
 void MultitrackView::resized()
 {
-    headerColumn.setBounds (0, 0, headerWidth, getHeight() - bottomStripHeight);
+    headerColumn.setBounds (0, 0, headerWidth, lanesHeight());
 
     const auto usable = std::max (0, getWidth() - 16);
     const auto m = std::min (64, usable);
@@ -297,6 +301,8 @@ void MultitrackView::buildMasterStrip()
     masterSlider.setValue (session.masterVolumeDb.load(), juce::dontSendNotification);
     masterSlider.setTooltip ("Master volume, after all tracks (double-click for 0 dB)");
     masterSlider.onValueChange = [this] { session.setMasterVolumeDb ((float) masterSlider.getValue()); };
+    masterSlider.onDragStart = [this] { masterHeld = true; };
+    masterSlider.onDragEnd = [this] { masterHeld = false; };
 
     addAndMakeVisible (masterLabel);
     addAndMakeVisible (masterSlider);
@@ -304,7 +310,7 @@ void MultitrackView::buildMasterStrip()
 
 void MultitrackView::refreshMasterSlider()
 {
-    if (! masterSlider.isMouseButtonDown())
+    if (! masterHeld)
         masterSlider.setValue (session.masterVolumeDb.load(), juce::dontSendNotification);
 
     masterSlider.updateText();

@@ -195,6 +195,7 @@ private:
     juce::Component headerColumn;
     juce::Label masterLabel;
     juce::Slider masterSlider;
+    bool masterHeld = false; // between the master slider's drag start and end
     std::vector<std::unique_ptr<TrackHeader>> headers;
     juce::StringArray inputNames;
     std::vector<TrackInputPair> inputChoices;

@@ -5,10 +5,16 @@
 #include "multitrack/TrackColours.h"
 #include "ui/Palette.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
+/** Up to this width a clip shows no fade handles, and its envelope line is
+    drawn in whole-pixel columns. */
+constexpr int narrowClipWidth = 24;
+
 const juce::Colour black (0xFF000000);
 const juce::Colour white (0xFFFFFFFF);
 
@@ -129,6 +135,8 @@ void MultitrackView::paint (juce::Graphics& g)
         g.fillRect (headerWidth, rowsEnd, W, H - rowsEnd);
 
         bool anyClip = false;
+        std::vector<char> translucent;           // per clip: 0 hidden, 1 see-through, 2 opaque
+        std::vector<std::pair<int, int>> covered; // x spans of the opaque clips of a row
 
         for (int i = 0; i < (int) session.tracks.size(); ++i)
         {
@@ -139,8 +147,41 @@ void MultitrackView::paint (juce::Graphics& g)
             if (y + trackHeight < 0 || y > H)
                 continue;
 
+            // Which clips show, and which of them are painted see-through.
+            translucent.assign (track.clips.size(), 0);
+            covered.clear();
+
+            for (size_t k = 0; k < track.clips.size(); ++k)
+            {
+                const auto r = clipRect (i, track.clips[k]);
+
+                if (r.getRight() < headerWidth || r.getX() > headerWidth + W)
+                    continue;
+
+                translucent[k] = overlapsEarlierClip (track.clips, k) ? 1 : 2;
+
+                if (translucent[k] == 2)
+                    covered.push_back ({ std::max (r.getX(), (int) headerWidth), std::min (r.getRight(), headerWidth + W) });
+            }
+
+            // The row's colour, only where no opaque clip will cover it.
             g.setColour (juce::Colour (i == session.selectedTrack ? 0xFF132013u : 0xFF0A0A0Au));
-            g.fillRect (headerWidth, y, W, trackHeight);
+            g.fillRect (headerWidth, y, W, clipInset);
+            g.fillRect (headerWidth, y + clipInset + clipHeight, W, trackHeight - clipInset - clipHeight - 1);
+            std::sort (covered.begin(), covered.end());
+            auto gapStart = (int) headerWidth;
+
+            for (const auto& span : covered)
+            {
+                if (span.first > gapStart)
+                    g.fillRect (gapStart, y + clipInset, span.first - gapStart, clipHeight);
+
+                gapStart = std::max (gapStart, span.second);
+            }
+
+            if (gapStart < headerWidth + W)
+                g.fillRect (gapStart, y + clipInset, headerWidth + W - gapStart, clipHeight);
+
             g.setColour (juce::Colour (0xFF26302A));
             g.fillRect (headerWidth, y + trackHeight - 1, W, 1);
 
@@ -148,15 +189,14 @@ void MultitrackView::paint (juce::Graphics& g)
 
             for (size_t k = 0; k < track.clips.size(); ++k)
             {
-                const auto& clip = track.clips[k];
-                const auto r = clipRect (i, clip);
-
-                if (r.getRight() < headerWidth || r.getX() > headerWidth + W)
+                if (translucent[k] == 0)
                     continue;
 
+                const auto& clip = track.clips[k];
+                const auto r = clipRect (i, clip);
                 const auto selected = clip.id == session.selectedClip;
 
-                if (overlapsEarlierClip (track.clips, k))
+                if (translucent[k] == 1)
                 {
                     // Painted through an image of the clip's visible part at
                     // 72 %: the framework's transparency layer would be as wide
@@ -297,7 +337,7 @@ void MultitrackView::paintClip (juce::Graphics& g, const Session::Clip& clip, ju
     if (clip.fadeOut > 0)
         paintFade (g, clip, body, false);
 
-    if (body.getWidth() > 24)
+    if (body.getWidth() > narrowClipWidth)
     {
         paintFadeHandle (g, timeToX (clip.start + clip.fadeIn), body);
         paintFadeHandle (g, timeToX (clip.start + clip.length - clip.fadeOut), body);
@@ -368,24 +408,27 @@ void MultitrackView::paintFade (juce::Graphics& g, const Session::Clip& clip, ju
     if (xb < (float) headerWidth || xa > (float) (headerWidth + timelineWidth()))
         return;
 
+    // The shaded part, above the curve, in whole-pixel columns of the
+    // visible lanes: a path fill per fade costs an edge table each, which
+    // thousands of clips cannot afford.
+    const auto first = std::max ((int) std::floor (xa), (int) headerWidth);
+    const auto last = std::min ((int) std::ceil (xb), headerWidth + timelineWidth());
+    const auto width = std::max (xb - xa, 0.001f);
+    g.setColour (juce::Colour (0x73000000));
+
+    for (int x = first; x < last; ++x)
+    {
+        const auto u = juce::jlimit (0.0f, 1.0f, ((float) x + 0.5f - xa) / width);
+        g.fillRect (x, body.getY(), 1, juce::roundToInt (curveY (u) - top));
+    }
+
+    g.setColour (juce::Colour (0xFFD0D0D0));
+
     if (xb - xa < 3.0f)
     {
-        // A fade a few pixels wide: its shading column by column and its
-        // outline's vertical and top edges, much cheaper than two path fills
-        // for the thousands of clips of a zoomed-out session.
-        const auto first = (int) std::floor (xa);
-        const auto last = (int) std::ceil (xb);
-        g.setColour (juce::Colour (0x73000000));
-
-        for (int x = first; x < last; ++x)
-        {
-            const auto u = juce::jlimit (0.0f, 1.0f, ((float) x + 0.5f - xa) / std::max (xb - xa, 0.001f));
-            g.fillRect (juce::Rectangle<float> ((float) x, top, 1.0f, curveY (u) - top));
-        }
-
-        g.setColour (juce::Colour (0xFFD0D0D0));
-        g.fillRect (juce::Rectangle<float> (xa, top, std::max (1.0f, xb - xa), 1.0f));
-        g.fillRect (juce::Rectangle<float> (fadeIn ? xa - 0.5f : xb - 0.5f, top, 1.0f, height));
+        // A fade a few pixels wide: its outline's top and vertical edges.
+        g.fillRect ((int) std::floor (xa), body.getY(), std::max (1, (int) std::ceil (xb) - (int) std::floor (xa)), 1);
+        g.fillRect (fadeIn ? (int) std::floor (xa) : (int) std::ceil (xb) - 1, body.getY(), 1, body.getHeight());
         return;
     }
 
@@ -400,10 +443,6 @@ void MultitrackView::paintFade (juce::Graphics& g, const Session::Clip& clip, ju
 
     path.lineTo (xb, top);
     path.closeSubPath();
-
-    g.setColour (juce::Colour (0x73000000));
-    g.fillPath (path);
-    g.setColour (juce::Colour (0xFFD0D0D0));
     g.strokePath (path, juce::PathStrokeType (1.0f));
 }
 
@@ -437,20 +476,41 @@ void MultitrackView::paintEnvelope (juce::Graphics& g, const Session::Clip& clip
         return;
     }
 
-    juce::Path line;
-    line.startNewSubPath (x0, envelopeY (pan, envelopeValueAt (points, clip.offset, fallback), body));
-
-    for (const auto& point : points)
+    if (body.getWidth() <= narrowClipWidth)
     {
-        const auto t = clip.start + point.pos - clip.offset;
+        // A clip a few pixels wide: the line in whole-pixel columns, each
+        // joined to the one before, in place of a stroked path per clip.
+        const auto from = std::max ((int) headerWidth, body.getX());
+        const auto to = std::min (headerWidth + timelineWidth(), body.getRight());
+        const auto half = thickness * 0.5f;
+        auto previous = -1;
 
-        if (t > clip.start && t < clip.end())
-            line.lineTo (timeToX (t), envelopeY (pan, point.value, body));
+        for (int x = from; x < to; ++x)
+        {
+            const auto t = juce::jlimit (clip.start, clip.end(), xToTime ((float) x + 0.5f));
+            const auto y = juce::roundToInt (envelopeY (pan, envelopeValueAt (points, clip.offset + t - clip.start, fallback), body) - half);
+            const auto y0 = previous < 0 ? y : std::min (y, previous + 1);
+            const auto y1 = previous < 0 ? y + 1 : std::max (y + 1, previous);
+            g.fillRect (x, y0, 1, std::max (1, y1 - y0));
+            previous = y;
+        }
     }
+    else
+    {
+        juce::Path line;
+        line.startNewSubPath (x0, envelopeY (pan, envelopeValueAt (points, clip.offset, fallback), body));
 
-    line.lineTo (x1, envelopeY (pan, envelopeValueAt (points, clip.offset + clip.length, fallback), body));
+        for (const auto& point : points)
+        {
+            const auto t = clip.start + point.pos - clip.offset;
 
-    g.strokePath (line, juce::PathStrokeType (thickness));
+            if (t > clip.start && t < clip.end())
+                line.lineTo (timeToX (t), envelopeY (pan, point.value, body));
+        }
+
+        line.lineTo (x1, envelopeY (pan, envelopeValueAt (points, clip.offset + clip.length, fallback), body));
+        g.strokePath (line, juce::PathStrokeType (thickness));
+    }
 
     if (! active)
         return;

@@ -93,7 +93,8 @@ TrackHeader::TrackHeader (Session& s, int index)
 
     setUpVolumeBar (volumeSlider, "Vol");
     volumeSlider.setTooltip ("Track volume (double-click for 0 dB)");
-    volumeSlider.onDragStart = [this] { session.pushUndo(); };
+    volumeSlider.onDragStart = [this] { volumeHeld = true; session.pushUndo(); };
+    volumeSlider.onDragEnd = [this] { volumeHeld = false; };
     volumeSlider.onValueChange = [this] { session.setTrackVolumeDb (trackIndex, (float) volumeSlider.getValue()); };
 
     panSlider.setSliderStyle (juce::Slider::LinearBar);
@@ -102,7 +103,8 @@ TrackHeader::TrackHeader (Session& s, int index)
     panSlider.setDoubleClickReturnValue (true, 0.0);
     panSlider.setWantsKeyboardFocus (false);
     panSlider.setTooltip ("Track pan (double-click for centre)");
-    panSlider.onDragStart = [this] { session.pushUndo(); };
+    panSlider.onDragStart = [this] { panHeld = true; session.pushUndo(); };
+    panSlider.onDragEnd = [this] { panHeld = false; };
     panSlider.onValueChange = [this] { session.setTrackPan (trackIndex, (float) panSlider.getValue()); };
 
     for (auto* child : std::initializer_list<juce::Component*> { &nameLabel, &muteButton, &soloButton, &armButton,
@@ -146,10 +148,11 @@ void TrackHeader::refresh()
 
     fxButton.setToggleState (anyActive, juce::dontSendNotification);
 
-    if (! volumeSlider.isMouseButtonDown())
+    // A slider being dragged is not pulled back by the changes its own drag makes.
+    if (! volumeHeld)
         volumeSlider.setValue (track.volumeDb, juce::dontSendNotification);
 
-    if (! panSlider.isMouseButtonDown())
+    if (! panHeld)
         panSlider.setValue (track.pan, juce::dontSendNotification);
 
     volumeSlider.updateText();

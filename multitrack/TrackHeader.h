@@ -67,6 +67,7 @@ private:
     Session& session;
     const int trackIndex;
     std::vector<TrackInputPair> inputChoices;
+    bool volumeHeld = false, panHeld = false; // between a slider's drag start and end
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackHeader)
 };

@@ -296,3 +296,49 @@ TEST (MultitrackViewEditing, DoubleClicksWheelAndTheClipMenu)
     f.view.mouseUp (mouseAt (f.view, { 700, 93 }, {}, { 850, 93 }));
     EXPECT_EQ (f.undoSteps(), steps);
 }
+
+TEST (MultitrackViewEditing, HoverCursorsAndHeaderWiring)
+{
+    EditFixture f;
+    using C = juce::MouseCursor;
+    struct { const char* what; juce::Point<float> at; int mode; C::StandardCursorType cursor; } rows[] = {
+        { "gain badge", { 457, 9 }, 0, C::UpDownResizeCursor },
+        { "fade-in handle", { 294, 20 }, 0, C::LeftRightResizeCursor },
+        { "right edge", { 488, 60 }, 0, C::LeftRightResizeCursor },
+        { "title strip", { 350, 9 }, 0, C::DraggingHandCursor },
+        { "body", { 350, 60 }, 0, C::NormalCursor },
+        { "body with envelopes on", { 350, 60 }, 1, C::CrosshairCursor },
+        { "empty lane", { 700, 60 }, 0, C::NormalCursor },
+        { "below the last row", { 350, 400 }, 0, C::NormalCursor },
+        { "header column", { 100, 60 }, 0, C::NormalCursor },
+    };
+    for (const auto& r : rows)
+    {
+        f.view.setEnvelopeMode (r.mode);
+        f.view.mouseMove (mouseAt (f.view, r.at, {}, r.at));
+        EXPECT_TRUE (f.view.getMouseCursor() == C (r.cursor)) << r.what;
+    }
+
+    // The view hands its input choices and the FX button's track to the headers.
+    int fxTrack = -1;
+    f.view.onShowTrackFx = [&] (int track) { fxTrack = track; };
+    f.view.setInputChoices ({ "In 1+2", "In 1" }, { { 0, 1 }, { 0, -1 } });
+    ASSERT_EQ (f.view.getNumHeaders(), 3);
+    EXPECT_EQ (f.view.getHeader (2)->inputBox.getNumItems(), 2);
+    f.view.getHeader (2)->inputBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (f.session.tracks[2].inRight, -1);
+    f.view.getHeader (2)->fxButton.triggerClick();
+    pumpFor (30);
+    EXPECT_EQ (fxTrack, 2);
+
+    // A session change does not pull the master slider from under a held mouse.
+    auto& master = f.view.getMasterSlider();
+    const juce::Point<float> onBar (100.0f, 11.0f);
+    master.mouseDown (mouseAt (master, onBar, juce::ModifierKeys::leftButtonModifier, onBar));
+    const auto held = master.getValue();
+    f.session.masterVolumeDb = -30.0f;
+    f.session.sendChangeMessage();
+    deliverMessages();
+    EXPECT_EQ (master.getValue(), held);
+    master.mouseUp (mouseAt (master, onBar, {}, onBar));
+}

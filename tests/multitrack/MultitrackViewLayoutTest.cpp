@@ -44,6 +44,29 @@ TEST (MultitrackViewGeometry, MapsTimeAndRowsBothWays)
     EXPECT_EQ (f.view.clipRect (2, f.clip (shortId)).getWidth(), 2);
 }
 
+TEST (MultitrackViewGeometry, DeepZoomIntoALongClipKeepsItOnScreen)
+{
+    // Zoomed to 64 samples two hours into a three-hour clip, its ends lie
+    // some 10^10 pixels away: the clip still spans the lanes, and painting
+    // it and a view smaller than its strips goes through.
+    ViewFixture f (2, 1000, 600);
+    const auto id = f.addClip (0, 0, 100000);
+    auto* clip = f.session.findClip (id);
+    clip->length = (juce::int64) 3 * 3600 * 48000;
+    f.showRange ((juce::int64) 2 * 3600 * 48000, (juce::int64) 2 * 3600 * 48000 + 64);
+
+    const auto r = f.view.clipRect (0, *clip);
+    EXPECT_LT (r.getX(), 190);
+    EXPECT_GT (r.getRight(), 1000);
+    EXPECT_TRUE (f.view.gainBadgeBounds (0, *clip).getRight() == 992);
+    f.session.cursor = f.session.viewStart + 32;
+    EXPECT_FALSE (f.view.createComponentSnapshot (f.view.getLocalBounds(), false).isNull());
+
+    f.view.setSize (100, 30);
+    EXPECT_EQ (f.view.getHeader (0)->getParentHeight(), 0);
+    EXPECT_FALSE (f.view.createComponentSnapshot (f.view.getLocalBounds()).isNull());
+}
+
 TEST (MultitrackViewGeometry, GainBadgeNeedsMoreThan75VisiblePixels)
 {
     ViewFixture f (2, 1000, 600);

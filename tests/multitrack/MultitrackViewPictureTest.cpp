@@ -122,6 +122,9 @@ TEST (MultitrackViewPicture, GeneratedSessionInBothThemes)
             EXPECT_EQ (image.getPixelAt ((int) view.timeToX (seconds (3.0)), 2 * 84 + 2), juce::Colour (0xFFFFD60A));
             EXPECT_EQ (image.getPixelAt (600, 560 - 30), Palette::window);
 
+            for (int i = 0; i < view.getNumHeaders(); ++i)
+                EXPECT_EQ (view.getHeader (i)->volumeSlider.getValue(), session.tracks[(size_t) i].volumeDb) << i;
+
             view.mouseUp (mouseAt (view, point, {}, point));
             EXPECT_EQ (session.tracks[2].clips.front().volumeEnv.size(), 4u) << "released far off, the point went";
             view.setLiveTakes ({});
