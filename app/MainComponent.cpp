@@ -9,7 +9,6 @@
 #include "ui/Theme.h"
 #include "document/AudioImport.h"
 #include "document/TempFolder.h"
-#include "services/UnbuiltHook.h"
 #include "services/UpdateCheck.h"
 
 MainComponent::MainComponent (bool isHeadless)
@@ -41,8 +40,9 @@ MainComponent::MainComponent (bool isHeadless)
     editViewButton.onClick = [this] { setView (0); };
     openButton.onClick = [this]
     {
+        // "Insert Audio" runs as its command, so it does nothing while greyed out.
         if (currentView == 1)
-            performMultitrackCommand (CommandIds::insertAudioFile);
+            commands->getCommandManager().invokeDirectly (CommandIds::insertAudioFile, false);
         else
             chooseFileToOpen();
     };
@@ -261,7 +261,7 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
     // files go onto the selected track at the session cursor.
     if (currentView == 1)
     {
-        reportUnbuiltHook ("insertAudioFiles");
+        insertAudioFiles (paths, session.selectedTrack, session.cursor);
         return;
     }
 

@@ -253,6 +253,9 @@ public:
 
     void splitAtCursor();
 
+    /** Imports the files onto a track of the session from a position, one after another. */
+    void insertAudioFiles (const juce::StringArray& paths, int track, juce::int64 position);
+
     //==========================================================================
     // Drops and the device settings
     bool isInterestedInFileDrag (const juce::StringArray&) override;

@@ -86,6 +86,11 @@ void MainComponent::performMultitrackCommand (int id)
     }
 }
 
+void MainComponent::insertAudioFiles (const juce::StringArray&, int, juce::int64)
+{
+    reportUnbuiltHook ("insertAudioFiles");
+}
+
 void MainComponent::splitAtCursor()
 {
     const auto at = session.cursor;
