@@ -1,6 +1,7 @@
 #include "app/CrashRecovery.h"
 
 #include "app/MainComponent.h"
+#include "app/SessionRecovery.h"
 #include "document/TempFolder.h"
 #include "services/FileReplace.h"
 #include "services/RecoveryData.h"
@@ -90,13 +91,20 @@ void CrashRecovery::writeRecoveryFile()
         addStoresOf (*doc, snapshot.stores);
     }
 
+    const auto session = sessionSnapshot (mc.getSession(), snapshot.stores);
+
     juce::var content;
-    if (! docs.isEmpty())
+    if (! docs.isEmpty() || session.isObject())
     {
         auto* object = new juce::DynamicObject();
         content = juce::var (object);
-        object->setProperty ("docs", docs);
-        object->setProperty ("activeDoc", activeDoc);
+        if (! docs.isEmpty())
+        {
+            object->setProperty ("docs", docs);
+            object->setProperty ("activeDoc", activeDoc);
+        }
+        if (session.isObject())
+            object->setProperty ("session", session);
         object->setProperty ("saved", recoveryTimeText (juce::Time::getCurrentTime()));
     }
 
@@ -228,26 +236,32 @@ juce::String CrashRecovery::restore (const juce::var& parsed, int& restored)
     if (target != -1)
         mc.switchToFile (target);
 
-    // Sessions are not part of this build: their audio is left in place for
-    // a build that can bring them back.
-    const bool sessionLeft = parsed.isObject() && parsed.hasProperty ("session");
-    if (sessionLeft)
-        problems << "The multitrack session could not be recovered.\n";
-
-    const auto inUse = storesOfOpenDocuments();
-    if (! sessionLeft)
+    const bool hasSession = parsed.isObject() && parsed.hasProperty ("session");
+    if (hasSession)
     {
-        juce::StringArray keep;
-        for (const auto& store : inUse)
-            keep.addIfNotAlreadyThere (store->id);
-        cleanTempFolders (keep);
+        // Windows of the plug-ins about to be replaced go first.
+        mc.closePluginWindows();
+        bool sessionRestored = false;
+        problems << restoreSessionSnapshot (mc.getSession(), parsed, mc.getKnownPlugins(), mc.sessionPluginFactory(),
+                                            sessionRestored);
+        if (sessionRestored)
+            ++restored;
     }
+
+    auto inUse = storesOfOpenDocuments();
+    addSessionStores (mc.getSession(), inUse);
+
+    juce::StringArray keep;
+    for (const auto& store : inUse)
+        keep.addIfNotAlreadyThere (store->id);
+    cleanTempFolders (keep);
 
     // The file on disk names these stores until the next snapshot replaces it.
     held.clear();
     held.push_back ({ writer.onDiskSnapshot(), inUse });
 
-    mc.setView (0);
+    // A session recovered on its own is shown where it lives.
+    mc.setView (docs.isEmpty() && hasSession ? 1 : 0);
     mc.getPlayback().detachPlayer();
     mc.attachPlayer();
     mc.updateTitle();

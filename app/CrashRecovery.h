@@ -15,7 +15,8 @@ class MainComponent;
 /** Unsaved work that survives a crash, for the main component that owns it.
 
     About every fifteen seconds, when something changed, a snapshot of every
-    unsaved Edit View document (its state, naming its audio by store ids)
+    unsaved Edit View document and of the multitrack session when it is
+    unsaved and holds a clip (their states, naming their audio by store ids)
     replaces recovery.json in the data folder; running.lock beside it marks a
     run that has not ended. At the next start a lock still there means the
     last run crashed, and the work in recovery.json is offered back.
@@ -56,8 +57,8 @@ public:
         passes the number of 33 ms ticks its one call stands for. */
     void tick (int ticks = 1);
 
-    /** Replaces recovery.json with the unsaved documents, or deletes it when
-        nothing is unsaved. Does nothing while the offer waits. */
+    /** Replaces recovery.json with the unsaved documents and session, or
+        deletes it when nothing is unsaved. Does nothing while the offer waits. */
     void writeRecoveryFile();
 
     /** Waits until the file on disk holds the last snapshot asked for. */
@@ -70,8 +71,10 @@ public:
     /** The answer to the offer. */
     void onRecoveryChoice (const juce::var& parsed, int result);
 
-    /** Brings the documents of a parsed recovery file back as open files;
-        returns the problems text, empty when everything came back. */
+    /** Brings the documents of a parsed recovery file back as open files,
+        and its session into the main component's session (showing the
+        Multitrack View when the session came alone); returns the problems
+        text, empty when everything came back. */
     juce::String restoreFromRecovery (const juce::var& parsed);
 
     /** The clean-exit duty: stops the writer and deletes recovery.json and

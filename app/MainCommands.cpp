@@ -18,7 +18,8 @@ namespace
     others stay greyed out until their parts arrive. */
 constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates | Features::micCheck
                                  | Features::effects | Features::convertSampleType | Features::recording
-                                 | Features::multitrack | Features::plugins;
+                                 | Features::multitrack | Features::speechCleanUp | Features::sessionExchange
+                                 | Features::autoEdit | Features::plugins;
 
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
@@ -27,6 +28,7 @@ MainCommands::MainCommands (MainComponent& owner) : mc (owner)
 {
     // The command states ask the effects (the last effect, the noise profile) from the first registration on.
     effects = std::make_unique<EffectCommands> (*this, *this, rememberedValues, repeatFlag);
+    batch = std::make_unique<BatchCommands> (mc);
     pluginHost = std::make_unique<PluginHost>();
     pluginEffect = std::make_unique<PluginEffect> (*pluginHost, *this, *this, *effects, [this]
     {
@@ -66,6 +68,7 @@ MainCommands::~MainCommands()
     trackInserts.reset();
     pluginEffect.reset();
     pluginHost.reset();
+    batch.reset();
     effects->shutdown();
     effects.reset();
 
@@ -221,8 +224,8 @@ void MainCommands::playToEnd()                                               { m
 void MainCommands::playLooped()                                              { mc.playLooped(); }
 void MainCommands::save()                                                    { mc.save (nullptr); }
 void MainCommands::saveAs (bool selectionOnly)                               { mc.saveAs (selectionOnly, nullptr); }
-void MainCommands::exportBetweenCues()                                       { reportUnbuiltHook ("exportBetweenCues"); }
-void MainCommands::batchProcess()                                            { reportUnbuiltHook ("batchProcess"); }
+void MainCommands::exportBetweenCues()                                       { batch->exportBetweenCues(); }
+void MainCommands::batchProcess()                                            { batch->batchProcess(); }
 void MainCommands::showConvertSampleTypeDialog()                             { effects->showConvertSampleTypeDialog(); }
 void MainCommands::runEffect (int id, bool repeat)                           { effects->runEffect (id, repeat); }
 void MainCommands::showGenerateDialog (int id)                               { effects->showGenerateDialog (id); }
@@ -238,7 +241,7 @@ void MainCommands::showMessageBox (juce::MessageBoxIconType icon, const juce::St
 
 juce::Component* MainCommands::getDialogParent()                             { return mc.isHeadless() ? nullptr : &mc; }
 PreviewSource& MainCommands::getPreviewSource()                              { return mc.getPlayback().getPreviewSource(); }
-void MainCommands::runAutoEdit()                                             { reportUnbuiltHook ("runAutoEdit"); }
+void MainCommands::runAutoEdit()                                             { mc.runAutoEdit(); }
 bool MainCommands::isRecording() const                                       { return mc.isRecording(); }
 void MainCommands::toggleRecord()                                            { mc.toggleRecord(); }
 bool MainCommands::isMonitoring() const                                      { return mc.getRecording().isMonitoring(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BatchCommands.h"
 #include "app/CommandDispatch.h"
 #include "app/KeysWindow.h"
 #include "app/UndoHistoryWindow.h"
@@ -69,6 +70,9 @@ public:
 
     /** Closes every plug-in window: the effect (as Cancel), the rack and the insert editors. */
     void closePluginWindows();
+
+    /** Batch Process and Export Between Cues. */
+    BatchCommands& getBatch() noexcept                                 { return *batch; }
 
     /** Sets the repeat flag every dialog shares: while it is set, a dialog
         applies its remembered values at once (the self test's road). */
@@ -156,7 +160,7 @@ public:
     juce::Component* getDialogParent() override;
     PreviewSource& getPreviewSource() override;
 
-    // AutoEditHost: not built yet.
+    // AutoEditHost: the main component's Auto Edit.
     void runAutoEdit() override;
 
     // RecordingHost and RecordingCommandsHost: the main component's recording
@@ -232,6 +236,7 @@ private:
 
     /** The effects; made first in the constructor, gone first in the destructor. */
     std::unique_ptr<EffectCommands> effects;
+    std::unique_ptr<BatchCommands> batch;
 
     /** The plug-in host, and the plug-in effect (gone before the effects it runs through). */
     std::unique_ptr<PluginHost> pluginHost;

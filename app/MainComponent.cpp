@@ -31,7 +31,7 @@ MainComponent::MainComponent (bool isHeadless)
     fileList.canDrag = [this] { return currentView == 1; };
     addAndMakeVisible (fileList);
 
-    for (auto* button : { &editViewButton, &multitrackViewButton, &openButton })
+    for (auto* button : { &editViewButton, &multitrackViewButton, &openButton, &cleanUpButton })
     {
         button->setWantsKeyboardFocus (false);
         addAndMakeVisible (button);
@@ -47,6 +47,14 @@ MainComponent::MainComponent (bool isHeadless)
             chooseFileToOpen();
     };
     wireMultitrack();
+    cleanUpButton.setTooltip ("Clean Up Speech: take the background noise out from under a voice, then give it a studio sound "
+                              "(the selection, or the whole file)");
+    cleanUpButton.onClick = [this]
+    {
+        if (getDocument().isLoaded())
+            commands->runEffect (219, false);
+    };
+    wireAutoEdit();
 
     addAndMakeVisible (overviewBar);
     addAndMakeVisible (waveformView);
@@ -194,9 +202,11 @@ void MainComponent::resized()
     editViewButton.setBounds (layout.editViewButton);
     multitrackViewButton.setBounds (layout.multitrackViewButton);
     openButton.setBounds (layout.openButton);
+    autoEditButton.setBounds (layout.autoEditButton);
     volEnvButton.setBounds (layout.volEnvButton);
     panEnvButton.setBounds (layout.panEnvButton);
     layoutMultitrackView (layout.viewArea);
+    cleanUpButton.setBounds (layout.cleanUpButton);
     transportPanel.setBounds (layout.transportPanel);
     fileList.setBounds (layout.fileList);
 

@@ -25,10 +25,18 @@
 #include <memory>
 #include <vector>
 
+class AutoEditPanel;
 class CrashRecovery;
 class MainCommands;
 class SessionCommands;
+struct MixJob;
 struct CommandContext;
+
+namespace autoedit
+{
+struct Analysis;
+struct Cut;
+} // namespace autoedit
 
 /** The content of the main window and the hub of the editor: it owns the
     live document and the list of open files, the audio engine, the views and
@@ -229,10 +237,36 @@ public:
     void saveSessionAs (std::function<void (bool saved)> continuation);
     void openDroppedSession (const juce::File& file);
 
-    /** Brings clips whose source file was edited in the Edit View up to
-        date, then runs the continuation. Nothing needs bringing up to date
-        until clips can come from the Edit View: it runs at once. */
-    void syncClipsFromEdits (std::function<void()> continuation);
+    //==========================================================================
+    // Audio between the Edit View and the Multitrack View (MainComponentMixDown.cpp)
+
+    /** Gives clips taken from Edit View documents edited since (or from the
+        file just saved, savedFile) the documents' current audio, then runs
+        the continuation: exactly once, at once when nothing needs updating,
+        else after the update finished, failed or was cancelled. */
+    void syncClipsFromEdits (std::function<void()> continuation, const juce::File* savedFile = nullptr);
+
+    /** Mix Down (to New File): updates the clips first, then mixes down. */
+    void mixDownCommand (bool selectionOnly);
+
+    /** Mixes the session, or its selection, into a new untitled Edit View file. */
+    void mixDown (bool selectionOnly);
+
+    /** Puts a document, or its selection when allowed and present, on a
+        track at a session position as a clip linked to the document. */
+    void insertEditViewAudio (AudioDocument& document, bool selectionAllowed, int track, juce::int64 position);
+
+    /** An open file's row dropped on the Multitrack View: the whole file on that track there. */
+    void insertOpenFile (int fileIndex, int track, juce::int64 position);
+
+    /** The "Insert Audio into Multitrack" chooser; the chosen files go on the selected track at the cursor. */
+    void chooseAudioToInsert();
+
+    /** Imports audio files as clips on consecutive tracks from firstTrack, at one position. */
+    void insertAudioFiles (const juce::StringArray& paths, int firstTrack, juce::int64 position);
+
+    /** Shows a clip's source in the Edit View with the clip's part selected. */
+    void openClipInEditView (int clipId);
 
     /** Closes the editor windows of the session's plug-ins (none open before plug-in hosting). */
     void closePluginWindows();
@@ -252,9 +286,6 @@ public:
     int getEnvelopeMode() const noexcept                    { return multitrackView.getEnvelopeMode(); }
 
     void splitAtCursor();
-
-    /** Imports the files onto a track of the session from a position, one after another. */
-    void insertAudioFiles (const juce::StringArray& paths, int track, juce::int64 position);
 
     //==========================================================================
     // Drops and the device settings
@@ -331,6 +362,52 @@ public:
     /** The open Mic Check window, or null. */
     juce::DocumentWindow* getMicCheckWindow() const noexcept { return micCheckWindow.get(); }
 
+    //==========================================================================
+    // Auto Edit (MainComponentAutoEdit.cpp)
+
+    /** The command: checks the view, the helpers and the models, then listens
+        to the selection (or the whole file) in the background and opens the
+        review with what it found. Reports on the status line, in a warning
+        box or in the log. */
+    void runAutoEdit();
+
+    /** The end of the listening run, on the message thread: opens the review
+        for the analysis, or reports the cancel or the failure (error). */
+    void autoEditFinished (std::shared_ptr<const autoedit::Analysis> analysis, const juce::String& error,
+                           bool ok, bool cancelled);
+
+    /** Opens the review window for an analysis (closing an open review first)
+        and marks its cuts on the waveform. */
+    void showAutoEditReview (std::shared_ptr<const autoedit::Analysis> analysis);
+
+    /** Ends the review, keeping its level choice for the next; the document
+        stays as it is. The window goes on a later turn of the message loop. */
+    void closeAutoEditReview();
+
+    /** The cuts as markers on the waveform, relative to the analysed range. */
+    void showAutoEditMarkers (const std::vector<autoedit::Cut>& cuts);
+
+    /** Selects a cut's stretch in the Edit View; nothing once the file changed. */
+    void selectAutoEditCut (const autoedit::Cut& cut);
+
+    /** Applies the cuts that are on as one undo step, then the chosen
+        clean-up as a second; nothing once the file changed. */
+    void applyAutoEdit (const std::vector<autoedit::Cut>& cuts);
+
+    /** Opens the model download dialog, or brings the open one to the front. */
+    void showModelDownload();
+
+    /** The download dialog's end: closes it and runs Auto Edit again. */
+    void modelsDownloaded();
+
+    /** The review's state, for the console test and for tests. */
+    AutoEditPanel* getAutoEditPanel() const noexcept                   { return autoEditPanel; }
+    juce::DocumentWindow* getAutoEditWindow() const noexcept           { return autoEditWindow.get(); }
+    const std::shared_ptr<const autoedit::Analysis>& getAutoEditAnalysis() const noexcept { return autoEditAnalysis; }
+    void setAutoEditAnalysis (std::shared_ptr<const autoedit::Analysis> analysis);
+    int getAutoEditLevel() const noexcept                              { return autoEditLevel; }
+    juce::DialogWindow* getModelDownloadDialog() const noexcept        { return modelDownloadDialog.getComponent(); }
+
     /** The status line at start. */
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
 
@@ -343,6 +420,12 @@ private:
     void openFileDone (const juce::File& file, const std::shared_ptr<OpenResults>& results,
                        bool ok, bool cancelled);
     void deselect();
+
+    void mixDownDone (MixJob& job, bool ok, bool cancelled);
+
+    /** Connects the Multitrack View's clip opening and drops to the exchange above. */
+    void wireSessionExchange();
+    void selectClipPart (const Session::Clip& clip);
 
     /** Sets the current view's cursor and selection (no change message). */
     void setTargetRange (juce::int64 position, juce::int64 selStart, juce::int64 selEnd);
@@ -362,6 +445,13 @@ private:
     void wireRecording();
     void logTempFolder() const;
     void refreshShownPosition (juce::int64 position);
+    void wireAutoEdit();
+
+    /** Marks an open review stale once the document's audio is no longer the analysed one. */
+    void checkAutoEditStale();
+
+    /** True when an analysis is under review and the document still holds its audio. */
+    bool autoEditStillApplies() const;
 
     const bool headless;
     int currentView = 0;   // 0 the Edit View, 1 the Multitrack View
@@ -380,8 +470,10 @@ private:
     juce::TextButton editViewButton { "Edit View" };
     juce::TextButton multitrackViewButton { "Multitrack View" };
     juce::TextButton openButton { "Open" };
+    juce::TextButton autoEditButton { "Auto Edit" };
     juce::TextButton volEnvButton { "Vol Env" };
     juce::TextButton panEnvButton { "Pan Env" };
+    juce::TextButton cleanUpButton { "Clean Up" };
     WaveformView waveformView { openFiles.getLiveDocument() };
     OverviewBar overviewBar { openFiles.getLiveDocument(), waveformView };
     MultitrackView multitrackView { session };
@@ -411,6 +503,16 @@ private:
 
     /** The Mic Check window, and one that is closing until its deletion runs. */
     std::unique_ptr<juce::DocumentWindow> micCheckWindow, closingMicCheckWindow;
+
+    /** The Auto Edit review: its window (and those closing until their
+        deletion runs), its panel, the analysis under review, and the level
+        choice kept between reviews (0 Light, 1 Standard, 2 Aggressive). */
+    std::unique_ptr<juce::DocumentWindow> autoEditWindow;
+    std::vector<std::unique_ptr<juce::DocumentWindow>> closingAutoEditWindows;
+    AutoEditPanel* autoEditPanel = nullptr;
+    std::shared_ptr<const autoedit::Analysis> autoEditAnalysis;
+    int autoEditLevel = 1;
+    juce::Component::SafePointer<juce::DialogWindow> modelDownloadDialog;
 
     /** The command manager, menus, clipboards and command windows; made last, gone first. */
     std::unique_ptr<MainCommands> commands;

@@ -75,15 +75,17 @@ void MainComponent::showMicCheckWindow (bool granted)
 
     stopTransport();
 
-    // The Edit View's record-input choices and its input (the first armed
-    // track's once the Multitrack View records); the device's own choices
+    // The record-input choices with the Edit View's input, or in the
+    // Multitrack View the first armed track's; the device's own choices
     // while the Edit View keeps none. The device may have changed since the
     // choices were last made (its change message can still be queued), so
     // they are made again for the device that is open now.
     getRecording().refreshInputChoices();
     auto names = commands->getRecordInputNames();
     auto pairs = commands->getRecordInputPairs();
-    const auto chosen = commands->getRecordInputPair();
+    auto chosen = commands->getRecordInputPair();
+    if (const int armed = session.firstArmedTrack(); currentView == 1 && armed >= 0)
+        chosen = { session.tracks[(size_t) armed].inLeft, session.tracks[(size_t) armed].inRight };
     if (pairs.empty())
     {
         RecordInputs deviceInputs;

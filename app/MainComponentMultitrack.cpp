@@ -75,20 +75,14 @@ void MainComponent::performMultitrackCommand (int id)
             break;
         }
 
-        // Audio between the views (insert, mix down) comes with its own part.
-        case insertAudioFile:       reportUnbuiltHook ("chooseAudioToInsert"); break;
-        case insertIntoMultitrack:  reportUnbuiltHook ("insertEditViewAudio"); break;
-        case mixDown:
-        case mixDownSelection:      reportUnbuiltHook ("syncClipsCommand"); break;
+        case insertAudioFile:       chooseAudioToInsert(); break;
+        case insertIntoMultitrack:  insertEditViewAudio (getDocument(), true, session.selectedTrack, session.cursor); break;
+        case CommandIds::mixDown:   mixDownCommand (false); break;
+        case mixDownSelection:      mixDownCommand (true); break;
 
         default:
             break;
     }
-}
-
-void MainComponent::insertAudioFiles (const juce::StringArray&, int, juce::int64)
-{
-    reportUnbuiltHook ("insertAudioFiles");
 }
 
 void MainComponent::splitAtCursor()
@@ -214,6 +208,8 @@ void MainComponent::wireMultitrack()
             playRange (session.cursor, session.length(), false);
         }
     };
+
+    wireSessionExchange();
 }
 
 void MainComponent::showMultitrackView (bool show)

@@ -4,6 +4,7 @@
 
 #include "app/MainCommands.h"
 #include "app/CommandDispatch.h"
+#include "document/LayoutConverter.h"
 
 class MainComponent::RecordingHostShell : public RecordingShell
 {
@@ -30,6 +31,32 @@ public:
         const auto result = mc.playback.playRange (start, end, false);
         mc.reportStart (result);
         return result == PlaybackController::Start::started;
+    }
+
+    Session* getSession() override                              { return &mc.session; }
+    MultitrackView* getMultitrackView() override                { return &mc.multitrackView; }
+
+    bool playSessionRange (juce::int64 start, juce::int64 end) override
+    {
+        if (! mc.session.isEmpty())
+            return playRange (start, end);
+
+        // An empty session has nothing to play, but a recording onto it
+        // still runs the transport: the capture starts with its first block.
+        auto& playback = mc.playback;
+        if (! playback.hasOutputDevice())
+        {
+            mc.reportStart (PlaybackController::Start::noOutputDevice);
+            return false;
+        }
+
+        playback.stop();
+        if (! playback.isPlayingSession() || ! ratesMatch (playback.getPlayerRate(), mc.session.sampleRate))
+            playback.attachSession (mc.sessionPlayer);
+        mc.sessionPlayer.startRange (start, end, false);
+        playback.getTransport().start();
+        mc.reportStart (PlaybackController::Start::started);
+        return true;
     }
 
     void setReturnPosition (juce::int64 position) override      { mc.playback.setReturnPosition (position); }

@@ -43,8 +43,7 @@ public:
         return effects.getOpenEffectDialog() != nullptr || effects.getGraphicEqWindow() != nullptr;
     }
 
-    // No clip is made from an Edit View file yet, so a saved file changes no clip.
-    void syncClipsFromEdits (const juce::File&) override        {}
+    void syncClipsFromEdits (const juce::File& savedFile) override { mc.syncClipsFromEdits (nullptr, &savedFile); }
     void askToSaveSession (SaveFlow::Continuation continuation) override { mc.askToSaveSession (std::move (continuation)); }
 
     void runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,

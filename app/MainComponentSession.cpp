@@ -84,12 +84,6 @@ void MainComponent::openDroppedSession (const juce::File& file)
     sessionCommands().openDroppedSession (file);
 }
 
-void MainComponent::syncClipsFromEdits (std::function<void()> continuation)
-{
-    if (continuation)
-        continuation();
-}
-
 void MainComponent::closePluginWindows()
 {
     if (commands != nullptr)

@@ -99,6 +99,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     recovery->recoveryPending = true;
     fileList.refresh();
+    checkAutoEditStale();
 
     if (! playback.isPlayingOrPaused())
         refreshShownPosition (cursorPosition());

@@ -53,6 +53,8 @@ void MainComponent::setView (int view)
     openButton.setButtonText (multitrack ? "Insert Audio" : "Open");
     volEnvButton.setVisible (multitrack);
     panEnvButton.setVisible (multitrack);
+    cleanUpButton.setVisible (! multitrack);
+    autoEditButton.setVisible (! multitrack);
 
     resized();
     updateTitle();

@@ -22,6 +22,24 @@ int kindOfListId (int formatId)
 }
 } // namespace
 
+/** The format's line when the sources vary: the rate and channels that
+    follow each file say so instead of naming a value. */
+juce::String SaveOptions::describeForEachFile (const ExportFormat& format)
+{
+    const double rate = format.sampleRate > 0.0 ? format.sampleRate : 48000.0;
+    const int channels = format.channels > 0 ? format.channels : 2;
+    auto parts = juce::StringArray::fromTokens (describeExportFormat (format, rate, channels), ",", {});
+    parts.trim();
+    if (parts.size() >= 3)
+    {
+        if (format.sampleRate <= 0.0)
+            parts.set (1, "each file's rate");
+        if (format.channels <= 0)
+            parts.set (2, "each file's channels");
+    }
+    return parts.joinIntoString (", ");
+}
+
 const std::vector<int>& SaveOptions::offeredRates()
 {
     static const std::vector<int> rates { 8000, 11025, 12000, 16000, 22050, 24000, 32000,
@@ -31,8 +49,9 @@ const std::vector<int>& SaveOptions::offeredRates()
 
 SaveOptions::SaveOptions (const ExportFormat& initialFormat, double rate, int channelCount,
                           juce::int64 length, const juce::String& headingText)
-    : sourceRate (rate),
-      sourceChannels (juce::jlimit (1, 2, channelCount)),
+    : sourcesVary (rate <= 0.0 || channelCount <= 0),
+      sourceRate (sourcesVary ? 0.0 : rate),
+      sourceChannels (sourcesVary ? 0 : juce::jlimit (1, 2, channelCount)),
       sourceLength (length)
 {
     heading.setText (headingText, juce::dontSendNotification);
@@ -49,12 +68,13 @@ SaveOptions::SaveOptions (const ExportFormat& initialFormat, double rate, int ch
     formatList.addItem ("FLAC", 3);
     addList (formatList, "Format");
 
-    rateList.addItem ("Same as source (" + kiloHertzText (sourceRate) + ")", 1);
+    rateList.addItem (sourcesVary ? juce::String ("Same as each file") : "Same as source (" + kiloHertzText (sourceRate) + ")", 1);
     for (size_t i = 0; i < offeredRates().size(); ++i)
         rateList.addItem (kiloHertzText (offeredRates()[i]), (int) i + 2);
     addList (rateList, "Sample rate");
 
-    channelsList.addItem (juce::String ("Same as source (") + (sourceChannels == 1 ? "mono" : "stereo") + ")", 1);
+    channelsList.addItem (sourcesVary ? juce::String ("Same as each file")
+                                      : juce::String ("Same as source (") + (sourceChannels == 1 ? "mono" : "stereo") + ")", 1);
     channelsList.addItem ("Mono (left and right mixed)", 2);
     channelsList.addItem ("Stereo", 3);
     addList (channelsList, "Channels");
@@ -242,7 +262,7 @@ ExportFormat SaveOptions::getFormat() const
         format.tags.comment = commentField.getText().trim();
     }
 
-    format.label = describeExportFormat (format, sourceRate, sourceChannels);
+    format.label = sourcesVary ? describeForEachFile (format) : describeExportFormat (format, sourceRate, sourceChannels);
     return format;
 }
 
@@ -327,7 +347,9 @@ void SaveOptions::fillBitrates (int wantedKbps)
 {
     bitrateList.clear (juce::dontSendNotification);
 
-    const auto choices = mp3BitrateChoices (snapMp3SampleRate (selectedRate()));
+    // Files of their own rates: the choices of the common rates.
+    const auto rate = selectedRate() > 0.0 ? selectedRate() : 44100.0;
+    const auto choices = mp3BitrateChoices (snapMp3SampleRate (rate));
     int best = 0;
     for (int kbps : choices)
     {
@@ -377,13 +399,14 @@ void SaveOptions::refresh()
     }
 
     const auto size = estimateExportSize (format, sourceRate, sourceChannels, sourceLength);
-    auto text = "Saves as " + format.label + ", about " + juce::File::descriptionOfSizeInBytes (size) + ".";
+    auto text = sourcesVary ? "Saves as " + format.label + "."
+                            : "Saves as " + format.label + ", about " + juce::File::descriptionOfSizeInBytes (size) + ".";
 
     const double rate = selectedRate();
     const int snapped = snapMp3SampleRate (rate);
-    if (mp3 && std::abs (rate - snapped) >= 0.5)
+    if (mp3 && rate > 0.0 && std::abs (rate - snapped) >= 0.5)
         text << "\nMP3 can't be saved at " << kiloHertzText (rate) << ": it will be " << kiloHertzText (snapped) << ".";
-    else if (format.needsConversion (sourceRate, sourceChannels))
+    else if (! sourcesVary && format.needsConversion (sourceRate, sourceChannels))
         text << "\nA converted copy: the file you're editing stays as it is.";
 
     estimate.setText (text, juce::dontSendNotification);

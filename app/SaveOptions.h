@@ -32,6 +32,9 @@ public:
         title, artist, album, year, comment
     };
 
+    /** A source rate or channel count of 0 means the sources vary (a batch
+        of files): "Same as each file" then gives rate 0 and channels 0,
+        which the writer reads as each file's own. */
     SaveOptions (const ExportFormat& initialFormat, double sourceRate, int sourceChannels,
                  juce::int64 sourceLength, const juce::String& headingText);
     ~SaveOptions() override;
@@ -78,6 +81,7 @@ private:
     void addRow (const juce::String& rowLabel, juce::Component& control);
     void applyColours();
 
+    static juce::String describeForEachFile (const ExportFormat& format);
     int selectedKind() const;
     double selectedRate() const;
     void fillBitDepths (int wantedBits);
@@ -87,6 +91,7 @@ private:
     void presetChosen();
     void settingChanged();
 
+    const bool sourcesVary;
     const double sourceRate;
     const int sourceChannels;
     const juce::int64 sourceLength;

@@ -1,6 +1,7 @@
 #include "app/SelfTests.h"
 
 #include "app/MainComponent.h"
+#include "app/SelfTestsCleanUp.h"
 #include "app/SelfTestsEditing.h"
 #include "app/SelfTestsEffects.h"
 #include "app/SelfTestsPlanner.h"
@@ -27,6 +28,8 @@ int runSelfTests (MainComponent& mc, const juce::File& testFile)
     SelfTestsEffects::checkGeneratorsAndViews (mc, failures);
     SelfTestsPlanner::checkPlannerOnWordLists (failures);
     SelfTestsPlanner::checkBreathBeforeBleep (failures);
+    SelfTestsCleanUp::checkCleanUpAndBatchSteps (testFile, mc.getFormatManager(), failures);
+    SelfTestsCleanUp::checkExportAndBatch (mc.getFormatManager(), failures);
 
     printFailureCount (failures);
     return failures;

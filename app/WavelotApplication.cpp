@@ -1,5 +1,6 @@
 #include "app/WavelotApplication.h"
 
+#include "app/AutoEditTest.h"
 #include "app/CrashTests.h"
 #include "app/MainCommands.h"
 #include "ui/Palette.h"
@@ -179,10 +180,20 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
         MainComponent mainComponent (true);
         result = runRecoveryTest (mainComponent, length, sample);
     }
+    else if (which == startup::Switch::autoEditTest)
+    {
+        // A picture of the review is taken in the dark theme; the console
+        // run alone keeps the framework's own look.
+        if (wavelot::detail::environmentValue ("WAVELOT_AE_SHOT").isNotEmpty())
+            useFixedPalette (true);
+        const auto path = startup::unquote (startup::textAfter (parameters, which));
+        MainComponent mainComponent (true);
+        result = runAutoEditTest (mainComponent, path.isEmpty() ? juce::File()
+                                                                : juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    }
     else
     {
-        // The guide-shot and Auto Edit runs come with
-        // their own parts of the program.
+        // The guide-shot run comes with its own part of the program.
         const auto text = startup::switchText (which) + " is not available in this build";
         std::fprintf (stderr, "%s\n", text.toRawUTF8());
         juce::Logger::writeToLog (text);

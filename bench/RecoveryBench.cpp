@@ -1,7 +1,7 @@
-// The recovery snapshot with three unsaved documents of 5,000 segments each:
-// building it on the message thread (the documents' states, handed to the
-// writer), and the whole snapshot including the background write, fsync and
-// rename.
+// The recovery snapshot with three unsaved documents of 5,000 segments each,
+// alone and beside an unsaved session of 50 clips: building it on the message
+// thread (the states, handed to the writer), and the whole snapshot including
+// the background write, fsync and rename.
 #include "app/CrashRecovery.h"
 #include "app/MainComponent.h"
 #include "bench/OwnTempFolder.h"
@@ -54,9 +54,33 @@ std::unique_ptr<MainComponent> makeEditor()
     return mc;
 }
 
-void BM_BuildRecoverySnapshot (benchmark::State& state)
+constexpr int clipCount = 50;
+
+/** The editor above with an unsaved session of 50 clips on 8 tracks, each
+    with fades and a volume envelope of 20 points. */
+std::unique_ptr<MainComponent> makeEditorWithSession()
 {
     auto mc = makeEditor();
+    auto& session = mc->getSession();
+    juce::AudioBuffer<float> audio (2, 44100);
+    audio.clear();
+    for (int c = 0; c < clipCount; ++c)
+    {
+        const int id = session.addAudio (audio, 44100.0, "Clip " + juce::String (c + 1), {}, c % 8,
+                                         (juce::int64) (c / 8) * 50000, false);
+        session.setClipFades (id, 441, 882);
+        Envelope points;
+        for (int p = 0; p < 20; ++p)
+            points.push_back ({ (juce::int64) p * 2000, 0.5f + 0.02f * (float) p });
+        session.setClipEnvelope (id, false, std::move (points));
+    }
+    session.dirty = true;
+    return mc;
+}
+
+void BM_BuildRecoverySnapshot (benchmark::State& state)
+{
+    auto mc = state.range (0) != 0 ? makeEditorWithSession() : makeEditor();
     for (auto _ : state)
     {
         mc->writeRecoveryFile();
@@ -65,11 +89,11 @@ void BM_BuildRecoverySnapshot (benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK (BM_BuildRecoverySnapshot)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (BM_BuildRecoverySnapshot)->ArgName ("session")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
 void BM_WriteRecoverySnapshotToDisk (benchmark::State& state)
 {
-    auto mc = makeEditor();
+    auto mc = state.range (0) != 0 ? makeEditorWithSession() : makeEditor();
     for (auto _ : state)
     {
         mc->writeRecoveryFile();
@@ -77,7 +101,7 @@ void BM_WriteRecoverySnapshotToDisk (benchmark::State& state)
     }
     state.counters["bytes"] = (double) recoveryFile().getSize();
 }
-BENCHMARK (BM_WriteRecoverySnapshotToDisk)->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (BM_WriteRecoverySnapshotToDisk)->ArgName ("session")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 } // namespace
 
 int main (int argc, char** argv)

@@ -5,6 +5,9 @@
 #include "ui/Palette.h"
 #include "editview/TimeRuler.h"
 
+#include <cmath>
+#include <functional>
+
 namespace
 {
 const juce::Colour waveBackground (0xff0a0f0b);
@@ -134,10 +137,61 @@ void WaveformView::paintEmptyState (juce::Graphics& g, int waveW, int waveH)
                 juce::Rectangle<int> (0, 64, waveW, std::max (waveH - 64, 0)), juce::Justification::centred, false);
 }
 
-void WaveformView::paintMarkersAndCues (juce::Graphics& g, int waveW, int waveH)
+namespace
 {
+/** Markers packed closer than the pixel columns (a long call's cuts seen
+    whole): each column takes the last marker over it, and runs of columns
+    with the same marker look are filled once, so the paint costs the width
+    rather than thousands of stacked translucent strips. */
+void paintDenseMarkers (juce::Graphics& g, const std::vector<WaveformView::Marker>& markers, int waveW, int waveH,
+                        const std::function<float (juce::int64)>& sampleToX)
+{
+    // Per column: the marker's colour with its on state in bit 0 of a spare
+    // word, 0 where no marker lies.
+    std::vector<juce::uint64> columns ((size_t) waveW, 0);
     for (const auto& m : markers)
     {
+        const float x1 = std::min (sampleToX (m.end), (float) waveW);
+        const float x0 = std::max (sampleToX (m.start), 0.0f);
+        if (x1 < 0.0f || x0 > (float) waveW)
+            continue;
+        const auto first = (int) std::floor (x0);
+        const auto last = std::min (waveW, (int) std::ceil (x0 + std::max (x1 - x0, 1.5f)));
+        const auto look = ((juce::uint64) m.colour << 2) | (m.on ? 3u : 2u);
+        for (int c = std::max (first, 0); c < last; ++c)
+            columns[(size_t) c] = look;
+    }
+
+    for (int c = 0; c < waveW;)
+    {
+        const auto look = columns[(size_t) c];
+        int end = c + 1;
+        while (end < waveW && columns[(size_t) end] == look)
+            ++end;
+        if (look != 0)
+        {
+            const juce::Colour colour ((juce::uint32) (look >> 2));
+            const bool on = (look & 1u) != 0;
+            g.setColour (withAlphaByte (colour, on ? 0.28 : 0.08));
+            g.fillRect (c, 0, end - c, waveH);
+            g.setColour (withAlphaByte (colour, on ? 0.95 : 0.35));
+            g.fillRect (c, 0, end - c, 4);
+        }
+        c = end;
+    }
+}
+} // namespace
+
+void WaveformView::paintMarkersAndCues (juce::Graphics& g, int waveW, int waveH)
+{
+    const bool dense = (int) markers.size() > waveW;
+    if (dense)
+        paintDenseMarkers (g, markers, waveW, waveH, [this] (juce::int64 sample) { return sampleToX (sample); });
+
+    static const std::vector<Marker> none;
+    for (const auto& m : dense ? none : markers)
+    {
+
         const float x1 = std::min (sampleToX (m.end), (float) waveW);
         if (x1 < 0.0f)
             continue;

@@ -5,7 +5,8 @@
 #include "editview/TimeRuler.h"
 #include "effects/EffectDialog.h"
 #include "effects/EffectJobs.h"
-#include "services/UnbuiltHook.h"
+#include "autoedit/SpeechCleanUp.h"
+#include "effects/CleanUpSpeechEffect.h"
 
 #include <cmath>
 
@@ -89,10 +90,7 @@ void EffectCommands::runEffect (int id, bool repeat)
             return;
 
         case 219:
-            if (cleanUpSpeech)
-                cleanUpSpeech();
-            else
-                reportUnbuiltHook ("cleanUpSpeech");
+            showCleanUpSpeech();
             return;
 
         case 213:
@@ -172,6 +170,48 @@ void EffectCommands::applyEffect (int id, EffectValues values)
     }
 
     runProcessing (plan.label, std::move (plan.process), std::move (done), plan.forceProgress);
+}
+
+void EffectCommands::showCleanUpSpeech()
+{
+    juce::String missing;
+    const bool present = autoedit::hasDeepFilter (missing);
+    const auto dialog = EffectActions::dialogFor (219);
+
+    juce::String message;
+    if (! present)
+        message = (host.getDocument().hasSelection() ? "Applies to the selection. " : "Applies to the whole file. ")
+                + CleanUpSpeechEffect::missingToolNote();
+
+    juce::WeakReference<EffectCommands> weak (this);
+    showEffectDialog (dialog.title, dialog.params, [weak, present, missing] (EffectValues values)
+    {
+        if (weak != nullptr)
+            weak->applyCleanUpSpeech (std::move (values), present, missing);
+    }, message);
+}
+
+void EffectCommands::applyCleanUpSpeech (EffectValues values, bool deepFilterPresent, const juce::String& missing)
+{
+    const juce::String title = "Clean Up Speech";
+    auto run = CleanUpSpeechEffect::plan (std::move (values), deepFilterPresent);
+    if (run.refused)
+    {
+        app.showMessageBox (juce::MessageBoxIconType::WarningIcon, title, missing);
+        return;
+    }
+
+    juce::WeakReference<EffectCommands> weak (this);
+    auto done = [weak, title, error = run.error, status = run.plan.doneStatus] (bool applied)
+    {
+        if (weak == nullptr)
+            return;
+        if (applied && status)
+            weak->host.setStatus (status (true));
+        if (! applied && error->isNotEmpty())
+            weak->app.showMessageBox (juce::MessageBoxIconType::WarningIcon, title, *error);
+    };
+    runProcessing (run.plan.label, std::move (run.plan.process), std::move (done), run.plan.forceProgress);
 }
 
 void EffectCommands::captureNoiseProfile()

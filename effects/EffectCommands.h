@@ -21,9 +21,8 @@
     - runProcessing: an in-place ProcessFn over the selection (or the whole
       file) on the edited channels, on a job with progress and cancel, written
       back as one undo step named by its label.
-    Clean Up Speech (effect 219) runs through cleanUpSpeech, which that
-    feature sets; its menu items stay greyed out until Features::speechCleanUp
-    is part of the build.
+    Clean Up Speech (effect 219) takes noise out through the helper program
+    deep-filter, then gives the voice the studio-voice treatment.
 
     Dialogs show only when the app host gives a dialog parent (never in a
     headless run, where a dialog command runs only through the repeat flag).
@@ -102,9 +101,6 @@ public:
     void applyGraphicEq (const GraphicEqEditor::Gains& gains);
     void stopEqPreview();
 
-    /** Effect 219, set by the speech clean-up feature. */
-    std::function<void()> cleanUpSpeech;
-
     //==========================================================================
     // State, for the owner and for tests
 
@@ -126,6 +122,8 @@ private:
     void finishEffect (const std::shared_ptr<Run>& run, bool ok, bool cancelled);
     bool writeBack (AudioDocument& doc, const Run& run, const juce::AudioBuffer<float>* buffer, juce::String& error);
     void captureNoiseProfile();
+    void showCleanUpSpeech();
+    void applyCleanUpSpeech (EffectValues values, bool deepFilterPresent, const juce::String& missing);
     void onEffectDialogResult (int result, const juce::String& title, const std::vector<EffectParam>& params,
                                const EffectAction& action);
     bool documentReady() const;

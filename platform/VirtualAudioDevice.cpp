@@ -51,8 +51,16 @@ public:
         inputBuffer.setSize (juce::jmax (1, ins), settings.block);
         outputBuffer.setSize (juce::jmax (1, outs), settings.block);
 
+        // The inputs of a block are made before its callback: outputs can
+        // come back no sooner than one block later.
         const int delay = juce::jmax (0, settings.inputLatency + settings.outputLatency);
+        if (settings.input == VirtualAudioSettings::Input::loopback && delay < settings.block)
+            return "The loopback needs an input plus output latency of at least one block (" + juce::String (settings.block)
+                 + " samples), not " + juce::String (delay);
+
         loopLine.setSize (juce::jmax (1, ins), delay + settings.block);
+        loopLine.clear();
+        loopRead = 0;
         opened = true;
         return {};
     }

@@ -9,7 +9,9 @@ namespace platform
 /** The settings of the virtual audio device, read from a text of
     "key=value" pairs joined by ";":
     - input: "sine:<Hz>" (the default, 440 Hz), "silence", "loopback" (the
-      outputs fed back, delayed by exactly the input plus output latency) or
+      outputs fed back, delayed by exactly the input plus output latency,
+      which must then be at least one block: the device refuses to open
+      otherwise) or
       the path of a WAV file (looped, from its start at each device start);
     - rate (48000), block (512), inputs (2);
     - latency: "<in>/<out>" in samples (0/0);

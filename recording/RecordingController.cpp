@@ -122,34 +122,87 @@ void RecordingController::startRecording()
 
     if (shell.getCurrentView() == 1)
     {
-        // Takes on armed tracks come with the multitrack session.
-        reportUnbuiltHook ("recordIntoSession");
-        return;
-    }
+        auto* session = shell.getSession();
+        if (session == nullptr)
+        {
+            reportUnbuiltHook ("recordIntoSession");
+            return;
+        }
 
-    recordIntoSession = false;
-    recordTracks.clear();
-
-    auto& document = shell.getDocument();
-    if (document.isLoaded())
-    {
-        recordStart = document.getCursor();
+        if (! startSessionCapture (*session))
+            return;
     }
     else
     {
-        // The follow step then opens a fresh 30-second view.
-        recordStart = 0;
-        document.setView (0, 0);
-    }
+        recordIntoSession = false;
+        recordTracks.clear();
 
-    recorder.start ({ inputs.getEditViewInput() }, nullptr);
+        auto& document = shell.getDocument();
+        if (document.isLoaded())
+        {
+            recordStart = document.getCursor();
+        }
+        else
+        {
+            // The follow step then opens a fresh 30-second view.
+            recordStart = 0;
+            document.setView (0, 0);
+        }
+
+        recorder.start ({ inputs.getEditViewInput() }, nullptr);
+    }
 
     shell.getTransportPanel().setRecording (true);
     shell.refreshMenus();
     showDeviceStatus();
 
-    juce::Logger::writeToLog ("Recording started (Edit View) at " + rateText (recorder.getTakeRate()) + " Hz, to "
+    const auto where = recordIntoSession ? " onto " + juce::String ((int) recordTracks.size()) + " track(s)"
+                                         : juce::String (" (Edit View)");
+    juce::Logger::writeToLog ("Recording started" + where + " at " + rateText (recorder.getTakeRate()) + " Hz, to "
                               + recordFolder.getFullPathName() + ", " + sizeText (freeBytes (recordFolder)) + " free");
+}
+
+bool RecordingController::startSessionCapture (Session& session)
+{
+    recordIntoSession = true;
+    recordTracks.clear();
+    for (int t = 0; t < (int) session.tracks.size(); ++t)
+        if (session.tracks[(size_t) t].arm)
+            recordTracks.push_back (t);
+
+    if (recordTracks.empty())
+    {
+        // Record with nothing armed records onto the selected track.
+        if (session.tracks.empty())
+            session.addTrack();
+        const int selected = juce::jlimit (0, (int) session.tracks.size() - 1, session.selectedTrack);
+        session.setArmed (selected, true);
+        recordTracks.push_back (selected);
+    }
+
+    std::vector<InputPair> takes;
+    for (const int t : recordTracks)
+    {
+        const auto& track = session.tracks[(size_t) t];
+        takes.push_back ({ track.inLeft, track.inRight });
+    }
+
+    recordStart = session.selEnd > session.selStart ? session.selStart : session.cursor;
+
+    // The recorder first: the capture waits for the transport, and the play
+    // request of an empty session is refused unless a recording runs.
+    recorder.start (takes, &shell.getTransportSource());
+    const auto sixHours = (juce::int64) (session.sampleRate * 6.0 * 3600.0);
+    if (! shell.playSessionRange (recordStart, recordStart + sixHours))
+    {
+        // Nothing would ever be captured: the recording does not begin.
+        recorder.clearRecordingFlags();
+        recorder.stop();
+        return false;
+    }
+
+    shell.setReturnPosition (-1);
+    return true;
 }
 
 //==============================================================================
@@ -176,13 +229,24 @@ void RecordingController::recordingTick()
     const double elapsed = (double) recorder.getFirstTakeLength() / takeRate;
 
     auto& document = shell.getDocument();
-    const double targetRate = document.isLoaded() ? document.getSampleRate() : takeRate;
+    auto* session = recordIntoSession ? shell.getSession() : nullptr;
+    const double targetRate = session != nullptr ? session->sampleRate
+                            : document.isLoaded() ? document.getSampleRate() : takeRate;
     const auto head = (juce::int64) (targetRate * elapsed) + recordStart;
     auto& panel = shell.getTransportPanel();
     if (head != panel.getPosition())
         panel.setPosition (head);
 
-    updateInputMeters (inputs.getEditViewInput());
+    if (session != nullptr && ! recordTracks.empty() && session->isValidTrack (recordTracks.front()))
+    {
+        const auto& track = session->tracks[(size_t) recordTracks.front()];
+        updateInputMeters ({ track.inLeft, track.inRight });
+    }
+    else
+    {
+        updateInputMeters (inputs.getEditViewInput());
+    }
+
     followRecording();
 
     if (++diskCheckTicks >= diskCheckInterval)
@@ -239,8 +303,14 @@ void RecordingController::updateInputMeters (InputPair pair)
 void RecordingController::followRecording()
 {
     const auto* writer = recorder.getWriter (0);
-    if (writer == nullptr || recordIntoSession)
+    if (writer == nullptr)
         return;
+
+    if (recordIntoSession)
+    {
+        followOnTracks();
+        return;
+    }
 
     auto& document = shell.getDocument();
     if (! document.isLoaded())
@@ -270,6 +340,27 @@ void RecordingController::followRecording()
         const auto newStart = juce::jmax<juce::int64> (head - width * 3 / 4, 0);
         document.setView (newStart, newStart + width);
     }
+}
+
+void RecordingController::followOnTracks()
+{
+    auto* session = shell.getSession();
+    auto* view = shell.getMultitrackView();
+    const auto* writer = recorder.getWriter (0);
+    if (session == nullptr || view == nullptr || writer == nullptr)
+        return;
+
+    const double ratio = session->sampleRate / recorder.getTakeRate();
+    std::vector<MultitrackView::LiveTake> live;
+    for (size_t i = 0; i < recordTracks.size(); ++i)
+        if (const auto* take = recorder.getWriter ((int) i))
+            live.push_back ({ recordTracks[i], take, recordStart, ratio });
+    view->setLiveTakes (std::move (live));
+
+    const auto width = session->viewEnd - session->viewStart;
+    const auto head = recordStart + (juce::int64) ((double) writer->total * ratio);
+    if (width > 0 && head > session->viewStart + width * 95 / 100)
+        view->scrollTo (head - width * 3 / 4);
 }
 
 bool RecordingController::checkDiskSpace()
@@ -310,6 +401,9 @@ void RecordingController::stopRecording()
 
     recorder.clearRecordingFlags();
     const bool failed = recorder.anyTakeFailed();
+    std::vector<bool> failedTakes;
+    for (int i = 0; i < recorder.getNumWriters(); ++i)
+        failedTakes.push_back (recorder.getWriter (i)->failed);
     const auto stores = recorder.stop();
     const double takeRate = recorder.getTakeRate();
 
@@ -318,6 +412,8 @@ void RecordingController::stopRecording()
     view.liveTakeStart = 0;
     view.liveTakeRatio = 1.0;
     view.repaint();
+    if (auto* multitrack = shell.getMultitrackView())
+        multitrack->setLiveTakes ({});
 
     shell.stopPlayback();
     shell.getTransportPanel().setRecording (false);
@@ -327,25 +423,17 @@ void RecordingController::stopRecording()
     juce::Logger::writeToLog ("Recording stopped: " + (first != nullptr ? formatTime (first->length, takeRate) : juce::String ("no take"))
                               + (failed ? ", DISK WRITE FAILED" : ""));
 
-    const auto minimumLength = (juce::int64) (takeRate * 0.05);
-    if (first == nullptr || first->length < minimumLength)
+    if (recordIntoSession)
     {
-        if (failed)
-        {
-            shell.setStatus ("Recording failed: could not write to disk");
-            shell.showWarning ("Recording failed",
-                               "Wavelot couldn't write the recording to disk, so the take couldn't be kept. Check there's "
-                               "free space on the drive holding the temp audio folder (Options > Temp Audio Folder).");
-        }
-        else
-        {
-            shell.setStatus ("Recording too short - nothing kept");
-        }
+        keepTakesOnTracks (stores, failedTakes, takeRate, failed);
         return;
     }
 
-    if (recordIntoSession)
-        return; // takes on tracks come with the multitrack session
+    if (first == nullptr || first->length < minimumTakeLength (takeRate))
+    {
+        reportNothingKept (failed);
+        return;
+    }
 
     if (wasPunch)
         finishPunchAndRoll (first, takeRate, recorder.getLatency());
@@ -362,6 +450,76 @@ void RecordingController::stopRecording()
                            "Wavelot couldn't write more of the recording to disk, so recording stopped. The " + kept
                                + " recorded before that has been kept - save it now.\n\nCheck there's free space on the "
                                  "drive holding the temp audio folder (Options > Temp Audio Folder).");
+    }
+}
+
+void RecordingController::reportNothingKept (bool anyFailed)
+{
+    if (anyFailed)
+    {
+        shell.setStatus ("Recording failed: could not write to disk");
+        shell.showWarning ("Recording failed",
+                           "Wavelot couldn't write the recording to disk, so the take couldn't be kept. Check there's "
+                           "free space on the drive holding the temp audio folder (Options > Temp Audio Folder).");
+    }
+    else
+    {
+        shell.setStatus ("Recording too short - nothing kept");
+    }
+}
+
+void RecordingController::keepTakesOnTracks (const std::vector<SampleStorePtr>& stores,
+                                             const std::vector<bool>& failedTakes, double takeRate, bool anyFailed)
+{
+    auto* session = shell.getSession();
+    if (session == nullptr)
+        return;
+
+    SessionTakes takes;
+    takes.stores = stores;
+    takes.failed = failedTakes;
+    takes.tracks = recordTracks;
+    takes.takeRate = takeRate;
+    takes.latency = recorder.getLatency();
+    takes.recordStart = recordStart;
+    takes.takeNumber = takeCounter + 1;
+
+    const double rateBefore = session->sampleRate;
+    const auto result = ::keepSessionTakes (*session, takes);
+
+    // A take the session's rate could not be given is kept at its own rate
+    // as a file of its own rather than lost.
+    for (const auto& store : result.unconverted)
+    {
+        shell.newFile();
+        openTakeAsNewFile (store, takeRate);
+    }
+
+    if (result.kept == 0 && result.unconverted.empty())
+    {
+        reportNothingKept (anyFailed);
+        return;
+    }
+
+    ++takeCounter;
+
+    // The session took the device's rate: the player follows it.
+    if (! ratesMatch (rateBefore, session->sampleRate))
+        shell.attachPlayer();
+
+    const auto n = result.kept;
+    if (n > 0)
+        shell.setStatus ("Recorded " + formatTime (result.keptLength, takeRate) + " onto " + juce::String (n) + " track"
+                         + (n == 1 ? "" : "s") + " (latency trimmed: " + juce::String (result.trim) + " samples)");
+    else
+        shell.setStatus ("Recorded " + formatTime (result.keptLength, takeRate)
+                         + " - couldn't convert it to the session's rate, so it opened as a new file - Save As to keep it");
+
+    if (! result.problems.isEmpty())
+    {
+        for (const auto& line : result.problems)
+            juce::Logger::writeToLog ("Record: " + line);
+        shell.showWarning (anyFailed ? "Recording failed" : "Record", result.problems.joinIntoString ("\n"));
     }
 }
 
@@ -395,32 +553,6 @@ void RecordingController::keepEditViewTake (const SampleStorePtr& store, double 
     shell.applyEdit ([&document, segments, at] { document.insertSegments (at, segments, "Record"); });
     shell.updateTitle();
     shell.setStatus ("Recorded " + taken + " at " + formatTime (at, rate));
-}
-
-bool RecordingController::convertTake (const SampleStorePtr& store, juce::int64 offset, double takeRate, double toRate,
-                                       Layout::SegmentList& segments, juce::String& error)
-{
-    const auto length = store->length - offset;
-    if (ratesMatch (takeRate, toRate))
-    {
-        segments = { { store, offset, length } };
-        return true;
-    }
-
-    // Block by block through the resampler into a new store: a long take
-    // never has to fit in memory.
-    const auto source = makeLayout ({ { store, offset, length } }, store->numChannels);
-    LayoutConversion conversion;
-    conversion.channels = store->numChannels;
-    conversion.fromRate = takeRate;
-    conversion.toRate = toRate;
-
-    SampleStorePtr converted;
-    if (! convertLayoutToStore (*source, conversion, converted, error))
-        return false;
-
-    segments = { { converted, 0, converted->length } };
-    return true;
 }
 
 void RecordingController::openTakeAsNewFile (const SampleStorePtr& store, double takeRate)

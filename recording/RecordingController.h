@@ -3,6 +3,7 @@
 #include "recording/RecordInputs.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingShell.h"
+#include "recording/SessionTakes.h"
 
 #include <functional>
 
@@ -24,9 +25,13 @@
     converted block by block, and when the converted copy cannot be written
     the take opens as a new file at its own rate rather than being lost.
 
-    Recording onto the armed tracks of the Multitrack View is not built here
-    yet: recordIntoSession stays false and a start in that view reports an
-    unbuilt hook.
+    In the Multitrack View a recording is one take per armed track (the
+    selected track armed when none is), from each track's inputs, while the
+    session plays from the record start; the capture begins with the first
+    played block so the takes line up with what was heard. Stopping places
+    each take as a clip on its track at the record start, with the device's
+    latency trimmed from its start, as one undo step of the session; a take
+    that failed does not make the others go.
 */
 class RecordingController
 {
@@ -55,7 +60,8 @@ public:
     /** Feeds the level meter from the recorder's peaks of a pair. */
     void updateInputMeters (InputPair pair);
 
-    /** The live take on the waveform and the view that follows the head. */
+    /** The live take on the waveform (or the takes on their tracks) and the
+        view that follows the head. */
     void followRecording();
 
     /** The disk-space watch: stops the recording (keeping it) below 200 MiB
@@ -111,6 +117,10 @@ public:
 
     juce::int64 getRecordStart() const noexcept         { return recordStart; }
     bool isRecordingIntoSession() const noexcept        { return recordIntoSession; }
+    const std::vector<int>& getRecordTracks() const noexcept { return recordTracks; }
+
+    /** Recordings onto tracks kept so far in this run; numbers the clip names. */
+    int getTakeCounter() const noexcept                 { return takeCounter; }
     const juce::String& getLastDeviceText() const noexcept { return lastDeviceText; }
 
     /** Free bytes on the volume holding a folder; the volume's own answer
@@ -142,10 +152,13 @@ private:
     bool prepareToCapture (const juce::String& title);
 
     void requestMicrophone (std::function<void()> granted, std::function<void()> refused);
+    bool startSessionCapture (Session& session);
+    void followOnTracks();
+    void keepTakesOnTracks (const std::vector<SampleStorePtr>& stores, const std::vector<bool>& failedTakes,
+                            double takeRate, bool anyFailed);
+    void reportNothingKept (bool anyFailed);
     juce::int64 freeBytes (const juce::File& folder) const;
     void keepEditViewTake (const SampleStorePtr& store, double takeRate);
-    bool convertTake (const SampleStorePtr& store, juce::int64 offset, double takeRate, double toRate,
-                      Layout::SegmentList& segments, juce::String& error);
     void openTakeAsNewFile (const SampleStorePtr& store, double takeRate);
     juce::String recordingStatus (double elapsedSeconds) const;
 
@@ -156,6 +169,7 @@ private:
     juce::int64 recordStart = 0;
     bool recordIntoSession = false;
     std::vector<int> recordTracks;
+    int takeCounter = 0;
     juce::File recordFolder;
     int diskCheckTicks = 0;
     bool lowDiskWarned = false;

@@ -76,7 +76,7 @@ bool RecordingController::finishPunchAndRoll (const SampleStorePtr& store, doubl
     const double rate = document.getSampleRate();
     const auto skip = (juce::int64) std::llround ((double) punchRunUp * takeRate / rate) + latencySamples;
 
-    if (store == nullptr || store->length - skip < (juce::int64) (takeRate * 0.05))
+    if (store == nullptr || store->length - skip < minimumTakeLength (takeRate))
     {
         shell.setStatus ("Punch and Roll: stopped before the punch point - nothing changed");
         return false;
@@ -153,7 +153,18 @@ void RecordingController::monitoringTick()
 //==============================================================================
 void RecordingController::refreshInputChoices()
 {
-    if (inputs.refresh (shell.getDeviceManager().getCurrentAudioDevice()))
+    const bool changed = inputs.refresh (shell.getDeviceManager().getCurrentAudioDevice());
+
+    // The track headers offer the same choices for each track.
+    if (auto* view = shell.getMultitrackView())
+    {
+        std::vector<TrackInputPair> pairs;
+        for (const auto& choice : inputs.getChoices())
+            pairs.push_back ({ choice.left, choice.right });
+        view->setInputChoices (inputs.getNames(), std::move (pairs));
+    }
+
+    if (changed)
         shell.refreshMenus();
 }
 

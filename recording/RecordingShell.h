@@ -3,6 +3,8 @@
 #include "document/AudioDocument.h"
 #include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
+#include "multitrack/MultitrackView.h"
+#include "multitrack/Session.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -28,6 +30,20 @@ public:
 
     /** 0 the Edit View, 1 the Multitrack View. */
     virtual int getCurrentView() const = 0;
+
+    /** The multitrack session the Multitrack View shows; null where the
+        shell has none (a recording in that view is then refused). */
+    virtual Session* getSession()                                       { return nullptr; }
+
+    /** The Multitrack View, which draws the takes growing on their tracks
+        and offers the record-input choices in its track headers; null
+        where the shell has none. */
+    virtual MultitrackView* getMultitrackView()                         { return nullptr; }
+
+    /** Plays [start, end) of the session once, not looped, even when the
+        session is empty while a recording runs; false when it could not
+        start (no output device), the reason already on the status line. */
+    virtual bool playSessionRange (juce::int64 /*start*/, juce::int64 /*end*/) { return false; }
 
     /** The shell's Stop: ends a recording (through the recording's own
         stop), playback, pause and scrub. */

@@ -82,6 +82,43 @@ TEST_F (MicCheckWindow, OpensOnceAndIsDeletedOnALaterTurnOfTheLoop)
     }
 }
 
+TEST_F (MicCheckWindow, StartsOnTheFirstArmedTrackInputInTheMultitrackView)
+{
+    struct Case
+    {
+        const char* label;
+        int view;
+        std::vector<int> armed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "Edit View", 0, { 1 }, "In 1+2" },
+        { "Multitrack View, nothing armed", 1, {}, "In 1+2" },
+        { "Multitrack View, tracks 2 and 3 armed", 1, { 1, 2 }, "In 3" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        MainComponent mc (true);
+        useFakeDevice (mc, 48000.0);
+        auto& session = mc.getSession();
+        session.setTrackInputs (1, 2, -1);
+        session.setTrackInputs (2, 1, -1);
+        for (const int t : c.armed)
+            session.setArmed (t, true);
+        mc.setView (c.view);
+
+        mc.openMicCheck();
+        ASSERT_NE (mc.getMicCheckWindow(), nullptr);
+        auto* panel = dynamic_cast<MicCheckPanel*> (mc.getMicCheckWindow()->getContentComponent());
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->getSelector().getText(), c.shown);
+        mc.closeMicCheck();
+        wavelot::test::pumpUntil ([] { return false; }, 50);
+    }
+}
+
 TEST_F (MicCheckWindow, DeviceLineShowsTheRate)
 {
     for (auto [rate, text] : { std::pair<double, const char*> { 44100.0, "44.1" }, { 96000.0, "96" } })

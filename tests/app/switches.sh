@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs one of the editor's command-line test switches the way a script
 # would, in a scratch home of its own, and checks its exit code and output.
-#   switches.sh selftest|crashlogtest|crashtest <path of the Wavelot program>
+#   switches.sh selftest|crashlogtest|crashtest <path of the Wavelot program> <path of the helpers' stand-in>
 set -u
 mode=$1
 wavelot=$2
+standin=${3:-}
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/wavelot-switch-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -25,6 +26,9 @@ selftest)
     sox -n -r 44100 -c 2 -b 16 "$burst" synth 1.1 sine 440 vol 0.5 pad 0 0.4 || fail "sox could not make the test tone"
     sox "$burst" "$burst" "$burst" "$burst" "$wav" || fail "sox could not make the test file"
 
+    # No deep-filter in the helpers folder (nor on PATH): Clean Up Speech is skipped.
+    export WAVELOT_AUTOEDIT_HELPERS="$scratch/no helpers"
+    mkdir -p "$WAVELOT_AUTOEDIT_HELPERS"
     out=$("$wavelot" --selftest "\"$wav\""); rc=$?
     echo "$out"
     [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
@@ -40,9 +44,41 @@ selftest)
         || fail "no passing bleep line"
     grep -Eq '^Auto Edit: a quieter breath never covers the start of a bleep +OK ' <<<"$out" \
         || fail "no passing breath and bleep line"
+    grep -Eq '^Clean Up Speech \(skipped: The noise remover deep-filter is missing: .*\) +OK' <<<"$out" \
+        || fail "no skipped clean-up line"
+    for label in 'Batch steps: DeClip, EQ, then -23 LUFS' 'Batch steps: Studio voice, -16 LUFS' \
+                 'Export Between Cues: the stretches between awkward cues' 'Export Between Cues: one levelled file each' \
+                 'Batch Process: two files done beside their originals, the bad one reported'; do
+        grep -Eq "^$label +OK " <<<"$out" || fail "no passing line: $label"
+    done
     ! grep -q 'FAIL' <<<"$out" || fail "a check failed"
     [ "$(tail -n 1 <<<"$out")" = "0 failure(s)" ] || fail "the closing line is missing"
     [ -z "$(find "$scratch" -name '*.raw')" ] || fail "raw store files left behind"
+
+    # Speech, with our deep-filter stand-in in the helpers folder: Clean Up Speech runs.
+    [ -x "$standin" ] || fail "no helpers' stand-in given"
+    export WAVELOT_AUTOEDIT_HELPERS="$scratch/helpers"
+    mkdir -p "$WAVELOT_AUTOEDIT_HELPERS"
+    ln -s "$standin" "$WAVELOT_AUTOEDIT_HELPERS/deep-filter"
+    speech="$scratch/my tests/speech.wav"
+    # Levelled as broadcast speech is: raw synthetic speech peaks so far above
+    # its loudness that -16 LUFS under a -1 dBTP ceiling is out of reach.
+    espeak-ng -w "$scratch/raw speech.wav" "Good morning. This is the news at eight. The council met last night. It agreed the plan." \
+        || fail "espeak-ng could not make the speech file"
+    sox "$scratch/raw speech.wav" -r 44100 -c 2 "$speech" gain -3 compand 0.02,0.2 -60,-60,-30,-15,0,-8 -6 \
+        || fail "sox could not level the speech file"
+    # The editing checks expect the tone file; only the clean-up rows count here.
+    out=$("$wavelot" --selftest "$speech")
+    echo "$out"
+    for label in 'Clean Up Speech isn.t refused on this system' 'Clean Up Speech takes the hiss out of the gaps' \
+                 'Clean Up Speech, then Studio voice to -16 LUFS' 'Batch steps: DeClip, EQ, then -23 LUFS' \
+                 'Batch steps: Studio voice, -16 LUFS' 'Export Between Cues: one levelled file each' \
+                 'Batch Process: two files done beside their originals, the bad one reported'; do
+        grep -Eq "^$label +OK " <<<"$out" || fail "no passing line with speech: $label"
+    done
+    ! grep -q 'skipped' <<<"$out" || fail "Clean Up Speech was skipped with deep-filter present"
+    [ -z "$(find "$WAVELOT_TEMP_DIR" -maxdepth 1 -name 'clean-*' -o -maxdepth 1 -name 'selftest-tools-*' | head -1)" ] \
+        || fail "work folders left behind"
 
     out=$("$wavelot" --selftest "$scratch/missing.wav"); rc=$?
     echo "$out"

@@ -117,7 +117,7 @@ TEST (HeadlessEffects, AFullDiskReportsTheDocumentsErrorAndNamesNoStep)
     EXPECT_EQ (doc.getUndoNames()[0], "Reversed");
 }
 
-TEST (HeadlessEffects, TheMenusEnableTheEffectsButNotCleanUp)
+TEST (HeadlessEffects, TheMenusEnableTheEffectsAndCleanUp)
 {
     wavelot::test::prepareTestDisplay();
     MainComponent mc (true);
@@ -132,10 +132,15 @@ TEST (HeadlessEffects, TheMenusEnableTheEffectsButNotCleanUp)
         return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
     };
 
-    for (int id : { 200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 214, 215, 216, 217, 218, 569, 573, 574, 575, 524 })
+    for (int id : { 200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 214, 215, 216, 217, 218, 219, 50,
+                    569, 573, 574, 575, 524 })
         EXPECT_TRUE (enabled (id)) << id;
-    for (int id : { 212, 213, 219, 49, 50, 520 })
+    for (int id : { 212, 213, 49, 520 })
         EXPECT_FALSE (enabled (id)) << id;
+
+    mc.getDocument().addCue (1000);
+    commands.refreshMenus();
+    EXPECT_TRUE (enabled (49)) << "a cue to export between";
 
     mc.getDocument().setSelection (0, 2000);
     EXPECT_TRUE (enabled (212)) << "a selection to capture from";

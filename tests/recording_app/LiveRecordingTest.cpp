@@ -75,3 +75,114 @@ TEST_F (MainComponentTest, MicCheckIsRefusedWhileRecording)
     mc.toggleRecord();
     EXPECT_FALSE (mc.isRecording());
 }
+
+TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
+{
+    // The outputs come back as the inputs 96 + 128 samples later (a loopback
+    // cannot be shorter than a block).
+    wavelot::test::ScopedEnv device ("WAVELOT_VIRTUAL_AUDIO", "input=loopback;rate=48000;block=128;inputs=2;latency=96/128;pace=4");
+    wavelot::test::CapturedLog log;
+    MainComponent mc (true);
+
+    // A click on the third track, half a second in; the first two armed.
+    auto& session = mc.getSession();
+    constexpr juce::int64 clickAt = 24010; // not on a block boundary
+    juce::AudioBuffer<float> click (2, 4800);
+    click.clear();
+    click.setSample (0, 0, 0.8f);
+    click.setSample (1, 0, 0.8f);
+    session.addAudio (click, 48000.0, "Click", {}, 2, 0);
+    session.moveClip (session.tracks[2].clips[0].id, 2, clickAt);
+    ASSERT_EQ (session.sampleRate, 48000.0);
+    session.undoStack.clear();
+    session.setArmed (0, true);
+    session.setArmed (1, true);
+    mc.setView (1);
+
+    // Every track header offers the device's inputs.
+    auto& view = mc.getMultitrackView();
+    ASSERT_GT (view.getNumHeaders(), 2);
+    const auto& inputBox = view.getHeader (2)->inputBox;
+    juce::StringArray offered;
+    for (int i = 0; i < inputBox.getNumItems(); ++i)
+        offered.add (inputBox.getItemText (i));
+    EXPECT_EQ (offered, juce::StringArray ({ "In 1+2", "In 1", "In 2" }));
+
+    mc.toggleRecord();
+    ASSERT_TRUE (mc.isRecording());
+    auto& recorder = mc.getRecording().getRecorder();
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 24000; }, 30000));
+
+    // The takes grow on the armed tracks, not on the third.
+    mc.timerCallback();
+    ASSERT_GT (view.getWidth(), MultitrackView::headerWidth);
+    const auto picture = view.createComponentSnapshot (view.getLocalBounds(), false, 1.0f);
+    const auto laneTop = [&] (int track)
+    {
+        return picture.getPixelAt ((int) view.timeToX (0) + 3, view.trackTop (track) + MultitrackView::clipInset + 2);
+    };
+    EXPECT_EQ (laneTop (0), juce::Colour (0xFF8A1C22));
+    EXPECT_EQ (laneTop (1), juce::Colour (0xFF8A1C22));
+    EXPECT_NE (laneTop (2), juce::Colour (0xFF8A1C22));
+
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 48000; }, 30000));
+    mc.toggleRecord();
+    ASSERT_FALSE (mc.isRecording());
+
+    const auto status = mc.getTransportPanel().getStatus();
+    EXPECT_TRUE (status.endsWith (" onto 2 tracks (latency trimmed: 224 samples)")) << status;
+
+    for (int t = 0; t < 2; ++t)
+    {
+        SCOPED_TRACE (t);
+        ASSERT_EQ (session.tracks[(size_t) t].clips.size(), 1u);
+        const auto& clip = session.tracks[(size_t) t].clips.front();
+        EXPECT_EQ (clip.source->name, "Track " + juce::String (t + 1) + " take 1");
+        EXPECT_EQ (clip.start, 0);
+        EXPECT_EQ (clip.offset, 224);
+
+        // The click is heard in the take once, where it lies in the session.
+        std::vector<float> left ((size_t) clip.length);
+        clip.source->store->read (0, clip.offset, (int) clip.length, left.data());
+        std::vector<juce::int64> heard;
+        for (size_t i = 0; i < left.size(); ++i)
+            if (std::abs (left[i]) > 0.05f)
+                heard.push_back (clip.start + (juce::int64) i);
+        EXPECT_EQ (heard, std::vector<juce::int64> { clickAt });
+    }
+
+    const auto text = log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (text.contains ("Recording started onto 2 track(s) at 48000 Hz, ")) << text;
+}
+
+TEST_F (MainComponentTest, RecordingIntoAnEmptySessionTakesTheDeviceRate)
+{
+    wavelot::test::ScopedEnv device ("WAVELOT_VIRTUAL_AUDIO", "input=sine:440;rate=48000;block=512;inputs=2;latency=96/128;pace=4");
+    MainComponent mc (true);
+
+    // Nothing to play, a second in at 44100 Hz, two tracks armed.
+    auto& session = mc.getSession();
+    ASSERT_TRUE (session.isEmpty());
+    ASSERT_EQ (session.sampleRate, 44100.0);
+    session.cursor = 44100;
+    session.setArmed (0, true);
+    session.setArmed (3, true);
+    mc.setView (1);
+
+    mc.toggleRecord();
+    ASSERT_TRUE (mc.isRecording()) << "an empty session still runs the transport for the capture";
+    auto& recorder = mc.getRecording().getRecorder();
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 9600; }, 30000));
+    mc.toggleRecord();
+
+    EXPECT_EQ (session.sampleRate, 48000.0);
+    for (const int t : { 0, 3 })
+    {
+        SCOPED_TRACE (t);
+        ASSERT_EQ (session.tracks[(size_t) t].clips.size(), 1u);
+        EXPECT_EQ (session.tracks[(size_t) t].clips[0].start, 48000) << "the record start at the new rate";
+        EXPECT_EQ (session.tracks[(size_t) t].clips[0].offset, 224);
+    }
+    EXPECT_TRUE (mc.getTransportPanel().getStatus().endsWith (" onto 2 tracks (latency trimmed: 224 samples)"))
+        << mc.getTransportPanel().getStatus();
+}

@@ -65,6 +65,36 @@ juce::var documentState (const juce::String& storeId, const juce::String& path)
     return juce::var (state);
 }
 
+/** A session recovery state with one clip of a left store on its second track. */
+juce::var sessionState (const juce::String& storeId)
+{
+    auto* source = new juce::DynamicObject();
+    source->setProperty ("store", storeId);
+    source->setProperty ("channels", 1);
+    source->setProperty ("storeDir", tempAudioFolder().getFullPathName());
+    source->setProperty ("name", "Track 2 take 1");
+
+    auto* clip = new juce::DynamicObject();
+    clip->setProperty ("source", 0);
+    clip->setProperty ("start", 4410);
+    clip->setProperty ("offset", 0);
+    clip->setProperty ("length", 1000);
+
+    auto* first = new juce::DynamicObject();
+    first->setProperty ("name", "Track 1");
+    auto* second = new juce::DynamicObject();
+    second->setProperty ("name", "Track 2");
+    second->setProperty ("clips", juce::Array<juce::var> { juce::var (clip) });
+
+    auto* state = new juce::DynamicObject();
+    state->setProperty ("sampleRate", 44100.0);
+    state->setProperty ("file", "");
+    state->setProperty ("sources", juce::Array<juce::var> { juce::var (source) });
+    state->setProperty ("tracks", juce::Array<juce::var> { juce::var (first), juce::var (second) });
+    state->setProperty ("cursor", 2205);
+    return juce::var (state);
+}
+
 /** The files a crash leaves: running.lock and recovery.json with the states. */
 juce::var leaveCrash (const juce::Array<juce::var>& docs, int activeDoc = 0)
 {
@@ -169,6 +199,54 @@ TEST_F (Recovery, SnapshotsHoldTheUnsavedDocumentsInListOrder)
         struct stat info {};
         ASSERT_EQ (::stat (recoveryFile().getFullPathName().toRawUTF8(), &info), 0);
         EXPECT_EQ (info.st_mode & 0777, 0600u);
+    }
+}
+
+TEST_F (Recovery, AnUnsavedSessionWithAClipIsInTheSnapshot)
+{
+    struct Case
+    {
+        const char* label;
+        bool unsavedDocument, clip;
+        bool written, session;
+    };
+    const Case cases[] = {
+        { "a session alone", false, true, true, true },
+        { "a document and a session", true, true, true, true },
+        { "a session of empty tracks", false, false, false, false },
+        { "a document beside a session of empty tracks", true, false, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto mc = makeMain();
+        if (c.unsavedDocument)
+            openEdited (*mc, "beside.wav");
+
+        auto& session = mc->getSession();
+        juce::AudioBuffer<float> take (1, 4410);
+        take.clear();
+        if (c.clip)
+            session.addAudio (take, session.sampleRate, "Track 1 take 1", {}, 0, 100);
+        session.setTrackName (1, "Renamed"); // unsaved either way
+
+        mc->writeRecoveryFile();
+        ASSERT_TRUE (mc->getRecovery().waitForWrites (10000));
+
+        ASSERT_EQ (recoveryFile().existsAsFile(), c.written);
+        if (! c.written)
+            continue;
+
+        const auto written = writtenFile();
+        EXPECT_EQ (written.hasProperty ("docs"), c.unsavedDocument);
+        EXPECT_EQ (written.hasProperty ("session"), c.session);
+        if (c.session)
+        {
+            const auto storeId = written["session"]["sources"][0]["store"].toString();
+            EXPECT_EQ (storeId, session.tracks[0].clips[0].source->store->id);
+            EXPECT_EQ (written["session"]["tracks"][0]["clips"][0]["start"].toString(), "100");
+        }
     }
 }
 
@@ -414,6 +492,58 @@ TEST_F (Recovery, RecoverBringsTheDocumentsBackAndCleansTheRest)
     EXPECT_FALSE (storeExists (orphan));
     EXPECT_TRUE (recoveryFile().existsAsFile()) << "left until the next snapshot";
     EXPECT_TRUE (recoveryLockFile().existsAsFile());
+}
+
+TEST_F (Recovery, ASessionRecoveredAloneOpensTheMultitrackView)
+{
+    struct Case
+    {
+        const char* label;
+        bool withDocument;
+        int view;
+    };
+    const Case cases[] = {
+        { "a session alone", false, 1 },
+        { "a session beside a document", true, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto clipStore = leaveStore (0.5f);
+        const auto orphan = leaveStore (0.75f);
+        juce::Array<juce::var> docs;
+        if (c.withDocument)
+            docs.add (documentState (leaveStore (0.25f), ""));
+        auto parsed = leaveCrash (docs);
+        if (! c.withDocument)
+            parsed.getDynamicObject()->removeProperty ("docs");
+        parsed.getDynamicObject()->setProperty ("session", sessionState (clipStore));
+        ASSERT_TRUE (recoveryFile().replaceWithText (juce::JSON::toString (parsed)));
+
+        shown = {};
+        log.lines.clear();
+        auto mc = makeMain();
+        mc->getRecovery().offerRecovery();
+        ASSERT_EQ (shown.offers.size(), 1);
+        EXPECT_TRUE (shown.offers[0].contains ("  - an unsaved multitrack session (Multitrack)\n"));
+        shown.answer (CrashRecovery::recoverResult);
+
+        EXPECT_TRUE (log.lines.contains ("Recovered")) << log.lines.joinIntoString (" | ");
+        EXPECT_TRUE (shown.warnings.isEmpty()) << shown.warnings.joinIntoString (" | ");
+        EXPECT_EQ (mc->getCurrentView(), c.view);
+
+        const auto& session = mc->getSession();
+        ASSERT_EQ (session.tracks.size(), 2u);
+        ASSERT_EQ (session.tracks[1].clips.size(), 1u);
+        EXPECT_EQ (session.tracks[1].clips[0].source->store->id, clipStore);
+        EXPECT_EQ (session.tracks[1].clips[0].start, 4410);
+        EXPECT_EQ (session.cursor, 2205);
+        EXPECT_TRUE (session.dirty) << "still to be saved";
+
+        EXPECT_TRUE (storeExists (clipStore)) << "the session's audio is kept";
+        EXPECT_FALSE (storeExists (orphan));
+    }
 }
 
 TEST_F (Recovery, MissingAudioIsReportedByNameAndANothingRecoverSaysSo)

@@ -354,3 +354,34 @@ TEST (SaveOptions, LayoutFillsThePanelExactly)
     EXPECT_EQ (panel.getChooseButton().getBounds(), juce::Rectangle<int> (16 + 448 - 100 - 8 - 130, h - 14 - 30, 130, 30));
     EXPECT_EQ (comment.getBottom() + 5 + 2 + 40, h - 14 - 30);
 }
+
+TEST (SaveOptions, FilesOfTheirOwnRatesAndChannelsKeepThem)
+{
+    // A batch of files gives no source rate or channel count: "Same as each
+    // file" hands back 0 and 0, which the writer reads as each file's own.
+    auto start = preset (0);
+    start.sampleRate = 0.0;
+    start.channels = 0;
+    SaveOptions panel (start, 0.0, 0, 0, "3 files:");
+
+    EXPECT_EQ (panel.getList (List::sampleRate).getText(), "Same as each file");
+    EXPECT_EQ (panel.getList (List::channels).getText(), "Same as each file");
+    auto format = panel.getFormat();
+    EXPECT_EQ (format.sampleRate, 0.0);
+    EXPECT_EQ (format.channels, 0);
+    EXPECT_EQ (format.label, "WAV 16-bit, each file's rate, each file's channels");
+    EXPECT_EQ (panel.getEstimateText(), "Saves as WAV 16-bit, each file's rate, each file's channels.");
+
+    pick (panel, List::sampleRate, idOfText (panel.getList (List::sampleRate), "48 kHz"));
+    pick (panel, List::channels, idOfText (panel.getList (List::channels), "Mono (left and right mixed)"));
+    format = panel.getFormat();
+    EXPECT_EQ (format.sampleRate, 48000.0);
+    EXPECT_EQ (format.channels, 1);
+    EXPECT_EQ (format.label, "WAV 16-bit, 48 kHz, mono");
+
+    // MP3 offers the bitrates of the common rates, and says nothing of a rate it can't have.
+    pick (panel, List::sampleRate, 1);
+    pick (panel, List::format, 2);
+    EXPECT_TRUE (itemTexts (panel.getList (List::bitrate)).contains ("320 kbps"));
+    EXPECT_FALSE (panel.getEstimateText().contains ("can't be saved"));
+}

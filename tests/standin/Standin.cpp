@@ -15,10 +15,26 @@
 //                  exit 1), "abort", "hang" (keeps its output open and never
 //                  ends) or "hang-closed" (closes its output, never ends).
 //
+//   deep-filter    checks its arguments (-D -a <limit> -o <folder> <input>),
+//                  takes the noise out of the input with the editor's own
+//                  noise reduction (profile from the input's quietest frames,
+//                  at most <limit> dB) and writes the result under the
+//                  input's name into the folder. $WAVELOT_STANDIN_DEEPFILTER
+//                  picks a fault: "exit1" (exit 1 after writing), "nooutput"
+//                  (exit 0, nothing written), "short" (the result 1 s short),
+//                  "hang" (never ends) or "crash" (killed by a signal).
+//
 // Every run appends its arguments, one line each after a line with the name,
 // to $WAVELOT_STANDIN_RECORD when set, and writes its process id to
 // $WAVELOT_STANDIN_PIDFILE when set. Wrong arguments exit 2.
+#include "fx/NoiseReduction.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +164,84 @@ int worker()
             pause();
     return badArguments ("wavelot-asr", "no WAVELOT_STANDIN_WORKER mode");
 }
+/** The frames of 2048 samples with the least energy over all channels,
+    the quietest tenth of them (at least one), one after another. */
+juce::AudioBuffer<float> quietestFrames (const juce::AudioBuffer<float>& audio)
+{
+    const int frame = 2048;
+    const int frames = std::max (1, audio.getNumSamples() / frame);
+    std::vector<std::pair<double, int>> energy;
+    for (int f = 0; f < frames; ++f)
+    {
+        const int start = f * frame, count = std::min (frame, audio.getNumSamples() - start);
+        double sum = 0.0;
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int i = 0; i < count; ++i)
+                sum += (double) audio.getSample (c, start + i) * audio.getSample (c, start + i);
+        energy.push_back ({ sum, f });
+    }
+    std::sort (energy.begin(), energy.end());
+    const int kept = std::max (1, frames / 10);
+    juce::AudioBuffer<float> quiet (audio.getNumChannels(), kept * frame);
+    quiet.clear();
+    for (int k = 0; k < kept; ++k)
+    {
+        const int start = energy[(size_t) k].second * frame;
+        const int count = std::min (frame, audio.getNumSamples() - start);
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            quiet.copyFrom (c, k * frame, audio, c, start, count);
+    }
+    return quiet;
+}
+
+int deepFilter (const std::vector<std::string>& a)
+{
+    if (a.size() != 7 || a[1] != "-D" || a[2] != "-a" || a[4] != "-o")
+        return badArguments ("deep-filter", std::to_string (a.size()) + " arguments");
+    const auto limit = std::strtod (a[3].c_str(), nullptr);
+    const juce::File folder (a[5]), input (a[6]);
+    if (! folder.isDirectory() || ! input.existsAsFile() || ! (limit > 0.0))
+        return badArguments ("deep-filter", "folder, input or limit");
+
+    const auto mode = environment ("WAVELOT_STANDIN_DEEPFILTER");
+    std::cout << "deep-filter stand-in: cleaning " << input.getFileName() << std::endl;
+    if (mode == "hang")
+        for (;;)
+            pause();
+    if (mode == "crash")
+        std::raise (SIGSEGV);
+    if (mode == "nooutput")
+        return 0;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (input), true));
+    if (reader == nullptr)
+    {
+        std::cerr << "deep-filter stand-in: can't read " << a[6] << std::endl;
+        return 1;
+    }
+    const double rate = reader->sampleRate;
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    reader.reset();
+
+    const auto profile = fx::captureNoiseProfile (quietestFrames (audio), rate);
+    fx::reduceNoise (audio, profile, (float) limit, 2.0f, {});
+    std::cout << "deep-filter stand-in: noise taken out" << std::endl;
+
+    int length = audio.getNumSamples();
+    if (mode == "short")
+        length = std::max (0, length - (int) rate);
+
+    const auto output = folder.getChildFile (input.getFileName());
+    auto stream = std::make_unique<juce::FileOutputStream> (output);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) audio.getNumChannels(),
+                                                                          32, {}, 0));
+    if (writer == nullptr || ! (stream.release(), writer->writeFromAudioSampleBuffer (audio, 0, length)))
+        return 1;
+    writer.reset();
+    return mode == "exit1" ? 1 : 0;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -164,6 +258,8 @@ int main (int argc, char** argv)
         return diarizer (arguments);
     if (name == "wavelot-asr")
         return worker();
+    if (name == "deep-filter")
+        return deepFilter (arguments);
     std::cerr << "stand-in started as unknown name " << name << std::endl;
     return 2;
 }

@@ -1,0 +1,279 @@
+#include "app/AutoEditTest.h"
+
+// The listening run's headers name the Overlap record, which the cut kind
+// of the same name would hide if it came first.
+#include "autoedit/AnalysisRun.h"
+#include "app/AutoEditScore.h"
+#include "app/MainComponent.h"
+#include "autoedit/AutoEditPanel.h"
+#include "autoedit/CutList.h"
+#include "autoedit/CutPlanner.h"
+#include "autoedit/HelperPrograms.h"
+#include "autoedit/SpeechCleanUp.h"
+#include "autoedit/SpeechModels.h"
+#include "fx/Loudness.h"
+#include "ui/Palette.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace
+{
+/** printf onto standard output, the strings as UTF-8. */
+void say (const char* pattern, ...)
+{
+    va_list args;
+    va_start (args, pattern);
+    std::vfprintf (stdout, pattern, args);
+    va_end (args);
+}
+
+const char* utf8 (const juce::String& text)
+{
+    return text.toRawUTF8();
+}
+
+juce::String environment (const char* name)
+{
+    const char* value = std::getenv (name);
+    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+}
+
+bool printProgress (float progress, const juce::String& stage)
+{
+    say ("  %3d %%  %s\n", (int) (progress * 100.0f), utf8 (stage));
+    std::fflush (stdout);
+    return true;
+}
+
+/** 20 log10 of the RMS of channel 0 over [from, to) of the open document; -200 for silence. */
+float rangeRmsDb (MainComponent& mc, juce::int64 from, juce::int64 to)
+{
+    const auto buffer = mc.getDocument().readRange (from, to);
+    if (buffer.getNumSamples() == 0)
+        return -200.0f;
+    const auto rms = buffer.getRMSLevel (0, 0, buffer.getNumSamples());
+    if (rms <= 0.0f)
+        return -200.0f;
+    return std::max (-200.0f, 20.0f * std::log10 (rms));
+}
+
+char speakerMark (bool presenter)
+{
+    return presenter ? 'P' : 'c';
+}
+
+void printAnalysis (const autoedit::Analysis& analysis)
+{
+    say ("ran on %s in %.1f s; speakers %s\n", utf8 (analysis.device), analysis.elapsedSeconds,
+         utf8 (analysis.speakersKnown ? analysis.speakersMethod : juce::String ("unknown")));
+
+    juce::String transcript;
+    for (const auto& word : analysis.words)
+        transcript << (word.presenter ? "P:" : "") << word.text << " ";
+    say ("transcript: %s\n", utf8 (transcript));
+
+    for (const auto& word : analysis.words)
+        if (word.added)
+            say ("second listen added \"%s\" %.2f-%.2f\n", utf8 (word.text), word.start, word.end);
+
+    say ("quiet below %.1f dB, speech %.1f dB, room %.1f dB; %d turns:", (double) analysis.quietDb, (double) analysis.speechDb,
+         (double) analysis.roomDb, (int) analysis.turns.size());
+    for (const auto& turn : analysis.turns)
+        say (" %c %.2f-%.2f", speakerMark (turn.presenter), turn.start, turn.end);
+    say ("\n");
+
+    if (environment ("WAVELOT_AE_WORDS").isNotEmpty())
+    {
+        for (const auto& word : analysis.secondListen)
+            say ("  heard %6.2f-%6.2f  %s\n", word.start, word.end, utf8 (word.text));
+        for (const auto& word : analysis.words)
+            say ("  %6.2f-%6.2f  %c  hf %6.1f  %s%s\n", word.start, word.end, speakerMark (word.presenter), (double) word.tiltDb,
+                 utf8 (word.text), word.untimed ? "  (untimed)" : "");
+    }
+
+    say ("mode: %s\n", analysis.singleVoice == 1 ? "Voice-over" : "Phone-in");
+}
+
+/** The review over the main window as one picture; false when the file could not be written. */
+bool writeReviewShot (MainComponent& mc, const std::shared_ptr<const autoedit::Analysis>& analysis, const juce::File& file)
+{
+    mc.setAutoEditAnalysis (analysis);
+    bool written = false;
+    {
+        AutoEditPanel panel (analysis, 1);
+        panel.setSize (560, 560);
+        mc.showAutoEditMarkers (panel.getCuts());
+        mc.setSize (1400, 880);
+
+        auto shot = mc.createComponentSnapshot (mc.getLocalBounds(), true, 2.0f);
+        const auto review = panel.createComponentSnapshot (panel.getLocalBounds(), true, 2.0f);
+        {
+            juce::Graphics g (shot);
+            g.addTransform (juce::AffineTransform::scale (2.0f));
+            const int w = panel.getWidth(), h = panel.getHeight();
+            const juce::Rectangle<int> frame (1400 - w - 36, 96, w, h + 30);
+            juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 28, { 0, 10 }).drawForRectangle (g, frame);
+            const auto titleBar = frame.withHeight (30);
+            const auto bar = Palette::window;
+            g.setColour (juce::Colour ((juce::uint8) (bar.getRed() * 0.86956525f), (juce::uint8) (bar.getGreen() * 0.86956525f),
+                                       (juce::uint8) (bar.getBlue() * 0.86956525f), bar.getAlpha()));
+            g.fillRect (titleBar);
+            g.setColour (Palette::text);
+            g.setFont (juce::Font (13.0f, juce::Font::bold));
+            g.drawText ("Auto Edit", titleBar, juce::Justification::centred, true);
+            g.drawImage (review, frame.withTrimmedTop (30).toFloat(), juce::RectanglePlacement::stretchToFit);
+        }
+
+        file.deleteFile();
+        juce::FileOutputStream stream (file, 16384);
+        if (stream.openedOk())
+        {
+            juce::PNGImageFormat png;
+            written = png.writeImageToStream (shot, stream);
+            stream.flush();
+            written = written && stream.getStatus().wasOk();
+        }
+
+        if (written)
+            say ("wrote %s (%d x %d)\n", utf8 (file.getFullPathName()), shot.getWidth(), shot.getHeight());
+        else
+            say ("couldn't write %s\n", utf8 (file.getFullPathName()));
+
+        mc.showAutoEditMarkers ({});
+    }
+    mc.setAutoEditAnalysis (nullptr);
+    return written;
+}
+
+/** Applies the planned edit to the document, checks it and undoes it; the failures among the checks. */
+int checkApply (MainComponent& mc, const autoedit::Analysis& analysis, const std::vector<autoedit::Cut>& cuts)
+{
+    auto& document = mc.getDocument();
+    auto levels = autoedit::levelEdits (analysis, cuts);
+    const auto ranges = autoedit::removalRanges (analysis, cuts);
+    std::stable_partition (levels.begin(), levels.end(), [] (const autoedit::LevelEdit& e) { return ! e.bleep; });
+
+    int bleeps = 0;
+    for (const auto& edit : levels)
+        if (edit.bleep)
+            ++bleeps;
+    juce::int64 removed = 0;
+    for (const auto& range : ranges)
+        removed += range.second - range.first;
+
+    const bool hasTurnDown = ! levels.empty() && ! levels.front().bleep;
+    const auto first = hasTurnDown ? levels.front() : autoedit::LevelEdit();
+    const auto quarter = (first.end - first.start) / 4;
+    const float before = hasTurnDown ? rangeRmsDb (mc, first.start + quarter, first.end - quarter) : 0.0f;
+
+    const auto length = document.getLength();
+    const auto undoSteps = document.getUndoNames().size();
+    juce::String error;
+    if (! document.applyAutoEdit (levels, ranges, error))
+    {
+        say ("apply failed: %s\n", utf8 (error));
+        return 1;
+    }
+
+    const bool lengthRight = document.getLength() == length - removed && document.getUndoNames().size() == undoSteps + 1;
+
+    auto whole = document.readRange (0, document.getLength());
+    const bool phoneIn = analysis.singleVoice == 0;
+    autoedit::cleanUpAfterCuts (whole, document.getSampleRate(), autoedit::turnsAfterCuts (analysis, cuts), phoneIn, -23.0);
+    const auto loudness = fx::measureLoudness (whole, document.getSampleRate()).integratedLufs;
+
+    float after = 0.0f;
+    if (hasTurnDown)
+    {
+        juce::int64 removedBefore = 0;
+        for (const auto& range : ranges)
+            if (range.second <= first.start)
+                removedBefore += range.second - range.first;
+        after = rangeRmsDb (mc, first.start + quarter - removedBefore, first.end - removedBefore - quarter);
+    }
+    document.undo();
+    const bool undoRight = document.getLength() == length;
+    const bool breathRight = ! hasTurnDown || std::abs (before - after - 15.0f) < 1.5f;
+    const bool loudRight = std::abs (loudness + 23.0) < 0.5;
+
+    const auto firstBy = hasTurnDown ? " (first by " + juce::String (before - after, 1) + " dB)" : juce::String();
+    say ("apply: %d cuts (%.2f s), %d made quieter%s, %d bleeped; %s, %s%s; clean-up to %.1f LUFS%s\n", (int) ranges.size(),
+         (double) removed / document.getSampleRate(), (int) levels.size() - bleeps, utf8 (firstBy), bleeps,
+         lengthRight ? "length right" : "LENGTH WRONG", undoRight ? "undo restores it" : "UNDO WRONG",
+         breathRight ? "" : ", BREATH NOT QUIETER", loudness, loudRight ? "" : " (WRONG)");
+
+    return (breathRight ? 0 : 1) + (lengthRight ? 0 : 1) + (loudRight ? 0 : 1) + (undoRight ? 0 : 1);
+}
+} // namespace
+
+int runAutoEditTest (MainComponent& mc, const juce::File& recording)
+{
+    mc.openFile (recording, [] {});
+    auto& document = mc.getDocument();
+    if (! document.isLoaded())
+    {
+        say ("can't open %s\n", utf8 (recording.getFullPathName()));
+        return 1;
+    }
+
+    const auto missing = autoedit::missingHelpers();
+    if (missing.isNotEmpty())
+    {
+        say ("helpers missing: %s (in %s)\n", utf8 (missing), utf8 (autoedit::helpersFolder().getFullPathName()));
+        return 1;
+    }
+    if (! autoedit::recogniserModelPresent())
+    {
+        say ("models missing in %s (the Debian package pocketsphinx-en-us)\n",
+             utf8 (autoedit::recogniserModelFolder().getFullPathName()));
+        return 1;
+    }
+    if (! autoedit::speechModelsPresent())
+    {
+        say ("models missing in %s\n", utf8 (autoedit::speechModelsFolder().getFullPathName()));
+        return 1;
+    }
+
+    auto analysis = std::make_shared<autoedit::Analysis>();
+    juce::String error;
+    if (! autoedit::runAnalysis (document.getLayout(), document.getNumChannels(), document.getSampleRate(), 0, document.getLength(),
+                                 *analysis, error, printProgress))
+    {
+        say ("analysis failed: %s\n", utf8 (error));
+        return 1;
+    }
+    printAnalysis (*analysis);
+
+    auto options = autoedit::PlanOptions();
+    options.breathsCutOut = 0;
+    options.swearingBleeped = true;
+    options.personalBleeped = false;
+    for (int kind = 0; kind < autoedit::numCutKinds; ++kind)
+        options.kindOn[kind] = true;
+    const auto cuts = autoedit::planCuts (*analysis, 1, analysis->singleVoice, options);
+    for (const auto& cut : cuts)
+        say ("%-11s %6.2f-%6.2f  %-28s %s%s\n", utf8 (autoedit::cutKindName (cut.kind, false)), cut.start, cut.end,
+             utf8 (cut.label), utf8 (cut.detail), cut.applicable ? "" : "  (shown only)");
+
+    int failures = 0;
+    const auto shotPath = environment ("WAVELOT_AE_SHOT");
+    if (shotPath.isNotEmpty() && ! writeReviewShot (mc, analysis, juce::File::getCurrentWorkingDirectory().getChildFile (shotPath)))
+        ++failures;
+
+    failures += checkApply (mc, *analysis, cuts);
+
+    const auto scoreFile = recording.withFileExtension ("json");
+    const auto score = autoeditscore::scoreCuts (juce::JSON::parse (scoreFile.loadFileAsString()), cuts, analysis->singleVoice);
+    if (! score.hasEvents)
+        say ("no %s: nothing to score against\n", utf8 (scoreFile.getFileName()));
+    for (const auto& line : score.lines)
+        say ("%s\n", utf8 (line));
+    failures += score.failures;
+
+    say ("%d failure(s)\n", failures);
+    std::fflush (stdout);
+    return failures;
+}

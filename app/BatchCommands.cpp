@@ -1,0 +1,242 @@
+#include "app/BatchCommands.h"
+
+#include "app/MainCommands.h"
+#include "app/MainComponent.h"
+#include "autoedit/SpeechCleanUp.h"
+
+namespace
+{
+const juce::String batchTitle = "Batch Process";
+const juce::String exportTitle = "Export Between Cues";
+} // namespace
+
+/** What one Batch Process job shares with its completion. */
+struct BatchCommands::BatchRun
+{
+    juce::StringArray files;
+    BatchSteps steps;
+    ExportFormat format;
+    juce::File folder;
+    int saved = 0;
+    juce::StringArray problems;
+};
+
+/** What one Export Between Cues job shares with its completion. */
+struct BatchCommands::ExportRun
+{
+    CueExportSource source;
+    BatchSteps steps;
+    ExportFormat format;
+    juce::File folder;
+    juce::String baseName;
+    juce::StringArray written;
+    juce::String error;
+};
+
+BatchCommands::BatchCommands (MainComponent& owner) : mc (owner) {}
+BatchCommands::~BatchCommands() = default;
+
+//==============================================================================
+void BatchCommands::batchProcess()
+{
+    mc.stopTransport();
+
+    const auto& file = mc.getDocument().getFile();
+    const auto start = file.existsAsFile() ? file.getParentDirectory()
+                                           : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+
+    if (mc.isHeadless())
+        return;
+
+    batchChooser = std::make_unique<juce::FileChooser> ("Batch Process: choose the files", start,
+                                                        mc.getFormatManager().getWildcardForAllFormats());
+    juce::WeakReference<BatchCommands> self (this);
+    batchChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                   | juce::FileBrowserComponent::canSelectMultipleItems,
+                               [self] (const juce::FileChooser& chooser)
+    {
+        if (self == nullptr)
+            return;
+        juce::StringArray files;
+        for (const auto& chosen : chooser.getResults())
+            files.add (chosen.getFullPathName());
+        self->showBatchProcessSteps (files);
+    });
+}
+
+void BatchCommands::showBatchProcessSteps (const juce::StringArray& files)
+{
+    if (files.isEmpty())
+        return;
+
+    juce::String unused;
+    juce::WeakReference<BatchCommands> self (this);
+    mc.getCommands().getEffects().showEffectDialog (batchTitle, batchStepsParams (autoedit::hasDeepFilter (unused)),
+                                                    [self, files] (EffectValues values)
+    {
+        if (self != nullptr)
+            self->showBatchProcessSetup (files, std::move (values));
+    }, "Runs the same steps on every file you chose, and saves the results in a folder.");
+}
+
+void BatchCommands::showBatchProcessSetup (const juce::StringArray& files, EffectValues values)
+{
+    const auto steps = batchStepsFromValues (std::move (values));
+    const juce::File first (files[0]);
+    const auto defaultFile = first.getParentDirectory().getChildFile (first.getFileNameWithoutExtension() + " (processed).wav");
+    const auto message = juce::String (files.size()) + " files: " + steps.describe()
+                       + ". Choose the format, then the folder to save them in (each keeps its own name):";
+
+    juce::WeakReference<BatchCommands> self (this);
+    mc.chooseExportTarget (batchTitle, message, defaultFile, 0.0, 0, 0,
+                           [self, files, steps] (const juce::File& chosen, const ExportFormat& format)
+    {
+        if (self != nullptr)
+            self->startBatchProcess (files, steps, chosen, format);
+    }, {});
+}
+
+void BatchCommands::startBatchProcess (const juce::StringArray& files, const BatchSteps& steps,
+                                       const juce::File& chosenFile, const ExportFormat& format)
+{
+    auto run = std::make_shared<BatchRun>();
+    run->files = files;
+    run->steps = steps;
+    run->format = format;
+    run->folder = chosenFile.getParentDirectory();
+
+    juce::WeakReference<BatchCommands> self (this);
+    auto* formats = &mc.getFormatManager();
+    mc.runTask ("Batch processing", true,
+                [run, formats] (const std::function<bool (float)>& progress)
+                {
+                    return batchProcessWorker (run->files, *formats, run->folder, run->format, run->steps,
+                                               run->saved, run->problems, progress);
+                },
+                [self, run] (bool, bool cancelled) { batchProcessFinished (self, *run, cancelled); });
+}
+
+void BatchCommands::batchProcessFinished (juce::WeakReference<BatchCommands> self, const BatchRun& run, bool cancelled)
+{
+    auto line = "Batch Process: " + juce::String (run.saved) + "/" + juce::String (run.files.size()) + " files to "
+              + run.folder.getFullPathName() + " (" + run.steps.describe() + ")";
+    if (! run.problems.isEmpty())
+        line << "; failed: " << run.problems.joinIntoString ("; ");
+    juce::Logger::writeToLog (line);
+
+    if (self == nullptr)
+        return;
+
+    self->mc.setStatus ("Batch Process: " + juce::String (run.saved) + " of " + juce::String (run.files.size())
+                        + " files saved in " + run.folder.getFileName() + (cancelled ? " (cancelled)" : ""));
+
+    if (! run.problems.isEmpty() && ! self->mc.isHeadless())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, batchTitle,
+                                                juce::String (run.problems.size()) + " file(s) weren't processed:\n\n"
+                                                    + run.problems.joinIntoString ("\n"),
+                                                "OK", &self->mc);
+}
+
+//==============================================================================
+CueExportSource BatchCommands::captureCueExport (const AudioDocument& document)
+{
+    CueExportSource source;
+    source.layout = document.getLayout();
+    source.channels = document.getNumChannels();
+    source.sampleRate = document.getSampleRate();
+    source.stretches = collectCueStretches (document.getCues(), document.getLength(), document.getSampleRate());
+    return source;
+}
+
+void BatchCommands::exportBetweenCues()
+{
+    const auto& document = mc.getDocument();
+    if (! document.isLoaded() || document.getLength() <= 0 || document.getCues().empty())
+        return;
+
+    mc.stopTransport();
+
+    // The audio is taken now, with the stretches: an edit or another file
+    // made current while the dialogs are up must not reach the export.
+    const auto source = captureCueExport (document);
+    if (source.stretches.empty())
+    {
+        mc.setStatus ("Export Between Cues: the cues leave nothing long enough to save");
+        return;
+    }
+
+    juce::WeakReference<BatchCommands> self (this);
+    mc.getCommands().getEffects().showEffectDialog (exportTitle, levelOnlyParams(), [self, source] (EffectValues values)
+    {
+        if (self != nullptr)
+            self->showExportBetweenCuesSetup (source, std::move (values));
+    }, "Saves each stretch between the cues as a file of its own.");
+}
+
+void BatchCommands::showExportBetweenCuesSetup (const CueExportSource& source, EffectValues values)
+{
+    BatchSteps steps;
+    steps.lufs = batchLevelTarget (values["level"]);
+
+    const auto& document = mc.getDocument();
+    const auto& file = document.getFile();
+    const bool hasFile = file.getFullPathName().isNotEmpty();
+    const auto names = hasFile ? file.getFileNameWithoutExtension()
+                     : document.getUntitledName().isNotEmpty() ? document.getUntitledName()
+                     : juce::String ("Recording");
+    const auto folder = hasFile ? file.getParentDirectory()
+                                : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    const auto message = juce::String ((int) source.stretches.size())
+                       + " files, one for each stretch between the cues. Choose the format, then the folder and the start of their names:";
+
+    juce::WeakReference<BatchCommands> self (this);
+    const auto& firstStretch = source.stretches.front();
+    mc.chooseExportTarget (exportTitle, message, folder.getChildFile (names + ".wav"), source.sampleRate,
+                           source.channels, firstStretch.end - firstStretch.start,
+                           [self, source, steps] (const juce::File& chosen, const ExportFormat& format)
+    {
+        if (self != nullptr)
+            self->startExportBetweenCues (source, steps, chosen, format);
+    }, {});
+}
+
+void BatchCommands::startExportBetweenCues (const CueExportSource& source, const BatchSteps& steps,
+                                            const juce::File& chosenFile, const ExportFormat& format)
+{
+    auto run = std::make_shared<ExportRun>();
+    run->source = source;
+    run->steps = steps;
+    run->format = format;
+    run->folder = chosenFile.getParentDirectory();
+    run->baseName = chosenFile.getFileNameWithoutExtension();
+
+    juce::WeakReference<BatchCommands> self (this);
+    mc.runTask ("Exporting between cues", true,
+                [run] (const std::function<bool (float)>& progress)
+                {
+                    return exportBetweenCuesWorker (run->source, run->folder, run->baseName, run->format, run->steps,
+                                                    run->written, run->error, progress);
+                },
+                [self, run] (bool ok, bool cancelled) { exportBetweenCuesFinished (self, *run, ok, cancelled); });
+}
+
+void BatchCommands::exportBetweenCuesFinished (juce::WeakReference<BatchCommands> self, const ExportRun& run, bool ok,
+                                               bool cancelled)
+{
+    // A job that stopped without an error was cancelled.
+    cancelled = cancelled || (! ok && run.error.isEmpty());
+    const auto count = juce::String (run.written.size());
+    juce::Logger::writeToLog ("Export Between Cues: " + count + " files to " + run.folder.getFullPathName() + " ("
+                              + run.steps.describe() + ")"
+                              + (ok ? juce::String() : cancelled ? juce::String (", cancelled") : ", failed: " + run.error));
+
+    if (self == nullptr)
+        return;
+
+    if (! ok && ! cancelled && ! self->mc.isHeadless())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, exportTitle, run.error, "OK",
+                                                &self->mc);
+
+    self->mc.setStatus ("Export Between Cues: " + count + " files saved in " + run.folder.getFileName()
+                        + (ok ? juce::String() : cancelled ? juce::String (" (cancelled)") : " (stopped: " + run.error + ")"));
+}

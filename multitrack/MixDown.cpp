@@ -1,0 +1,59 @@
+#include "multitrack/MixDown.h"
+
+#include "document/StoreWriter.h"
+
+#include <algorithm>
+
+namespace MixDown
+{
+juce::String mixName (const juce::String& sessionFile)
+{
+    if (sessionFile.isEmpty())
+        return "Session mix";
+
+    // The name up to its last dot, unless that dot is its first character.
+    const auto name = juce::File (sessionFile).getFileName();
+    const int dot = name.lastIndexOfChar ('.');
+    return (dot > 0 ? name.substring (0, dot) : name) + " mix";
+}
+
+bool render (Session& session, MixJob& job, const std::function<bool (float)>& progress)
+{
+    job.result = nullptr;
+    job.longestLockHold = 0.0;
+
+    const auto start = std::max<juce::int64> (job.start, 0);
+    const auto end = std::max (job.end, start);
+    const auto total = end - start;
+
+    StoreWriter writer (2);
+    juce::AudioBuffer<float> block (2, chunkSize);
+
+    for (juce::int64 chunk = start; chunk < end; chunk += chunkSize)
+    {
+        const int n = (int) std::min<juce::int64> (end - chunk, chunkSize);
+
+        {
+            const juce::ScopedLock sl (session.lock);
+            const auto held = juce::Time::getHighResolutionTicks();
+            block.clear (0, n);
+
+            for (int k = 0; k < n; k += Session::engineBlock)
+                session.renderBlock (block, k, std::min (Session::engineBlock, n - k), chunk + k);
+
+            job.longestLockHold = std::max (job.longestLockHold,
+                                            juce::Time::highResolutionTicksToSeconds (
+                                                juce::Time::getHighResolutionTicks() - held));
+        }
+
+        if (! writer.appendBuffer (block, 0, n))
+            return false;
+
+        if (progress && ! progress ((float) ((double) (chunk + n - start) / (double) total)))
+            return false;
+    }
+
+    job.result = writer.finish();
+    return job.result != nullptr;
+}
+} // namespace MixDown

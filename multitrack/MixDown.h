@@ -1,0 +1,42 @@
+#pragma once
+
+#include "multitrack/Session.h"
+
+#include <functional>
+
+/** What the mix-down job and its completion share: the session range to mix
+    (session samples), the session's rate and the mix's name, and the store
+    the job made (null until it succeeded). */
+struct MixJob
+{
+    juce::int64 start = 0;
+    juce::int64 end = 0;
+    double rate = 44100.0;
+    juce::String name;
+    SampleStorePtr result;
+
+    /** The longest time the job held the session lock for one chunk, in
+        seconds: the longest stretch of silence a playing session heard. */
+    double longestLockHold = 0.0;
+};
+
+namespace MixDown
+{
+/** Samples rendered per hold of the session lock. */
+constexpr int chunkSize = 65536;
+
+/** The mix's name for a session file: its name without folder and extension
+    followed by " mix", or "Session mix" for a session with no file. */
+juce::String mixName (const juce::String& sessionFile);
+
+/** Renders [job.start, job.end) of the session through the mix engine into a
+    new stereo store in job.result, one chunk per hold of the session lock so
+    that playback and the user interface get the lock between chunks.
+
+    The caller switches the inserts to offline processing before and back
+    afterwards, on the message thread (plug-ins want both there). progress
+    (may be empty) gets the fraction done after each chunk and cancels by
+    answering false. True exactly when the store was made; a cancel or a
+    failed write leaves no store file behind. Any thread. */
+bool render (Session& session, MixJob& job, const std::function<bool (float)>& progress);
+} // namespace MixDown

@@ -1,0 +1,202 @@
+// Auto Edit in the real main window, as a user runs it: command 578 on a call
+// espeak-ng speaks with a planted two-second pause, listened to by the built
+// worker with Debian's PocketSphinx model, reviewed and applied.
+// First: the listening run's headers name the Overlap record, which the cut
+// kind of the same name hides once the cut headers are in.
+#include "tests/autoedit/ListeningSetup.h"
+
+#include "app/MainCommands.h"
+#include "app/MainComponent.h"
+#include "app/WavelotApplication.h"
+#include "autoedit/AutoEditPanel.h"
+#include "autoedit/ModelDownloadPanel.h"
+#include "ui/Palette.h"
+#include "support/MessagePump.h"
+#include "support/Pictures.h"
+#include "support/Scratch.h"
+#include "support/TestDisplay.h"
+#include "tests/autoedit/SpokenCall.h"
+
+#include <gtest/gtest.h>
+
+using wavelot::test::pumpUntil;
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr double pauseSeconds = 2.0;
+
+/** Two sentences with two seconds of silence between them, as a 16-bit
+    stereo WAV; where the pause starts, in seconds. */
+double writeCallWithPause (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    const std::vector<autoedit::test::SpokenTurn> first { { true, 0.0, 10.0, "Good morning and welcome to the show, today we talk about the weather" } };
+    const std::vector<autoedit::test::SpokenTurn> second { { true, 0.0, 10.0, "It has been very cold all week and my garden is frozen solid" } };
+    const auto a = autoedit::test::makeSpokenCall (first, folder);
+    const auto b = autoedit::test::makeSpokenCall (second, folder);
+
+    // Each sentence without the silence the turn left after it.
+    const auto spokenLength = [] (const juce::AudioBuffer<float>& buffer)
+    {
+        int last = 0;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (std::abs (buffer.getSample (0, i)) > 0.01f)
+                last = i;
+        return last + (int) (0.05 * rate);
+    };
+    const int lengthA = spokenLength (a), lengthB = spokenLength (b), gap = (int) (pauseSeconds * rate);
+
+    juce::AudioBuffer<float> call (2, lengthA + gap + lengthB);
+    call.clear();
+    for (int c = 0; c < 2; ++c)
+    {
+        call.copyFrom (c, 0, a, c, 0, lengthA);
+        call.copyFrom (c, lengthA + gap, b, c, 0, lengthB);
+    }
+
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    if (writer == nullptr)
+        return 0.0;
+    stream.release();
+    EXPECT_TRUE (writer->writeFromAudioSampleBuffer (call, 0, call.getNumSamples()));
+    return lengthA / rate;
+}
+
+std::vector<float> samplesOf (const AudioDocument& doc, int channel)
+{
+    std::vector<float> s ((size_t) doc.getLength());
+    doc.getLayout()->read (channel, 0, (int) s.size(), s.data());
+    return s;
+}
+} // namespace
+
+TEST (AutoEditWindow, Command578ListensReviewsAndAppliesThroughTheRealWorker)
+{
+    wavelot::test::prepareTestDisplay();
+    WavelotLook look;
+    setPalette (true);
+    look.applyColours();
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
+    const auto folder = wavelot::test::makeScratchSubfolder ("window-call");
+    const auto file = folder.getChildFile ("call.wav");
+    const auto pauseStart = writeCallWithPause (file);
+    ASSERT_FALSE (HasFailure());
+
+    // The built worker, Debian's recogniser model, no whisper-cli, no diarizer.
+    autoedit::test::ListeningSetup setup (autoedit::test::WorkerKind::real, false, false);
+
+    {
+        WavelotApplication::MainWindow window ("Wavelot");
+        auto& mc = *window.mainComponent;
+        auto& doc = mc.getDocument();
+        mc.openFile (file, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return doc.isLoaded(); }));
+        const auto left = samplesOf (doc, 0), right = samplesOf (doc, 1);
+
+        ASSERT_TRUE (mc.getCommands().getCommandManager().invokeDirectly (578, false));
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getAutoEditPanel() != nullptr; }, 180000)) << mc.getLastWarning();
+        auto* panel = mc.getAutoEditPanel();
+        ASSERT_TRUE (mc.getAutoEditWindow()->isVisible());
+        EXPECT_TRUE (mc.getAutoEditWindow()->isAlwaysOnTop());
+
+        // The cuts with their words; a pause over the planted one.
+        const auto cuts = panel->getCuts();
+        ASSERT_FALSE (cuts.empty());
+        int ticked = 0, pausesOverThePlantedOne = 0;
+        for (const auto& cut : cuts)
+        {
+            EXPECT_TRUE (cut.detail.contains ("[ ]")) << cut.label;
+            EXPECT_GT (cut.detail.length(), 6) << cut.label;
+            if (cut.on && cut.applicable)
+                ++ticked;
+            if (cut.kind == autoedit::Pause && cut.on && cut.start < pauseStart + 0.5 && cut.end > pauseStart + pauseSeconds - 0.5)
+                ++pausesOverThePlantedOne;
+        }
+        EXPECT_EQ (pausesOverThePlantedOne, 1);
+        EXPECT_EQ (mc.getWaveformView().getMarkers().size(), cuts.size());
+        wavelot::test::pumpFor (200);
+        const auto shots = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
+        shots.createDirectory();
+        auto* review = mc.getAutoEditWindow();
+        const auto picture = wavelot::test::writePng (review->createComponentSnapshot (review->getLocalBounds()),
+                                                      shots.getChildFile ("autoedit-review.png"));
+        EXPECT_TRUE (picture.existsAsFile());
+
+        // Apply with no clean-up: one step, named by the panel's count.
+        dynamic_cast<juce::ComboBox*> (panel->findChildWithID ("cleanUp"))->setSelectedId (4, juce::sendNotificationSync);
+        auto* apply = dynamic_cast<juce::Button*> (panel->findChildWithID ("apply"));
+        ASSERT_NE (apply, nullptr);
+        EXPECT_EQ (apply->getButtonText(), "Apply " + juce::String (ticked) + (ticked == 1 ? " cut" : " cuts"));
+        const auto steps = doc.getUndoNames().size();
+        apply->triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return doc.getUndoNames().size() > steps; }));
+        EXPECT_EQ (doc.getUndoNames().size(), steps + 1);
+        EXPECT_EQ (doc.getUndoNames()[steps], "Auto Edit (" + juce::String (ticked) + " cuts)");
+        EXPECT_LT (doc.getLength(), (juce::int64) left.size() - (juce::int64) (1.0 * rate));
+        EXPECT_TRUE (pumpUntil ([&] { return mc.getAutoEditWindow() == nullptr; }));
+        EXPECT_TRUE (mc.getWaveformView().getMarkers().empty());
+
+        // Undo gives back every sample.
+        doc.undo();
+        EXPECT_TRUE (samplesOf (doc, 0) == left);
+        EXPECT_TRUE (samplesOf (doc, 1) == right);
+        wavelot::test::pumpFor (100);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+TEST (AutoEditWindow, MissingModelsOpenTheDownloadOnceAndADownloadRunsAutoEditAgain)
+{
+    wavelot::test::prepareTestDisplay();
+    setPalette (true);
+
+    const auto folder = wavelot::test::makeScratchSubfolder ("download-call");
+    const auto file = folder.getChildFile ("call.wav");
+    {
+        juce::AudioBuffer<float> silence (2, 44100 * 3);
+        silence.clear();
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples()));
+    }
+
+    // whisper-cli is there, its model is not; the recogniser's is a scenario.
+    autoedit::test::ListeningSetup setup (autoedit::test::WorkerKind::real, true, false);
+    setup.useScenario ("word 1.00 1.40 hello\n");
+    for (const auto& model : autoedit::neededSpeechModels())
+        autoedit::modelFile (model).deleteFile();
+
+    {
+        WavelotApplication::MainWindow window ("Wavelot");
+        auto& mc = *window.mainComponent;
+        mc.openFile (file, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));
+
+        mc.runAutoEdit();
+        auto* dialog = mc.getModelDownloadDialog();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getName(), "Auto Edit");
+        EXPECT_NE (dynamic_cast<ModelDownloadPanel*> (dialog->getContentComponent()), nullptr);
+        mc.runAutoEdit();
+        EXPECT_EQ (mc.getModelDownloadDialog(), dialog) << "a second run brings the open dialog to the front";
+
+        // The models arrive: the dialog closes and Auto Edit listens again,
+        // which now opens the review instead of the dialog.
+        for (const auto& model : autoedit::neededSpeechModels())
+            std::filesystem::resize_file (autoedit::test::ListeningSetup::makeFile (autoedit::modelFile (model)), (std::uintmax_t) model.bytes);
+        mc.modelsDownloaded();
+        EXPECT_TRUE (pumpUntil ([&] { return mc.getModelDownloadDialog() == nullptr; }));
+        EXPECT_TRUE (pumpUntil ([&] { return mc.getAutoEditPanel() != nullptr || mc.getLastWarning().isNotEmpty(); }, 60000));
+        EXPECT_NE (mc.getAutoEditPanel(), nullptr) << mc.getLastWarning();
+        mc.closeAutoEditReview();
+        wavelot::test::pumpFor (100);
+    }
+}

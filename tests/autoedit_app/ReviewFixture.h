@@ -1,0 +1,127 @@
+#pragma once
+
+#include "app/MainComponent.h"
+#include "autoedit/AutoEditPanel.h"
+#include "autoedit/LevelEnvelope.h"
+#include "document/StoreWriter.h"
+#include "ui/Palette.h"
+#include "support/TestDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace autoedit_app_test
+{
+constexpr double rate = 16000.0;
+constexpr juce::int64 analysedFrom = 16000; // the analysed range starts 1 s in
+
+/** One spoken word of the made-up voice-over, in seconds from the range start. */
+struct Spoken
+{
+    const char* text;
+    double start, end;
+};
+
+inline const Spoken script[] = { { "Morning", 0.5, 1.0 }, { "folks", 1.2, 1.7 },  { "today", 2.6, 3.1 },
+                                 { "fucking", 5.0, 5.5 }, { "great", 5.7, 6.2 },  { "weather", 6.4, 6.9 } };
+
+/** 8.2 s of audio: a second before the range, then the words as 300 Hz
+    tones, a quiet breath between 2.0 and 2.3 s and a 1.9 s pause: planned as
+    a breath, a pause and a swear word. */
+inline juce::AudioBuffer<float> makeVoiceOver()
+{
+    juce::AudioBuffer<float> audio (1, (int) (8.2 * rate));
+    audio.clear();
+    auto* x = audio.getWritePointer (0);
+    const auto tone = [&] (double from, double to, float amplitude, double frequency)
+    {
+        for (auto i = (int) (from * rate); i < (int) (to * rate); ++i)
+            x[i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate);
+    };
+    tone (0.0, 1.0, 0.2f, 440.0);
+    for (auto& w : script)
+        tone (1.0 + w.start, 1.0 + w.end, 0.5f, 300.0);
+    tone (1.0 + 2.0, 1.0 + 2.3, 0.03f, 200.0);
+    return audio;
+}
+
+/** What a listening run over the range would have found in the document's current audio. */
+inline std::shared_ptr<autoedit::Analysis> analyse (const AudioDocument& doc)
+{
+    auto a = std::make_shared<autoedit::Analysis>();
+    a->audio = doc.getLayout();
+    a->rate = rate;
+    a->channels = 1;
+    a->start = analysedFrom;
+    a->length = doc.getLength() - analysedFrom;
+    a->device = "CPU";
+    for (auto& w : script)
+    {
+        autoedit::Word word;
+        word.text = w.text;
+        word.norm = autoedit::normaliseWord (word.text);
+        word.start = w.start;
+        word.end = w.end;
+        a->words.push_back (word);
+    }
+    for (auto rms : autoedit::levelEnvelope (*a, 0.0, (double) a->length / rate))
+        a->level.push_back (std::max (-100.0f, 20.0f * std::log10 (std::max (rms, 1.0e-6f))));
+    a->speechDb = -9.0f;
+    a->quietDb = -40.0f;
+    a->roomDb = -100.0f;
+    a->singleVoice = 1;
+    return a;
+}
+
+/** A headless main component holding the voice-over, with no helper programs anywhere. */
+class ReviewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wavelot::test::prepareTestDisplay();
+        setPalette (true);
+        mc = std::make_unique<MainComponent> (true);
+        mc->getDocument().loadStore (storeFromBuffer (makeVoiceOver()), rate, 16, juce::File(), false);
+    }
+
+    void TearDown() override { mc.reset(); }
+
+    AudioDocument& doc() { return mc->getDocument(); }
+
+    /** Opens the review of the current audio and answers its panel. */
+    AutoEditPanel& review()
+    {
+        mc->showAutoEditReview (analyse (doc()));
+        if (mc->getAutoEditPanel() == nullptr)
+            throw std::runtime_error ("no review panel");
+        return *mc->getAutoEditPanel();
+    }
+
+    template <typename Type>
+    Type& child (const juce::String& id)
+    {
+        auto* c = dynamic_cast<Type*> (mc->getAutoEditPanel()->findChildWithID (id));
+        if (c == nullptr)
+            throw std::runtime_error (("no " + id).toStdString());
+        return *c;
+    }
+
+    /** Switches a kind off as its switch does. */
+    void switchOff (int kind)
+    {
+        child<juce::Button> ("kind" + juce::String (kind)).setToggleState (false, juce::dontSendNotification);
+        mc->getAutoEditPanel()->setKindOn (kind, false);
+    }
+
+    std::vector<float> samples()
+    {
+        std::vector<float> s ((size_t) doc().getLength());
+        doc().getLayout()->read (0, 0, (int) s.size(), s.data());
+        return s;
+    }
+
+    std::unique_ptr<MainComponent> mc;
+};
+} // namespace autoedit_app_test

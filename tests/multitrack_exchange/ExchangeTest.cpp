@@ -1,0 +1,501 @@
+// Audio between the Edit View and the Multitrack View on a headless main
+// component: inserting open files and audio files, opening clips, bringing
+// clips up to date after edits and saves, and mixing down.
+#include "tests/app/AppFixture.h"
+
+#include "support/CapturedLog.h"
+#include "support/GainDelayPlugin.h"
+
+#include "document/StoreWriter.h"
+#include "document/TempFolder.h"
+#include "app/BackgroundTask.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class Exchange : public app_test::MainComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        MainComponentTest::SetUp();
+        mc = std::make_unique<MainComponent> (true);
+    }
+
+    void TearDown() override { mc.reset(); }
+
+    /** A 16-bit mono WAV of silence with a full-scale click at clickAt. */
+    juce::File clickWav (const juce::String& name, juce::int64 length, double rate, juce::int64 clickAt)
+    {
+        juce::AudioBuffer<float> buffer (1, (int) length);
+        buffer.clear();
+        buffer.setSample (0, (int) clickAt, 1.0f);
+        return writeWav (name, buffer, rate);
+    }
+
+    juce::File writeWav (const juce::String& name, const juce::AudioBuffer<float>& buffer, double rate)
+    {
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), rate, (unsigned) buffer.getNumChannels(), 16, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        return file;
+    }
+
+    void open (const juce::File& file) { app_test::openNow (*mc, file); }
+
+    Session& session()              { return mc->getSession(); }
+    AudioDocument& document()       { return mc->getDocument(); }
+    juce::String status()           { return mc->getTransportPanel().getStatus(); }
+
+    /** Inserts the live document on the selected track at the cursor, as command 29 does. */
+    void insertLive() { mc->insertEditViewAudio (document(), true, session().selectedTrack, session().cursor); }
+
+    const Session::Clip* lastClip() { return session().findClip (session().selectedClip); }
+
+    static int rawFiles() { return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw"); }
+
+    /** Sample i of a store's first channel. */
+    static float sampleAt (const SampleStorePtr& store, juce::int64 i)
+    {
+        const auto layout = makeLayout ({ { store, 0, store->length } }, 1);
+        float v = 0.0f;
+        layout->read (0, i, 1, &v);
+        return v;
+    }
+
+    static juce::int64 loudestIn (const SampleStorePtr& store, juce::int64 from, juce::int64 to)
+    {
+        juce::int64 at = from;
+        float best = -1.0f;
+        for (auto i = from; i < to; ++i)
+            if (const auto v = std::abs (sampleAt (store, i)); v > best)
+                best = v, at = i;
+        return at;
+    }
+
+    std::unique_ptr<MainComponent> mc;
+};
+} // namespace
+
+TEST_F (Exchange, InsertingEditViewFiles)
+{
+    const auto call = makeWav ("call.wav", 10.0);
+
+    {
+        SCOPED_TRACE ("a saved, unedited file inserted whole shares its store and keeps its file");
+        open (call);
+        const auto store = document().getLayout()->segments.front().store;
+        insertLive();
+        ASSERT_NE (lastClip(), nullptr);
+        EXPECT_EQ (lastClip()->source->store, store);
+        EXPECT_EQ (lastClip()->source->file, call.getFullPathName());
+        EXPECT_EQ (lastClip()->source->docId, document().getId());
+        EXPECT_EQ (status(), "Inserted 0:10.000 of call");
+        EXPECT_EQ (mc->getCurrentView(), 1);
+    }
+    {
+        SCOPED_TRACE ("a selection is copied and named for it, and not linked");
+        document().setSelection (44100, 88200);
+        insertLive();
+        EXPECT_NE (lastClip()->source->store, document().getLayout()->segments.front().store);
+        EXPECT_EQ (lastClip()->source->name, "call (selection)");
+        EXPECT_TRUE (lastClip()->source->file.isEmpty());
+        EXPECT_TRUE (lastClip()->source->docId.isEmpty());
+        EXPECT_EQ (lastClip()->length, 44100);
+        EXPECT_EQ (status(), "Inserted 0:01.000 of call (selection)");
+    }
+    {
+        SCOPED_TRACE ("disk full: the message, no clip and no link");
+        mc->setView (0);
+        mc->applyEdit ([this] { document().deleteRange (0, 100); });
+        document().setSelection (0, 0);
+        const auto clips = session().tracks[(size_t) session().selectedTrack].clips.size();
+        const auto selected = session().selectedClip;
+        const ScopedStoreWriteLimit full (1000);
+        insertLive();
+        EXPECT_EQ (status(), "Could not write to the temp folder (disk full?)");
+        EXPECT_EQ (session().tracks[(size_t) session().selectedTrack].clips.size(), clips);
+        EXPECT_EQ (session().selectedClip, selected);
+        EXPECT_TRUE (lastClip()->source->docId.isEmpty()) << "the selected clip is not linked";
+    }
+}
+
+TEST_F (Exchange, OtherRatesAreConvertedIntoASessionWithClips)
+{
+    const auto click = clickWav ("click48.wav", 96000, 48000.0, 48000);
+
+    {
+        SCOPED_TRACE ("into an empty session: the session takes 48 kHz");
+        open (click);
+        insertLive();
+        EXPECT_EQ (session().sampleRate, 48000.0);
+        EXPECT_EQ (lastClip()->length, 96000);
+    }
+
+    session().reset();
+    open (makeWav ("tone.wav", 1.0));
+    insertLive();
+    ASSERT_EQ (session().sampleRate, 44100.0);
+
+    {
+        SCOPED_TRACE ("into a 44.1 kHz session with clips: converted, the click in place");
+        mc->switchToFile (0);
+        ASSERT_EQ (document().getSampleRate(), 48000.0);
+        session().selectedTrack = 2;
+        insertLive();
+        const auto* clip = lastClip();
+        ASSERT_NE (clip, nullptr);
+        EXPECT_EQ (clip->length, 88200);
+        EXPECT_NEAR ((double) loudestIn (clip->source->store, 40000, 48000), 44100.0, 1.0);
+    }
+}
+
+TEST_F (Exchange, InsertingAudioFilesOnConsecutiveTracks)
+{
+    const auto bad = folder.getChildFile ("bad.wav");
+    bad.replaceWithText ("not audio at all");
+    const juce::StringArray paths { makeWav ("a.wav", 1.0).getFullPathName(), bad.getFullPathName(),
+                                    makeWav ("b.wav", 2.0).getFullPathName() };
+
+    wavelot::test::CapturedLog log;
+    mc->insertAudioFiles (paths, 1, 22050);
+
+    ASSERT_EQ (session().tracks[1].clips.size(), 1u);
+    ASSERT_EQ (session().tracks[2].clips.size(), 1u);
+    EXPECT_EQ (session().tracks[1].clips[0].source->name, "a");
+    EXPECT_EQ (session().tracks[2].clips[0].source->name, "b");
+    EXPECT_EQ (session().tracks[2].clips[0].start, 22050);
+    EXPECT_EQ (status(), "Inserted 2 files");
+    EXPECT_TRUE (mc->getLastWarning().startsWith ("Insert: bad.wav: "));
+    EXPECT_FALSE (mc->getLastWarning().containsChar ('\n')) << "one line per failed file";
+    EXPECT_EQ (log.lines.indexOf ("Insert failed: " + bad.getFullPathName() + ": "
+                                  + mc->getLastWarning().fromFirstOccurrenceOf ("bad.wav: ", false, false)),
+               log.lines.size() - 1);
+    EXPECT_EQ (mc->getCurrentView(), 1);
+}
+
+TEST_F (Exchange, OpeningClipsInTheEditView)
+{
+    const auto call = clickWav ("call48.wav", 96000, 48000.0, 100);
+    juce::AudioBuffer<float> take (2, 30000);
+    take.clear();
+    ASSERT_GE (session().addClip (storeFromBuffer (take), 44100.0, "Take", {}, 0, 0), 0);
+    session().selectedTrack = 1;
+    open (call);
+    const auto id = [this] { insertLive(); return session().selectedClip; }();
+    session().trimClip (id, 0, 4410, 22050); // a partial clip at the session's 44.1 kHz
+
+    struct Case { const char* name; std::function<void()> before; };
+    const Case cases[] = {
+        { "by document id", [] {} },
+        { "by path, with the link gone", [this, id] { session().findClip (id)->source->docId.clear(); } },
+        { "after the file was closed", [this] { mc->closeCurrentFile(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.before();
+        mc->newFile();
+        mc->openClipInEditView (id);
+        EXPECT_EQ (mc->getCurrentView(), 0);
+        EXPECT_EQ (document().getFile(), call);
+        EXPECT_EQ (document().getSelectionStart(), 4800);
+        EXPECT_EQ (document().getSelectionEnd(), 28800);
+        EXPECT_EQ (document().getCursor(), 4800);
+    }
+}
+
+TEST_F (Exchange, OpeningAClipWithoutAFileFromItsStore)
+{
+    juce::AudioBuffer<float> take (2, 30000);
+    take.clear();
+    const int id = session().addClip (storeFromBuffer (take), 44100.0, "Take", {}, 0, 0);
+    open (makeWav ("other.wav", 1.0));
+
+    mc->openClipInEditView (id);
+    EXPECT_EQ (mc->getCurrentView(), 0);
+    EXPECT_EQ (document().getUntitledName(), "Take");
+    EXPECT_EQ (document().getFile(), juce::File());
+    EXPECT_TRUE (document().isModified());
+    EXPECT_EQ (document().getLength(), 30000);
+    EXPECT_FALSE (document().hasSelection()) << "a whole clip selects nothing";
+    EXPECT_EQ (session().findClip (id)->source->docId, document().getId());
+    EXPECT_EQ (mc->openFileCount(), 2);
+}
+
+TEST_F (Exchange, SyncingClipsAfterEdits)
+{
+    const auto call = makeWav ("call.wav", 10.0);
+    open (call);
+    insertLive();
+    const int whole = session().selectedClip;
+    session().selectedTrack = 1;
+    insertLive();
+    const int trimmed = session().selectedClip;
+    session().trimClip (trimmed, 0, 44100, 88200);
+
+    mc->setView (0);
+    mc->applyEdit ([this] { document().deleteRange (0, 220500); });
+    mc->setView (1);
+    EXPECT_EQ (status(), "Multitrack clips updated from call.wav");
+    EXPECT_EQ (session().findClip (whole)->length, 220500);
+    EXPECT_EQ (session().findClip (trimmed)->offset, 44100);
+    EXPECT_EQ (session().findClip (trimmed)->length, 88200);
+    const auto source = session().findClip (whole)->source;
+    EXPECT_TRUE (source->edited);
+    const auto store = source->store;
+
+    {
+        SCOPED_TRACE ("a second switch renders nothing");
+        mc->setView (0);
+        mc->setStatus ("-");
+        mc->setView (1);
+        EXPECT_EQ (status(), "-");
+        EXPECT_EQ (source->store, store);
+    }
+    {
+        SCOPED_TRACE ("saving the file re-points the source and clears edited");
+        mc->setView (0);
+        bool saved = false;
+        mc->save ([&saved] (bool ok) { saved = ok; });
+        ASSERT_TRUE (saved);
+        EXPECT_EQ (source->file, call.getFullPathName());
+        EXPECT_FALSE (source->edited);
+        EXPECT_EQ (source->layoutSeen.lock(), document().getLayout());
+    }
+
+    const auto savedStore = source->store;
+    {
+        SCOPED_TRACE ("a failed update changes nothing and still continues, once");
+        mc->applyEdit ([this] { document().deleteRange (0, 1000); });
+        const ScopedStoreWriteLimit full (1000);
+        int continued = 0;
+        wavelot::test::CapturedLog log;
+        mc->syncClipsFromEdits ([&continued] { ++continued; });
+        EXPECT_EQ (continued, 1);
+        EXPECT_EQ (status(), "The multitrack clips weren't updated");
+        EXPECT_TRUE (log.lines.contains ("Updating multitrack clips from the Edit View failed or was cancelled"));
+        EXPECT_EQ (source->store, savedStore);
+        EXPECT_EQ (session().findClip (whole)->length, 220500);
+    }
+    {
+        SCOPED_TRACE ("nothing to do: the continuation runs at once");
+        mc->applyEdit ([this] { document().deleteRange (0, document().getLength()); });
+        int continued = 0;
+        mc->setStatus ("-");
+        mc->syncClipsFromEdits ([&continued] { ++continued; });
+        EXPECT_EQ (continued, 1);
+        EXPECT_EQ (status(), "-") << "a document edited down to nothing is skipped";
+    }
+}
+
+TEST_F (Exchange, MixingDown)
+{
+    open (makeWav ("call.wav", 10.0));
+    insertLive();
+    session().viewEnd = 44100 * 30;
+    const auto undoSteps = session().undoStack.size();
+
+    {
+        SCOPED_TRACE ("without a selection, Mix Down Selection does nothing");
+        mc->setStatus ("-");
+        mc->mixDownCommand (true);
+        EXPECT_EQ (status(), "-");
+        EXPECT_EQ (mc->openFileCount(), 1);
+    }
+    {
+        SCOPED_TRACE ("the whole session ends with its last clip");
+        mc->mixDownCommand (false);
+        EXPECT_EQ (mc->getCurrentView(), 0);
+        EXPECT_EQ (document().getLength(), 441000);
+        EXPECT_EQ (document().getNumChannels(), 2);
+        EXPECT_EQ (document().getSampleRate(), 44100.0);
+        EXPECT_TRUE (document().isModified());
+        EXPECT_EQ (document().getUntitledName(), "Session mix");
+        EXPECT_EQ (document().getFile(), juce::File());
+        EXPECT_EQ (status(), "Mixed down: Session mix  (0:10.000) - File > Save As to keep it");
+        EXPECT_EQ (mc->openFileCount(), 2);
+    }
+    {
+        SCOPED_TRACE ("the selection mixes its range");
+        session().selStart = 44100;
+        session().selEnd = 132300;
+        mc->mixDownCommand (true);
+        EXPECT_EQ (document().getLength(), 88200);
+        EXPECT_EQ (status(), "Mixed down: Session mix  (0:02.000) - File > Save As to keep it");
+    }
+
+    EXPECT_EQ (session().undoStack.size(), undoSteps) << "a mix down is no session edit";
+}
+
+TEST_F (Exchange, AFailedMixLeavesNothing)
+{
+    open (makeWav ("call.wav", 2.0));
+    insertLive();
+    const int files = rawFiles();
+    const auto live = document().getId();
+
+    wavelot::test::CapturedLog log;
+    {
+        const ScopedStoreWriteLimit full (0);
+        mc->mixDownCommand (false);
+    }
+
+    EXPECT_EQ (status(), "Mix down failed");
+    EXPECT_TRUE (log.lines.contains ("Mix down failed: could not write to " + tempAudioFolder().getFullPathName()));
+    EXPECT_EQ (mc->getLastWarning(), "Mix down failed: Couldn't write the mix to the temp folder. Is the disk full?");
+    EXPECT_EQ (rawFiles(), files);
+    EXPECT_EQ (mc->openFileCount(), 1);
+    EXPECT_EQ (document().getId(), live);
+}
+
+TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
+{
+    mc.reset();
+    MainComponent windowed (false);
+    auto& s = windowed.getSession();
+    app_test::openNow (windowed, makeWav ("call.wav", 2.0));
+    windowed.insertEditViewAudio (windowed.getDocument(), true, 0, 0);
+    ASSERT_FALSE (s.isEmpty());
+
+    // An hour of the same clip, so that the mix is still running when cancelled.
+    const auto store = s.tracks[0].clips[0].source->store;
+    for (juce::int64 start = 88200; start < 44100 * 3600; start += 88200)
+        s.addClip (store, 44100.0, "call", {}, 0, start, false);
+
+    auto fx = std::make_shared<TrackFx>();
+    auto* plugin = new wavelot::test::GainDelayPlugin (true, 0.0f, 0);
+    fx->instance.reset (plugin);
+    s.addInsert (0, fx);
+
+    const int files = rawFiles();
+    const auto undoSteps = s.undoStack.size();
+    const auto length = s.length();
+    const auto live = windowed.getDocument().getId();
+    const auto status = [&windowed] { return windowed.getTransportPanel().getStatus(); };
+
+    {
+        SCOPED_TRACE ("cancelled");
+        windowed.mixDownCommand (false);
+        auto* window = BackgroundTask::getNewestWindow();
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getName(), "Mixing down");
+        BackgroundTask::pressCancelOnAll();
+        ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return status() == "Mix down cancelled"; }, 60000));
+    }
+    {
+        SCOPED_TRACE ("a write failure");
+        wavelot::test::CapturedLog log;
+        const ScopedStoreWriteLimit full (0);
+        windowed.mixDownCommand (false);
+        ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return status() == "Mix down failed"; }, 60000));
+        EXPECT_TRUE (log.lines.contains ("Mix down failed: could not write to " + tempAudioFolder().getFullPathName()));
+        EXPECT_EQ (windowed.getLastWarning(),
+                   "Mix down failed: Couldn't write the mix to the temp folder. Is the disk full?");
+
+        auto& desktop = juce::Desktop::getInstance();
+        juce::AlertWindow* box = nullptr;
+        wavelot::test::pumpUntil ([&] {
+            for (int i = 0; i < desktop.getNumComponents() && box == nullptr; ++i)
+                box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
+            return box != nullptr;
+        }, 3000);
+        ASSERT_NE (box, nullptr) << "the warning is shown";
+        box->exitModalState (0);
+        wavelot::test::pumpFor (100);
+    }
+
+    EXPECT_EQ (rawFiles(), files);
+    EXPECT_EQ (windowed.openFileCount(), 1);
+    EXPECT_EQ (windowed.getDocument().getId(), live);
+    EXPECT_EQ (s.undoStack.size(), undoSteps);
+    EXPECT_EQ (s.length(), length);
+    EXPECT_FALSE (plugin->isNonRealtime()) << "the inserts are back in real-time mode";
+}
+
+TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)
+{
+    auto& view = mc->getMultitrackView();
+    const auto call = makeWav ("call.wav", 1.0);
+    open (call);
+    mc->setView (1);
+
+    {
+        SCOPED_TRACE ("a file-list row dropped on a track");
+        view.onOpenFileDropped (0, 3, 4410);
+        ASSERT_EQ (session().tracks[3].clips.size(), 1u);
+        EXPECT_EQ (session().tracks[3].clips[0].start, 4410);
+        EXPECT_EQ (session().tracks[3].clips[0].source->docId, document().getId());
+        EXPECT_EQ (status(), "Inserted 0:01.000 of call");
+    }
+    {
+        SCOPED_TRACE ("a row that is no open file with audio");
+        view.onOpenFileDropped (7, 0, 0);
+        EXPECT_EQ (status(), "That file has nothing in it to add");
+    }
+    {
+        SCOPED_TRACE ("audio files dropped on the view go where they were dropped");
+        view.onFilesDropped ({ makeWav ("a.wav", 0.5).getFullPathName() }, 4, 100);
+        ASSERT_EQ (session().tracks[4].clips.size(), 1u);
+        EXPECT_EQ (session().tracks[4].clips[0].start, 100);
+    }
+    {
+        SCOPED_TRACE ("dropped beside the view: the selected track at the cursor");
+        session().selectedTrack = 5;
+        session().cursor = 2000;
+        mc->filesDropped ({ makeWav ("b.wav", 0.5).getFullPathName() }, 0, 0);
+        ASSERT_EQ (session().tracks[5].clips.size(), 1u);
+        EXPECT_EQ (session().tracks[5].clips[0].start, 2000);
+        EXPECT_EQ (status(), "Inserted 1 file");
+    }
+    {
+        SCOPED_TRACE ("a clip opened from the view");
+        mc->newFile();
+        view.onOpenClip (session().tracks[3].clips[0].id);
+        EXPECT_EQ (mc->getCurrentView(), 0);
+        EXPECT_EQ (document().getFile(), call);
+    }
+}
+
+TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues)
+{
+    mc.reset();
+    MainComponent windowed (false);
+    auto& s = windowed.getSession();
+
+    // Two and a half minutes of stereo: above the size that gets a progress window.
+    juce::AudioBuffer<float> audio (2, 44100 * 150);
+    audio.clear();
+    windowed.getDocument().loadStore (storeFromBuffer (audio), 44100.0, 24, juce::File(), true);
+    windowed.insertEditViewAudio (windowed.getDocument(), false, 0, 0);
+    ASSERT_FALSE (s.isEmpty());
+    const auto source = s.tracks[0].clips[0].source;
+    const auto store = source->store;
+
+    windowed.setView (0);
+    windowed.applyEdit ([&windowed] { windowed.getDocument().deleteRange (0, 1000); });
+
+    wavelot::test::CapturedLog log;
+    int continued = 0;
+    windowed.syncClipsFromEdits ([&continued] { ++continued; });
+    auto* window = BackgroundTask::getNewestWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Updating the multitrack clips");
+    BackgroundTask::pressCancelOnAll();
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return continued > 0; }, 60000));
+    wavelot::test::pumpFor (100);
+
+    EXPECT_EQ (continued, 1);
+    EXPECT_EQ (windowed.getTransportPanel().getStatus(), "The multitrack clips weren't updated");
+    EXPECT_TRUE (log.lines.contains ("Updating multitrack clips from the Edit View failed or was cancelled"));
+    EXPECT_EQ (source->store, store);
+    EXPECT_EQ (s.tracks[0].clips[0].length, 44100 * 150);
+}

@@ -1,0 +1,272 @@
+// Recording onto armed tracks through the recording controller, on a shell
+// of its own: the session plays while the takes grow, the takes are drawn on
+// their tracks, and stopping places them as clips.
+#include "recording/RecordingController.h"
+#include "tests/multitrack/SessionFixtures.h"
+#include "tests/recording/FakeAudioDevice.h"
+
+#include <gtest/gtest.h>
+
+using namespace wavelot::test;
+
+namespace
+{
+/** A shell showing the Multitrack View, whose "session playback" is a
+    transport over a second of silence. */
+class SessionShell : public RecordingShell
+{
+public:
+    SessionShell()
+    {
+        silence.clear();
+        transport.setSource (&source);
+        transport.prepareToPlay (512, 48000.0);
+        view.setSize (1200, 700);
+    }
+
+    ~SessionShell() override { transport.setSource (nullptr); }
+
+    AudioDocument& getDocument() override                       { return document; }
+    WaveformView& getWaveformView() override                    { return waveform; }
+    TransportPanel& getTransportPanel() override                { return panel; }
+    juce::AudioDeviceManager& getDeviceManager() override       { return devices; }
+    juce::AudioTransportSource& getTransportSource() override   { return transport; }
+    int getCurrentView() const override                         { return 1; }
+    Session* getSession() override                              { return &session; }
+    MultitrackView* getMultitrackView() override                { return &view; }
+
+    bool playSessionRange (juce::int64 start, juce::int64 end) override
+    {
+        if (! canPlay)
+        {
+            panel.setStatus ("No output device");
+            return false;
+        }
+        played.add (juce::String (start) + ".." + juce::String (end));
+        transport.setPosition (0.0);
+        transport.start();
+        return true;
+    }
+
+    void stopTransport() override
+    {
+        if (controller != nullptr && controller->isRecording())
+            controller->stopRecording();
+        transport.stop();
+    }
+
+    void stopPlayback() override                                { transport.stop(); }
+    bool playRange (juce::int64, juce::int64) override          { return false; }
+    void setReturnPosition (juce::int64 position) override      { returnPosition = position; }
+    void applyEdit (const std::function<void()>& edit) override { edit(); }
+    void detachPlayer() override                                {}
+    void attachPlayer() override                                { ++attaches; }
+    void newFile() override                                     {}
+    void updateTitle() override                                 {}
+    void refreshFileList() override                             {}
+    void setStatus (const juce::String& text) override          { panel.setStatus (text); }
+    void refreshMenus() override                                {}
+    void showWarning (const juce::String& title, const juce::String& text) override { warnings.add (title + ": " + text); }
+
+    AudioDocument document;
+    WaveformView waveform { document };
+    TransportPanel panel;
+    juce::AudioDeviceManager devices;
+    juce::AudioBuffer<float> silence { 2, 48000 };
+    juce::MemoryAudioSource source { silence, false };
+    juce::AudioTransportSource transport;
+    Session session;
+    MultitrackView view { session };
+
+    RecordingController* controller = nullptr;
+    bool canPlay = true;
+    juce::StringArray played, warnings;
+    juce::int64 returnPosition = 0;
+    int attaches = 0;
+};
+
+class SessionRecording : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        keepTracks (shell.session, 3);
+        controller.openInput = [] (juce::String&) { return true; };
+        controller.freeBytesOnVolume = [] (const juce::File&) { return (juce::int64) 1 << 40; };
+        shell.controller = &controller;
+
+        // 48 kHz, four inputs, 96 + 128 samples of latency.
+        device.setInputs (4);
+        device.inputLatency = 96;
+        device.outputLatency = 128;
+        controller.getRecorder().audioDeviceAboutToStart (&device);
+    }
+
+    void TearDown() override { shell.controller = nullptr; }
+
+    /** Runs the device callback for that many samples, input c holding (c + 1) / 10. */
+    void feed (int samples)
+    {
+        while (samples > 0)
+        {
+            const int n = std::min (512, samples);
+            for (int c = 0; c < in.getNumChannels(); ++c)
+                juce::FloatVectorOperations::fill (in.getWritePointer (c), (float) (c + 1) / 10.0f, n);
+            controller.getRecorder().audioDeviceIOCallbackWithContext (in.getArrayOfReadPointers(), 4,
+                                                                       out.getArrayOfWritePointers(), 2, n, {});
+            samples -= n;
+        }
+    }
+
+    /** Feeds and ticks in 1584-sample steps (33 ms at 48 kHz). */
+    void record (int samples)
+    {
+        while (samples > 0)
+        {
+            const int n = std::min (1584, samples);
+            feed (n);
+            controller.recordingTick();
+            samples -= n;
+        }
+    }
+
+    /** The colour of the top of the lane of a track at a session position. */
+    juce::Colour laneTop (int track, juce::int64 position)
+    {
+        const auto image = shell.view.createComponentSnapshot (shell.view.getLocalBounds());
+        return image.getPixelAt ((int) shell.view.timeToX (position) + 3,
+                                 shell.view.trackTop (track) + MultitrackView::clipInset + 2);
+    }
+
+    std::vector<std::string> clips()
+    {
+        std::vector<std::string> lines;
+        for (size_t t = 0; t < shell.session.tracks.size(); ++t)
+            for (const auto& clip : shell.session.tracks[t].clips)
+                lines.push_back ((juce::String ((int) t) + ": " + clip.source->name + " at " + juce::String (clip.start)
+                                  + " from " + juce::String (clip.offset) + " for " + juce::String (clip.length)
+                                  + " ch " + juce::String (clip.source->store->numChannels))
+                                     .toStdString());
+        return lines;
+    }
+
+    SessionShell shell;
+    RecordingController controller { shell };
+    FakeAudioDevice device;
+    juce::AudioBuffer<float> in { 4, 512 };
+    juce::AudioBuffer<float> out { 2, 512 };
+};
+
+const juce::Colour recordingTitle (0xFF8A1C22);
+} // namespace
+
+TEST_F (SessionRecording, ArmedTracksRecordTheirOwnInputsWhileTheSessionPlays)
+{
+    auto& session = shell.session;
+    session.setArmed (0, true);
+    session.setArmed (2, true);
+    session.setTrackInputs (2, 3, -1);
+    session.cursor = 22050;
+    session.viewEnd = 441000;
+
+    controller.toggleRecord();
+    ASSERT_TRUE (controller.isRecording());
+    EXPECT_TRUE (controller.isRecordingIntoSession());
+    EXPECT_EQ (controller.getRecordTracks(), (std::vector<int> { 0, 2 }));
+    EXPECT_EQ (shell.played, juce::StringArray ("22050..952582050")) << "six hours from the cursor";
+    EXPECT_EQ (shell.returnPosition, -1);
+
+    // The capture began with the first block the transport played.
+    record (48000);
+    EXPECT_EQ (controller.getRecorder().getFirstTakeLength(), 48000);
+    EXPECT_EQ (shell.panel.getStatus(), "Recording 0:01.000 onto 2 tracks  -  Stop or Space to finish");
+    EXPECT_EQ (shell.panel.getPosition(), 22050 + 44100) << "the head in session samples";
+
+    // The takes grow on their own tracks.
+    EXPECT_EQ (laneTop (0, 22050), recordingTitle);
+    EXPECT_NE (laneTop (1, 22050), recordingTitle);
+    EXPECT_EQ (laneTop (2, 22050), recordingTitle);
+
+    controller.toggleRecord();
+    EXPECT_FALSE (controller.isRecording());
+    EXPECT_NE (laneTop (0, 22050), recordingTitle) << "the live takes are gone";
+
+    // An empty session took the device's rate: the cursor moved with it.
+    EXPECT_EQ (session.sampleRate, 48000.0);
+    EXPECT_EQ (clips(), (std::vector<std::string> { "0: Track 1 take 1 at 24000 from 224 for 47776 ch 2",
+                                                    "2: Track 3 take 1 at 24000 from 224 for 47776 ch 1" }));
+    EXPECT_EQ (shell.panel.getStatus(), "Recorded 0:00.995 onto 2 tracks (latency trimmed: 224 samples)");
+    EXPECT_EQ (shell.attaches, 1) << "the player follows the new rate";
+
+    // Each take holds its own input.
+    float left = 0, mono = 0;
+    session.tracks[0].clips[0].source->store->read (0, 1000, 1, &left);
+    session.tracks[2].clips[0].source->store->read (0, 1000, 1, &mono);
+    EXPECT_FLOAT_EQ (left, 0.1f);
+    EXPECT_FLOAT_EQ (mono, 0.4f);
+
+    // The whole recording is one undo step.
+    session.undo();
+    EXPECT_TRUE (session.isEmpty());
+}
+
+TEST_F (SessionRecording, NothingArmedRecordsOntoTheSelectedTrackFromTheSelection)
+{
+    auto& session = shell.session;
+    addStoreClip (session, constantStore (44100, 0.1f), 0, 0);
+    session.selectedTrack = 1;
+    session.selStart = 4410;
+    session.selEnd = 8820;
+    session.cursor = 100;
+
+    for (int take = 1; take <= 2; ++take)
+    {
+        controller.toggleRecord();
+        ASSERT_TRUE (controller.isRecording());
+        EXPECT_TRUE (session.tracks[1].arm);
+        EXPECT_EQ (controller.getRecordStart(), 4410);
+        record (4800);
+        controller.stopRecording();
+        EXPECT_EQ (controller.getTakeCounter(), take);
+    }
+
+    // The session kept its rate: the takes went in converted, trimmed first.
+    EXPECT_EQ (session.sampleRate, 44100.0);
+    ASSERT_EQ (session.tracks[1].clips.size(), 2u);
+    EXPECT_EQ (session.tracks[1].clips[0].source->name, "Track 2 take 1");
+    EXPECT_EQ (session.tracks[1].clips[1].source->name, "Track 2 take 2");
+    EXPECT_EQ (session.tracks[1].clips[1].start, 4410);
+    EXPECT_NEAR ((double) session.tracks[1].clips[1].length, (4800 - 224) * 44100.0 / 48000.0, 2.0);
+    EXPECT_EQ (shell.attaches, 0);
+}
+
+TEST_F (SessionRecording, ASessionThatCannotPlayRecordsNothing)
+{
+    shell.canPlay = false;
+    shell.session.setArmed (0, true);
+
+    controller.toggleRecord();
+    EXPECT_FALSE (controller.isRecording());
+    feed (4800);
+    controller.recordingTick();
+    EXPECT_TRUE (shell.session.isEmpty());
+    EXPECT_EQ (shell.panel.getStatus(), "No output device");
+}
+
+TEST_F (SessionRecording, AFailedFirstTakeIsNamedAndTheOthersAreKept)
+{
+    shell.session.setArmed (0, true);
+    shell.session.setArmed (1, true);
+
+    // The first take's disk failed before it got anything.
+    controller.toggleRecord();
+    controller.getRecorder().getWriter (0)->failed = true;
+    record (19200);
+    controller.stopRecording();
+
+    EXPECT_TRUE (shell.session.tracks[0].clips.empty());
+    ASSERT_EQ (shell.session.tracks[1].clips.size(), 1u);
+    EXPECT_EQ (shell.session.tracks[1].clips[0].length, 19200 - 224);
+    EXPECT_EQ (shell.panel.getStatus(), "Recorded 0:00.395 onto 1 track (latency trimmed: 224 samples)");
+    EXPECT_EQ (shell.warnings, juce::StringArray ("Recording failed: Recording failed on Track 1: could not write to disk"));
+}

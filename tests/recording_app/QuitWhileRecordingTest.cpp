@@ -1,0 +1,64 @@
+// A quit while a take grows ends the recording, keeping the take, and only
+// then asks about unsaved work, so the take is among what is asked about.
+#include "tests/recording_app/RecordingFixture.h"
+
+using namespace recording_test;
+using wavelot::test::pumpUntil;
+
+namespace
+{
+juce::AlertWindow* waitForPrompt()
+{
+    juce::AlertWindow* box = nullptr;
+    pumpUntil ([&box]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents() && box == nullptr; ++i)
+            box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
+        return box != nullptr;
+    }, 3000);
+    return box;
+}
+
+void press (juce::AlertWindow& box, const juce::String& text)
+{
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            if (button->getButtonText() == text)
+            {
+                button->triggerClick();
+                return;
+            }
+    FAIL() << "no button " << text;
+}
+} // namespace
+
+TEST_F (RecordingTest, QuitStopsTheRecordingKeepingItBeforeAskingToSave)
+{
+    makeMain();
+    mc->toggleRecord();
+    ASSERT_TRUE (mc->isRecording());
+    record (24000);
+
+    int quits = 0;
+    mc->askToSaveAll ([&quits] { ++quits; });
+
+    // Stopped and kept at once, before any question is answered.
+    EXPECT_FALSE (mc->isRecording());
+    EXPECT_EQ (document().getLength(), 24000);
+    EXPECT_TRUE (document().isModified());
+    EXPECT_EQ (status(), "Recorded 0:00.500 - Save As to keep it");
+
+    // The take is what the quit asks about; Cancel keeps everything running.
+    auto* box = waitForPrompt();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Save changes?");
+    EXPECT_EQ (quits, 0);
+    press (*box, "Cancel");
+    pumpUntil ([] { return false; }, 100);
+
+    EXPECT_EQ (quits, 0);
+    EXPECT_TRUE (document().isLoaded());
+    EXPECT_TRUE (document().isModified());
+    EXPECT_FALSE (mc->isRecording());
+}
