@@ -19,7 +19,7 @@ namespace
 constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates | Features::micCheck
                                  | Features::effects | Features::convertSampleType | Features::recording
                                  | Features::multitrack | Features::speechCleanUp | Features::sessionExchange
-                                 | Features::autoEdit;
+                                 | Features::autoEdit | Features::plugins;
 
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
@@ -29,6 +29,13 @@ MainCommands::MainCommands (MainComponent& owner) : mc (owner)
     // The command states ask the effects (the last effect, the noise profile) from the first registration on.
     effects = std::make_unique<EffectCommands> (*this, *this, rememberedValues, repeatFlag);
     batch = std::make_unique<BatchCommands> (mc);
+    pluginHost = std::make_unique<PluginHost>();
+    pluginEffect = std::make_unique<PluginEffect> (*pluginHost, *this, *this, *effects, [this]
+    {
+        auto* device = mc.getPlayback().getDeviceManager().getCurrentAudioDevice();
+        return device != nullptr ? std::pair<double, int> { device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples() }
+                                 : std::pair<double, int> { 0.0, 0 };
+    });
 
     commandManager.registerAllCommandsForTarget (this);
     commandManager.setFirstCommandTarget (this);
@@ -42,11 +49,25 @@ MainCommands::MainCommands (MainComponent& owner) : mc (owner)
     mc.getWaveformView().onContextMenu = [this] { showEditViewMenu(); };
     mc.getDocument().addChangeListener (this);
     mc.getSession().addChangeListener (this);
+
+    trackInserts = std::make_unique<TrackInserts> (*pluginHost, mc.getSession(), mc,
+                                                   [this] (const juce::String& text) { setStatus (text); },
+                                                   [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+                                                   { showMessageBox (icon, title, text); });
+    mc.getMultitrackView().onShowTrackFx = [this] (int track) { trackInserts->showTrackFx (track); };
+
+    // The menus list the known plug-ins: every change of the list rebuilds them.
+    pluginHost->getKnownPlugins().addChangeListener (this);
 }
 
 MainCommands::~MainCommands()
 {
     // The live preview and the effect windows go while the transport and the document are still there.
+    pluginHost->getKnownPlugins().removeChangeListener (this);
+    mc.getMultitrackView().onShowTrackFx = nullptr;
+    trackInserts.reset();
+    pluginEffect.reset();
+    pluginHost.reset();
     batch.reset();
     effects->shutdown();
     effects.reset();
@@ -235,8 +256,15 @@ void MainCommands::newSession()                                              { m
 void MainCommands::performClipCommand (int id, juce::int64 fineStep)         { mc.performClipCommand (id, fineStep); }
 void MainCommands::performMultitrackCommand (int id)                         { mc.performMultitrackCommand (id); }
 void MainCommands::fillSessionState (CommandContext& context) const          { mc.fillSessionState (context); }
-void MainCommands::showPluginManager()                                       { reportUnbuiltHook ("showPluginManager"); }
-void MainCommands::openPluginEffect (int)                                    { reportUnbuiltHook ("openPluginEffect"); }
+void MainCommands::showPluginManager()                                       { pluginHost->showManager (&mc); }
+void MainCommands::openPluginEffect (int index)                              { pluginEffect->open (index); }
+void MainCommands::closePluginEffect()                                       { pluginEffect->close (false); }
+
+void MainCommands::closePluginWindows()
+{
+    pluginEffect->close (false);
+    trackInserts->closePluginWindows();
+}
 void MainCommands::openWebsite()                                             { platform::openInDesktop (makerWebSite()); }
 
 void MainCommands::checkForUpdates()                                         { updates::checkForUpdates (true, &mc, nullptr); }
@@ -261,8 +289,15 @@ void MainCommands::quit()
 }
 
 //==============================================================================
-void MainCommands::changeListenerCallback (juce::ChangeBroadcaster*)
+void MainCommands::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    // A scan changed the known plug-ins: the Plugins submenu is built again.
+    if (pluginHost != nullptr && source == &pluginHost->getKnownPlugins())
+    {
+        refreshMenus();
+        return;
+    }
+
     // Cursor, selection, cues, undo and channel choice all change what the menus show.
     commandManager.commandStatusChanged();
 }

@@ -7,6 +7,9 @@
 #include "editview/CueListComponent.h"
 #include "effects/EffectCommands.h"
 #include "effects/EffectsAppHost.h"
+#include "multitrack/PluginEffect.h"
+#include "multitrack/PluginHost.h"
+#include "multitrack/TrackInserts.h"
 
 #include <map>
 #include <memory>
@@ -52,6 +55,21 @@ public:
         in-place runner (runProcessing), the effects' own jobs and the
         Graphic Equalizer. Another feature's command uses these entry points. */
     EffectCommands& getEffects() noexcept                              { return *effects; }
+
+    /** The VST3 plug-in host (the known plug-ins, the Plugin Manager) and the
+        Edit View's plug-in effect. */
+    PluginHost& getPluginHost() noexcept                               { return *pluginHost; }
+    PluginEffect& getPluginEffect() noexcept                           { return *pluginEffect; }
+
+    /** Closes an open plug-in effect as Cancel: the main component calls it
+        when it switches, closes or makes a file and when it changes the view. */
+    void closePluginEffect();
+
+    /** The session's insert racks and editor windows. */
+    TrackInserts& getTrackInserts() noexcept                           { return *trackInserts; }
+
+    /** Closes every plug-in window: the effect (as Cancel), the rack and the insert editors. */
+    void closePluginWindows();
 
     /** Batch Process and Export Between Cues. */
     BatchCommands& getBatch() noexcept                                 { return *batch; }
@@ -165,9 +183,9 @@ public:
     void fillSessionState (CommandContext&) const override;
     void performMultitrackCommand (int commandId) override;
     void showPluginManager() override;
-    int getNumPluginEffects() const override                           { return 0; }
+    int getNumPluginEffects() const override                           { return pluginEffect->getNumEntries(); }
     void openPluginEffect (int index) override;
-    juce::PopupMenu buildPluginsMenu() override                        { return {}; }
+    juce::PopupMenu buildPluginsMenu() override                        { return pluginEffect->buildMenu(); }
 
     // ShellHost
     juce::ApplicationCommandManager& getCommandManager() override     { return commandManager; }
@@ -219,6 +237,11 @@ private:
     /** The effects; made first in the constructor, gone first in the destructor. */
     std::unique_ptr<EffectCommands> effects;
     std::unique_ptr<BatchCommands> batch;
+
+    /** The plug-in host, and the plug-in effect (gone before the effects it runs through). */
+    std::unique_ptr<PluginHost> pluginHost;
+    std::unique_ptr<PluginEffect> pluginEffect;
+    std::unique_ptr<TrackInserts> trackInserts;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainCommands)
     JUCE_DECLARE_NON_COPYABLE (MainCommands)

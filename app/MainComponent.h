@@ -97,6 +97,9 @@ public:
     void attachPlayer();
     void setView (int view);
 
+    /** Closes an open plug-in effect as Cancel (before a file or view change). */
+    void closePluginEffect();
+
     /** The starts of playback (and a scrub press, phase 0) go through the
         playback controller. With no output device open they leave the
         transport stopped, put PlaybackController::noOutputText on the status
@@ -311,12 +314,12 @@ public:
     const Session& getSession() const noexcept              { return session; }
     SessionPlayer& getSessionPlayer() noexcept              { return sessionPlayer; }
 
-    /** The user's known plug-ins: the only ones a session file or the
-        recovery state may make (empty until plug-ins are scanned). */
-    juce::KnownPluginList& getKnownPlugins() noexcept       { return knownPlugins; }
+    /** The user's known plug-ins (the plug-in host's list): the only ones a
+        session file or the recovery state may make. */
+    juce::KnownPluginList& getKnownPlugins() noexcept;
 
-    /** The plug-in formats the editor hosts (none registered until plug-in hosting fills them). */
-    juce::AudioPluginFormatManager& getPluginFormats() noexcept { return pluginFormats; }
+    /** The plug-in formats the editor hosts (the plug-in host's: VST3). */
+    juce::AudioPluginFormatManager& getPluginFormats() noexcept;
 
     /** The one factory of a session's inserts, for loading a session file and
         for restoring the recovery state: an instance of a listed plug-in at
@@ -463,8 +466,6 @@ private:
     // transport may hold the player until the controller goes.
     Session session;
     SessionPlayer sessionPlayer { session };
-    juce::KnownPluginList knownPlugins;
-    juce::AudioPluginFormatManager pluginFormats;
 
     PlaybackController playback { openFiles.getLiveDocument() };
 

@@ -33,6 +33,7 @@ void MainComponent::switchToFile (int index)
             return;
         }
 
+        closePluginEffect();
         stopTransport();
         playback.detachPlayer();
 
@@ -59,6 +60,7 @@ void MainComponent::newFile()
     if (! getDocument().isLoaded())
         return;
 
+    closePluginEffect();
     stopTransport();
     playback.detachPlayer();
 
@@ -70,6 +72,7 @@ void MainComponent::newFile()
 
 void MainComponent::closeCurrentFile()
 {
+    closePluginEffect();
     stopTransport();
     playback.detachPlayer();
 

@@ -4,6 +4,7 @@
 // status line, and the one plug-in factory of the session's inserts.
 #include "app/MainComponent.h"
 
+#include "app/MainCommands.h"
 #include "app/SessionCommands.h"
 
 /** What the session commands see of the main component. */
@@ -41,7 +42,7 @@ SessionCommands& MainComponent::sessionCommands()
         saving(); // the questions come through the save roads' SaveUi
         sessionHost = std::make_shared<SessionHost> (*this);
         sessionCommandsObject = std::make_shared<SessionCommands> (session, *sessionHost, *saveUi, formatManager,
-                                                                   knownPlugins, sessionPluginFactory());
+                                                                   getKnownPlugins(), sessionPluginFactory());
     }
     return *sessionCommandsObject;
 }
@@ -53,7 +54,10 @@ Session::PluginFactory MainComponent::sessionPluginFactory()
     // current rate and the engine's largest block.
     return [this] (const juce::PluginDescription& description, juce::String& error)
     {
-        return pluginFormats.createPluginInstance (description, session.sampleRate, Session::engineBlock, error);
+        if (commands == nullptr)
+            return std::unique_ptr<juce::AudioPluginInstance>();
+
+        return commands->getPluginHost().createInstance (description, session.sampleRate, Session::engineBlock, error);
     };
 }
 
@@ -82,4 +86,6 @@ void MainComponent::openDroppedSession (const juce::File& file)
 
 void MainComponent::closePluginWindows()
 {
+    if (commands != nullptr)
+        commands->closePluginWindows();
 }

@@ -2,6 +2,7 @@
 // controller does the work, this side keeps the views and the status line
 // in step with it.
 #include "app/MainComponent.h"
+#include "app/MainCommands.h"
 
 #include "app/MainCommands.h"
 
@@ -25,10 +26,20 @@ void MainComponent::attachPlayer()
         playback.attachPlayer();
 }
 
+juce::KnownPluginList& MainComponent::getKnownPlugins() noexcept              { return commands->getPluginHost().getKnownPlugins(); }
+juce::AudioPluginFormatManager& MainComponent::getPluginFormats() noexcept    { return commands->getPluginHost().getFormatManager(); }
+
+void MainComponent::closePluginEffect()
+{
+    if (commands != nullptr)
+        commands->closePluginEffect();
+}
+
 void MainComponent::setView (int view)
 {
     const bool entering = view != currentView && view == 1;
 
+    closePluginEffect();
     stopTransport();
     currentView = view;
     attachPlayer();

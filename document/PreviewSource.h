@@ -1,16 +1,18 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 /** The last source before the audio device: it passes the transport's
-    audio through, and while a live effect is set (the Graphic Equalizer's
-    preview) runs every block through it on the audio thread.
+    audio through, and while a live plug-in (a plug-in effect's preview) or
+    a live effect (the Graphic Equalizer's preview) is set runs every block
+    through them on the audio thread, the plug-in first.
 
     It keeps BufferPlayer's audio-thread contract: the callback never
     allocates, never waits on a lock (it only tries the preview lock; a busy
     lock lets that one block through untouched) and never deletes anything.
-    The source does not own the live effect: its owner stops the transport,
-    clears it with setLive (nullptr) and only then deletes it.
+    The source owns neither the plug-in nor the live effect: their owner
+    stops the transport, clears them with setProcessor (nullptr) or
+    setLive (nullptr) and only then deletes them.
 
     The wrapped source is not owned and must outlive this one.
 */
@@ -47,6 +49,16 @@ public:
         device rate. Message thread. */
     void setLive (Live* newLive);
 
+    /** Makes a plug-in (or nothing) the live one. The one it replaces is
+        released; a new one is prepared at the device rate for blocks of up
+        to getBlockSize() samples (longer device blocks reach it in pieces).
+        Message thread: a plug-in is prepared and released there only. */
+    void setProcessor (juce::AudioProcessor* newProcessor);
+    juce::AudioProcessor* getProcessor() const;
+
+    /** The largest block the plug-in is prepared for: the device's, at least 512. */
+    int getBlockSize() const;
+
     /** The live effect now set, or nullptr (message thread). */
     Live* getLive() const;
 
@@ -59,8 +71,14 @@ public:
 private:
     juce::AudioSource& input;
     juce::CriticalSection lock;
+    void prepareProcessor();
+
+    juce::AudioProcessor* processor = nullptr;
     Live* live = nullptr;
+    juce::AudioBuffer<float> work;
+    juce::MidiBuffer midi;
     double sampleRate = 44100.0;
+    int blockSize = 512;
 
     JUCE_DECLARE_NON_COPYABLE (PreviewSource)
 };

@@ -26,12 +26,23 @@ float Session::trackGain (const Track& track, bool anySolo) const noexcept
     return gainFromDb (track.volumeDb);
 }
 
+namespace
+{
+/** An insert the engine runs: present, not bypassed, and within the scratch's
+    channels (the framework's bus mapping would read past a view of fewer). */
+bool runsInEngine (const TrackFx& fx) noexcept
+{
+    return fx.isActive() && fx.instance->getTotalNumInputChannels() <= Session::scratchChannels
+        && fx.instance->getTotalNumOutputChannels() <= Session::scratchChannels;
+}
+} // namespace
+
 int Session::pluginLatency (const Track& track) noexcept
 {
     int latency = 0;
 
     for (const auto& fx : track.fx)
-        if (fx->isActive())
+        if (runsInEngine (*fx))
             latency += std::max (0, fx->instance->getLatencySamples());
 
     return latency;
@@ -127,7 +138,7 @@ void Session::renderTrackWithFx (const Track& track, juce::int64 position, int c
 
     for (const auto& fx : track.fx)
     {
-        if (! fx->isActive())
+        if (! runsInEngine (*fx))
             continue;
 
         auto& instance = *fx->instance;

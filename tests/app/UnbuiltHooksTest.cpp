@@ -1,44 +1,39 @@
-// The main component's commands answer every host operation; the ones whose
-// part of the editor is not built yet say so in the log instead of silently
-// doing nothing, and their commands stay greyed out.
+// Every part of the editor is built: the host operations that once reported
+// an unbuilt part now do their work, and no command is greyed out for a
+// missing part.
 #include "tests/app/AppFixture.h"
 
 #include "app/MainCommands.h"
-#include "services/UnbuiltHook.h"
 #include "support/CapturedLog.h"
 
 #include <functional>
 
 using app_test::MainComponentTest;
 
-TEST_F (MainComponentTest, AnOperationOfAPartNotBuiltSaysSoInTheLog)
+TEST_F (MainComponentTest, EveryPartIsBuiltAndNoOperationSaysOtherwise)
 {
     MainComponent mc (true);
     auto& commands = mc.getCommands();
+    EXPECT_EQ (commands.getBuiltFeatures(), (unsigned) Features::all);
 
     const struct { const char* name; std::function<void()> call; } hooks[] = {
         { "showPluginManager",           [&] { commands.showPluginManager(); } },
         { "openPluginEffect",            [&] { commands.openPluginEffect (0); } },
     };
 
-    // Called on purpose here: they log, without the debug build's assertion.
-    const ScopedUnbuiltHooksExpected expected;
-
     for (const auto& hook : hooks)
     {
         SCOPED_TRACE (hook.name);
         wavelot::test::CapturedLog log;
         hook.call();
-        ASSERT_EQ (log.lines.size(), 1);
-        EXPECT_TRUE (log.lines[0].startsWith (juce::String ("Not built yet: ") + hook.name + " ")) << log.lines[0];
+        EXPECT_FALSE (log.lines.joinIntoString ("\n").contains ("Not built yet")) << log.lines.joinIntoString ("\n");
     }
 
-    // Nothing reached them through the menus: their commands are greyed out.
     for (int id : { 40 })
     {
         SCOPED_TRACE (id);
         juce::ApplicationCommandInfo info (id);
         commands.getCommandInfo (id, info);
-        EXPECT_NE (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+        EXPECT_EQ (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
     }
 }

@@ -1,0 +1,359 @@
+#include "multitrack/PluginHost.h"
+
+#include "multitrack/PluginScanner.h"
+#include "services/AppFolders.h"
+#include "ui/Palette.h"
+
+namespace
+{
+constexpr int renderBlockSize = 1024;
+
+juce::File listFile()       { return settingsFolder().getChildFile ("plugins.xml"); }
+} // namespace
+
+//==============================================================================
+/** Writes the list to "plugins.xml" on every change. */
+class PluginHost::ListSaver : public juce::ChangeListener
+{
+public:
+    explicit ListSaver (PluginHost& h) : host (h)     { host.knownPlugins.addChangeListener (this); }
+    ~ListSaver() override                             { host.knownPlugins.removeChangeListener (this); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override
+    {
+        // A failed write leaves the list right in memory; the next change tries again.
+        if (auto xml = host.knownPlugins.createXml())
+            xml->writeTo (listFile());
+    }
+
+private:
+    PluginHost& host;
+};
+
+/** The Plugin Manager window; its close button deletes it. */
+class PluginHost::ManagerWindow : public juce::DocumentWindow
+{
+public:
+    ManagerWindow() : juce::DocumentWindow ("Plugin Manager", Palette::window, juce::DocumentWindow::closeButton, true) {}
+    void closeButtonPressed() override { delete this; }
+};
+
+//==============================================================================
+PluginHost::PluginHost()
+{
+    formatManager.addFormat (new juce::VST3PluginFormat());
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Wavelot";
+    options.filenameSuffix = ".settings";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = 3000;
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.processLock = nullptr;
+    scannerSettings = std::make_unique<juce::PropertiesFile> (settingsFolder().getChildFile ("scanner.settings"), options);
+
+    // A missing or damaged list starts empty, silently.
+    if (auto xml = juce::parseXML (listFile()))
+        knownPlugins.recreateFromXml (*xml);
+
+    knownPlugins.setCustomScanner (std::make_unique<PluginScanner> (PluginScanner::defaultProgram(),
+                                                                    PluginScanner::defaultSilenceLimitMs));
+    listSaver = std::make_unique<ListSaver> (*this);
+}
+
+PluginHost::~PluginHost()
+{
+    delete managerWindow.getComponent();
+    listSaver.reset();
+    scannerSettings.reset();
+}
+
+void PluginHost::setScanProgram (const juce::File& program, int silenceLimitMs)
+{
+    knownPlugins.setCustomScanner (std::make_unique<PluginScanner> (program, silenceLimitMs));
+}
+
+//==============================================================================
+void PluginHost::showManager (juce::Component* centreOver)
+{
+    if (auto* open = managerWindow.getComponent())
+    {
+        open->toFront (true);
+        return;
+    }
+
+    auto* window = new ManagerWindow();
+
+    auto list = std::make_unique<juce::PluginListComponent> (formatManager, knownPlugins,
+                                                             settingsFolder().getChildFile ("scan-crashed.txt"),
+                                                             scannerSettings.get());
+    list->setOptionsButtonText ("Scan / Options...");
+    // Scanning runs on a worker thread, so the window stays live while a helper works.
+    list->setNumberOfThreadsForScanning (1);
+    list->setSize (640, 420);
+
+    window->setUsingNativeTitleBar (true);
+    window->setContentOwned (list.release(), true);
+    window->setResizable (true, false);
+    window->centreAroundComponent (centreOver, window->getWidth(), window->getHeight());
+    window->setVisible (true);
+    managerWindow = window;
+}
+
+juce::DocumentWindow* PluginHost::getManagerWindow() const
+{
+    return managerWindow.getComponent();
+}
+
+//==============================================================================
+bool isUsableEffect (const juce::PluginDescription& description)
+{
+    if (description.isInstrument)
+        return false;
+
+    const auto category = description.category.toLowerCase();
+
+    for (auto* kind : { "mixer", "generator", "synth", "converter", "panner", "instrument" })
+        if (category.contains (kind))
+            return false;
+
+    return category != "output";
+}
+
+juce::PopupMenu PluginHost::buildPluginsMenu (int baseId, juce::Array<juce::PluginDescription>& list) const
+{
+    list.clear();
+
+    for (const auto& description : knownPlugins.getTypes()) // a copy taken under the list's lock
+        if (isUsableEffect (description))
+            list.add (description);
+
+    std::stable_sort (list.begin(), list.end(), [] (const juce::PluginDescription& a, const juce::PluginDescription& b)
+    {
+        const int byMaker = a.manufacturerName.compareIgnoreCase (b.manufacturerName);
+        return byMaker != 0 ? byMaker < 0 : a.name.compareIgnoreCase (b.name) < 0;
+    });
+
+    juce::PopupMenu menu, pending;
+    juce::String maker;
+
+    auto flush = [&]
+    {
+        if (pending.containsAnyActiveItems())
+            menu.addSubMenu (maker.isEmpty() ? juce::String ("(unknown)") : maker, pending, true);
+
+        pending.clear();
+    };
+
+    for (int i = 0; i < list.size(); ++i)
+    {
+        const auto& description = list.getReference (i);
+
+        if (description.manufacturerName != maker)
+        {
+            flush();
+            maker = description.manufacturerName;
+        }
+
+        pending.addItem (baseId + i, description.name + "  (" + description.pluginFormatName + ")", true, false);
+    }
+
+    flush();
+    return menu;
+}
+
+//==============================================================================
+void preparePluginBuses (juce::AudioProcessor& processor)
+{
+    for (const auto& set : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (set);
+        layout.outputBuses.add (set);
+
+        if (processor.getBusCount (true) == 1 && processor.getBusCount (false) == 1
+            && processor.checkBusesLayoutSupported (layout) && processor.setBusesLayout (layout))
+            return;
+    }
+
+    processor.enableAllBuses();
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginHost::createInstance (const juce::PluginDescription& description,
+                                                                       double sampleRate, int blockSize,
+                                                                       juce::String& error)
+{
+    error.clear();
+    auto instance = formatManager.createPluginInstance (description, sampleRate, blockSize, error);
+
+    if (instance == nullptr)
+    {
+        if (error.isEmpty())
+            error = "The plug-in could not be made";
+
+        return {};
+    }
+
+    preparePluginBuses (*instance);
+
+    // The engine and the preview give a plug-in at most 8 channels; the
+    // framework's bus mapping would read past them.
+    if (instance->getTotalNumInputChannels() > maxChannels || instance->getTotalNumOutputChannels() > maxChannels)
+    {
+        error = instance->getName() + " needs more than " + juce::String (maxChannels) + " channels";
+        return {};
+    }
+
+    return instance;
+}
+
+//==============================================================================
+bool PluginHost::prepareRender (juce::AudioProcessor& plugin, double sampleRate, juce::String& error)
+{
+    if (plugin.getTotalNumOutputChannels() <= 0)
+    {
+        error = plugin.getName() + " has no audio outputs";
+        return false;
+    }
+
+    if (plugin.getTotalNumInputChannels() > maxChannels || plugin.getTotalNumOutputChannels() > maxChannels)
+    {
+        error = plugin.getName() + " needs more than " + juce::String (maxChannels) + " channels";
+        return false;
+    }
+
+    plugin.setNonRealtime (true);
+    plugin.setRateAndBufferSizeDetails (sampleRate, renderBlockSize);
+    plugin.prepareToPlay (sampleRate, renderBlockSize);
+    plugin.reset();
+    return true;
+}
+
+void PluginHost::finishRender (juce::AudioProcessor& plugin)
+{
+    plugin.releaseResources();
+    plugin.setNonRealtime (false);
+}
+
+namespace
+{
+/** One pass of the block loop: `channels` of audio (all, or one) through the
+    plug-in into the same channels of result, latency taken out. */
+bool renderPass (juce::AudioProcessor& plugin, const juce::AudioBuffer<float>& audio, juce::AudioBuffer<float>& result,
+                 int firstChannel, int numChannels, juce::AudioBuffer<float>& work, juce::MidiBuffer& midi,
+                 const std::function<bool (float)>& progress, juce::int64 doneBefore, juce::int64 allSamples)
+{
+    const int inputs = plugin.getTotalNumInputChannels();
+    const int outputs = plugin.getTotalNumOutputChannels();
+    const int latency = juce::jmax (0, plugin.getLatencySamples());
+    const int length = audio.getNumSamples();
+    const juce::int64 total = (juce::int64) length + latency;
+
+    for (juce::int64 pos = 0; pos < total; pos += renderBlockSize)
+    {
+        if (progress && ! progress ((float) ((double) (doneBefore + pos) / (double) allSamples)))
+            return false;
+
+        const int n = (int) juce::jmin ((juce::int64) renderBlockSize, total - pos);
+        work.clear();
+
+        if (pos < length)
+            for (int c = 0; c < inputs; ++c)
+                work.copyFrom (c, 0, audio, firstChannel + juce::jmin (c, numChannels - 1), (int) pos,
+                               (int) juce::jmin ((juce::int64) n, length - pos));
+
+        juce::AudioBuffer<float> view (work.getArrayOfWritePointers(), work.getNumChannels(), n);
+        plugin.processBlock (view, midi);
+        midi.clear();
+
+        // Output i belongs at pos + i - latency; what falls before the start
+        // or past the end is the plug-in's delay, dropped.
+        const juce::int64 first = juce::jmax ((juce::int64) 0, pos - latency);
+        const juce::int64 last = juce::jmin ((juce::int64) length, pos + n - latency);
+
+        if (first < last)
+        {
+            const int from = (int) (first - (pos - latency));
+            const int count = (int) (last - first);
+
+            for (int j = 0; j < numChannels; ++j)
+            {
+                float* dst = result.getWritePointer (firstChannel + j, (int) first);
+
+                if (numChannels == 1 && outputs > 1)
+                {
+                    juce::FloatVectorOperations::add (dst, work.getReadPointer (0, from), work.getReadPointer (1, from), count);
+                    juce::FloatVectorOperations::multiply (dst, 0.5f, count);
+                }
+                else
+                {
+                    juce::FloatVectorOperations::copy (dst, work.getReadPointer (juce::jmin (j, outputs - 1), from), count);
+                }
+            }
+        }
+    }
+
+    return true;
+}
+} // namespace
+
+bool PluginHost::renderBlocks (juce::AudioProcessor& plugin, juce::AudioBuffer<float>& audio, juce::String& error,
+                               const std::function<bool (float)>& progress,
+                               const std::function<bool()>& resetBetweenPasses)
+{
+    const int inputs = plugin.getTotalNumInputChannels();
+    const int outputs = plugin.getTotalNumOutputChannels();
+
+    if (outputs <= 0)
+    {
+        error = plugin.getName() + " has no audio outputs";
+        return false;
+    }
+
+    const int channels = audio.getNumChannels();
+    const int length = audio.getNumSamples();
+    const int latency = juce::jmax (0, plugin.getLatencySamples());
+
+    // A plug-in with one channel each way would give a stereo file only its
+    // left side: it runs over each channel in turn instead.
+    const bool perChannel = inputs <= 1 && outputs == 1 && channels > 1;
+    const int passes = perChannel ? channels : 1;
+    const juce::int64 passLength = (juce::int64) length + latency;
+
+    juce::AudioBuffer<float> work (juce::jmax (inputs, outputs, 1), renderBlockSize);
+    // Every sample of the result is written (the passes cover the whole
+    // length), so it is not cleared first. The audio stays as it was until
+    // the end: a cancel leaves it unchanged.
+    juce::AudioBuffer<float> result (channels, length);
+    juce::MidiBuffer midi;
+
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        const bool ok = (pass == 0 || ! resetBetweenPasses || resetBetweenPasses())
+                        && (perChannel ? renderPass (plugin, audio, result, pass, 1, work, midi, progress,
+                                                 pass * passLength, passes * passLength)
+                                   : renderPass (plugin, audio, result, 0, channels, work, midi, progress,
+                                                 0, passLength));
+        if (! ok)
+        {
+            error = "Cancelled";
+            return false;
+        }
+    }
+
+    audio = std::move (result);
+    return true;
+}
+
+bool PluginHost::renderThrough (juce::AudioProcessor& plugin, juce::AudioBuffer<float>& audio, double sampleRate,
+                                juce::String& error, const std::function<bool (float)>& progress)
+{
+    if (! prepareRender (plugin, sampleRate, error))
+        return false;
+
+    const bool ok = renderBlocks (plugin, audio, error, progress, [&plugin] { plugin.reset(); return true; });
+    finishRender (plugin);
+    return ok;
+}

@@ -1,0 +1,148 @@
+// The Edit View's plug-in effect with our own VST3 test plug-in, in a
+// windowed main component whose jobs run on a worker thread.
+#include "app/MainCommands.h"
+#include "app/MainComponent.h"
+#include "document/StoreWriter.h"
+#include "support/MessagePump.h"
+#include "support/Pictures.h"
+#include "support/Scratch.h"
+#include "support/TestDisplay.h"
+#include "tests/plugins/TestBundles.h"
+#include "ui/Palette.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+float tone (int channel, int i)
+{
+    return (channel == 0 ? 0.5f : -0.4f) * std::sin (0.02f * (float) i);
+}
+
+void load (AudioDocument& doc, int length)
+{
+    juce::AudioBuffer<float> buffer (2, length);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            buffer.setSample (c, i, tone (c, i));
+    doc.loadStore (storeFromBuffer (buffer), 44100.0, 16, juce::File(), false);
+}
+
+float sampleAt (const AudioDocument& doc, int channel, juce::int64 p)
+{
+    float v = 0.0f;
+    doc.read (channel, p, 1, &v);
+    return v;
+}
+
+juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (64) == name)
+            return p;
+    return nullptr;
+}
+
+/** The log lines of the test plug-in whose call is not processBlock and that
+    came from another thread than this one. */
+juce::StringArray callsOffThisThread (const juce::File& log)
+{
+    const auto self = juce::String ((unsigned long long) (juce::pointer_sized_uint) juce::Thread::getCurrentThreadId());
+    juce::StringArray lines, off;
+    lines.addLines (log.loadFileAsString());
+
+    for (const auto& line : lines)
+        if (line.isNotEmpty() && ! line.startsWith ("processBlock ") && line.fromLastOccurrenceOf (" ", false, false) != self)
+            off.add (line);
+
+    return off;
+}
+} // namespace
+
+TEST (PluginEffect, PreviewApplyAndReopenWithTheTestPlugin)
+{
+    wavelot::test::prepareTestDisplay();
+    setPalette (true);
+    plugins_test::installBundles ({ "WavelotTestGain" });
+    const auto log = wavelot::test::makeScratchSubfolder ("plugin-log").getChildFile ("calls.txt");
+    wavelot::test::ScopedEnv logEnv ("WAVELOT_TEST_PLUGIN_LOG", log.getFullPathName());
+
+    MainComponent mc (false);
+    auto& commands = mc.getCommands();
+    auto& doc = mc.getDocument();
+    load (doc, 20000);
+    doc.setSelection (5000, 15000);
+
+    // Our own plug-in is known; the menu lists it as entry 0, id 1000.
+    juce::OwnedArray<juce::PluginDescription> found;
+    commands.getPluginHost().getFormatManager().getFormat (0)->findAllTypesForFile (found, plugins_test::gainBundle().getFullPathName());
+    ASSERT_EQ (found.size(), 1);
+    commands.getPluginHost().getKnownPlugins().addType (*found[0]);
+    commands.buildPluginsMenu();
+    ASSERT_EQ (commands.getNumPluginEffects(), 1);
+
+    commands.menuItemSelected (1000, 3);
+    auto& effect = commands.getPluginEffect();
+    auto* plugin = effect.getInstance();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_NE (effect.getWindow(), nullptr);
+    EXPECT_EQ (effect.getWindow()->getName(), "WavelotTestGain - Untitled");
+    EXPECT_EQ (effect.getStripText(), "Applies to the selection");
+    doc.setSelection (0, 0);
+    EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return effect.getStripText() == "Applies to the whole file"; }))
+        << "the label follows the document";
+    doc.setSelection (5000, 15000);
+    EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return effect.getStripText() == "Applies to the selection"; }));
+
+    auto* gain = parameter (*plugin, "Gain");
+    ASSERT_NE (gain, nullptr);
+    gain->setValueNotifyingHost (54.0f / 72.0f); // -6 dB of -60 to +12
+    wavelot::test::pumpFor (200);
+    auto* window = effect.getWindow();
+    wavelot::test::writePng (window->createComponentSnapshot (window->getLocalBounds()),
+                             wavelot::test::snapshotFolder().getChildFile ("plugin-effect.png"));
+
+    // Preview puts the plug-in in the playback chain; Cancel takes it out.
+    effect.getPreviewButton()->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (commands.getPreviewSource().getProcessor(), plugin);
+    effect.getPreviewButton()->setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (commands.getPreviewSource().getProcessor(), nullptr);
+
+    effect.getApplyButton()->triggerClick();
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return doc.getUndoNames().size() == 1; }, 20000));
+    EXPECT_EQ (doc.getUndoNames()[0], "Applied WavelotTestGain");
+    EXPECT_EQ (effect.getInstance(), nullptr);
+    EXPECT_EQ (effect.getWindow(), nullptr);
+
+    const float half = juce::Decibels::decibelsToGain (-6.0f);
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i : { 0, 4999, 15000, 19999 })
+            EXPECT_EQ (sampleAt (doc, c, i), tone (c, i)) << "outside the selection, channel " << c << " at " << i;
+        for (int i : { 5000, 9000, 14999 })
+            EXPECT_NEAR (sampleAt (doc, c, i), tone (c, i) * half, 1.0e-4f) << "channel " << c << " at " << i;
+    }
+
+    // The instance goes on the message thread once the job let it go.
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return log.loadFileAsString().contains ("destroy "); }));
+
+    // Opening it again gives back the gain it had.
+    commands.buildPluginsMenu();
+    commands.openPluginEffect (0);
+    ASSERT_NE (effect.getInstance(), nullptr);
+    EXPECT_NEAR (parameter (*effect.getInstance(), "Gain")->getValue(), 54.0f / 72.0f, 1.0e-4f);
+    commands.closePluginEffect();
+    EXPECT_EQ (effect.getInstance(), nullptr);
+
+    // Command 40 is built: it opens the Plugin Manager.
+    juce::ApplicationCommandInfo info (40);
+    commands.getCommandInfo (40, info);
+    EXPECT_EQ (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
+    commands.getCommandManager().invokeDirectly (40, false);
+    ASSERT_NE (commands.getPluginHost().getManagerWindow(), nullptr);
+    EXPECT_EQ (commands.getPluginHost().getManagerWindow()->getName(), "Plugin Manager");
+
+    const auto off = callsOffThisThread (log);
+    EXPECT_TRUE (off.isEmpty()) << off.joinIntoString ("\n");
+    EXPECT_TRUE (log.loadFileAsString().contains ("processBlock ")) << "the plug-in ran";
+}
