@@ -1,16 +1,17 @@
 // An insert with more channels than the engine's scratch is skipped: the
 // framework's bus mapping would read past the channels it is given.
 #include "tests/multitrack/SessionFixtures.h"
+#include "support/QuietProcessor.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 /** A plug-in with `channels` inputs and outputs that halves what it gets. */
-struct WidePlugin : juce::AudioPluginInstance
+struct WidePlugin : wavelot::test::QuietProcessor<juce::AudioPluginInstance>
 {
     explicit WidePlugin (int channels)
-        : juce::AudioPluginInstance (BusesProperties()
+        : QuietProcessor (BusesProperties()
                                          .withInput ("In", juce::AudioChannelSet::discreteChannels (channels), true)
                                          .withOutput ("Out", juce::AudioChannelSet::discreteChannels (channels), true))
     {
@@ -23,18 +24,6 @@ struct WidePlugin : juce::AudioPluginInstance
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { ++calls; buffer.applyGain (0.5f); }
     using juce::AudioPluginInstance::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     int calls = 0;
 };

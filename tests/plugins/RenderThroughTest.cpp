@@ -1,6 +1,7 @@
 // Offline rendering through a plug-in, on the in-process test double.
 #include "multitrack/PluginHost.h"
 #include "support/GainDelayPlugin.h"
+#include "support/QuietProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -23,26 +24,14 @@ juce::AudioBuffer<float> makeAudio (int channels, int length)
 }
 
 /** A processor with an input and no output. */
-struct NoOutputs : juce::AudioProcessor
+struct NoOutputs : wavelot::test::QuietProcessor<juce::AudioProcessor>
 {
-    NoOutputs() : juce::AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)) {}
+    NoOutputs() : QuietProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo(), true)) {}
     const juce::String getName() const override { return "Silent Sink"; }
     void prepareToPlay (double, int) override { ++prepares; }
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
     int prepares = 0;
 };
 } // namespace

@@ -11,7 +11,7 @@ juce::AudioProcessor::BusesProperties GainDelayPlugin::busesFor (bool stereo)
 }
 
 GainDelayPlugin::GainDelayPlugin (bool stereoBuses, float initialGainDb, int delaySamples)
-    : juce::AudioPluginInstance (busesFor (stereoBuses)), stereo (stereoBuses)
+    : QuietProcessor (busesFor (stereoBuses)), stereo (stereoBuses)
 {
     setGainAndDelay (initialGainDb, delaySamples);
 }

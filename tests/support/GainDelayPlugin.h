@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QuietProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -12,7 +14,7 @@ namespace wavelot::test
     input, one output) or stereo. Its state (gain and N) round-trips through
     getStateInformation / setStateInformation. processBlock allocates
     nothing; the counters tell how the host drove it. */
-class GainDelayPlugin : public juce::AudioPluginInstance
+class GainDelayPlugin : public QuietProcessor<juce::AudioPluginInstance>
 {
 public:
     GainDelayPlugin (bool stereo, float gainDb, int delaySamples);
@@ -32,16 +34,6 @@ public:
     void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioPluginInstance::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
