@@ -2,6 +2,7 @@
 // component: inserting open files and audio files, opening clips, bringing
 // clips up to date after edits and saves, and mixing down.
 #include "tests/app/AppFixture.h"
+#include "support/AlertBoxes.h"
 
 #include "support/CapturedLog.h"
 #include "support/GainDelayPlugin.h"
@@ -401,13 +402,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
         EXPECT_EQ (windowed.getLastWarning(),
                    "Mix down failed: Couldn't write the mix to the temp folder. Is the disk full?");
 
-        auto& desktop = juce::Desktop::getInstance();
-        juce::AlertWindow* box = nullptr;
-        wavelot::test::pumpUntil ([&] {
-            for (int i = 0; i < desktop.getNumComponents() && box == nullptr; ++i)
-                box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
-            return box != nullptr;
-        }, 3000);
+        auto* box = wavelot::test::waitForAlertBox();
         ASSERT_NE (box, nullptr) << "the warning is shown";
         box->exitModalState (0);
         wavelot::test::pumpFor (100);

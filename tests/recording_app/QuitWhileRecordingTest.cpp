@@ -1,37 +1,11 @@
 // A quit while a take grows ends the recording, keeping the take, and only
 // then asks about unsaved work, so the take is among what is asked about.
 #include "tests/recording_app/RecordingFixture.h"
+#include "support/AlertBoxes.h"
 
 using namespace recording_test;
 using wavelot::test::pumpUntil;
 
-namespace
-{
-juce::AlertWindow* waitForPrompt()
-{
-    juce::AlertWindow* box = nullptr;
-    pumpUntil ([&box]
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents() && box == nullptr; ++i)
-            box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
-        return box != nullptr;
-    }, 3000);
-    return box;
-}
-
-void press (juce::AlertWindow& box, const juce::String& text)
-{
-    for (auto* child : box.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child))
-            if (button->getButtonText() == text)
-            {
-                button->triggerClick();
-                return;
-            }
-    FAIL() << "no button " << text;
-}
-} // namespace
 
 TEST_F (RecordingTest, QuitStopsTheRecordingKeepingItBeforeAskingToSave)
 {
@@ -50,11 +24,11 @@ TEST_F (RecordingTest, QuitStopsTheRecordingKeepingItBeforeAskingToSave)
     EXPECT_EQ (status(), "Recorded 0:00.500 - Save As to keep it");
 
     // The take is what the quit asks about; Cancel keeps everything running.
-    auto* box = waitForPrompt();
+    auto* box = wavelot::test::waitForAlertBox();
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Save changes?");
     EXPECT_EQ (quits, 0);
-    press (*box, "Cancel");
+    wavelot::test::pressAlertButton (*box, "Cancel");
     pumpUntil ([] { return false; }, 100);
 
     EXPECT_EQ (quits, 0);

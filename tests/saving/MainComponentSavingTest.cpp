@@ -9,6 +9,7 @@
 #include "document/AudioFileWriter.h"
 #include "support/Scratch.h"
 #include "support/TestDisplay.h"
+#include "support/AlertBoxes.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -46,31 +47,6 @@ struct Editor : ::testing::Test
         mc.applyEdit ([&mc] { mc.getDocument().deleteRange (0, 2205); });
         ASSERT_TRUE (mc.getDocument().isModified());
     }
-
-    static juce::AlertWindow* waitForPrompt()
-    {
-        juce::AlertWindow* box = nullptr;
-        pumpUntil ([&box]
-        {
-            auto& desktop = juce::Desktop::getInstance();
-            for (int i = 0; i < desktop.getNumComponents() && box == nullptr; ++i)
-                box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
-            return box != nullptr;
-        }, 3000);
-        return box;
-    }
-
-    static void press (juce::AlertWindow& box, const juce::String& text)
-    {
-        for (auto* child : box.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                if (button->getButtonText() == text)
-                {
-                    button->triggerClick();
-                    return;
-                }
-        FAIL() << "no button " << text;
-    }
 };
 } // namespace
 
@@ -83,20 +59,20 @@ TEST_F (Editor, ClosingAChangedFileAsksFirst)
 
     // Cancel: still open, still changed.
     mc.getFileList().onClose (0);
-    auto* box = waitForPrompt();
+    auto* box = wavelot::test::waitForAlertBox();
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Save changes?");
     EXPECT_TRUE (mc.getDocument().isLoaded());
-    press (*box, "Cancel");
+    wavelot::test::pressAlertButton (*box, "Cancel");
     pumpUntil ([] { return false; }, 100);
     EXPECT_TRUE (mc.getDocument().isLoaded());
     EXPECT_TRUE (mc.getDocument().isModified());
 
     // Save: written in place, then closed.
     mc.closeFileAt (0);
-    box = waitForPrompt();
+    box = wavelot::test::waitForAlertBox();
     ASSERT_NE (box, nullptr);
-    press (*box, "Save");
+    wavelot::test::pressAlertButton (*box, "Save");
     ASSERT_TRUE (pumpUntil ([&] { return ! mc.getDocument().isLoaded(); }));
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Closed");
     EXPECT_LT (file.getSize(), sizeBefore);
@@ -106,9 +82,9 @@ TEST_F (Editor, ClosingAChangedFileAsksFirst)
     openAndChange (mc, file);
     const auto sizeSaved = file.getSize();
     mc.closeFileAt (0);
-    box = waitForPrompt();
+    box = wavelot::test::waitForAlertBox();
     ASSERT_NE (box, nullptr);
-    press (*box, "Don't Save");
+    wavelot::test::pressAlertButton (*box, "Don't Save");
     ASSERT_TRUE (pumpUntil ([&] { return ! mc.getDocument().isLoaded(); }));
     EXPECT_EQ (file.getSize(), sizeSaved);
 }
@@ -155,17 +131,17 @@ TEST_F (Editor, QuitAsksAboutEachChangedFileAndCancelKeepsItRunning)
         for (int cancelAt = 0; cancelAt < 2; ++cancelAt)
         {
             app.systemRequestedQuit();
-            auto* box = waitForPrompt();
+            auto* box = wavelot::test::waitForAlertBox();
             ASSERT_NE (box, nullptr);
             EXPECT_EQ (mc.currentFileIndex(), 0);
             if (cancelAt == 1)
             {
-                press (*box, "Don't Save");
+                wavelot::test::pressAlertButton (*box, "Don't Save");
                 ASSERT_TRUE (pumpUntil ([&] { return mc.currentFileIndex() == 1; }));
-                box = waitForPrompt();
+                box = wavelot::test::waitForAlertBox();
                 ASSERT_NE (box, nullptr);
             }
-            press (*box, "Cancel");
+            wavelot::test::pressAlertButton (*box, "Cancel");
             pumpUntil ([] { return false; }, 100);
             EXPECT_FALSE (messages->hasStopMessageBeenSent()) << cancelAt;
             EXPECT_EQ (mc.openFileCount(), 2);
@@ -174,9 +150,9 @@ TEST_F (Editor, QuitAsksAboutEachChangedFileAndCancelKeepsItRunning)
 
         // Two Don't Saves quit.
         app.systemRequestedQuit();
-        press (*waitForPrompt(), "Don't Save");
+        wavelot::test::pressAlertButton (*wavelot::test::waitForAlertBox(), "Don't Save");
         ASSERT_TRUE (pumpUntil ([&] { return mc.currentFileIndex() == 1; }));
-        press (*waitForPrompt(), "Don't Save");
+        wavelot::test::pressAlertButton (*wavelot::test::waitForAlertBox(), "Don't Save");
         EXPECT_TRUE (pumpUntil ([&] { return messages->hasStopMessageBeenSent(); }));
 
         app.mainWindow.reset();
