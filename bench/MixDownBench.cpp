@@ -8,6 +8,7 @@
 // session hears during a mix-down) is reported as longestLockMs.
 #include "multitrack/MixDown.h"
 
+#include "bench/NoiseStore.h"
 #include "bench/OwnTempFolder.h"
 #include "support/GainDelayPlugin.h"
 
@@ -33,31 +34,14 @@ double minutes()
 
 juce::int64 sessionLength() { return (juce::int64) (rate * 60.0 * minutes()); }
 
-SampleStorePtr makeSource (int seed)
-{
-    StoreWriter writer (2);
-    juce::Random random (seed);
-    juce::AudioBuffer<float> block (2, 48000);
-
-    for (juce::int64 done = 0; done < clipLength + overlap; done += block.getNumSamples())
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < block.getNumSamples(); ++i)
-                block.setSample (c, i, 0.2f * (2.0f * random.nextFloat() - 1.0f));
-        writer.appendBuffer (block, 0, block.getNumSamples());
-    }
-
-    return writer.finish();
-}
-
 void buildSession (Session& session)
 {
-    session.addClip (makeSource (99), rate, "first", {}, 0, 0); // sets the rate
+    session.addClip (bench::makeNoiseStore (99, clipLength + overlap), rate, "first", {}, 0, 0); // sets the rate
     session.undo();
 
     for (int t = 0; t < tracks; ++t)
     {
-        const auto source = makeSource (t + 1);
+        const auto source = bench::makeNoiseStore (t + 1, clipLength + overlap);
 
         for (juce::int64 start = 0; start < sessionLength(); start += clipLength - overlap)
         {

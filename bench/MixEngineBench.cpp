@@ -7,6 +7,7 @@
 // The program pins itself to one core before it measures.
 #include "multitrack/SessionPlayer.h"
 
+#include "bench/NoiseStore.h"
 #include "bench/OwnTempFolder.h"
 #include "support/AllocationWatch.h"
 #include "support/GainDelayPlugin.h"
@@ -27,35 +28,17 @@ constexpr juce::int64 sessionLength = (juce::int64) (rate * 600);
 constexpr juce::int64 clipLength = (juce::int64) (rate * 20);
 constexpr juce::int64 overlap = (juce::int64) rate; // one second of crossfade between clips
 
-/** Twenty seconds of stereo noise-like audio for one track (its clips share it). */
-SampleStorePtr makeSource (int seed)
-{
-    StoreWriter writer (2);
-    juce::Random random (seed);
-    juce::AudioBuffer<float> block (2, 48000);
-
-    for (juce::int64 done = 0; done < clipLength + overlap; done += block.getNumSamples())
-    {
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < block.getNumSamples(); ++i)
-                block.setSample (c, i, 0.2f * (2.0f * random.nextFloat() - 1.0f));
-        writer.appendBuffer (block, 0, block.getNumSamples());
-    }
-
-    return writer.finish();
-}
-
 /** Fills a session; shaped adds the fades, envelopes and the ducking track. */
 void buildSession (Session& session, bool shaped)
 {
-    session.addClip (makeSource (99), rate, "first", {}, 0, 0); // sets the rate
+    session.addClip (bench::makeNoiseStore (99, clipLength + overlap), rate, "first", {}, 0, 0); // sets the rate
     session.undo();
     session.undoStack.clear();
     session.redoStack.clear();
 
     for (int t = 0; t < tracks; ++t)
     {
-        const auto source = makeSource (t + 1);
+        const auto source = bench::makeNoiseStore (t + 1, clipLength + overlap);
         const juce::int64 step = clipLength - overlap;
 
         for (juce::int64 start = 0; start < sessionLength; start += step)
