@@ -4,6 +4,7 @@
 // the same trip through sox and cp. Reports the peak memory, how far it rose
 // above what the program held with the buffer made, and how far its own
 // (anonymous) memory rose.
+#include "bench/AnonymousPeak.h"
 #include "bench/OwnTempFolder.h"
 #include "autoedit/SpeechCleanUp.h"
 
@@ -11,7 +12,6 @@
 
 #include <sys/resource.h>
 
-#include <atomic>
 
 namespace
 {
@@ -21,31 +21,6 @@ double peakMegabytes()
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_maxrss / 1024.0;
 }
-
-// The process's anonymous memory (heap and stacks, not mapped files) now.
-double anonymousMegabytes()
-{
-    const auto status = juce::File ("/proc/self/status").loadFileAsString();
-    return status.fromFirstOccurrenceOf ("RssAnon:", false, false).trim().getLargeIntValue() / 1024.0;
-}
-
-// The highest anonymous memory seen while it runs, sampled every 20 ms: the
-// peak resident size also counts the pages of the sample store that the
-// result is read back from, which are the page cache's, not the program's.
-struct AnonymousPeak : juce::Thread
-{
-    AnonymousPeak() : juce::Thread ("memory sampler") { startThread(); }
-    ~AnonymousPeak() override { stopThread (1000); }
-    void run() override
-    {
-        while (! threadShouldExit())
-        {
-            peak = juce::jmax (peak.load(), anonymousMegabytes());
-            wait (20);
-        }
-    }
-    std::atomic<double> peak { 0.0 };
-};
 
 void BM_CleanUpRoundTripOneHour (benchmark::State& state)
 {
