@@ -2,9 +2,11 @@
 
 #include "app/MainComponent.h"
 #include "app/SelfTestsCleanUp.h"
+#include "app/SelfTestsCuesAndVersions.h"
 #include "app/SelfTestsEditing.h"
 #include "app/SelfTestsEffects.h"
 #include "app/SelfTestsPlanner.h"
+#include "app/SelfTestsPunchAndRoll.h"
 #include "editview/TimeRuler.h"
 #include "services/CheckLine.h"
 
@@ -27,9 +29,12 @@ int runSelfTests (MainComponent& mc, const juce::File& testFile)
     SelfTestsEditing::checkContextMenuAndOpenFiles (mc, failures);
     SelfTestsEffects::checkGeneratorsAndViews (mc, failures);
     SelfTestsPlanner::checkPlannerOnWordLists (failures);
-    SelfTestsPlanner::checkBreathBeforeBleep (failures);
     SelfTestsCleanUp::checkCleanUpAndBatchSteps (testFile, mc.getFormatManager(), failures);
-    SelfTestsCleanUp::checkExportAndBatch (mc.getFormatManager(), failures);
+    const auto scratchFolder = SelfTestsCleanUp::checkExportAndBatch (mc.getFormatManager(), failures);
+    SelfTestsPunchAndRoll::checkPunchAndRoll (mc, scratchFolder, failures);
+    SelfTestsCuesAndVersions::checkCueUndo (mc, failures);
+    SelfTestsPlanner::checkBreathBeforeBleep (failures);
+    SelfTestsCuesAndVersions::checkVersionComparison (failures);
 
     printFailureCount (failures);
     return failures;

@@ -113,7 +113,7 @@ void checkCleanUpAndBatchSteps (const juce::File& testFile, juce::AudioFormatMan
     checkSteps (failures, "Batch steps: Studio voice, -16 LUFS", clean, rate, studio, -16.0);
 }
 
-void checkExportAndBatch (juce::AudioFormatManager& formats, int& failures)
+juce::File checkExportAndBatch (juce::AudioFormatManager& formats, int& failures)
 {
     const auto folder = tempAudioFolder().getChildFile ("selftest-tools-" + juce::Uuid().toString().substring (0, 8));
     folder.createDirectory();
@@ -182,6 +182,6 @@ void checkExportAndBatch (juce::AudioFormatManager& formats, int& failures)
                         + " / " + oneDecimal (lb.first) + " LUFS");
     }
 
-    folder.deleteRecursively();
+    return folder;
 }
 } // namespace SelfTestsCleanUp

@@ -13,6 +13,8 @@ namespace SelfTestsCleanUp
 void checkCleanUpAndBatchSteps (const juce::File& testFile, juce::AudioFormatManager& formats, int& failures);
 
 /** The stretches between awkward cues, a levelled export of each, and a
-    batch over two good files and a bad one. */
-void checkExportAndBatch (juce::AudioFormatManager& formats, int& failures);
+    batch over two good files and a bad one, all written into a new scratch
+    folder in the temp audio folder. Returns that folder, which the caller
+    deletes when the run's last file checks are done. */
+juce::File checkExportAndBatch (juce::AudioFormatManager& formats, int& failures);
 } // namespace SelfTestsCleanUp

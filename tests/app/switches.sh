@@ -18,67 +18,100 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 case "$mode" in
 selftest)
-    mkdir -p "$scratch/my tests"
-    wav="$scratch/my tests/call.wav"
-    # Four 1.1 s tones with 0.4 s pauses, as speech has: the effect checks
-    # (Delete Silence) need quiet gaps.
-    burst="$scratch/burst.wav"
-    sox -n -r 44100 -c 2 -b 16 "$burst" synth 1.1 sine 440 vol 0.5 pad 0 0.4 || fail "sox could not make the test tone"
-    sox "$burst" "$burst" "$burst" "$burst" "$wav" || fail "sox could not make the test file"
+    [ -x "$standin" ] || fail "no helpers' stand-in given"
+    here=$(dirname "$0")
+    # Labels are counted and compared in characters ("£" is one).
+    export LC_ALL=C.UTF-8
+    mapfile -t labels < "$here/selftest-labels.txt"
+    [ "${#labels[@]}" -eq 101 ] || fail "${#labels[@]} labels in selftest-labels.txt, expected 101"
 
-    # No deep-filter in the helpers folder (nor on PATH): Clean Up Speech is skipped.
+    mkdir -p "$scratch/my tests"
+    speech="$scratch/my tests/speech.wav"
+    bash "$here/make-speech.sh" "$speech" || fail "could not make the speech file"
+
+    # A check line: the label padded to 52 characters, a blank, "OK  " or
+    # "FAIL", two blanks and the detail.
+    checkLines() { grep -E '^.{52,} (OK  |FAIL)  ' <<<"$1"; }
+
+    # The check lines carry the expected labels, each once and in order; an
+    # expected label ending in "(skipped: " only begins its line's label.
+    expectLabels() {
+        local output=$1; shift
+        local expected=("$@") lines i=0 line label pad
+        mapfile -t lines < <(checkLines "$output")
+        [ "${#lines[@]}" -eq "${#expected[@]}" ] || fail "${#lines[@]} check lines, expected ${#expected[@]}"
+        for line in "${lines[@]}"; do
+            label=${expected[$i]}
+            if [[ "$label" == *"(skipped: " ]]; then
+                [[ "$line" == "$label"*") "* ]] || fail "check line $((i + 1)) is '$line', expected '$label…)'"
+            else
+                pad=$(( 52 - ${#label} )); (( pad < 0 )) && pad=0
+                label="$label$(printf '%*s' "$pad" '') "
+                [[ "$line" == "$label"'OK    '* || "$line" == "$label"'FAIL  '* ]] \
+                    || fail "check line $((i + 1)) is '$line', expected '${expected[$i]}'"
+            fi
+            i=$((i + 1))
+        done
+    }
+
+    # Nothing of a finished run stays in the temp audio folder.
+    expectCleanTemp() {
+        [ -z "$(find "$WAVELOT_TEMP_DIR" -name '*.raw' | head -1)" ] || fail "raw store files left behind $1"
+        [ -z "$(find "$WAVELOT_TEMP_DIR" -name 'selftest-tools-*' -o -name 'clean-*' | head -1)" ] \
+            || fail "work folders left behind $1"
+    }
+
+    # No deep-filter in the helpers folder (nor on PATH): Clean Up Speech is
+    # skipped, one line in place of its two.
     export WAVELOT_AUTOEDIT_HELPERS="$scratch/no helpers"
     mkdir -p "$WAVELOT_AUTOEDIT_HELPERS"
-    out=$("$wavelot" --selftest "\"$wav\""); rc=$?
+    out=$("$wavelot" --selftest "\"$speech\""); rc=$?
     echo "$out"
     [ "$rc" -eq 0 ] || fail "exit code $rc, expected 0"
-    grep -Eq '^open call\.wav {40}OK {4}0:06\.000$' <<<"$out" || fail "no passing open line"
-    grep -Eq '^Default key set: 61 keys +OK ' <<<"$out" || fail "no passing key map line"
-    grep -Eq '^mix paste \(overlap\) adds the clipboard in +OK ' <<<"$out" || fail "no passing mix paste line"
-    for label in 'normalize to -3 dB, F3 repeats it' 'Delete Silence tightens the gaps' 'Graphic EQ \+6 dB at 1 kHz' \
-                 'Stretch to 50 % halves the length' 'Spectral View draws the spectrum'; do
-        grep -Eq "^$label.* OK  " <<<"$out" || fail "no passing line: $label"
+    withoutTool=()
+    for label in "${labels[@]}"; do
+        case "$label" in
+        "Clean Up Speech takes the hiss out of the gaps") withoutTool+=("Clean Up Speech (skipped: ") ;;
+        "Clean Up Speech, then Studio voice to -16 LUFS") ;;
+        *) withoutTool+=("$label") ;;
+        esac
     done
-    grep -Eq '^Auto Edit: a phone number is personal info +OK ' <<<"$out" || fail "no passing planner line"
-    grep -Eq '^Auto Edit: two swear words together are one bleep +OK +1 bleep\(s\)$' <<<"$out" \
-        || fail "no passing bleep line"
-    grep -Eq '^Auto Edit: a quieter breath never covers the start of a bleep +OK ' <<<"$out" \
-        || fail "no passing breath and bleep line"
+    expectLabels "$out" "${withoutTool[@]}"
     grep -Eq '^Clean Up Speech \(skipped: The noise remover deep-filter is missing: .*\) +OK' <<<"$out" \
         || fail "no skipped clean-up line"
-    for label in 'Batch steps: DeClip, EQ, then -23 LUFS' 'Batch steps: Studio voice, -16 LUFS' \
-                 'Export Between Cues: the stretches between awkward cues' 'Export Between Cues: one levelled file each' \
-                 'Batch Process: two files done beside their originals, the bad one reported'; do
-        grep -Eq "^$label +OK " <<<"$out" || fail "no passing line: $label"
-    done
-    ! grep -q 'FAIL' <<<"$out" || fail "a check failed"
+    grep -Eq '^Auto Edit: two swear words together are one bleep +OK +1 bleep\(s\)$' <<<"$out" \
+        || fail "no passing bleep line"
+    ! checkLines "$out" | grep -q ' FAIL  ' || fail "a check failed"
     [ "$(tail -n 1 <<<"$out")" = "0 failure(s)" ] || fail "the closing line is missing"
-    [ -z "$(find "$scratch" -name '*.raw')" ] || fail "raw store files left behind"
+    expectCleanTemp "without deep-filter"
 
-    # Speech, with our deep-filter stand-in in the helpers folder: Clean Up Speech runs.
-    [ -x "$standin" ] || fail "no helpers' stand-in given"
+    # With our deep-filter stand-in in the helpers folder: Clean Up Speech runs.
     export WAVELOT_AUTOEDIT_HELPERS="$scratch/helpers"
     mkdir -p "$WAVELOT_AUTOEDIT_HELPERS"
     ln -s "$standin" "$WAVELOT_AUTOEDIT_HELPERS/deep-filter"
-    speech="$scratch/my tests/speech.wav"
-    # Levelled as broadcast speech is: raw synthetic speech peaks so far above
-    # its loudness that -16 LUFS under a -1 dBTP ceiling is out of reach.
-    espeak-ng -w "$scratch/raw speech.wav" "Good morning. This is the news at eight. The council met last night. It agreed the plan." \
-        || fail "espeak-ng could not make the speech file"
-    sox "$scratch/raw speech.wav" -r 44100 -c 2 "$speech" gain -3 compand 0.02,0.2 -60,-60,-30,-15,0,-8 -6 \
-        || fail "sox could not level the speech file"
-    # The editing checks expect the tone file; only the clean-up rows count here.
-    out=$("$wavelot" --selftest "$speech")
+    out=$("$wavelot" --selftest "$speech"); rc=$?
     echo "$out"
-    for label in 'Clean Up Speech isn.t refused on this system' 'Clean Up Speech takes the hiss out of the gaps' \
-                 'Clean Up Speech, then Studio voice to -16 LUFS' 'Batch steps: DeClip, EQ, then -23 LUFS' \
-                 'Batch steps: Studio voice, -16 LUFS' 'Export Between Cues: one levelled file each' \
-                 'Batch Process: two files done beside their originals, the bad one reported'; do
-        grep -Eq "^$label +OK " <<<"$out" || fail "no passing line with speech: $label"
-    done
-    ! grep -q 'skipped' <<<"$out" || fail "Clean Up Speech was skipped with deep-filter present"
-    [ -z "$(find "$WAVELOT_TEMP_DIR" -maxdepth 1 -name 'clean-*' -o -maxdepth 1 -name 'selftest-tools-*' | head -1)" ] \
-        || fail "work folders left behind"
+    [ "$rc" -eq 0 ] || fail "exit code $rc with deep-filter, expected 0"
+    expectLabels "$out" "${labels[@]}"
+    ! checkLines "$out" | grep -q ' FAIL  ' || fail "a check failed with deep-filter"
+    [ "$(tail -n 1 <<<"$out")" = "0 failure(s)" ] || fail "the closing line is missing with deep-filter"
+    expectCleanTemp "with deep-filter"
+
+    # Ctrl+C given to Trim in the user's keys: the key-map line fails naming
+    # that row, and every other check still runs and passes.
+    mkdir -p "$XDG_CONFIG_HOME/Wavelot"
+    printf '%s\r\n' '<?xml version="1.0" encoding="UTF-8"?>' '<KEYMAPPINGS basedOnDefaults="1">' \
+        '  <UNMAPPING commandId="1f8" description="Copy" key="ctrl + C"/>' \
+        '  <MAPPING commandId="1fc" description="Trim" key="ctrl + C"/>' '</KEYMAPPINGS>' \
+        > "$XDG_CONFIG_HOME/Wavelot/keys.xml"
+    out=$("$wavelot" --selftest "$speech"); rc=$?
+    echo "$out"
+    [ "$rc" -eq 1 ] || fail "exit code $rc with Ctrl+C remapped, expected 1"
+    expectLabels "$out" "${labels[@]}"
+    grep -Eq '^Default key set: 61 keys +FAIL  .*Ctrl\+C copy; ' <<<"$out" || fail "no failing key map line naming Ctrl+C"
+    [ "$(tail -n 1 <<<"$out")" = "1 failure(s)" ] || fail "the closing line does not count the one failure"
+    expectCleanTemp "with Ctrl+C remapped"
+    rm "$XDG_CONFIG_HOME/Wavelot/keys.xml"
 
     out=$("$wavelot" --selftest "$scratch/missing.wav"); rc=$?
     echo "$out"
