@@ -4,7 +4,9 @@
 #include "app/SelfTestsCleanUp.h"
 #include "app/SelfTestsEditing.h"
 #include "app/SelfTestsEffects.h"
+#include "app/SelfTestsGestures.h"
 #include "app/SelfTestsPlanner.h"
+#include "app/SelfTestsViews.h"
 #include "editview/TimeRuler.h"
 #include "services/CheckLine.h"
 
@@ -26,7 +28,10 @@ int runSelfTests (MainComponent& mc, const juce::File& testFile)
     SelfTestsEditing::checkEditing (mc, failures);
     SelfTestsEditing::checkContextMenuAndOpenFiles (mc, failures);
     SelfTestsEffects::checkGeneratorsAndViews (mc, failures);
+    SelfTestsEffects::checkModelChecksum (testFile, failures);
+    SelfTestsGestures::checkMouseGestures (mc, testFile, failures);
     SelfTestsPlanner::checkPlannerOnWordLists (failures);
+    SelfTestsViews::checkViews (mc, failures);
     SelfTestsPlanner::checkBreathBeforeBleep (failures);
     SelfTestsCleanUp::checkCleanUpAndBatchSteps (testFile, mc.getFormatManager(), failures);
     SelfTestsCleanUp::checkExportAndBatch (mc.getFormatManager(), failures);
