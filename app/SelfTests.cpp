@@ -5,8 +5,10 @@
 #include "app/SelfTestsCuesAndVersions.h"
 #include "app/SelfTestsEditing.h"
 #include "app/SelfTestsEffects.h"
+#include "app/SelfTestsGestures.h"
 #include "app/SelfTestsPlanner.h"
 #include "app/SelfTestsPunchAndRoll.h"
+#include "app/SelfTestsViews.h"
 #include "editview/TimeRuler.h"
 #include "services/CheckLine.h"
 
@@ -28,7 +30,10 @@ int runSelfTests (MainComponent& mc, const juce::File& testFile)
     SelfTestsEditing::checkEditing (mc, failures);
     SelfTestsEditing::checkContextMenuAndOpenFiles (mc, failures);
     SelfTestsEffects::checkGeneratorsAndViews (mc, failures);
+    SelfTestsEffects::checkModelChecksum (testFile, failures);
+    SelfTestsGestures::checkMouseGestures (mc, testFile, failures);
     SelfTestsPlanner::checkPlannerOnWordLists (failures);
+    SelfTestsViews::checkViews (mc, failures);
     SelfTestsCleanUp::checkCleanUpAndBatchSteps (testFile, mc.getFormatManager(), failures);
     const auto scratchFolder = SelfTestsCleanUp::checkExportAndBatch (mc.getFormatManager(), failures);
     SelfTestsPunchAndRoll::checkPunchAndRoll (mc, scratchFolder, failures);
