@@ -94,4 +94,49 @@ std::pair<double, juce::int64> fileLoudness (const juce::File& file)
 
     return { fx::measureLoudness (buffer, rate).integratedLufs, store->length };
 }
+
+float clipSourcePeak (const Session& session, int clipId)
+{
+    const auto* clip = session.findClip (clipId);
+    if (clip == nullptr || clip->source == nullptr || clip->source->store == nullptr)
+        return 0.0f;
+
+    const auto& store = *clip->source->store;
+    std::vector<float> samples (65536);
+    float peak = 0.0f;
+    for (juce::int64 p = 0; p < store.length;)
+    {
+        const int n = (int) std::min<juce::int64> ((juce::int64) samples.size(), store.length - p);
+        store.read (0, p, n, samples.data());
+        for (int i = 0; i < n; ++i)
+            peak = std::max (peak, std::abs (samples[(size_t) i]));
+        p += n;
+    }
+    return peak;
+}
+
+float sessionMixPeak (Session& session)
+{
+    const auto mix = session.renderOffline (session.length());
+    float peak = 0.0f;
+    for (int c = 0; c < mix.getNumChannels(); ++c)
+        peak = std::max (peak, mix.getMagnitude (c, 0, mix.getNumSamples()));
+    return peak;
+}
+
+double clipGainDb (const Session& session, int clipId)
+{
+    const auto* clip = session.findClip (clipId);
+    return clip != nullptr ? (double) juce::Decibels::gainToDecibels (clip->gain, -100.0f) : -100.0;
+}
+
+juce::MouseEvent makeMultitrackMouseEvent (juce::Component& view, juce::Point<float> position,
+                                           juce::Point<float> downPosition, bool moved, int clicks)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view, now,
+                             downPosition, now, clicks, moved);
+}
 } // namespace SelfTestProbes

@@ -2,6 +2,7 @@
 
 #include "app/MainComponent.h"
 #include "app/SelfTestsCleanUp.h"
+#include "app/SelfTestsClips.h"
 #include "app/SelfTestsCuesAndVersions.h"
 #include "app/SelfTestsEditing.h"
 #include "app/SelfTestsEffects.h"
@@ -32,6 +33,7 @@ int runSelfTests (MainComponent& mc, const juce::File& testFile)
     SelfTestsEffects::checkGeneratorsAndViews (mc, failures);
     SelfTestsEffects::checkModelChecksum (testFile, failures);
     SelfTestsGestures::checkMouseGestures (mc, testFile, failures);
+    SelfTestsClips::checkClipsInTheMultitrackView (mc, testFile, failures);
     SelfTestsPlanner::checkPlannerOnWordLists (failures);
     SelfTestsViews::checkViews (mc, failures);
     SelfTestsCleanUp::checkCleanUpAndBatchSteps (testFile, mc.getFormatManager(), failures);

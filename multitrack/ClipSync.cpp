@@ -38,21 +38,28 @@ JobList collect (const Session& session, const std::vector<const AudioDocument*>
         const auto* document = documents[(size_t) i];
         const bool isSaved = savedFile != nullptr && i == liveIndex;
 
-        if (document == nullptr || ! holdsAudio (*document) || ! (document->isModified() || isSaved))
+        if (document == nullptr || ! holdsAudio (*document))
             continue;
+
+        // An unmodified document holds its file's audio; only the sources
+        // that took its edits since undone (its own, marked edited) are out
+        // of step with it. Another document's edits of the same file stay.
+        const bool unmodified = ! document->isModified() && ! isSaved;
+        const auto id = document->getId();
 
         auto layout = document->getLayout();
         if (layout == nullptr || layout->totalLength == 0)
             continue;
 
         const auto path = isSaved ? savedFile->getFullPathName() : document->getFile().getFullPathName();
-        auto sources = session.sourcesFor (document->getId(), path);
+        auto sources = session.sourcesFor (id, path);
 
         if (! isSaved)
         {
             sources.erase (std::remove_if (sources.begin(), sources.end(),
-                                           [&layout] (const SourceAudioPtr& source) {
-                                               return source->layoutSeen.lock() == layout;
+                                           [&layout, &id, unmodified] (const SourceAudioPtr& source) {
+                                               return source->layoutSeen.lock() == layout
+                                                      || (unmodified && ! (source->edited && source->docId == id));
                                            }),
                            sources.end());
         }
@@ -67,6 +74,7 @@ JobList collect (const Session& session, const std::vector<const AudioDocument*>
         job.id = document->getId();
         job.name = jobName (*document);
         job.path = isSaved ? path : juce::String();
+        job.unmodifiedFile = unmodified ? document->getFile().getFullPathName() : juce::String();
         job.sources = std::move (sources);
         jobs.push_back (std::move (job));
     }
@@ -123,8 +131,10 @@ juce::StringArray apply (Session& session, const JobList& jobs)
             }
             else
             {
-                // Its audio now differs from its file, so saving the session writes it out.
-                source->edited = source->file.isNotEmpty();
+                // Its audio now differs from its file, so saving the session
+                // writes it out; unless the document is back to that file.
+                const bool backToFile = job.unmodifiedFile.isNotEmpty() && source->file == job.unmodifiedFile;
+                source->edited = source->file.isNotEmpty() && ! backToFile;
             }
         }
 

@@ -25,6 +25,7 @@ struct Job
     juce::String id;                    // the document's id
     juce::String name;                  // shown in the status line
     juce::String path;                  // the file just saved, when the sources are to point at it
+    juce::String unmodifiedFile;        // the document's file when it is not modified: its audio is that file's again
     std::vector<SourceAudioPtr> sources;
     SampleStorePtr result;              // the rendered audio; null until rendered
 };
@@ -38,9 +39,10 @@ constexpr juce::int64 progressWindowSamples = 10485760;
     document's place). savedFile, when given, is the file the live document
     was just saved to as a whole: its sources then point at that file, even
     if they were in step. A session without clips gives no jobs; so does a
-    document that holds no audio, is not modified (and not just saved), or
-    has a length of 0; sources still made from the document's current layout
-    are left out. */
+    document that holds no audio or has a length of 0; sources still made
+    from the document's current layout are left out. A document that is not
+    modified (and not just saved) gives only its sources marked edited: an
+    undo back to the saved audio must reach the clips that took the edit. */
 JobList collect (const Session& session, const std::vector<const AudioDocument*>& documents,
                  int liveIndex, const juce::File* savedFile);
 
@@ -53,7 +55,9 @@ bool needsProgressWindow (const JobList& jobs) noexcept;
 bool render (JobList& jobs, double sessionRate, const std::function<bool (float)>& progress);
 
 /** Gives every job's sources their rendered store (fitting their clips) and
-    links them to the document; gives the jobs' names in order. Message thread. */
+    links them to the document; gives the jobs' names in order. A source is
+    marked edited when its audio now differs from its file, and unmarked when
+    it is its file's audio again. Message thread. */
 juce::StringArray apply (Session& session, const JobList& jobs);
 } // namespace ClipSync
 

@@ -201,6 +201,46 @@ TEST (ClipSync, ApplyFitsClipsAndLinksSources)
     EXPECT_FALSE (source->edited);
 }
 
+TEST (ClipSync, AnUndoBackToTheSavedAudioReachesTheClips)
+{
+    const auto sync = [] (LinkedSession& s, const std::vector<const AudioDocument*>& documents) {
+        auto jobs = ClipSync::collect (s.session, documents, 0, nullptr);
+        EXPECT_TRUE (ClipSync::render (jobs, s.session.sampleRate, {}));
+        ClipSync::apply (s.session, jobs);
+        return jobs.size();
+    };
+
+    {
+        SCOPED_TRACE ("the document's own clips follow the undo");
+        LinkedSession s;
+        const auto source = s.session.findClip (s.whole)->source;
+        s.doc->deleteRange (0, 25000);
+        ASSERT_EQ (sync (s, { s.doc.get() }), 1u);
+        ASSERT_EQ (source->store->length, 15000);
+        ASSERT_TRUE (source->edited);
+
+        s.doc->undo();
+        ASSERT_FALSE (s.doc->isModified()) << "back at the saved audio";
+        EXPECT_EQ (sync (s, { s.doc.get() }), 1u);
+        EXPECT_EQ (source->store.get(), s.store.get()) << "the file's audio again";
+        EXPECT_EQ (s.session.findClip (s.whole)->length, docLength);
+        EXPECT_FALSE (source->edited) << "in step with its file: a session save needs no copy";
+        EXPECT_EQ (sync (s, { s.doc.get() }), 0u) << "nothing more to do";
+    }
+    {
+        SCOPED_TRACE ("another unmodified copy of the file leaves the edited clips alone");
+        LinkedSession s;
+        const auto source = s.session.findClip (s.whole)->source;
+        s.doc->deleteRange (0, 25000);
+        ASSERT_EQ (sync (s, { s.doc.get() }), 1u);
+
+        const auto reopened = savedDocument (s.store, 44100.0, "/tmp/call.wav");
+        EXPECT_EQ (sync (s, { reopened.get() }), 0u);
+        EXPECT_EQ (source->store->length, 15000);
+        EXPECT_TRUE (source->edited);
+    }
+}
+
 TEST (ClipSync, AFailedJobStopsTheRest)
 {
     LinkedSession first, second;
