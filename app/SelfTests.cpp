@@ -1,30 +1,15 @@
 #include "app/SelfTests.h"
 
-#include "app/MainCommands.h"
 #include "app/MainComponent.h"
 #include "app/SelfTestsCleanUp.h"
 #include "app/SelfTestsClips.h"
 #include "app/SelfTestsEditing.h"
 #include "app/SelfTestsEffects.h"
+#include "app/SelfTestsGestures.h"
 #include "app/SelfTestsPlanner.h"
+#include "app/SelfTestsViews.h"
 #include "editview/TimeRuler.h"
 #include "services/CheckLine.h"
-
-namespace
-{
-// START-STATE GLUE until the waveform gesture checks land with their end
-// steps: a fresh copy of the test file as the only open file.
-void reopenTestFileAlone (MainComponent& mc, const juce::File& testFile)
-{
-    auto& commands = mc.getCommands().getCommandManager();
-    while (mc.openFileCount() > 0 && mc.getDocument().isLoaded())
-    {
-        mc.getDocument().setModified (false);
-        commands.invokeDirectly (502, false);
-    }
-    mc.openFile (testFile, nullptr);
-}
-} // namespace
 
 int runSelfTests (MainComponent& mc, const juce::File& testFile)
 {
@@ -44,9 +29,11 @@ int runSelfTests (MainComponent& mc, const juce::File& testFile)
     SelfTestsEditing::checkEditing (mc, failures);
     SelfTestsEditing::checkContextMenuAndOpenFiles (mc, failures);
     SelfTestsEffects::checkGeneratorsAndViews (mc, failures);
-    reopenTestFileAlone (mc, testFile); // START-STATE GLUE (see above)
+    SelfTestsEffects::checkModelChecksum (testFile, failures);
+    SelfTestsGestures::checkMouseGestures (mc, testFile, failures);
     SelfTestsClips::checkClipsInTheMultitrackView (mc, testFile, failures);
     SelfTestsPlanner::checkPlannerOnWordLists (failures);
+    SelfTestsViews::checkViews (mc, failures);
     SelfTestsPlanner::checkBreathBeforeBleep (failures);
     SelfTestsCleanUp::checkCleanUpAndBatchSteps (testFile, mc.getFormatManager(), failures);
     SelfTestsCleanUp::checkExportAndBatch (mc.getFormatManager(), failures);

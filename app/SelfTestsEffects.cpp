@@ -3,10 +3,13 @@
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
 #include "app/SelfTestProbes.h"
+#include "autoedit/SpeechModels.h"
 #include "editview/TimeRuler.h"
 #include "fx/Generators.h"
 #include "fx/Loudness.h"
 #include "services/CheckLine.h"
+
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <cmath>
 
@@ -156,5 +159,13 @@ void checkGeneratorsAndViews (MainComponent& mc, int& failures)
     const int off = brightLanePixels (view, validOff);
     printCheck (failures, validOn && validOff && on > 0 && on != off,
                 "Spectral View draws the spectrum", juce::String (on) + " bright pixels");
+}
+
+void checkModelChecksum (const juce::File& testFile, int& failures)
+{
+    const auto system = autoedit::sha256OfFile (testFile);
+    const auto framework = juce::SHA256 (testFile).toHexString().toLowerCase();
+    printCheck (failures, system.isNotEmpty() && system == framework,
+                "Model check (system SHA-256) matches JUCE's", system.substring (0, 16));
 }
 } // namespace SelfTestsEffects

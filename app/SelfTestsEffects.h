@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 class MainComponent;
 
 /** The self-test checks of the effects: Normalize with Repeat, loudness
@@ -14,4 +16,8 @@ void checkEffectsOnTheTestFile (MainComponent& mc, int& failures);
 
 /** A generated file, the Graphic EQ, stretch, Undo History and the Spectral View. */
 void checkGeneratorsAndViews (MainComponent& mc, int& failures);
+
+/** The system's SHA-256 (which checks downloaded models) against the
+    framework's own, two independent implementations, on the test file. */
+void checkModelChecksum (const juce::File& testFile, int& failures);
 } // namespace SelfTestsEffects

@@ -1,0 +1,36 @@
+#include "app/SelfTestsViews.h"
+
+#include "app/MainCommands.h"
+#include "app/MainComponent.h"
+#include "services/CheckLine.h"
+#include "ui/CommandIds.h"
+
+namespace SelfTestsViews
+{
+namespace
+{
+bool filesListAllowsDrag (MainComponent& mc)
+{
+    const auto& canDrag = mc.getFileList().canDrag;
+    return canDrag != nullptr && canDrag();
+}
+} // namespace
+
+void checkViews (MainComponent& mc, int& failures)
+{
+    const int viewBefore = mc.getCurrentView();
+
+    mc.setView (0);
+    printCheck (failures, ! filesListAllowsDrag (mc), "Files list: no drag out of the Edit View", {});
+
+    juce::ApplicationCommandInfo split (CommandIds::splitAtCursor);
+    mc.getCommands().getCommandInfo (CommandIds::splitAtCursor, split);
+    printCheck (failures, (split.flags & juce::ApplicationCommandInfo::isDisabled) != 0,
+                "S (split) does nothing in the Edit View", {});
+
+    mc.setView (1);
+    printCheck (failures, filesListAllowsDrag (mc), "Files list: drag onto the multitrack", {});
+
+    mc.setView (viewBefore);
+}
+} // namespace SelfTestsViews

@@ -1,0 +1,12 @@
+#pragma once
+
+class MainComponent;
+
+/** The self-test checks of what depends on the view showing: dragging
+    rows out of the Files list and the multitrack-only Split at Cursor. */
+namespace SelfTestsViews
+{
+/** Runs in the Edit View and then the Multitrack View, and shows the view
+    that was showing before again. */
+void checkViews (MainComponent& mc, int& failures);
+} // namespace SelfTestsViews
