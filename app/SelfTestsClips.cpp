@@ -140,6 +140,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     const auto c = r.getCentre().toFloat();
     const auto* before = session.findClip (id);
     const auto copy = before != nullptr ? *before : Session::Clip();
+    const auto storeBefore = copy.source != nullptr ? copy.source->store : nullptr;
     view.mouseDown (makeMultitrackMouseEvent (view, c, c, false, 1));
     const auto up = c + juce::Point<float> (0.0f, -24.0f);
     view.mouseDrag (makeMultitrackMouseEvent (view, up, c, true, 1));
@@ -150,8 +151,8 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     {
         const auto* clip = session.findClip (id);
         printCheck (failures, clip != nullptr && clip->start == copy.start && clip->offset == copy.offset
-                                  && clip->length == copy.length && clip->source != nullptr
-                                  && clip->source->store != nullptr && session.tracks[0].clips.size() == 1,
+                                  && clip->length == copy.length && clip->source != nullptr && storeBefore != nullptr
+                                  && clip->source->store == storeBefore && session.tracks[0].clips.size() == 1,
                     "...without moving or trimming the clip", {});
     }
 
