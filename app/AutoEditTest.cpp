@@ -4,6 +4,7 @@
 // of the same name would hide if it came first.
 #include "autoedit/AnalysisRun.h"
 #include "app/AutoEditScore.h"
+#include "app/GuideShots.h"
 #include "app/MainComponent.h"
 #include "autoedit/AutoEditPanel.h"
 #include "autoedit/CutList.h"
@@ -12,7 +13,6 @@
 #include "autoedit/SpeechCleanUp.h"
 #include "autoedit/SpeechModels.h"
 #include "fx/Loudness.h"
-#include "ui/Palette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -116,32 +116,11 @@ bool writeReviewShot (MainComponent& mc, const std::shared_ptr<const autoedit::A
             const int w = panel.getWidth(), h = panel.getHeight();
             const juce::Rectangle<int> frame (1400 - w - 36, 96, w, h + 30);
             juce::DropShadow (juce::Colours::black.withAlpha (0.55f), 28, { 0, 10 }).drawForRectangle (g, frame);
-            const auto titleBar = frame.withHeight (30);
-            const auto bar = Palette::window;
-            g.setColour (juce::Colour ((juce::uint8) (bar.getRed() * 0.86956525f), (juce::uint8) (bar.getGreen() * 0.86956525f),
-                                       (juce::uint8) (bar.getBlue() * 0.86956525f), bar.getAlpha()));
-            g.fillRect (titleBar);
-            g.setColour (Palette::text);
-            g.setFont (juce::Font (13.0f, juce::Font::bold));
-            g.drawText ("Auto Edit", titleBar, juce::Justification::centred, true);
+            drawShotTitle (g, frame.withHeight (30), "Auto Edit");
             g.drawImage (review, frame.withTrimmedTop (30).toFloat(), juce::RectanglePlacement::stretchToFit);
         }
 
-        file.deleteFile();
-        juce::FileOutputStream stream (file, 16384);
-        if (stream.openedOk())
-        {
-            juce::PNGImageFormat png;
-            written = png.writeImageToStream (shot, stream);
-            stream.flush();
-            written = written && stream.getStatus().wasOk();
-        }
-
-        if (written)
-            say ("wrote %s (%d x %d)\n", utf8 (file.getFullPathName()), shot.getWidth(), shot.getHeight());
-        else
-            say ("couldn't write %s\n", utf8 (file.getFullPathName()));
-
+        written = writePng (file.getParentDirectory(), shot, file.getFileName());
         mc.showAutoEditMarkers ({});
     }
     mc.setAutoEditAnalysis (nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/AutoEditTest.h"
 #include "app/CrashTests.h"
+#include "app/GuideShots.h"
 #include "app/MainCommands.h"
 #include "ui/Palette.h"
 #include "app/SelfTests.h"
@@ -191,12 +192,14 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
         result = runAutoEditTest (mainComponent, path.isEmpty() ? juce::File()
                                                                 : juce::File::getCurrentWorkingDirectory().getChildFile (path));
     }
-    else
+    else if (which == startup::Switch::guideShots)
     {
-        // The guide-shot run comes with its own part of the program.
-        const auto text = startup::switchText (which) + " is not available in this build";
-        std::fprintf (stderr, "%s\n", text.toRawUTF8());
-        juce::Logger::writeToLog (text);
+        useFixedPalette (true);
+        const auto tokens = startup::splitTokens (startup::textAfter (parameters, which));
+        const auto here = juce::File::getCurrentWorkingDirectory();
+        const auto audioFile = tokens[0].isEmpty() ? juce::File() : here.getChildFile (tokens[0]);
+        MainComponent mainComponent (true);
+        result = makeGuideShots (mainComponent, audioFile, here.getChildFile (tokens[1]));
     }
 
     std::fflush (stdout);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one of the editor's command-line test switches the way a script
 # would, in a scratch home of its own, and checks its exit code and output.
-#   switches.sh selftest|crashlogtest|crashtest <path of the Wavelot program> <path of the helpers' stand-in>
+#   switches.sh selftest|crashlogtest|crashtest|guideshots <path of the Wavelot program> <path of the helpers' stand-in>
 set -u
 mode=$1
 wavelot=$2
@@ -154,6 +154,83 @@ crashtest)
     done
     after=$(cd "$user" && find . -printf '%p %s %T@\n' | sort)
     [ "$before" = "$after" ] || fail "the user's own files were touched"
+    ;;
+guideshots)
+    here=$(dirname "$0")
+    speech="$scratch/my calls/speech.wav"
+    mkdir -p "$scratch/my calls"
+    bash "$here/make-speech.sh" "$speech" || fail "could not make the speech file"
+    # Both optional helpers present (our stand-in under their names): the
+    # model panel shows all three speech models.
+    [ -x "$standin" ] || fail "no helpers' stand-in given"
+    export WAVELOT_AUTOEDIT_HELPERS="$scratch/helpers"
+    mkdir -p "$WAVELOT_AUTOEDIT_HELPERS/whisper"
+    ln -s "$standin" "$WAVELOT_AUTOEDIT_HELPERS/whisper/whisper-cli"
+    ln -s "$standin" "$WAVELOT_AUTOEDIT_HELPERS/sherpa-onnx-offline-speaker-diarization"
+    rows=3
+
+    # Width and height from the PNG header (IHDR, bytes 16 to 23, big-endian).
+    pngSize() {
+        [ "$(od -An -c -j1 -N3 "$1" | tr -d ' ')" = "PNG" ] || { echo "not a PNG"; return; }
+        od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%d x %d\n", (($1*256+$2)*256+$3)*256+$4, (($5*256+$6)*256+$7)*256+$8 }'
+    }
+    # The red, green and blue of one pixel, as hex.
+    pixel() {
+        ffmpeg -v error -i "$1" -vf "crop=1:1:$2:$3" -f rawvideo -pix_fmt rgb24 - | od -An -tx1 | tr -d ' \n'
+    }
+
+    # A folder that is not there yet, parents included, named relative to
+    # the current directory, both paths quoted as a script passes them.
+    folder="$scratch/guide/my pictures"
+    cd "$scratch"
+    # The Save As panel is 480 units wide and 447 high with the MP3 rows
+    # (format, rate, channels, encoding, bitrate, stereo mode) and the tags;
+    # its picture is twice that plus the 60-pixel title strip.
+    expected="edit-view.png 2800 x 1760
+graphic-eq.png 1280 x 820
+save-as.png 960 x $((2 * 447 + 60))
+model-download.png 1120 x $((560 + 68 * rows))"
+    for run in first second; do
+        out=$("$wavelot" --guideshots "\"my calls/speech.wav\"" "\"guide/my pictures\""); rc=$?
+        echo "$out"
+        [ "$rc" -eq 0 ] || fail "$run run: exit code $rc, expected 0"
+        [ "$(grep -c '^wrote ' <<<"$out")" -eq 4 ] || fail "$run run: not four wrote lines"
+        printed=$(sed -nE "s|^wrote $folder/([a-z-]+\.png) \(([0-9]+ x [0-9]+)\)\$|\1 \2|p" <<<"$out")
+        [ "$printed" = "$expected" ] || fail "$run run: printed $printed"
+        while read -r name size; do
+            [ "$(pngSize "$folder/$name")" = "$size" ] || fail "$run run: $name is $(pngSize "$folder/$name"), expected $size"
+        done <<<"$expected"
+        # The second run finds stale files under the same names and replaces them.
+        [ "$run" = second ] || for name in edit-view graphic-eq save-as model-download; do
+            echo "an old picture" > "$folder/$name.png"
+        done
+    done
+    cd - >/dev/null
+
+    # The dark theme: the title strip is the window colour divided by 1.15,
+    # the Edit View's menu bar dark.
+    for name in graphic-eq save-as model-download; do
+        [ "$(pixel "$folder/$name.png" 4 4)" = "1b1b1b" ] || fail "$name.png: title strip $(pixel "$folder/$name.png" 4 4)"
+    done
+    [ "$(pixel "$folder/edit-view.png" 4 4)" = "202020" ] || fail "edit-view.png: menu bar $(pixel "$folder/edit-view.png" 4 4)"
+
+    # An audio file that does not open: no picture.
+    out=$("$wavelot" --guideshots "$scratch/missing.wav" "$scratch/none"); rc=$?
+    echo "$out"
+    [ "$rc" -eq 1 ] || fail "exit code $rc for a missing audio file, expected 1"
+    [ "$out" = "can't open $scratch/missing.wav" ] || fail "no can't open line"
+    [ -z "$(find "$scratch/none" -name '*.png' 2>/dev/null)" ] || fail "pictures written without an audio file"
+
+    # A folder below a regular file cannot be made, even by root: every
+    # picture fails, each is reported and the run says so.
+    echo "a file" > "$scratch/afile"
+    out=$("$wavelot" --guideshots "$speech" "$scratch/afile/out"); rc=$?
+    echo "$out"
+    [ "$rc" -eq 1 ] || fail "exit code $rc when no picture could be written, expected 1"
+    for name in edit-view graphic-eq save-as model-download; do
+        grep -qx "couldn't write $scratch/afile/out/$name.png" <<<"$out" || fail "no couldn't write line for $name.png"
+    done
+    ! grep -q '^wrote ' <<<"$out" || fail "a picture that was not written was reported as written"
     ;;
 *)
     fail "unknown mode $mode"
