@@ -2,6 +2,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/SelfTestSteps.h"
 #include "app/SelfTestProbes.h"
 #include "services/CheckLine.h"
 
@@ -11,24 +12,12 @@ namespace SelfTestsClips
 {
 namespace
 {
+using SelfTestSteps::runCommand;
+using SelfTestSteps::closeWithoutSaving;
 using SelfTestProbes::clipGainDb;
 using SelfTestProbes::clipSourcePeak;
 using SelfTestProbes::makeMultitrackMouseEvent;
 using SelfTestProbes::sessionMixPeak;
-
-void runCommand (MainComponent& mc, int id)
-{
-    mc.getCommands().getCommandManager().invokeDirectly (id, false);
-}
-
-/** Closes the file on screen with its modified flag cleared, so without
-    the save question, in either view (in the Multitrack View the Close
-    command starts a new session instead). */
-void closeWithoutSaving (MainComponent& mc)
-{
-    mc.getDocument().setModified (false);
-    mc.closeCurrentFile();
-}
 
 /** Multiplies every channel of the whole document by factor as one undo step. */
 void scaleWholeDocument (AudioDocument& d, float factor)

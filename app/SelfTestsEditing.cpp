@@ -2,6 +2,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/SelfTestSteps.h"
 #include "app/SelfTestsEffects.h"
 #include "editview/TimeRuler.h"
 #include "services/CheckLine.h"
@@ -12,14 +13,12 @@ namespace SelfTestsEditing
 {
 namespace
 {
+using SelfTestSteps::runCommand;
+using SelfTestSteps::placeCursor;
+
 juce::KeyPress press (int code, int modifiers = 0)
 {
     return juce::KeyPress (code, juce::ModifierKeys (modifiers), 0);
-}
-
-void runCommand (MainComponent& mc, int id)
-{
-    mc.getCommands().getCommandManager().invokeDirectly (id, false);
 }
 
 void setSelection (AudioDocument& d, juce::int64 start, juce::int64 end)
@@ -27,14 +26,6 @@ void setSelection (AudioDocument& d, juce::int64 start, juce::int64 end)
     d.setSelectionStart (start);
 
     d.setSelectionEnd (end);
-
-}
-
-void placeCursor (AudioDocument& d, juce::int64 p)
-{
-    d.setSelectionEnd (p);
-    d.setSelectionStart (p);
-    d.setCursor (p);
 
 }
 

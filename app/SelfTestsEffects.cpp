@@ -2,6 +2,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/SelfTestSteps.h"
 #include "app/SelfTestProbes.h"
 #include "autoedit/SpeechModels.h"
 #include "editview/TimeRuler.h"
@@ -17,10 +18,7 @@ namespace SelfTestsEffects
 {
 namespace
 {
-void runCommand (MainComponent& mc, int id)
-{
-    mc.getCommands().getCommandManager().invokeDirectly (id, false);
-}
+using SelfTestSteps::runCommand;
 
 /** Runs an effect with its dialog skipped, as Repeat Last Command would. */
 void runEffectWithoutDialog (MainComponent& mc, int id)

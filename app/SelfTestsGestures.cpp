@@ -2,6 +2,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/SelfTestSteps.h"
 #include "editview/TimeRuler.h"
 #include "platform/VirtualAudioDevice.h"
 #include "services/CheckLine.h"
@@ -12,16 +13,9 @@ namespace SelfTestsGestures
 {
 namespace
 {
-void runCommand (MainComponent& mc, int id)
-{
-    mc.getCommands().getCommandManager().invokeDirectly (id, false);
-}
-
-void placeCursor (AudioDocument& d, juce::int64 position)
-{
-    d.setSelection (position, position);
-    d.setCursor (position);
-}
+using SelfTestSteps::runCommand;
+using SelfTestSteps::placeCursor;
+using SelfTestSteps::closeWithoutSaving;
 
 /** An event as the framework delivers it to `view`, which is both its
     event component and its originator, with no modifier keys and one click. */
@@ -72,12 +66,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE (MutedPlayback)
 };
 
-/** Closes the file on screen, leaving its edits unsaved. */
-void closeWithoutSaving (MainComponent& mc)
-{
-    mc.getDocument().setModified (false);
-    runCommand (mc, 502);
-}
 } // namespace
 
 juce::MouseEvent makeWaveMouseEvent (juce::Component& view, float x, bool moved)

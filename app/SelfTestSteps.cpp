@@ -1,0 +1,28 @@
+#include "app/SelfTestSteps.h"
+
+#include "app/MainCommands.h"
+#include "app/MainComponent.h"
+
+namespace SelfTestSteps
+{
+void runCommand (MainComponent& mc, int commandId)
+{
+    mc.getCommands().getCommandManager().invokeDirectly (commandId, false);
+}
+
+void placeCursor (AudioDocument& document, juce::int64 position)
+{
+    document.setSelection (position, position);
+    document.setCursor (position);
+}
+
+void closeWithoutSaving (MainComponent& mc)
+{
+    mc.getDocument().setModified (false);
+
+    if (mc.getCurrentView() == 0)
+        runCommand (mc, 502);
+    else
+        mc.closeCurrentFile();
+}
+} // namespace SelfTestSteps
