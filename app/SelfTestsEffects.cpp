@@ -13,6 +13,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <cmath>
+#include <set>
 
 namespace SelfTestsEffects
 {
@@ -35,18 +36,29 @@ void select (AudioDocument& d, juce::int64 start, juce::int64 end)
     d.setCursor (start);
 }
 
-/** Bright pixels (brightness above 0.8) inside the waveform lanes, every 7th column. */
-int brightLanePixels (WaveformView& view, bool& valid)
+/** Bright pixels (brightness above 0.8) inside the waveform lanes, every 7th
+    column, that have a colour of the spectrogram's palette: the cursor, the
+    lane separator and the light palette's background are bright too, and
+    must not pass for a spectrum. */
+int brightSpectrumPixels (WaveformView& view, bool& valid)
 {
     const auto image = view.createComponentSnapshot (view.getLocalBounds(), true, 1.0f);
     valid = image.isValid();
+
+    std::set<juce::uint32> spectrumColours;
+    for (const auto& entry : WaveformView::spectrogramPalette())
+        spectrumColours.insert (juce::Colour (entry.getRed(), entry.getGreen(), entry.getBlue()).getARGB());
+
     int count = 0;
     const int w = std::min (view.getWaveWidth(), image.getWidth());
     const int h = std::min (view.getWaveHeight(), image.getHeight());
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; x += 7)
-            if (image.getPixelAt (x, y).getBrightness() > 0.8f)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            if (pixel.getBrightness() > 0.8f && spectrumColours.count (pixel.getARGB()) > 0)
                 ++count;
+        }
     return count;
 }
 } // namespace
@@ -147,16 +159,23 @@ void checkGeneratorsAndViews (MainComponent& mc, int& failures)
     printCheck (failures, d.getLength() == L3 + R / 2 && ! undoNames.isEmpty() && undoNames[undoNames.size() - 1].startsWith ("Generate"),
                 "Generate Silence inserts at the cursor", formatTime (d.getLength() - L3, rate));
 
-    // Bright pixels in the lanes must come from the spectrum: the same
-    // snapshot with the waveform drawn must count differently.
-    auto& view = mc.getWaveformView();
+    int bright = 0;
+    const bool drawn = spectralViewDrawsSpectrum (mc.getWaveformView(), bright);
+    printCheck (failures, drawn, "Spectral View draws the spectrum", juce::String (bright) + " bright pixels");
+}
+
+bool spectralViewDrawsSpectrum (WaveformView& view, int& brightPixels)
+{
     bool validOn = false, validOff = false;
     view.setSpectralView (true);
-    const int on = brightLanePixels (view, validOn);
+    // A paint asks for the spectra, which a thread of the view's own
+    // computes; until they are in, the lanes are black.
+    brightSpectrumPixels (view, validOn);
+    view.waitForSpectra();
+    brightPixels = brightSpectrumPixels (view, validOn);
     view.setSpectralView (false);
-    const int off = brightLanePixels (view, validOff);
-    printCheck (failures, validOn && validOff && on > 0 && on != off,
-                "Spectral View draws the spectrum", juce::String (on) + " bright pixels");
+    const int off = brightSpectrumPixels (view, validOff);
+    return validOn && validOff && brightPixels > 0 && brightPixels != off;
 }
 
 void checkModelChecksum (const juce::File& testFile, int& failures)
