@@ -41,26 +41,14 @@ void BatchCommands::batchProcess()
 {
     mc.stopTransport();
 
-    const auto& file = mc.getDocument().getFile();
-    const auto start = file.existsAsFile() ? file.getParentDirectory()
-                                           : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-
     if (mc.isHeadless())
         return;
 
-    batchChooser = std::make_unique<juce::FileChooser> ("Batch Process: choose the files", start,
-                                                        mc.getFormatManager().getWildcardForAllFormats());
     juce::WeakReference<BatchCommands> self (this);
-    batchChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                   | juce::FileBrowserComponent::canSelectMultipleItems,
-                               [self] (const juce::FileChooser& chooser)
+    mc.chooseAudioFiles ("Batch Process: choose the files", [self] (const juce::StringArray& files)
     {
-        if (self == nullptr)
-            return;
-        juce::StringArray files;
-        for (const auto& chosen : chooser.getResults())
-            files.add (chosen.getFullPathName());
-        self->showBatchProcessSteps (files);
+        if (self != nullptr)
+            self->showBatchProcessSteps (files);
     });
 }
 

@@ -68,7 +68,6 @@ private:
                                            bool cancelled);
 
     MainComponent& mc;
-    std::unique_ptr<juce::FileChooser> batchChooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BatchCommands)
     JUCE_DECLARE_NON_COPYABLE (BatchCommands)

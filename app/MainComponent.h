@@ -203,6 +203,12 @@ public:
 
     void chooseFileToOpen();
 
+    /** Asks for one or more audio files in the framework's own chooser,
+        starting in openDialogFolder(). onChosen gets the chosen paths (none
+        when the chooser was cancelled); it is not called once this
+        component has gone. */
+    void chooseAudioFiles (const juce::String& title, std::function<void (juce::StringArray)> onChosen);
+
     /** Where the Open dialog starts: the folder of the file on screen, else
         the folder last opened from, else the home folder. */
     juce::File openDialogFolder() const;

@@ -173,35 +173,45 @@ juce::File MainComponent::openDialogFolder() const
                                         : platform::homeFolder();
 }
 
-void MainComponent::chooseFileToOpen()
+void MainComponent::chooseAudioFiles (const juce::String& title, std::function<void (juce::StringArray)> onChosen)
 {
-    const auto start = openDialogFolder();
-
     // The framework's own chooser: the desktop's choosers are not modal here.
-    fileChooser = std::make_unique<juce::FileChooser> ("Open audio file", start,
-                                                       formatManager.getWildcardForAllFormats(), false);
+    fileChooser = std::make_unique<juce::FileChooser> (title, openDialogFolder(), formatManager.getWildcardForAllFormats(),
+                                                       false);
 
     juce::WeakReference<MainComponent> weakThis (this);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::canSelectMultipleItems,
-                              [weakThis] (const juce::FileChooser& chooser)
+                              [weakThis, onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
                               {
                                   if (weakThis == nullptr)
                                       return;
 
                                   juce::StringArray paths;
                                   for (const auto& file : chooser.getResults())
-                                      if (file.existsAsFile())
-                                          paths.add (file.getFullPathName());
+                                      paths.add (file.getFullPathName());
 
-                                  if (! paths.isEmpty())
-                                      weakThis->lastOpenFolder = juce::File (paths[0]).getParentDirectory();
-
-                                  weakThis->openFilesInTurn (paths);
+                                  onChosen (paths);
                               });
 
     // The dialog's name box takes a typed or pasted path.
     TypedPathBox::attachToOpenDialogs();
+}
+
+void MainComponent::chooseFileToOpen()
+{
+    chooseAudioFiles ("Open audio file", [this] (const juce::StringArray& chosen)
+    {
+        juce::StringArray paths;
+        for (const auto& path : chosen)
+            if (juce::File (path).existsAsFile())
+                paths.add (path);
+
+        if (! paths.isEmpty())
+            lastOpenFolder = juce::File (paths[0]).getParentDirectory();
+
+        openFilesInTurn (paths);
+    });
 }
 
 void MainComponent::openFilesInTurn (juce::StringArray paths)

@@ -172,27 +172,11 @@ void MainComponent::insertOpenFile (int fileIndex, int track, juce::int64 positi
 
 void MainComponent::chooseAudioToInsert()
 {
-    const auto& liveFile = getDocument().getFile();
-    const auto folder = liveFile.existsAsFile() ? liveFile.getParentDirectory()
-                                                : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-
-    fileChooser = std::make_unique<juce::FileChooser> ("Insert Audio into Multitrack", folder,
-                                                       formatManager.getWildcardForAllFormats());
-
-    juce::Component::SafePointer<MainComponent> safe (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::canSelectMultipleItems,
-                              [safe] (const juce::FileChooser& chooser) {
-                                  if (safe == nullptr)
-                                      return;
-
-                                  juce::StringArray paths;
-                                  for (const auto& file : chooser.getResults())
-                                      paths.add (file.getFullPathName());
-
-                                  if (! paths.isEmpty())
-                                      safe->insertAudioFiles (paths, safe->session.selectedTrack, safe->session.cursor);
-                              });
+    chooseAudioFiles ("Insert Audio into Multitrack", [this] (const juce::StringArray& paths)
+    {
+        if (! paths.isEmpty())
+            insertAudioFiles (paths, session.selectedTrack, session.cursor);
+    });
 }
 
 void MainComponent::insertAudioFiles (const juce::StringArray& paths, int firstTrack, juce::int64 position)
