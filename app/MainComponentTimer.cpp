@@ -2,6 +2,7 @@
 #include "app/MainComponent.h"
 
 #include "app/CrashRecovery.h"
+#include "app/SessionCommands.h"
 
 void MainComponent::refreshShownPosition (juce::int64 position)
 {
@@ -114,11 +115,10 @@ juce::String MainComponent::titleText() const
 {
     if (currentView == 1)
     {
-        const bool named = session.file.isNotEmpty() && juce::File::isAbsolutePath (session.file)
-                        && juce::File (session.file).existsAsFile();
-        return (session.dirty ? "*" : "") + (named ? juce::File (session.file).getFileNameWithoutExtension()
-                                                   : juce::String ("Untitled Session"))
-             + " - Wavelot Multitrack";
+        const auto name = SessionCommands::existsAsFile (session.file)
+                              ? juce::File (session.file).getFileNameWithoutExtension()
+                              : juce::String ("Untitled Session");
+        return (session.dirty ? "*" : "") + name + " - Wavelot Multitrack";
     }
 
     const auto& document = getDocument();

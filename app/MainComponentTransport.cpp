@@ -4,8 +4,6 @@
 #include "app/MainComponent.h"
 #include "app/MainCommands.h"
 
-#include "app/MainCommands.h"
-
 void MainComponent::applyEdit (const std::function<void()>& edit)
 {
     if (! getDocument().isLoaded())
