@@ -38,9 +38,9 @@ void JuceSaveUi::askThreeWay (juce::MessageBoxIconType icon, const juce::String&
     });
 }
 
-void JuceSaveUi::askSaveChanges (const juce::String& message, std::function<void (Answer)> answer)
+void JuceSaveUi::askSaveOrNot (const juce::String& title, const juce::String& message, std::function<void (Answer)> answer)
 {
-    askThreeWay (juce::MessageBoxIconType::QuestionIcon, "Save changes?", message, { "Save", "Don't Save", "Cancel" },
+    askThreeWay (juce::MessageBoxIconType::QuestionIcon, title, message, { "Save", "Don't Save", "Cancel" },
                  [answer] (int result)
                  {
                      if (answer)
@@ -48,14 +48,14 @@ void JuceSaveUi::askSaveChanges (const juce::String& message, std::function<void
                  });
 }
 
+void JuceSaveUi::askSaveChanges (const juce::String& message, std::function<void (Answer)> answer)
+{
+    askSaveOrNot ("Save changes?", message, std::move (answer));
+}
+
 void JuceSaveUi::askSaveSession (const juce::String& message, std::function<void (Answer)> answer)
 {
-    askThreeWay (juce::MessageBoxIconType::QuestionIcon, "Save session?", message, { "Save", "Don't Save", "Cancel" },
-                 [answer] (int result)
-                 {
-                     if (answer)
-                         answer (result == 1 ? Answer::save : result == 2 ? Answer::dontSave : Answer::cancel);
-                 });
+    askSaveOrNot ("Save session?", message, std::move (answer));
 }
 
 void JuceSaveUi::askSaveOverMissingParts (const juce::String& message, std::function<void (MissingPartsAnswer)> answer)

@@ -37,6 +37,8 @@ public:
     juce::DialogWindow* getOptionsWindow() const noexcept { return optionsWindow.getComponent(); }
 
 private:
+    /** Save, Don't Save or Cancel, under the title. */
+    void askSaveOrNot (const juce::String& title, const juce::String& message, std::function<void (Answer)> answer);
     void askThreeWay (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                       const juce::StringArray& buttons, std::function<void (int)> answer);
 
