@@ -52,7 +52,7 @@ MainComponent::MainComponent (bool isHeadless)
     cleanUpButton.onClick = [this]
     {
         if (getDocument().isLoaded())
-            commands->runEffect (219, false);
+            commands->runEffect (CommandIds::cleanUpSpeech, false);
     };
     wireAutoEdit();
 
