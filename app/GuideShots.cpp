@@ -32,14 +32,13 @@ GraphicEqEditor::Gains guideEqGains()
 
 ExportFormat guideSaveFormat (const AudioDocument& document)
 {
+    // The first MP3 preset; without one, the preset a save of the file would offer.
     const auto& presets = exportPresets();
-    auto format = presets[(size_t) exportPresetIndexFor (document.getFile().getFullPathName(), document.getSourceBits())];
-
     for (const auto& preset : presets)
         if (preset.kind == ExportKind::mp3)
             return preset;
 
-    return format;
+    return presets[(size_t) exportPresetIndexFor (document.getFile().getFullPathName(), document.getSourceBits())];
 }
 } // namespace
 
