@@ -2,6 +2,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/SaveRules.h"
 #include "autoedit/SpeechCleanUp.h"
 
 namespace
@@ -167,13 +168,10 @@ void BatchCommands::showExportBetweenCuesSetup (const CueExportSource& source, E
     steps.lufs = batchLevelTarget (values["level"]);
 
     const auto& document = mc.getDocument();
-    const auto& file = document.getFile();
-    const bool hasFile = file.getFullPathName().isNotEmpty();
-    const auto names = hasFile ? file.getFileNameWithoutExtension()
+    const auto names = OpenFiles::hasFile (document) ? document.getFile().getFileNameWithoutExtension()
                      : document.getUntitledName().isNotEmpty() ? document.getUntitledName()
                      : juce::String ("Recording");
-    const auto folder = hasFile ? file.getParentDirectory()
-                                : juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    const auto folder = defaultSaveFolder (document);
     const auto message = juce::String ((int) source.stretches.size())
                        + " files, one for each stretch between the cues. Choose the format, then the folder and the start of their names:";
 
