@@ -205,7 +205,7 @@ void MainComponent::resized()
     autoEditButton.setBounds (layout.autoEditButton);
     volEnvButton.setBounds (layout.volEnvButton);
     panEnvButton.setBounds (layout.panEnvButton);
-    layoutMultitrackView (layout.viewArea);
+    multitrackView.setBounds (layout.viewArea);
     cleanUpButton.setBounds (layout.cleanUpButton);
     transportPanel.setBounds (layout.transportPanel);
     fileList.setBounds (layout.fileList);

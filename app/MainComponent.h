@@ -288,7 +288,7 @@ public:
     /** Shows a clip's source in the Edit View with the clip's part selected. */
     void openClipInEditView (int clipId);
 
-    /** Closes the editor windows of the session's plug-ins (none open before plug-in hosting). */
+    /** Closes every plug-in window: the plug-in effect (as Cancel), the racks and the insert editors. */
     void closePluginWindows();
 
     /** The session commands with the save roads' questions; made on first use. */
@@ -453,14 +453,9 @@ private:
     /** The current view's visible range. */
     juce::Range<juce::int64> visibleRange() const;
 
-    /** Shows or hides the Multitrack View (MainComponentMultitrack.cpp). */
-    void showMultitrackView (bool show);
-
     /** The wiring of the Multitrack View's callbacks and the tool row's
         multitrack buttons, made once by the constructor. */
     void wireMultitrack();
-    void layoutMultitrackView (juce::Rectangle<int> area);
-    void repaintMultitrackView();
     void showWarning (const juce::String& title, const juce::String& text);
     void wireRecording();
     void logTempFolder() const;

@@ -211,18 +211,3 @@ void MainComponent::wireMultitrack()
 
     wireSessionExchange();
 }
-
-void MainComponent::showMultitrackView (bool show)
-{
-    multitrackView.setVisible (show);
-}
-
-void MainComponent::layoutMultitrackView (juce::Rectangle<int> area)
-{
-    multitrackView.setBounds (area);
-}
-
-void MainComponent::repaintMultitrackView()
-{
-    multitrackView.repaint();
-}

@@ -69,7 +69,7 @@ void MainComponent::timerCallback()
     if (active)
     {
         if (currentView == 1)
-            repaintMultitrackView();
+            multitrackView.repaint();
         else
         {
             waveformView.refreshHead();

@@ -45,7 +45,7 @@ void MainComponent::setView (int view)
     const bool multitrack = view == 1;
     overviewBar.setVisible (! multitrack);
     waveformView.setVisible (! multitrack);
-    showMultitrackView (multitrack);
+    multitrackView.setVisible (multitrack);
     editViewButton.setToggleState (! multitrack, juce::dontSendNotification);
     multitrackViewButton.setToggleState (multitrack, juce::dontSendNotification);
     openButton.setButtonText (multitrack ? "Insert Audio" : "Open");
