@@ -1,5 +1,6 @@
 #include "app/PlaybackController.h"
 
+#include "document/LayoutConverter.h"
 #include "platform/VirtualAudioDevice.h"
 
 PlaybackController::PlaybackController (AudioDocument& liveDocument)
@@ -181,7 +182,7 @@ PlaybackController::Start PlaybackController::playRange (juce::int64 start, juce
         return refusal;
 
     // A session whose rate changed since the attach is attached again first.
-    if (sessionPlayer != nullptr && std::abs (playerRate - sessionPlayer->session.sampleRate) > 0.5)
+    if (sessionPlayer != nullptr && ! ratesMatch (playerRate, sessionPlayer->session.sampleRate))
         attachSession (*sessionPlayer);
 
     transport.stop();
@@ -257,7 +258,7 @@ PlaybackController::Start PlaybackController::startScrub (juce::int64 position)
         return refusal;
 
     stop();
-    if (std::abs (playerRate - document.getSampleRate()) > 0.5)
+    if (! ratesMatch (playerRate, document.getSampleRate()))
         attachPlayer();
 
     returnPosition = -1;
