@@ -145,10 +145,8 @@ void PluginEffect::open (const juce::PluginDescription& description)
 
     if (instance == nullptr)
     {
-        juce::Logger::writeToLog ("Plugin failed to load: " + description.name + " (" + description.fileOrIdentifier
-                                  + "): " + error);
         app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Plugin",
-                            description.name + " could not be loaded: " + error);
+                            PluginHost::reportLoadFailure (description, error));
         return;
     }
 

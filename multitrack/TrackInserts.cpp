@@ -94,10 +94,8 @@ void TrackInserts::insertPluginResult (int track, int menuId)
 
     if (insert->instance == nullptr)
     {
-        juce::Logger::writeToLog ("Plugin failed to load: " + insert->description.name + " ("
-                                  + insert->description.fileOrIdentifier + "): " + error);
         showMessageBox (juce::MessageBoxIconType::WarningIcon, "Plugin",
-                        insert->description.name + " could not be loaded: " + error);
+                        PluginHost::reportLoadFailure (insert->description, error));
         return;
     }
 
