@@ -29,7 +29,7 @@ ClipColours clipColoursFor (juce::Colour c, bool selected)
 {
     ClipColours colours;
 
-    if (c == juce::Colour (trackColourNames()[0].argb))
+    if (c == trackColourFor (0))
     {
         colours.body = juce::Colour (selected ? 0xFF17401Au : 0xFF0B220Bu);
         colours.title = juce::Colour (0xFF061806);
@@ -59,12 +59,7 @@ ClipColours clipColoursFor (juce::Colour c, bool selected)
 
 juce::Colour trackColourAt (const Session& session, int track)
 {
-    const auto& table = trackColourNames();
-
-    if (! session.isValidTrack (track))
-        return juce::Colour (table[0].argb);
-
-    return juce::Colour (table[(size_t) clampTrackColour (session.tracks[(size_t) track].colour)].argb);
+    return trackColourFor (session.isValidTrack (track) ? session.tracks[(size_t) track].colour : 0);
 }
 
 /** A rectangle's outline inside its edges, as four fills: the framework's
