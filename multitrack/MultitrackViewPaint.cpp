@@ -307,7 +307,7 @@ void MultitrackView::paintClip (juce::Graphics& g, const Session::Clip& clip, ju
     if (! badge.isEmpty())
     {
         const auto exactlyUnity = clip.gain == 1.0f;
-        const auto db = clip.gain > 0.0f ? std::max (-60.0f, 20.0f * std::log10 (clip.gain)) : -60.0f;
+        const auto db = dbFromGain (clip.gain);
 
         g.setColour (black.withAlpha ((juce::uint8) (exactlyUnity ? 76 : 140)));
         g.fillRoundedRectangle (badge.toFloat().withTrimmedTop (1.0f).withTrimmedBottom (1.0f), 3.0f);
