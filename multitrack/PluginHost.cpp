@@ -60,16 +60,9 @@ PluginHost::PluginHost()
 {
     formatManager.addFormat (new juce::VST3PluginFormat());
 
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Wavelot";
-    options.filenameSuffix = ".settings";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.millisecondsBeforeSaving = 3000;
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.processLock = nullptr;
-    scannerSettings = std::make_unique<juce::PropertiesFile> (settingsFolder().getChildFile ("scanner.settings"), options);
+    // The file is named here; the default options keep it as XML, saved 3 s after a change.
+    scannerSettings = std::make_unique<juce::PropertiesFile> (settingsFolder().getChildFile ("scanner.settings"),
+                                                             juce::PropertiesFile::Options());
 
     // A missing or damaged list starts empty, silently.
     if (auto xml = juce::parseXML (listFile()))
