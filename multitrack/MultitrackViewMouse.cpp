@@ -27,11 +27,6 @@ bool leftButtonOnly (const juce::ModifierKeys& mods) noexcept
 {
     return mods.isLeftButtonDown() && ! mods.isRightButtonDown();
 }
-
-float gainDbOf (float gain) noexcept
-{
-    return gain > 0.0f ? std::max (-60.0f, 20.0f * std::log10 (gain)) : -60.0f;
-}
 } // namespace
 
 //==============================================================================
@@ -165,7 +160,7 @@ bool MultitrackView::pressOnClipParts (const juce::MouseEvent& e, int row, juce:
             {
                 dragMode = clipGain;
                 dragClipId = clip.id;
-                gainDbAtPress = gainDbOf (clip.gain);
+                gainDbAtPress = dbFromGain (clip.gain);
                 session.selectedClip = clip.id;
                 session.sendChangeMessage();
                 return true;

@@ -29,7 +29,7 @@ ClipColours clipColoursFor (juce::Colour c, bool selected)
 {
     ClipColours colours;
 
-    if (c == juce::Colour (trackColourNames()[0].argb))
+    if (c == trackColourFor (0))
     {
         colours.body = juce::Colour (selected ? 0xFF17401Au : 0xFF0B220Bu);
         colours.title = juce::Colour (0xFF061806);
@@ -59,12 +59,7 @@ ClipColours clipColoursFor (juce::Colour c, bool selected)
 
 juce::Colour trackColourAt (const Session& session, int track)
 {
-    const auto& table = trackColourNames();
-
-    if (! session.isValidTrack (track))
-        return juce::Colour (table[0].argb);
-
-    return juce::Colour (table[(size_t) clampTrackColour (session.tracks[(size_t) track].colour)].argb);
+    return trackColourFor (session.isValidTrack (track) ? session.tracks[(size_t) track].colour : 0);
 }
 
 /** A rectangle's outline inside its edges, as four fills: the framework's
@@ -312,7 +307,7 @@ void MultitrackView::paintClip (juce::Graphics& g, const Session::Clip& clip, ju
     if (! badge.isEmpty())
     {
         const auto exactlyUnity = clip.gain == 1.0f;
-        const auto db = clip.gain > 0.0f ? std::max (-60.0f, 20.0f * std::log10 (clip.gain)) : -60.0f;
+        const auto db = dbFromGain (clip.gain);
 
         g.setColour (black.withAlpha ((juce::uint8) (exactlyUnity ? 76 : 140)));
         g.fillRoundedRectangle (badge.toFloat().withTrimmedTop (1.0f).withTrimmedBottom (1.0f), 3.0f);

@@ -145,10 +145,8 @@ void PluginEffect::open (const juce::PluginDescription& description)
 
     if (instance == nullptr)
     {
-        juce::Logger::writeToLog ("Plugin failed to load: " + description.name + " (" + description.fileOrIdentifier
-                                  + "): " + error);
         app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Plugin",
-                            description.name + " could not be loaded: " + error);
+                            PluginHost::reportLoadFailure (description, error));
         return;
     }
 
@@ -160,12 +158,17 @@ void PluginEffect::open (const juce::PluginDescription& description)
     strip = std::make_unique<Strip> (doc);
     juce::WeakReference<PluginEffect> weak (this);
     strip->previewButton.onClick = [this] { setPreview (strip->previewButton.getToggleState()); };
-    strip->applyButton.onClick = [weak] { juce::MessageManager::callAsync ([weak] { if (weak != nullptr) weak->close (true); }); };
-    strip->cancelButton.onClick = [weak] { juce::MessageManager::callAsync ([weak] { if (weak != nullptr) weak->close (false); }); };
+    // Closing deletes the window and the strip whose callback is running, so it waits for the next message.
+    auto closeLater = [weak] (bool apply)
+    {
+        return [weak, apply] { juce::MessageManager::callAsync ([weak, apply] { if (weak != nullptr) weak->close (apply); }); };
+    };
+    strip->applyButton.onClick = closeLater (true);
+    strip->cancelButton.onClick = closeLater (false);
 
     const auto fileName = doc.getFile() == juce::File() ? juce::String ("Untitled") : doc.getFile().getFileName();
     window = std::make_unique<PluginWindow> (*instance, description.name + " - " + fileName, strip.get());
-    window->onClose = [weak] { juce::MessageManager::callAsync ([weak] { if (weak != nullptr) weak->close (false); }); };
+    window->onClose = closeLater (false);
 }
 
 void PluginEffect::setPreview (bool on)

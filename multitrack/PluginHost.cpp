@@ -9,6 +9,23 @@ namespace
 constexpr int renderBlockSize = 1024;
 
 juce::File listFile()       { return settingsFolder().getChildFile ("plugins.xml"); }
+
+/** Why the engine and the preview can't take the plug-in's channels (more
+    than they give it, where the framework's bus mapping would read past
+    them), or empty. */
+juce::String channelLimitProblem (const juce::AudioProcessor& plugin)
+{
+    if (plugin.getTotalNumInputChannels() > PluginHost::maxChannels
+        || plugin.getTotalNumOutputChannels() > PluginHost::maxChannels)
+        return plugin.getName() + " needs more than " + juce::String (PluginHost::maxChannels) + " channels";
+
+    return {};
+}
+
+juce::String noOutputsProblem (const juce::AudioProcessor& plugin)
+{
+    return plugin.getTotalNumOutputChannels() <= 0 ? plugin.getName() + " has no audio outputs" : juce::String();
+}
 } // namespace
 
 //==============================================================================
@@ -43,16 +60,9 @@ PluginHost::PluginHost()
 {
     formatManager.addFormat (new juce::VST3PluginFormat());
 
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Wavelot";
-    options.filenameSuffix = ".settings";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.millisecondsBeforeSaving = 3000;
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.processLock = nullptr;
-    scannerSettings = std::make_unique<juce::PropertiesFile> (settingsFolder().getChildFile ("scanner.settings"), options);
+    // The file is named here; the default options keep it as XML, saved 3 s after a change.
+    scannerSettings = std::make_unique<juce::PropertiesFile> (settingsFolder().getChildFile ("scanner.settings"),
+                                                             juce::PropertiesFile::Options());
 
     // A missing or damaged list starts empty, silently.
     if (auto xml = juce::parseXML (listFile()))
@@ -198,29 +208,32 @@ std::unique_ptr<juce::AudioPluginInstance> PluginHost::createInstance (const juc
 
     preparePluginBuses (*instance);
 
-    // The engine and the preview give a plug-in at most 8 channels; the
-    // framework's bus mapping would read past them.
-    if (instance->getTotalNumInputChannels() > maxChannels || instance->getTotalNumOutputChannels() > maxChannels)
-    {
-        error = instance->getName() + " needs more than " + juce::String (maxChannels) + " channels";
+    error = channelLimitProblem (*instance);
+
+    if (error.isNotEmpty())
         return {};
-    }
 
     return instance;
+}
+
+juce::String PluginHost::reportLoadFailure (const juce::PluginDescription& description, const juce::String& error)
+{
+    juce::Logger::writeToLog ("Plugin failed to load: " + description.name + " (" + description.fileOrIdentifier
+                              + "): " + error);
+    return description.name + " could not be loaded: " + error;
 }
 
 //==============================================================================
 bool PluginHost::prepareRender (juce::AudioProcessor& plugin, double sampleRate, juce::String& error)
 {
-    if (plugin.getTotalNumOutputChannels() <= 0)
-    {
-        error = plugin.getName() + " has no audio outputs";
-        return false;
-    }
+    auto problem = noOutputsProblem (plugin);
 
-    if (plugin.getTotalNumInputChannels() > maxChannels || plugin.getTotalNumOutputChannels() > maxChannels)
+    if (problem.isEmpty())
+        problem = channelLimitProblem (plugin);
+
+    if (problem.isNotEmpty())
     {
-        error = plugin.getName() + " needs more than " + juce::String (maxChannels) + " channels";
+        error = problem;
         return false;
     }
 
@@ -308,7 +321,7 @@ bool PluginHost::renderBlocks (juce::AudioProcessor& plugin, juce::AudioBuffer<f
 
     if (outputs <= 0)
     {
-        error = plugin.getName() + " has no audio outputs";
+        error = noOutputsProblem (plugin);
         return false;
     }
 

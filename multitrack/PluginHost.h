@@ -40,6 +40,10 @@ public:
                                                                double sampleRate, int blockSize,
                                                                juce::String& error);
 
+    /** Logs why a plug-in failed to load (with its file) and gives the
+        message the user is shown. */
+    static juce::String reportLoadFailure (const juce::PluginDescription& description, const juce::String& error);
+
     /** Processes audio in place through the plug-in offline: the three steps
         below in a row, so it must run on the message thread for a real
         plug-in. False with the error set (audio unchanged) on failure or cancel. */

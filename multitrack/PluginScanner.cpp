@@ -19,12 +19,16 @@ bool PluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
     juce::OwnedArray<juce::PluginDescription> found;
     juce::String outcome;
     platform::ChildProcessRunner runner;
+    const auto noAnswer = "no answer in " + juce::String (silenceLimitMs / 1000.0, 1) + " s";
+
+    auto fail = [&fileOrIdentifier] (const juce::String& why)
+    {
+        juce::Logger::writeToLog ("Plugin scan failed: " + fileOrIdentifier + ": " + why);
+        return false;
+    };
 
     if (! runner.start ({ program.getFullPathName(), fileOrIdentifier }, outcome))
-    {
-        juce::Logger::writeToLog ("Plugin scan failed: " + fileOrIdentifier + ": " + outcome);
-        return false;
-    }
+        return fail (outcome);
 
     // Read until the output closes; every slice checks the scan's cancel.
     auto lastOutput = juce::Time::getMillisecondCounter();
@@ -42,7 +46,7 @@ bool PluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
             if (shouldExit())
                 outcome = "the scan was stopped";
             else if (juce::Time::getMillisecondCounter() - lastOutput >= (juce::uint32) silenceLimitMs)
-                outcome = "no answer in " + juce::String (silenceLimitMs / 1000.0, 1) + " s";
+                outcome = noAnswer;
 
             continue;
         }
@@ -67,19 +71,14 @@ bool PluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
     else if (! runner.waitForExit (silenceLimitMs))
     {
         runner.stop();
-        outcome = "no answer in " + juce::String (silenceLimitMs / 1000.0, 1) + " s";
+        outcome = noAnswer;
     }
     else if (! runner.succeeded())
         outcome = runner.describeOutcome();
 
     if (outcome.isNotEmpty())
-    {
-        juce::Logger::writeToLog ("Plugin scan failed: " + fileOrIdentifier + ": " + outcome);
-        return false;
-    }
+        return fail (outcome);
 
-    for (auto* description : found)
-        result.add (new juce::PluginDescription (*description));
-
+    result.addCopiesOf (found);
     return true;
 }

@@ -94,6 +94,11 @@ float gainFromDb (float db) noexcept
     return std::pow (10.0f, db * 0.05f);
 }
 
+float dbFromGain (float gain) noexcept
+{
+    return gain > 0.0f ? std::max (-60.0f, 20.0f * std::log10 (gain)) : -60.0f;
+}
+
 //==============================================================================
 bool Session::Clip::isPlain() const noexcept
 {

@@ -80,6 +80,9 @@ private:
     a number, else 10^(dB / 20) in single precision. */
 float gainFromDb (float db) noexcept;
 
+/** The other way: a gain in dB, -60 for silence and anything quieter. */
+float dbFromGain (float gain) noexcept;
+
 /** The two sides of the balance pan: the centre is unity on both sides. */
 inline float panLeftFactor (float pan) noexcept { return pan > 0.0f ? 1.0f - pan : 1.0f; }
 inline float panRightFactor (float pan) noexcept { return pan < 0.0f ? 1.0f + pan : 1.0f; }

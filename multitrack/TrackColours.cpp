@@ -21,6 +21,11 @@ int clampTrackColour (int index) noexcept
     return juce::jlimit (0, (int) trackColourNames().size() - 1, index);
 }
 
+juce::Colour trackColourFor (int index) noexcept
+{
+    return juce::Colour (trackColourNames()[(size_t) clampTrackColour (index)].argb);
+}
+
 int trackColourIndexForName (const juce::String& name)
 {
     const auto& table = trackColourNames();

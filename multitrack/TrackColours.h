@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <array>
 
@@ -18,6 +18,9 @@ const std::array<TrackColour, 8>& trackColourNames() noexcept;
 
 /** A colour index bounded to the table: below 0 gives 0, past the end the last entry. */
 int clampTrackColour (int index) noexcept;
+
+/** The colour drawn for a colour index, bounded to the table as above. */
+juce::Colour trackColourFor (int index) noexcept;
 
 /** The index of the entry whose name matches, ignoring case; 0 when none does. */
 int trackColourIndexForName (const juce::String& name);

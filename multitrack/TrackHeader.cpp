@@ -236,7 +236,7 @@ void TrackHeader::paint (juce::Graphics& g)
         return;
 
     const auto& track = session.tracks[(size_t) trackIndex];
-    g.setColour (juce::Colour (trackColourNames()[(size_t) clampTrackColour (track.colour)].argb));
+    g.setColour (trackColourFor (track.colour));
     g.fillRoundedRectangle ((float) (ws - 3), 8.0f, 3.0f, (float) (hs - 12), 1.5f);
 
     if (track.duck)

@@ -94,10 +94,8 @@ void TrackInserts::insertPluginResult (int track, int menuId)
 
     if (insert->instance == nullptr)
     {
-        juce::Logger::writeToLog ("Plugin failed to load: " + insert->description.name + " ("
-                                  + insert->description.fileOrIdentifier + "): " + error);
         showMessageBox (juce::MessageBoxIconType::WarningIcon, "Plugin",
-                        insert->description.name + " could not be loaded: " + error);
+                        PluginHost::reportLoadFailure (insert->description, error));
         return;
     }
 
@@ -107,17 +105,10 @@ void TrackInserts::insertPluginResult (int track, int menuId)
         return;
     }
 
+    // The track is valid and the instance made, so the session takes the insert.
     session.addInsert (track, insert);
-
-    for (const auto& fx : session.tracks[(size_t) track].fx)
-    {
-        if (fx == insert)
-        {
-            showPluginWindow (insert.get());
-            setStatus ("Inserted " + insert->description.name + " on " + session.tracks[(size_t) track].name);
-            break;
-        }
-    }
+    showPluginWindow (insert.get());
+    setStatus ("Inserted " + insert->description.name + " on " + session.tracks[(size_t) track].name);
 }
 
 void TrackInserts::showPluginWindow (TrackFx* insert)
