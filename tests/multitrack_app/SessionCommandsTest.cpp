@@ -3,6 +3,7 @@
 // stops.
 #include "tests/multitrack_app/SessionCommandsTestSupport.h"
 #include "tests/multitrack/SessionFixtures.h"
+#include "tests/fileio/Fixtures.h"
 
 #include "support/CapturedLog.h"
 #include "support/Scratch.h"
@@ -17,16 +18,10 @@ namespace
 juce::File writeWav (const juce::File& file, int length)
 {
     file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
-    EXPECT_NE (writer, nullptr);
-    stream.release();
     juce::AudioBuffer<float> buffer (1, length);
     for (int i = 0; i < length; ++i)
         buffer.setSample (0, i, (float) (i % 100) / 400.0f);
-    writer->writeFromAudioSampleBuffer (buffer, 0, length);
+    EXPECT_TRUE (wavelot::test::writeWav (file, buffer, 44100.0)) << file.getFullPathName();
     return file;
 }
 

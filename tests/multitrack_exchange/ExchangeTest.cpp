@@ -1,6 +1,7 @@
 // Audio between the Edit View and the Multitrack View on a headless main
 // component: inserting open files and audio files, opening clips, bringing
 // clips up to date after edits and saves, and mixing down.
+#include "tests/fileio/Fixtures.h"
 #include "tests/app/AppFixture.h"
 #include "support/AlertBoxes.h"
 
@@ -38,14 +39,7 @@ protected:
     juce::File writeWav (const juce::String& name, const juce::AudioBuffer<float>& buffer, double rate)
     {
         const auto file = folder.getChildFile (name);
-        file.deleteFile();
-        juce::WavAudioFormat wav;
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), rate, (unsigned) buffer.getNumChannels(), 16, {}, 0));
-        EXPECT_NE (writer, nullptr);
-        stream.release();
-        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        EXPECT_TRUE (wavelot::test::writeWav (file, buffer, rate)) << name;
         return file;
     }
 

@@ -3,6 +3,8 @@
 // when prepared), stereo or mono, no editor. When WAVELOT_TEST_PLUGIN_LOG
 // names a file, every host call is appended to it as "<call> <thread id>",
 // so a test can tell which thread made it.
+#include "support/QuietProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -33,13 +35,13 @@ void logCall (const char* call)
 
 constexpr std::array<int, 4> latencies { 0, 64, 512, 4096 };
 
-class TestGainProcessor final : public juce::AudioProcessor
+class TestGainProcessor final : public wavelot::test::QuietProcessor<juce::AudioProcessor>
 {
 public:
     TestGainProcessor()
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : QuietProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
         logCall ("construct");
         addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain",
@@ -119,17 +121,6 @@ public:
     using juce::AudioProcessor::processBlock;
 
     void processorLayoutsChanged() override { logCall ("layoutChanged"); }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-
     void getStateInformation (juce::MemoryBlock& destination) override
     {
         logCall ("getState");
