@@ -27,6 +27,12 @@ bool validPreset (int index)
     return index >= 0 && index < (int) fx::eqPresets().size();
 }
 
+/** The choices of the "level" parameter, in batchLevelTarget's order. */
+juce::StringArray levelChoices()
+{
+    return { "Leave the level as it is", "-23 LUFS (EBU R128)", "-16 LUFS", "-14 LUFS" };
+}
+
 int index (EffectValues& values, const char* key, int low, int high)
 {
     const double v = EffectActions::finite (values[key]);
@@ -119,12 +125,11 @@ std::vector<EffectParam> batchStepsParams (bool deepFilterPresent)
         { "clean", "Clean Up Speech", 0.0, clean },
         { "eq", "Graphic EQ preset", 0.0, presets },
         { "studio", "Studio voice (EQ, compression, de-ess)", 0.0, { "No", "Yes" } },
-        { "level", "Level each file to", 1.0, { "Leave the level as it is", "-23 LUFS (EBU R128)", "-16 LUFS", "-14 LUFS" } },
+        { "level", "Level each file to", 1.0, levelChoices() },
     };
 }
 
 std::vector<EffectParam> levelOnlyParams()
 {
-    return { { "level", "Level each file to", 0.0,
-               { "Leave the level as it is", "-23 LUFS (EBU R128)", "-16 LUFS", "-14 LUFS" } } };
+    return { { "level", "Level each file to", 0.0, levelChoices() } };
 }
