@@ -6,6 +6,7 @@
 // markers; under 1 s. Run under xvfb-run.
 #include "app/MainComponent.h"
 #include "autoedit/AutoEditPanel.h"
+#include "bench/LazyFixture.h"
 #include "bench/OwnTempFolder.h"
 #include "bench/ThreeHourCall.h"
 #include "ui/Palette.h"
@@ -39,18 +40,11 @@ struct Fixture
     std::shared_ptr<autoedit::Analysis> analysis;
 };
 
-std::unique_ptr<Fixture> sharedFixture;
-
-Fixture& fixture()
-{
-    if (sharedFixture == nullptr)
-        sharedFixture = std::make_unique<Fixture>();
-    return *sharedFixture;
-}
+LazyFixture<Fixture> sharedFixture;
 
 void BM_ReplanToMarkers (benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = sharedFixture.get();
     auto& panel = f.review();
     auto* level = dynamic_cast<juce::ComboBox*> (panel.findChildWithID ("level"));
     int next = 2;
@@ -67,7 +61,7 @@ BENCHMARK (BM_ReplanToMarkers)->Unit (benchmark::kMillisecond);
 // Arg 0: no markers; 1: the plan's markers.
 void BM_WaveformPaint1920x600 (benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = sharedFixture.get();
     if (state.range (0) != 0)
         f.review();
     auto& view = f.mc.getWaveformView();
@@ -85,7 +79,7 @@ BENCHMARK (BM_WaveformPaint1920x600)->Arg (0)->Arg (1)->Unit (benchmark::kMillis
 
 void BM_ApplyThreeHours (benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = sharedFixture.get();
     auto& doc = f.mc.getDocument();
     size_t ranges = 0;
     for (auto _ : state)

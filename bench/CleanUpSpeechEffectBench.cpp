@@ -7,6 +7,7 @@
 #include "bench/AnonymousPeak.h"
 #include "bench/OwnTempFolder.h"
 #include "bench/SpeechLikeSignal.h"
+#include "bench/StandInDeepFilter.h"
 #include "effects/CleanUpSpeechEffect.h"
 
 #include <benchmark/benchmark.h>
@@ -15,12 +16,7 @@ namespace
 {
 void BM_CleanUpSpeechEffectOneHour (benchmark::State& state)
 {
-    const auto helpers = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelot-bench-helpers-219");
-    helpers.createDirectory();
-    const auto program = helpers.getChildFile ("deep-filter");
-    program.replaceWithText ("#!/bin/sh\nexec cp \"$6\" \"$5/speech.wav\"\n", false, false, "\n");
-    program.setExecutePermission (true);
-    setenv ("WAVELOT_AUTOEDIT_HELPERS", helpers.getFullPathName().toRawUTF8(), 1);
+    const auto helpers = useStandInDeepFilter ("wavelot-bench-helpers-219");
 
     const auto* minutesText = std::getenv ("WAVELOT_BENCH_MINUTES");
     const double minutes = minutesText != nullptr ? juce::jmax (0.1, std::atof (minutesText)) : 60.0;

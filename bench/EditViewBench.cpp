@@ -1,6 +1,7 @@
 // Edit View drawing: one waveform paint at 1920 x 600 of a three-hour
 // document made of 5,000 segments, one spectrogram rebuild at 1600 px with
 // two lanes, and one overview-picture rebuild. Run under xvfb-run.
+#include "bench/LazyFixture.h"
 #include "bench/OwnTempFolder.h"
 #include "ui/Palette.h"
 #include "document/AudioDocument.h"
@@ -80,18 +81,11 @@ struct Fixture
     AudioDocument doc;
 };
 
-std::unique_ptr<Fixture> sharedFixture;
-
-Fixture& fixture()
-{
-    if (sharedFixture == nullptr)
-        sharedFixture = std::make_unique<Fixture>();
-    return *sharedFixture;
-}
+LazyFixture<Fixture> sharedFixture;
 
 void BM_WaveformPaint1920x600 (benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = sharedFixture.get();
     const juce::int64 width = state.range (0) == 0 ? f.doc.getLength() : state.range (0);
     WaveformView view (f.doc);
     view.setSize (1920, 600);
@@ -114,7 +108,7 @@ BENCHMARK (BM_WaveformPaint1920x600)->Arg (0)->Arg (511 * 1876)->Arg (1000)->Uni
 
 void BM_SpectrogramRebuild1600x2Lanes (benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = sharedFixture.get();
     WaveformView view (f.doc);
     view.setSize (1600 + WaveformView::levelRulerWidth, 600);
     f.doc.setViewStart (3600 * (juce::int64) rate);
@@ -134,7 +128,7 @@ BENCHMARK (BM_SpectrogramRebuild1600x2Lanes)->Unit (benchmark::kMillisecond);
 
 void BM_OverviewRebuild (benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = sharedFixture.get();
     WaveformView view (f.doc);
     OverviewBar bar (f.doc, view);
     bar.setSize ((int) state.range (0), 42);

@@ -5,6 +5,7 @@
 // crossfade, painted at 72 %) and envelope editing off; and the worst case of
 // every clip overlapping the next with volume envelope editing on (every
 // clip's envelope line and points drawn). Run under xvfb-run.
+#include "bench/LazyFixture.h"
 #include "bench/OwnTempFolder.h"
 #include "bench/SpeechLikeSignal.h"
 #include "document/StoreWriter.h"
@@ -80,21 +81,14 @@ struct Fixture
     bool overlapping = false;
 };
 
-std::unique_ptr<Fixture> sharedFixture;
-
-Fixture& fixture()
-{
-    if (sharedFixture == nullptr)
-        sharedFixture = std::make_unique<Fixture>();
-    return *sharedFixture;
-}
+LazyFixture<Fixture> sharedFixture;
 
 // First argument 0: the whole session (zoomed out); otherwise the visible
 // seconds, from 10 minutes in. Second: 1 for the worst case (every clip
 // overlapping the next, volume envelope editing on).
 void BM_MultitrackPaint1920x1400 (benchmark::State& state)
 {
-    auto& f = fixture();
+    auto& f = sharedFixture.get();
     const auto worst = state.range (1) != 0;
     if (worst != f.overlapping)
         f.layOut (worst);

@@ -6,6 +6,7 @@
 // (anonymous) memory rose.
 #include "bench/AnonymousPeak.h"
 #include "bench/OwnTempFolder.h"
+#include "bench/StandInDeepFilter.h"
 #include "autoedit/SpeechCleanUp.h"
 
 #include <benchmark/benchmark.h>
@@ -24,12 +25,7 @@ double peakMegabytes()
 
 void BM_CleanUpRoundTripOneHour (benchmark::State& state)
 {
-    const auto helpers = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelot-bench-helpers");
-    helpers.createDirectory();
-    const auto program = helpers.getChildFile ("deep-filter");
-    program.replaceWithText ("#!/bin/sh\nexec cp \"$6\" \"$5/speech.wav\"\n", false, false, "\n");
-    program.setExecutePermission (true);
-    setenv ("WAVELOT_AUTOEDIT_HELPERS", helpers.getFullPathName().toRawUTF8(), 1);
+    const auto helpers = useStandInDeepFilter ("wavelot-bench-helpers");
 
     const double rate = 44100.0;
     const int length = (int) (rate * 3600);

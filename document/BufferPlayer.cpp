@@ -81,6 +81,7 @@ void BufferPlayer::seek (juce::int64 newPosition)
     warmUp (newPosition);
     skipRequest = 0;
     seekRequest = std::max ((juce::int64) 0, newPosition);
+    wakeReadAhead();
 }
 
 void BufferPlayer::skip (juce::int64 delta)
@@ -93,6 +94,7 @@ void BufferPlayer::skip (juce::int64 delta)
     const auto to = juce::jlimit ((juce::int64) 0, std::max (from, getTotalLength()), from + delta);
     warmUp (to);
     skipRequest += to - from;
+    wakeReadAhead();
 }
 
 bool BufferPlayer::isFinished() const noexcept
@@ -120,7 +122,6 @@ void BufferPlayer::warmUp (juce::int64 from)
 {
     const auto ahead = (juce::int64) std::max (1000.0, deviceRate.load());
     document.getLayout()->touchPages (from, from + ahead);
-    wakeReadAhead();
 }
 
 void BufferPlayer::wakeReadAhead()

@@ -134,8 +134,9 @@ private:
     /** Swaps to the document's current layout when it changed (audio thread). */
     void followDocumentLayout() noexcept;
 
-    /** Reads the first second from position on the message thread, and wakes the read-ahead. */
+    /** Reads the first second from position on the message thread. */
     void warmUp (juce::int64 position);
+    /** Wakes the read-ahead; called once a request is in place. */
     void wakeReadAhead();
 
     int spansToKeepWarm (PlaybackReadAhead::Spans& spans) const noexcept;

@@ -27,10 +27,10 @@ bool validPreset (int index)
     return index >= 0 && index < (int) fx::eqPresets().size();
 }
 
-int index (EffectValues& values, const char* key, int low, int high)
+/** The choices of the "level" parameter, in batchLevelTarget's order. */
+juce::StringArray levelChoices()
 {
-    const double v = EffectActions::finite (values[key]);
-    return juce::jlimit (low, high, (int) v);
+    return { "Leave the level as it is", "-23 LUFS (EBU R128)", "-16 LUFS", "-14 LUFS" };
 }
 } // namespace
 
@@ -89,7 +89,7 @@ bool BatchSteps::apply (juce::AudioBuffer<float>& buffer, double sampleRate, con
 double batchLevelTarget (double value)
 {
     static const double targets[] = { 0.0, -23.0, -16.0, -14.0 };
-    return targets[juce::jlimit (0, 3, (int) EffectActions::finite (value))];
+    return targets[EffectActions::choiceIndex (value, 3)];
 }
 
 BatchSteps batchStepsFromValues (EffectValues values)
@@ -97,7 +97,7 @@ BatchSteps batchStepsFromValues (EffectValues values)
     static const float limits[] = { 0.0f, 18.0f, 30.0f };
     BatchSteps steps;
     steps.declip = (int) EffectActions::finite (values["declip"]) == 1;
-    steps.cleanUpDb = limits[index (values, "clean", 0, 2)];
+    steps.cleanUpDb = limits[EffectActions::choiceIndex (values["clean"], 2)];
     steps.eqPreset = (int) EffectActions::finite (values["eq"]) - 1;
     steps.studioVoice = (int) EffectActions::finite (values["studio"]) == 1;
     steps.lufs = batchLevelTarget (values["level"]);
@@ -119,12 +119,11 @@ std::vector<EffectParam> batchStepsParams (bool deepFilterPresent)
         { "clean", "Clean Up Speech", 0.0, clean },
         { "eq", "Graphic EQ preset", 0.0, presets },
         { "studio", "Studio voice (EQ, compression, de-ess)", 0.0, { "No", "Yes" } },
-        { "level", "Level each file to", 1.0, { "Leave the level as it is", "-23 LUFS (EBU R128)", "-16 LUFS", "-14 LUFS" } },
+        { "level", "Level each file to", 1.0, levelChoices() },
     };
 }
 
 std::vector<EffectParam> levelOnlyParams()
 {
-    return { { "level", "Level each file to", 0.0,
-               { "Leave the level as it is", "-23 LUFS (EBU R128)", "-16 LUFS", "-14 LUFS" } } };
+    return { { "level", "Level each file to", 0.0, levelChoices() } };
 }

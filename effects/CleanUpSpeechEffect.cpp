@@ -5,14 +5,6 @@
 
 namespace CleanUpSpeechEffect
 {
-namespace
-{
-int listIndex (double value)
-{
-    return juce::jlimit (0, 3, (int) EffectActions::finite (value));
-}
-} // namespace
-
 juce::String missingToolNote()
 {
     return "The noise remover deep-filter is missing, so only the studio-voice step will run.";
@@ -21,14 +13,14 @@ juce::String missingToolNote()
 float reductionFor (double amountIndex)
 {
     static const float limits[] = { 18.0f, 12.0f, 30.0f, 100.0f };
-    return limits[listIndex (amountIndex)];
+    return limits[EffectActions::choiceIndex (amountIndex, 3)];
 }
 
 Run plan (EffectValues values, bool deepFilterPresent)
 {
     static const double targets[] = { -16.0, -23.0, 0.0 };
-    const int amount = listIndex (values["amount"]);
-    const int tone = listIndex (values["tone"]);
+    const int amount = EffectActions::choiceIndex (values["amount"], 3);
+    const int tone = EffectActions::choiceIndex (values["tone"], 3);
     const bool studio = tone < 3;
 
     Run run;

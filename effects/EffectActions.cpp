@@ -52,6 +52,11 @@ double finite (double value)
     return std::isfinite (value) ? value : 0.0;
 }
 
+int choiceIndex (double value, int last)
+{
+    return juce::jlimit (0, last, (int) finite (value));
+}
+
 juce::String plainNumber (double value)
 {
     return juce::String (value);

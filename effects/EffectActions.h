@@ -48,6 +48,9 @@ juce::String firstWord (const juce::String& label);
 /** A value as the program reads it: not finite reads as 0. */
 double finite (double value);
 
+/** A list choice's value as an index into its list, clamped to [0, last]. */
+int choiceIndex (double value, int last);
+
 /** The loudness targets of the "Target" list, in LUFS (the fifth entry is Custom). */
 const std::vector<double>& loudnessTargets();
 } // namespace EffectActions

@@ -54,6 +54,11 @@ bool EffectCommands::documentReady() const
     return doc.isLoaded() && host.getCurrentView() == 0 && doc.getLength() > 0;
 }
 
+juce::String EffectCommands::appliesToText() const
+{
+    return host.getDocument().hasSelection() ? "Applies to the selection." : "Applies to the whole file.";
+}
+
 std::pair<juce::int64, juce::int64> EffectCommands::workRange() const
 {
     const auto& doc = host.getDocument();
@@ -180,8 +185,7 @@ void EffectCommands::showCleanUpSpeech()
 
     juce::String message;
     if (! present)
-        message = (host.getDocument().hasSelection() ? "Applies to the selection. " : "Applies to the whole file. ")
-                + CleanUpSpeechEffect::missingToolNote();
+        message = appliesToText() + " " + CleanUpSpeechEffect::missingToolNote();
 
     juce::WeakReference<EffectCommands> weak (this);
     showEffectDialog (dialog.title, dialog.params, [weak, present, missing] (EffectValues values)
@@ -251,7 +255,7 @@ void EffectCommands::showEffectDialog (const juce::String& title, const std::vec
 
     auto text = message;
     if (text.isEmpty())
-        text = host.getDocument().hasSelection() ? "Applies to the selection." : "Applies to the whole file.";
+        text = appliesToText();
 
     openEffectDialog = EffectDialog::makeWindow (title, text, params, rememberedValues, parent);
     auto* window = openEffectDialog.get();

@@ -127,6 +127,8 @@ private:
     void onEffectDialogResult (int result, const juce::String& title, const std::vector<EffectParam>& params,
                                const EffectAction& action);
     bool documentReady() const;
+    /** "Applies to the selection." or "Applies to the whole file.": what a dialog's effect will change. */
+    juce::String appliesToText() const;
     std::pair<juce::int64, juce::int64> workRange() const;
 
     EditViewHost& host;

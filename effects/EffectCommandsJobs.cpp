@@ -398,7 +398,7 @@ void EffectCommands::showGraphicEq()
     if (graphicEqWindow != nullptr || openEffectDialog != nullptr || parent == nullptr)
         return;
 
-    auto* editor = new GraphicEqEditor (gains, doc.hasSelection() ? "Applies to the selection." : "Applies to the whole file.");
+    auto* editor = new GraphicEqEditor (gains, appliesToText());
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = graphicEqTitle;

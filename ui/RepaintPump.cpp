@@ -42,7 +42,6 @@ RepaintPump::RepaintPump()
         fastest = juce::jmax (fastest, juce::roundToInt (display.verticalFrequencyHz.value_or (0.0)));
     flushingHz = fastest > restingHz ? fastest : 100;
 
-    slowDisplays();
     juce::Desktop::getInstance().addFocusChangeListener (this);
     watchNewWindows();
 }
@@ -67,8 +66,7 @@ void RepaintPump::slowDisplays()
     // read-only; its rates are changed here and nowhere else.
     auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
     for (auto& display : displays.displays)
-        if (display.verticalFrequencyHz != (double) restingHz)
-            display.verticalFrequencyHz = (double) restingHz;
+        display.verticalFrequencyHz = (double) restingHz;
 }
 
 void RepaintPump::watchNewWindows()
