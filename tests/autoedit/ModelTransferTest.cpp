@@ -193,6 +193,29 @@ TEST (ModelTransfer, AModelWithoutAKnownDigestIsNeverAccepted)
     EXPECT_TRUE (server.requests().isEmpty());
 }
 
+TEST (ModelTransfer, AFileWithAShippedModelsNameButOtherContentIsRefused)
+{
+    // The shipped entry with its published digest, its size cut to the test
+    // file's so that the loopback server can serve it whole.
+    for (const auto& shipped : autoedit::speechModels())
+    {
+        Fixture f;
+        f.model = shipped;
+        f.model.bytes = (juce::int64) f.data.getSize();
+        f.target = f.folder.getChildFile (shipped.fileName);
+        f.part = f.folder.getChildFile (shipped.fileName + ".part");
+        LoopbackServer server ([&] (const juce::String& request) { return serveFile (f.data, request); });
+
+        juce::String error;
+        EXPECT_FALSE (f.download (server.baseUrl(), error)) << shipped.fileName;
+        EXPECT_EQ (error, shipped.title + " didn't download correctly (the checksum is wrong). Try again.");
+        EXPECT_FALSE (f.target.exists()) << shipped.fileName;
+        EXPECT_FALSE (f.part.exists()) << shipped.fileName;
+        ASSERT_EQ (server.requests().size(), 1) << shipped.fileName;
+        EXPECT_TRUE (server.requests()[0].startsWith ("GET /models/" + shipped.fileName + " ")) << shipped.fileName;
+    }
+}
+
 TEST (ModelTransfer, CancelBreaksAStalledTransferAndKeepsThePart)
 {
     Fixture f;

@@ -8,6 +8,7 @@
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
 using wavelot::test::ScopedEnv;
@@ -75,9 +76,24 @@ TEST (SpeechModels, TheListKeepsTheOptionalHelpersModelsWithTheirHelpers)
     EXPECT_EQ (models[2].bytes, 29596978);
     for (int i : { 1, 2 })
         EXPECT_EQ (models[(size_t) i].helper, "sherpa-onnx-offline-speaker-diarization");
-    for (const auto& model : models)
-        EXPECT_TRUE (model.sha256.isEmpty() || (model.sha256.containsOnly ("0123456789abcdef") && model.sha256.length() == 64))
-            << model.fileName;
+}
+
+TEST (SpeechModels, EveryModelCarriesItsPublishedDigest)
+{
+    // Without a digest a model could never be accepted after its download.
+    const char* const published[] = {
+        "a03779c86df3323075f5e796cb2ce5029f00ec8869eee3fdfb897afe36c6d002",
+        "220ad67ca923bef2fa91f2390c786097bf305bceb5e261d4af67b38e938e1079",
+        "357a834f702b80161e5b981182c038e18553c1f2ca752ed6cec2052365d4129b",
+    };
+    const auto& models = autoedit::speechModels();
+    ASSERT_EQ (models.size(), std::size (published));
+    for (size_t i = 0; i < models.size(); ++i)
+    {
+        EXPECT_EQ (models[i].sha256, published[i]) << models[i].fileName;
+        EXPECT_EQ (models[i].sha256.length(), 64) << models[i].fileName;
+        EXPECT_TRUE (models[i].sha256.containsOnly ("0123456789abcdef")) << models[i].fileName;
+    }
 }
 
 TEST (SpeechModels, OnlyTheModelsOfPresentHelpersAreNeeded)
