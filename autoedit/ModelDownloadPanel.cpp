@@ -20,7 +20,7 @@ juce::String explanation (const std::vector<autoedit::SpeechModel>& models)
     return "Auto Edit listens to the call on this computer: your audio is never uploaded. The first time, it downloads "
            "its speech models ("
          + sizeText (total)
-         + "). After that it works offline. It uses your graphics card when it can, otherwise the processor.";
+         + "). After that it works offline. It runs on the processor (CPU) only.";
 }
 
 // Models with no known digest can never be accepted after a download, so the

@@ -123,6 +123,10 @@ TEST_F (Panel, ItSizesItselfByItsModelsAndExplainsWhatItFetches)
     ModelDownloadPanel panel (models);
     EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 560, 250 + 34 * 2));
     EXPECT_TRUE (label (panel, "info").getText().contains ("speech models (4.9 KB). After that it works offline."));
+    // This build has no graphics-card code: the text says so rather than promise one.
+    EXPECT_TRUE (label (panel, "info").getText().endsWith (
+        "It runs on the processor (CPU) only."));
+    EXPECT_FALSE (label (panel, "info").getText().contains ("graphics card when it can"));
     EXPECT_EQ (status (panel, 0), "Waiting");
     EXPECT_EQ (label (panel, "size1").getText(), "2.0 KB");
     EXPECT_EQ (label (panel, "error").getText(), "");
@@ -273,8 +277,8 @@ TEST_F (Panel, AModelWithoutAKnownChecksumIsShownAsUncheckableAndNeverInstalled)
 
 TEST_F (Panel, PicturesInBothThemes)
 {
-    // The models this build asks for (no checksums known), and a run that
-    // stopped at its second model.
+    // The models this build asks for, and a run that stopped at its second
+    // model.
     for (const bool dark : { true, false })
     {
         setPalette (dark);
