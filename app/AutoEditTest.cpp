@@ -210,11 +210,10 @@ int runAutoEditTest (MainComponent& mc, const juce::File& recording)
              utf8 (autoedit::recogniserModelFolder().getFullPathName()));
         return 1;
     }
+    // Like the command after a declined download: the stages whose models
+    // are missing are left out, and the analysis says which.
     if (! autoedit::speechModelsPresent())
-    {
-        say ("models missing in %s\n", utf8 (autoedit::speechModelsFolder().getFullPathName()));
-        return 1;
-    }
+        say ("models missing in %s: their stages are left out\n", utf8 (autoedit::speechModelsFolder().getFullPathName()));
 
     auto analysis = std::make_shared<autoedit::Analysis>();
     juce::String error;

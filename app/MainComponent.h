@@ -388,8 +388,11 @@ public:
     /** The command: checks the view, the helpers and the models, then listens
         to the selection (or the whole file) in the background and opens the
         review with what it found. Reports on the status line, in a warning
-        box or in the log. */
+        box or in the log. Missing models of the optional helpers are offered
+        for download first; without the offer (a declined download) the run
+        leaves out the stages that need them. */
     void runAutoEdit();
+    void runAutoEdit (bool offerModelDownload);
 
     /** The end of the listening run, on the message thread: opens the review
         for the analysis, or reports the cancel or the failure (error). */
@@ -417,7 +420,8 @@ public:
     /** Opens the model download dialog, or brings the open one to the front. */
     void showModelDownload();
 
-    /** The download dialog's end: closes it and runs Auto Edit again. */
+    /** The download dialog's end: closes it and runs Auto Edit again. Any
+        other end of the dialog runs Auto Edit without the missing models. */
     void modelsDownloaded();
 
     /** The review's state, for the console test and for tests. */

@@ -70,6 +70,11 @@ void MainComponent::wireAutoEdit()
 //==============================================================================
 void MainComponent::runAutoEdit()
 {
+    runAutoEdit (true);
+}
+
+void MainComponent::runAutoEdit (bool offerModelDownload)
+{
     auto& document = getDocument();
     if (currentView == 1 || ! document.isLoaded() || document.getLength() <= 0)
     {
@@ -91,7 +96,10 @@ void MainComponent::runAutoEdit()
                                 + "). Install the Debian package pocketsphinx-en-us.");
         return;
     }
-    if (! autoedit::speechModelsPresent())
+    // The models of whisper-cli and the diarizer are offered for download.
+    // They are optional: when the offer is declined (or a test run can show
+    // no dialog) the run goes on and leaves out the stages that need them.
+    if (offerModelDownload && ! headless && ! autoedit::speechModelsPresent())
     {
         showModelDownload();
         return;
@@ -400,7 +408,22 @@ void MainComponent::showModelDownload()
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
-    modelDownloadDialog = options.launchAsync();
+
+    // Every ending but a finished download (Cancel, the close button,
+    // Escape, giving up after a failure) ends the modal state with 0: Auto
+    // Edit then runs without the stages whose models are missing.
+    auto* dialog = options.create();
+    modelDownloadDialog = dialog;
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([weak] (int result)
+    {
+        if (result == 1)
+            return;
+        juce::MessageManager::callAsync ([weak]
+        {
+            if (auto* owner = weak.get())
+                owner->runAutoEdit (false);
+        });
+    }), true);
 
     rawPanel->onFinished = [weak]
     {

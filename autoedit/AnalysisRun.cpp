@@ -36,6 +36,21 @@ namespace
         return speechModelsFolder().getChildFile (fileName).getFullPathName();
     }
 
+    /** An optional helper's stage runs only with the program and its models. */
+    bool stageCanRun (const char* helper)
+    {
+        return helperPresent (helper) && helperModelsPresent (helper);
+    }
+
+    /** Why an optional helper's stage is left out: the program is missing,
+        or it is there without the models it needs (a download the user
+        declined, cancelled or could not finish). */
+    juce::String whyLeftOut (const char* helper, const char* models)
+    {
+        return helperPresent (helper) ? juce::String (helper) + " is installed but its " + models + " downloaded."
+                                      : juce::String (helper) + " isn't installed.";
+    }
+
     void skipStage (Analysis& analysis, const juce::String& sentence)
     {
         juce::Logger::writeToLog ("Auto Edit: " + sentence);
@@ -80,12 +95,6 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
         error = "The speech recogniser's model isn't installed (Debian package pocketsphinx-en-us).";
         return false;
     }
-    if (! speechModelsPresent())
-    {
-        error = "The speech models aren't downloaded yet.";
-        return false;
-    }
-
     WorkFolder work;
     work.folder = tempAudioFolder().getChildFile ("autoedit-" + juce::Uuid().toString().substring (0, 8));
     work.folder.createDirectory();
@@ -113,7 +122,7 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
 
     if (! report (0.04f, "Listening for ums and ahs"))
         return false;
-    if (helperPresent (whisperName))
+    if (stageCanRun (whisperName))
     {
         const auto whisper = runChildProcess (
             whisperArguments (helperExecutable (whisperName).getFullPathName(), modelPath ("ggml-base.en.bin"),
@@ -125,7 +134,7 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
     }
     else
     {
-        skipStage (analysis, "The second listen for ums and ahs was left out: whisper-cli isn't installed.");
+        skipStage (analysis, "The second listen for ums and ahs was left out: " + whyLeftOut (whisperName, "model isn't"));
     }
 
     juce::StringArray listenedLines;
@@ -178,7 +187,7 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
 
     if (! analysis.speakersKnown)
     {
-        if (helperPresent (diarizerName))
+        if (stageCanRun (diarizerName))
         {
             if (! report (0.88f, "Telling the speakers apart"))
                 return false;
@@ -202,7 +211,7 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
             // With neither the telephone band nor a diarizer to tell voices
             // apart, the call is treated as one voice.
             analysis.singleVoice = 1;
-            skipStage (analysis, "Speaker separation was left out: " + juce::String (diarizerName) + " isn't installed.");
+            skipStage (analysis, "Speaker separation was left out: " + whyLeftOut (diarizerName, "models aren't"));
         }
     }
 

@@ -9,8 +9,9 @@ namespace autoedit
     band, a second listen through whisper-cli (when installed) that catches
     the fillers, the words from the speech worker, the levels and each word's
     tilt, and speaker separation through the diarizer when the telephone band
-    told nothing (when installed). A stage whose helper is missing is left
-    out, said once in the log and in the record's skippedStages.
+    told nothing (when installed). A stage whose helper or whose helper's
+    models are missing is left out, said once in the log and in the record's
+    skippedStages.
 
     Runs on the calling thread (a background task) and takes minutes on a
     long call. The record is reset on entry. Returns true when the analysis

@@ -134,17 +134,32 @@ juce::File modelFile (const SpeechModel& model)
     return speechModelsFolder().getChildFile (model.fileName);
 }
 
+namespace
+{
+    bool inPlace (const juce::File& folder, const SpeechModel& model)
+    {
+        const auto file = folder.getChildFile (model.fileName);
+        return file.existsAsFile() && file.getSize() == model.bytes;
+    }
+} // namespace
+
 bool speechModelsPresent()
 {
     if (! recogniserModelPresent())
         return false;
     const auto folder = speechModelsFolder();
     for (const auto& model : neededSpeechModels())
-    {
-        const auto file = folder.getChildFile (model.fileName);
-        if (! file.existsAsFile() || file.getSize() != model.bytes)
+        if (! inPlace (folder, model))
             return false;
-    }
+    return true;
+}
+
+bool helperModelsPresent (const juce::String& helper)
+{
+    const auto folder = speechModelsFolder();
+    for (const auto& model : speechModels())
+        if (model.helper == helper && ! inPlace (folder, model))
+            return false;
     return true;
 }
 

@@ -52,6 +52,10 @@ juce::File modelFile (const SpeechModel& model);
     has exactly its size (digests are not checked here). */
 bool speechModelsPresent();
 
+/** True when every model the helper uses has exactly its size in the models
+    folder; without them the helper's stage is left out of a run. */
+bool helperModelsPresent (const juce::String& helper);
+
 /** Remembers a chosen models folder in autoedit.json (a new object holding only
     "modelsFolder", written through a temporary file). A failure is silent: the
     choice is then not remembered. */

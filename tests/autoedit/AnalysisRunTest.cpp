@@ -214,6 +214,51 @@ TEST (AnalysisRun, MissingOptionalHelpersLeaveTheirStagesOutAndSaySo)
     EXPECT_EQ (phone.analysis.skippedStages, "The second listen for ums and ahs was left out: whisper-cli isn't installed.");
 }
 
+TEST (AnalysisRun, AStageWhoseModelsAreMissingIsLeftOutAndSaysWhy)
+{
+    const juce::String whisperMissing = "The second listen for ums and ahs was left out: whisper-cli isn't installed.";
+    const juce::String whisperModel = "The second listen for ums and ahs was left out: whisper-cli is installed but its model isn't downloaded.";
+    const juce::String diarizerMissing = "Speaker separation was left out: sherpa-onnx-offline-speaker-diarization isn't installed.";
+    const juce::String diarizerModels = "Speaker separation was left out: sherpa-onnx-offline-speaker-diarization is installed but its models aren't downloaded.";
+    struct Case
+    {
+        const char* name;
+        bool whisper, diarizer;
+        const char* shortModel; // the model file cut one byte short, or deleted when it starts with "-"
+        juce::String skipped;
+        const char* ran;
+    };
+    const Case cases[] = {
+        { "whisper-cli without its model", true, false, "-ggml-base.en.bin", whisperModel + " " + diarizerMissing, "" },
+        { "the diarizer with one model short", false, true, "3dspeaker-campplus-en.onnx", whisperMissing + " " + diarizerModels, "" },
+        { "the diarizer without its segmentation model", false, true, "-pyannote-segmentation-3.0.onnx", whisperMissing + " " + diarizerModels, "" },
+        { "both, whisper-cli's model short", true, true, "ggml-base.en.bin", whisperModel, "sherpa-onnx-offline-speaker-diarization" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ListeningSetup setup (WorkerKind::real, c.whisper, c.diarizer);
+        setup.useScenario (scenarioWords);
+        const juce::String shortModel (c.shortModel);
+        const auto model = setup.models.getChildFile (shortModel.trimCharactersAtStart ("-"));
+        if (shortModel.startsWith ("-"))
+            ASSERT_TRUE (model.deleteFile());
+        else
+            std::filesystem::resize_file (model.getFullPathName().toStdString(), (std::uintmax_t) model.getSize() - 1);
+        wavelot::test::CapturedLog log;
+
+        ListeningRun run;
+        run.over (studioCall());
+        ASSERT_TRUE (run.ok) << run.error;
+        EXPECT_EQ (run.analysis.skippedStages, c.skipped);
+        EXPECT_EQ (run.analysis.words.size(), 4u);
+        EXPECT_EQ (setup.helpersThatRan().joinIntoString (" "), c.ran);
+        EXPECT_TRUE (log.lines.contains ("Auto Edit: " + (c.whisper ? whisperModel : whisperMissing)))
+            << log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (ListeningSetup::workFolders().isEmpty());
+    }
+}
+
 TEST (AnalysisRun, AFailedSecondListenIsNoFailure)
 {
     for (const char* mode : { "fail", "broken" })
@@ -315,12 +360,14 @@ TEST (AnalysisRun, ChecksBeforeAnythingRuns)
     EXPECT_EQ (shorter.error, "There is less than a second of audio to look at.");
     EXPECT_TRUE (shorter.reports.empty());
 
-    // A model of a present helper one byte short.
+    // A model of a present helper one byte short is no reason to refuse:
+    // only that helper's stage is left out.
     const auto whisperModel = setup.models.getChildFile ("ggml-base.en.bin");
     std::filesystem::resize_file (whisperModel.getFullPathName().toStdString(), 147964210);
     ListeningRun noModels;
     noModels.over (buffer);
-    EXPECT_EQ (noModels.error, "The speech models aren't downloaded yet.");
+    EXPECT_TRUE (noModels.ok) << noModels.error;
+    EXPECT_EQ (noModels.error, "untouched");
 
     autoedit::setRecogniserModelFolderForTests (setup.models.getChildFile ("nowhere"));
     ListeningRun noRecogniser;

@@ -200,3 +200,65 @@ TEST (AutoEditWindow, MissingModelsOpenTheDownloadOnceAndADownloadRunsAutoEditAg
         wavelot::test::pumpFor (100);
     }
 }
+
+TEST (AutoEditWindow, ACancelledDownloadStillListensAndTheReviewSaysWhatWasLeftOut)
+{
+    wavelot::test::prepareTestDisplay();
+    setPalette (true);
+
+    const auto folder = wavelot::test::makeScratchSubfolder ("declined-call");
+    const auto file = folder.getChildFile ("call.wav");
+    {
+        juce::AudioBuffer<float> silence (2, 44100 * 3);
+        silence.clear();
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples()));
+    }
+
+    // whisper-cli is found on PATH, as a user who installed it has it; no
+    // model is downloaded and the machine has no way to fetch one.
+    autoedit::test::ListeningSetup setup (autoedit::test::WorkerKind::real, false, false);
+    setup.useScenario ("word 1.00 1.40 hello\n");
+    autoedit::test::ListeningSetup::link (WAVELOT_STANDIN_PROGRAM, setup.emptyPath.getChildFile ("whisper-cli"));
+    for (const auto& model : autoedit::speechModels())
+        autoedit::modelFile (model).deleteFile();
+    ASSERT_EQ (autoedit::neededSpeechModels().size(), 1u);
+
+    const char* const ending[] = { "Cancel", "close button" };
+    for (const auto* how : ending)
+    {
+        SCOPED_TRACE (how);
+        WavelotApplication::MainWindow window ("Wavelot");
+        auto& mc = *window.mainComponent;
+        mc.openFile (file, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));
+
+        mc.runAutoEdit();
+        auto* dialog = mc.getModelDownloadDialog();
+        ASSERT_NE (dialog, nullptr);
+        auto* downloadPanel = dynamic_cast<ModelDownloadPanel*> (dialog->getContentComponent());
+        ASSERT_NE (downloadPanel, nullptr);
+        EXPECT_EQ (mc.getAutoEditPanel(), nullptr) << "nothing runs while the offer is open";
+
+        if (juce::String (how) == "Cancel")
+            dynamic_cast<juce::Button*> (downloadPanel->findChildWithID ("cancel"))->triggerClick();
+        else
+            dialog->closeButtonPressed();
+
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getAutoEditPanel() != nullptr || mc.getLastWarning().isNotEmpty(); }, 60000));
+        ASSERT_NE (mc.getAutoEditPanel(), nullptr) << mc.getLastWarning();
+        EXPECT_EQ (mc.getModelDownloadDialog(), nullptr);
+        auto* listened = dynamic_cast<juce::Label*> (mc.getAutoEditPanel()->findChildWithID ("listened"));
+        ASSERT_NE (listened, nullptr);
+        EXPECT_TRUE (listened->getText().contains (
+            "The second listen for ums and ahs was left out: whisper-cli is installed but its model isn't downloaded."))
+            << listened->getText();
+        EXPECT_TRUE (setup.helpersThatRan().isEmpty()) << "whisper-cli never ran without its model";
+        mc.closeAutoEditReview();
+        wavelot::test::pumpFor (100);
+    }
+}
