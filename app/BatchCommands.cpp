@@ -4,6 +4,7 @@
 #include "app/MainComponent.h"
 #include "app/SaveRules.h"
 #include "autoedit/SpeechCleanUp.h"
+#include "effects/EffectActions.h"
 
 namespace
 {
@@ -20,6 +21,7 @@ struct BatchCommands::BatchRun
     juce::File folder;
     int saved = 0;
     juce::StringArray problems;
+    juce::StringArray levelNotes; // saved files that missed the loudness target: "<name>: reached ..."
 };
 
 /** What one Export Between Cues job shares with its completion. */
@@ -100,7 +102,7 @@ void BatchCommands::startBatchProcess (const juce::StringArray& files, const Bat
                 [run, formats] (const std::function<bool (float)>& progress)
                 {
                     return batchProcessWorker (run->files, *formats, run->folder, run->format, run->steps,
-                                               run->saved, run->problems, progress);
+                                               run->saved, run->problems, progress, &run->levelNotes);
                 },
                 [self, run] (bool, bool cancelled) { batchProcessFinished (self, *run, cancelled); });
 }
@@ -111,19 +113,36 @@ void BatchCommands::batchProcessFinished (juce::WeakReference<BatchCommands> sel
               + run.folder.getFullPathName() + " (" + run.steps.describe() + ")";
     if (! run.problems.isEmpty())
         line << "; failed: " << run.problems.joinIntoString ("; ");
+    if (! run.levelNotes.isEmpty())
+        line << "; loudness: " << run.levelNotes.joinIntoString ("; ");
     juce::Logger::writeToLog (line);
 
     if (self == nullptr)
         return;
 
-    self->mc.setStatus ("Batch Process: " + juce::String (run.saved) + " of " + juce::String (run.files.size())
-                        + " files saved in " + run.folder.getFileName() + (cancelled ? " (cancelled)" : ""));
+    // A file the true-peak ceiling kept below the target is named with what
+    // it reached; several are counted here and listed in the report box.
+    auto status = "Batch Process: " + juce::String (run.saved) + " of " + juce::String (run.files.size())
+                + " files saved in " + run.folder.getFileName() + (cancelled ? " (cancelled)" : "");
+    if (run.levelNotes.size() == 1)
+        status << "; " << run.levelNotes[0];
+    else if (run.levelNotes.size() > 1)
+        status << "; " << run.levelNotes.size() << " didn't reach " << EffectActions::plainNumber (run.steps.lufs)
+               << " LUFS (the true-peak ceiling held the gain back)";
+    self->mc.setStatus (status);
 
-    if (! run.problems.isEmpty() && ! self->mc.isHeadless())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, batchTitle,
-                                                juce::String (run.problems.size()) + " file(s) weren't processed:\n\n"
-                                                    + run.problems.joinIntoString ("\n"),
-                                                "OK", &self->mc);
+    if ((run.problems.isEmpty() && run.levelNotes.isEmpty()) || self->mc.isHeadless())
+        return;
+
+    juce::StringArray report;
+    if (! run.problems.isEmpty())
+        report.add (juce::String (run.problems.size()) + " file(s) weren't processed:\n\n" + run.problems.joinIntoString ("\n"));
+    if (! run.levelNotes.isEmpty())
+        report.add (juce::String (run.levelNotes.size()) + " file(s) didn't reach " + EffectActions::plainNumber (run.steps.lufs)
+                    + " LUFS:\n\n" + run.levelNotes.joinIntoString ("\n"));
+    juce::AlertWindow::showMessageBoxAsync (run.problems.isEmpty() ? juce::MessageBoxIconType::InfoIcon
+                                                                   : juce::MessageBoxIconType::WarningIcon,
+                                            batchTitle, report.joinIntoString ("\n\n"), "OK", &self->mc);
 }
 
 //==============================================================================

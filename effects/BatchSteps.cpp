@@ -51,8 +51,16 @@ juce::String BatchSteps::describe() const
 }
 
 bool BatchSteps::apply (juce::AudioBuffer<float>& buffer, double sampleRate, const BatchSteps& steps,
-                        juce::String& error, const EffectProgress& progress)
+                        juce::String& error, const EffectProgress& progress, juce::String* levelNote)
 {
+    // Both levelling steps hold the true peak under this ceiling.
+    constexpr double ceiling = -1.0;
+    const auto noteReached = [&] (double reached)
+    {
+        if (levelNote != nullptr)
+            *levelNote = EffectActions::loudnessMissText (steps.lufs, reached, ceiling);
+    };
+
     if (steps.declip)
         fx::deClip (buffer, sampleRate);
     if (! report (progress, 0.1f))
@@ -69,13 +77,17 @@ bool BatchSteps::apply (juce::AudioBuffer<float>& buffer, double sampleRate, con
 
     if (steps.studioVoice)
     {
-        fx::studioVoice (buffer, sampleRate, steps.lufs, mapped (progress, 0.7f, 0.3f));
+        const auto voice = fx::studioVoice (buffer, sampleRate, steps.lufs, mapped (progress, 0.7f, 0.3f));
+        // A target of 0 keeps the programme's own loudness: nothing to miss.
+        if (steps.lufs != 0.0)
+            noteReached (voice.finalLufs);
         return report (progress, 1.0f);
     }
 
     if (steps.lufs != 0.0)
     {
-        const auto measured = fx::normalizeLoudness (buffer, sampleRate, steps.lufs, -1.0, mapped (progress, 0.7f, 0.3f));
+        const auto measured = fx::normalizeLoudness (buffer, sampleRate, steps.lufs, ceiling, mapped (progress, 0.7f, 0.3f));
+        noteReached (measured.integratedLufs);
         // Silence, or a cancel inside the measurement: ask again so that a
         // cancel is not taken for silence.
         if (! std::isfinite (measured.integratedLufs) && ! report (progress, 0.7f))

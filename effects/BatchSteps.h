@@ -25,9 +25,11 @@ struct BatchSteps
         thread. Progress reports at least 0.1, 0.7 and 1.0. True when the whole
         chain ran; false when a step failed (error set) or the progress
         answered false (error left as it was). Silence with a loudness target
-        passes unchanged. */
+        passes unchanged. When the loudness reached misses the target by
+        more than 0.5 LU, levelNote (when given) says what was reached and
+        why (loudnessMissText); otherwise it is left empty. */
     static bool apply (juce::AudioBuffer<float>& buffer, double sampleRate, const BatchSteps& steps,
-                       juce::String& error, const EffectProgress& progress = {});
+                       juce::String& error, const EffectProgress& progress = {}, juce::String* levelNote = nullptr);
 };
 
 /** The values of the "Level each file to" list, in LUFS (0: leave it). */

@@ -143,7 +143,7 @@ bool exportBetweenCuesWorker (const CueExportSource& source, const juce::File& f
 
 bool batchProcessWorker (const juce::StringArray& files, juce::AudioFormatManager& formats, const juce::File& folder,
                          const ExportFormat& format, const BatchSteps& steps, int& saved, juce::StringArray& problems,
-                         const EffectProgress& progress)
+                         const EffectProgress& progress, juce::StringArray* levelNotes)
 {
     const int count = files.size();
     for (int i = 0; i < count; ++i)
@@ -174,7 +174,8 @@ bool batchProcessWorker (const juce::StringArray& files, juce::AudioFormatManage
             store->read (c, 0, (int) store->length, buffer.getWritePointer (c));
         store.reset(); // its files in the temp folder go now, not after the chain
 
-        if (! BatchSteps::apply (buffer, rate, steps, error, itemProgress (progress, i, count)))
+        juce::String levelNote;
+        if (! BatchSteps::apply (buffer, rate, steps, error, itemProgress (progress, i, count), &levelNote))
         {
             if (error.isEmpty())
                 return false;
@@ -194,6 +195,8 @@ bool batchProcessWorker (const juce::StringArray& files, juce::AudioFormatManage
             continue;
         }
         ++saved;
+        if (levelNotes != nullptr && levelNote.isNotEmpty())
+            levelNotes->add (name + ": " + levelNote);
     }
     return true;
 }

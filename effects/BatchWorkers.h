@@ -54,8 +54,10 @@ bool exportBetweenCuesWorker (const CueExportSource& source, const juce::File& f
 /** Reads every file afresh at its own rate, runs the steps and writes the
     result into folder under the file's own name (with " (processed)" when
     folder is the file's own folder), never over an existing file. A file
-    that fails adds "<name>: <why>" to problems and the next goes on. False
-    only after a cancel, which writes nothing of the file in hand. */
+    that fails adds "<name>: <why>" to problems and the next goes on. A
+    saved file whose loudness missed the target adds "<name>: reached ..."
+    to levelNotes (when given). False only after a cancel, which writes
+    nothing of the file in hand. */
 bool batchProcessWorker (const juce::StringArray& files, juce::AudioFormatManager& formats, const juce::File& folder,
                          const ExportFormat& format, const BatchSteps& steps, int& saved, juce::StringArray& problems,
-                         const EffectProgress& progress = {});
+                         const EffectProgress& progress = {}, juce::StringArray* levelNotes = nullptr);

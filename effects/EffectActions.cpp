@@ -74,6 +74,19 @@ const std::vector<double>& loudnessTargets()
     return targets;
 }
 
+juce::String loudnessMissText (double targetLufs, double reachedLufs, double ceilingDbtp)
+{
+    if (! std::isfinite (reachedLufs) || ! std::isfinite (targetLufs) || std::abs (reachedLufs - targetLufs) <= 0.5)
+        return {};
+
+    auto text = "reached " + juce::String (reachedLufs, 1) + " LUFS, not " + juce::String (targetLufs, 1);
+    // The gain itself always meets the target: only the limiter that holds
+    // the true peak under the ceiling takes loudness away afterwards.
+    if (reachedLufs < targetLufs)
+        text << " (the true-peak ceiling of " << juce::String (ceilingDbtp, 1) << " dBTP held the gain back)";
+    return text;
+}
+
 Dialog dialogFor (int id)
 {
     switch (id)
@@ -235,7 +248,9 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             const auto target = preset < 4 ? loudnessTargets()[(size_t) preset] : custom;
             p.used = { { "preset", preset }, { "custom", custom }, { "tp", ceiling }, { "target", target } };
             p.label = "Loudness normalized to " + juce::String (target, 1) + " LUFS";
-            p.process = [target, ceiling] (juce::AudioBuffer<float>& b, double sampleRate, const EffectProgress& progress)
+            // The loudness measured after the change, for the status line.
+            auto reached = std::make_shared<std::atomic<double>> (target);
+            p.process = [target, ceiling, reached] (juce::AudioBuffer<float>& b, double sampleRate, const EffectProgress& progress)
             {
                 bool stopped = false;
                 const auto result = fx::normalizeLoudness (b, sampleRate, target, ceiling, [&] (float f)
@@ -243,7 +258,15 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
                     stopped = stopped || (progress && ! progress (f));
                     return ! stopped;
                 });
+                reached->store (result.integratedLufs);
                 return ! stopped && std::isfinite (result.integratedLufs);
+            };
+            p.doneStatus = [label = p.label, target, ceiling, reached] (bool applied)
+            {
+                if (! applied)
+                    return label + " did nothing";
+                const auto missed = loudnessMissText (target, reached->load(), ceiling);
+                return missed.isEmpty() ? label : "Loudness normalized: " + missed;
             };
             break;
         }

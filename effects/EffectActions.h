@@ -53,4 +53,11 @@ int choiceIndex (double value, int last);
 
 /** The loudness targets of the "Target" list, in LUFS (the fifth entry is Custom). */
 const std::vector<double>& loudnessTargets();
+
+/** What a loudness normalization reached when it missed its target by more
+    than 0.5 LU, measured after the change: "reached -17.1 LUFS, not -16.0",
+    and when it stayed below the target, why: " (the true-peak ceiling of
+    -1.0 dBTP held the gain back)". Empty when the target was met or nothing
+    could be measured (silence). */
+juce::String loudnessMissText (double targetLufs, double reachedLufs, double ceilingDbtp);
 } // namespace EffectActions

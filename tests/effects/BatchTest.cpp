@@ -7,6 +7,7 @@
 #include "fx/Loudness.h"
 #include "support/Scratch.h"
 #include "support/DeepFilterStandIn.h"
+#include "support/PeakyCall.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,7 @@ struct BatchRun
     bool ok = false;
     int saved = 0;
     juce::StringArray problems;
+    juce::StringArray levelNotes;
 };
 
 BatchRun runBatch (const juce::Array<juce::File>& files, const juce::File& folder, const BatchSteps& steps = {},
@@ -103,7 +105,7 @@ BatchRun runBatch (const juce::Array<juce::File>& files, const juce::File& folde
     for (const auto& f : files)
         paths.add (f.getFullPathName());
     BatchRun run;
-    run.ok = batchProcessWorker (paths, formats, folder, sameAsSource(), steps, run.saved, run.problems, progress);
+    run.ok = batchProcessWorker (paths, formats, folder, sameAsSource(), steps, run.saved, run.problems, progress, &run.levelNotes);
     return run;
 }
 } // namespace
@@ -399,6 +401,44 @@ TEST (BatchProcessWorker, ACancelInTheThirdOfFiveFilesLeavesTwo)
     EXPECT_EQ (run.saved, 2);
     EXPECT_TRUE (run.problems.isEmpty());
     EXPECT_EQ (namesIn (out).size(), 2);
+}
+
+TEST (BatchProcessWorker, AFileTheCeilingKeptBelowTheTargetIsNotedWithWhatItReached)
+{
+    const auto folder = wavelot::test::makeScratchSubfolder ("loudness");
+    const auto peaky = folder.getChildFile ("peaky.wav"), tame = folder.getChildFile ("tame.wav");
+    writeWav (peaky, wavelot::test::peakyCall (16000.0), 16000.0);
+    writeWav (tame, tone (1, 2.0, 16000.0, 0.05f), 16000.0);
+
+    const auto out = wavelot::test::makeScratchSubfolder ("levelled");
+    BatchSteps level;
+    level.lufs = -16.0;
+    const auto run = runBatch ({ peaky, tame }, out, level);
+    ASSERT_TRUE (run.ok);
+    EXPECT_EQ (run.saved, 2);
+    EXPECT_TRUE (run.problems.isEmpty());
+    ASSERT_EQ (run.levelNotes.size(), 1) << run.levelNotes.joinIntoString ("\n");
+
+    // The note gives the loudness the written file really has.
+    const auto note = run.levelNotes[0];
+    EXPECT_TRUE (note.startsWith ("peaky.wav: reached ")) << note;
+    EXPECT_TRUE (note.endsWith (" LUFS, not -16.0 (the true-peak ceiling of -1.0 dBTP held the gain back)")) << note;
+    const auto reached = note.fromFirstOccurrenceOf ("reached ", false, false).upToFirstOccurrenceOf (" ", false, false).getDoubleValue();
+    EXPECT_LT (reached, -16.5);
+    juce::AudioFormatManager formats;
+    registerAudioFileFormats (formats);
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (out.getChildFile ("peaky.wav")));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> written (1, (int) reader->lengthInSamples);
+    reader->read (&written, 0, written.getNumSamples(), 0, true, false);
+    EXPECT_NEAR (fx::measureLoudness (written, 16000.0).integratedLufs, reached, 0.1);
+
+    // Without the note, when not asked for one.
+    juce::StringArray paths { peaky.getFullPathName() };
+    int saved = 0;
+    juce::StringArray problems;
+    EXPECT_TRUE (batchProcessWorker (paths, formats, out, sameAsSource(), level, saved, problems));
+    EXPECT_EQ (saved, 1);
 }
 
 TEST (BatchProcessWorker, EachFileKeepsItsOwnRateAndChannels)

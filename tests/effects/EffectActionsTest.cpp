@@ -1,5 +1,7 @@
 #include "effects/EffectActions.h"
 #include "effects/EffectJobs.h"
+#include "fx/Loudness.h"
+#include "support/PeakyCall.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,52 @@ TEST (EffectActions, DeClipReportsWhatItRebuilt)
     ASSERT_TRUE (plan.process (clipped, 44100.0, {}));
     EXPECT_TRUE (plan.doneStatus (true).startsWith ("DeClip: "));
     EXPECT_TRUE (plan.doneStatus (true).endsWith (" clipped peaks rebuilt"));
+}
+
+TEST (EffectActions, ALoudnessMissIsToldWithWhatWasReachedAndWhy)
+{
+    const struct
+    {
+        double target, reached, ceiling;
+        const char* text;
+    } cases[] = {
+        { -16.0, -16.4, -1.0, "" },
+        { -16.0, -16.5, -1.0, "" },
+        { -16.0, -15.5, -1.0, "" },
+        { -16.0, -16.6, -1.0, "reached -16.6 LUFS, not -16.0 (the true-peak ceiling of -1.0 dBTP held the gain back)" },
+        { -23.0, -24.04, -2.0, "reached -24.0 LUFS, not -23.0 (the true-peak ceiling of -2.0 dBTP held the gain back)" },
+        { -16.0, -15.2, -1.0, "reached -15.2 LUFS, not -16.0" },
+        { -16.0, -inf, -1.0, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (EffectActions::loudnessMissText (c.target, c.reached, c.ceiling), c.text) << c.reached;
+}
+
+TEST (EffectActions, NormalizeToLoudnessSaysWhatItReachedWhenTheCeilingHeldItBack)
+{
+    // Mono, -22 LUFS, peaks near -3 dBFS: +6 dB would put them far over -1 dBTP.
+    const auto call = wavelot::test::peakyCall (44100.0);
+    const auto before = fx::measureLoudness (call, 44100.0);
+    ASSERT_NEAR (before.integratedLufs, -22.0, 0.05);
+    EXPECT_NEAR (before.samplePeakDbfs, -2.9, 1.0);
+
+    auto plan = EffectActions::plan (214, { { "preset", 2 }, { "tp", -1 } }, 44100.0);
+    auto buffer = call;
+    ASSERT_TRUE (plan.process (buffer, 44100.0, {}));
+    const auto after = fx::measureLoudness (buffer, 44100.0);
+    ASSERT_LT (after.integratedLufs, -16.5) << "the fixture must make the ceiling hold the gain back";
+    EXPECT_EQ (plan.doneStatus (true), "Loudness normalized: reached " + juce::String (after.integratedLufs, 1)
+                                           + " LUFS, not -16.0 (the true-peak ceiling of -1.0 dBTP held the gain back)");
+    EXPECT_EQ (plan.doneStatus (false), "Loudness normalized to -16.0 LUFS did nothing");
+
+    // A steady quiet tone reaches the target: the status says just that.
+    auto tamePlan = EffectActions::plan (214, { { "preset", 2 }, { "tp", -1 } }, 44100.0);
+    juce::AudioBuffer<float> tame (1, 88200);
+    for (int i = 0; i < tame.getNumSamples(); ++i)
+        tame.setSample (0, i, 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
+    ASSERT_TRUE (tamePlan.process (tame, 44100.0, {}));
+    EXPECT_NEAR (fx::measureLoudness (tame, 44100.0).integratedLufs, -16.0, 0.5);
+    EXPECT_EQ (tamePlan.doneStatus (true), "Loudness normalized to -16.0 LUFS");
 }
 
 TEST (EffectActions, ACancelledLoudnessRunDoesNothing)

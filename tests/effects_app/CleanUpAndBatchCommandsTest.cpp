@@ -9,6 +9,7 @@
 #include "support/MessagePump.h"
 #include "support/TestDisplay.h"
 #include "support/DeepFilterStandIn.h"
+#include "support/PeakyCall.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +171,36 @@ TEST_F (CleanUpCommands, BatchProcessReportsWhatItSavedAndWhatFailed)
     EXPECT_TRUE (log.lines.contains ("Batch Process: 1/2 files to " + folder.getFullPathName()
                                      + " (-16 LUFS); failed: c.wav: Unsupported or unreadable file"))
         << log.lines.joinIntoString ("\n");
+}
+
+TEST_F (CleanUpCommands, BatchProcessSaysWhatLoudnessAFileReachedWhenTheCeilingHeldItBack)
+{
+    const auto folder = wavelot::test::makeScratchSubfolder ("batch-loudness");
+    const auto peaky = folder.getChildFile ("peaky.wav"), tame = folder.getChildFile ("tame.wav");
+    juce::String error;
+    const auto call = wavelot::test::peakyCall (16000.0);
+    ASSERT_TRUE (writeBufferToFile (peaky, call, call.getNumSamples(), 16000.0, sameAsSource(), error)) << error;
+    const auto quiet = tone (1, 2.0, 16000.0);
+    ASSERT_TRUE (writeBufferToFile (tame, quiet, quiet.getNumSamples(), 16000.0, sameAsSource(), error)) << error;
+
+    BatchSteps level;
+    level.lufs = -16.0;
+    for (const bool both : { false, true })
+    {
+        SCOPED_TRACE (both ? "both files" : "the peaky one");
+        const auto out = wavelot::test::makeScratchSubfolder (both ? "levelled-both" : "levelled-one");
+        juce::StringArray files { peaky.getFullPathName() };
+        if (both)
+            files.add (tame.getFullPathName());
+        wavelot::test::CapturedLog log;
+        mc->getCommands().getBatch().startBatchProcess (files, level, out.getChildFile ("peaky.wav"), sameAsSource());
+
+        const auto saved = "Batch Process: " + juce::String (files.size()) + " of " + juce::String (files.size())
+                         + " files saved in " + out.getFileName() + "; peaky.wav: reached -";
+        EXPECT_TRUE (status().startsWith (saved)) << status();
+        EXPECT_TRUE (status().endsWith (" LUFS, not -16.0 (the true-peak ceiling of -1.0 dBTP held the gain back)")) << status();
+        const auto logged = log.lines.joinIntoString ("\n");
+        EXPECT_TRUE (logged.contains ("(-16 LUFS); loudness: peaky.wav: reached -")) << logged;
+        EXPECT_FALSE (logged.contains ("tame.wav: reached")) << logged;
+    }
 }
