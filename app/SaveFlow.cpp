@@ -117,7 +117,8 @@ void SaveFlow::chooseExportTarget (const juce::String& title, const juce::String
     juce::WeakReference<SaveFlow> self (this);
     optionsDialogOpen = true;
 
-    const bool shown = ui.chooseExportOptions (request, [self, title, defaultFile, onChosen, cancel] (bool chosen, const ExportFormat& format)
+    const bool shown = ui.chooseExportOptions (request, [self, title, defaultFile, onChosen, cancel, sourceRate, sourceChannels]
+                                                        (bool chosen, const ExportFormat& format)
     {
         if (self == nullptr)
             return;
@@ -130,7 +131,7 @@ void SaveFlow::chooseExportTarget (const juce::String& title, const juce::String
             return;
         }
 
-        self->lastExportFormat = format;
+        self->lastExportFormat = formatToRemember (format, sourceRate, sourceChannels);
         self->hasLastExportFormat = true;
 
         // The chooser comes up once the dialog has gone.

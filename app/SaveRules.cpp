@@ -5,6 +5,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+
 namespace
 {
 constexpr int wav16Row = 0, wav24Row = 1, wavFloatRow = 2, flac16Row = 9, flac24Row = 10;
@@ -88,6 +90,16 @@ ExportFormat startingExportFormat (bool hasLastFormat, const ExportFormat& lastF
     auto format = presets[(size_t) juce::jlimit (0, (int) presets.size() - 1,
                                                  exportPresetIndexFor (documentFile.getFullPathName(), sourceBits))];
     format.dither = format.kind != ExportKind::mp3 && format.bits <= 16;
+    return format;
+}
+
+ExportFormat formatToRemember (const ExportFormat& chosen, double sourceRate, int sourceChannels)
+{
+    auto format = chosen;
+    if (sourceRate > 0.0 && format.sampleRate > 0.0 && std::abs (format.sampleRate - sourceRate) < 0.5)
+        format.sampleRate = 0.0;
+    if (sourceChannels > 0 && format.channels == juce::jmin (sourceChannels, 2))
+        format.channels = 0;
     return format;
 }
 

@@ -36,6 +36,14 @@ ExportTags readWavInfoTags (const juce::File& file);
 ExportFormat startingExportFormat (bool hasLastFormat, const ExportFormat& lastFormat,
                                    const juce::File& documentFile, int sourceBits);
 
+/** The format kept as the last confirmed one: as chosen, except that a rate
+    and a channel count that are the source's own (the panel's "Same as
+    source") are kept as 0, "as the source", so that the next file is
+    proposed at its own rate and channels rather than converted to this
+    one's. A source of rate 0 or 0 channels (files of their own rates)
+    changes nothing. */
+ExportFormat formatToRemember (const ExportFormat& chosen, double sourceRate, int sourceChannels);
+
 /** The file name Save As offers: the file's name without its extension, else
     the untitled name, else "Recording " and the local time as
     "%Y-%m-%d %H%M"; " (selection)" for a selection; then ".wav". */

@@ -131,6 +131,112 @@ TEST_F (Chains, SaveOfAnUntitledRecordingWaitsForSaveAs)
     EXPECT_EQ (doc.getUntitledName(), "Phone-in 12"); // saving never renames the untitled name
 }
 
+TEST_F (Chains, SameAsSourceIsRememberedAsEachSourcesOwnRateAndChannels)
+{
+    // The user leaves "Same as source" in the panel each time; the next file
+    // is proposed at its own rate and channels, never converted to the last one's.
+    struct Step
+    {
+        const char* name;
+        double rate;
+        int channels;
+        bool exportBetweenCues; // through Export Between Cues rather than Save As
+    };
+    const Step steps[] = {
+        { "48 kHz stereo, Save As", 48000.0, 2, false },
+        { "44.1 kHz mono, Save As", 44100.0, 1, false },
+        { "48 kHz stereo, Export Between Cues", 48000.0, 2, true },
+        { "22.05 kHz mono, Export Between Cues", 22050.0, 1, true },
+        { "48 kHz stereo, Save As again", 48000.0, 2, false },
+    };
+
+    int index = 0;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        const auto tones = makeTones (step.channels, 4410, step.rate);
+        const auto name = juce::String ("Take ") + juce::String (++index) + ".wav";
+        host.addFile (tones, step.rate, 16, folder.getChildFile (name), true);
+
+        Outcome outcome;
+        juce::File chosenFile;
+        ExportFormat chosenFormat;
+        if (step.exportBetweenCues)
+            flow->chooseExportTarget ("Export Between Cues", "Cues:", folder.getChildFile (name), step.rate, step.channels,
+                                      tones.getNumSamples(),
+                                      [&] (const juce::File& f, const ExportFormat& format) { chosenFile = f; chosenFormat = format; },
+                                      {});
+        else
+            flow->saveAs (false, outcome.saver());
+
+        ASSERT_TRUE (ui.optionsWaiting());
+        const auto request = ui.optionsRequests.back();
+        EXPECT_EQ (request.sourceRate, step.rate);
+        EXPECT_EQ (request.sourceChannels, step.channels);
+        if (index > 1)
+        {
+            EXPECT_EQ (request.startFormat.sampleRate, 0.0) << "remembered as the source";
+            EXPECT_EQ (request.startFormat.channels, 0) << "remembered as the source";
+        }
+
+        // What the panel proposes for this source, confirmed unchanged.
+        const auto proposed = chosenInPanel (request.startFormat, request.sourceRate, request.sourceChannels, request.length);
+        EXPECT_EQ (proposed.outputRate (step.rate), step.rate);
+        EXPECT_EQ (proposed.outputChannels (step.channels), step.channels);
+        EXPECT_FALSE (proposed.needsConversion (step.rate, step.channels));
+
+        ui.chooseFormat (proposed);
+        pumpMessages();
+        ASSERT_TRUE (ui.chooserWaiting());
+        ui.chooseFile (folder.getChildFile ("Saved " + name));
+        EXPECT_EQ (flow->lastExportFormat.sampleRate, 0.0);
+        EXPECT_EQ (flow->lastExportFormat.channels, 0);
+        if (! step.exportBetweenCues)
+        {
+            EXPECT_TRUE (outcome.saved);
+            const auto reader = readerFor (folder.getChildFile ("Saved " + name));
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->sampleRate, step.rate);
+            EXPECT_EQ ((int) reader->numChannels, step.channels);
+        }
+    }
+}
+
+TEST (SaveRules, AFormatIsRememberedWithTheSourcesOwnRateAndChannelsAsZero)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int channels;
+        double sourceRate;
+        int sourceChannels;
+        double rememberedRate;
+        int rememberedChannels;
+    };
+    const Case cases[] = {
+        { "the source's own", 48000.0, 2, 48000.0, 2, 0.0, 0 },
+        { "a rate within half a hertz", 44100.3, 1, 44100.0, 1, 0.0, 0 },
+        { "a chosen rate and mono", 22050.0, 1, 48000.0, 2, 22050.0, 1 },
+        { "stereo for a mono source", 48000.0, 2, 48000.0, 1, 0.0, 2 },
+        { "already as the source", 0.0, 0, 44100.0, 2, 0.0, 0 },
+        { "files of their own rates", 48000.0, 2, 0.0, 0, 48000.0, 2 },
+        { "a source of more channels counts as stereo", 44100.0, 2, 44100.0, 6, 0.0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        auto chosen = exportPresets()[0];
+        chosen.sampleRate = c.rate;
+        chosen.channels = c.channels;
+        chosen.dither = true;
+        const auto kept = formatToRemember (chosen, c.sourceRate, c.sourceChannels);
+        EXPECT_EQ (kept.sampleRate, c.rememberedRate) << c.name;
+        EXPECT_EQ (kept.channels, c.rememberedChannels) << c.name;
+        EXPECT_EQ (kept.bits, 16) << c.name;
+        EXPECT_TRUE (kept.dither) << c.name;
+    }
+}
+
 TEST_F (Chains, CancelledOptionsOrChooserEndTheChain)
 {
     host.addFile (audio, 44100.0, 16, folder.getChildFile ("Call.mp3"), true);
