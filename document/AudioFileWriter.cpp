@@ -9,6 +9,10 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 namespace
 {
 constexpr int blockSize = 65536;
@@ -16,20 +20,45 @@ constexpr size_t streamBufferSize = 16384;
 const char* const diskFullText = "Could not write the file (disk full?)";
 
 // Triangular noise of one step either way, added to samples that are about
-// to be cut to 16 bits or fewer.
+// to be cut to 16 bits or fewer. A sample that already lies on the output's
+// grid (audio read from a file of that depth and never changed since) loses
+// nothing in the cut, so it gets no noise and is written back bit for bit.
 void addDither (juce::AudioBuffer<float>& buffer, int count, int bits, juce::Random& random)
 {
-    const float step = 1.0f / (float) (1 << (juce::jlimit (8, 16, bits) - 1));
+    const float steps = (float) (1 << (juce::jlimit (8, 16, bits) - 1));
+    const float step = 1.0f / steps;
 
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
         auto* data = buffer.getWritePointer (c);
         for (int i = 0; i < count; ++i)
         {
+            // Two draws for every sample, on the grid or not, so that the
+            // noise of the other samples does not depend on the content.
             const float first = random.nextFloat();
             const float second = random.nextFloat();
-            data[i] += (second - first) * step;
+            const float scaled = data[i] * steps;
+            if (scaled != std::nearbyint (scaled))
+                data[i] += (second - first) * step;
         }
+    }
+}
+
+// Integer samples as the framework's writers take them: left-justified in 32
+// bits. The scale is exactly 2^31, so a value read from a file of 24 bits or
+// fewer comes back as the same integer; the framework's own conversion
+// scales by 2^31 - 1, which moves every positive value of 0.5 or more that
+// lies on the grid one step down.
+void toLeftJustifiedInts (const float* source, int* dest, int count)
+{
+    constexpr double scale = 2147483648.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const double scaled = std::nearbyint ((double) source[i] * scale);
+        dest[i] = std::isnan (scaled)           ? 0
+                : scaled >= 2147483647.0  ? std::numeric_limits<int>::max()
+                : scaled <= -2147483648.0 ? std::numeric_limits<int>::min()
+                : (int) scaled;
     }
 }
 
@@ -78,6 +107,13 @@ bool writeWithFramework (CheckedFileStream& stream, int channels, juce::int64 le
     juce::Random random (juce::Time::getHighResolutionTicks());
     juce::AudioBuffer<float> buffer (channels, (int) std::min<juce::int64> (blockSize, length));
 
+    const bool integer = ! writer->isFloatingPoint();
+    const auto stride = (size_t) buffer.getNumSamples();
+    juce::HeapBlock<int> ints (integer ? (size_t) channels * stride : 0);
+    std::vector<const int*> intChannels ((size_t) channels + 1, nullptr); // null-terminated, as the writer wants
+    for (int c = 0; c < channels && integer; ++c)
+        intChannels[(size_t) c] = ints.get() + (size_t) c * stride;
+
     for (juce::int64 start = 0; start < length;)
     {
         const int n = (int) std::min<juce::int64> (blockSize, length - start);
@@ -87,7 +123,11 @@ bool writeWithFramework (CheckedFileStream& stream, int channels, juce::int64 le
         if (dither)
             addDither (buffer, n, format.bits, random);
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, n))
+        if (integer)
+            for (int c = 0; c < channels; ++c)
+                toLeftJustifiedInts (buffer.getReadPointer (c), ints.get() + (size_t) c * stride, n);
+
+        if (! (integer ? writer->write (intChannels.data(), n) : writer->writeFromAudioSampleBuffer (buffer, 0, n)))
         {
             error = diskFullText;
             return false;

@@ -220,6 +220,114 @@ TEST_F (Files, SaveSelectionAsWritesOnlyTheSelection)
     EXPECT_EQ (host.statuses[host.statuses.size() - 1].upToFirstOccurrenceOf ("(", false, false), "Saved Part.wav  ");
 }
 
+TEST_F (Files, A16BitFileSavedBackAt16BitsKeepsWhatTheEditDidNotTouch)
+{
+    // A 16-bit WAV of every kind of value, the extremes included.
+    constexpr int frames = 48000;
+    juce::MemoryBlock original;
+    {
+        const auto made = folder.getChildFile ("Made16.wav");
+        juce::AudioBuffer<float> audio (2, frames);
+        juce::Random random (38);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+                audio.setSample (c, i, (float) (random.nextInt (65536) - 32768) / 32768.0f);
+        audio.setSample (0, 10, -1.0f);
+        audio.setSample (1, 11, 32767.0f / 32768.0f);
+        audio.setSample (0, 12, 0.0f);
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (made);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        // Written as integers: the framework's float path is not exact either.
+        std::vector<std::vector<int>> ints (2, std::vector<int> (frames));
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+                ints[(size_t) c][(size_t) i] = juce::roundToInt (audio.getSample (c, i) * 32768.0f) * 65536;
+        const int* channels[] = { ints[0].data(), ints[1].data(), nullptr };
+        ASSERT_TRUE (writer->write (channels, frames));
+        writer.reset();
+        ASSERT_TRUE (made.loadFileAsData (original));
+    }
+
+    const auto samplesOf = [] (const juce::File& file)
+    {
+        std::vector<std::vector<int>> channels (2, std::vector<int> (frames));
+        auto reader = readerFor (file);
+        EXPECT_NE (reader, nullptr);
+        EXPECT_EQ (reader != nullptr ? reader->bitsPerSample : 0u, 16u);
+        int* destinations[] = { channels[0].data(), channels[1].data() };
+        if (reader != nullptr)
+            reader->read (destinations, 2, 0, frames, false);
+        return channels;
+    };
+
+    // Save As with the format it proposes (16-bit WAV, dither on), and Save
+    // in place (the same without dither).
+    for (const bool inPlace : { false, true })
+    {
+        SCOPED_TRACE (inPlace ? "Save in place" : "Save As");
+        const auto source = folder.getChildFile (inPlace ? "InPlace16.wav" : "Source16.wav");
+        ASSERT_TRUE (source.replaceWithData (original.getData(), original.getSize()));
+        const auto before = samplesOf (source);
+
+        auto& doc = host.addFile (makeTones (2, 100, rate), rate, 16, source, false);
+        ASSERT_TRUE (openFile (doc, source));
+        ASSERT_EQ (doc.getSourceBits(), 16);
+
+        // Half the level over the middle third: values off the 16-bit grid.
+        constexpr int editFrom = frames / 3, editTo = 2 * frames / 3;
+        doc.setSelection (editFrom, editTo);
+        juce::String error;
+        ASSERT_TRUE (doc.processSelection ([] (juce::AudioBuffer<float>& b, double) { b.applyGain (0.5f); return true; }, error, "Half"))
+            << error;
+
+        Outcome outcome;
+        auto saved = source;
+        if (inPlace)
+        {
+            flow.save (outcome.saver());
+        }
+        else
+        {
+            flow.saveAs (false, outcome.saver());
+            ASSERT_TRUE (ui.optionsWaiting());
+            const auto proposed = ui.optionsRequests.back().startFormat;
+            ASSERT_EQ (proposed.kind, ExportKind::wav);
+            ASSERT_EQ (proposed.bits, 16);
+            ASSERT_TRUE (proposed.dither);
+            ui.chooseFormat (chosenInPanel (proposed, rate, 2, frames));
+            pumpMessages();
+            saved = folder.getChildFile ("Saved16.wav");
+            ui.chooseFile (saved);
+        }
+        ASSERT_TRUE (outcome.saved);
+        const auto after = samplesOf (saved);
+
+        int changedOutside = 0, inside = 0, offInside = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frames; ++i)
+            {
+                const auto was = before[(size_t) c][(size_t) i] / 65536, is = after[(size_t) c][(size_t) i] / 65536;
+                if (i < editFrom || i >= editTo)
+                {
+                    changedOutside += was != is ? 1 : 0;
+                    continue;
+                }
+                // The halved value, within a step (and the dither's step).
+                ++inside;
+                EXPECT_LE (std::abs (is - was / 2.0), inPlace ? 1.0 : 2.0) << c << " " << i;
+                offInside += is != (int) std::floor (was / 2.0) ? 1 : 0;
+            }
+        EXPECT_EQ (changedOutside, 0) << "untouched samples must come back bit for bit";
+        if (! inPlace)
+        {
+            EXPECT_GT (offInside, inside / 10) << "the edited stretch is still dithered";
+        }
+    }
+}
+
 TEST_F (Files, SavedFilesOpenUnchangedInSoxAndFfprobe)
 {
     // scripts/install-deps.sh installs both; a missing one fails rather than skips.
