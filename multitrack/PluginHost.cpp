@@ -240,6 +240,19 @@ bool PluginHost::prepareRender (juce::AudioProcessor& plugin, double sampleRate,
     plugin.setNonRealtime (true);
     plugin.setRateAndBufferSizeDetails (sampleRate, renderBlockSize);
     plugin.prepareToPlay (sampleRate, renderBlockSize);
+
+    // A VST3 plug-in sets its latency while it is being activated, after the
+    // host has asked for it, and tells the host of the change only through a
+    // notification that arrives later on the message loop: the render, which
+    // starts at once, would read the old value and leave the audio that much
+    // late. Prepared once more, the plug-in is asked afresh and reports the
+    // latency it now works with.
+    if (auto* instance = dynamic_cast<juce::AudioPluginInstance*> (&plugin))
+        if (instance->getPluginDescription().pluginFormatName == "VST3")
+        {
+            plugin.releaseResources();
+            plugin.prepareToPlay (sampleRate, renderBlockSize);
+        }
     plugin.reset();
     return true;
 }

@@ -146,3 +146,56 @@ TEST (PluginEffect, PreviewApplyAndReopenWithTheTestPlugin)
     EXPECT_TRUE (off.isEmpty()) << off.joinIntoString ("\n");
     EXPECT_TRUE (log.loadFileAsString().contains ("processBlock ")) << "the plug-in ran";
 }
+
+TEST (PluginEffect, AnAppliedPluginWithLatencyLandsOnTime)
+{
+    // The test plug-in delays its output by the latency it reports; applied
+    // offline, the result must sit where the audio was, not that much later.
+    wavelot::test::prepareTestDisplay();
+    setPalette (true);
+    plugins_test::installBundles ({ "WavelotTestGain" });
+
+    const struct
+    {
+        int choice; // of "0", "64", "512", "4096"
+        bool selection;
+    } cases[] = { { 2, true }, { 2, false }, { 1, true }, { 3, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("latency choice ") + juce::String (c.choice) + (c.selection ? ", selection" : ", whole file"));
+        MainComponent mc (false);
+        auto& commands = mc.getCommands();
+        auto& doc = mc.getDocument();
+        load (doc, 20000);
+        const juce::int64 from = c.selection ? 5000 : 0, to = c.selection ? 15000 : 20000;
+        doc.setSelection (c.selection ? from : 0, c.selection ? to : 0);
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        commands.getPluginHost().getFormatManager().getFormat (0)->findAllTypesForFile (found, plugins_test::gainBundle().getFullPathName());
+        ASSERT_EQ (found.size(), 1);
+        commands.getPluginHost().getKnownPlugins().addType (*found[0]);
+        commands.buildPluginsMenu();
+        commands.menuItemSelected (1000, 3);
+        auto& effect = commands.getPluginEffect();
+        auto* plugin = effect.getInstance();
+        ASSERT_NE (plugin, nullptr);
+
+        parameter (*plugin, "Latency")->setValueNotifyingHost ((float) c.choice / 3.0f);
+        parameter (*plugin, "Gain")->setValueNotifyingHost (54.0f / 72.0f); // -6 dB
+        wavelot::test::pumpFor (100);
+
+        effect.getApplyButton()->triggerClick();
+        ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return doc.getUndoNames().size() == 1; }, 20000));
+        ASSERT_EQ (doc.getLength(), 20000);
+
+        const float half = juce::Decibels::decibelsToGain (-6.0f);
+        int late = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (auto i = from; i < to; ++i)
+                late += std::abs (sampleAt (doc, ch, i) - tone (ch, (int) i) * half) > 1.0e-4f ? 1 : 0;
+        EXPECT_EQ (late, 0) << "samples of the processed stretch that are not where they belong";
+        ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return effect.getInstance() == nullptr; }));
+        wavelot::test::pumpFor (100);
+    }
+}
