@@ -301,13 +301,15 @@ void EffectCommands::showConvertSampleTypeDialog()
     if (! doc.isLoaded() || host.getCurrentView() != 0)
         return;
 
+    // A file has one rate and one channel count: the conversion is never of
+    // the selection alone, so the dialog does not say "Applies to the selection".
     const auto dialog = EffectJobs::convertDialog (doc.getSampleRate(), doc.getNumChannels());
     juce::WeakReference<EffectCommands> weak (this);
     showEffectDialog (dialog.title, dialog.params, [weak] (EffectValues values)
     {
         if (weak != nullptr)
             weak->runConvertSampleType (std::move (values));
-    }, {});
+    }, "Converts the whole file.");
 }
 
 void EffectCommands::runConvertSampleType (EffectValues values)

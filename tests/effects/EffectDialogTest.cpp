@@ -124,6 +124,41 @@ TEST (EffectDialogWindow, AnEmptyDropDownReadsAsMinusOne)
     EXPECT_EQ (host.status, "Normalized to -1.0 dBFS");
 }
 
+TEST (EffectDialogWindow, EachDialogSaysWhatItChanges)
+{
+    // An effect works on the selection; Convert Sample Type always converts
+    // the whole file, so it never says it applies to the selection.
+    const struct
+    {
+        const char* name;
+        bool selection;
+        std::function<void (EffectCommands&)> open;
+        const char* description;
+    } cases[] = {
+        { "Amplify with a selection", true, [] (EffectCommands& e) { e.runEffect (200, false); },
+          "Amplify. Applies to the selection." },
+        { "Amplify without one", false, [] (EffectCommands& e) { e.runEffect (200, false); },
+          "Amplify. Applies to the whole file." },
+        { "Convert Sample Type with a selection", true, [] (EffectCommands& e) { e.showConvertSampleTypeDialog(); },
+          "Convert Sample Type. Converts the whole file." },
+        { "Convert Sample Type without one", false, [] (EffectCommands& e) { e.showConvertSampleTypeDialog(); },
+          "Convert Sample Type. Converts the whole file." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        WindowedHost host;
+        editview_test::loadAudio (host.document, 2, 44100, 44100.0, [] (int, int) { return 0.1f; });
+        if (c.selection)
+            host.document.setSelection (1000, 2000);
+        c.open (host.effects);
+        auto* window = host.effects.getOpenEffectDialog();
+        ASSERT_NE (window, nullptr);
+        EXPECT_EQ (window->getDescription(), c.description);
+        finishDialog (host.effects, 0);
+    }
+}
+
 TEST (EffectDialogWindow, ADialogOpenAtShutdownCallsNothing)
 {
     auto host = std::make_unique<WindowedHost>();
