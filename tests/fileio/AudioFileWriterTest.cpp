@@ -293,9 +293,14 @@ TEST (AudioFileWriter, ConvertsChannelsAndRateAndMovesTheCues)
 
 TEST (AudioFileWriter, DitherOnlyAtSixteenBitsAndBelow)
 {
+    // A level a quarter of a 16-bit step: off the grid of every integer depth
+    // of 16 bits or fewer, so dither shows there as varied values; on the
+    // grid of 24 bits, and a float exactly, so nothing may change it there.
     const auto folder = makeScratchSubfolder ("dither");
-    juce::AudioBuffer<float> silence (2, 20000);
-    silence.clear();
+    const float level = 0.25f / 32768.0f;
+    juce::AudioBuffer<float> steady (2, 20000);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (steady.getWritePointer (c), level, steady.getNumSamples());
     auto formats = makeFormats();
 
     struct Case { int preset; int bits; bool dither; bool expectNoise; };
@@ -306,22 +311,56 @@ TEST (AudioFileWriter, DitherOnlyAtSixteenBitsAndBelow)
         format.bits = c.bits;
         format.dither = c.dither;
         const auto file = folder.getChildFile ("d" + juce::String (c.bits) + (c.dither ? "y." : "n.") + format.extension);
-        ASSERT_TRUE (write (file, silence, format).ok);
+        ASSERT_TRUE (write (file, steady, format).ok);
 
         const auto back = readAll (*formats, file);
         const float step = 1.0f / (float) (1 << (std::min (c.bits, 16) - 1));
         const auto range = back.findMinMax (0, 0, back.getNumSamples());
         if (c.expectNoise)
         {
-            EXPECT_LT (range.getStart(), 0.0f) << format.label << " " << c.bits;
-            EXPECT_GE (range.getStart(), -2.0f * step) << c.bits;
-            EXPECT_LE (range.getEnd(), 2.0f * step) << c.bits;
+            EXPECT_LT (range.getStart(), range.getEnd()) << format.label << " " << c.bits;
+            EXPECT_GE (range.getStart(), level - 2.0f * step) << c.bits;
+            EXPECT_LE (range.getEnd(), level + 2.0f * step) << c.bits;
         }
         else
         {
-            EXPECT_EQ (range.getStart(), 0.0f) << format.label << " " << c.bits;
-            EXPECT_EQ (range.getEnd(), 0.0f) << format.label << " " << c.bits;
+            EXPECT_EQ (range.getStart(), range.getEnd()) << format.label << " " << c.bits;
+            if (c.bits > 16)
+            {
+                EXPECT_EQ (range.getStart(), level) << format.label << " " << c.bits;
+            }
         }
+    }
+}
+
+TEST (AudioFileWriter, DitherLeavesSamplesOnTheGridAlone)
+{
+    // Silence, and values read from a file of that depth, lose nothing when
+    // cut to it: dither would only add noise to them.
+    const auto folder = makeScratchSubfolder ("grid");
+    auto formats = makeFormats();
+    for (const int bits : { 16, 8 })
+    {
+        const float steps = (float) (1 << (bits - 1));
+        juce::AudioBuffer<float> onGrid (2, 20000);
+        juce::Random random (bits);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < onGrid.getNumSamples(); ++i)
+                onGrid.setSample (c, i, i < 5000 ? 0.0f : (float) (random.nextInt ((int) steps * 2) - (int) steps) / steps);
+
+        auto format = exportPresets()[0];
+        format.bits = bits;
+        format.dither = true;
+        const auto file = folder.getChildFile ("grid" + juce::String (bits) + ".wav");
+        ASSERT_TRUE (write (file, onGrid, format).ok);
+
+        const auto back = readAll (*formats, file);
+        ASSERT_EQ (back.getNumSamples(), onGrid.getNumSamples());
+        int changed = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < onGrid.getNumSamples(); ++i)
+                changed += back.getSample (c, i) != onGrid.getSample (c, i) ? 1 : 0;
+        EXPECT_EQ (changed, 0) << bits << "-bit";
     }
 }
 
