@@ -201,6 +201,11 @@ bool PocketSphinxDecoder::decode (const float* samples, int count, std::string* 
         Segment segment;
         segment.word = withoutPronunciationMark (word);
         ps_seg_frames (seg, &segment.startFrame, &segment.endFrame);
+        // The best path's posterior over the utterance's word lattice, in the
+        // decoder's log base.
+        int32 acoustic = 0, language = 0, backoff = 0;
+        const auto posterior = ps_seg_prob (seg, &acoustic, &language, &backoff);
+        segment.confidence = std::clamp (static_cast<float> (logmath_exp (ps_get_logmath (decoder), posterior)), 0.0f, 1.0f);
         segments.push_back (std::move (segment));
     }
     return true;

@@ -23,6 +23,7 @@ public:
         std::string word;
         int startFrame = 0;
         int endFrame = 0;
+        float confidence = -1.0f; // the word's posterior probability, 0..1
     };
 
     ~PocketSphinxDecoder();

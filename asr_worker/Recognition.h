@@ -21,6 +21,7 @@ struct AlignedItem
     std::string word;
     float start = 0.0f;
     float end = 0.0f;
+    float confidence = -1.0f; // the recogniser's posterior, 0..1; negative when it gave none
 };
 
 struct Alignment

@@ -67,6 +67,7 @@ void appendChunkWords (std::vector<OutputWord>& output, const ChunkWords& words,
         word.added = countsMatch && words.added[i];
         word.who = chunk.who;
         word.untimed = (item.end - item.start) < 0.001f;
+        word.confidence = item.confidence;
         output.push_back (std::move (word));
     }
 }

@@ -145,6 +145,30 @@ TEST (AsrWorkerProgram, WordsPunctuationFillersAndUntimedWords)
                progressLines (1), 0);
 }
 
+TEST (AsrWorkerProgram, AConfidenceGoesWithItsWordPutBackFillersIncluded)
+{
+    const Fixture f;
+    const auto model = f.scenario ("word 0.50 0.90 So 0.42\n"
+                                   "heard 1.00 1.20 um 0.875\n"
+                                   "word 1.30 1.60 yes 1\n"
+                                   "word 1.70 1.90 no\n");
+    const auto extra = writeTextFile (f.folder + "/second-listen.txt", "0.5 so\n1.1 um\n1.3 yes\n");
+    expectRun (runWorkerProgram (f.arguments (model, { "--extra-words", extra })),
+               "{\"words\":["
+               "{\"text\":\"So\",\"start\":0.500,\"end\":0.900,\"confidence\":0.420},"
+               "{\"text\":\"um\",\"start\":1.000,\"end\":1.200,\"added\":true,\"confidence\":0.875},"
+               "{\"text\":\"yes\",\"start\":1.300,\"end\":1.600,\"confidence\":1.000},"
+               "{\"text\":\"no\",\"start\":1.700,\"end\":1.900}"
+               "]}\n",
+               progressLines (1), 0);
+
+    for (const char* bad : { "word 0.5 0.9 hello high\n", "word 0.5 0.9 hello 1.5\n", "word 0.5 0.9 hello -0.1\n" })
+    {
+        const auto wrong = f.scenario (bad, "wrong.txt");
+        EXPECT_EQ (runWorkerProgram (f.arguments (wrong)).exitCode, 1) << bad;
+    }
+}
+
 TEST (AsrWorkerProgram, ANoWordChunkPrintsNoAligningLine)
 {
     Fixture f;
