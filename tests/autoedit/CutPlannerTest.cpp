@@ -462,3 +462,19 @@ TEST (CutPlanner, PausesStandWhateverTheWordsAround)
     EXPECT_EQ (cuts[0].kind, Pause);
     EXPECT_TRUE (cuts[0].on);
 }
+
+// A transcript as PocketSphinx writes it: lower case, numbers as words.
+TEST (CutPlanner, PersonalInformationInALowerCaseTranscript)
+{
+    auto a = words ({ C ("you can ring me on oh seven seven double oh nine oh for one two three"),
+                      P ("thank you"),
+                      C ("or come round to twenty two acacia avenue any time") });
+    const auto cuts = autoedit::planCuts (a, standard, phoneIn, options());
+    std::vector<juce::String> personal;
+    for (const auto& cut : cuts)
+        if (cut.kind == PersonalInfo)
+            personal.push_back (cut.label);
+    EXPECT_EQ (personal, (std::vector<juce::String> { "Phone number: \"oh seven seven double oh nine oh for one two three\"",
+                                                      "Address: \"twenty two acacia avenue\"" }))
+        << describe (cuts);
+}
