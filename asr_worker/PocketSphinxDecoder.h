@@ -28,7 +28,8 @@ public:
 
     ~PocketSphinxDecoder();
 
-    /** The decoder for folder, made once and shared while someone holds it. */
+    /** The decoder for folder, made once per thread and shared by that
+        thread's callers while someone holds it. */
     static std::shared_ptr<PocketSphinxDecoder> open (const std::string& folder, std::string& error);
 
     /** Decodes samples as one utterance with the language model. */

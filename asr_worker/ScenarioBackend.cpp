@@ -121,9 +121,9 @@ bool ScenarioRecogniser::load (const std::string& path)
     return true;
 }
 
-Transcription ScenarioRecogniser::transcribe (const float*, int count, double startSeconds, const TranscribeSettings&)
+Transcription ScenarioRecogniser::transcribe (const float*, int count, double startSeconds, const TranscribeSettings& settings)
 {
-    const int chunk = chunkIndex++;
+    const int chunk = settings.chunkIndex;
     Transcription result;
     result.context = chunkPrefix + std::to_string (chunk);
 

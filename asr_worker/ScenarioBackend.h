@@ -26,8 +26,8 @@ namespace asr
     A chunk's transcript is the texts of the word lines that start inside
     it, in file order. The aligner gives each alignment word the times of the
     next word or heard line in the chunk with the same letters (case aside)
-    and its confidence, or a zero length at the previous item's end when there is none. Chunks are
-    counted from 0 in the order they are transcribed. */
+    and its confidence, or a zero length at the previous item's end when
+    there is none. Chunks are counted from 0 in recording order. */
 struct Scenario
 {
     struct Entry
@@ -60,7 +60,6 @@ public:
 
 private:
     Scenario scenario;
-    int chunkIndex = 0;
 };
 
 class ScenarioAligner : public Aligner

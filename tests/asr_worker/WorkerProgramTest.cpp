@@ -282,3 +282,33 @@ TEST (AsrWorkerProgram, TheResultLineIsWholeBeforeTheModelsAreDestroyed)
 }
 } // namespace
 } // namespace asr::test
+
+namespace asr::test
+{
+namespace
+{
+// Chunks decoded on several threads come out in recording order, with the
+// progress lines of a run on one thread, and a failure is the first failing
+// chunk's whatever the thread that met it.
+TEST (AsrWorkerProgram, ChunksDecodedOnSeveralThreadsGiveTheOneThreadResult)
+{
+    Fixture f;
+    f.audio = writeWav (f.folder + "/long.wav", silence (200.0));
+    std::string words;
+    for (int second = 1; second < 200; second += 7)
+        words += "word " + std::to_string (second) + ".0 " + std::to_string (second) + ".4 w" + std::to_string (second) + "\n";
+    for (const std::string failure : { "", "fail-transcribe 4 busy\n", "fail-align 2 lost\n" })
+    {
+        const auto model = f.scenario (words + failure);
+        const auto one = runWorkerProgram (f.arguments (model, { "--threads", "1" }));
+        const auto four = runWorkerProgram (f.arguments (model, { "--threads", "4" }));
+        EXPECT_EQ (four.standardOutput, one.standardOutput) << failure;
+        EXPECT_EQ (four.standardError, one.standardError) << failure;
+        EXPECT_EQ (four.exitCode, one.exitCode) << failure;
+        EXPECT_EQ (one.exitCode, failure.empty() ? 0 : 1);
+        if (failure.empty())
+            EXPECT_EQ (one.standardError, progressLines (9));
+    }
+}
+} // namespace
+} // namespace asr::test
