@@ -82,6 +82,34 @@ TEST (RepaintPump, PaintsWhatChangesThenRestsAndLetsTheWindowsGo)
     EXPECT_TRUE (pumpUntil ([&] { return plain.paints > before; }));
 }
 
+TEST (RepaintPump, WhatTheWindowSystemAsksForWakesThePump)
+{
+    wavelot::test::prepareTestDisplay();
+    RepaintPump pump;
+    ASSERT_TRUE (pump.hearsWindowSystem());
+    ASSERT_TRUE (pumpUntil ([&] { return ! pump.isFlushing(); })) << "the pump never rests";
+
+    // A new window that takes no focus (a menu, a list that drops down):
+    // its first picture does not wait for the slowed window timer.
+    CountingWindow below;
+    below.show();
+    EXPECT_TRUE (pumpUntil ([&] { return pump.isFlushing(); })) << "a new window did not wake the pump";
+    EXPECT_TRUE (pumpUntil ([&] { return below.paints > 0; })) << "the new window was never painted";
+    ASSERT_TRUE (pumpUntil ([&] { return ! pump.isFlushing(); })) << "the pump never rests";
+
+    // A window over it closes: the window system asks for the part it
+    // uncovered, and the pump flushes it rather than leave it to the
+    // slowed window timer.
+    {
+        CountingWindow above;
+        above.setBounds (below.getBounds().reduced (20));
+        above.show();
+        ASSERT_TRUE (pumpUntil ([&] { return above.paints > 0; }));
+        ASSERT_TRUE (pumpUntil ([&] { return ! pump.isFlushing(); })) << "the pump never rests";
+    }
+    EXPECT_TRUE (pumpUntil ([&] { return pump.isFlushing(); })) << "the uncovered window did not wake the pump";
+}
+
 TEST (RestingTooltips, TheTooltipWindowLivesOnlyWhileTheMouseMoves)
 {
     wavelot::test::prepareTestDisplay();
