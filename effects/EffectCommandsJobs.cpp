@@ -4,6 +4,7 @@
 #include "document/PreviewSource.h"
 #include "document/StoreWriter.h"
 #include "editview/TimeRuler.h"
+#include "effects/BlockEffects.h"
 #include "effects/EffectJobs.h"
 #include "fx/GraphicEq.h"
 #include "fx/SilenceFinder.h"
@@ -467,11 +468,7 @@ void EffectCommands::applyGraphicEq (const GraphicEqEditor::Gains& gains)
     for (int band = 0; band < 10; ++band)
         rememberedValues[bandKey (band)] = (double) gains[(size_t) band];
 
-    runProcessing ("Graphic EQ applied", [gains] (juce::AudioBuffer<float>& buffer, double rate, const EffectProgress&)
-    {
-        fx::graphicEq (buffer, rate, gains);
-        return true;
-    }, nullptr, false);
+    runBlocks ("Graphic EQ applied", BlockEffects::graphicEq (gains), nullptr, false);
 }
 
 void EffectCommands::stopEqPreview()
