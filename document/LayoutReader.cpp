@@ -70,3 +70,12 @@ bool LayoutReader::readPiece (const Layout::Segment& piece, int channel, juce::i
     static_assert (sizeof (float) == 4, "store files hold 32-bit floats");
     return file.isOpen() && file.read (offset * (juce::int64) sizeof (float), dest, sizeof (float) * (size_t) count);
 }
+
+SampleSource sequentialSource (LayoutPtr layout, juce::int64 offset)
+{
+    auto reader = std::make_shared<LayoutReader> (std::move (layout));
+    return [reader, offset] (int channel, juce::int64 start, int count, float* dest)
+    {
+        reader->read (channel, offset + start, count, dest);
+    };
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Layout.h"
+#include "dsp/SampleSource.h"
 
 #include <memory>
 #include <vector>
@@ -36,3 +37,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (LayoutReader)
 };
+
+/** A sample source over a layout, position 0 being the layout's position
+    `offset`, that reads through a LayoutReader of its own: for a long pass
+    that one thread pulls front to back (an export, a measurement). */
+SampleSource sequentialSource (LayoutPtr layout, juce::int64 offset = 0);

@@ -2,6 +2,7 @@
 
 #include "document/LayoutReader.h"
 #include "document/StoreWriter.h"
+#include "fx/TruePeakMeter.h"
 
 std::vector<int> BlockRange::getChannels() const
 {
@@ -131,6 +132,48 @@ SampleStorePtr run (const BlockRange& original, BlockEffect& effect, const Effec
 
     outcome = Outcome::written;
     return store;
+}
+
+bool measureLoudness (const BlockRange& range, fx::Loudness& result, const EffectProgress& progress)
+{
+    const auto worked = range.getChannels();
+    const auto length = range.getLength();
+    const int numWorked = (int) worked.size();
+    if (range.layout == nullptr || length <= 0 || numWorked == 0)
+    {
+        result = {};
+        return true;
+    }
+
+    LayoutReader reader (range.layout);
+    juce::AudioBuffer<float> work (numWorked, BlockEffect::blockSize);
+    fx::LoudnessMeter meter (range.sampleRate, numWorked);
+    std::vector<fx::TruePeakMeter> peaks ((size_t) numWorked);
+    for (auto& p : peaks)
+        p.start();
+
+    for (juce::int64 position = 0; position < length;)
+    {
+        const int count = (int) std::min<juce::int64> (BlockEffect::blockSize, length - position);
+        for (int j = 0; j < numWorked; ++j)
+            reader.read (worked[(size_t) j], range.start + position, count, work.getWritePointer (j));
+
+        meter.add (work.getArrayOfReadPointers(), count);
+        for (int j = 0; j < numWorked; ++j)
+            peaks[(size_t) j].add (work.getReadPointer (j), count);
+
+        position += count;
+        if (progress && ! progress ((float) ((double) position / (double) length)))
+            return false;
+    }
+
+    auto measured = meter.getLoudness();
+    float peak = 0.0f;
+    for (auto& p : peaks)
+        peak = std::max (peak, p.finish());
+    measured.truePeakDbtp = fx::gainToDb (peak);
+    result = measured;
+    return true;
 }
 
 juce::AudioBuffer<float> readChannels (const BlockRange& range)

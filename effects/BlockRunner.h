@@ -2,6 +2,7 @@
 
 #include "effects/BlockEffect.h"
 #include "effects/EffectTypes.h"
+#include "fx/Loudness.h"
 
 /** Runs a BlockEffect over a range: reads the layout's store files with pread
     into one reused block (nothing of the range is mapped or copied whole),
@@ -21,6 +22,11 @@ enum class Outcome
 /** The range's result as a new store of the layout's channel count, or null
     with the outcome telling why. Progress runs from 0 to 1 over all passes. */
 SampleStorePtr run (const BlockRange& range, BlockEffect& effect, const EffectProgress& progress, Outcome& outcome);
+
+/** fx::measureLoudness of the worked-on channels of the range, read block by
+    block as the effects are: the same values. False when progress cancelled
+    (result is then left as it was). */
+bool measureLoudness (const BlockRange& range, fx::Loudness& result, const EffectProgress& progress);
 
 /** Reads the worked-on channels of a range into a new buffer (one channel
     per set bit of the mask), from the store files as the block passes do.

@@ -248,3 +248,33 @@ TEST (BlockRunner, ThroughTheCommandsOneUndoStepCancelOrAFullDiskChangeNothing)
             }
     }
 }
+
+TEST (BlockRunner, LoudnessOfARangeMeasuredInBlocksIsTheWholeBufferMeasurement)
+{
+    for (const auto& r : ranges)
+    {
+        SCOPED_TRACE (r.name);
+        const auto layout = piecewiseLayout (r.channels);
+        const BlockRange range { layout, r.start, r.end > 0 ? r.end : layout->totalLength, r.mask, rate };
+
+        juce::AudioBuffer<float> buffer;
+        wholeBuffer (range, [] (juce::AudioBuffer<float>&, double, const EffectProgress&) { return true; }, buffer);
+        const auto expected = fx::measureLoudness (buffer, rate);
+
+        fx::Loudness got;
+        ASSERT_TRUE (BlockRunner::measureLoudness (range, got, {}));
+        EXPECT_EQ (got.integratedLufs, expected.integratedLufs);
+        EXPECT_EQ (got.momentaryMaxLufs, expected.momentaryMaxLufs);
+        EXPECT_EQ (got.shortTermMaxLufs, expected.shortTermMaxLufs);
+        EXPECT_EQ (got.loudnessRangeLu, expected.loudnessRangeLu);
+        EXPECT_EQ (got.truePeakDbtp, expected.truePeakDbtp);
+        EXPECT_EQ (got.samplePeakDbfs, expected.samplePeakDbfs);
+    }
+
+    // A cancel stops the measurement and leaves the result alone.
+    const auto layout = piecewiseLayout (2);
+    fx::Loudness untouched;
+    untouched.integratedLufs = 1.0;
+    EXPECT_FALSE (BlockRunner::measureLoudness ({ layout, 0, layout->totalLength, 3, rate }, untouched, [] (float) { return false; }));
+    EXPECT_EQ (untouched.integratedLufs, 1.0);
+}
