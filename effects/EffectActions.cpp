@@ -1,5 +1,6 @@
 #include "effects/EffectActions.h"
 
+#include "effects/BlockEffects.h"
 #include "fx/BufferOps.h"
 #include "fx/Compressor.h"
 #include "fx/DeClip.h"
@@ -133,6 +134,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             p.used["db"] = gain;
             p.label = "Amplified " + juce::String (gain, 1) + " dB";
             p.process = always ([gain] (juce::AudioBuffer<float>& b, double) { fx::amplify (b, (float) gain); });
+            p.blocks = BlockEffects::amplify ((float) gain);
             break;
         }
         case 201:
@@ -152,6 +154,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
                 fx::normalizePeak (b, (float) level, linked);
                 return true;
             };
+            p.blocks = BlockEffects::normalize ((float) level, linked);
             break;
         }
         case 202:
@@ -162,15 +165,18 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             p.used["curve"] = curve;
             p.label = fadeIn ? "Faded in" : "Faded out";
             p.process = always ([curve, fadeIn] (juce::AudioBuffer<float>& b, double) { fx::fade (b, fadeIn, curve); });
+            p.blocks = BlockEffects::fade (fadeIn, curve);
             break;
         }
         case 204:
             p.label = "Silenced";
             p.process = always ([] (juce::AudioBuffer<float>& b, double) { b.clear(); });
+            p.blocks = BlockEffects::silence();
             break;
         case 205:
             p.label = "Inverted";
             p.process = always ([] (juce::AudioBuffer<float>& b, double) { fx::invert (b); });
+            p.blocks = BlockEffects::invert();
             break;
         case 206:
             p.label = "Reversed";
@@ -179,6 +185,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
         case 207:
             p.label = "DC offset removed";
             p.process = always ([] (juce::AudioBuffer<float>& b, double) { fx::removeDcOffset (b); });
+            p.blocks = BlockEffects::removeDcOffset();
             break;
         case 208:
         case 209:
@@ -197,6 +204,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
                 else
                     fx::lowPass (b, sampleRate, (float) cutoff, steep);
             });
+            p.blocks = BlockEffects::filter ((float) cutoff, steep, high);
             break;
         }
         case 210:
@@ -210,6 +218,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             {
                 fx::limit (b, sampleRate, (float) ceiling, (float) release);
             });
+            p.blocks = BlockEffects::limit ((float) ceiling, (float) release);
             break;
         }
         case 211:
@@ -225,6 +234,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             {
                 fx::compress (b, sampleRate, (float) threshold, (float) ratio, (float) attack, (float) release, (float) makeUp);
             });
+            p.blocks = BlockEffects::compress ((float) threshold, (float) ratio, (float) attack, (float) release, (float) makeUp);
             break;
         }
         case 213:
@@ -248,8 +258,10 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             const auto target = preset < 4 ? loudnessTargets()[(size_t) preset] : custom;
             p.used = { { "preset", preset }, { "custom", custom }, { "tp", ceiling }, { "target", target } };
             p.label = "Loudness normalized to " + juce::String (target, 1) + " LUFS";
-            // The loudness measured after the change, for the status line.
-            auto reached = std::make_shared<std::atomic<double>> (target);
+            // The loudness measured after the change, for the status line;
+            // written by the job (by whichever road the runner takes), read
+            // once it has finished.
+            auto reached = std::make_shared<fx::Loudness>();
             p.process = [target, ceiling, reached] (juce::AudioBuffer<float>& b, double sampleRate, const EffectProgress& progress)
             {
                 bool stopped = false;
@@ -258,14 +270,15 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
                     stopped = stopped || (progress && ! progress (f));
                     return ! stopped;
                 });
-                reached->store (result.integratedLufs);
+                *reached = result;
                 return ! stopped && std::isfinite (result.integratedLufs);
             };
+            p.blocks = BlockEffects::normalizeLoudness (target, ceiling, reached);
             p.doneStatus = [label = p.label, target, ceiling, reached] (bool applied)
             {
                 if (! applied)
                     return label + " did nothing";
-                const auto missed = loudnessMissText (target, reached->load(), ceiling);
+                const auto missed = loudnessMissText (target, reached->integratedLufs, ceiling);
                 return missed.isEmpty() ? label : "Loudness normalized: " + missed;
             };
             break;

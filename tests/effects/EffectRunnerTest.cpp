@@ -1,6 +1,8 @@
 #include "tests/effects/EffectsTestHost.h"
 
 #include "document/StoreWriter.h"
+#include "fx/Loudness.h"
+#include "support/PeakyCall.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +226,29 @@ TEST (EffectCommands, RepeatAppliesTheRememberedValuesOrTheDefaults)
     // Effects without a dialog run at once.
     host.effects.runEffect (205, false);
     EXPECT_EQ (host.status, "Inverted");
+}
+
+TEST (EffectCommands, NormalizeToLoudnessTellsWhatItReachedOnTheStatusLine)
+{
+    // Through the runner, as the menu runs it: mono, -22 LUFS, peaks near
+    // -3 dBFS, to -16 LUFS under -1 dBTP, which the ceiling cannot allow.
+    EffectsTestHost host;
+    auto& doc = host.document;
+    const auto call = wavelot::test::peakyCall (44100.0);
+    editview_test::loadAudio (doc, 1, call.getNumSamples(), 44100.0, [&] (int, int i) { return call.getSample (0, i); });
+    host.remembered["Normalize to Loudness/preset"] = 2.0;
+    host.remembered["Normalize to Loudness/tp"] = -1.0;
+
+    host.effects.runEffect (214, true);
+    ASSERT_EQ (doc.getUndoNames().size(), 1);
+    EXPECT_EQ (doc.getUndoNames()[0], "Loudness normalized to -16.0 LUFS");
+
+    juce::AudioBuffer<float> result (1, (int) doc.getLength());
+    doc.read (0, 0, result.getNumSamples(), result.getWritePointer (0));
+    const auto reached = fx::measureLoudness (result, 44100.0).integratedLufs;
+    ASSERT_LT (reached, -16.5);
+    EXPECT_EQ (host.status, "Loudness normalized: reached " + juce::String (reached, 1)
+                                + " LUFS, not -16.0 (the true-peak ceiling of -1.0 dBTP held the gain back)");
 }
 
 TEST (EffectCommands, NoiseProfileOfAnotherRateIsRefused)
