@@ -481,7 +481,14 @@ void BM_PhoneIn (benchmark::State& state)
             f += hit ? 1 : 0;
             ++p;
             if (! hit)
-                std::printf ("  missed %s %.2f-%.2f\n", e.type.toRawUTF8(), e.start, e.end);
+            {
+                // What the recogniser wrote there tells why.
+                juce::String heard;
+                for (const auto& w : analysis.words)
+                    if (w.end > e.start - 0.3 && w.start < e.end + 0.3)
+                        heard << w.text << (w.confidence >= 0.0f ? "(" + juce::String (w.confidence, 2) + ")" : juce::String()) << " ";
+                std::printf ("  missed %s %.2f-%.2f, heard: %s\n", e.type.toRawUTF8(), e.start, e.end, heard.trim().toRawUTF8());
+            }
         }
 
         // Speech frames (50 ms, louder than -45 dBFS) inside a true turn, labelled with its speaker.
