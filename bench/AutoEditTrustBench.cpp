@@ -219,7 +219,7 @@ BuiltCall layOut (const Call& call, const juce::File& folder)
             if (token.startsWith ("|"))
             {
                 pauseStart = built.words.back().end;
-                t += token.removeCharacters ("|,.").getDoubleValue();
+                t += token.removeCharacters ("|").getDoubleValue();
                 continue;
             }
             const bool filler = token.startsWith ("*");
@@ -505,6 +505,16 @@ void BM_PhoneIn (benchmark::State& state)
             ++speech;
             const auto label = std::find_if (analysis.turns.begin(), analysis.turns.end(), [t] (const autoedit::Turn& s) { return t >= s.start && t < s.end; });
             right += label != analysis.turns.end() && label->presenter == truth->presenter ? 1 : 0;
+        }
+
+        if (speech > 0 && right < speech * 0.95)
+        {
+            juce::String heardTurns, trueTurns;
+            for (const auto& turn : analysis.turns)
+                heardTurns << (turn.presenter ? "P " : "c ") << juce::String (turn.start, 2) << "-" << juce::String (turn.end, 2) << "  ";
+            for (const auto& turn : built.turns)
+                trueTurns << (turn.presenter ? "P " : "c ") << juce::String (turn.start, 2) << "-" << juce::String (turn.end, 2) << "  ";
+            std::printf ("  turns heard: %s\n  turns true:  %s\n", heardTurns.toRawUTF8(), trueTurns.toRawUTF8());
         }
 
         int listed = 0, unsure = 0;
