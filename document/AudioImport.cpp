@@ -1,5 +1,6 @@
 #include "document/AudioImport.h"
 
+#include "document/CheckedAiffAudioFormat.h"
 #include "document/CheckedFlacAudioFormat.h"
 #include "document/CheckedWavAudioFormat.h"
 #include "document/StoreWriter.h"
@@ -116,7 +117,7 @@ juce::String damageWarning (juce::int64 stoppedAt, const std::vector<DamageRepor
 void registerAudioFileFormats (juce::AudioFormatManager& formats)
 {
     formats.registerFormat (new CheckedWavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new CheckedAiffAudioFormat(), false);
     formats.registerFormat (new CheckedFlacAudioFormat(), false);
     formats.registerFormat (new FfmpegAudioFormat ("Ogg-Vorbis file", ".ogg"), false);
     formats.registerFormat (new FfmpegAudioFormat ("MP3 file", ".mp3"), false);
