@@ -102,8 +102,14 @@ juce::String damageWarning (juce::int64 stoppedAt, const std::vector<DamageRepor
         auto text = "The file is damaged at " + timeText (holes.front().start, rate);
         if (holes.size() > 1)
             text << " and in " << (int) holes.size() - 1 << " more " << (holes.size() == 2 ? "place" : "places");
-        text << "; " << juce::String (std::llround ((double) silent * 1000.0 / rate))
-             << " ms there could not be read and are silent.";
+
+        // Holes of no length stand for frames that were repeated or out of
+        // order and were left out, with nothing lost around them.
+        if (silent > 0)
+            text << "; " << juce::String (std::llround ((double) silent * 1000.0 / rate))
+                 << " ms there could not be read and are silent.";
+        else
+            text << "; frames there were repeated or out of order and were left out.";
         sentences.add (text);
     }
 

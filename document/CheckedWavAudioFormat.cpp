@@ -74,7 +74,11 @@ int checkFormat (const juce::MemoryBlock& chunk)
     }
 
     const bool supported = isFloat ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-    return supported ? channels * bits / 8 : 0;
+
+    // The frame size is stated twice; when the two disagree, the channel
+    // count or the sample size lies, and no reading of the data is right.
+    const int blockAlign = readU16 (bytes + 12);
+    return supported && blockAlign == channels * bits / 8 ? blockAlign : 0;
 }
 
 // The bytes of a list chunk up to the end of its last complete entry; an entry

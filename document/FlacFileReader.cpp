@@ -262,6 +262,14 @@ void FlacFileReader::endStream()
         stoppedAt = end;
 }
 
+void FlacFileReader::markLongerThanAnnounced()
+{
+    // Audio goes on past the length the header announced: what follows is
+    // not read, and the file counts as damaged at its announced end.
+    if (stoppedAt < 0 || lengthInSamples < stoppedAt)
+        stoppedAt = lengthInSamples;
+}
+
 void FlacFileReader::addHole (juce::int64 start, juce::int64 length)
 {
     if (! holes.empty() && holes.back().start + holes.back().length == start)
@@ -279,25 +287,40 @@ void FlacFileReader::takeFrame (juce::int64 frameStart, int blockSize, int frame
     if (frameStart > expected)
     {
         // Frames were lost before this one: their place reads as silence.
-        // Only samples already handed out may precede a gap.
+        // Only samples already handed out may precede a gap. A number beyond
+        // what the skipped bytes could hold, or past the announced length,
+        // is a lie: the frame is damage, and left out.
         const auto gap = frameStart - expected;
         const bool plausible = frameStart < lengthInSamples && gap <= (bytesSinceLastFrame + 16) * maxSamplesPerByte
                             && queueHead >= (queues.empty() ? 0 : queues[0].size());
         if (! plausible)
+        {
+            // A frame that follows on from the announced end: the header's
+            // length is short of the audio.
+            if (frameStart >= lengthInSamples && expected >= lengthInSamples)
+                markLongerThanAnnounced();
+            else
+                addHole (expected, 0);
             return;
+        }
 
         addHole (expected, gap);
         silence += gap;
     }
     else if (frameStart < expected)
     {
-        // A frame repeated or overlapping what was kept: only its new part counts.
+        // A frame repeated or out of order: only its new part counts, and
+        // the file is damaged there.
+        addHole (expected, 0);
         if (expected - frameStart >= blockSize)
             return;
         from = (int) (expected - frameStart);
     }
 
     lastFrameEndByte = bytePosition;
+    if (frameStart + blockSize > lengthInSamples)
+        markLongerThanAnnounced();
+
     const int count = (int) std::min<juce::int64> (blockSize - from, std::max<juce::int64> (0, lengthInSamples - (frameStart + from)));
     if (count <= 0)
         return;

@@ -43,6 +43,7 @@ private:
     void seekTo (juce::int64 position);
     void endStream();
     void addHole (juce::int64 start, juce::int64 length);
+    void markLongerThanAnnounced();
     void takeFrame (juce::int64 frameStart, int blockSize, int frameChannels, const int* const* samples, juce::uint64 bytePosition);
 
     void* decoder = nullptr;

@@ -76,6 +76,64 @@ bool oggEndsWithItsLastPage (const juce::File& file)
     return false;
 }
 
+// The length of the MPEG audio layer III frame whose header starts at `h`,
+// or 0 when the bytes are no such header.
+int mpegFrameBytes (const uint8_t* h)
+{
+    static const int rates1[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+    static const int rates2[] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0 };
+    static const int sampleRates[] = { 44100, 48000, 32000, 0 };
+
+    const auto header = AV_RB32 (h);
+    const int version = (int) ((header >> 19) & 3); // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    if ((header & 0xffe00000u) != 0xffe00000u || ((header >> 17) & 3) != 1 || version == 1)
+        return 0;
+
+    const int bitrate = (version == 3 ? rates1 : rates2)[(header >> 12) & 15] * 1000;
+    const int rate = sampleRates[(header >> 10) & 3] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    if (bitrate == 0 || rate == 0)
+        return 0;
+
+    return (version == 3 ? 144 : 72) * bitrate / rate + (int) ((header >> 9) & 1);
+}
+
+// The frame count of an MP3's Xing, Info or VBRI header (in the first frame,
+// after any ID3v2 tag), or -1 when it has none.
+juce::int64 headerFrameCount (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    juce::MemoryBlock head;
+    if (! in.openedOk() || in.readIntoMemoryBlock (head, 10) != 10)
+        return -1;
+
+    const auto* b = static_cast<const uint8_t*> (head.getData());
+    juce::int64 start = 0;
+    if (b[0] == 'I' && b[1] == 'D' && b[2] == '3')
+        start = 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
+
+    juce::MemoryBlock frame;
+    if (! in.setPosition (start) || in.readIntoMemoryBlock (frame, 4096) < 200)
+        return -1;
+
+    const auto* f = static_cast<const uint8_t*> (frame.getData());
+    const auto size = (int) frame.getSize();
+    int at = 0;
+    while (at + 4 <= size && mpegFrameBytes (f + at) == 0)
+        ++at;
+    if (at + 200 > size)
+        return -1;
+
+    for (int i = at + 4; i < at + 60; ++i)
+    {
+        const auto tag = AV_RB32 (f + i);
+        if ((tag == MKBETAG ('X', 'i', 'n', 'g') || tag == MKBETAG ('I', 'n', 'f', 'o')) && (AV_RB32 (f + i + 4) & 1) != 0)
+            return AV_RB32 (f + i + 8);
+    }
+    if (AV_RB32 (f + at + 36) == MKBETAG ('V', 'B', 'R', 'I'))
+        return AV_RB32 (f + at + 36 + 14);
+    return -1;
+}
+
 // Opens a file with FFmpeg, allowing no protocol but local files and no
 // container but those the program reads through FFmpeg.
 int openInput (AVFormatContext** format, const juce::File& source)
@@ -235,7 +293,9 @@ void FfmpegAudioReader::computeLength()
     // packets are counted (without decoding), less the padding they carry.
     const auto* timed = decoder->stream;
     const bool exact = hasExactDuration (decoder->format) && timed->duration != AV_NOPTS_VALUE && timed->duration > 0;
-    juce::int64 length = exact ? -1 : scanLength();
+    Scan scan;
+    juce::int64 length = exact ? -1 : scanLength (scan);
+    exactLength = exact;
 
     if (length <= 0)
     {
@@ -256,11 +316,24 @@ void FfmpegAudioReader::computeLength()
     const auto* stream = decoder->stream;
     if (containerName (format) == "mp3" && format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM
         && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+    {
         announcedLength = std::max<juce::int64> (announcedLength, av_rescale_rnd (stream->duration, (juce::int64) sampleRate * stream->time_base.num,
                                                                      stream->time_base.den, AV_ROUND_DOWN));
+
+    }
+
+    // An MP3's Xing, Info or VBRI header against the frames that are there: a
+    // frame lost or repeated anywhere shows as a count that differs.
+    if (containerName (format) == "mp3" && length > 0)
+        if (const auto counted = headerFrameCount (file); counted >= 0 && counted != scan.packets)
+            endsEarly = true;
+
+    // An MPEG frame cut by the end of the file.
+    if (scan.lastFrameCut)
+        endsEarly = true;
 }
 
-juce::int64 FfmpegAudioReader::scanLength() const
+juce::int64 FfmpegAudioReader::scanLength (Scan& found) const
 {
     Decoder scan;
     if (openInput (&scan.format, file) < 0
@@ -299,6 +372,8 @@ juce::int64 FfmpegAudioReader::scanLength() const
             }
 
             totalTicks += scan.packet->duration;
+            ++found.packets;
+            found.lastFrameCut = scan.packet->size >= 4 && mpegFrameBytes (scan.packet->data) > scan.packet->size;
 
             size_t size = 0;
             if (const auto* skipData = av_packet_get_side_data (scan.packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skipData != nullptr && size >= 8)
@@ -396,6 +471,7 @@ bool FfmpegAudioReader::restartFromBeginning()
     endOfStream = false;
     lostPackets = false;
     holes.clear();
+    placedSamples = placedBytes = 0;
     return true;
 }
 
@@ -491,10 +567,19 @@ void FfmpegAudioReader::endStream (bool damaged)
     endOfStream = true;
 
     const juce::int64 end = decodePosition();
-    const bool endedShort = end < announcedLength - (juce::int64) (shortfallSeconds * sampleRate);
+    // Ogg's length is its last page's position, which a clean stream meets
+    // to the sample; other containers' durations may be estimates.
+    const bool ogg = containerName (decoder->format) == "ogg";
+    const auto tolerance = ogg ? (juce::int64) 2 : (juce::int64) (shortfallSeconds * sampleRate);
+    const bool endedShort = end < announcedLength - tolerance;
 
     if ((damaged || endedShort || endsEarly) && (damagedAt < 0 || end < damagedAt))
         damagedAt = end;
+
+    // More audio than the exact length announced: the header lies, and what
+    // follows the announced end is not read.
+    if (exactLength && end > lengthInSamples + tolerance && (damagedAt < 0 || lengthInSamples < damagedAt))
+        damagedAt = lengthInSamples;
 }
 
 void FfmpegAudioReader::takeFrame()
@@ -518,7 +603,7 @@ void FfmpegAudioReader::takeFrame()
 
     // Where the frame belongs: frames a damaged stretch overlaps lose their
     // first samples, and the gap before a frame after a lost one reads as silence.
-    const int from = placeByTimestamp ? placeFrame (frame->best_effort_timestamp, frames) : 0;
+    const int from = placeByTimestamp ? placeFrame (frame->best_effort_timestamp, frames, frame->pkt_size) : 0;
     if (from >= frames)
         return;
 
@@ -587,14 +672,17 @@ void FfmpegAudioReader::takeFrame()
     appendPlanar (planes.data(), std::max (0, available - from), frameChannels);
 }
 
-int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames)
+int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packetBytes)
 {
     if (timestamp == AV_NOPTS_VALUE)
         return 0;
 
     if (! hasFirstTimestamp && holes.empty() && decodePosition() == 0)
     {
-        firstTimestamp = timestamp;
+        // The stream's own start, when the container knows it: a first page
+        // or frame lost to damage must not move the audio after it.
+        const auto start = decoder->stream->start_time;
+        firstTimestamp = start != AV_NOPTS_VALUE && start <= timestamp ? start : timestamp;
         hasFirstTimestamp = true;
     }
     if (! hasFirstTimestamp)
@@ -605,12 +693,25 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames)
     const auto expected = decodePosition();
     const bool lost = std::exchange (lostPackets, false);
 
+    placedSamples += frames;
+    placedBytes += std::max (0, packetBytes);
+
     // Only a gap of more than a couple of samples is damage; rounding of the
     // time stamps is not.
     if (position > expected + 2)
     {
+        // A position beyond all the file could hold (at twice the densest
+        // rate seen so far) is a lie: the frame follows on where it is.
+        const auto perByte = std::max (1.0, (double) placedSamples / (double) std::max<juce::int64> (1, placedBytes));
+        const auto possible = (juce::int64) ((double) file.getSize() * perByte * 2.0) + 2 * (juce::int64) frames;
+        if (position > possible || (exactLength && position >= lengthInSamples + frames))
+        {
+            addHole (expected, 0);
+            return 0;
+        }
+
         auto gap = position - expected;
-        holes.push_back ({ expected, gap });
+        addHole (expected, gap);
         while (gap > 0)
         {
             const int n = (int) std::min<juce::int64> (gap, 65536);
@@ -622,12 +723,25 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames)
         return 0;
     }
 
-    // After a loss the decoder may give a frame that starts before the audio
-    // already kept: its overlap is dropped so that nothing moves.
-    if (lost && position < expected)
+    // A frame that starts before the audio already kept (repeated, out of
+    // order, or overlapping after a loss) gives only its new part, so that
+    // nothing moves; outside a loss that is damage of its own.
+    if (position < expected - 2 || (lost && position < expected))
+    {
+        if (! lost)
+            addHole (expected, 0);
         return (int) std::min<juce::int64> (frames, expected - position);
+    }
 
     return 0;
+}
+
+void FfmpegAudioReader::addHole (juce::int64 start, juce::int64 length)
+{
+    if (! holes.empty() && holes.back().start + holes.back().length == start)
+        holes.back().length += length;
+    else
+        holes.push_back ({ start, length });
 }
 
 void FfmpegAudioReader::finishReading()

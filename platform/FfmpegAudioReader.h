@@ -74,7 +74,14 @@ private:
 
     bool decodeFirstFrame();
     void computeLength();
-    juce::int64 scanLength() const;
+    // What a scan of the packets found besides the length.
+    struct Scan
+    {
+        juce::int64 packets = 0;
+        bool lastFrameCut = false;     // the last MPEG frame is shorter than its header says
+    };
+
+    juce::int64 scanLength (Scan& found) const;
 
     void seekTo (juce::int64 position);
     bool restartFromBeginning();
@@ -87,7 +94,8 @@ private:
     void popFront (int count);
     void clearQueues();
     void appendPlanar (const float* const* data, int frames, int frameChannels);
-    int placeFrame (juce::int64 timestamp, int frames);
+    int placeFrame (juce::int64 timestamp, int frames, int packetBytes);
+    void addHole (juce::int64 start, juce::int64 length);
     juce::int64 decodePosition() const noexcept { return queueStart + queued() - skip; }
 
     std::unique_ptr<Decoder> decoder;
@@ -109,6 +117,8 @@ private:
     juce::int64 firstTimestamp = 0;
     bool hasFirstTimestamp = false;
     bool lostPackets = false;
+    bool exactLength = false; // the container's duration is the length
+    juce::int64 placedSamples = 0, placedBytes = 0;
     std::vector<Hole> holes;
     std::vector<float> silence;
 
