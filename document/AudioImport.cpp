@@ -269,6 +269,8 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
         juce::StringArray sentences;
         if (stoppedAt >= 0 || ! holes.empty())
             sentences.add (damageWarning (stoppedAt, holes, reader->sampleRate));
+        if (damage != nullptr && damage->hasMisalignedChunks() && stoppedAt < 0 && holes.empty())
+            sentences.add ("The file is damaged: its parts do not line up after the audio, so some of the audio may be missing or out of place.");
         if (nonFinite > 0)
             sentences.add (juce::String (nonFinite) + (nonFinite == 1 ? " sample in the file was" : " samples in the file were")
                            + " not a number and now " + (nonFinite == 1 ? "is" : "are") + " silent.");

@@ -1,5 +1,6 @@
 #include "document/CheckedAiffAudioFormat.h"
 
+#include "document/ChunkLayout.h"
 #include "platform/DamageReportingReader.h"
 
 #include <cmath>
@@ -24,6 +25,7 @@ struct Layout
     bool littleEndian = false;
     SampleKind kind = SampleKind::integer;
     juce::int64 dataStart = -1, dataBytes = 0;
+    bool misaligned = false; // a chunk after the audio has an unreadable name
 
     int bytesPerFrame() const noexcept { return channels * bytesPerSample; }
 };
@@ -93,6 +95,23 @@ bool parseFormat (const juce::uint8* bytes, juce::int64 size, bool compressedFor
     return false;
 }
 
+// The next place at or after `from` where a chunk of that name starts, or the
+// end of the file.
+juce::int64 findChunk (juce::InputStream& in, juce::int64 from, juce::int64 fileSize, const char* name)
+{
+    char window[4096 + 3];
+    for (juce::int64 pos = from; pos + 8 <= fileSize; pos += 4096)
+    {
+        const auto count = (int) std::min<juce::int64> ((juce::int64) sizeof (window), fileSize - pos);
+        if (! readAt (in, pos, window, count))
+            break;
+        for (int i = 0; i + 4 <= count; ++i)
+            if (isChunk (window + i, name))
+                return pos + i;
+    }
+    return fileSize;
+}
+
 // Walks the chunks of a FORM/AIFF or FORM/AIFC file, checking each against the
 // file's real size. False when the file is no AIFF this reader can read.
 bool walk (juce::InputStream& in, Layout& layout)
@@ -108,6 +127,7 @@ bool walk (juce::InputStream& in, Layout& layout)
 
     bool formatOk = false;
     juce::int64 pos = 12;
+    const auto containerEnd = 8 + (juce::int64) readU32 (header + 4);
     for (int chunks = 0; pos + 8 <= fileSize && chunks < CheckedAiffAudioFormat::maxChunks; ++chunks)
     {
         char chunkHeader[8];
@@ -117,6 +137,17 @@ bool walk (juce::InputStream& in, Layout& layout)
         const auto size = (juce::int64) readU32 (chunkHeader + 4);
         const auto payload = pos + 8;
         const auto available = std::min (size, fileSize - payload);
+
+        if (layout.dataStart >= 0 && ! ChunkLayout::linesUp (in, pos, chunkHeader, containerEnd))
+        {
+            layout.misaligned = true;
+            if (layout.hasFormat)
+                break;
+
+            // The format may still follow: look for it by name.
+            pos = findChunk (in, pos + 1, fileSize, "COMM");
+            continue;
+        }
 
         if (isChunk (chunkHeader, "COMM") && ! layout.hasFormat)
         {
@@ -141,6 +172,11 @@ bool walk (juce::InputStream& in, Layout& layout)
 
         pos = payload + size + (size & 1);
     }
+
+    // A few bytes after the last chunk that are no padding: the chunks ran
+    // out of line.
+    if (layout.dataStart >= 0 && pos < fileSize && pos + 8 > fileSize && ! ChunkLayout::linesUp (in, pos, "\0\0\0\0", containerEnd))
+        layout.misaligned = true;
 
     if (! formatOk)
         return false;
@@ -213,6 +249,7 @@ public:
 
     juce::int64 getStoppedPosition() const override { return stoppedAt; }
     const std::vector<Hole>& getHoles() const override { return holes; }
+    bool hasMisalignedChunks() const override { return layout.misaligned; }
 
 private:
     // Integers are left-justified in 32 bits; floats keep their bits.

@@ -1,5 +1,6 @@
 #include "document/CheckedWavAudioFormat.h"
 
+#include "document/ChunkLayout.h"
 #include "platform/DamageReportingReader.h"
 
 namespace
@@ -28,6 +29,7 @@ struct Layout
     juce::int64 dataStart = -1, dataBytes = 0;
     juce::int64 announcedBytes = -1; // -1: runs to the end of the file
     int bytesPerFrame = 0;
+    bool misaligned = false; // a chunk after the audio has an unreadable name
 };
 
 bool readAt (juce::InputStream& in, juce::int64 position, void* dest, int bytes)
@@ -131,6 +133,7 @@ bool walk (juce::InputStream& in, Layout& layout)
 
     juce::int64 rf64DataSize = -1;
     juce::int64 pos = 12;
+    const auto containerEnd = 8 + (juce::int64) readU32 (header + 4);
 
     for (int chunks = 0; pos + 8 <= fileSize && chunks < CheckedWavAudioFormat::maxChunks; ++chunks)
     {
@@ -142,6 +145,12 @@ bool walk (juce::InputStream& in, Layout& layout)
         const auto size = readU32 (chunkHeader + 4);
         const auto payload = pos + 8;
         const auto available = std::min<juce::int64> (size, fileSize - payload);
+
+        if (layout.dataStart >= 0 && ! ChunkLayout::linesUp (in, pos, chunkHeader, containerEnd))
+        {
+            layout.misaligned = true;
+            break;
+        }
 
         if (id == chunkId ("data"))
         {
@@ -200,6 +209,11 @@ bool walk (juce::InputStream& in, Layout& layout)
 
         pos = payload + (juce::int64) size + (size & 1);
     }
+
+    // A few bytes after the last chunk that are no padding: the chunks ran
+    // out of line.
+    if (layout.dataStart >= 0 && pos < fileSize && pos + 8 > fileSize && ! ChunkLayout::linesUp (in, pos, "\0\0\0\0", containerEnd))
+        layout.misaligned = true;
 
     layout.bytesPerFrame = checkFormat (layout.format);
     if (layout.bytesPerFrame <= 0)
@@ -333,10 +347,11 @@ class CheckedWavReader : public juce::AudioFormatReader,
                          public DamageReportingReader
 {
 public:
-    CheckedWavReader (std::unique_ptr<juce::AudioFormatReader> readerToUse, juce::int64 stopped)
+    CheckedWavReader (std::unique_ptr<juce::AudioFormatReader> readerToUse, juce::int64 stopped, bool chunksMisaligned)
         : juce::AudioFormatReader (nullptr, readerToUse->getFormatName()),
           inner (std::move (readerToUse)),
-          stoppedAt (stopped)
+          stoppedAt (stopped),
+          misaligned (chunksMisaligned)
     {
         sampleRate = inner->sampleRate;
         bitsPerSample = inner->bitsPerSample;
@@ -356,10 +371,12 @@ public:
 
     juce::int64 getStoppedPosition() const override { return stoppedAt; }
     const std::vector<Hole>& getHoles() const override { return holes; }
+    bool hasMisalignedChunks() const override { return misaligned; }
 
 private:
     std::unique_ptr<juce::AudioFormatReader> inner;
     juce::int64 stoppedAt;
+    bool misaligned;
     std::vector<Hole> holes;
 };
 } // namespace
@@ -397,5 +414,5 @@ juce::AudioFormatReader* CheckedWavAudioFormat::createReaderFor (juce::InputStre
     // The reader owns the view, and the view the file's stream.
     view->takeOwnershipOfSource();
 
-    return new CheckedWavReader (std::move (inner), presentFrames < announcedFrames ? presentFrames : -1);
+    return new CheckedWavReader (std::move (inner), presentFrames < announcedFrames ? presentFrames : -1, layout.misaligned);
 }

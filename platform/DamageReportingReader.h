@@ -27,6 +27,12 @@ public:
     /** The holes met so far, in the order of the file. */
     virtual const std::vector<Hole>& getHoles() const = 0;
 
+    /** True when the file's chunks do not line up after its audio (a chunk
+        header of unreadable bytes where one should start): bytes were lost
+        from or added to the audio, or its size lies, so some of the audio
+        may be missing or out of place. */
+    virtual bool hasMisalignedChunks() const { return false; }
+
     /** Called once the last wanted sample has been read: reads on to the end
         of the stream (keeping nothing), so that a stream shorter than its header
         announced is noticed. */
