@@ -98,7 +98,8 @@ juce::MemoryBlock completeListEntries (const juce::MemoryBlock& list)
         return {};
 
     juce::int64 end = 4;
-    for (juce::int64 pos = 4; pos + 8 <= size;)
+    int entries = 0;
+    for (juce::int64 pos = 4; pos + 8 <= size && entries < CheckedWavAudioFormat::maxCuePoints; ++entries)
     {
         const auto id = readU32 (bytes + pos);
         const auto length = (juce::int64) readU32 (bytes + pos + 4);
@@ -193,7 +194,8 @@ bool walk (juce::InputStream& in, Layout& layout)
             {
                 // Only the complete entries: a count larger than the chunk keeps those.
                 const auto claimed = (juce::int64) readU32 (block.getData());
-                const auto complete = std::min<juce::int64> (claimed, ((juce::int64) block.getSize() - 4) / 24);
+                const auto complete = std::min<juce::int64> ({ claimed, ((juce::int64) block.getSize() - 4) / 24,
+                                                               (juce::int64) CheckedWavAudioFormat::maxCuePoints });
                 block.setSize ((size_t) (4 + 24 * complete));
                 const auto count = juce::ByteOrder::swapIfBigEndian ((juce::uint32) complete);
                 block.copyFrom (&count, 0, 4);

@@ -97,14 +97,36 @@ int mpegFrameBytes (const uint8_t* h)
     return (version == 3 ? 144 : 72) * bitrate / rate + (int) ((header >> 9) & 1);
 }
 
-// The frame count of an MP3's Xing, Info or VBRI header (in the first frame,
-// after any ID3v2 tag), or -1 when it has none.
-juce::int64 headerFrameCount (const juce::File& file)
+// CRC-16 with the polynomial 0x8005, bits reflected (the LAME tag's checksum).
+int lameCrc (const uint8_t* data, int size)
 {
+    unsigned int crc = 0;
+    for (int i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xa001 : crc >> 1;
+    }
+    return (int) crc;
+}
+
+// What the first frame of an MP3 (after any ID3v2 tag) says about the file:
+// the frame count of its Xing, Info or VBRI header (-1 without one), and
+// whether the encoder's tag in it fails its checksum (then the encoder's
+// delay and padding are unknown, and the audio is not where it belongs).
+struct MpegHeaderFrame
+{
+    juce::int64 frames = -1;
+    bool tagDamaged = false;
+};
+
+MpegHeaderFrame readMpegHeaderFrame (const juce::File& file)
+{
+    MpegHeaderFrame result;
     juce::FileInputStream in (file);
     juce::MemoryBlock head;
     if (! in.openedOk() || in.readIntoMemoryBlock (head, 10) != 10)
-        return -1;
+        return result;
 
     const auto* b = static_cast<const uint8_t*> (head.getData());
     juce::int64 start = 0;
@@ -113,25 +135,83 @@ juce::int64 headerFrameCount (const juce::File& file)
 
     juce::MemoryBlock frame;
     if (! in.setPosition (start) || in.readIntoMemoryBlock (frame, 4096) < 200)
-        return -1;
+        return result;
 
     const auto* f = static_cast<const uint8_t*> (frame.getData());
     const auto size = (int) frame.getSize();
     int at = 0;
     while (at + 4 <= size && mpegFrameBytes (f + at) == 0)
         ++at;
-    if (at + 200 > size)
-        return -1;
+    if (at + 240 > size)
+        return result;
+
+    // The header stands right after the side information, whose size the
+    // version and channel mode give.
+    const auto frameHeader = AV_RB32 (f + at);
+    const bool mono = ((frameHeader >> 6) & 3) == 3, mpeg1 = ((frameHeader >> 19) & 3) == 3;
+    const int expectedAt = at + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
 
     for (int i = at + 4; i < at + 60; ++i)
     {
         const auto tag = AV_RB32 (f + i);
-        if ((tag == MKBETAG ('X', 'i', 'n', 'g') || tag == MKBETAG ('I', 'n', 'f', 'o')) && (AV_RB32 (f + i + 4) & 1) != 0)
-            return AV_RB32 (f + i + 8);
+        if (tag != MKBETAG ('X', 'i', 'n', 'g') && tag != MKBETAG ('I', 'n', 'f', 'o'))
+            continue;
+
+        if (i != expectedAt)
+        {
+            result.tagDamaged = true;
+            return result;
+        }
+
+        const auto flags = AV_RB32 (f + i + 4);
+        if ((flags & 1) != 0)
+            result.frames = AV_RB32 (f + i + 8);
+
+        // The encoder's tag follows the fields the flags announce; its
+        // checksum covers the frame's first 190 bytes.
+        int tagAt = i + 8;
+        for (int bit = 0; bit < 4; ++bit)
+            if ((flags & (1u << bit)) != 0)
+                tagAt += bit == 2 ? 100 : 4;
+        if (tagAt + 36 > size || at + 192 > size)
+            return result;
+
+        // A tag where it belongs (its name perhaps damaged) must pass its
+        // checksum; an encoder's name elsewhere in the frame means the frame
+        // itself lost or gained bytes.
+        auto resembles = [&] (int from, const char* name)
+        {
+            int same = 0;
+            for (int k = 0; k < 4; ++k)
+                same += f[from + k] == (uint8_t) name[k] ? 1 : 0;
+            return same;
+        };
+        if (resembles (tagAt, "LAME") >= 2 || resembles (tagAt, "Lavc") >= 3 || resembles (tagAt, "Lavf") >= 3)
+        {
+            result.tagDamaged = lameCrc (f + at, 190) != AV_RB16 (f + at + 190);
+            return result;
+        }
+
+        for (int k = i + 8; k + 4 <= std::min (size, at + 400) && ! result.tagDamaged; ++k)
+            result.tagDamaged = resembles (k, "LAME") == 4 || resembles (k, "Lavc") == 4 || resembles (k, "Lavf") == 4;
+
+        // Without an encoder's tag the rest of the header is zeros.
+        for (int k = tagAt; k < tagAt + 36 && ! result.tagDamaged; ++k)
+            result.tagDamaged = f[k] != 0;
+        return result;
     }
+
     if (AV_RB32 (f + at + 36) == MKBETAG ('V', 'B', 'R', 'I'))
-        return AV_RB32 (f + at + 36 + 14);
-    return -1;
+    {
+        result.frames = AV_RB32 (f + at + 36 + 14);
+        return result;
+    }
+
+    // No header, but an encoder's tag near where one would end it: the
+    // header lost bytes.
+    for (int k = expectedAt + 80; k < expectedAt + 160 && k + 4 <= size && ! result.tagDamaged; ++k)
+        result.tagDamaged = AV_RB32 (f + k) == MKBETAG ('L', 'A', 'M', 'E') || AV_RB32 (f + k) == MKBETAG ('L', 'a', 'v', 'c');
+    return result;
 }
 
 // Opens a file with FFmpeg, allowing no protocol but local files and no
@@ -325,7 +405,7 @@ void FfmpegAudioReader::computeLength()
     // An MP3's Xing, Info or VBRI header against the frames that are there: a
     // frame lost or repeated anywhere shows as a count that differs.
     if (containerName (format) == "mp3" && length > 0)
-        if (const auto counted = headerFrameCount (file); counted >= 0 && counted != scan.packets)
+        if (const auto header = readMpegHeaderFrame (file); (header.frames >= 0 && header.frames != scan.packets) || header.tagDamaged)
             endsEarly = true;
 
     // An MPEG frame cut by the end of the file.
