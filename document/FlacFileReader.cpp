@@ -1,5 +1,7 @@
 #include "document/FlacFileReader.h"
 
+#include "platform/FfmpegAudioFormat.h"
+
 #include <FLAC/stream_decoder.h>
 
 namespace
@@ -147,6 +149,19 @@ bool FlacFileReader::readSamples (int* const* destChannels, int numDestChannels,
     while (done < numSamples)
     {
         const auto position = startSampleInFile + done;
+
+        // From the place where libFLAC gave silence for intact frames on, the
+        // other decoder reads the file.
+        if (fallbackFrom >= 0 && position >= fallbackFrom && position >= queuedEnd() && openFallback())
+        {
+            std::vector<int*> offsetDest ((size_t) numDestChannels);
+            for (int c = 0; c < numDestChannels; ++c)
+                offsetDest[(size_t) c] = destChannels[c] != nullptr ? destChannels[c] + startOffsetInDestBuffer + done : nullptr;
+            fallback->readSamples (offsetDest.data(), numDestChannels, 0, position, numSamples - done);
+            takeFallbackDamage();
+            return true;
+        }
+
         if (position < queueStart || position > queuedEnd())
             seekTo (position);
 
@@ -240,8 +255,38 @@ void FlacFileReader::seekTo (juce::int64 position)
     }
 }
 
+bool FlacFileReader::openFallback()
+{
+    if (fallback != nullptr)
+        return true;
+
+    auto* file = dynamic_cast<juce::FileInputStream*> (input);
+    if (file == nullptr)
+        return false;
+
+    FfmpegAudioFormat ffmpeg (getFormatName(), ".flac");
+    fallback.reset (dynamic_cast<FfmpegAudioReader*> (ffmpeg.createReaderFor (new juce::FileInputStream (file->getFile()), true)));
+    return fallback != nullptr;
+}
+
+void FlacFileReader::takeFallbackDamage()
+{
+    for (const auto& hole : fallback->getHoles())
+        if (hole.start >= fallbackFrom && (holes.empty() || hole.start > holes.back().start))
+            addHole (hole.start, hole.length);
+    if (const auto stopped = fallback->getStoppedPosition(); stopped >= 0 && (stoppedAt < 0 || stopped < stoppedAt))
+        stoppedAt = stopped;
+}
+
 void FlacFileReader::finishReading()
 {
+    if (fallback != nullptr)
+    {
+        fallback->finishReading();
+        takeFallbackDamage();
+        return;
+    }
+
     while (! ended)
     {
         queueStart = queuedEnd();
@@ -316,6 +361,26 @@ void FlacFileReader::takeFrame (juce::int64 frameStart, int blockSize, int frame
             return;
         from = (int) (expected - frameStart);
     }
+
+    // libFLAC gives a frame of silence for a frame missing before it, and
+    // silences the intact frame after the gap as well (the second comes
+    // without reading a byte): the decode goes on through FFmpeg from the
+    // second on, and the first is a hole.
+    bool silentFrame = true;
+    for (int c = 0; c < frameChannels && silentFrame; ++c)
+        for (int i = 0; i < blockSize && silentFrame; ++i)
+            silentFrame = samples[c][i] == 0;
+
+    const bool filled = silentFrame && bytePosition == lastFrameEndByte && previousFrameSilent && frameStart > 0;
+    previousFrameSilent = silentFrame;
+    if (filled && fallbackFrom < 0)
+    {
+        addHole (previousFrameStart, frameStart - previousFrameStart);
+        fallbackFrom = frameStart;
+        ended = true;
+        return;
+    }
+    previousFrameStart = frameStart;
 
     lastFrameEndByte = bytePosition;
     if (frameStart + blockSize > lengthInSamples)

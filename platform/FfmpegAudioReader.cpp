@@ -10,6 +10,7 @@ extern "C"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -432,6 +433,7 @@ juce::int64 FfmpegAudioReader::scanLength (Scan& found) const
     const AVRational timeBase = scan.format->streams[decoder->streamIndex]->time_base;
     const AVRational sampleBase { 1, (int) sampleRate };
     juce::int64 totalTicks = 0, trimmed = 0;
+    juce::int64 firstPts = std::numeric_limits<juce::int64>::max(), lastEnd = std::numeric_limits<juce::int64>::min();
     int emptyReads = 0;
 
     for (;;)
@@ -452,6 +454,11 @@ juce::int64 FfmpegAudioReader::scanLength (Scan& found) const
             }
 
             totalTicks += scan.packet->duration;
+            if (scan.packet->pts != AV_NOPTS_VALUE)
+            {
+                firstPts = std::min<juce::int64> (firstPts, scan.packet->pts);
+                lastEnd = std::max<juce::int64> (lastEnd, scan.packet->pts + scan.packet->duration);
+            }
             ++found.packets;
             found.lastFrameCut = scan.packet->size >= 4 && mpegFrameBytes (scan.packet->data) > scan.packet->size;
 
@@ -467,6 +474,13 @@ juce::int64 FfmpegAudioReader::scanLength (Scan& found) const
 
         av_packet_unref (scan.packet);
     }
+
+    // Where frames carry their position, frames lost to damage leave their
+    // place empty: the audio ends where the last frame does (unless that
+    // lies beyond twice what the frames hold).
+    if (framesCarryTheirPosition (scan.format) && lastEnd > firstPts && lastEnd - firstPts > totalTicks
+        && lastEnd - firstPts <= 2 * totalTicks)
+        totalTicks = lastEnd - firstPts;
 
     return av_rescale_q_rnd (totalTicks, timeBase, sampleBase, AV_ROUND_NEAR_INF) - trimmed;
 }

@@ -603,15 +603,50 @@ juce::MemoryBlock FormatMutator::mutate (const juce::MemoryBlock& source, const 
     return result;
 }
 
+namespace
+{
+Bytes toBytes (const juce::MemoryBlock& block)
+{
+    return Bytes (static_cast<const juce::uint8*> (block.getData()), static_cast<const juce::uint8*> (block.getData()) + block.getSize());
+}
+
+FormatMutator::Spans toPairs (const std::vector<Span>& spans)
+{
+    FormatMutator::Spans pairs;
+    for (auto s : spans)
+        pairs.push_back ({ s.start, s.size });
+    return pairs;
+}
+} // namespace
+
+FormatMutator::Spans FormatMutator::flacFrames (const juce::MemoryBlock& bytes) { return toPairs (wavelot::test::flacFrames (toBytes (bytes), false)); }
+FormatMutator::Spans FormatMutator::oggPages (const juce::MemoryBlock& bytes) { return toPairs (wavelot::test::oggPages (toBytes (bytes))); }
+FormatMutator::Spans FormatMutator::mpegFrames (const juce::MemoryBlock& bytes) { return toPairs (wavelot::test::mpegFrames (toBytes (bytes))); }
+
+juce::MemoryBlock FormatMutator::withFlacFrameNumber (const juce::MemoryBlock& bytes, size_t frame, juce::uint64 number)
+{
+    const auto b = toBytes (bytes);
+    const auto frames = wavelot::test::flacFrames (b, false);
+    const auto changed = withFrameNumber (b, frames.at (frame), number);
+    return juce::MemoryBlock (changed.data(), changed.size());
+}
+
+juce::MemoryBlock FormatMutator::withOggGranule (const juce::MemoryBlock& bytes, size_t page, juce::int64 granule)
+{
+    auto b = toBytes (bytes);
+    writeLittle (b, wavelot::test::oggPages (b).at (page).start + 6, (juce::uint64) granule, 8);
+    return juce::MemoryBlock (b.data(), b.size());
+}
+
 void FormatMutator::repairChecksums (juce::MemoryBlock& block, const juce::String& extension)
 {
     Bytes bytes (static_cast<const juce::uint8*> (block.getData()), static_cast<const juce::uint8*> (block.getData()) + block.getSize());
 
     if (extension == "flac")
-        for (auto frame : flacFrames (bytes, true))
+        for (auto frame : wavelot::test::flacFrames (bytes, true))
             fixFlacFrame (bytes, frame);
     else if (extension == "ogg")
-        for (auto page : oggPages (bytes))
+        for (auto page : wavelot::test::oggPages (bytes))
             fixOggPage (bytes, page);
 
     block = juce::MemoryBlock (bytes.data(), bytes.size());

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 namespace wavelot::test
 {
 /** Damaged copies of a file made with knowledge of its format, the way a bad
@@ -27,6 +29,18 @@ public:
     /** Recomputes the checksums of every FLAC frame or Ogg page that can be
         found in the bytes (after another mutator changed them). */
     static void repairChecksums (juce::MemoryBlock& bytes, const juce::String& extension);
+
+    /** Where a file's FLAC frames, Ogg pages or MPEG audio frames lie, as
+        (start, size) in bytes, in file order. */
+    using Spans = std::vector<std::pair<size_t, size_t>>;
+    static Spans flacFrames (const juce::MemoryBlock& bytes);
+    static Spans oggPages (const juce::MemoryBlock& bytes);
+    static Spans mpegFrames (const juce::MemoryBlock& bytes);
+
+    /** A copy with one FLAC frame renumbered, or one Ogg page's granule
+        position changed (checksums not yet repaired). */
+    static juce::MemoryBlock withFlacFrameNumber (const juce::MemoryBlock& bytes, size_t frame, juce::uint64 number);
+    static juce::MemoryBlock withOggGranule (const juce::MemoryBlock& bytes, size_t page, juce::int64 granule);
 
 private:
     // Neighbouring seeds must not give neighbouring first choices (the
