@@ -371,8 +371,10 @@ void FlacFileReader::takeFrame (juce::int64 frameStart, int blockSize, int frame
         for (int i = 0; i < blockSize && silentFrame; ++i)
             silentFrame = samples[c][i] == 0;
 
+    // (Only after a frame that went missing: after a frame that failed its
+    // checksum the error callback has reported it, and the silence is a hole.)
     const bool filled = silentFrame && bytePosition == lastFrameEndByte && previousFrameSilent && frameStart > 0;
-    previousFrameSilent = silentFrame;
+    previousFrameSilent = silentFrame && ! frameDamaged;
     if (filled && fallbackFrom < 0)
     {
         addHole (previousFrameStart, frameStart - previousFrameStart);

@@ -215,6 +215,38 @@ MpegHeaderFrame readMpegHeaderFrame (const juce::File& file)
     return result;
 }
 
+// The end of an Ogg file's first page that completes an audio packet (the
+// first page after the headers, whose granule position is neither 0 nor
+// -1), or -1 when none is found in its first megabyte.
+juce::int64 oggFirstAudioPageEnd (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    juce::MemoryBlock head;
+    if (! in.openedOk())
+        return -1;
+    in.readIntoMemoryBlock (head, 1 << 20);
+
+    const auto* b = static_cast<const uint8_t*> (head.getData());
+    const auto size = (juce::int64) head.getSize();
+    for (juce::int64 i = 0; i + 27 <= size;)
+    {
+        if (AV_RB32 (b + i) != MKBETAG ('O', 'g', 'g', 'S'))
+            return -1;
+        const int segments = b[i + 26];
+        juce::int64 length = 27 + segments;
+        if (i + length > size)
+            return -1;
+        for (int k = 0; k < segments; ++k)
+            length += b[i + 27 + k];
+
+        const auto granule = (juce::int64) AV_RL64 (b + i + 6);
+        if (granule != 0 && granule != -1)
+            return i + length;
+        i += length;
+    }
+    return -1;
+}
+
 // Opens a file with FFmpeg, allowing no protocol but local files and no
 // container but those the program reads through FFmpeg.
 int openInput (AVFormatContext** format, const juce::File& source)
@@ -389,6 +421,8 @@ void FfmpegAudioReader::computeLength()
     }
 
     lengthInSamples = std::max<juce::int64> (0, length);
+    if (exact && lengthInSamples > 0)
+        lengthInSamples += lostAtStart;
     announcedLength = lengthInSamples;
 
     // An MP3's Xing or VBRI header counts its frames: a file cut short
@@ -697,7 +731,7 @@ void FfmpegAudioReader::takeFrame()
 
     // Where the frame belongs: frames a damaged stretch overlaps lose their
     // first samples, and the gap before a frame after a lost one reads as silence.
-    const int from = placeByTimestamp ? placeFrame (frame->best_effort_timestamp, frames, frame->pkt_size) : 0;
+    const int from = placeByTimestamp ? placeFrame (frame->best_effort_timestamp, frames, frame->pkt_size, frame->pkt_pos) : 0;
     if (from >= frames)
         return;
 
@@ -766,7 +800,7 @@ void FfmpegAudioReader::takeFrame()
     appendPlanar (planes.data(), std::max (0, available - from), frameChannels);
 }
 
-int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packetBytes)
+int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packetBytes, juce::int64 packetPosition)
 {
     if (timestamp == AV_NOPTS_VALUE)
         return 0;
@@ -778,6 +812,16 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packet
         const auto start = decoder->stream->start_time;
         firstTimestamp = start != AV_NOPTS_VALUE && start <= timestamp ? start : timestamp;
         hasFirstTimestamp = true;
+
+        // An Ogg stream whose first audio page was lost: its audio starts at
+        // position 0, not at the first page that decoded.
+        if (containerName (decoder->format) == "ogg" && firstTimestamp > 0 && packetPosition >= 0)
+            if (const auto firstPageEnd = oggFirstAudioPageEnd (file); firstPageEnd < 0 || packetPosition >= firstPageEnd)
+            {
+                // The container measures its length from the later start.
+                lostAtStart = av_rescale_q (firstTimestamp, decoder->stream->time_base, AVRational { 1, (int) sampleRate });
+                firstTimestamp = 0;
+            }
     }
     if (! hasFirstTimestamp)
         return 0;

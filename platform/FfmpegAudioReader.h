@@ -94,7 +94,7 @@ private:
     void popFront (int count);
     void clearQueues();
     void appendPlanar (const float* const* data, int frames, int frameChannels);
-    int placeFrame (juce::int64 timestamp, int frames, int packetBytes);
+    int placeFrame (juce::int64 timestamp, int frames, int packetBytes, juce::int64 packetPosition);
     void addHole (juce::int64 start, juce::int64 length);
     juce::int64 decodePosition() const noexcept { return queueStart + queued() - skip; }
 
@@ -119,6 +119,7 @@ private:
     bool lostPackets = false;
     bool exactLength = false; // the container's duration is the length
     juce::int64 placedSamples = 0, placedBytes = 0;
+    juce::int64 lostAtStart = 0; // samples before the first page that decoded, in an Ogg stream
     std::vector<Hole> holes;
     std::vector<float> silence;
 

@@ -12,13 +12,18 @@ using namespace wavelot::test;
 
 namespace
 {
-constexpr int sourceLength = 2 * 44100;
+// Two seconds; Ogg eight, for enough pages (the framework's writer fills
+// pages of several seconds).
+int sourceLength (const juce::String& extension)
+{
+    return (extension == "ogg" ? 8 : 2) * 44100;
+}
 
 juce::MemoryBlock makeSource (const juce::String& extension)
 {
     const auto folder = makeScratchSubfolder ("reproducers");
     const auto file = folder.getChildFile ("source." + extension);
-    const auto tones = makeTones (2, sourceLength, 44100.0);
+    const auto tones = makeTones (2, sourceLength (extension), 44100.0);
 
     bool made = false;
     if (extension == "flac")
@@ -136,10 +141,10 @@ void runCases (const juce::String& extension, const juce::MemoryBlock& clean, co
         EXPECT_EQ (result.error, "") << c.what;
         EXPECT_TRUE (result.warning.startsWith ("The file is damaged")) << c.what << ": " << result.warning;
         EXPECT_GT (result.length, 0) << c.what;
-        EXPECT_LE (result.length, 2 * sourceLength) << c.what;
+        EXPECT_LE (result.length, 2 * sourceLength (extension)) << c.what;
         if (c.sameLength)
         {
-            EXPECT_EQ (result.length, sourceLength) << c.what;
+            EXPECT_EQ (result.length, sourceLength (extension)) << c.what;
         }
         if (c.compareFrom >= 0)
         {
@@ -188,7 +193,7 @@ TEST (DamageReproducers, OggPagesOutOfSequenceOrWithPositionsBeyondTheFileAreRep
     const auto clean = makeSource ("ogg");
     ASSERT_FALSE (clean.isEmpty());
     const auto pages = FormatMutator::oggPages (clean);
-    ASSERT_GT (pages.size(), 6u);
+    ASSERT_GT (pages.size(), 5u);
 
     auto repaired = [] (juce::MemoryBlock bytes)
     {
@@ -211,7 +216,7 @@ TEST (DamageReproducers, OggPagesOutOfSequenceOrWithPositionsBeyondTheFileAreRep
                 { "granule 2^40 on the last page", repaired (FormatMutator::withOggGranule (clean, pages.size() - 1, (juce::int64) 1 << 40)),
                   -1, false },
                 { "granule of page 4 one second back", repaired (FormatMutator::withOggGranule (clean, 4, granule4 - 44100)), -1, false },
-                { "first audio page damaged", garbled, sourceLength / 2, true },
+                { "first audio page damaged", garbled, sourceLength ("ogg") / 2, true },
                 { "page 4 repeated", repaired (repeated (clean, start4, size4)), -1, true } });
 }
 
