@@ -168,13 +168,13 @@ MpegHeaderFrame readMpegHeaderFrame (const juce::File& file)
         if ((flags & 1) != 0)
             result.frames = AV_RB32 (f + i + 8);
 
-        // The encoder's tag follows the fields the flags announce; its
-        // checksum covers the frame's first 190 bytes.
+        // The encoder's tag follows the fields the flags announce; its last
+        // two bytes are a checksum of the frame up to them.
         int tagAt = i + 8;
         for (int bit = 0; bit < 4; ++bit)
             if ((flags & (1u << bit)) != 0)
                 tagAt += bit == 2 ? 100 : 4;
-        if (tagAt + 36 > size || at + 192 > size)
+        if (tagAt + 36 > size)
             return result;
 
         // A tag where it belongs (its name perhaps damaged) must pass its
@@ -189,7 +189,7 @@ MpegHeaderFrame readMpegHeaderFrame (const juce::File& file)
         };
         if (resembles (tagAt, "LAME") >= 2 || resembles (tagAt, "Lavc") >= 3 || resembles (tagAt, "Lavf") >= 3)
         {
-            result.tagDamaged = lameCrc (f + at, 190) != AV_RB16 (f + at + 190);
+            result.tagDamaged = lameCrc (f + at, tagAt + 34 - at) != AV_RB16 (f + tagAt + 34);
             return result;
         }
 
