@@ -35,7 +35,7 @@ public:
     /** Cue points and list entries kept: the framework's reader files each
         under its own metadata keys, and looking keys up takes time that grows
         with the square of their number. */
-    static constexpr int maxCuePoints = 2000;
+    static constexpr int maxCuePoints = 500;
 
     /** Chunks walked before the walk gives up on the rest of the file. */
     static constexpr int maxChunks = 100000;
