@@ -14,7 +14,9 @@ class DamageReportingReader
 public:
     virtual ~DamageReportingReader() = default;
 
-    /** A stretch of silence standing in for audio that could not be decoded. */
+    /** A stretch of silence standing in for audio that could not be decoded;
+        a hole of length 0 marks frames that were repeated, out of order or
+        misnumbered and were left out, with nothing lost around them. */
     struct Hole
     {
         juce::int64 start = 0, length = 0;

@@ -26,7 +26,13 @@
     missing or incomplete. In FLAC and Ogg, whose frames carry
     their own position, a frame that cannot be decoded is a hole instead: the
     decode goes on, the next good frame lands where its position says, and the
-    gap reads as silence (getHoles()).
+    gap reads as silence (getHoles()). A frame placed before audio already
+    kept (repeated or out of order) gives only its new part, and one whose
+    position lies beyond all the file could hold follows on where it is:
+    both are damage, marked by a hole of length 0. An MP3 whose Xing, Info
+    or VBRI header counts other frames than the file holds, whose encoder
+    tag fails its checksum, or whose last frame is cut, counts as damaged
+    at its end.
 
     Only files go in: FFmpeg may open no protocol but "file" and no container
     but those the program reads through it, so a playlist or a reference file
