@@ -260,7 +260,7 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
             stoppedAt = std::min (end, damage->getStoppedPosition());
 
         for (const auto& hole : damage->getHoles())
-            if (hole.start < end)
+            if (hole.start < end || (hole.length == 0 && hole.start == end))
                 holes.push_back ({ hole.start, std::min (hole.length, end - hole.start) });
     }
 

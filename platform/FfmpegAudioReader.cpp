@@ -22,14 +22,15 @@ juce::String containerName (const AVFormatContext* format)
     return format->iformat != nullptr ? format->iformat->name : "";
 }
 
-// MPEG-4 durations come from the sample tables and edit lists, FLAC's from its
-// stream header and Ogg's from the last page's position. Elsewhere the
+// MPEG-4 durations come from the sample tables and edit lists and Ogg's from
+// the last page's position. (FLAC comes here only without a length in its
+// header, and FFmpeg's duration is then a guess from the last frame.) Elsewhere the
 // container's duration may be an estimate from the bitrate or include the
 // encoder's padding.
 bool hasExactDuration (const AVFormatContext* format)
 {
     const auto name = containerName (format);
-    return name.contains ("mov") || name.contains ("mp4") || name == "flac" || name == "ogg";
+    return name.contains ("mov") || name.contains ("mp4") || name == "ogg";
 }
 
 // FLAC frames and Ogg pages carry their own position in the stream.
@@ -446,6 +447,11 @@ void FfmpegAudioReader::computeLength()
     // An MPEG frame cut by the end of the file.
     if (scan.lastFrameCut)
         endsEarly = true;
+
+    // FLAC frames the parser would not take (a frame number that goes back)
+    // leave bytes after the last packet; a tag at the end may take 128.
+    if (containerName (format) == "flac" && scan.lastByte > 0 && file.getSize() - scan.lastByte > 128)
+        endsEarly = true;
 }
 
 juce::int64 FfmpegAudioReader::scanLength (Scan& found) const
@@ -494,6 +500,8 @@ juce::int64 FfmpegAudioReader::scanLength (Scan& found) const
                 lastEnd = std::max<juce::int64> (lastEnd, scan.packet->pts + scan.packet->duration);
             }
             ++found.packets;
+            if (scan.packet->pos >= 0)
+                found.lastByte = std::max<juce::int64> (found.lastByte, scan.packet->pos + scan.packet->size);
             found.lastFrameCut = scan.packet->size >= 4 && mpegFrameBytes (scan.packet->data) > scan.packet->size;
 
             size_t size = 0;

@@ -84,6 +84,7 @@ private:
     struct Scan
     {
         juce::int64 packets = 0;
+        juce::int64 lastByte = 0;      // the end of the last packet in the file
         bool lastFrameCut = false;     // the last MPEG frame is shorter than its header says
     };
 
