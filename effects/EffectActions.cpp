@@ -1,5 +1,6 @@
 #include "effects/EffectActions.h"
 
+#include "effects/BlockEffects.h"
 #include "fx/BufferOps.h"
 #include "fx/Compressor.h"
 #include "fx/DeClip.h"
@@ -120,6 +121,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             p.used["db"] = gain;
             p.label = "Amplified " + juce::String (gain, 1) + " dB";
             p.process = always ([gain] (juce::AudioBuffer<float>& b, double) { fx::amplify (b, (float) gain); });
+            p.blocks = BlockEffects::amplify ((float) gain);
             break;
         }
         case 201:
@@ -139,6 +141,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
                 fx::normalizePeak (b, (float) level, linked);
                 return true;
             };
+            p.blocks = BlockEffects::normalize ((float) level, linked);
             break;
         }
         case 202:
@@ -149,15 +152,18 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             p.used["curve"] = curve;
             p.label = fadeIn ? "Faded in" : "Faded out";
             p.process = always ([curve, fadeIn] (juce::AudioBuffer<float>& b, double) { fx::fade (b, fadeIn, curve); });
+            p.blocks = BlockEffects::fade (fadeIn, curve);
             break;
         }
         case 204:
             p.label = "Silenced";
             p.process = always ([] (juce::AudioBuffer<float>& b, double) { b.clear(); });
+            p.blocks = BlockEffects::silence();
             break;
         case 205:
             p.label = "Inverted";
             p.process = always ([] (juce::AudioBuffer<float>& b, double) { fx::invert (b); });
+            p.blocks = BlockEffects::invert();
             break;
         case 206:
             p.label = "Reversed";
@@ -166,6 +172,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
         case 207:
             p.label = "DC offset removed";
             p.process = always ([] (juce::AudioBuffer<float>& b, double) { fx::removeDcOffset (b); });
+            p.blocks = BlockEffects::removeDcOffset();
             break;
         case 208:
         case 209:
@@ -184,6 +191,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
                 else
                     fx::lowPass (b, sampleRate, (float) cutoff, steep);
             });
+            p.blocks = BlockEffects::filter ((float) cutoff, steep, high);
             break;
         }
         case 210:
@@ -197,6 +205,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             {
                 fx::limit (b, sampleRate, (float) ceiling, (float) release);
             });
+            p.blocks = BlockEffects::limit ((float) ceiling, (float) release);
             break;
         }
         case 211:
@@ -212,6 +221,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             {
                 fx::compress (b, sampleRate, (float) threshold, (float) ratio, (float) attack, (float) release, (float) makeUp);
             });
+            p.blocks = BlockEffects::compress ((float) threshold, (float) ratio, (float) attack, (float) release, (float) makeUp);
             break;
         }
         case 213:
@@ -245,6 +255,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
                 });
                 return ! stopped && std::isfinite (result.integratedLufs);
             };
+            p.blocks = BlockEffects::normalizeLoudness (target, ceiling);
             break;
         }
         case 218:
