@@ -1,5 +1,6 @@
 #include "document/AudioImport.h"
 
+#include "document/CheckedAiffAudioFormat.h"
 #include "document/CheckedFlacAudioFormat.h"
 #include "document/CheckedWavAudioFormat.h"
 #include "document/StoreWriter.h"
@@ -101,8 +102,14 @@ juce::String damageWarning (juce::int64 stoppedAt, const std::vector<DamageRepor
         auto text = "The file is damaged at " + timeText (holes.front().start, rate);
         if (holes.size() > 1)
             text << " and in " << (int) holes.size() - 1 << " more " << (holes.size() == 2 ? "place" : "places");
-        text << "; " << juce::String (std::llround ((double) silent * 1000.0 / rate))
-             << " ms there could not be read and are silent.";
+
+        // Holes of no length stand for frames that were repeated or out of
+        // order and were left out, with nothing lost around them.
+        if (silent > 0)
+            text << "; " << juce::String (std::llround ((double) silent * 1000.0 / rate))
+                 << " ms there could not be read and are silent.";
+        else
+            text << "; frames there were repeated or out of order and were left out.";
         sentences.add (text);
     }
 
@@ -116,7 +123,7 @@ juce::String damageWarning (juce::int64 stoppedAt, const std::vector<DamageRepor
 void registerAudioFileFormats (juce::AudioFormatManager& formats)
 {
     formats.registerFormat (new CheckedWavAudioFormat(), true);
-    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new CheckedAiffAudioFormat(), false);
     formats.registerFormat (new CheckedFlacAudioFormat(), false);
     formats.registerFormat (new FfmpegAudioFormat ("Ogg-Vorbis file", ".ogg"), false);
     formats.registerFormat (new FfmpegAudioFormat ("MP3 file", ".mp3"), false);
@@ -253,7 +260,7 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
             stoppedAt = std::min (end, damage->getStoppedPosition());
 
         for (const auto& hole : damage->getHoles())
-            if (hole.start < end)
+            if (hole.start < end || (hole.length == 0 && hole.start == end))
                 holes.push_back ({ hole.start, std::min (hole.length, end - hole.start) });
     }
 
@@ -262,6 +269,8 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
         juce::StringArray sentences;
         if (stoppedAt >= 0 || ! holes.empty())
             sentences.add (damageWarning (stoppedAt, holes, reader->sampleRate));
+        if (damage != nullptr && damage->hasMisalignedChunks() && stoppedAt < 0 && holes.empty())
+            sentences.add ("The file is damaged: its parts do not line up after the audio, so some of the audio may be missing or out of place.");
         if (nonFinite > 0)
             sentences.add (juce::String (nonFinite) + (nonFinite == 1 ? " sample in the file was" : " samples in the file were")
                            + " not a number and now " + (nonFinite == 1 ? "is" : "are") + " silent.");

@@ -1,5 +1,6 @@
 #include "document/CheckedWavAudioFormat.h"
 
+#include "document/ChunkLayout.h"
 #include "platform/DamageReportingReader.h"
 
 namespace
@@ -28,6 +29,7 @@ struct Layout
     juce::int64 dataStart = -1, dataBytes = 0;
     juce::int64 announcedBytes = -1; // -1: runs to the end of the file
     int bytesPerFrame = 0;
+    bool misaligned = false; // a chunk after the audio has an unreadable name
 };
 
 bool readAt (juce::InputStream& in, juce::int64 position, void* dest, int bytes)
@@ -74,7 +76,11 @@ int checkFormat (const juce::MemoryBlock& chunk)
     }
 
     const bool supported = isFloat ? bits == 32 : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-    return supported ? channels * bits / 8 : 0;
+
+    // The frame size is stated twice; when the two disagree, the channel
+    // count or the sample size lies, and no reading of the data is right.
+    const int blockAlign = readU16 (bytes + 12);
+    return supported && blockAlign == channels * bits / 8 ? blockAlign : 0;
 }
 
 // The bytes of a list chunk up to the end of its last complete entry; an entry
@@ -92,7 +98,8 @@ juce::MemoryBlock completeListEntries (const juce::MemoryBlock& list)
         return {};
 
     juce::int64 end = 4;
-    for (juce::int64 pos = 4; pos + 8 <= size;)
+    int entries = 0;
+    for (juce::int64 pos = 4; pos + 8 <= size && entries < CheckedWavAudioFormat::maxCuePoints; ++entries)
     {
         const auto id = readU32 (bytes + pos);
         const auto length = (juce::int64) readU32 (bytes + pos + 4);
@@ -127,6 +134,7 @@ bool walk (juce::InputStream& in, Layout& layout)
 
     juce::int64 rf64DataSize = -1;
     juce::int64 pos = 12;
+    const auto containerEnd = 8 + (juce::int64) readU32 (header + 4);
 
     for (int chunks = 0; pos + 8 <= fileSize && chunks < CheckedWavAudioFormat::maxChunks; ++chunks)
     {
@@ -138,6 +146,12 @@ bool walk (juce::InputStream& in, Layout& layout)
         const auto size = readU32 (chunkHeader + 4);
         const auto payload = pos + 8;
         const auto available = std::min<juce::int64> (size, fileSize - payload);
+
+        if (layout.dataStart >= 0 && ! ChunkLayout::linesUp (in, pos, chunkHeader, containerEnd))
+        {
+            layout.misaligned = true;
+            break;
+        }
 
         if (id == chunkId ("data"))
         {
@@ -180,7 +194,8 @@ bool walk (juce::InputStream& in, Layout& layout)
             {
                 // Only the complete entries: a count larger than the chunk keeps those.
                 const auto claimed = (juce::int64) readU32 (block.getData());
-                const auto complete = std::min<juce::int64> (claimed, ((juce::int64) block.getSize() - 4) / 24);
+                const auto complete = std::min<juce::int64> ({ claimed, ((juce::int64) block.getSize() - 4) / 24,
+                                                               (juce::int64) CheckedWavAudioFormat::maxCuePoints });
                 block.setSize ((size_t) (4 + 24 * complete));
                 const auto count = juce::ByteOrder::swapIfBigEndian ((juce::uint32) complete);
                 block.copyFrom (&count, 0, 4);
@@ -196,6 +211,11 @@ bool walk (juce::InputStream& in, Layout& layout)
 
         pos = payload + (juce::int64) size + (size & 1);
     }
+
+    // A few bytes after the last chunk that are no padding: the chunks ran
+    // out of line.
+    if (layout.dataStart >= 0 && pos < fileSize && pos + 8 > fileSize && ! ChunkLayout::linesUp (in, pos, "\0\0\0\0", containerEnd))
+        layout.misaligned = true;
 
     layout.bytesPerFrame = checkFormat (layout.format);
     if (layout.bytesPerFrame <= 0)
@@ -329,10 +349,11 @@ class CheckedWavReader : public juce::AudioFormatReader,
                          public DamageReportingReader
 {
 public:
-    CheckedWavReader (std::unique_ptr<juce::AudioFormatReader> readerToUse, juce::int64 stopped)
+    CheckedWavReader (std::unique_ptr<juce::AudioFormatReader> readerToUse, juce::int64 stopped, bool chunksMisaligned)
         : juce::AudioFormatReader (nullptr, readerToUse->getFormatName()),
           inner (std::move (readerToUse)),
-          stoppedAt (stopped)
+          stoppedAt (stopped),
+          misaligned (chunksMisaligned)
     {
         sampleRate = inner->sampleRate;
         bitsPerSample = inner->bitsPerSample;
@@ -352,10 +373,12 @@ public:
 
     juce::int64 getStoppedPosition() const override { return stoppedAt; }
     const std::vector<Hole>& getHoles() const override { return holes; }
+    bool hasMisalignedChunks() const override { return misaligned; }
 
 private:
     std::unique_ptr<juce::AudioFormatReader> inner;
     juce::int64 stoppedAt;
+    bool misaligned;
     std::vector<Hole> holes;
 };
 } // namespace
@@ -393,5 +416,5 @@ juce::AudioFormatReader* CheckedWavAudioFormat::createReaderFor (juce::InputStre
     // The reader owns the view, and the view the file's stream.
     view->takeOwnershipOfSource();
 
-    return new CheckedWavReader (std::move (inner), presentFrames < announcedFrames ? presentFrames : -1);
+    return new CheckedWavReader (std::move (inner), presentFrames < announcedFrames ? presentFrames : -1, layout.misaligned);
 }

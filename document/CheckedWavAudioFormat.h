@@ -32,6 +32,11 @@ public:
     /** Metadata chunks larger than this are left out of the view. */
     static constexpr juce::int64 maxMetadataChunkSize = 16 * 1024 * 1024;
 
+    /** Cue points and list entries kept: the framework's reader files each
+        under its own metadata keys, and looking keys up takes time that grows
+        with the square of their number. */
+    static constexpr int maxCuePoints = 500;
+
     /** Chunks walked before the walk gives up on the rest of the file. */
     static constexpr int maxChunks = 100000;
 

@@ -1,5 +1,7 @@
 #include "document/FlacFileReader.h"
 
+#include "platform/FfmpegAudioFormat.h"
+
 #include <FLAC/stream_decoder.h>
 
 namespace
@@ -147,6 +149,19 @@ bool FlacFileReader::readSamples (int* const* destChannels, int numDestChannels,
     while (done < numSamples)
     {
         const auto position = startSampleInFile + done;
+
+        // From the place where libFLAC gave silence for intact frames on, the
+        // other decoder reads the file.
+        if (fallbackFrom >= 0 && position >= fallbackFrom && position >= queuedEnd() && openFallback())
+        {
+            std::vector<int*> offsetDest ((size_t) numDestChannels);
+            for (int c = 0; c < numDestChannels; ++c)
+                offsetDest[(size_t) c] = destChannels[c] != nullptr ? destChannels[c] + startOffsetInDestBuffer + done : nullptr;
+            fallback->readSamples (offsetDest.data(), numDestChannels, 0, position, numSamples - done);
+            takeFallbackDamage();
+            return true;
+        }
+
         if (position < queueStart || position > queuedEnd())
             seekTo (position);
 
@@ -240,8 +255,38 @@ void FlacFileReader::seekTo (juce::int64 position)
     }
 }
 
+bool FlacFileReader::openFallback()
+{
+    if (fallback != nullptr)
+        return true;
+
+    auto* file = dynamic_cast<juce::FileInputStream*> (input);
+    if (file == nullptr)
+        return false;
+
+    FfmpegAudioFormat ffmpeg (getFormatName(), ".flac");
+    fallback.reset (dynamic_cast<FfmpegAudioReader*> (ffmpeg.createReaderFor (new juce::FileInputStream (file->getFile()), true)));
+    return fallback != nullptr;
+}
+
+void FlacFileReader::takeFallbackDamage()
+{
+    for (const auto& hole : fallback->getHoles())
+        if (hole.start >= fallbackFrom && (holes.empty() || hole.start > holes.back().start))
+            addHole (hole.start, hole.length);
+    if (const auto stopped = fallback->getStoppedPosition(); stopped >= 0 && (stoppedAt < 0 || stopped < stoppedAt))
+        stoppedAt = stopped;
+}
+
 void FlacFileReader::finishReading()
 {
+    if (fallback != nullptr)
+    {
+        fallback->finishReading();
+        takeFallbackDamage();
+        return;
+    }
+
     while (! ended)
     {
         queueStart = queuedEnd();
@@ -262,6 +307,14 @@ void FlacFileReader::endStream()
         stoppedAt = end;
 }
 
+void FlacFileReader::markLongerThanAnnounced()
+{
+    // Audio goes on past the length the header announced: what follows is
+    // not read, and the file counts as damaged at its announced end.
+    if (stoppedAt < 0 || lengthInSamples < stoppedAt)
+        stoppedAt = lengthInSamples;
+}
+
 void FlacFileReader::addHole (juce::int64 start, juce::int64 length)
 {
     if (! holes.empty() && holes.back().start + holes.back().length == start)
@@ -279,25 +332,62 @@ void FlacFileReader::takeFrame (juce::int64 frameStart, int blockSize, int frame
     if (frameStart > expected)
     {
         // Frames were lost before this one: their place reads as silence.
-        // Only samples already handed out may precede a gap.
+        // Only samples already handed out may precede a gap. A number beyond
+        // what the skipped bytes could hold, or past the announced length,
+        // is a lie: the frame is damage, and left out.
         const auto gap = frameStart - expected;
         const bool plausible = frameStart < lengthInSamples && gap <= (bytesSinceLastFrame + 16) * maxSamplesPerByte
                             && queueHead >= (queues.empty() ? 0 : queues[0].size());
         if (! plausible)
+        {
+            // A frame that follows on from the announced end: the header's
+            // length is short of the audio.
+            if (frameStart >= lengthInSamples && expected >= lengthInSamples)
+                markLongerThanAnnounced();
+            else
+                addHole (expected, 0);
             return;
+        }
 
         addHole (expected, gap);
         silence += gap;
     }
     else if (frameStart < expected)
     {
-        // A frame repeated or overlapping what was kept: only its new part counts.
+        // A frame repeated or out of order: only its new part counts, and
+        // the file is damaged there.
+        addHole (expected, 0);
         if (expected - frameStart >= blockSize)
             return;
         from = (int) (expected - frameStart);
     }
 
+    // libFLAC gives a frame of silence for a frame missing before it, and
+    // silences the intact frame after the gap as well (the second comes
+    // without reading a byte): the decode goes on through FFmpeg from the
+    // second on, and the first is a hole.
+    bool silentFrame = true;
+    for (int c = 0; c < frameChannels && silentFrame; ++c)
+        for (int i = 0; i < blockSize && silentFrame; ++i)
+            silentFrame = samples[c][i] == 0;
+
+    // (Only after a frame that went missing: after a frame that failed its
+    // checksum the error callback has reported it, and the silence is a hole.)
+    const bool filled = silentFrame && bytePosition == lastFrameEndByte && previousFrameSilent && frameStart > 0;
+    previousFrameSilent = silentFrame && ! frameDamaged;
+    if (filled && fallbackFrom < 0)
+    {
+        addHole (previousFrameStart, frameStart - previousFrameStart);
+        fallbackFrom = frameStart;
+        ended = true;
+        return;
+    }
+    previousFrameStart = frameStart;
+
     lastFrameEndByte = bytePosition;
+    if (frameStart + blockSize > lengthInSamples)
+        markLongerThanAnnounced();
+
     const int count = (int) std::min<juce::int64> (blockSize - from, std::max<juce::int64> (0, lengthInSamples - (frameStart + from)));
     if (count <= 0)
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DamageReportingReader.h"
+#include "platform/FfmpegAudioReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -43,6 +44,9 @@ private:
     void seekTo (juce::int64 position);
     void endStream();
     void addHole (juce::int64 start, juce::int64 length);
+    void markLongerThanAnnounced();
+    bool openFallback();
+    void takeFallbackDamage();
     void takeFrame (juce::int64 frameStart, int blockSize, int frameChannels, const int* const* samples, juce::uint64 bytePosition);
 
     void* decoder = nullptr;
@@ -58,6 +62,12 @@ private:
     juce::int64 stoppedAt = -1;
     juce::uint64 lastFrameEndByte = 0;
     int idleDecodes = 0;
+
+    // Where libFLAC silenced intact frames after a missing one; from there
+    // on FFmpeg decodes the file (-1: not needed).
+    juce::int64 fallbackFrom = -1, previousFrameStart = 0;
+    bool previousFrameSilent = false;
+    std::unique_ptr<FfmpegAudioReader> fallback;
     std::vector<Hole> holes;
 
     juce::int64 queuedEnd() const noexcept

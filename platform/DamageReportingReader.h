@@ -14,7 +14,9 @@ class DamageReportingReader
 public:
     virtual ~DamageReportingReader() = default;
 
-    /** A stretch of silence standing in for audio that could not be decoded. */
+    /** A stretch of silence standing in for audio that could not be decoded;
+        a hole of length 0 marks frames that were repeated, out of order or
+        misnumbered and were left out, with nothing lost around them. */
     struct Hole
     {
         juce::int64 start = 0, length = 0;
@@ -26,6 +28,12 @@ public:
 
     /** The holes met so far, in the order of the file. */
     virtual const std::vector<Hole>& getHoles() const = 0;
+
+    /** True when the file's chunks do not line up after its audio (a chunk
+        header of unreadable bytes where one should start): bytes were lost
+        from or added to the audio, or its size lies, so some of the audio
+        may be missing or out of place. */
+    virtual bool hasMisalignedChunks() const { return false; }
 
     /** Called once the last wanted sample has been read: reads on to the end
         of the stream (keeping nothing), so that a stream shorter than its header

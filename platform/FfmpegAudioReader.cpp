@@ -10,6 +10,7 @@ extern "C"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -21,14 +22,15 @@ juce::String containerName (const AVFormatContext* format)
     return format->iformat != nullptr ? format->iformat->name : "";
 }
 
-// MPEG-4 durations come from the sample tables and edit lists, FLAC's from its
-// stream header and Ogg's from the last page's position. Elsewhere the
+// MPEG-4 durations come from the sample tables and edit lists and Ogg's from
+// the last page's position. (FLAC comes here only without a length in its
+// header, and FFmpeg's duration is then a guess from the last frame.) Elsewhere the
 // container's duration may be an estimate from the bitrate or include the
 // encoder's padding.
 bool hasExactDuration (const AVFormatContext* format)
 {
     const auto name = containerName (format);
-    return name.contains ("mov") || name.contains ("mp4") || name == "flac" || name == "ogg";
+    return name.contains ("mov") || name.contains ("mp4") || name == "ogg";
 }
 
 // FLAC frames and Ogg pages carry their own position in the stream.
@@ -74,6 +76,176 @@ bool oggEndsWithItsLastPage (const juce::File& file)
             return true;
     }
     return false;
+}
+
+// The length of the MPEG audio layer III frame whose header starts at `h`,
+// or 0 when the bytes are no such header.
+int mpegFrameBytes (const uint8_t* h)
+{
+    static const int rates1[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+    static const int rates2[] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0 };
+    static const int sampleRates[] = { 44100, 48000, 32000, 0 };
+
+    const auto header = AV_RB32 (h);
+    const int version = (int) ((header >> 19) & 3); // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    if ((header & 0xffe00000u) != 0xffe00000u || ((header >> 17) & 3) != 1 || version == 1)
+        return 0;
+
+    const int bitrate = (version == 3 ? rates1 : rates2)[(header >> 12) & 15] * 1000;
+    const int rate = sampleRates[(header >> 10) & 3] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    if (bitrate == 0 || rate == 0)
+        return 0;
+
+    return (version == 3 ? 144 : 72) * bitrate / rate + (int) ((header >> 9) & 1);
+}
+
+// CRC-16 with the polynomial 0x8005, bits reflected (the LAME tag's checksum).
+int lameCrc (const uint8_t* data, int size)
+{
+    unsigned int crc = 0;
+    for (int i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xa001 : crc >> 1;
+    }
+    return (int) crc;
+}
+
+// What the first frame of an MP3 (after any ID3v2 tag) says about the file:
+// the frame count of its Xing, Info or VBRI header (-1 without one), and
+// whether the encoder's tag in it fails its checksum (then the encoder's
+// delay and padding are unknown, and the audio is not where it belongs).
+struct MpegHeaderFrame
+{
+    juce::int64 frames = -1;
+    bool tagDamaged = false;
+};
+
+MpegHeaderFrame readMpegHeaderFrame (const juce::File& file)
+{
+    MpegHeaderFrame result;
+    juce::FileInputStream in (file);
+    juce::MemoryBlock head;
+    if (! in.openedOk() || in.readIntoMemoryBlock (head, 10) != 10)
+        return result;
+
+    const auto* b = static_cast<const uint8_t*> (head.getData());
+    juce::int64 start = 0;
+    if (b[0] == 'I' && b[1] == 'D' && b[2] == '3')
+        start = 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
+
+    juce::MemoryBlock frame;
+    if (! in.setPosition (start) || in.readIntoMemoryBlock (frame, 4096) < 200)
+        return result;
+
+    const auto* f = static_cast<const uint8_t*> (frame.getData());
+    const auto size = (int) frame.getSize();
+    int at = 0;
+    while (at + 4 <= size && mpegFrameBytes (f + at) == 0)
+        ++at;
+    if (at + 240 > size)
+        return result;
+
+    // The header stands right after the side information, whose size the
+    // version and channel mode give.
+    const auto frameHeader = AV_RB32 (f + at);
+    const bool mono = ((frameHeader >> 6) & 3) == 3, mpeg1 = ((frameHeader >> 19) & 3) == 3;
+    const int expectedAt = at + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+
+    for (int i = at + 4; i < at + 60; ++i)
+    {
+        const auto tag = AV_RB32 (f + i);
+        if (tag != MKBETAG ('X', 'i', 'n', 'g') && tag != MKBETAG ('I', 'n', 'f', 'o'))
+            continue;
+
+        if (i != expectedAt)
+        {
+            result.tagDamaged = true;
+            return result;
+        }
+
+        const auto flags = AV_RB32 (f + i + 4);
+        if ((flags & 1) != 0)
+            result.frames = AV_RB32 (f + i + 8);
+
+        // The encoder's tag follows the fields the flags announce; its last
+        // two bytes are a checksum of the frame up to them.
+        int tagAt = i + 8;
+        for (int bit = 0; bit < 4; ++bit)
+            if ((flags & (1u << bit)) != 0)
+                tagAt += bit == 2 ? 100 : 4;
+        if (tagAt + 36 > size)
+            return result;
+
+        // A tag where it belongs (its name perhaps damaged) must pass its
+        // checksum; an encoder's name elsewhere in the frame means the frame
+        // itself lost or gained bytes.
+        auto resembles = [&] (int from, const char* name)
+        {
+            int same = 0;
+            for (int k = 0; k < 4; ++k)
+                same += f[from + k] == (uint8_t) name[k] ? 1 : 0;
+            return same;
+        };
+        if (resembles (tagAt, "LAME") >= 2 || resembles (tagAt, "Lavc") >= 3 || resembles (tagAt, "Lavf") >= 3)
+        {
+            result.tagDamaged = lameCrc (f + at, tagAt + 34 - at) != AV_RB16 (f + tagAt + 34);
+            return result;
+        }
+
+        for (int k = i + 8; k + 4 <= std::min (size, at + 400) && ! result.tagDamaged; ++k)
+            result.tagDamaged = resembles (k, "LAME") == 4 || resembles (k, "Lavc") == 4 || resembles (k, "Lavf") == 4;
+
+        // Without an encoder's tag the rest of the header is zeros.
+        for (int k = tagAt; k < tagAt + 36 && ! result.tagDamaged; ++k)
+            result.tagDamaged = f[k] != 0;
+        return result;
+    }
+
+    if (AV_RB32 (f + at + 36) == MKBETAG ('V', 'B', 'R', 'I'))
+    {
+        result.frames = AV_RB32 (f + at + 36 + 14);
+        return result;
+    }
+
+    // No header, but an encoder's tag near where one would end it: the
+    // header lost bytes.
+    for (int k = expectedAt + 80; k < expectedAt + 160 && k + 4 <= size && ! result.tagDamaged; ++k)
+        result.tagDamaged = AV_RB32 (f + k) == MKBETAG ('L', 'A', 'M', 'E') || AV_RB32 (f + k) == MKBETAG ('L', 'a', 'v', 'c');
+    return result;
+}
+
+// The end of an Ogg file's first page that completes an audio packet (the
+// first page after the headers, whose granule position is neither 0 nor
+// -1), or -1 when none is found in its first megabyte.
+juce::int64 oggFirstAudioPageEnd (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    juce::MemoryBlock head;
+    if (! in.openedOk())
+        return -1;
+    in.readIntoMemoryBlock (head, 1 << 20);
+
+    const auto* b = static_cast<const uint8_t*> (head.getData());
+    const auto size = (juce::int64) head.getSize();
+    for (juce::int64 i = 0; i + 27 <= size;)
+    {
+        if (AV_RB32 (b + i) != MKBETAG ('O', 'g', 'g', 'S'))
+            return -1;
+        const int segments = b[i + 26];
+        juce::int64 length = 27 + segments;
+        if (i + length > size)
+            return -1;
+        for (int k = 0; k < segments; ++k)
+            length += b[i + 27 + k];
+
+        const auto granule = (juce::int64) AV_RL64 (b + i + 6);
+        if (granule != 0 && granule != -1)
+            return i + length;
+        i += length;
+    }
+    return -1;
 }
 
 // Opens a file with FFmpeg, allowing no protocol but local files and no
@@ -235,7 +407,9 @@ void FfmpegAudioReader::computeLength()
     // packets are counted (without decoding), less the padding they carry.
     const auto* timed = decoder->stream;
     const bool exact = hasExactDuration (decoder->format) && timed->duration != AV_NOPTS_VALUE && timed->duration > 0;
-    juce::int64 length = exact ? -1 : scanLength();
+    Scan scan;
+    juce::int64 length = exact ? -1 : scanLength (scan);
+    exactLength = exact;
 
     if (length <= 0)
     {
@@ -248,6 +422,8 @@ void FfmpegAudioReader::computeLength()
     }
 
     lengthInSamples = std::max<juce::int64> (0, length);
+    if (exact && lengthInSamples > 0)
+        lengthInSamples += lostAtStart;
     announcedLength = lengthInSamples;
 
     // An MP3's Xing or VBRI header counts its frames: a file cut short
@@ -256,11 +432,29 @@ void FfmpegAudioReader::computeLength()
     const auto* stream = decoder->stream;
     if (containerName (format) == "mp3" && format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM
         && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+    {
         announcedLength = std::max<juce::int64> (announcedLength, av_rescale_rnd (stream->duration, (juce::int64) sampleRate * stream->time_base.num,
                                                                      stream->time_base.den, AV_ROUND_DOWN));
+
+    }
+
+    // An MP3's Xing, Info or VBRI header against the frames that are there: a
+    // frame lost or repeated anywhere shows as a count that differs.
+    if (containerName (format) == "mp3" && length > 0)
+        if (const auto header = readMpegHeaderFrame (file); (header.frames >= 0 && header.frames != scan.packets) || header.tagDamaged)
+            endsEarly = true;
+
+    // An MPEG frame cut by the end of the file.
+    if (scan.lastFrameCut)
+        endsEarly = true;
+
+    // FLAC frames the parser would not take (a frame number that goes back)
+    // leave bytes after the last packet; a tag at the end may take 128.
+    if (containerName (format) == "flac" && scan.lastByte > 0 && file.getSize() - scan.lastByte > 128)
+        endsEarly = true;
 }
 
-juce::int64 FfmpegAudioReader::scanLength() const
+juce::int64 FfmpegAudioReader::scanLength (Scan& found) const
 {
     Decoder scan;
     if (openInput (&scan.format, file) < 0
@@ -279,6 +473,7 @@ juce::int64 FfmpegAudioReader::scanLength() const
     const AVRational timeBase = scan.format->streams[decoder->streamIndex]->time_base;
     const AVRational sampleBase { 1, (int) sampleRate };
     juce::int64 totalTicks = 0, trimmed = 0;
+    juce::int64 firstPts = std::numeric_limits<juce::int64>::max(), lastEnd = std::numeric_limits<juce::int64>::min();
     int emptyReads = 0;
 
     for (;;)
@@ -299,6 +494,15 @@ juce::int64 FfmpegAudioReader::scanLength() const
             }
 
             totalTicks += scan.packet->duration;
+            if (scan.packet->pts != AV_NOPTS_VALUE)
+            {
+                firstPts = std::min<juce::int64> (firstPts, scan.packet->pts);
+                lastEnd = std::max<juce::int64> (lastEnd, scan.packet->pts + scan.packet->duration);
+            }
+            ++found.packets;
+            if (scan.packet->pos >= 0)
+                found.lastByte = std::max<juce::int64> (found.lastByte, scan.packet->pos + scan.packet->size);
+            found.lastFrameCut = scan.packet->size >= 4 && mpegFrameBytes (scan.packet->data) > scan.packet->size;
 
             size_t size = 0;
             if (const auto* skipData = av_packet_get_side_data (scan.packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skipData != nullptr && size >= 8)
@@ -312,6 +516,13 @@ juce::int64 FfmpegAudioReader::scanLength() const
 
         av_packet_unref (scan.packet);
     }
+
+    // Where frames carry their position, frames lost to damage leave their
+    // place empty: the audio ends where the last frame does (unless that
+    // lies beyond twice what the frames hold).
+    if (framesCarryTheirPosition (scan.format) && lastEnd > firstPts && lastEnd - firstPts > totalTicks
+        && lastEnd - firstPts <= 2 * totalTicks)
+        totalTicks = lastEnd - firstPts;
 
     return av_rescale_q_rnd (totalTicks, timeBase, sampleBase, AV_ROUND_NEAR_INF) - trimmed;
 }
@@ -396,6 +607,7 @@ bool FfmpegAudioReader::restartFromBeginning()
     endOfStream = false;
     lostPackets = false;
     holes.clear();
+    placedSamples = placedBytes = 0;
     return true;
 }
 
@@ -491,10 +703,19 @@ void FfmpegAudioReader::endStream (bool damaged)
     endOfStream = true;
 
     const juce::int64 end = decodePosition();
-    const bool endedShort = end < announcedLength - (juce::int64) (shortfallSeconds * sampleRate);
+    // Ogg's length is its last page's position, which a clean stream meets
+    // to the sample; other containers' durations may be estimates.
+    const bool ogg = containerName (decoder->format) == "ogg";
+    const auto tolerance = ogg ? (juce::int64) 2 : (juce::int64) (shortfallSeconds * sampleRate);
+    const bool endedShort = end < announcedLength - tolerance;
 
     if ((damaged || endedShort || endsEarly) && (damagedAt < 0 || end < damagedAt))
         damagedAt = end;
+
+    // More audio than the exact length announced: the header lies, and what
+    // follows the announced end is not read.
+    if (exactLength && end > lengthInSamples + tolerance && (damagedAt < 0 || lengthInSamples < damagedAt))
+        damagedAt = lengthInSamples;
 }
 
 void FfmpegAudioReader::takeFrame()
@@ -518,7 +739,7 @@ void FfmpegAudioReader::takeFrame()
 
     // Where the frame belongs: frames a damaged stretch overlaps lose their
     // first samples, and the gap before a frame after a lost one reads as silence.
-    const int from = placeByTimestamp ? placeFrame (frame->best_effort_timestamp, frames) : 0;
+    const int from = placeByTimestamp ? placeFrame (frame->best_effort_timestamp, frames, frame->pkt_size, frame->pkt_pos) : 0;
     if (from >= frames)
         return;
 
@@ -587,15 +808,28 @@ void FfmpegAudioReader::takeFrame()
     appendPlanar (planes.data(), std::max (0, available - from), frameChannels);
 }
 
-int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames)
+int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packetBytes, juce::int64 packetPosition)
 {
     if (timestamp == AV_NOPTS_VALUE)
         return 0;
 
     if (! hasFirstTimestamp && holes.empty() && decodePosition() == 0)
     {
-        firstTimestamp = timestamp;
+        // The stream's own start, when the container knows it: a first page
+        // or frame lost to damage must not move the audio after it.
+        const auto start = decoder->stream->start_time;
+        firstTimestamp = start != AV_NOPTS_VALUE && start <= timestamp ? start : timestamp;
         hasFirstTimestamp = true;
+
+        // An Ogg stream whose first audio page was lost: its audio starts at
+        // position 0, not at the first page that decoded.
+        if (containerName (decoder->format) == "ogg" && firstTimestamp > 0 && packetPosition >= 0)
+            if (const auto firstPageEnd = oggFirstAudioPageEnd (file); firstPageEnd < 0 || packetPosition >= firstPageEnd)
+            {
+                // The container measures its length from the later start.
+                lostAtStart = av_rescale_q (firstTimestamp, decoder->stream->time_base, AVRational { 1, (int) sampleRate });
+                firstTimestamp = 0;
+            }
     }
     if (! hasFirstTimestamp)
         return 0;
@@ -605,12 +839,25 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames)
     const auto expected = decodePosition();
     const bool lost = std::exchange (lostPackets, false);
 
+    placedSamples += frames;
+    placedBytes += std::max (0, packetBytes);
+
     // Only a gap of more than a couple of samples is damage; rounding of the
     // time stamps is not.
     if (position > expected + 2)
     {
+        // A position beyond all the file could hold (at twice the densest
+        // rate seen so far) is a lie: the frame follows on where it is.
+        const auto perByte = std::max (1.0, (double) placedSamples / (double) std::max<juce::int64> (1, placedBytes));
+        const auto possible = (juce::int64) ((double) file.getSize() * perByte * 2.0) + 2 * (juce::int64) frames;
+        if (position > possible || (exactLength && position >= lengthInSamples + frames))
+        {
+            addHole (expected, 0);
+            return 0;
+        }
+
         auto gap = position - expected;
-        holes.push_back ({ expected, gap });
+        addHole (expected, gap);
         while (gap > 0)
         {
             const int n = (int) std::min<juce::int64> (gap, 65536);
@@ -622,12 +869,25 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames)
         return 0;
     }
 
-    // After a loss the decoder may give a frame that starts before the audio
-    // already kept: its overlap is dropped so that nothing moves.
-    if (lost && position < expected)
+    // A frame that starts before the audio already kept (repeated, out of
+    // order, or overlapping after a loss) gives only its new part, so that
+    // nothing moves; outside a loss that is damage of its own.
+    if (position < expected - 2 || (lost && position < expected))
+    {
+        if (! lost)
+            addHole (expected, 0);
         return (int) std::min<juce::int64> (frames, expected - position);
+    }
 
     return 0;
+}
+
+void FfmpegAudioReader::addHole (juce::int64 start, juce::int64 length)
+{
+    if (! holes.empty() && holes.back().start + holes.back().length == start)
+        holes.back().length += length;
+    else
+        holes.push_back ({ start, length });
 }
 
 void FfmpegAudioReader::finishReading()

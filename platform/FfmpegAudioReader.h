@@ -26,7 +26,13 @@
     missing or incomplete. In FLAC and Ogg, whose frames carry
     their own position, a frame that cannot be decoded is a hole instead: the
     decode goes on, the next good frame lands where its position says, and the
-    gap reads as silence (getHoles()).
+    gap reads as silence (getHoles()). A frame placed before audio already
+    kept (repeated or out of order) gives only its new part, and one whose
+    position lies beyond all the file could hold follows on where it is:
+    both are damage, marked by a hole of length 0. An MP3 whose Xing, Info
+    or VBRI header counts other frames than the file holds, whose encoder
+    tag fails its checksum, or whose last frame is cut, counts as damaged
+    at its end.
 
     Only files go in: FFmpeg may open no protocol but "file" and no container
     but those the program reads through it, so a playlist or a reference file
@@ -74,7 +80,15 @@ private:
 
     bool decodeFirstFrame();
     void computeLength();
-    juce::int64 scanLength() const;
+    // What a scan of the packets found besides the length.
+    struct Scan
+    {
+        juce::int64 packets = 0;
+        juce::int64 lastByte = 0;      // the end of the last packet in the file
+        bool lastFrameCut = false;     // the last MPEG frame is shorter than its header says
+    };
+
+    juce::int64 scanLength (Scan& found) const;
 
     void seekTo (juce::int64 position);
     bool restartFromBeginning();
@@ -87,7 +101,8 @@ private:
     void popFront (int count);
     void clearQueues();
     void appendPlanar (const float* const* data, int frames, int frameChannels);
-    int placeFrame (juce::int64 timestamp, int frames);
+    int placeFrame (juce::int64 timestamp, int frames, int packetBytes, juce::int64 packetPosition);
+    void addHole (juce::int64 start, juce::int64 length);
     juce::int64 decodePosition() const noexcept { return queueStart + queued() - skip; }
 
     std::unique_ptr<Decoder> decoder;
@@ -109,6 +124,9 @@ private:
     juce::int64 firstTimestamp = 0;
     bool hasFirstTimestamp = false;
     bool lostPackets = false;
+    bool exactLength = false; // the container's duration is the length
+    juce::int64 placedSamples = 0, placedBytes = 0;
+    juce::int64 lostAtStart = 0; // samples before the first page that decoded, in an Ogg stream
     std::vector<Hole> holes;
     std::vector<float> silence;
 

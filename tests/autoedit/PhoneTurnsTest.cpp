@@ -2,6 +2,7 @@
 
 #include "ListeningFixtures.h"
 #include "SpokenCall.h"
+#include "StudioNoise.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -205,40 +206,7 @@ TEST (PhoneTurns, GivesUpWhenItCannotTellTwoSoundsApart)
 }
 } // namespace
 
-namespace
-{
-/** Band-limited noise added to channels 0 and 1 over [from, to) seconds at
-    rmsDb dBFS RMS: white noise through four high-pass and four low-pass sections. */
-void addBandNoise (juce::AudioBuffer<float>& call, double rate, double lowHz, double highHz, float rmsDb, double from, double to,
-                   int seed)
-{
-    const auto first = (int) (from * rate), last = std::min ((int) (to * rate), call.getNumSamples());
-    if (last <= first)
-        return;
-    std::vector<float> noise ((size_t) (last - first));
-    juce::Random random (seed);
-    juce::IIRFilter highs[4], lows[4];
-    for (auto& f : highs)
-        f.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, lowHz));
-    for (auto& f : lows)
-        f.setCoefficients (juce::IIRCoefficients::makeLowPass (rate, highHz));
-    double power = 0.0;
-    for (auto& x : noise)
-    {
-        float s = random.nextFloat() * 2.0f - 1.0f;
-        for (auto& f : highs)
-            s = f.processSingleSampleRaw (s);
-        for (auto& f : lows)
-            s = f.processSingleSampleRaw (s);
-        x = s;
-        power += (double) s * s;
-    }
-    const auto gain = (float) (std::pow (10.0, rmsDb / 20.0) / std::sqrt (power / (double) noise.size() + 1e-30));
-    for (int c = 0; c < std::min (2, call.getNumChannels()); ++c)
-        for (int i = first; i < last; ++i)
-            call.addSample (c, i, noise[(size_t) (i - first)] * gain);
-}
-} // namespace
+using autoedit::test::addBandNoise;
 
 // A phone-in spoken by espeak-ng: the studio microphone's hiss lies in its
 // 4.5-9 kHz band all through the call, the caller's line adds its own hiss

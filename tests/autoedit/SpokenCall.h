@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StudioNoise.h"
 #include "platform/ChildProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -48,12 +49,7 @@ inline juce::AudioBuffer<float> makeSpokenCall (const std::vector<SpokenTurn>& t
             return call;
         juce::StringArray convert { "sox", spoken.getFullPathName(), "-r", juce::String ((int) rate), "-c", "1", "-b", "32",
                                     "-e", "floating-point", converted.getFullPathName() };
-        // The studio microphone's presence lift over espeak-ng's dull top end;
-        // the telephone line's band.
-        if (turn.presenter)
-            convert.addArray ({ "treble", "+10", "6000" });
-        else
-            convert.addArray ({ "sinc", "300-3400" });
+        convert.addArray (voiceColour (turn.presenter));
         if (! runTool (convert))
             return call;
 
@@ -71,15 +67,7 @@ inline juce::AudioBuffer<float> makeSpokenCall (const std::vector<SpokenTurn>& t
             call.copyFrom (c, at, speech, 0, 0, count);
     }
 
-    // White noise: uniform in [-a, a] has an RMS of a / sqrt 3.
-    juce::Random random (7);
-    const float amplitude = std::pow (10.0f, noiseFloorDb / 20.0f) * std::sqrt (3.0f);
-    for (int i = 0; i < total; ++i)
-    {
-        const auto noise = (random.nextFloat() * 2.0f - 1.0f) * amplitude;
-        call.addSample (0, i, noise);
-        call.addSample (1, i, noise);
-    }
+    addNoiseFloor (call, noiseFloorDb);
     return call;
 }
 } // namespace autoedit::test

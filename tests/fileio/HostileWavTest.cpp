@@ -343,3 +343,54 @@ TEST (HostileWav, AudioBeyondFourGigabytesReadsWhole)
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR (buffer.getSample (0, i), (float) ((last + i) % 30000) / 32768.0f, 1.0e-6f) << i;
 }
+
+TEST (HostileWav, LiesAboutTheLayoutAreRefusedOrReported)
+{
+    // "channels" and "bits": the format chunk names a layout its own frame
+    // size disagrees with, so no reading of the data is right; "inserted"
+    // and "lost": bytes added to or removed from the audio leave the cue
+    // chunk after it out of line; "zeros": padding after the last chunk
+    // is no damage; "cues": a count far beyond what anyone marks keeps the
+    // first 500.
+    auto withBytes = [] (juce::MemoryBlock file, size_t at, int count)
+    {
+        juce::MemoryBlock out (file.getData(), at);
+        if (count > 0)
+            out.append (juce::MemoryBlock ((size_t) count, true).getData(), (size_t) count);
+        out.append (static_cast<const char*> (file.getData()) + at + (size_t) std::max (0, -count),
+                    file.getSize() - at - (size_t) std::max (0, -count));
+        return out;
+    };
+    auto lying = [] (int channels, int bits)
+    {
+        auto format = formatChunk (1, 2, 8000, 16);
+        auto* b = static_cast<char*> (format.getData());
+        b[2] = (char) channels;
+        b[14] = (char) bits;
+        return riff ({ { "fmt ", format }, { "data", rampFrames (8000) } });
+    };
+    std::vector<juce::uint32> many;
+    for (juce::uint32 i = 0; i < 3000; ++i)
+        many.push_back (i);
+
+    const juce::String misaligned = "The file is damaged: its parts do not line up after the audio, so some of the audio may be missing or out of place.";
+    const auto clean = riff (labelledWav());
+    struct Case { const char* what; juce::MemoryBlock file; juce::String error, warning; juce::String length; int cues; };
+    for (const auto& c : { Case { "channels", lying (6, 16), "Unsupported or unreadable file", "", "-1", 0 },
+                           Case { "bits", lying (2, 24), "Unsupported or unreadable file", "", "-1", 0 },
+                           Case { "inserted", withBytes (clean, 44 + 16000, 6), "", misaligned, "8000", 0 },
+                           Case { "lost", withBytes (clean, 44 + 16000, -6), "", misaligned, "8000", 0 },
+                           Case { "zeros", [&] { auto f = clean; f.append (juce::MemoryBlock (64, true).getData(), 64); return f; }(), "", "",
+                                  "8000", 3 },
+                           Case { "cues", riff ({ { "fmt ", formatChunk (1, 2, 8000, 16) }, { "data", rampFrames (8000) },
+                                                  { "cue ", cueChunk (3000, many) } }), "", "", "8000", 500 } })
+    {
+        const auto result = importInChild (save ("layout.wav", c.file));
+        ASSERT_TRUE (result.child.succeeded()) << c.what << ": " << result.child.describe();
+        ASSERT_GE (result.lines.size(), 4) << c.what << ": " << result.child.text;
+        EXPECT_EQ (result.lines[0], c.error) << c.what;
+        EXPECT_EQ (result.lines[1], c.warning) << c.what;
+        EXPECT_EQ (result.lines[2], c.length) << c.what;
+        EXPECT_EQ (result.lines.size() - 4, c.cues) << c.what;
+    }
+}

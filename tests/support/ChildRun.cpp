@@ -89,6 +89,7 @@ ChildOutcome runInChild (const std::function<int (juce::String& text)>& work, co
     juce::MemoryOutputStream text;
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + limits.seconds * 1000.0;
     int status = 0;
+    rusage usage {};
 
     auto drain = [&]
     {
@@ -100,14 +101,14 @@ ChildOutcome runInChild (const std::function<int (juce::String& text)>& work, co
     for (;;)
     {
         drain();
-        const pid_t done = waitpid (child, &status, WNOHANG);
+        const pid_t done = wait4 (child, &status, WNOHANG, &usage);
         if (done == child)
             break;
 
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
         {
             kill (child, SIGKILL);
-            waitpid (child, &status, 0);
+            wait4 (child, &status, 0, &usage);
             outcome.timedOut = true;
             break;
         }
@@ -117,6 +118,9 @@ ChildOutcome runInChild (const std::function<int (juce::String& text)>& work, co
     drain();
     close (channel[0]);
     outcome.text = text.toString();
+    outcome.peakMemoryBytes = (juce::int64) usage.ru_maxrss * 1024;
+    outcome.cpuSeconds = (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+                       + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) / 1.0e6;
 
     if (! outcome.timedOut)
     {

@@ -21,6 +21,8 @@ struct ChildOutcome
     int exitCode = -1;   // when it exited
     int signal = 0;      // when a signal ended it
     juce::String text;   // what the work reported
+    juce::int64 peakMemoryBytes = 0; // the child's largest resident size
+    double cpuSeconds = 0.0;         // processor time the child used
 
     bool succeeded() const noexcept { return ! timedOut && signal == 0 && exitCode == 0; }
 

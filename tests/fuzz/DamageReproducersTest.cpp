@@ -1,0 +1,238 @@
+// Damaged FLAC, Ogg and MP3 files of the kinds found by hand: each opens with
+// what could be read, every sample at its own place, and says it is damaged;
+// none takes more than twice its clean file's length in the store. Every
+// import runs in a child process with a 1 GB memory limit.
+#include "FormatMutator.h"
+#include "tests/fileio/Fixtures.h"
+#include "support/ChildRun.h"
+
+#include <gtest/gtest.h>
+
+using namespace wavelot::test;
+
+namespace
+{
+// Two seconds; Ogg eight, for enough pages (the framework's writer fills
+// pages of several seconds).
+int sourceLength (const juce::String& extension)
+{
+    return (extension == "ogg" ? 8 : 2) * 44100;
+}
+
+juce::MemoryBlock makeSource (const juce::String& extension)
+{
+    const auto folder = makeScratchSubfolder ("reproducers");
+    const auto file = folder.getChildFile ("source." + extension);
+    const auto tones = makeTones (2, sourceLength (extension), 44100.0);
+
+    bool made = false;
+    if (extension == "flac")
+    {
+        juce::FlacAudioFormat flac;
+        made = writeWithFramework (flac, file, tones, 44100.0, 16, {}, 5);
+    }
+    else if (extension == "ogg")
+    {
+        juce::OggVorbisAudioFormat ogg;
+        made = writeWithFramework (ogg, file, tones, 44100.0, 16, {}, 4);
+    }
+    else
+    {
+        const auto wav = folder.getChildFile ("source.wav");
+        made = writeWav (wav, tones, 44100.0) && runTool ("lame --quiet -V 4 " + quoted (wav) + " " + quoted (file));
+    }
+
+    juce::MemoryBlock bytes;
+    if (made)
+        file.loadFileAsData (bytes);
+    return bytes;
+}
+
+juce::MemoryBlock without (const juce::MemoryBlock& bytes, size_t start, size_t size)
+{
+    juce::MemoryBlock out (bytes.getData(), start);
+    out.append (static_cast<const char*> (bytes.getData()) + start + size, bytes.getSize() - start - size);
+    return out;
+}
+
+juce::MemoryBlock repeated (const juce::MemoryBlock& bytes, size_t start, size_t size)
+{
+    juce::MemoryBlock out (bytes.getData(), start + size);
+    out.append (static_cast<const char*> (bytes.getData()) + start, bytes.getSize() - start);
+    return out;
+}
+
+juce::MemoryBlock cut (const juce::MemoryBlock& bytes, size_t size)
+{
+    return juce::MemoryBlock (bytes.getData(), size);
+}
+
+// What a child found importing the damaged file next to the clean one.
+struct Outcome
+{
+    ChildOutcome child;
+    juce::String error, warning;
+    juce::int64 length = -1;
+    float worstAfter = -1.0f; // largest difference from the clean import from `compareFrom` on
+};
+
+Outcome importBoth (const juce::MemoryBlock& clean, const juce::MemoryBlock& damaged, const juce::String& extension, juce::int64 compareFrom)
+{
+    const auto folder = makeScratchSubfolder ("reproducers");
+    const auto cleanFile = folder.getChildFile ("clean." + extension);
+    const auto damagedFile = folder.getChildFile ("damaged." + extension);
+    cleanFile.replaceWithData (clean.getData(), clean.getSize());
+    damagedFile.replaceWithData (damaged.getData(), damaged.getSize());
+
+    Outcome outcome;
+    outcome.child = runInChild ([&] (juce::String& text)
+    {
+        auto formats = makeFormats();
+        double rate = 0.0;
+        int bits = 0;
+        juce::String error, warning, cleanError;
+        auto reference = importAudioFile (cleanFile, *formats, 0.0, rate, bits, cleanError);
+        auto store = importAudioFile (damagedFile, *formats, 0.0, rate, bits, error, {}, &warning);
+
+        float worst = -1.0f;
+        if (store != nullptr && reference != nullptr && compareFrom >= 0)
+        {
+            const auto to = std::min (store->length, reference->length);
+            const auto count = (int) std::max<juce::int64> (0, to - compareFrom);
+            std::vector<float> a ((size_t) count), b ((size_t) count);
+            worst = 0.0f;
+            for (int c = 0; c < store->numChannels; ++c)
+            {
+                store->read (c, compareFrom, count, a.data());
+                reference->read (c, compareFrom, count, b.data());
+                for (int i = 0; i < count; ++i)
+                    worst = std::max (worst, std::abs (a[(size_t) i] - b[(size_t) i]));
+            }
+        }
+        text = juce::StringArray { error, warning, juce::String (store != nullptr ? store->length : -1), juce::String (worst) }.joinIntoString ("\n");
+        return 0;
+    }, { 60.0, (juce::int64) 1024 * 1024 * 1024, (juce::int64) 256 * 1024 * 1024 });
+
+    const auto lines = juce::StringArray::fromLines (outcome.child.text);
+    if (lines.size() == 4)
+    {
+        outcome.error = lines[0];
+        outcome.warning = lines[1];
+        outcome.length = lines[2].getLargeIntValue();
+        outcome.worstAfter = lines[3].getFloatValue();
+    }
+    return outcome;
+}
+
+struct Case
+{
+    const char* what;
+    juce::MemoryBlock damaged;
+    juce::int64 compareFrom; // samples from here on must match the clean file's (-1: not compared)
+    bool sameLength;         // the store keeps the clean length
+};
+
+void runCases (const juce::String& extension, const juce::MemoryBlock& clean, const std::vector<Case>& cases)
+{
+    for (const auto& c : cases)
+    {
+        const auto result = importBoth (clean, c.damaged, extension, c.compareFrom);
+        ASSERT_TRUE (result.child.succeeded()) << c.what << ": " << result.child.describe();
+        EXPECT_EQ (result.error, "") << c.what;
+        EXPECT_TRUE (result.warning.startsWith ("The file is damaged")) << c.what << ": " << result.warning;
+        EXPECT_GT (result.length, 0) << c.what;
+        EXPECT_LE (result.length, 2 * sourceLength (extension)) << c.what;
+        if (c.sameLength)
+        {
+            EXPECT_EQ (result.length, sourceLength (extension)) << c.what;
+        }
+        if (c.compareFrom >= 0)
+        {
+            EXPECT_LT (result.worstAfter, 1.0e-4f) << c.what;
+        }
+    }
+}
+} // namespace
+
+TEST (DamageReproducers, FlacFramesMissingRepeatedOrMisnumberedAreReported)
+{
+    const auto clean = makeSource ("flac");
+    ASSERT_FALSE (clean.isEmpty());
+    const auto frames = FormatMutator::flacFrames (clean);
+    ASSERT_GT (frames.size(), 12u);
+
+    auto repaired = [] (juce::MemoryBlock bytes)
+    {
+        FormatMutator::repairChecksums (bytes, "flac");
+        return bytes;
+    };
+
+    // The header's length set to "unknown" (0), so FFmpeg reads the file.
+    auto uncounted = [] (juce::MemoryBlock bytes)
+    {
+        auto* b = static_cast<juce::uint8*> (bytes.getData());
+        b[21] &= 0xf0;
+        std::fill (b + 22, b + 26, (juce::uint8) 0);
+        return bytes;
+    };
+
+    // A frame holds 4,096 samples: frame 6 starts at 24,576.
+    const auto [start5, size5] = frames[5];
+    runCases ("flac", clean,
+              { { "frame 5 missing: frame 6 is not silenced", without (clean, start5, size5), 6 * 4096, true },
+                { "frame 5 repeated", repeated (clean, start5, size5), 0, true },
+                { "frame 10 numbered 2^31-1", repaired (FormatMutator::withFlacFrameNumber (clean, 10, 0x7fffffff)), 11 * 4096, true },
+                { "frame 10 numbered 2", repaired (FormatMutator::withFlacFrameNumber (clean, 10, 2)), 11 * 4096, true },
+                { "no length in the header, frame 10 numbered 2^31-1",
+                  repaired (uncounted (FormatMutator::withFlacFrameNumber (clean, 10, 0x7fffffff))), -1, false },
+                { "no length in the header, frame 5 missing", uncounted (without (clean, start5, size5)), 6 * 4096, true } });
+}
+
+TEST (DamageReproducers, OggPagesOutOfSequenceOrWithPositionsBeyondTheFileAreReported)
+{
+    const auto clean = makeSource ("ogg");
+    ASSERT_FALSE (clean.isEmpty());
+    const auto pages = FormatMutator::oggPages (clean);
+    ASSERT_GT (pages.size(), 5u);
+
+    auto repaired = [] (juce::MemoryBlock bytes)
+    {
+        FormatMutator::repairChecksums (bytes, "ogg");
+        return bytes;
+    };
+
+    // The first audio page garbled (its checksum fails): what follows stays
+    // at its place instead of moving early.
+    auto garbled = clean;
+    for (size_t i = pages[2].first + 40; i < pages[2].first + 80; ++i)
+        static_cast<juce::uint8*> (garbled.getData())[i] ^= 0x5a;
+
+    const auto [start4, size4] = pages[4];
+    juce::int64 granule4 = 0;
+    std::memcpy (&granule4, static_cast<const char*> (clean.getData()) + start4 + 6, 8);
+
+    runCases ("ogg", clean,
+              { { "granule 2^40 on page 4", repaired (FormatMutator::withOggGranule (clean, 4, (juce::int64) 1 << 40)), -1, false },
+                { "granule 2^40 on the last page", repaired (FormatMutator::withOggGranule (clean, pages.size() - 1, (juce::int64) 1 << 40)),
+                  -1, false },
+                { "granule of page 4 one second back", repaired (FormatMutator::withOggGranule (clean, 4, granule4 - 44100)), -1, false },
+                { "first audio page damaged", garbled, sourceLength ("ogg") / 2, true },
+                { "page 4 repeated", repaired (repeated (clean, start4, size4)), -1, true } });
+}
+
+TEST (DamageReproducers, Mp3CutInsideAFrameOrShortOfItsHeaderIsReported)
+{
+    const auto clean = makeSource ("mp3");
+    ASSERT_FALSE (clean.isEmpty());
+    const auto frames = FormatMutator::mpegFrames (clean);
+    ASSERT_GT (frames.size(), 20u);
+
+    const auto [start10, size10] = frames[10];
+    const auto [startLast, sizeLast] = frames.back();
+    runCases ("mp3", clean,
+              { { "frame 10 missing", without (clean, start10, size10), -1, false },
+                { "frame 10 repeated", repeated (clean, start10, size10), -1, false },
+                { "cut inside the last frame", cut (clean, startLast + sizeLast / 2), -1, false },
+                { "cut inside frame 10", cut (clean, start10 + size10 / 2), -1, false },
+                { "cut before frame 10", cut (clean, start10), -1, false } });
+}
