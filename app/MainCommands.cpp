@@ -8,7 +8,6 @@
 #include "editview/CueListModel.h"
 #include "editview/EditViewDialogs.h"
 #include "platform/DesktopOpen.h"
-#include "services/UnbuiltHook.h"
 #include "services/AppFolders.h"
 #include "services/UpdateCheck.h"
 

@@ -6,7 +6,6 @@
 #include "app/CommandTable.h"
 #include "app/MainCommands.h"
 #include "editview/TimeRuler.h"
-#include "services/UnbuiltHook.h"
 
 #include <algorithm>
 
