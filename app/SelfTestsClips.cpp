@@ -5,6 +5,7 @@
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestProbes.h"
 #include "services/CheckLine.h"
+#include "ui/CommandIds.h"
 
 #include <cmath>
 
@@ -72,7 +73,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
 
     printCheck (failures, std::abs (clipSourcePeak (session, id) - p0) < 1e-6f, "...and looking at it changes nothing", {});
 
-    runCommand (mc, 502);
+    runCommand (mc, CommandIds::closeFile);
     mc.openClipInEditView (id);
     {
         const auto* clip = session.findClip (id);
@@ -185,7 +186,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     }
 
     d.setModified (false);
-    runCommand (mc, 502);
+    runCommand (mc, CommandIds::closeFile);
     session.reset();
     juce::AudioBuffer<float> take (2, 48000);
     take.clear();

@@ -1,6 +1,7 @@
 #include "tests/effects/EffectsTestHost.h"
 
 #include "document/StoreWriter.h"
+#include "ui/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -207,22 +208,22 @@ TEST (EffectCommands, RepeatAppliesTheRememberedValuesOrTheDefaults)
     auto& doc = host.document;
     editview_test::loadAudio (doc, 1, 1000, 44100.0, [] (int, int) { return 0.1f; });
 
-    host.effects.runEffect (200, true);
+    host.effects.runEffect (CommandIds::amplify, true);
     EXPECT_EQ (host.status, "Amplified 3.0 dB") << "never confirmed: the default";
     EXPECT_EQ (host.effects.getLastEffect(), 200);
 
     host.remembered["Amplify/db"] = 6.0;
-    host.effects.runEffect (200, true);
+    host.effects.runEffect (CommandIds::amplify, true);
     EXPECT_EQ (host.status, "Amplified 6.0 dB");
     EXPECT_FALSE (host.repeat) << "the flag is set only around the run";
 
     // Headless (no dialog parent): a dialog command without the flag does nothing.
-    host.effects.runEffect (201, false);
+    host.effects.runEffect (CommandIds::normalize, false);
     EXPECT_EQ (doc.getUndoNames().size(), 2);
     EXPECT_EQ (host.effects.getLastEffect(), 201);
 
     // Effects without a dialog run at once.
-    host.effects.runEffect (205, false);
+    host.effects.runEffect (CommandIds::invert, false);
     EXPECT_EQ (host.status, "Inverted");
 }
 
@@ -233,17 +234,17 @@ TEST (EffectCommands, NoiseProfileOfAnotherRateIsRefused)
     juce::Random random (7);
     editview_test::loadAudio (doc, 1, 44100, 44100.0, [&] (int, int) { return 0.01f * (random.nextFloat() - 0.5f); });
 
-    host.effects.runEffect (213, true);
+    host.effects.runEffect (CommandIds::noiseReduction, true);
     EXPECT_TRUE (host.tasks.empty()) << "no profile: nothing";
 
     editview_test::setSelection (doc, 0, 22050, 0);
-    host.effects.runEffect (212, false);
+    host.effects.runEffect (CommandIds::captureNoiseProfile, false);
     ASSERT_TRUE (host.effects.hasNoiseProfile());
     EXPECT_EQ (host.status, "Noise profile captured from 0:00.500 - now select the audio to clean and use Noise Reduction");
     EXPECT_EQ (host.menuRefreshes, 1);
 
     editview_test::loadAudio (doc, 1, 48000, 48000.0, [&] (int, int) { return 0.01f * (random.nextFloat() - 0.5f); });
-    host.effects.runEffect (213, true);
+    host.effects.runEffect (CommandIds::noiseReduction, true);
     ASSERT_EQ (host.boxes.size(), 1u);
     EXPECT_EQ (host.boxes[0].title, "Noise Reduction");
     EXPECT_EQ (host.boxes[0].text, "The noise profile was captured at a different sample rate. Capture it again from this file.");
