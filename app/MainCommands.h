@@ -109,8 +109,9 @@ public:
                   std::function<void (bool ok, bool cancelled)> completion) override;
 
     // ViewHost
-    int getCurrentView() const override;
-    void setView (int view) override;
+    EditorView getCurrentView() const override;
+    EditTarget& getEditTarget() override;
+    void setView (EditorView view) override;
     void setStatus (const juce::String& text) override;
     void refreshMenus() override;
     EditPositions getTargetPositions() override;

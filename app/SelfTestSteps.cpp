@@ -21,7 +21,7 @@ void closeWithoutSaving (MainComponent& mc)
 {
     mc.getDocument().setModified (false);
 
-    if (mc.getCurrentView() == 0)
+    if (mc.getCurrentView() == EditorView::edit)
         runCommand (mc, CommandIds::closeFile);
     else
         mc.closeCurrentFile();

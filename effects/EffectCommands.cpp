@@ -52,7 +52,7 @@ void EffectCommands::shutdown()
 bool EffectCommands::documentReady() const
 {
     const auto& doc = host.getDocument();
-    return doc.isLoaded() && host.getCurrentView() == 0 && doc.getLength() > 0;
+    return doc.isLoaded() && host.getCurrentView() == EditorView::edit && doc.getLength() > 0;
 }
 
 juce::String EffectCommands::appliesToText() const

@@ -119,7 +119,7 @@ void RecordingController::startRecording()
         return;
     }
 
-    if (shell.getCurrentView() == 1)
+    if (shell.getCurrentView() == EditorView::multitrack)
     {
         auto* session = shell.getSession();
         if (session == nullptr)

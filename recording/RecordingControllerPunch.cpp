@@ -15,7 +15,7 @@ void RecordingController::togglePunchAndRoll()
         return;
     }
 
-    if (shell.getCurrentView() == 1 || ! shell.getDocument().isLoaded())
+    if (shell.getCurrentView() == EditorView::multitrack || ! shell.getDocument().isLoaded())
     {
         shell.setStatus ("Punch and Roll works in the Edit View, on an open file");
         return;

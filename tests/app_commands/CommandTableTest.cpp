@@ -248,14 +248,14 @@ TEST (CommandTable, PasteFillsAnEmptyFileWhenTheClipboardHoldsAudio)
     EXPECT_TRUE (commandState (CommandIds::paste, c).enabled);
     EXPECT_FALSE (commandState (CommandIds::mixPaste, c).enabled) << "Mix Paste needs audio to mix into";
 
-    c.view = 1;
+    c.view = EditorView::multitrack;
     EXPECT_FALSE (commandState (CommandIds::paste, c).enabled) << "not in the Multitrack View";
 }
 
 TEST (CommandTable, TheMultitrackViewFollowsTheSession)
 {
     auto c = contextFor (Scene::stereoWithSelection);
-    c.view = 1;
+    c.view = EditorView::multitrack;
 
     EXPECT_FALSE (commandState (CommandIds::selectEntireWave, c).enabled) << "no clip";
     EXPECT_FALSE (commandState (CommandIds::deleteSelection, c).enabled) << "Delete Selection follows the selected clip";
@@ -306,7 +306,7 @@ juce::KeyPress press (int code, int mods = 0) { return juce::KeyPress (code, juc
 void makeEverythingEnabled (AppTestHost& host)
 {
     loadAudio (host.document, 2, 44100);
-    host.currentView = 0;
+    host.currentView = EditorView::edit;
     host.document.setSelectionStart (100);
     host.document.setSelectionEnd (200);
     host.document.setCues ({ { 50, "a" } });
@@ -397,5 +397,5 @@ TEST (CommandKeys, APartNotBuiltDoesNothingWhenPerformed)
         host.dispatcher.perform (id);
 
     EXPECT_TRUE (host.calls.isEmpty());
-    EXPECT_EQ (host.currentView, 0);
+    EXPECT_EQ (host.currentView, EditorView::edit);
 }

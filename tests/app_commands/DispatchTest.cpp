@@ -117,7 +117,7 @@ TEST_F (DispatchTest, UndoAndRedoGoThroughTheEditRoad)
 
 TEST_F (DispatchTest, TheMultitrackViewHandsItsCommandsOn)
 {
-    host.currentView = 1;
+    host.currentView = EditorView::multitrack;
     for (int id : { CommandIds::selectEntireWave, CommandIds::undo, CommandIds::redo, CommandIds::deleteSelection,
                     CommandIds::addTrack, CommandIds::splitAtCursor, CommandIds::editVolumeEnvelopes })
         run (id);

@@ -195,7 +195,7 @@ TEST (EffectRunner, NothingRunsWithoutAFileOrInTheMultitrackView)
     EffectsTestHost host;
     host.effects.runProcessing ("Inverted", doubler(), nullptr, false);
     editview_test::loadSilence (host.document, 1, 100, 44100.0);
-    host.currentView = 1;
+    host.currentView = EditorView::multitrack;
     host.effects.runProcessing ("Inverted", doubler(), nullptr, false);
     EXPECT_TRUE (host.tasks.empty());
     EXPECT_TRUE (host.status.isEmpty());

@@ -32,7 +32,7 @@ public:
     TransportPanel& getTransportPanel() override                { return panel; }
     juce::AudioDeviceManager& getDeviceManager() override       { return devices; }
     juce::AudioTransportSource& getTransportSource() override   { return transport; }
-    int getCurrentView() const override                         { return 1; }
+    EditorView getCurrentView() const override                  { return EditorView::multitrack; }
     Session* getSession() override                              { return &session; }
     MultitrackView* getMultitrackView() override                { return &view; }
 
