@@ -127,6 +127,12 @@ int makeGuideShots (MainComponent& mc, const juce::File& audioFile, const juce::
     document.setCursor (start);
     document.sendChangeMessage();
 
+    // The level meter starts at full scale and falls over its first second;
+    // the picture shows it as it rests with nothing playing.
+    auto& meter = mc.getTransportPanel().getMeter();
+    for (int tick = 0; tick < 1000 && ! meter.isAtRest(); ++tick)
+        meter.setLevels (0.0f, 0.0f);
+
     bool allWritten = writePng (folder, mc.createComponentSnapshot (mc.getLocalBounds(), true, shotScale), "edit-view.png");
 
     {
@@ -139,7 +145,9 @@ int makeGuideShots (MainComponent& mc, const juce::File& audioFile, const juce::
         allWritten = renderGuideShot (panel, "Save As", folder, "save-as.png") && allWritten;
     }
     {
-        ModelDownloadPanel panel;
+        // Every model, whatever helpers this machine has: the dialog as a
+        // user with both optional helpers installed meets it.
+        ModelDownloadPanel panel (autoedit::speechModels());
         allWritten = renderGuideShot (panel, "Auto Edit", folder, "model-download.png") && allWritten;
     }
 

@@ -5,7 +5,7 @@
 class MainComponent;
 
 /** The console run of "--guideshots": the user guide's four pictures of the
-    editor, made from a headless main component in the dark theme and written
+    editor, made from a headless main component in the light theme and written
     as PNG files into one folder. */
 
 /** Opens the audio file, selects 10.1 s to 17.7 s of it and writes

@@ -7,6 +7,7 @@
 #include "document/TempFolder.h"
 #include "editview/CueListModel.h"
 #include "editview/EditViewDialogs.h"
+#include "multitrack/SessionProperties.h"
 #include "platform/DesktopOpen.h"
 #include "services/AppFolders.h"
 #include "services/UpdateCheck.h"
@@ -345,7 +346,10 @@ void MainCommands::showShortcuts()
 void MainCommands::showProperties()
 {
     juce::String title, text;
-    EditViewDialogs::propertiesText (mc.getDocument(), title, text);
+    if (mc.getCurrentView() == 1)
+        sessionPropertiesText (mc.getSession(), title, text);
+    else
+        EditViewDialogs::propertiesText (mc.getDocument(), title, text);
 
     if (! mc.isHeadless())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);

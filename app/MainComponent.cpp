@@ -66,8 +66,9 @@ MainComponent::MainComponent (bool isHeadless)
     };
     waveformView.onCursorPlaced = [this]
     {
-        // A click while playing (not looping) restarts playback at the click.
-        if (playback.isPlaying() && ! playback.isLooping())
+        // A click while playing (not looping) restarts playback at the click;
+        // while recording (Punch and Roll's run-up plays) it only moves the cursor.
+        if (! isRecording() && playback.isPlaying() && ! playback.isLooping())
         {
             auto& document = getDocument();
             playback.setReturnPosition (document.getCursor());

@@ -194,7 +194,8 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
     }
     else if (which == startup::Switch::guideShots)
     {
-        useFixedPalette (true);
+        // The guide shows the editor as a new user first meets it: light.
+        useFixedPalette (false);
         const auto tokens = startup::splitTokens (startup::textAfter (parameters, which));
         const auto here = juce::File::getCurrentWorkingDirectory();
         const auto audioFile = tokens[0].isEmpty() ? juce::File() : here.getChildFile (tokens[0]);

@@ -8,6 +8,14 @@
 
 namespace EditViewDialogs
 {
+juce::String sampleRateText (double rate)
+{
+    // Up to six significant digits: 44100, 22050.5.
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.6g", rate);
+    return text;
+}
+
 void propertiesText (const AudioDocument& document, juce::String& title, juce::String& text)
 {
     title = "Wave Properties";
@@ -20,12 +28,8 @@ void propertiesText (const AudioDocument& document, juce::String& title, juce::S
 
     const auto length = document.getLength();
 
-    // Up to six significant digits: 44100, 22050.5.
-    char rate[32];
-    std::snprintf (rate, sizeof (rate), "%.6g", document.getSampleRate());
-
     text = "File: " + (document.getFile() == juce::File() ? juce::String ("(not saved)") : document.getFile().getFullPathName())
-         + "\nSample rate: " + juce::String (rate) + " Hz\n";
+         + "\nSample rate: " + sampleRateText (document.getSampleRate()) + " Hz\n";
 
     text << "Channels: " << (document.getNumChannels() > 1 ? "Stereo" : "Mono")
          << "   Source: " << document.getSourceBits() << "-bit\n"

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+const char* const noAudioInputText = "No audio input found. Connect one, or pick it in Options > Audio Device Settings.";
+
 juce::StringArray inputChoiceNames (int inputCount, std::vector<InputPair>& choices)
 {
     choices.clear();
@@ -59,7 +61,7 @@ bool ensureInputOpen (juce::AudioDeviceManager& deviceManager, juce::String& err
     const auto inputs = type->getDeviceNames (true);
     if (inputs.isEmpty())
     {
-        error = "No audio input found. Connect one, or pick it in File > Audio Device Settings.";
+        error = noAudioInputText;
         return false;
     }
 

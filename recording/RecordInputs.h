@@ -29,6 +29,9 @@ juce::StringArray inputChoiceNames (int inputCount, std::vector<InputPair>& choi
     channel names and its active inputs; 2 when there is no device. */
 int inputCountForChoices (juce::AudioIODevice* device);
 
+/** What ensureInputOpen reports when the device type lists no input. */
+extern const char* const noAudioInputText;
+
 /** Makes sure the device manager has an input device with active input
     channels, opening the current type's default input (all of its channels,
     at most 16) when it has none. False with a user-facing error when there

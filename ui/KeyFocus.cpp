@@ -41,10 +41,14 @@ private:
             return false;
         }
 
-        // The user may have clicked into another part of the window while
-        // it was coming up; that choice stands.
-        const auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        if (focused == nullptr || focused == target || ! window->isParentOf (focused))
+        // The user may have clicked into another text field of the window
+        // while it was coming up; that choice stands. Anything else holding
+        // the focus (the window itself, or a button the window gave it to
+        // when it opened) gives it up.
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        const bool userTypesElsewhere = focused != nullptr && focused != target && window->isParentOf (focused)
+                                        && dynamic_cast<juce::TextInputTarget*> (focused) != nullptr;
+        if (! userTypesElsewhere)
             target->grabKeyboardFocus();
 
         return target->hasKeyboardFocus (false);

@@ -12,8 +12,9 @@ namespace keyfocus
 /** Gives the component the keyboard focus as soon as its window can take
     it: asks the window to the front with focus, then retries every 40 ms
     for up to three seconds until the window has it. Does nothing once the
-    component is gone or the focus went to another part of the same window
-    meanwhile (the user clicked into a text field). */
+    component is gone or another text field of the same window took the
+    focus meanwhile (the user clicked into it); a button or the window
+    itself holding the focus gives it up. */
 void grabWhenShown (juce::Component& target);
 
 /** Watches the clicks inside a component tree: a click on a part that takes

@@ -84,6 +84,10 @@ void RepaintPump::watchNewWindows()
             kick(); // what it asked for before it was watched
         }
     }
+
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+            exposure.watch ((unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle());
 }
 
 void RepaintPump::kick()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WindowExposure.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Paints the windows only while something in them changes.
@@ -17,9 +19,13 @@
     through a stand-in cached image on the window's top component, and keeps
     flushing for a second after the last one. Make it before the first
     window; it watches the windows made later from its own ticks and from
-    every keyboard focus change (a new window takes the focus). The slowed
-    window timers still paint whatever comes from elsewhere (a window
-    uncovered on a desktop without compositing), a little later. */
+    every keyboard focus change (a new window takes the focus).
+
+    What the window system asks for by itself (a new window mapped, a part
+    uncovered when a menu or dialog closes on a desktop without compositing)
+    never passes the windows' top components; the pump hears of it from the
+    window system directly and flushes then too, so that nothing waits for
+    the slowed window timers or the next mouse movement. */
 class RepaintPump : private juce::Timer,
                     private juce::FocusChangeListener
 {
@@ -37,6 +43,9 @@ public:
     /** Whether the pump is flushing now (it rests once nothing changes). */
     bool isFlushing() const { return isTimerRunning(); }
 
+    /** Whether the pump hears the window system's own drawing requests. */
+    bool hearsWindowSystem() const noexcept { return exposure.isOpen(); }
+
 private:
     class Watch;
 
@@ -44,6 +53,8 @@ private:
     void timerCallback() override;
     void globalFocusChanged (juce::Component*) override;
     void slowDisplays();
+
+    platform::WindowExposure exposure { [this] { kick(); } };
 
     static RepaintPump* current;
     int flushingHz = 100;

@@ -1,5 +1,7 @@
 #include "ui/TypedPathBox.h"
 
+#include "ui/KeyFocus.h"
+
 namespace
 {
 const juce::Identifier attachedKey ("typedPathBoxAttached");
@@ -55,6 +57,9 @@ TypedPathBox::TypedPathBox (juce::FileBrowserComponent& b, juce::TextEditor& nam
     box->addMouseListener (this, false);
     browser.addListener (this);
     browser.addComponentListener (this);
+
+    // A path can be typed or pasted the moment the dialog shows.
+    keyfocus::grabWhenShown (nameBox);
 }
 
 // Only ever deleted from componentBeingDeleted: the browser's own members

@@ -7,7 +7,8 @@
     list. The framework makes that box read-only whenever several files may
     be chosen; this keeps it writable except while the list has more than
     one file selected (the box then shows their names), and a click into the
-    box makes it writable again.
+    box makes it writable again. The box has the keyboard focus when the
+    dialog opens, so a path can be typed at once.
 
     Owns itself: it goes when the file browser goes. */
 class TypedPathBox : private juce::FileBrowserListener,

@@ -151,7 +151,7 @@ TEST_F (MicCheckWindow, RefusedWithoutTheMicrophoneOrAnInput)
     log.lines.clear();
     bare.openMicCheck();
     EXPECT_EQ (bare.getMicCheckWindow(), nullptr);
-    EXPECT_EQ (log.lines, juce::StringArray ({ "Mic check: No audio input found. Connect one, or pick it in File > Audio "
+    EXPECT_EQ (log.lines, juce::StringArray ({ "Mic check: No audio input found. Connect one, or pick it in Options > Audio "
                                                "Device Settings." }));
 }
 

@@ -193,13 +193,10 @@ guideshots)
     speech="$scratch/my calls/speech.wav"
     mkdir -p "$scratch/my calls"
     bash "$here/make-speech.sh" "$speech" || fail "could not make the speech file"
-    # Both optional helpers present (our stand-in under their names): the
-    # model panel shows all three speech models.
-    [ -x "$standin" ] || fail "no helpers' stand-in given"
-    export WAVELOT_AUTOEDIT_HELPERS="$scratch/helpers"
-    mkdir -p "$WAVELOT_AUTOEDIT_HELPERS/whisper"
-    ln -s "$standin" "$WAVELOT_AUTOEDIT_HELPERS/whisper/whisper-cli"
-    ln -s "$standin" "$WAVELOT_AUTOEDIT_HELPERS/sherpa-onnx-offline-speaker-diarization"
+    # No optional helper here: the model panel still shows all three speech
+    # models, as a user who installed the helpers meets it.
+    export WAVELOT_AUTOEDIT_HELPERS="$scratch/no helpers"
+    mkdir -p "$WAVELOT_AUTOEDIT_HELPERS"
     rows=3
 
     # Width and height from the PNG header (IHDR, bytes 16 to 23, big-endian).
@@ -240,12 +237,12 @@ model-download.png 1120 x $((560 + 68 * rows))"
     done
     cd - >/dev/null
 
-    # The dark theme: the title strip is the window colour divided by 1.15,
-    # the Edit View's menu bar dark.
+    # The light theme a new user starts in: the title strip is the window
+    # colour divided by 1.15, the Edit View's menu bar light.
     for name in graphic-eq save-as model-download; do
-        [ "$(pixel "$folder/$name.png" 4 4)" = "1b1b1b" ] || fail "$name.png: title strip $(pixel "$folder/$name.png" 4 4)"
+        [ "$(pixel "$folder/$name.png" 4 4)" = "d3d3d3" ] || fail "$name.png: title strip $(pixel "$folder/$name.png" 4 4)"
     done
-    [ "$(pixel "$folder/edit-view.png" 4 4)" = "202020" ] || fail "edit-view.png: menu bar $(pixel "$folder/edit-view.png" 4 4)"
+    [ "$(pixel "$folder/edit-view.png" 4 4)" = "f3f3f3" ] || fail "edit-view.png: menu bar $(pixel "$folder/edit-view.png" 4 4)"
 
     # An audio file that does not open: no picture.
     out=$("$wavelot" --guideshots "$scratch/missing.wav" "$scratch/none"); rc=$?

@@ -1,6 +1,8 @@
 // The menus, walked item by item, and the state they take from the commands.
 #include "AppTestHost.h"
 
+#include "app/PlaybackController.h"
+#include "recording/RecordInputs.h"
 #include "ui/Theme.h"
 #include "ui/CommandIds.h"
 
@@ -178,4 +180,33 @@ TEST (Menus, KnownPluginsGetASubmenuEnabledInTheEditViewWithAudio)
     loadAudio (host.document, 1, 100);
     effects = host.dispatcher.getMenuForIndex (3);
     EXPECT_TRUE (findSubMenu (effects, "Plugins")->isEnabled);
+}
+
+TEST (Menus, AMenuPathAMessageNamesLeadsToItsItem)
+{
+    // Each message sends the user to "Menu > Item": that menu holds an item
+    // of that name.
+    AppTestHost host;
+    const struct { const char* message; const char* path; } cases[] = {
+        { noAudioInputText, "Options > Audio Device Settings" },
+        { PlaybackController::noOutputText, "Options > Audio Device Settings" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        const juce::String path (c.path);
+        EXPECT_TRUE (juce::String (c.message).contains (path));
+
+        const auto menuName = path.upToFirstOccurrenceOf (" > ", false, false);
+        const auto itemName = path.fromFirstOccurrenceOf (" > ", false, false);
+        const int index = host.dispatcher.getMenuBarNames().indexOf (menuName);
+        ASSERT_GE (index, 0) << "no menu " << menuName;
+
+        bool found = false;
+        const auto menu = host.dispatcher.getMenuForIndex (index);
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            found = found || it.getItem().text.upToLastOccurrenceOf ("...", false, false) == itemName;
+        EXPECT_TRUE (found) << menuName << " has no item " << itemName;
+    }
 }

@@ -98,7 +98,7 @@ TEST (RecordInputs, EnsureInputOpenWithNoDeviceTypeOrNoInput)
         manager.addAudioDeviceType (std::make_unique<FakeDeviceType> (juce::StringArray(), juce::StringArray { "Out" }, 0));
         juce::String error;
         EXPECT_FALSE (ensureInputOpen (manager, error));
-        EXPECT_EQ (error, "No audio input found. Connect one, or pick it in File > Audio Device Settings.");
+        EXPECT_EQ (error, "No audio input found. Connect one, or pick it in Options > Audio Device Settings.");
     }
 }
 

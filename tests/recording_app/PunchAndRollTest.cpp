@@ -115,3 +115,35 @@ TEST_F (RecordingTest, PunchAndRollRefusedWithLittleFreeSpace)
     EXPECT_EQ (mc->getLastWarning(), "Punch and Roll: There isn't enough free space to record. Free some space, "
                                      "or choose another drive in Options > Temp Audio Folder.");
 }
+
+TEST_F (RecordingTest, AWaveformClickDuringTheRunUpLeavesPlaybackAlone)
+{
+    makeMain (44100.0);
+    app_test::openNow (*mc, makeWav ("base.wav", 5.0));
+    document().setCursor (150000);
+    document().setSelection (150000, 150000);
+
+    mc->togglePunchAndRoll();
+    ASSERT_TRUE (mc->isRecording());
+    auto& playback = mc->getPlayback();
+    ASSERT_TRUE (playback.isPlaying()) << "the run-up plays";
+    const auto start = playback.getBufferPlayer().getRangeStart();
+    const auto end = playback.getBufferPlayer().getRangeEnd();
+    const auto returnTo = playback.getReturnPosition();
+    EXPECT_EQ (end, 150000);
+
+    // A plain click in the waveform moves the cursor, then tells the main component.
+    document().setCursor (1000);
+    ASSERT_TRUE (mc->getWaveformView().onCursorPlaced);
+    mc->getWaveformView().onCursorPlaced();
+
+    EXPECT_TRUE (mc->isRecording());
+    EXPECT_TRUE (playback.isPlaying());
+    EXPECT_EQ (playback.getBufferPlayer().getRangeStart(), start) << "the run-up did not restart at the click";
+    EXPECT_EQ (playback.getBufferPlayer().getRangeEnd(), end);
+    EXPECT_EQ (playback.getReturnPosition(), returnTo);
+    EXPECT_EQ (recording().getPunchPoint(), 150000);
+
+    mc->stopTransport();
+    EXPECT_FALSE (mc->isRecording());
+}

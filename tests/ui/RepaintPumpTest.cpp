@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 using wavelot::test::pumpUntil;
 
 namespace
@@ -34,6 +36,27 @@ struct CountingWindow : juce::Component
 
     int paints = 0;
 };
+
+/** Sends the window an Expose event for its top left corner from a
+    connection of the test's own, as the X server does for a part that was
+    uncovered. */
+bool askForDrawing (juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    auto* display = XOpenDisplay (nullptr);
+    if (peer == nullptr || display == nullptr)
+        return false;
+
+    XEvent event {};
+    event.xexpose.type = Expose;
+    event.xexpose.window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    event.xexpose.width = 50;
+    event.xexpose.height = 50;
+    const bool sent = XSendEvent (display, event.xexpose.window, False, ExposureMask, &event) != 0;
+    XFlush (display);
+    XCloseDisplay (display);
+    return sent;
+}
 
 TEST (RepaintPump, PaintsWhatChangesThenRestsAndLetsTheWindowsGo)
 {
@@ -80,6 +103,30 @@ TEST (RepaintPump, PaintsWhatChangesThenRestsAndLetsTheWindowsGo)
     const int before = plain.paints;
     plain.repaint();
     EXPECT_TRUE (pumpUntil ([&] { return plain.paints > before; }));
+}
+
+TEST (RepaintPump, WhatTheWindowSystemAsksForWakesThePump)
+{
+    wavelot::test::prepareTestDisplay();
+    RepaintPump pump;
+    ASSERT_TRUE (pump.hearsWindowSystem());
+    ASSERT_TRUE (pumpUntil ([&] { return ! pump.isFlushing(); })) << "the pump never rests";
+
+    // A new window that takes no focus (a menu, a list that drops down):
+    // its first picture does not wait for the slowed window timer.
+    CountingWindow below;
+    below.show();
+    EXPECT_TRUE (pumpUntil ([&] { return pump.isFlushing(); })) << "a new window did not wake the pump";
+    EXPECT_TRUE (pumpUntil ([&] { return below.paints > 0; })) << "the new window was never painted";
+    ASSERT_TRUE (pumpUntil ([&] { return ! pump.isFlushing(); })) << "the pump never rests";
+
+    // The window system asks for a part of it again, as it does when a
+    // menu or dialog over it closes on a desktop without compositing: the
+    // pump flushes it rather than leave it to the slowed window timer.
+    const int before = below.paints;
+    ASSERT_TRUE (askForDrawing (below));
+    EXPECT_TRUE (pumpUntil ([&] { return pump.isFlushing(); })) << "the window system's request did not wake the pump";
+    EXPECT_TRUE (pumpUntil ([&] { return below.paints > before; })) << "the part asked for was never painted";
 }
 
 TEST (RestingTooltips, TheTooltipWindowLivesOnlyWhileTheMouseMoves)

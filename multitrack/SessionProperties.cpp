@@ -1,0 +1,22 @@
+#include "multitrack/SessionProperties.h"
+
+#include "editview/EditViewDialogs.h"
+#include "editview/TimeRuler.h"
+
+void sessionPropertiesText (const Session& session, juce::String& title, juce::String& text)
+{
+    title = "Session Properties";
+
+    // A name kept from a file that has since gone is no saved session.
+    const bool saved = session.file.isNotEmpty() && juce::File::isAbsolutePath (session.file)
+                    && juce::File (session.file).existsAsFile();
+
+    int clips = 0;
+    for (const auto& track : session.tracks)
+        clips += (int) track.clips.size();
+
+    text = "Session: " + (saved ? juce::File (session.file).getFullPathName() : juce::String ("(not saved)"))
+         + "\nSample rate: " + EditViewDialogs::sampleRateText (session.sampleRate) + " Hz\n"
+         + "Tracks: " + juce::String ((int) session.tracks.size()) + "   Clips: " + juce::String (clips) + "\n"
+         + "Length: " + formatTime (session.length(), session.sampleRate);
+}

@@ -1,0 +1,163 @@
+#include "platform/WindowExposure.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <set>
+
+namespace platform
+{
+namespace
+{
+// The X protocol's numbers for the events and masks used here.
+constexpr int exposeEvent = 12;
+constexpr int destroyNotifyEvent = 17;
+constexpr int mapNotifyEvent = 19;
+constexpr long exposureMask = 1L << 15;
+constexpr long structureNotifyMask = 1L << 17;
+constexpr long substructureNotifyMask = 1L << 19;
+
+/** The X library's event for a window that was destroyed. */
+struct DestroyEvent
+{
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    void* display;
+    unsigned long event;
+    unsigned long window;
+};
+
+/** Room for any X event; only its type and, for a destroyed window, which
+    window it was are read. */
+union AnyEvent
+{
+    int type;
+    DestroyEvent destroyed;
+    long pad[24];
+};
+} // namespace
+
+/** The X library as the framework loads it (the program links no X library
+    of its own) and one display connection. */
+struct WindowExposure::Connection
+{
+    using OpenDisplay = void* (*) (const char*);
+    using CloseDisplay = int (*) (void*);
+    using SelectInput = int (*) (void*, unsigned long, long);
+    using Pending = int (*) (void*);
+    using NextEvent = int (*) (void*, AnyEvent*);
+    using ConnectionNumber = int (*) (void*);
+    using Flush = int (*) (void*);
+    using RootWindow = unsigned long (*) (void*);
+
+    ~Connection()
+    {
+        if (display != nullptr)
+        {
+            juce::LinuxEventLoop::unregisterFdCallback (fd);
+            closeDisplay (display);
+        }
+        if (library != nullptr)
+            dlclose (library);
+    }
+
+    bool open()
+    {
+        const char* displayName = std::getenv ("DISPLAY");
+        if (displayName == nullptr || *displayName == 0)
+            return false;
+
+        library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+        if (library == nullptr)
+            return false;
+
+        openDisplay = reinterpret_cast<OpenDisplay> (dlsym (library, "XOpenDisplay"));
+        closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (library, "XCloseDisplay"));
+        selectInput = reinterpret_cast<SelectInput> (dlsym (library, "XSelectInput"));
+        pending = reinterpret_cast<Pending> (dlsym (library, "XPending"));
+        nextEvent = reinterpret_cast<NextEvent> (dlsym (library, "XNextEvent"));
+        connectionNumber = reinterpret_cast<ConnectionNumber> (dlsym (library, "XConnectionNumber"));
+        flush = reinterpret_cast<Flush> (dlsym (library, "XFlush"));
+        rootWindow = reinterpret_cast<RootWindow> (dlsym (library, "XDefaultRootWindow"));
+
+        if (openDisplay == nullptr || closeDisplay == nullptr || selectInput == nullptr || pending == nullptr
+            || nextEvent == nullptr || connectionNumber == nullptr || flush == nullptr || rootWindow == nullptr)
+            return false;
+
+        display = openDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+
+        // A new top-level window (a menu, a dialog) is announced by the
+        // root window before the program has told anyone it exists.
+        selectInput (display, rootWindow (display), substructureNotifyMask);
+        flush (display);
+        fd = connectionNumber (display);
+        return true;
+    }
+
+    /** Reads every event waiting; true when one of them asks for drawing. */
+    bool drain()
+    {
+        bool exposed = false;
+        while (pending (display) > 0)
+        {
+            AnyEvent event {};
+            nextEvent (display, &event);
+            if (event.type == destroyNotifyEvent)
+                watched.erase (event.destroyed.window); // its id may come back for a new window
+            exposed = exposed || event.type == exposeEvent || event.type == mapNotifyEvent;
+        }
+        return exposed;
+    }
+
+    void* library = nullptr;
+    void* display = nullptr;
+    int fd = -1;
+    std::set<unsigned long> watched;
+
+    OpenDisplay openDisplay = nullptr;
+    CloseDisplay closeDisplay = nullptr;
+    SelectInput selectInput = nullptr;
+    Pending pending = nullptr;
+    NextEvent nextEvent = nullptr;
+    ConnectionNumber connectionNumber = nullptr;
+    Flush flush = nullptr;
+    RootWindow rootWindow = nullptr;
+};
+
+WindowExposure::WindowExposure (std::function<void()> onExposed)
+{
+    auto opened = std::make_unique<Connection>();
+    if (! opened->open())
+        return;
+
+    connection = std::move (opened);
+    auto* c = connection.get();
+    juce::LinuxEventLoop::registerFdCallback (c->fd, [c, onExposed = std::move (onExposed)] (int)
+    {
+        if (c->drain() && onExposed != nullptr)
+            onExposed();
+    });
+}
+
+WindowExposure::~WindowExposure() = default;
+
+void WindowExposure::watch (unsigned long windowId)
+{
+    if (connection == nullptr || windowId == 0 || ! connection->watched.insert (windowId).second)
+        return;
+
+    // Errors for a window that has gone meanwhile go to the process's X
+    // error handler, which the framework has made one that carries on.
+    connection->selectInput (connection->display, windowId, exposureMask | structureNotifyMask);
+    connection->flush (connection->display);
+}
+
+bool WindowExposure::isOpen() const noexcept
+{
+    return connection != nullptr;
+}
+} // namespace platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace platform
+{
+/** Tells when the window system wants any of the program's windows drawn
+    again: a window that was mapped, or a part of one that another window
+    uncovered (a closed menu or dialog, on a desktop without compositing).
+
+    The framework hands those requests straight to the window's own paint
+    timer and asks nobody else; a program that slows those timers while idle
+    learns of them here, from a connection of its own to the X server that
+    listens to the same windows. Message thread only; does nothing without
+    a DISPLAY or the X library. */
+class WindowExposure
+{
+public:
+    /** onExposed is called on the message thread for each batch of requests. */
+    explicit WindowExposure (std::function<void()> onExposed);
+    ~WindowExposure();
+
+    /** Listens to one more window (its X window id); a window listened to
+        already, or one that has gone, is fine. */
+    void watch (unsigned long windowId);
+
+    /** Whether the connection is open (false without a display). */
+    bool isOpen() const noexcept;
+
+private:
+    struct Connection;
+    std::unique_ptr<Connection> connection;
+};
+} // namespace platform
