@@ -346,7 +346,7 @@ void MainCommands::showShortcuts()
 void MainCommands::showProperties()
 {
     juce::String title, text;
-    if (mc.getCurrentView() == 1)
+    if (mc.getCurrentView() == EditorView::multitrack)
         sessionPropertiesText (mc.getSession(), title, text);
     else
         EditViewDialogs::propertiesText (mc.getDocument(), title, text);
