@@ -90,8 +90,8 @@ void printAnalysis (const autoedit::Analysis& analysis)
         for (const auto& word : analysis.secondListen)
             say ("  heard %6.2f-%6.2f  %s\n", word.start, word.end, utf8 (word.text));
         for (const auto& word : analysis.words)
-            say ("  %6.2f-%6.2f  %c  hf %6.1f  %s%s\n", word.start, word.end, speakerMark (word.presenter), (double) word.tiltDb,
-                 utf8 (word.text), word.untimed ? "  (untimed)" : "");
+            say ("  %6.2f-%6.2f  %c  hf %6.1f  conf %5.2f  %s%s\n", word.start, word.end, speakerMark (word.presenter),
+                 (double) word.tiltDb, (double) word.confidence, utf8 (word.text), word.untimed ? "  (untimed)" : "");
     }
 
     say ("mode: %s\n", analysis.singleVoice == 1 ? "Voice-over" : "Phone-in");
@@ -234,8 +234,13 @@ int runAutoEditTest (MainComponent& mc, const juce::File& recording)
         options.kindOn[kind] = true;
     const auto cuts = autoedit::planCuts (*analysis, 1, analysis->singleVoice, options);
     for (const auto& cut : cuts)
-        say ("%-11s %6.2f-%6.2f  %-28s %s%s\n", utf8 (autoedit::cutKindName (cut.kind, false)), cut.start, cut.end,
-             utf8 (cut.label), utf8 (cut.detail), cut.applicable ? "" : "  (shown only)");
+    {
+        const auto state = ! cut.applicable ? juce::String ("shown only")
+                           : cut.on         ? juce::String ("applied")
+                                            : "not applied: " + (cut.offReason.isNotEmpty() ? cut.offReason : juce::String ("off by default"));
+        say ("%-11s %6.2f-%6.2f  %-28s %s  [%s]\n", utf8 (autoedit::cutKindName (cut.kind, false)), cut.start, cut.end,
+             utf8 (cut.label), utf8 (cut.detail), utf8 (state));
+    }
 
     int failures = 0;
     const auto shotPath = environment ("WAVELOT_AE_SHOT");

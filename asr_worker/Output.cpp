@@ -49,6 +49,11 @@ std::string formatWordList (const std::vector<OutputWord>& words)
             line += ",\"added\":true";
         if (word.untimed)
             line += ",\"untimed\":true";
+        if (word.confidence >= 0.0f)
+        {
+            std::snprintf (times, sizeof (times), ",\"confidence\":%.3f", std::min (1.0, static_cast<double> (word.confidence)));
+            line += times;
+        }
         if (word.who == 'P' || word.who == 'C')
             line += std::string (",\"who\":\"") + word.who + "\"";
         line += '}';

@@ -15,6 +15,7 @@ struct OutputWord
     bool added = false;   // put back from the second listen
     char who = 0;         // the chunk's who byte
     bool untimed = false; // the aligner gave it no duration
+    float confidence = -1.0f; // the recogniser's posterior, 0..1; left out of the line when negative
 };
 
 /** Escapes text for a JSON string: quote, backslash, line feed, carriage

@@ -16,7 +16,8 @@ std::string describeSegments (const std::vector<PocketSphinxDecoder::Segment>& s
 {
     std::string text;
     for (const auto& segment : segments)
-        text += segment.word + ' ' + std::to_string (segment.startFrame) + ' ' + std::to_string (segment.endFrame) + '\n';
+        text += segment.word + ' ' + std::to_string (segment.startFrame) + ' ' + std::to_string (segment.endFrame) + ' '
+              + std::to_string (segment.confidence) + '\n';
     return text;
 }
 
@@ -25,7 +26,7 @@ std::vector<PocketSphinxDecoder::Segment> readSegments (const std::string& conte
     std::vector<PocketSphinxDecoder::Segment> segments;
     std::istringstream in (context);
     PocketSphinxDecoder::Segment segment;
-    while (in >> segment.word >> segment.startFrame >> segment.endFrame)
+    while (in >> segment.word >> segment.startFrame >> segment.endFrame >> segment.confidence)
         segments.push_back (segment);
     return segments;
 }
@@ -34,6 +35,7 @@ void timeFrom (AlignedItem& item, const PocketSphinxDecoder::Segment& segment)
 {
     item.start = static_cast<float> (segment.startFrame) / framesPerSecond;
     item.end = static_cast<float> (segment.endFrame + 1) / framesPerSecond;
+    item.confidence = segment.confidence;
 }
 
 bool sameWords (const std::vector<std::string>& words, const std::vector<PocketSphinxDecoder::Segment>& segments)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 namespace asr
 {
@@ -20,7 +21,8 @@ namespace
     that a failure gives. */
 std::string& loggedErrors()
 {
-    static std::string errors;
+    // Each decoding thread keeps the errors of its own decoder.
+    static thread_local std::string errors;
     return errors;
 }
 
@@ -88,7 +90,10 @@ const char* const grammarSearch = "wavelot-align";
 
 std::shared_ptr<PocketSphinxDecoder> PocketSphinxDecoder::open (const std::string& folder, std::string& error)
 {
-    static std::map<std::string, std::weak_ptr<PocketSphinxDecoder>> openDecoders;
+    // One decoder per folder and thread: the recogniser and the aligner of a
+    // thread share it, and threads decoding at once never do.
+    static thread_local std::map<std::string, std::weak_ptr<PocketSphinxDecoder>> openDecoders;
+
 
     std::error_code ec;
     auto canonical = std::filesystem::weakly_canonical (folder, ec);
@@ -99,9 +104,13 @@ std::shared_ptr<PocketSphinxDecoder> PocketSphinxDecoder::open (const std::strin
     // Some of the log (the configuration dump) is written straight to the
     // log stream rather than through the callback, so that stream is the
     // null device.
-    static std::FILE* const nullDevice = std::fopen ("/dev/null", "w");
-    err_set_logfp (nullDevice);
-    err_set_callback (keepErrorLines, nullDevice);
+    static std::once_flag logSetUp;
+    std::call_once (logSetUp, []
+    {
+        static std::FILE* const nullDevice = std::fopen ("/dev/null", "w");
+        err_set_logfp (nullDevice);
+        err_set_callback (keepErrorLines, nullDevice);
+    });
     loggedErrors().clear();
 
     const auto root = std::filesystem::path (key);
@@ -119,6 +128,11 @@ std::shared_ptr<PocketSphinxDecoder> PocketSphinxDecoder::open (const std::strin
                                   // Dropping silent frames before the search would shift every
                                   // later word's frame numbers: word times must be audio times.
                                   "-remove_silence", "no",
+                                  // Each chunk is normalised over itself alone, as it arrives
+                                  // whole. Live normalisation would start from where the
+                                  // decoder's previous chunk left it, and with chunks decoded
+                                  // on several threads that is a different chunk each run.
+                                  "-cmn", "batch",
                                   nullptr);
     if (result->config != nullptr)
         result->decoder = ps_init (result->config);
@@ -201,6 +215,11 @@ bool PocketSphinxDecoder::decode (const float* samples, int count, std::string* 
         Segment segment;
         segment.word = withoutPronunciationMark (word);
         ps_seg_frames (seg, &segment.startFrame, &segment.endFrame);
+        // The best path's posterior over the utterance's word lattice, in the
+        // decoder's log base.
+        int32 acoustic = 0, language = 0, backoff = 0;
+        const auto posterior = ps_seg_prob (seg, &acoustic, &language, &backoff);
+        segment.confidence = std::clamp (static_cast<float> (logmath_exp (ps_get_logmath (decoder), posterior)), 0.0f, 1.0f);
         segments.push_back (std::move (segment));
     }
     return true;

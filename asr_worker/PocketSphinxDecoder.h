@@ -23,11 +23,13 @@ public:
         std::string word;
         int startFrame = 0;
         int endFrame = 0;
+        float confidence = -1.0f; // the word's posterior probability, 0..1
     };
 
     ~PocketSphinxDecoder();
 
-    /** The decoder for folder, made once and shared while someone holds it. */
+    /** The decoder for folder, made once per thread and shared by that
+        thread's callers while someone holds it. */
     static std::shared_ptr<PocketSphinxDecoder> open (const std::string& folder, std::string& error);
 
     /** Decodes samples as one utterance with the language model. */

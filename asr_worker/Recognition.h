@@ -21,6 +21,7 @@ struct AlignedItem
     std::string word;
     float start = 0.0f;
     float end = 0.0f;
+    float confidence = -1.0f; // the recogniser's posterior, 0..1; negative when it gave none
 };
 
 struct Alignment
@@ -30,12 +31,15 @@ struct Alignment
     std::vector<AlignedItem> items;
 };
 
-/** The recogniser settings the command line carries. The backends we have do
-    not use them; they pass through so a backend that does can. */
+/** The recogniser settings the command line carries, and which chunk of the
+    run (counted from 0 in recording order) is being transcribed. The
+    backends we have do not use the language and threads; they pass through
+    so a backend that does can. */
 struct TranscribeSettings
 {
     std::string language;
     int threads = 1;
+    int chunkIndex = 0;
 };
 
 /** Turns chunks of 16 kHz mono samples into text. */
@@ -75,7 +79,10 @@ protected:
 };
 
 /** The backend that path names: a PocketSphinx model folder or a scenario
-    file. Null, with error set, for anything else. */
+    file. Null, with error set, for anything else. A recogniser and an aligner
+    loaded on one thread share one PocketSphinx decoder; loaded on another
+    thread they get a decoder of their own, so chunks can be decoded on
+    several threads at once. */
 std::unique_ptr<Recogniser> createRecogniser (const std::string& path, std::string& error);
 std::unique_ptr<Aligner> createAligner (const std::string& path, std::string& error);
 

@@ -58,6 +58,13 @@ bool Scenario::read (const std::string& path, std::string& error)
             Entry entry;
             entry.recognised = directive == "word";
             ok = static_cast<bool> (in >> entry.start >> entry.end >> entry.text);
+            std::string confidence;
+            if (ok && in >> confidence)
+            {
+                char* end = nullptr;
+                entry.confidence = std::strtof (confidence.c_str(), &end);
+                ok = end != confidence.c_str() && *end == '\0' && entry.confidence >= 0.0f && entry.confidence <= 1.0f;
+            }
             if (ok)
                 entries.push_back (entry);
         }
@@ -114,9 +121,9 @@ bool ScenarioRecogniser::load (const std::string& path)
     return true;
 }
 
-Transcription ScenarioRecogniser::transcribe (const float*, int count, double startSeconds, const TranscribeSettings&)
+Transcription ScenarioRecogniser::transcribe (const float*, int count, double startSeconds, const TranscribeSettings& settings)
 {
-    const int chunk = chunkIndex++;
+    const int chunk = settings.chunkIndex;
     Transcription result;
     result.context = chunkPrefix + std::to_string (chunk);
 
@@ -195,6 +202,7 @@ Alignment ScenarioAligner::align (const float*, int count, double startSeconds, 
             {
                 item.start = static_cast<float> (inChunk[i]->start - startSeconds);
                 item.end = static_cast<float> (inChunk[i]->end - startSeconds);
+                item.confidence = inChunk[i]->confidence;
                 next = i + 1;
                 break;
             }

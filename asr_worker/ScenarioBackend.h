@@ -13,8 +13,9 @@ namespace asr
     line is one directive (blank lines and lines starting with # are passed
     over; times are seconds from the recording's start):
 
-        word <start> <end> <text>     a word the recogniser hears
-        heard <start> <end> <text>    a word only the aligner can time
+        word <start> <end> <text> [<c>]   a word the recogniser hears, with
+                                      its confidence c (0..1) when given
+        heard <start> <end> <text> [<c>]  a word only the aligner can time
         fail-load <text>              loading the model fails with <text>
         fail-transcribe <k> <text>    chunk k's transcription fails
         fail-align <k> <text>         chunk k's alignment fails
@@ -24,9 +25,9 @@ namespace asr
 
     A chunk's transcript is the texts of the word lines that start inside
     it, in file order. The aligner gives each alignment word the times of the
-    next word or heard line in the chunk with the same letters (case aside),
-    or a zero length at the previous item's end when there is none. Chunks are
-    counted from 0 in the order they are transcribed. */
+    next word or heard line in the chunk with the same letters (case aside)
+    and its confidence, or a zero length at the previous item's end when
+    there is none. Chunks are counted from 0 in recording order. */
 struct Scenario
 {
     struct Entry
@@ -35,6 +36,7 @@ struct Scenario
         double end = 0.0;
         std::string text;
         bool recognised = true;
+        float confidence = -1.0f;
     };
 
     std::vector<Entry> entries;
@@ -58,7 +60,6 @@ public:
 
 private:
     Scenario scenario;
-    int chunkIndex = 0;
 };
 
 class ScenarioAligner : public Aligner

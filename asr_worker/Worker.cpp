@@ -6,16 +6,26 @@
 #include "asr_worker/Recognition.h"
 #include "asr_worker/WavFile.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace asr
 {
 namespace
 {
 constexpr int requiredRate = 16000;
+
+// Each decoding thread holds a whole decoder (some 100 MB with Debian's
+// English model); past eight threads a call decodes little faster.
+constexpr size_t maxDecodingThreads = 8;
 
 /** Reads a model file through once in 8 MiB blocks, so that the load that
     follows finds it in the file cache. Anything that is not a readable file
@@ -32,6 +42,32 @@ void preloadFile (const std::string& path)
     }
 }
 
+/** A recogniser and an aligner that one decoding thread uses. */
+struct Models
+{
+    std::unique_ptr<Recogniser> recogniser;
+    std::unique_ptr<Aligner> aligner;
+
+    /** Loads both; on failure the message says which and why. */
+    bool load (const Options& options, std::string& message)
+    {
+        std::string error;
+        recogniser = createRecogniser (options.asrPath, error);
+        if (recogniser == nullptr || ! recogniser->load (options.asrPath))
+        {
+            message = "could not load the speech model: " + (recogniser != nullptr ? recogniser->getError() : error);
+            return false;
+        }
+        aligner = createAligner (options.alignerPath, error);
+        if (aligner == nullptr || ! aligner->load (options.alignerPath))
+        {
+            message = "could not load the aligner: " + (aligner != nullptr ? aligner->getError() : error);
+            return false;
+        }
+        return true;
+    }
+};
+
 /** The models of one run. The result line is written and flushed before they
     are destroyed: a library that writes to standard error while it tears
     down must never land inside the result on a merged pipe. */
@@ -42,15 +78,15 @@ public:
     {
         std::fputs (line.c_str(), stdout);
         std::fflush (stdout);
-        aligner.reset();
-        recogniser.reset();
+        extraModels.clear();
+        models = Models();
         return exitCode;
     }
 
     int fail (const std::string& message) { return finish (formatError (message), 1); }
 
-    std::unique_ptr<Recogniser> recogniser;
-    std::unique_ptr<Aligner> aligner;
+    Models models;                   // loaded first, on the main thread
+    std::vector<Models> extraModels; // one for each further decoding thread
 };
 
 void appendChunkWords (std::vector<OutputWord>& output, const ChunkWords& words, const Alignment& alignment,
@@ -67,9 +103,108 @@ void appendChunkWords (std::vector<OutputWord>& output, const ChunkWords& words,
         word.added = countsMatch && words.added[i];
         word.who = chunk.who;
         word.untimed = (item.end - item.start) < 0.001f;
+        word.confidence = item.confidence;
         output.push_back (std::move (word));
     }
 }
+
+/** What became of one chunk. */
+struct ChunkOutcome
+{
+    bool done = false;
+    bool aligned = false;    // it had words, so its alignment ran
+    std::string error;       // the run's failure message when it failed
+    std::vector<OutputWord> words;
+};
+
+/** The chunks of a run, decoded on one or more threads and handed to the
+    main thread in recording order, so the progress lines and the result are
+    the same whatever the number of threads. */
+class ChunkDecoding
+{
+public:
+    ChunkDecoding (const std::vector<Chunk>& c, const std::vector<float>& s, int r, const std::vector<ExtraWord>& e,
+                   const TranscribeSettings& t)
+        : chunks (c), samples (s), rate (r), extraWords (e), settings (t), outcomes (c.size())
+    {
+    }
+
+    /** Takes chunks until none are left or a chunk before the next one failed. */
+    void decodeWith (Models& models)
+    {
+        for (;;)
+        {
+            const auto k = next.fetch_add (1);
+            if (k >= chunks.size() || k > firstFailure.load())
+                return;
+            auto outcome = decode (models, k);
+            const std::lock_guard<std::mutex> lock (mutex);
+            if (! outcome.error.empty() && k < firstFailure)
+                firstFailure = k;
+            outcomes[k] = std::move (outcome);
+            outcomes[k].done = true;
+            ready.notify_all();
+        }
+    }
+
+    /** Waits for chunk k's outcome. */
+    ChunkOutcome take (size_t k)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        ready.wait (lock, [&] { return outcomes[k].done; });
+        return std::move (outcomes[k]);
+    }
+
+private:
+    ChunkOutcome decode (Models& models, size_t k) const
+    {
+        ChunkOutcome outcome;
+        const auto& chunk = chunks[k];
+        const float* first = samples.data() + chunk.startSample;
+        const int count = chunk.endSample - chunk.startSample;
+        const double t0 = static_cast<double> (chunk.startSample) / rate;
+        const double t1 = t0 + static_cast<double> (count) / rate;
+
+        auto chunkSettings = settings;
+        chunkSettings.chunkIndex = static_cast<int> (k);
+        const auto transcription = models.recogniser->transcribe (first, count, t0, chunkSettings);
+        if (! transcription.ok)
+        {
+            outcome.error = "transcription failed: " + transcription.error;
+            return outcome;
+        }
+
+        auto words = buildChunkWords (transcription.text);
+        if (! extraWords.empty())
+            putBackFillers (words, wordsHeardIn (extraWords, t0, t1, chunk.who != 0 ? 0.1 : 1.0));
+
+        const auto alignmentText = words.alignmentText();
+        if (alignmentText.empty())
+            return outcome;
+
+        outcome.aligned = true;
+        const auto alignment = models.aligner->align (first, count, t0, alignmentText, transcription.context);
+        if (! alignment.ok)
+        {
+            outcome.error = "alignment failed: " + alignment.error;
+            return outcome;
+        }
+        appendChunkWords (outcome.words, words, alignment, chunk, t0);
+        return outcome;
+    }
+
+    const std::vector<Chunk>& chunks;
+    const std::vector<float>& samples;
+    const int rate;
+    const std::vector<ExtraWord>& extraWords;
+    const TranscribeSettings settings;
+
+    std::atomic<size_t> next { 0 };
+    std::atomic<size_t> firstFailure { std::numeric_limits<size_t>::max() };
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::vector<ChunkOutcome> outcomes;
+};
 } // namespace
 
 int runWorker (const std::vector<std::string>& arguments)
@@ -88,16 +223,11 @@ int runWorker (const std::vector<std::string>& arguments)
     std::fputs ("using CPU\n", stderr);
     std::fflush (stderr);
 
-    std::string error;
     preloadFile (options.asrPath);
-    run.recogniser = createRecogniser (options.asrPath, error);
-    if (run.recogniser == nullptr || ! run.recogniser->load (options.asrPath))
-        return run.fail ("could not load the speech model: " + (run.recogniser != nullptr ? run.recogniser->getError() : error));
-
     preloadFile (options.alignerPath);
-    run.aligner = createAligner (options.alignerPath, error);
-    if (run.aligner == nullptr || ! run.aligner->load (options.alignerPath))
-        return run.fail ("could not load the aligner: " + (run.aligner != nullptr ? run.aligner->getError() : error));
+    std::string loadError;
+    if (! run.models.load (options, loadError))
+        return run.fail (loadError);
 
     const auto extraWords = readExtraWordsFile (options.extraWordsPath);
     const auto turns = readTurnsFile (options.turnsPath);
@@ -108,37 +238,50 @@ int runWorker (const std::vector<std::string>& arguments)
     settings.language = options.language;
     settings.threads = options.threads;
 
+    // Chunks are independent (each is cut at a quiet point and decoded
+    // alone), so they are decoded on as many threads as the command line
+    // allows, each with a decoder of its own.
+    const auto hardware = std::max (1u, std::thread::hardware_concurrency());
+    const auto threadCount = std::min ({ static_cast<size_t> (std::max (1, options.threads)), chunks.size(),
+                                         static_cast<size_t> (hardware), maxDecodingThreads });
+    ChunkDecoding decoding (chunks, samples, rate, extraWords, settings);
+    run.extraModels.resize (threadCount > 1 ? threadCount - 1 : 0);
+    std::vector<std::thread> threads;
+    for (auto& models : run.extraModels)
+        threads.emplace_back ([&decoding, &models, &options]
+                              {
+                                  // A thread whose models do not load leaves its chunks to the others.
+                                  std::string ignored;
+                                  if (models.load (options, ignored))
+                                      decoding.decodeWith (models);
+                              });
+    std::thread mainDecoder;
+    if (! chunks.empty())
+        mainDecoder = std::thread ([&decoding, &run] { decoding.decodeWith (run.models); });
+
     std::vector<OutputWord> output;
+    std::string failure;
     const auto chunkCount = static_cast<double> (chunks.size());
-    for (size_t k = 0; k < chunks.size(); ++k)
+    for (size_t k = 0; k < chunks.size() && failure.empty(); ++k)
     {
-        const auto& chunk = chunks[k];
-        const float* first = samples.data() + chunk.startSample;
-        const int count = chunk.endSample - chunk.startSample;
-        const double t0 = static_cast<double> (chunk.startSample) / rate;
-        const double t1 = t0 + static_cast<double> (count) / rate;
-
         reportProgress (stderr, static_cast<double> (k) / chunkCount, "transcribing");
-        const auto transcription = run.recogniser->transcribe (first, count, t0, settings);
-        if (! transcription.ok)
-            return run.fail ("transcription failed: " + transcription.error);
-
-        auto words = buildChunkWords (transcription.text);
-        if (! extraWords.empty())
-            putBackFillers (words, wordsHeardIn (extraWords, t0, t1, chunk.who != 0 ? 0.1 : 1.0));
-
-        const auto alignmentText = words.alignmentText();
-        if (alignmentText.empty())
-            continue;
-
-        reportProgress (stderr, (static_cast<double> (k) + 0.6) / chunkCount, "aligning");
-        const auto alignment = run.aligner->align (first, count, t0, alignmentText, transcription.context);
-        if (! alignment.ok)
-            return run.fail ("alignment failed: " + alignment.error);
-
-        appendChunkWords (output, words, alignment, chunk, t0);
+        auto outcome = decoding.take (k);
+        if (outcome.aligned)
+            reportProgress (stderr, (static_cast<double> (k) + 0.6) / chunkCount, "aligning");
+        if (! outcome.error.empty())
+            failure = outcome.error;
+        else
+            output.insert (output.end(), std::make_move_iterator (outcome.words.begin()),
+                           std::make_move_iterator (outcome.words.end()));
     }
 
+    if (mainDecoder.joinable())
+        mainDecoder.join();
+    for (auto& thread : threads)
+        thread.join();
+
+    if (! failure.empty())
+        return run.fail (failure);
     reportProgress (stderr, 1.0, "done");
     return run.finish (formatWordList (output), 0);
 }

@@ -20,6 +20,7 @@ struct Word
     bool added = false;     // put back from the second listen
     float tiltDb = -100.0f; // high band over speech band inside the word; -100: not measured
     bool untimed = false;   // the aligner gave it no duration; its times are estimates
+    float confidence = -1.0f; // the recogniser's posterior for the word, 0..1; negative: not given
 };
 
 /** A stretch of one speaker's talking. */
@@ -52,6 +53,7 @@ struct Analysis
     std::vector<Turn> turns;        // ascending start
     std::vector<Overlap> overlaps;
     std::vector<Word> secondListen; // in the order heard
+    bool secondListenRan = false;   // whisper-cli listened to the whole range and its words were read
     std::vector<float> level;       // dB per 10 ms step, never below -100
     float quietDb = -40.0f;
     float speechDb = -20.0f;

@@ -131,7 +131,10 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
     juce::StringArray listenedLines;
     const auto whisperJson = work.folder.getChildFile ("whisper.json");
     if (whisperJson.existsAsFile())
+    {
         readSecondListen (whisperJson.loadFileAsString(), analysis.secondListen, listenedLines);
+        analysis.secondListenRan = true;
+    }
     secondListenFile.replaceWithText (linesText (listenedLines), false, false, nullptr);
 
     const auto recogniser = recogniserModelFolder().getFullPathName();
@@ -142,9 +145,17 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
     if (! analysis.turns.empty())
         workerArguments.addArray ({ "--turns", turnsFile.getFullPathName() });
     WorkerLineReader workerLines;
-    const auto worker = runChildProcess (workerArguments, [&] (const juce::String& line) { return workerLines (line, report); });
+    const auto worker = runChildProcess (workerArguments, [&] (const juce::String& line) { return workerLines (line, report); },
+                                         5000, workerResultLineLimit ((double) length / rate));
     if (worker.terminated)
         return false;
+    if (worker.lineCut)
+    {
+        error = "Speech recognition gave a result larger than "
+                + juce::String ((double) workerResultLineLimit ((double) length / rate) / (1 << 20), 0)
+                + " MB, which the editor does not read.";
+        return false;
+    }
 
     analysis.device = detectComputeDevice (worker.output);
 

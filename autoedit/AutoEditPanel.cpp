@@ -291,9 +291,20 @@ void AutoEditPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int
     g.setFont (13.0f);
     g.drawText (cut.label, juce::Rectangle<float> (124.0f, 0.0f, 190.0f, h), justification, true);
 
-    g.setColour (Palette::textDim);
+    // A cut held back says why in place of its context while it stays off.
+    const bool showReason = ! cut.on && cut.offReason.isNotEmpty();
+    g.setColour (showReason ? Palette::text.withAlpha ((juce::uint8) 0xb0) : Palette::textDim);
     g.setFont (12.0f);
-    g.drawText (cut.detail, juce::Rectangle<float> (318.0f, 0.0f, (float) (width - 324), h), justification, true);
+    g.drawText (showReason ? cut.offReason : cut.detail, juce::Rectangle<float> (318.0f, 0.0f, (float) (width - 324), h),
+                justification, true);
+}
+
+juce::String AutoEditPanel::getTooltipForRow (int row)
+{
+    if (row < 0 || row >= (int) cuts.size())
+        return {};
+    const auto& cut = cuts[(size_t) row];
+    return cut.offReason.isNotEmpty() ? cut.offReason + ". " + cut.detail : cut.detail;
 }
 
 void AutoEditPanel::listBoxItemClicked (int row, const juce::MouseEvent& event)

@@ -90,6 +90,7 @@ public:
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    juce::String getTooltipForRow (int row) override;
 
     /** The key a single tick is remembered under: the kind and the start in
         hundredths of a second (rounded half away from zero). */

@@ -22,10 +22,12 @@ namespace
     }
 } // namespace
 
-ChildResult runChildProcess (const juce::StringArray& arguments, const LineCallback& onLine, int exitWaitMs)
+ChildResult runChildProcess (const juce::StringArray& arguments, const LineCallback& onLine, int exitWaitMs,
+                             size_t maxLineBytes)
 {
     ChildResult result;
     Runner runner;
+    runner.setMaxLineBytes (maxLineBytes);
     juce::String error;
     if (! runner.start (arguments, error))
     {
@@ -56,6 +58,8 @@ ChildResult runChildProcess (const juce::StringArray& arguments, const LineCallb
         if (read == Runner::ReadResult::line)
         {
             const bool hadLineEnd = runner.lastLineHadLineEnd();
+            if (! hadLineEnd && ! runner.hasOutputEnded())
+                result.lineCut = true;
             output += line.toStdString();
             if (hadLineEnd)
                 output += '\n';

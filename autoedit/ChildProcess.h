@@ -21,6 +21,10 @@ struct ChildResult
     /** The runner stopped it: the callback answered false or the calling
         thread was asked to stop. */
     bool terminated = false;
+
+    /** A line was longer than the run's line limit and reached the callback
+        in pieces: a one-line result read from it is not whole. */
+    bool lineCut = false;
 };
 
 /** Gets one line of output (trimmed, without its line end, empty lines too);
@@ -34,6 +38,8 @@ using LineCallback = std::function<bool (const juce::String& line)>;
     is read at least every 200 ms and stops the program like a false answer
     does. A program still running exitWaitMs after closing its output is killed
     and fails. When the program has ended, whatever it started that still runs
-    is killed too, so nothing goes on using its work folder. */
-ChildResult runChildProcess (const juce::StringArray& arguments, const LineCallback& onLine, int exitWaitMs = 5000);
+    is killed too, so nothing goes on using its work folder. A line longer
+    than maxLineBytes reaches onLine in pieces and sets lineCut. */
+ChildResult runChildProcess (const juce::StringArray& arguments, const LineCallback& onLine, int exitWaitMs = 5000,
+                             size_t maxLineBytes = size_t (1) << 20);
 } // namespace autoedit

@@ -39,6 +39,7 @@ struct Cut
     float gainDb = 0.0f;
     bool bleep = false;
     bool offByDefault = false;
+    juce::String offReason; // why an offByDefault cut is off, for the user; may be empty
 };
 
 /** The cut planner's choices. */

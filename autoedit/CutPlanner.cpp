@@ -104,9 +104,13 @@ namespace
                     const auto s = run.first, e = run.second;
                     if (! (e - s >= 0.12 && e - s <= 0.8) || blocked.overlaps (s, e) || work.words.heardRealWord (s, e, 0.25))
                         continue;
-                    addCut (work, blocked,
-                            PlannerWork::shownCut (Sound, s - 0.03, e + 0.03,
-                                                   "Sound, no word (" + juce::String (e - s, 1) + " s)"));
+                    // "No word" is only as good as the words either side: a
+                    // word the recogniser dropped often leaves its
+                    // neighbours misheard too.
+                    auto cut = PlannerWork::shownCut (Sound, s - 0.03, e + 0.03,
+                                                      "Sound, no word (" + juce::String (e - s, 1) + " s)");
+                    work.holdBackUnlessSure (cut, T, k, 2);
+                    addCut (work, blocked, cut);
                 }
             }
         }
@@ -227,6 +231,28 @@ Cut PlannerWork::shownCut (int kind, double start, double end, const juce::Strin
     cut.on = true;
     cut.applicable = true;
     return cut;
+}
+
+bool PlannerWork::isSure (const Word& word) const
+{
+    return analysis.secondListenRan || word.confidence < 0.0f || word.confidence >= sureWordConfidence;
+}
+
+bool PlannerWork::allSure (const std::vector<Word>& list, size_t first, size_t count) const
+{
+    for (size_t i = first; i < first + count && i < list.size(); ++i)
+        if (! isSure (list[i]))
+            return false;
+    return true;
+}
+
+void PlannerWork::holdBackUnlessSure (Cut& cut, const std::vector<Word>& list, size_t first, size_t count) const
+{
+    if (allSure (list, first, count))
+        return;
+    cut.on = false;
+    cut.offByDefault = true;
+    cut.offReason = unsureWordsReason();
 }
 
 std::vector<Cut> planCutsWith (const Analysis& analysis, int level, int mode, const PlanOptions& options,

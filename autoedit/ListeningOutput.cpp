@@ -82,6 +82,15 @@ bool WorkerLineReader::operator() (const juce::String& line, const AnalysisProgr
     return true;
 }
 
+size_t workerResultLineLimit (double seconds)
+{
+    constexpr double bytesPerSecond = 4096.0;
+    constexpr size_t floorBytes = size_t (16) << 20;
+    if (! std::isfinite (seconds) || seconds <= 0.0)
+        return floorBytes;
+    return floorBytes + (size_t) std::min (seconds * bytesPerSecond, 8.0e9);
+}
+
 bool parseDiarizerProgress (const juce::String&, const AnalysisProgress& progress)
 {
     return progress == nullptr || progress (0.9f, separationStage);
@@ -197,6 +206,12 @@ std::vector<Word> readWorkerWords (const juce::var& result, double duration)
         word.added = readBool (item, "added");
         word.untimed = readBool (item, "untimed");
         word.presenter = item.getProperty ("who", {}).toString() == "P";
+        const auto confidence = item.getProperty ("confidence", {});
+        if (confidence.isDouble() || confidence.isInt() || confidence.isInt64())
+        {
+            const auto value = (double) confidence;
+            word.confidence = std::isfinite (value) ? (float) juce::jlimit (0.0, 1.0, value) : -1.0f;
+        }
         words.push_back (std::move (word));
     }
     std::stable_sort (words.begin(), words.end(), [] (const Word& a, const Word& b) { return a.start < b.start; });

@@ -36,6 +36,12 @@ struct WorkerLineReader
     bool operator() (const juce::String& line, const AnalysisProgress& progress);
 };
 
+/** The longest result line the worker may print for a call of this many
+    seconds: about thirty times what a call of steady talk needs (some 150
+    bytes a second), and never less than 16 MiB, so a call of any length
+    arrives whole. */
+size_t workerResultLineLimit (double seconds);
+
 /** Every diarizer line reports 0.9, "Telling the speakers apart". */
 bool parseDiarizerProgress (const juce::String& line, const AnalysisProgress& progress);
 

@@ -35,12 +35,33 @@ namespace
         return true;
     }
 
+    /** What a recogniser without punctuation or digits writes for a digit
+        it heard: a word that sounds the same. */
+    juce::String homophoneDigit (const juce::String& norm)
+    {
+        if (norm == "to" || norm == "too")
+            return "2";
+        if (norm == "for")
+            return "4";
+        if (norm == "won")
+            return "1";
+        if (norm == "ate")
+            return "8";
+        return {};
+    }
+
     void findPhoneNumbers (const std::vector<Word>& words, std::vector<PersonalSpan>& spans)
     {
         const auto n = words.size();
         std::vector<juce::String> digitsOf (n);
         for (size_t k = 0; k < n; ++k)
             digitsOf[k] = numberWordDigits (words[k]);
+
+        // A digit's homophone counts as the digit only between two digits,
+        // where "to" or "for" can hardly be meant.
+        for (size_t k = 1; k + 1 < n; ++k)
+            if (digitsOf[k].isEmpty() && digitsOf[k - 1].length() == 1 && numberWordDigits (words[k + 1]).length() == 1)
+                digitsOf[k] = homophoneDigit (words[k].norm);
 
         size_t i = 0;
         while (i < n)
@@ -123,6 +144,16 @@ namespace
 
     bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+    /** The street words a lower-case address may end with: only those that
+        are rarely anything else, since a lower-case transcript gives no
+        capital to tell "a ten minute walk" from "10 Abbey Walk". */
+    const std::vector<const char*>& lowerCaseStreetWords()
+    {
+        static const std::vector<const char*> words { "street", "road", "avenue", "lane", "crescent", "terrace",
+                                                      "boulevard", "grove", "mews", "gardens" };
+        return words;
+    }
+
     /** The positions where a match of the pattern may start: every match
         starts at a word boundary, the codes with a capital and a digit close
         behind it, an address with a digit or the first letter of a number
@@ -143,6 +174,17 @@ namespace
             for (size_t i = 0; i < n; ++i)
                 if (isUpper (text[i]))
                     for (auto* w : words)
+                        if (text.compare (i, std::strlen (w), w) == 0)
+                        {
+                            streetWords.push_back (i);
+                            break;
+                        }
+        }
+        else if (pattern == 3)
+        {
+            for (size_t i = 0; i < n; ++i)
+                if (i == 0 || ! isWordByte (text[i - 1]))
+                    for (auto* w : lowerCaseStreetWords())
                         if (text.compare (i, std::strlen (w), w) == 0)
                         {
                             streetWords.push_back (i);
@@ -248,6 +290,11 @@ const std::vector<PersonalInfoPattern>& personalInfoPatterns()
           R"(\b(?:[AC-FHKNPRTV-Y][0-9]{2}|D6W)\s*(?=[0-9AC-FHKNPRTV-Y]*[0-9])(?=[0-9AC-FHKNPRTV-Y]*[A-Z])[0-9AC-FHKNPRTV-Y]{4}\b)" },
         { "Address",
           R"(\b(?:[0-9]{1,5}|(?:[Tt]wenty|[Tt]hirty|[Ff]orty|[Ff]ifty|[Ss]ixty|[Ss]eventy|[Ee]ighty|[Nn]inety)(?:[- ](?:[Oo]ne|[Tt]wo|[Tt]hree|[Ff]our|[Ff]ive|[Ss]ix|[Ss]even|[Ee]ight|[Nn]ine))?|[Tt]en|[Ee]leven|[Tt]welve|[Tt]hirteen|[Ff]ourteen|[Ff]ifteen|[Ss]ixteen|[Ss]eventeen|[Ee]ighteen|[Nn]ineteen|[Oo]ne|[Tt]wo|[Tt]hree|[Ff]our|[Ff]ive|[Ss]ix|[Ss]even|[Ee]ight|[Nn]ine)\s+(?:[A-Z][a-z]+(?:\s+|-)){1,3}(?:Street|Road|Avenue|Lane|Close|Drive|Way|Court|Crescent|Place|Park|Square|Terrace|Walk|Mews|Gardens?|Boulevard|Grove|St|Rd|Ave)\b)" },
+        // The same in a transcript without capitals: one to three name words
+        // that are no small words of a sentence, then a street word that is
+        // rarely anything else.
+        { "Address",
+          R"(\b(?:[0-9]{1,5}|(?:twenty|thirty|forty|fifty|sixty|seventy|eighty|ninety)(?:[- ](?:one|two|three|four|five|six|seven|eight|nine))?|ten|eleven|twelve|thirteen|fourteen|fifteen|sixteen|seventeen|eighteen|nineteen|one|two|three|four|five|six|seven|eight|nine)\s+(?:(?!(?:the|a|an|of|to|and|or|in|on|at|by|my|our|your|his|her|their|is|was|for|with|this|that|it|we|they|you|i|minutes?|miles?|more|other)\b)[a-z]+(?:\s+|-)){1,3}(?:street|road|avenue|lane|crescent|terrace|boulevard|grove|mews|gardens)\b)" },
     };
     return patterns;
 }

@@ -28,7 +28,8 @@ struct PersonalInfoPattern
 /** Number words and the digits they stand for ("oh" 0, "twelve" 12, "hundred" 00). */
 const std::map<juce::String, juce::String>& numberWords();
 
-/** The postcode, Eircode and address patterns, in the order they are tried. */
+/** The postcode, Eircode and address patterns, in the order they are tried:
+    the second address pattern reads a transcript written in lower case. */
 const std::vector<PersonalInfoPattern>& personalInfoPatterns();
 
 /** True for a text that reads as an amount, a time or a decimal rather than
@@ -47,7 +48,8 @@ juce::String numberWordDigits (const Word& word);
     word for addresses), which finds the same matches far sooner. */
 std::vector<std::pair<size_t, size_t>> patternMatches (const std::string& text, size_t pattern, bool plainScan);
 
-/** Phone numbers read out as digits or number words, then postcodes,
+/** Phone numbers read out as digits or number words (a digit's homophone,
+    such as "for", counting between two digits), then postcodes,
     Eircodes and street addresses found by the patterns in the words' texts;
     a pattern match on words already found is dropped. Sorted by firstWord. */
 std::vector<PersonalSpan> findPersonalInfo (const std::vector<Word>& words);

@@ -14,7 +14,9 @@ namespace
     struct FrameMeasures
     {
         std::vector<float> levels; // speech-band level, dB
-        std::vector<float> ratios; // high band over speech band, dB
+        std::vector<float> ratios; // high band, studio hiss taken off, over speech band, dB
+        std::vector<double> speech; // speech-band power
+        std::vector<double> high;   // high-band power
     };
 
     FrameMeasures measureFrames (const Layout& layout, int channels, double rate, juce::int64 start, juce::int64 length)
@@ -62,9 +64,42 @@ namespace
             for (int k = highFrom; k < highTo; ++k)
                 high += (double) work[(size_t) k] * (double) work[(size_t) k];
             measures.levels.push_back ((float) (10.0 * std::log10 (speech + 1e-12)));
-            measures.ratios.push_back ((float) (10.0 * std::log10 ((high + 1e-12) / (speech + 1e-12))));
+            measures.speech.push_back (speech);
+            measures.high.push_back (high);
+        }
+
+        // The studio's hiss fills the high band all through the call and
+        // would lift a caller's frames towards the presenter's: it is taken
+        // off first. Its power is a low percentile of the frames' high band
+        // (some frames of any call have no speech), with a margin for the
+        // frame-to-frame spread of noise. What is left is held to at most
+        // 50 dB under the speech band, so frames without high band at all
+        // sit together at the floor rather than wherever their noise fell.
+        if (! measures.high.empty())
+        {
+            auto sortedHigh = measures.high;
+            std::nth_element (sortedHigh.begin(), sortedHigh.begin() + (std::ptrdiff_t) (sortedHigh.size() / 10), sortedHigh.end());
+            const double hiss = 1.5 * sortedHigh[sortedHigh.size() / 10];
+            for (size_t i = 0; i < measures.high.size(); ++i)
+            {
+                const double speech = measures.speech[i] + 1e-12;
+                const double high = std::max (measures.high[i] - hiss, 1e-5 * speech);
+                measures.ratios.push_back ((float) (10.0 * std::log10 (high / speech)));
+            }
         }
         return measures;
+    }
+
+    float percentile (std::vector<float> values, double fraction)
+    {
+        const auto at = (size_t) juce::jlimit (0.0, (double) values.size() - 1.0, fraction * (double) (values.size() - 1));
+        std::nth_element (values.begin(), values.begin() + (std::ptrdiff_t) at, values.end());
+        return values[at];
+    }
+
+    void logGaveUp (const juce::String& why)
+    {
+        juce::Logger::writeToLog ("Auto Edit: the telephone band told no presenter from caller: " + why);
     }
 
     double totalOf (const std::vector<Turn>& turns, bool presenter)
@@ -188,23 +223,38 @@ bool findPhoneTurns (const Layout& layout, int channels, double rate, juce::int6
 
     auto sorted = measures.levels;
     std::sort (sorted.begin(), sorted.end());
-    const float gate = sorted[frameCount * 95 / 100] - 30.0f;
+    const float loudest = sorted[frameCount * 95 / 100];
+    const float gate = loudest - 30.0f;
 
-    std::vector<float> active;
+    // The split is learnt on the speech frames only, well above any hiss:
+    // the frames between speech and the gate are mostly a line's or a room's
+    // noise and would pull the narrow cluster about.
+    std::vector<float> active, speech;
     for (size_t i = 0; i < frameCount; ++i)
+    {
         if (measures.levels[i] > gate)
             active.push_back (measures.ratios[i]);
-    if (active.size() < (size_t) minimumFrames)
+        if (measures.levels[i] > loudest - 20.0f)
+            speech.push_back (measures.ratios[i]);
+    }
+    if (active.size() < (size_t) minimumFrames || speech.size() < (size_t) minimumFrames)
+    {
+        logGaveUp ("too little speech (" + juce::String ((int) speech.size()) + " frames)");
         return false;
+    }
 
-    // Two-means on the active ratios, exactly 30 rounds.
-    float low = *std::min_element (active.begin(), active.end());
-    float high = *std::max_element (active.begin(), active.end());
+    // Two-means on the speech frames' ratios, 30 rounds, starting from the
+    // quartiles: the extremes are a fricative or a click, and starting there
+    // let one such frame hold the whole wide cluster.
+    float low = percentile (speech, 0.25);
+    float high = percentile (speech, 0.75);
+    if (high - low < 1.0f) // most frames at the floor: start the wide cluster higher up
+        high = percentile (speech, 0.95);
     for (int round = 0; round < 30; ++round)
     {
         double lowSum = 0.0, highSum = 0.0;
         int lowCount = 0, highCount = 0;
-        for (const auto r : active)
+        for (const auto r : speech)
         {
             if (std::abs (r - high) >= std::abs (r - low))
             {
@@ -223,11 +273,18 @@ bool findPhoneTurns (const Layout& layout, int channels, double rate, juce::int6
             high = (float) (highSum / highCount);
     }
 
+    if (low > high)
+        std::swap (low, high);
     const float threshold = 0.5f * (low + high);
-    const auto wide = std::count_if (active.begin(), active.end(), [threshold] (float r) { return r > threshold; });
-    const double fraction = (double) wide / (double) active.size();
+    const auto wide = std::count_if (speech.begin(), speech.end(), [threshold] (float r) { return r > threshold; });
+    const double fraction = (double) wide / (double) speech.size();
     if (high - low < 15.0f || fraction < 0.08 || fraction > 0.92)
+    {
+        logGaveUp ("the high band over the speech band split at " + juce::String (low, 1) + " and " + juce::String (high, 1)
+                   + " dB with " + juce::String (juce::roundToInt (fraction * 100.0)) + " % of the speech wide band"
+                   + (fraction < 0.08 || fraction > 0.92 ? " (one sound only)" : " (the two less than 15 dB apart)"));
         return false;
+    }
 
     std::vector<int> classes (frameCount, -1);
     for (size_t i = 0; i < frameCount; ++i)
@@ -239,6 +296,9 @@ bool findPhoneTurns (const Layout& layout, int channels, double rate, juce::int6
     while (size < n)
         size *= 2;
     const double hopSeconds = (double) (juce::int64) (rate * 0.05) / rate;
-    return turnsFromFrameClasses (classes, hopSeconds, (double) size / rate, turns, overlaps);
+    if (turnsFromFrameClasses (classes, hopSeconds, (double) size / rate, turns, overlaps))
+        return true;
+    logGaveUp ("one speaker talked for less than a second or under 5 % of the talk");
+    return false;
 }
 } // namespace autoedit

@@ -73,10 +73,10 @@ namespace
             const auto from = std::max (s - 0.02, lo);
             const auto to = std::min (e + 0.02, hi);
             const auto q = quoted (trimmedWordText (w.text));
-            if (standsAlone (work, turns, w))
-                work.cuts.push_back (PlannerWork::shownCut (Sound, from, to, q + " on its own: a word?"));
-            else
-                work.cuts.push_back (makeCut (work.map, Filler, from, to, work.settings.joinGap, q));
+            auto cut = standsAlone (work, turns, w) ? PlannerWork::shownCut (Sound, from, to, q + " on its own: a word?")
+                                                    : makeCut (work.map, Filler, from, to, work.settings.joinGap, q);
+            work.holdBackUnlessSure (cut, T, l, 1);
+            work.cuts.push_back (cut);
         }
     }
 
@@ -151,7 +151,9 @@ namespace
                 else
                     label = quoted (phrase) + " " + juce::String (takes) + " times";
 
-                work.cuts.push_back (PlannerWork::shownCut (Repeat, W[p].start, W[q].start, label));
+                auto cut = PlannerWork::shownCut (Repeat, W[p].start, W[q].start, label);
+                work.holdBackUnlessSure (cut, W, p, q + n - p);
+                work.cuts.push_back (cut);
                 p = q;
                 found = true;
             }
@@ -182,8 +184,12 @@ namespace
             for (auto i = l; i <= last; ++i)
                 backchannels = backchannels && isBackchannelWord (T[i].norm);
             if (last + 1 < n && backchannels && last - l + 1 <= 3 && T[last].end - T[l].start < 1.8)
-                work.cuts.push_back (makeCut (work.map, Presenter, T[l].start, T[last].end, 1.5 * work.settings.joinGap,
-                                              "Presenter: " + quoted (joinWordTexts (T, l, last - l + 1))));
+            {
+                auto cut = makeCut (work.map, Presenter, T[l].start, T[last].end, 1.5 * work.settings.joinGap,
+                                    "Presenter: " + quoted (joinWordTexts (T, l, last - l + 1)));
+                work.holdBackUnlessSure (cut, T, l, last - l + 1);
+                work.cuts.push_back (cut);
+            }
             l = last + 1;
         }
     }
@@ -210,13 +216,16 @@ namespace
     void findSwearing (PlannerWork& work)
     {
         const auto bleeped = work.options.swearingBleeped;
-        for (auto& w : work.timed)
+        const auto& T = work.timed;
+        for (size_t i = 0; i < T.size(); ++i)
         {
+            const auto& w = T[i];
             if (! isSwearWord (w))
                 continue;
             auto cut = PlannerWork::shownCut (Swearing, w.start - 0.02, w.end + 0.02,
                                               quoted (maskSwearWord (w.text)) + (bleeped ? ", bleeped" : ""));
             cut.bleep = bleeped;
+            work.holdBackUnlessSure (cut, T, i, 1);
             work.cuts.push_back (cut);
         }
     }
@@ -303,7 +312,9 @@ namespace
                 return;
 
         const auto x = T[o + g].start - std::min ((T[o + g].start - T[o + g - 1].end) / 2.0, 0.3);
-        work.cuts.push_back (PlannerWork::shownCut (IntroOutro, 0.0, x, "Line check: " + quoted (joinWordTexts (T, o, g))));
+        auto cut = PlannerWork::shownCut (IntroOutro, 0.0, x, "Line check: " + quoted (joinWordTexts (T, o, g)));
+        work.holdBackUnlessSure (cut, T, o, g);
+        work.cuts.push_back (cut);
         work.lineCheckEnd = x;
     }
 
@@ -358,9 +369,13 @@ namespace
             const auto from = std::max (w, a);
             const auto D = work.duration;
             if (D - from > 0.3)
-                work.cuts.push_back (PlannerWork::shownCut (IntroOutro, from, D,
-                                                            "Wrap-up from " + quoted (joinWordTexts (T, l, matched->size()))
-                                                                + " (" + juce::String (D - from, 1) + " s)"));
+            {
+                auto cut = PlannerWork::shownCut (IntroOutro, from, D,
+                                                  "Wrap-up from " + quoted (joinWordTexts (T, l, matched->size())) + " ("
+                                                      + juce::String (D - from, 1) + " s)");
+                work.holdBackUnlessSure (cut, T, l, matched->size());
+                work.cuts.push_back (cut);
+            }
             return;
         }
     }

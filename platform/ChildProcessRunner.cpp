@@ -19,10 +19,6 @@ namespace platform
 {
 namespace
 {
-    // A line longer than this is handed over in pieces rather than growing
-    // without bound when a program prints without line ends.
-    constexpr size_t maxLineBytes = 1 << 20;
-
     struct ArgumentVector
     {
         explicit ArgumentVector (const juce::StringArray& arguments)
@@ -95,6 +91,7 @@ bool ChildProcessRunner::start (const juce::StringArray& arguments, juce::String
     jassert (getState() != State::running);
     closePipe();
     pending.clear();
+    scannedBytes = 0;
     outputEnded = false;
     exitCode = -1;
     signalNumber = 0;
@@ -149,15 +146,21 @@ bool ChildProcessRunner::start (const juce::StringArray& arguments, juce::String
 
 bool ChildProcessRunner::takeLine (juce::String& line, bool evenWithoutLineEnd)
 {
-    auto end = pending.find ('\n');
+    // The search resumes where the last one stopped, so a line of many
+    // megabytes arriving in 64 KiB reads is scanned once, not once a read.
+    auto end = pending.find ('\n', std::min (scannedBytes, pending.size()));
+    if (end != std::string::npos && end >= maxLineBytes)
+        end = std::string::npos;
     size_t consumed = end + 1;
     lastLineEnded = end != std::string::npos;
     if (end == std::string::npos)
     {
+        scannedBytes = pending.size();
         if (pending.empty() || ! (evenWithoutLineEnd || pending.size() >= maxLineBytes))
             return false;
         end = consumed = std::min (pending.size(), maxLineBytes);
     }
+    scannedBytes = 0;
 
     auto length = end;
     if (length > 0 && pending[length - 1] == '\r')

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -58,6 +59,13 @@ public:
         (something it started that still runs, perhaps holding the output open). */
     void killRemainingGroup();
 
+    /** A line longer than this (1 MiB unless set) is handed over in pieces
+        of this size, each without a line end, rather than growing without
+        bound. A program whose one-line result grows with its input gets a
+        limit sized by that input. */
+    void setMaxLineBytes (size_t bytes)     { maxLineBytes = std::max<size_t> (1, bytes); }
+    size_t getMaxLineBytes() const          { return maxLineBytes; }
+
     /** Whether the line readLine() gave last ended with a line feed; false for
         a last line without one and for a piece of an overlong line. */
     bool lastLineHadLineEnd() const         { return lastLineEnded; }
@@ -94,6 +102,8 @@ private:
     std::atomic<int> pid { 0 };
     int pipeFd = -1;
     std::string pending;
+    size_t maxLineBytes = size_t (1) << 20;
+    size_t scannedBytes = 0; // bytes of pending known to hold no line feed
     bool outputEnded = false;
     bool lastLineEnded = false;
     std::atomic<State> state { State::notStarted };

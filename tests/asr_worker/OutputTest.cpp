@@ -42,6 +42,14 @@ TEST (AsrOutput, WordListLine)
                "{\"text\":\"\\\"x\\\"\\u0001\",\"start\":2.000,\"end\":2.000,\"untimed\":true,\"who\":\"C\"},"
                "{\"text\":\"end\",\"start\":3.000,\"end\":3.500,\"added\":true,\"untimed\":true}"
                "]}\n");
+
+    // The confidence, when there is one, comes before the who field.
+    std::vector<OutputWord> sure { { "yes", 1.0, 1.5, false, 'C', false, 0.8765f }, { "no", 2.0, 2.5, true, 0, false, 0.0f } };
+    EXPECT_EQ (formatWordList (sure),
+               "{\"words\":["
+               "{\"text\":\"yes\",\"start\":1.000,\"end\":1.500,\"confidence\":0.877,\"who\":\"C\"},"
+               "{\"text\":\"no\",\"start\":2.000,\"end\":2.500,\"added\":true,\"confidence\":0.000}"
+               "]}\n");
 }
 
 TEST (AsrOutput, ErrorLineAndProgress)

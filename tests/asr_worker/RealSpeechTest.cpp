@@ -85,6 +85,7 @@ struct Word
     std::string text;
     double start, end;
     bool added;
+    double confidence;
 };
 
 std::vector<Word> parseWords (const std::string& line)
@@ -94,7 +95,8 @@ std::vector<Word> parseWords (const std::string& line)
     if (auto* list = parsed["words"].getArray())
         for (const auto& word : *list)
             words.push_back ({ word["text"].toString().toStdString(), static_cast<double> (word["start"]),
-                               static_cast<double> (word["end"]), static_cast<bool> (word.getProperty ("added", false)) });
+                               static_cast<double> (word["end"]), static_cast<bool> (word.getProperty ("added", false)),
+                               static_cast<double> (word.getProperty ("confidence", -1.0)) });
     return words;
 }
 
@@ -139,9 +141,23 @@ TEST (AsrRealSpeech, PocketSphinxFindsTheWordsInTheirSentences)
     ASSERT_EQ (run.standardOutput.find ('\n'), run.standardOutput.size() - 1);
 
     const auto words = parseWords (run.standardOutput);
-    expectReliableWords (words, speech);
+    const auto found = expectReliableWords (words, speech);
     for (size_t i = 1; i < words.size(); ++i)
         EXPECT_GE (words[i].start, words[i - 1].end - 1e-6) << words[i].text;
+
+    // Every word carries the recogniser's posterior: a real one varies from
+    // word to word (a decode without a lattice would give 1 to every word).
+    double lowest = 1.0, highest = 0.0;
+    for (const auto& word : words)
+    {
+        EXPECT_GE (word.confidence, 0.0) << word.text;
+        EXPECT_LE (word.confidence, 1.0) << word.text;
+        lowest = std::min (lowest, word.confidence);
+        highest = std::max (highest, word.confidence);
+    }
+    EXPECT_GE (highest, 0.8);
+    EXPECT_LE (lowest, 0.5);
+    EXPECT_FALSE (found.empty());
 }
 
 TEST (AsrRealSpeech, AFillerPutBackIsTimedByASecondDecode)
@@ -166,6 +182,8 @@ TEST (AsrRealSpeech, AFillerPutBackIsTimedByASecondDecode)
     const auto& filler = words[found[3] + 1];
     EXPECT_EQ (filler.text, "um");
     EXPECT_TRUE (filler.added);
+    EXPECT_GE (filler.confidence, 0.0); // from the second decode, held to the words
+    EXPECT_LE (filler.confidence, 1.0);
     EXPECT_GE (filler.start, after.end - 1e-6);
     EXPECT_LE (filler.end, words[found[4]].start + 1e-6);
     for (size_t i = 1; i < words.size(); ++i)

@@ -145,6 +145,30 @@ TEST (AsrWorkerProgram, WordsPunctuationFillersAndUntimedWords)
                progressLines (1), 0);
 }
 
+TEST (AsrWorkerProgram, AConfidenceGoesWithItsWordPutBackFillersIncluded)
+{
+    const Fixture f;
+    const auto model = f.scenario ("word 0.50 0.90 So 0.42\n"
+                                   "heard 1.00 1.20 um 0.875\n"
+                                   "word 1.30 1.60 yes 1\n"
+                                   "word 1.70 1.90 no\n");
+    const auto extra = writeTextFile (f.folder + "/second-listen.txt", "0.5 so\n1.1 um\n1.3 yes\n");
+    expectRun (runWorkerProgram (f.arguments (model, { "--extra-words", extra })),
+               "{\"words\":["
+               "{\"text\":\"So\",\"start\":0.500,\"end\":0.900,\"confidence\":0.420},"
+               "{\"text\":\"um\",\"start\":1.000,\"end\":1.200,\"added\":true,\"confidence\":0.875},"
+               "{\"text\":\"yes\",\"start\":1.300,\"end\":1.600,\"confidence\":1.000},"
+               "{\"text\":\"no\",\"start\":1.700,\"end\":1.900}"
+               "]}\n",
+               progressLines (1), 0);
+
+    for (const char* bad : { "word 0.5 0.9 hello high\n", "word 0.5 0.9 hello 1.5\n", "word 0.5 0.9 hello -0.1\n" })
+    {
+        const auto wrong = f.scenario (bad, "wrong.txt");
+        EXPECT_EQ (runWorkerProgram (f.arguments (wrong)).exitCode, 1) << bad;
+    }
+}
+
 TEST (AsrWorkerProgram, ANoWordChunkPrintsNoAligningLine)
 {
     Fixture f;
@@ -255,6 +279,36 @@ TEST (AsrWorkerProgram, TheResultLineIsWholeBeforeTheModelsAreDestroyed)
     EXPECT_EQ (lines[4], "progress 1.000 done");
     EXPECT_EQ (lines[5], expected);
     EXPECT_EQ (lines[6], "library: freeing the model");
+}
+} // namespace
+} // namespace asr::test
+
+namespace asr::test
+{
+namespace
+{
+// Chunks decoded on several threads come out in recording order, with the
+// progress lines of a run on one thread, and a failure is the first failing
+// chunk's whatever the thread that met it.
+TEST (AsrWorkerProgram, ChunksDecodedOnSeveralThreadsGiveTheOneThreadResult)
+{
+    Fixture f;
+    f.audio = writeWav (f.folder + "/long.wav", silence (200.0));
+    std::string words;
+    for (int second = 1; second < 200; second += 7)
+        words += "word " + std::to_string (second) + ".0 " + std::to_string (second) + ".4 w" + std::to_string (second) + "\n";
+    for (const std::string failure : { "", "fail-transcribe 4 busy\n", "fail-align 2 lost\n" })
+    {
+        const auto model = f.scenario (words + failure);
+        const auto one = runWorkerProgram (f.arguments (model, { "--threads", "1" }));
+        const auto four = runWorkerProgram (f.arguments (model, { "--threads", "4" }));
+        EXPECT_EQ (four.standardOutput, one.standardOutput) << failure;
+        EXPECT_EQ (four.standardError, one.standardError) << failure;
+        EXPECT_EQ (four.exitCode, one.exitCode) << failure;
+        EXPECT_EQ (one.exitCode, failure.empty() ? 0 : 1);
+        if (failure.empty())
+            EXPECT_EQ (one.standardError, progressLines (9));
+    }
 }
 } // namespace
 } // namespace asr::test

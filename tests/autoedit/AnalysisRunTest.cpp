@@ -201,6 +201,8 @@ TEST (AnalysisRun, MissingOptionalHelpersLeaveTheirStagesOutAndSaySo)
                "The second listen for ums and ahs was left out: whisper-cli isn't installed. "
                "Speaker separation was left out: sherpa-onnx-offline-speaker-diarization isn't installed.");
     EXPECT_EQ (log.lines.joinIntoString ("\n"),
+               "Auto Edit: the telephone band told no presenter from caller: the high band over the speech band split at "
+               "-50.0 and -50.0 dB with 0 % of the speech wide band (one sound only)\n"
                "Auto Edit: The second listen for ums and ahs was left out: whisper-cli isn't installed.\n"
                "Auto Edit: Speaker separation was left out: sherpa-onnx-offline-speaker-diarization isn't installed.");
     EXPECT_TRUE (setup.helpersThatRan().isEmpty());

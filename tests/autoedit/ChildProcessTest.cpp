@@ -1,4 +1,5 @@
 #include "autoedit/ChildProcess.h"
+#include "autoedit/ListeningOutput.h"
 #include "support/Scratch.h"
 
 #include "support/Programs.h"
@@ -174,4 +175,35 @@ TEST (RunChildProcess, AStopRequestToTheCallingThreadStopsASilentProgram)
     EXPECT_TRUE (worker.finished);
     EXPECT_TRUE (worker.result.terminated);
     EXPECT_EQ (worker.result.exitCode, -1);
+}
+
+TEST (RunChildProcess, AWorkerResultOfSeveralMegabytesReachesTheReaderWholeAndAnOverlongOneIsReported)
+{
+    // A worker-like program: progress lines, then one result line of about
+    // 6 MB holding 100,000 words (what some 9 hours of talk would give).
+    const juce::String script =
+        "echo 'progress 0.000 loading' >&2; echo 'using CPU' >&2; "
+        "awk 'BEGIN { printf \"{\\\"words\\\":[\"; for (i = 0; i < 100000; i++) "
+        "{ if (i) printf \",\"; printf \"{\\\"text\\\":\\\"word%d\\\",\\\"start\\\":%.3f,\\\"end\\\":%.3f,\\\"conf\\\":0.9}\", i, i * 0.3, i * 0.3 + 0.2 } "
+        "print \"]}\" }'";
+    const double seconds = 30000.0;
+
+    autoedit::WorkerLineReader reader;
+    const auto whole = autoedit::runChildProcess ({ "/bin/sh", "-c", script },
+                                                  [&] (const juce::String& line) { return reader (line, {}); }, 5000,
+                                                  autoedit::workerResultLineLimit (seconds));
+    EXPECT_EQ (whole.exitCode, 0);
+    EXPECT_FALSE (whole.lineCut);
+    EXPECT_GT (reader.resultLine.length(), 5000000);
+    const auto words = autoedit::readWorkerWords (juce::JSON::parse (reader.resultLine), seconds);
+    ASSERT_EQ (words.size(), 100000u);
+    EXPECT_EQ (words.back().text, "word99999");
+
+    // The same line over a 1 MiB limit is flagged: its first piece alone
+    // would read as a shorter word list.
+    autoedit::WorkerLineReader shortReader;
+    const auto cut = autoedit::runChildProcess ({ "/bin/sh", "-c", script },
+                                                [&] (const juce::String& line) { return shortReader (line, {}); });
+    EXPECT_TRUE (cut.lineCut);
+    EXPECT_EQ (shortReader.resultLine.length(), 1 << 20);
 }

@@ -385,3 +385,96 @@ TEST (CutPlanner, BadInputGivesNoCutsAndNeverFails)
     Analysis empty;
     EXPECT_TRUE (autoedit::planCuts (empty, standard, phoneIn, options()).empty());
 }
+
+// Without the second listen, a cut whose only evidence is recognised words
+// is kept but off unless the recogniser was sure of every one of them.
+TEST (CutPlanner, CutsOnUnsureWordsAreListedOffUnlessTheSecondListenRan)
+{
+    const auto soundGap = [] (Analysis& a)
+    {
+        shiftWords (a, 1, 1.0);
+        setLevel (a, 140, 160, -30.0f);
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<autoedit::WordListLine> lines;
+        bool speakersKnown;
+        std::function<void (Analysis&)> edit;
+        int kind;
+        std::vector<size_t> evidence; // the words the cut rests on
+    };
+    const std::vector<Case> cases {
+        { "filler", { C ("well um so") }, false, [] (Analysis&) {}, Filler, { 1 } },
+        { "repeat", { C ("well the the end") }, false, [] (Analysis&) {}, Repeat, { 1, 2 } },
+        { "swear word", { C ("hello shit") }, false, [] (Analysis&) {}, Swearing, { 1 } },
+        { "sound between two words", { C ("so anyway") }, false, soundGap, Sound, { 0, 1 } },
+        { "presenter interjection", { C ("I was saying that"), P ("yeah"), C ("the bins are full") }, true,
+          [] (Analysis&) {}, Presenter, { 4 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (size_t unsure = 0; unsure < c.evidence.size(); ++unsure)
+        {
+            for (const bool secondListenRan : { false, true })
+            {
+                SCOPED_TRACE (juce::String (c.what) + ", word " + juce::String ((int) c.evidence[unsure]) + " unsure"
+                              + (secondListenRan ? ", second listen ran" : ""));
+                auto a = words (c.lines, c.speakersKnown);
+                c.edit (a);
+                for (auto& w : a.words)
+                    w.confidence = 0.97f;
+                a.words[c.evidence[unsure]].confidence = 0.4f;
+                a.secondListenRan = secondListenRan;
+
+                const auto cuts = autoedit::planCuts (a, standard, phoneIn, options());
+                const auto found = std::find_if (cuts.begin(), cuts.end(), [&] (const autoedit::Cut& k) { return k.kind == c.kind; });
+                ASSERT_NE (found, cuts.end()) << describe (cuts);
+                EXPECT_EQ (found->on, secondListenRan);
+                EXPECT_EQ (found->offByDefault, ! secondListenRan);
+                EXPECT_EQ (found->offReason, secondListenRan ? "" : "The recogniser wasn't sure of these words");
+                EXPECT_TRUE (found->applicable);
+
+                // Sure words, or words without a confidence, carry the cut.
+                for (const float sure : { 0.95f, -1.0f })
+                {
+                    a.words[c.evidence[unsure]].confidence = sure;
+                    a.secondListenRan = false;
+                    const auto again = autoedit::planCuts (a, standard, phoneIn, options());
+                    const auto on = std::find_if (again.begin(), again.end(), [&] (const autoedit::Cut& k) { return k.kind == c.kind; });
+                    ASSERT_NE (on, again.end());
+                    EXPECT_TRUE (on->on && ! on->offByDefault && on->offReason.isEmpty()) << sure;
+                }
+            }
+        }
+    }
+}
+
+TEST (CutPlanner, PausesStandWhateverTheWordsAround)
+{
+    auto a = words ({ C ("hello there") });
+    shiftWords (a, 1, 1.0);
+    for (auto& w : a.words)
+        w.confidence = 0.05f;
+    const auto cuts = autoedit::planCuts (a, standard, phoneIn, options());
+    ASSERT_EQ (cuts.size(), 1u) << describe (cuts);
+    EXPECT_EQ (cuts[0].kind, Pause);
+    EXPECT_TRUE (cuts[0].on);
+}
+
+// A transcript as PocketSphinx writes it: lower case, numbers as words.
+TEST (CutPlanner, PersonalInformationInALowerCaseTranscript)
+{
+    auto a = words ({ C ("you can ring me on oh seven seven double oh nine oh for one two three"),
+                      P ("thank you"),
+                      C ("or come round to twenty two acacia avenue any time") });
+    const auto cuts = autoedit::planCuts (a, standard, phoneIn, options());
+    std::vector<juce::String> personal;
+    for (const auto& cut : cuts)
+        if (cut.kind == PersonalInfo)
+            personal.push_back (cut.label);
+    EXPECT_EQ (personal, (std::vector<juce::String> { "Phone number: \"oh seven seven double oh nine oh for one two three\"",
+                                                      "Address: \"twenty two acacia avenue\"" }))
+        << describe (cuts);
+}

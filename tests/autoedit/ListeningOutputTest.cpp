@@ -202,6 +202,22 @@ TEST (ListeningOutput, WorkerWordsAreReadSortedAndClampedIntoTheRange)
     EXPECT_TRUE (autoedit::readWorkerWords (juce::JSON::parse (R"({"words":[]})"), 10.0).empty());
 }
 
+TEST (ListeningOutput, WorkerWordConfidenceIsOptionalAndKeptInsideZeroToOne)
+{
+    // Output of a worker that gives no confidence reads as "not given".
+    const auto result = juce::JSON::parse (R"({"words":[
+        {"text":"old","start":0.1,"end":0.2},
+        {"text":"sure","start":0.3,"end":0.4,"confidence":0.934},
+        {"text":"whole","start":0.5,"end":0.6,"confidence":1},
+        {"text":"over","start":0.7,"end":0.8,"confidence":7.5},
+        {"text":"text","start":0.9,"end":1.0,"confidence":"0.9"}]})");
+    const auto words = autoedit::readWorkerWords (result, 10.0);
+    ASSERT_EQ (words.size(), 5u);
+    const float expected[] = { -1.0f, 0.934f, 1.0f, 1.0f, -1.0f };
+    for (size_t i = 0; i < words.size(); ++i)
+        EXPECT_FLOAT_EQ (words[i].confidence, expected[i]) << words[i].text;
+}
+
 TEST (ListeningOutput, SplitBackchannelsJoinOnlyWhenCloseAndOfOneSpeaker)
 {
     struct Case

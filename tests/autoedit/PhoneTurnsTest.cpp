@@ -1,6 +1,8 @@
 #include "autoedit/PhoneTurns.h"
 
 #include "ListeningFixtures.h"
+#include "SpokenCall.h"
+#include "support/Scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -202,3 +204,99 @@ TEST (PhoneTurns, GivesUpWhenItCannotTellTwoSoundsApart)
     EXPECT_TRUE (findIn (enough, 44100.0, turns, overlaps));
 }
 } // namespace
+
+namespace
+{
+/** Band-limited noise added to channels 0 and 1 over [from, to) seconds at
+    rmsDb dBFS RMS: white noise through four high-pass and four low-pass sections. */
+void addBandNoise (juce::AudioBuffer<float>& call, double rate, double lowHz, double highHz, float rmsDb, double from, double to,
+                   int seed)
+{
+    const auto first = (int) (from * rate), last = std::min ((int) (to * rate), call.getNumSamples());
+    if (last <= first)
+        return;
+    std::vector<float> noise ((size_t) (last - first));
+    juce::Random random (seed);
+    juce::IIRFilter highs[4], lows[4];
+    for (auto& f : highs)
+        f.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, lowHz));
+    for (auto& f : lows)
+        f.setCoefficients (juce::IIRCoefficients::makeLowPass (rate, highHz));
+    double power = 0.0;
+    for (auto& x : noise)
+    {
+        float s = random.nextFloat() * 2.0f - 1.0f;
+        for (auto& f : highs)
+            s = f.processSingleSampleRaw (s);
+        for (auto& f : lows)
+            s = f.processSingleSampleRaw (s);
+        x = s;
+        power += (double) s * s;
+    }
+    const auto gain = (float) (std::pow (10.0, rmsDb / 20.0) / std::sqrt (power / (double) noise.size() + 1e-30));
+    for (int c = 0; c < std::min (2, call.getNumChannels()); ++c)
+        for (int i = first; i < last; ++i)
+            call.addSample (c, i, noise[(size_t) (i - first)] * gain);
+}
+} // namespace
+
+// A phone-in spoken by espeak-ng: the studio microphone's hiss lies in its
+// 4.5-9 kHz band all through the call, the caller's line adds its own hiss
+// under the caller, and the presenter answers "Right." between two of the
+// caller's sentences. Speech frames must go to the right speaker at every
+// noise floor a studio has.
+TEST (PhoneTurns, SpeechFramesGoToTheRightSpeakerAtAStudiosNoiseFloor)
+{
+    using autoedit::test::SpokenTurn;
+    const std::vector<SpokenTurn> script {
+        { true, 0.3, 4.6, "Good morning, you are on the line with the breakfast show." },
+        { false, 5.0, 9.6, "Hello, yes, I wanted to talk about the buses in our town." },
+        { true, 10.0, 10.7, "Right." },
+        { false, 11.0, 16.0, "They never come on time and the drivers are always rude to us." },
+        { true, 16.4, 21.0, "That sounds awful. What would you like the council to do?" },
+        { false, 21.4, 26.4, "I think they should run more buses in the morning and the evening." },
+        { true, 26.8, 27.4, "Yes." },
+        { false, 27.7, 32.0, "And the fares should come down for pensioners like me." },
+    };
+    const double rate = 44100.0;
+    const auto folder = wavelot::test::makeScratchSubfolder ("noisy-call");
+
+    for (const float floorDb : { -80.0f, -70.0f, -66.0f, -63.0f, -60.0f })
+    {
+        SCOPED_TRACE ("noise floor " + juce::String (floorDb) + " dBFS");
+        auto call = autoedit::test::makeSpokenCall (script, folder, rate, std::min (floorDb, -70.0f) - 6.0f);
+        addBandNoise (call, rate, 4500.0, 9000.0, floorDb, 0.0, script.back().to, 11);
+        for (const auto& turn : script)
+            if (! turn.presenter)
+                addBandNoise (call, rate, 300.0, 3400.0, floorDb + 10.0f, turn.from - 0.3, turn.to + 0.3, 12);
+
+        std::vector<Turn> turns;
+        std::vector<autoedit::Overlap> overlaps;
+        ASSERT_TRUE (findIn (call, rate, turns, overlaps));
+
+        // Every 50 ms frame louder than -45 dBFS lies in one scripted turn.
+        int speech = 0, right = 0;
+        const int hopSamples = (int) (0.05 * rate);
+        for (int p = 0; p + hopSamples <= call.getNumSamples(); p += hopSamples)
+        {
+            if (call.getRMSLevel (0, p, hopSamples) < std::pow (10.0f, -45.0f / 20.0f))
+                continue;
+            const auto t = (p + hopSamples / 2) / rate;
+            const auto scripted = std::find_if (script.begin(), script.end(), [t] (const SpokenTurn& s) { return t >= s.from && t < s.to; });
+            if (scripted == script.end())
+                continue;
+            ++speech;
+            const auto found = std::find_if (turns.begin(), turns.end(), [t] (const Turn& s) { return t >= s.start && t < s.end; });
+            right += found != turns.end() && found->presenter == scripted->presenter ? 1 : 0;
+        }
+        ASSERT_GT (speech, 300);
+        EXPECT_GE ((double) right / speech, 0.95) << right << " of " << speech;
+
+        // The one-word answers between the caller's sentences are turns of the presenter.
+        for (const double answer : { 10.3, 27.0 })
+        {
+            const auto found = std::find_if (turns.begin(), turns.end(), [answer] (const Turn& s) { return answer >= s.start && answer < s.end; });
+            EXPECT_TRUE (found != turns.end() && found->presenter) << answer;
+        }
+    }
+}

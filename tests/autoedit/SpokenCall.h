@@ -29,9 +29,10 @@ inline bool runTool (const juce::StringArray& command)
 /** Speaks the turns with espeak-ng into a 44.1 kHz stereo buffer: the
     presenter in one voice, full band; the caller in another, through a
     300-3400 Hz telephone band (sox's sinc). Each turn's speech starts at its
-    start and is cut at its end; under everything lies a -70 dBFS white noise
-    floor. */
-inline juce::AudioBuffer<float> makeSpokenCall (const std::vector<SpokenTurn>& turns, const juce::File& folder, double rate = 44100.0)
+    start and is cut at its end; under everything lies a white noise floor
+    (-70 dBFS RMS unless given). */
+inline juce::AudioBuffer<float> makeSpokenCall (const std::vector<SpokenTurn>& turns, const juce::File& folder, double rate = 44100.0,
+                                                float noiseFloorDb = -70.0f)
 {
     const auto total = (int) (turns.back().to * rate);
     juce::AudioBuffer<float> call (2, total);
@@ -70,9 +71,9 @@ inline juce::AudioBuffer<float> makeSpokenCall (const std::vector<SpokenTurn>& t
             call.copyFrom (c, at, speech, 0, 0, count);
     }
 
-    // White noise at -70 dBFS RMS: uniform in [-a, a] has an RMS of a / sqrt 3.
+    // White noise: uniform in [-a, a] has an RMS of a / sqrt 3.
     juce::Random random (7);
-    const float amplitude = std::pow (10.0f, -70.0f / 20.0f) * std::sqrt (3.0f);
+    const float amplitude = std::pow (10.0f, noiseFloorDb / 20.0f) * std::sqrt (3.0f);
     for (int i = 0; i < total; ++i)
     {
         const auto noise = (random.nextFloat() * 2.0f - 1.0f) * amplitude;

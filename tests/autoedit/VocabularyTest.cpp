@@ -169,7 +169,15 @@ TEST (Vocabulary, PersonalInformationIsFoundInTheWords)
         { "a Belfast postcode", "at BT9 5JG near the shop", "Postcode 1-2" },
         { "an Eircode", "it's D02 X285 in Dublin", "Eircode 1-2" },
         { "an address with its number in words", "we're at twenty-one Acacia Avenue now", "Address 2-4" },
-        { "an address in lower case is not found", "we're at twenty-one acacia avenue now", "" },
+        { "an address in lower case", "we're at twenty-one acacia avenue now", "Address 2-4" },
+        { "a lower-case address as a recogniser writes it", "i live at twenty two acacia avenue now", "Address 3-6" },
+        { "a lower-case address with a number", "it is 12 main street", "Address 2-4" },
+        { "a walk is no lower-case street", "it's a ten minute walk from the park", "" },
+        { "nor is the way", "two of them went that way", "" },
+        { "small words are no street names", "we had two of the road signs", "" },
+        { "a phone number heard as lower-case words", "oh seven seven double oh nine oh one two three", "Phone number 0-9" },
+        { "homophones between digits count", "oh seven seven oh to nine oh for one two three", "Phone number 0-10" },
+        { "homophones elsewhere do not", "i went to nine for one", "" },
         { "an address with a number", "I live at 12 Main Street", "Address 3-5" },
         { "an address inside a phone number is dropped", "01234 567 12 Main Street", "Phone number 0-2" },
         { "a phone number then a postcode", "07700 900123 BT9 5JG", "Phone number 0-1, Postcode 2-3" },
@@ -202,7 +210,9 @@ TEST (Vocabulary, PatternsTriedOnlyWhereAMatchCanStartFindWhatAPlainSearchFinds)
     static const char* tokens[] = { "SW1A", "1AA", "BT9", "5JG", "D02", "X285", "D6W", "A65F4E2", "12", "twenty-one",
                                     "Twenty", "one", "Acacia", "Avenue", "Main", "Street", "St", "Rd.", "Park-Lane",
                                     "Church", "Lane", "a", "the", "M25", "3rd", "\xc3\x89lan", "Old-Mill", "Gardens",
-                                    "Ten", "Downing", ",", "9", "Seven", "Oaks", "Close", "_x", "N1", "9GU", "EC1A1BB" };
+                                    "Ten", "Downing", ",", "9", "Seven", "Oaks", "Close", "_x", "N1", "9GU", "EC1A1BB",
+                                    "acacia", "avenue", "road", "main", "street", "of", "two", "twenty", "walk", "mews",
+                                    "streets" };
     juce::Random random (42);
     for (int round = 0; round < 300; ++round)
     {

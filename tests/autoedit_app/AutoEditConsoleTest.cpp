@@ -210,3 +210,36 @@ TEST_F (AutoEditConsoleTest, TheCommandListensToTheSelectionOnly)
         EXPECT_LE (marker.end, to);
     }
 }
+
+// Without the second listen, the filler and the repeat the recogniser was
+// unsure of are listed but not applied, and the console says why.
+TEST_F (AutoEditConsoleTest, EveryCutSaysWhetherItIsAppliedAndWhyNot)
+{
+    juce::String scenario;
+    for (const auto& word : callWords)
+    {
+        const bool unsure = juce::String (word.text) == "um" || juce::String (word.text) == "the";
+        scenario << "word " << juce::String (word.start, 2) << " " << juce::String (word.start + 0.3, 2) << " " << word.text
+                 << (unsure ? " 0.35" : " 0.98") << "\n";
+    }
+    setup.useScenario (scenario);
+
+    int result = -1;
+    const auto out = run (result);
+    SCOPED_TRACE (out.toStdString());
+    EXPECT_EQ (result, 0);
+
+    int listed = 0;
+    for (const auto& line : juce::StringArray::fromLines (out))
+    {
+        for (const char* kind : { "Filler ", "Repeat ", "Pause ", "Swearing ", "Personal info " })
+        {
+            if (! line.startsWith (kind))
+                continue;
+            ++listed;
+            const bool unsureKind = juce::String (kind) == "Filler " || juce::String (kind) == "Repeat ";
+            EXPECT_TRUE (line.endsWith (unsureKind ? "[not applied: The recogniser wasn't sure of these words]" : "[applied]")) << line;
+        }
+    }
+    EXPECT_EQ (listed, 5);
+}

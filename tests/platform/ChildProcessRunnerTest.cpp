@@ -159,3 +159,33 @@ TEST (ChildProcessRunner, DetachedStartsAndTheDesktopOpenerGetOneArgument)
     EXPECT_EQ (record.loadFileAsString(), "1|" + target);
     EXPECT_FALSE (platform::openInDesktop ({}));
 }
+
+TEST (ChildProcessRunner, ALineOfSeveralMegabytesArrivesWholeUnderItsLimitAndInMarkedPiecesOverIt)
+{
+    // 6,000,000 bytes of one line, then a short one.
+    const juce::StringArray program { "sh", "-c", "head -c 6000000 /dev/zero | tr '\\0' x; echo; echo after" };
+
+    ChildProcessRunner sized;
+    sized.setMaxLineBytes (size_t (16) << 20);
+    juce::String error, line;
+    ASSERT_TRUE (sized.start (program, error)) << error;
+    ASSERT_EQ (sized.readLine (line, 10000), ChildProcessRunner::ReadResult::line);
+    EXPECT_EQ (line.length(), 6000000);
+    EXPECT_TRUE (sized.lastLineHadLineEnd());
+    ASSERT_EQ (sized.readLine (line, 10000), ChildProcessRunner::ReadResult::line);
+    EXPECT_EQ (line, "after");
+    EXPECT_TRUE (sized.waitForExit (5000));
+
+    ChildProcessRunner small;
+    ASSERT_TRUE (small.start (program, error)) << error;
+    std::vector<int> lengths;
+    std::vector<bool> ends;
+    while (small.readLine (line, 10000) == ChildProcessRunner::ReadResult::line)
+    {
+        lengths.push_back (line.length());
+        ends.push_back (small.lastLineHadLineEnd());
+    }
+    const int mib = 1 << 20;
+    EXPECT_EQ (lengths, (std::vector<int> { mib, mib, mib, mib, mib, 6000000 - 5 * mib, 5 }));
+    EXPECT_EQ (ends, (std::vector<bool> { false, false, false, false, false, true, true }));
+}
