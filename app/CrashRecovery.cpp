@@ -3,12 +3,31 @@
 #include "app/MainComponent.h"
 #include "app/SessionRecovery.h"
 #include "document/TempFolder.h"
+#include "platform/FolderLock.h"
+#include "services/AppFolders.h"
 #include "services/FileReplace.h"
+#include "services/LeftoverFiles.h"
 #include "services/RecoveryData.h"
 
 namespace
 {
 const char* const damagedMessage = "The recovery data from the last run could not be read, so nothing could be recovered.";
+
+/** Removes what runs that were killed left half written: the temporary files
+    of recovery.json and running.lock, and the partial files of saves. */
+void removeLeftoversOfKilledRuns()
+{
+    // A running instance may be replacing these very files. As with the temp
+    // audio folder, only an instance alone with the data folder cleans it.
+    platform::runIfFolderExclusive (dataFolder(), []
+    {
+        removeReplaceLeftovers (recoveryFile());
+        removeReplaceLeftovers (recoveryLockFile());
+    });
+
+    // A running save holds its partial file's lock; those stay.
+    removeKilledPartialFiles();
+}
 
 void addStoresOf (const AudioDocument& doc, std::vector<SampleStorePtr>& stores)
 {
@@ -34,6 +53,10 @@ std::unique_ptr<juce::AlertWindow> makeRecoveryOfferWindow (const juce::String& 
 CrashRecovery::CrashRecovery (MainComponent& owner)
     : mc (owner), writer (recoveryFile())
 {
+    // Held for the life of the process: another instance starting up sees
+    // that this one may be writing its recovery files.
+    platform::holdFolderShared (dataFolder());
+
     showOffer = [this] (const juce::String& message, std::function<void (int)> onChoice)
     {
         auto window = makeRecoveryOfferWindow (message, &mc);
@@ -137,6 +160,7 @@ void CrashRecovery::offerRecovery()
     const auto file = recoveryFile();
     const bool crashed = lock.existsAsFile();
     const bool offer = crashed && file.existsAsFile();
+    removeLeftoversOfKilledRuns();
 
     replaceFileText (lock, recoveryTimeText (juce::Time::getCurrentTime()));
 

@@ -280,13 +280,7 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
     // on screen may be given up; the other paths are not opened.
     if (paths[0].isNotEmpty() && juce::File::isAbsolutePath (paths[0]) && juce::File (paths[0]).hasFileExtension ("wavelot"))
     {
-        const juce::File sessionFile (paths[0]);
-        juce::Component::SafePointer<MainComponent> safe (this);
-        askToSaveSession ([safe, sessionFile]
-        {
-            if (safe != nullptr)
-                safe->openDroppedSession (sessionFile);
-        });
+        openSessionFromElsewhere (juce::File (paths[0]));
         return;
     }
 

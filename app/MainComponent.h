@@ -216,7 +216,9 @@ public:
     juce::File openDialogFolder() const;
 
     /** Opens one file, or switches to it when it is already open; the
-        continuation runs once the open has finished, whatever its outcome. */
+        continuation runs once the open has finished, whatever its outcome.
+        A session file (".wavelot") opens as the session instead, through
+        openSessionFromElsewhere; the continuation then runs at once. */
     void openFile (const juce::File& file, std::function<void()> continuation);
 
     /** Opens the paths one after another, each from the continuation of the
@@ -257,7 +259,10 @@ public:
     void askToSaveSession (std::function<void()> continuation);
     void saveSession (std::function<void (bool saved)> continuation);
     void saveSessionAs (std::function<void (bool saved)> continuation);
-    void openDroppedSession (const juce::File& file);
+    /** Opens a session file as Open Session does, after the "Save session?"
+        prompt: for one dropped on the window, named on the command line or
+        passed on by a second start. */
+    void openSessionFromElsewhere (const juce::File& file);
 
     //==========================================================================
     // Audio between the Edit View and the Multitrack View (MainComponentMixDown.cpp)

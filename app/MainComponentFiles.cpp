@@ -250,6 +250,16 @@ struct MainComponent::OpenResults
 
 void MainComponent::openFile (const juce::File& file, std::function<void()> continuation)
 {
+    // A session file is no audio: it opens as the session, as Open Session
+    // opens it (a command line or a second start hands it on through here).
+    if (file.hasFileExtension ("wavelot"))
+    {
+        openSessionFromElsewhere (file);
+        if (continuation)
+            continuation();
+        return;
+    }
+
     const auto alreadyOpen = openFiles.indexOfFile (file);
     if (alreadyOpen >= 0)
     {

@@ -79,9 +79,9 @@ void MainComponent::saveSessionAs (std::function<void (bool)> continuation)
     sessionCommands().saveSessionAs (std::move (continuation));
 }
 
-void MainComponent::openDroppedSession (const juce::File& file)
+void MainComponent::openSessionFromElsewhere (const juce::File& file)
 {
-    sessionCommands().openDroppedSession (file);
+    sessionCommands().openSessionFromElsewhere (file);
 }
 
 void MainComponent::closePluginWindows()

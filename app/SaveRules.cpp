@@ -2,6 +2,7 @@
 
 #include "document/AudioFileWriter.h"
 #include "document/CheckedWavAudioFormat.h"
+#include "document/LayoutReader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -169,15 +170,9 @@ bool SaveJob::wantsProgressWindow() const noexcept
 
 bool SaveJob::write (const std::function<bool (float)>& progress) const
 {
-    const auto source = layout;
-    const auto offset = start;
-    SampleSource reader = [source, offset] (int channel, juce::int64 position, int count, float* dest)
-    {
-        if (source != nullptr)
-            source->read (channel, offset + position, count, dest);
-        else
-            juce::FloatVectorOperations::clear (dest, count);
-    };
+    // Read from the store files front to back, so writing a long file does
+    // not make the whole document resident.
+    SampleSource reader = sequentialSource (layout, start);
 
     return writeAudioFile (target, channels, length, reader, rate, format, *error, progress, cues);
 }

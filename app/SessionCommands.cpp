@@ -105,8 +105,9 @@ void SessionCommands::browseForSession()
     juce::WeakReference<SessionCommands> self (this);
     ui.chooseOpenFile ("Open Session", folder, sessionPattern, [self] (const juce::File& chosen)
     {
-        if (self != nullptr)
-            self->openChosenSession (chosen);
+        // A cancelled chooser gives no file.
+        if (self != nullptr && chosen != juce::File())
+            self->openSessionFile (chosen);
     });
 }
 
@@ -117,11 +118,18 @@ bool SessionCommands::load (const juce::File& file, juce::String& message)
     return session.load (file, formats, message, knownPlugins, factory);
 }
 
-void SessionCommands::openChosenSession (const juce::File& file)
+void SessionCommands::openSessionFromElsewhere (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
-        return;
+    juce::WeakReference<SessionCommands> self (this);
+    askToSaveSession ([self, file]
+    {
+        if (self != nullptr)
+            self->openSessionFile (file);
+    });
+}
 
+void SessionCommands::openSessionFile (const juce::File& file)
+{
     juce::String message;
     const bool ok = load (file, message);
 
@@ -135,20 +143,6 @@ void SessionCommands::openChosenSession (const juce::File& file)
 
     if (ok)
         host.setStatus ("Opened session " + file.getFileName());
-}
-
-void SessionCommands::openDroppedSession (const juce::File& file)
-{
-    juce::String message;
-    const bool ok = load (file, message);
-
-    if (! ok || message.isNotEmpty())
-    {
-        juce::Logger::writeToLog ("Open session problems: " + file.getFullPathName() + ": " + message);
-        ui.showWarning ("Open Session", message);
-    }
-
-    host.showMultitrackView();
 }
 
 //==============================================================================

@@ -9,8 +9,9 @@
 
 /** New, Open, Save and Save As Session, the "Save session?" prompt that
     guards unsaved session changes, the warning before a session that opened
-    with parts left out is saved over, and the opening of a dropped session
-    file.
+    with parts left out is saved over, and the opening of a session file that
+    comes from elsewhere (dropped on the window, named on the command line,
+    passed on by a second start) the way Open Session opens one.
 
     Nothing here waits for the user: a step that asks puts its question up
     through the SaveUi and returns; the chain goes on in the answer's
@@ -77,13 +78,19 @@ public:
     /** The "Save Session As" chooser, then the save. */
     void saveSessionAs (SavedContinuation saved);
 
-    /** Loads a session file dropped on the window (the prompt was answered before). */
-    void openDroppedSession (const juce::File& file);
+    /** After the prompt: opens the file as Open Session does. For a session
+        file that comes from elsewhere than the chooser. */
+    void openSessionFromElsewhere (const juce::File& file);
 
     //==========================================================================
     // The steps of the chains above.
     void browseForSession();
-    void openChosenSession (const juce::File& file);
+
+    /** The one way a session file is opened, after the prompt: loads it
+        (transport stopped, plug-in windows closed), logs the outcome, warns
+        with the file's name when it failed or left something out, shows the
+        Multitrack View and, when it opened, says so on the status line. */
+    void openSessionFile (const juce::File& file);
     void sessionSaveAsChosen (const juce::File& chosen, SavedContinuation saved);
     void writeSession (SavedContinuation saved);
     void writeSessionAs (const juce::File& file, SavedContinuation saved);

@@ -6,6 +6,7 @@
 #include "autoedit/PhoneTurns.h"
 #include "autoedit/SpeechModels.h"
 #include "document/AudioFileWriter.h"
+#include "document/LayoutReader.h"
 #include "document/TempFolder.h"
 
 #include <algorithm>
@@ -96,9 +97,7 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
 
     if (! report (0.01f, "Preparing the audio"))
         return false;
-    const SampleSource reader = [&source, start] (int channel, juce::int64 position, int count, float* dest) {
-        source->read (channel, start + position, count, dest);
-    };
+    const SampleSource reader = sequentialSource (source, start);
     juce::String writerError;
     if (! writeAudioFile (call16, channels, length, reader, rate, wavFormat (16, 16000.0, 1), writerError))
     {

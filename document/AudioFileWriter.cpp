@@ -5,6 +5,7 @@
 #include "document/Mp3Encoder.h"
 #include "dsp/StreamResampler.h"
 #include "platform/PartialFile.h"
+#include "services/LeftoverFiles.h"
 #include "platform/SaveTarget.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -192,8 +193,10 @@ bool writeAudioFile (const juce::File& target, int sourceChannels, juce::int64 l
         return false;
     }
 
-    // What earlier saves to this file left when they were killed goes first.
+    // What earlier saves left when they were killed goes first: those to
+    // this file, and any other a record names.
     platform::PartialFile::removeStale (destination);
+    removeKilledPartialFiles();
 
     const auto cannotWrite = "Can't write to " + destination.getParentDirectory().getFullPathName();
     platform::PartialFile partial (destination);
@@ -202,6 +205,7 @@ bool writeAudioFile (const juce::File& target, int sourceChannels, juce::int64 l
         error = cannotWrite;
         return false;
     }
+    const PartialFileRecord record (partial.getFile());
 
     bool written = false;
     {

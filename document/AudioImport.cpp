@@ -274,3 +274,8 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
 
     return store;
 }
+
+bool isImportDiskFullError (const juce::String& error)
+{
+    return error == diskFullText;
+}

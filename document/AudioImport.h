@@ -48,3 +48,8 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
                                               juce::String& error,
                                               const std::function<bool (float)>& progress = {},
                                               juce::String* warning = nullptr);
+
+/** True for the error importAudioFile gives when the temp audio folder
+    could not take the audio (a full disk): every further import would fail
+    the same way, so a caller importing many files stops at the first. */
+bool isImportDiskFullError (const juce::String& error);

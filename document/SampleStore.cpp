@@ -2,6 +2,7 @@
 
 #include "document/TempFolder.h"
 #include "platform/FolderLock.h"
+#include "platform/MappedPages.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -132,6 +133,17 @@ float SampleStore::touchPages (juce::int64 start, juce::int64 count) const noexc
     }
 
     return sum;
+}
+
+void SampleStore::releasePages (juce::int64 start, juce::int64 end) const noexcept
+{
+    start = juce::jlimit ((juce::int64) 0, length, start);
+    end = juce::jlimit (start, length, end);
+    if (end <= start)
+        return;
+
+    for (int c = 0; c < (int) maps.size(); ++c)
+        platform::releaseMappedPages (getChannelData (c) + start, (size_t) (end - start) * sizeof (float));
 }
 
 void SampleStore::read (int channel, juce::int64 start, int count, float* dest) const noexcept

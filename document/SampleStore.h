@@ -51,6 +51,12 @@ public:
         and maps them; gives the sum of what it read. */
     float touchPages (juce::int64 start, juce::int64 count) const noexcept;
 
+    /** Lets the mapped pages of every channel wholly inside [start, end)
+        (clamped to the store) leave this process's resident memory; they stay
+        in the page cache and are mapped again when read. A long pass calls
+        it behind itself so that its memory does not grow with the length. */
+    void releasePages (juce::int64 start, juce::int64 end) const noexcept;
+
     /** The channel files, in channel order. */
     juce::Array<juce::File> getFiles() const;
 

@@ -2,6 +2,7 @@
 
 #include "ui/Palette.h"
 
+#include <algorithm>
 #include <cmath>
 
 juce::String formatTime (juce::int64 samples, double sampleRate)
@@ -38,32 +39,50 @@ double timeRulerStep (double pixelsPerSecond)
     return 3600.0;
 }
 
+std::vector<juce::int64> timeRulerTicks (juce::int64 viewStart, juce::int64 viewEnd, double sampleRate, int width)
+{
+    std::vector<juce::int64> ticks;
+
+    if (viewStart >= viewEnd || sampleRate <= 0.0 || width <= 0)
+        return ticks;
+
+    const double seconds = std::max ((double) (viewEnd - viewStart) / sampleRate, 1e-9);
+    const double pixelsPerSecond = width / seconds;
+    double step = timeRulerStep (pixelsPerSecond);
+
+    // Past the table's last step (a view of days) the step grows in whole
+    // hours, so the labels stay 90 px apart however long the view is.
+    if (step * pixelsPerSecond < 90.0)
+        step = std::ceil (90.0 / pixelsPerSecond / 3600.0) * 3600.0;
+
+    // Ticks are counted, not summed: far into a long view adding a small
+    // step to a large time would round away and never reach the end.
+    const auto first = std::ceil ((double) viewStart / sampleRate / step);
+    const auto last = std::floor ((double) viewEnd / sampleRate / step + 1.0e-9);
+    const auto count = std::min (last - first, (double) width / 90.0 + 1.0);
+
+    for (double k = 0.0; k <= count; k += 1.0)
+        ticks.push_back ((juce::int64) std::llround ((first + k) * step * sampleRate));
+
+    return ticks;
+}
+
 void drawTimeRuler (juce::Graphics& g, juce::Rectangle<int> strip,
                     juce::int64 viewStart, juce::int64 viewEnd, double sampleRate)
 {
     g.setColour (juce::Colour (Palette::window));
     g.fillRect (strip);
 
-    if (viewStart >= viewEnd || sampleRate <= 0.0)
-        return;
-
     const double span = (double) (viewEnd - viewStart);
-    const double pixelsPerSecond = strip.getWidth() / std::max (span / sampleRate, 1e-9);
-    const double step = timeRulerStep (pixelsPerSecond);
-
     const juce::Font font (11.0f);
     g.setFont (font);
     const juce::Colour tickColour (Palette::borderStrong), labelColour (Palette::textDim);
 
     int lastLabelEnd = strip.getX() - 6;
 
-    for (double t = std::ceil ((double) viewStart / sampleRate / step) * step;
-         (double) viewEnd >= t * sampleRate;
-         t += step)
+    for (const auto tickSample : timeRulerTicks (viewStart, viewEnd, sampleRate, strip.getWidth()))
     {
-        const auto tickSample = (juce::int64) std::llround (t * sampleRate);
         const int x = strip.getX() + (int) ((double) (tickSample - viewStart) / span * strip.getWidth());
-
         g.setColour (tickColour);
         g.fillRect (x, strip.getY() + 2, 1, 5);
 

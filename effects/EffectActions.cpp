@@ -1,5 +1,6 @@
 #include "effects/EffectActions.h"
 
+#include "effects/BlockEffects.h"
 #include "fx/BufferOps.h"
 #include "fx/Compressor.h"
 #include "fx/DeClip.h"
@@ -129,6 +130,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             p.used["db"] = gain;
             p.label = "Amplified " + juce::String (gain, 1) + " dB";
             p.process = always ([gain] (juce::AudioBuffer<float>& b, double) { fx::amplify (b, (float) gain); });
+            p.blocks = BlockEffects::amplify ((float) gain);
             break;
         }
         case CommandIds::normalize:
@@ -148,6 +150,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
                 fx::normalizePeak (b, (float) level, linked);
                 return true;
             };
+            p.blocks = BlockEffects::normalize ((float) level, linked);
             break;
         }
         case CommandIds::fadeIn:
@@ -158,15 +161,18 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             p.used["curve"] = curve;
             p.label = fadeIn ? "Faded in" : "Faded out";
             p.process = always ([curve, fadeIn] (juce::AudioBuffer<float>& b, double) { fx::fade (b, fadeIn, curve); });
+            p.blocks = BlockEffects::fade (fadeIn, curve);
             break;
         }
         case CommandIds::silenceEffect:
             p.label = "Silenced";
             p.process = always ([] (juce::AudioBuffer<float>& b, double) { b.clear(); });
+            p.blocks = BlockEffects::silence();
             break;
         case CommandIds::invert:
             p.label = "Inverted";
             p.process = always ([] (juce::AudioBuffer<float>& b, double) { fx::invert (b); });
+            p.blocks = BlockEffects::invert();
             break;
         case CommandIds::reverse:
             p.label = "Reversed";
@@ -175,6 +181,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
         case CommandIds::removeDcOffset:
             p.label = "DC offset removed";
             p.process = always ([] (juce::AudioBuffer<float>& b, double) { fx::removeDcOffset (b); });
+            p.blocks = BlockEffects::removeDcOffset();
             break;
         case CommandIds::highPassFilter:
         case CommandIds::lowPassFilter:
@@ -193,6 +200,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
                 else
                     fx::lowPass (b, sampleRate, (float) cutoff, steep);
             });
+            p.blocks = BlockEffects::filter ((float) cutoff, steep, high);
             break;
         }
         case CommandIds::hardLimiter:
@@ -206,6 +214,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             {
                 fx::limit (b, sampleRate, (float) ceiling, (float) release);
             });
+            p.blocks = BlockEffects::limit ((float) ceiling, (float) release);
             break;
         }
         case CommandIds::dynamicsProcessing:
@@ -221,6 +230,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             {
                 fx::compress (b, sampleRate, (float) threshold, (float) ratio, (float) attack, (float) release, (float) makeUp);
             });
+            p.blocks = BlockEffects::compress ((float) threshold, (float) ratio, (float) attack, (float) release, (float) makeUp);
             break;
         }
         case CommandIds::noiseReduction:
@@ -254,6 +264,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
                 });
                 return ! stopped && std::isfinite (result.integratedLufs);
             };
+            p.blocks = BlockEffects::normalizeLoudness (target, ceiling);
             break;
         }
         case CommandIds::deClip:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/BlockEffect.h"
 #include "effects/EffectTypes.h"
 #include "fx/NoiseReduction.h"
 
@@ -25,7 +26,8 @@ Dialog dialogFor (int commandId);
 struct Plan
 {
     juce::String label;         // the undo step's name and the status text; empty: no such effect
-    ProcessFn process;
+    ProcessFn process;          // the effect over a whole buffer
+    std::shared_ptr<BlockEffect> blocks; // the same effect block by block, which the runner prefers; null: none
     bool forceProgress = false;
     EffectValues used;          // the values the process runs with, after clamping
 

@@ -2,6 +2,7 @@
 
 #include "document/PreviewSource.h"
 #include "document/StoreWriter.h"
+#include "effects/BlockRunner.h"
 #include "editview/TimeRuler.h"
 #include "effects/EffectDialog.h"
 #include "effects/EffectJobs.h"
@@ -23,7 +24,9 @@ struct EffectCommands::Run
     int mask = 3;
     bool selected = false;
     juce::String label;
-    std::shared_ptr<juce::AudioBuffer<float>> buffer;
+    std::shared_ptr<juce::AudioBuffer<float>> buffer;  // a ProcessFn's result
+    SampleStorePtr store;                              // a block effect's result: every channel of the range
+    juce::String error;                                // set on the job when it failed for want of memory or disk
     OnDone onDone;
 };
 
@@ -175,7 +178,10 @@ void EffectCommands::applyEffect (int id, EffectValues values)
         };
     }
 
-    runProcessing (plan.label, std::move (plan.process), std::move (done), plan.forceProgress);
+    if (plan.blocks != nullptr)
+        runBlocks (plan.label, std::move (plan.blocks), std::move (done), plan.forceProgress);
+    else
+        runProcessing (plan.label, std::move (plan.process), std::move (done), plan.forceProgress);
 }
 
 void EffectCommands::showCleanUpSpeech()
@@ -307,8 +313,21 @@ void EffectCommands::onEffectDialogResult (int result, const juce::String& title
 //==============================================================================
 void EffectCommands::runProcessing (const juce::String& label, ProcessFn process, OnDone onDone, bool forceProgress)
 {
+    if (process != nullptr)
+        startRun (label, std::move (process), nullptr, std::move (onDone), forceProgress);
+}
+
+void EffectCommands::runBlocks (const juce::String& label, std::shared_ptr<BlockEffect> effect, OnDone onDone, bool forceProgress)
+{
+    if (effect != nullptr)
+        startRun (label, nullptr, std::move (effect), std::move (onDone), forceProgress);
+}
+
+void EffectCommands::startRun (const juce::String& label, ProcessFn process, std::shared_ptr<BlockEffect> blocks,
+                               OnDone onDone, bool forceProgress)
+{
     auto& doc = host.getDocument();
-    if (! documentReady() || process == nullptr)
+    if (! documentReady())
         return;
 
     host.stopTransport();
@@ -331,37 +350,39 @@ void EffectCommands::runProcessing (const juce::String& label, ProcessFn process
         return;
     }
 
-    // Only the channels the effect works on are copied, straight from the
-    // layout into the buffer the job works on.
-    const auto layout = doc.getLayout();
-    int numMasked = 0;
-    for (int c = 0; c < channels; ++c)
-        if ((run->mask & (1 << c)) != 0)
-            ++numMasked;
-
-    try
-    {
-        run->buffer = std::make_shared<juce::AudioBuffer<float>> (numMasked, (int) length);
-    }
-    catch (const std::bad_alloc&)
-    {
-        app.showMessageBox (juce::MessageBoxIconType::WarningIcon, EffectActions::firstWord (label), AudioDocument::outOfMemoryMessage);
-        return;
-    }
-
-    for (int c = 0, j = 0; c < channels; ++c)
-        if ((run->mask & (1 << c)) != 0)
-            layout->read (c, run->start, (int) length, run->buffer->getWritePointer (j++));
-
+    // The job reads the range from the layout it takes now (immutable, so the
+    // job's thread may read it); nothing is read here, so the progress window
+    // shows at once however long the range.
     const auto rate = doc.getSampleRate();
+    const BlockRange range { doc.getLayout(), run->start, run->end, run->mask, rate };
     const bool showProgress = forceProgress || length > (juce::int64) (rate * 90.0);
-    auto buffer = run->buffer;
     juce::WeakReference<EffectCommands> weak (this);
 
     app.runTask (EffectActions::firstWord (label) + "...", showProgress,
-                 [buffer, process = std::move (process), rate] (const EffectProgress& progress)
+                 [run, range, process = std::move (process), blocks = std::move (blocks)] (const EffectProgress& progress)
                  {
-                     return process (*buffer, rate, progress);
+                     if (blocks != nullptr)
+                     {
+                         auto outcome = BlockRunner::Outcome::nothing;
+                         run->store = BlockRunner::run (range, *blocks, progress, outcome);
+                         if (outcome == BlockRunner::Outcome::failed)
+                             run->error = AudioDocument::diskFullMessage;
+                         return run->store != nullptr;
+                     }
+
+                     // Only the channels the effect works on are copied, straight
+                     // from the stores into the buffer the effect works on.
+                     try
+                     {
+                         run->buffer = std::make_shared<juce::AudioBuffer<float>> (BlockRunner::readChannels (range));
+                     }
+                     catch (const std::bad_alloc&)
+                     {
+                         run->error = AudioDocument::outOfMemoryMessage;
+                         return false;
+                     }
+
+                     return process (*run->buffer, range.sampleRate, progress);
                  },
                  [weak, run] (bool ok, bool cancelled)
                  {
@@ -372,6 +393,13 @@ void EffectCommands::runProcessing (const juce::String& label, ProcessFn process
 
 bool EffectCommands::writeBack (AudioDocument& doc, const Run& run, const juce::AudioBuffer<float>* buffer, juce::String& error)
 {
+    // A block effect's store holds every channel of the range already.
+    if (run.store != nullptr)
+    {
+        doc.replaceRange (run.start, run.end, { { run.store, 0, run.store->length } }, run.label);
+        return true;
+    }
+
     if (buffer == nullptr)
         return false;
 
@@ -402,9 +430,18 @@ void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, boo
 
     if (! ok)
     {
+        run->store = nullptr;
         if (cancelled)
         {
             host.setStatus (cancelledText);
+            return;
+        }
+
+        // The job could not hold the range or write its result: nothing changed.
+        if (run->error.isNotEmpty())
+        {
+            host.setStatus (run->error);
+            app.showMessageBox (juce::MessageBoxIconType::WarningIcon, EffectActions::firstWord (run->label), run->error);
             return;
         }
 
@@ -421,6 +458,7 @@ void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, boo
     juce::String error;
     if (! writeBack (doc, *run, buffer.get(), error))
     {
+        run->store = nullptr;
         host.attachPlayer();
         if (error.isEmpty())
             error = AudioDocument::diskFullMessage;

@@ -84,8 +84,14 @@ public:
 
     /** Runs process on the selection (or the whole file) as one undo step
         named label. Nothing without a loaded, non-empty document in the Edit
-        View. A progress window shows for more than 90 s of audio or when forced. */
+        View. A progress window shows for more than 90 s of audio or when forced.
+        The range is read on the job, so the progress window shows at once. */
     void runProcessing (const juce::String& label, ProcessFn process, OnDone onDone, bool forceProgress);
+
+    /** The same for an effect computed block by block: the range streams from
+        the document's stores through the effect into a new store, so no
+        copy of the range is held in memory. */
+    void runBlocks (const juce::String& label, std::shared_ptr<BlockEffect> effect, OnDone onDone, bool forceProgress);
 
     /** Writes count samples of fill into a new store and puts it in place of
         the selection, at the cursor, or as a new file. */
@@ -120,6 +126,8 @@ public:
 private:
     struct Run;
     void applyEffect (int commandId, EffectValues values);
+    void startRun (const juce::String& label, ProcessFn process, std::shared_ptr<BlockEffect> blocks,
+                   OnDone onDone, bool forceProgress);
     void finishEffect (const std::shared_ptr<Run>& run, bool ok, bool cancelled);
     bool writeBack (AudioDocument& doc, const Run& run, const juce::AudioBuffer<float>* buffer, juce::String& error);
     void captureNoiseProfile();

@@ -1,9 +1,12 @@
 #include "effects/EffectCommands.h"
 
 #include "document/LayoutConverter.h"
+#include "document/LayoutReader.h"
 #include "document/PreviewSource.h"
 #include "document/StoreWriter.h"
 #include "editview/TimeRuler.h"
+#include "effects/BlockEffects.h"
+#include "effects/BlockRunner.h"
 #include "effects/EffectJobs.h"
 #include "fx/GraphicEq.h"
 #include "fx/SilenceFinder.h"
@@ -205,10 +208,7 @@ void EffectCommands::findSilence (float thresholdDb, double minimumMs, double ke
                  [layout, gaps, start = start, length = end - start, channels, rate, thresholdDb, minimumMs, keptMs]
                  (const EffectProgress& progress)
                  {
-                     const fx::SampleReader reader = [&layout, start] (int channel, juce::int64 first, int count, float* dest)
-                     {
-                         layout->read (channel, start + first, count, dest);
-                     };
+                     const fx::SampleReader reader = sequentialSource (layout, start);
 
                      for (const auto& gap : fx::findSilence (reader, channels, length, rate, thresholdDb, minimumMs, keptMs, progress))
                          gaps->push_back ({ start + gap.start, start + gap.end });
@@ -259,30 +259,20 @@ void EffectCommands::showLoudnessStatistics()
         return;
     }
 
-    auto buffer = std::make_shared<juce::AudioBuffer<float>>();
-    try
-    {
-        *buffer = doc.readRange (start, end);
-    }
-    catch (const std::bad_alloc&)
-    {
-        app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Loudness Statistics", AudioDocument::outOfMemoryMessage);
-        return;
-    }
-
+    // Measured block by block from the store files on the job: nothing of the
+    // range is copied or mapped, so an hour needs no more memory than a minute.
     auto result = std::make_shared<fx::Loudness>();
-    const auto count = (juce::int64) buffer->getNumSamples();
+    const BlockRange range { doc.getLayout(), start, end, 3, rate };
+    const auto count = range.getLength();
     juce::WeakReference<EffectCommands> weak (this);
 
     app.runTask ("Measuring loudness", count > (juce::int64) (rate * 60.0),
-                 [buffer, result, rate] (const EffectProgress& progress)
+                 [range, result] (const EffectProgress& progress)
                  {
-                     *result = fx::measureLoudness (*buffer, rate, progress);
-                     return true;
+                     return BlockRunner::measureLoudness (range, *result, progress);
                  },
-                 [weak, buffer, result, selected, count, rate] (bool ok, bool)
+                 [weak, result, selected, count, rate] (bool ok, bool)
                  {
-                     buffer->setSize (0, 0);
                      if (weak == nullptr || ! ok)
                          return;
 
@@ -467,11 +457,7 @@ void EffectCommands::applyGraphicEq (const GraphicEqEditor::Gains& gains)
     for (int band = 0; band < 10; ++band)
         rememberedValues[bandKey (band)] = (double) gains[(size_t) band];
 
-    runProcessing ("Graphic EQ applied", [gains] (juce::AudioBuffer<float>& buffer, double rate, const EffectProgress&)
-    {
-        fx::graphicEq (buffer, rate, gains);
-        return true;
-    }, nullptr, false);
+    runBlocks ("Graphic EQ applied", BlockEffects::graphicEq (gains), nullptr, false);
 }
 
 void EffectCommands::stopEqPreview()

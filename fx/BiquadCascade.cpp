@@ -22,7 +22,7 @@ inline Lanes snapToZero (Lanes v) noexcept
 /** Up to four channels, one per lane. */
 template <int Sections>
 void cascade (const juce::IIRCoefficients* sections, CascadeState* states, float* const* channels,
-              int numChannels, int start, int numSamples) noexcept
+              int numChannels, int start, int numSamples, bool snap) noexcept
 {
     Lanes c[(size_t) Sections][5], s1[(size_t) Sections], s2[(size_t) Sections];
     for (int b = 0; b < Sections; ++b)
@@ -70,8 +70,11 @@ void cascade (const juce::IIRCoefficients* sections, CascadeState* states, float
 
     for (int b = 0; b < Sections; ++b)
     {
-        s1[b] = snapToZero (s1[b]);
-        s2[b] = snapToZero (s2[b]);
+        if (snap)
+        {
+            s1[b] = snapToZero (s1[b]);
+            s2[b] = snapToZero (s2[b]);
+        }
         for (int lane = 0; lane < numChannels && lane < laneCount; ++lane)
         {
             states[lane].values[b][0] = s1[b][lane];
@@ -82,16 +85,17 @@ void cascade (const juce::IIRCoefficients* sections, CascadeState* states, float
 
 template <int Sections>
 void cascadeAll (const juce::IIRCoefficients* sections, CascadeState* states, float* const* channels,
-                 int numChannels, int start, int numSamples) noexcept
+                 int numChannels, int start, int numSamples, bool snap) noexcept
 {
     for (int first = 0; first < numChannels; first += laneCount)
         cascade<Sections> (sections, states + first, channels + first, std::min (laneCount, numChannels - first),
-                           start, numSamples);
+                           start, numSamples, snap);
 }
 } // namespace
 
 void runBiquadCascade (const juce::IIRCoefficients* sections, int numSections, CascadeState* states,
-                       float* const* channels, int numChannels, int startSample, int numSamples) noexcept
+                       float* const* channels, int numChannels, int startSample, int numSamples,
+                       bool snapStates) noexcept
 {
     jassert (numSections <= CascadeState::maxSections);
     if (numSamples <= 0)
@@ -103,16 +107,16 @@ void runBiquadCascade (const juce::IIRCoefficients* sections, int numSections, C
     switch (numSections)
     {
         case 0:  break;
-        case 1:  cascadeAll<1> (sections, states, channels, numChannels, startSample, numSamples); break;
-        case 2:  cascadeAll<2> (sections, states, channels, numChannels, startSample, numSamples); break;
-        case 3:  cascadeAll<3> (sections, states, channels, numChannels, startSample, numSamples); break;
-        case 4:  cascadeAll<4> (sections, states, channels, numChannels, startSample, numSamples); break;
-        case 5:  cascadeAll<5> (sections, states, channels, numChannels, startSample, numSamples); break;
-        case 6:  cascadeAll<6> (sections, states, channels, numChannels, startSample, numSamples); break;
-        case 7:  cascadeAll<7> (sections, states, channels, numChannels, startSample, numSamples); break;
-        case 8:  cascadeAll<8> (sections, states, channels, numChannels, startSample, numSamples); break;
-        case 9:  cascadeAll<9> (sections, states, channels, numChannels, startSample, numSamples); break;
-        default: cascadeAll<CascadeState::maxSections> (sections, states, channels, numChannels, startSample, numSamples); break;
+        case 1:  cascadeAll<1> (sections, states, channels, numChannels, startSample, numSamples, snapStates); break;
+        case 2:  cascadeAll<2> (sections, states, channels, numChannels, startSample, numSamples, snapStates); break;
+        case 3:  cascadeAll<3> (sections, states, channels, numChannels, startSample, numSamples, snapStates); break;
+        case 4:  cascadeAll<4> (sections, states, channels, numChannels, startSample, numSamples, snapStates); break;
+        case 5:  cascadeAll<5> (sections, states, channels, numChannels, startSample, numSamples, snapStates); break;
+        case 6:  cascadeAll<6> (sections, states, channels, numChannels, startSample, numSamples, snapStates); break;
+        case 7:  cascadeAll<7> (sections, states, channels, numChannels, startSample, numSamples, snapStates); break;
+        case 8:  cascadeAll<8> (sections, states, channels, numChannels, startSample, numSamples, snapStates); break;
+        case 9:  cascadeAll<9> (sections, states, channels, numChannels, startSample, numSamples, snapStates); break;
+        default: cascadeAll<CascadeState::maxSections> (sections, states, channels, numChannels, startSample, numSamples, snapStates); break;
     }
 }
 

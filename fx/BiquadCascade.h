@@ -17,9 +17,12 @@ struct CascadeState
     one the framework's IIRFilter gives section by section. Each sample goes through every
     section before the next starts, and four channels share one vector register, so the
     sections and channels overlap in the processor instead of waiting on each other's feedback.
-    `states` holds one CascadeState per channel, carried from run to run. */
+    `states` holds one CascadeState per channel, carried from run to run. Without snapStates
+    the states are carried as they are, so a channel run in pieces gives exactly what one run
+    over it gives when only the last piece snaps. */
 void runBiquadCascade (const juce::IIRCoefficients* sections, int numSections, CascadeState* states,
-                       float* const* channels, int numChannels, int startSample, int numSamples) noexcept;
+                       float* const* channels, int numChannels, int startSample, int numSamples,
+                       bool snapStates = true) noexcept;
 
 /** The same cascade over every whole channel of a buffer, each channel from silence. */
 void runBiquadCascade (const juce::IIRCoefficients* sections, int numSections, juce::AudioBuffer<float>& buffer);

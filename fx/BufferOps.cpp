@@ -17,15 +17,19 @@ float largestChannelPeak (const juce::AudioBuffer<float>& buffer)
 
     return peak;
 }
+} // namespace
 
-// The gain may be far outside the float range when a channel's peak is tiny
-// (a denormal), so it is applied in double and only the product is stored.
-void scaleChannel (float* samples, int count, double gain) noexcept
+void scaleSamples (float* samples, int count, double gain) noexcept
 {
     for (int i = 0; i < count; ++i)
         samples[i] = (float) (samples[i] * gain);
 }
-} // namespace
+
+double normalizeGain (float peak, float targetDb)
+{
+    const auto target = (double) clampFinite (targetDb, -200.0f, 60.0f);
+    return dbToGain (target, -100.0) / peak;
+}
 
 void amplify (juce::AudioBuffer<float>& buffer, float gainDb)
 {
@@ -55,8 +59,6 @@ float channelPeak (const juce::AudioBuffer<float>& buffer, int channel)
 
 void normalizePeak (juce::AudioBuffer<float>& buffer, float targetDb, bool linked)
 {
-    const auto target = (double) clampFinite (targetDb, -200.0f, 60.0f);
-    const auto targetGain = dbToGain (target, -100.0);
     const auto channels = buffer.getNumChannels();
     const auto length = buffer.getNumSamples();
 
@@ -66,14 +68,14 @@ void normalizePeak (juce::AudioBuffer<float>& buffer, float targetDb, bool linke
 
         if (peak > 0.0f)
             for (int ch = 0; ch < channels; ++ch)
-                scaleChannel (buffer.getWritePointer (ch), length, targetGain / peak);
+                scaleSamples (buffer.getWritePointer (ch), length, normalizeGain (peak, targetDb));
 
         return;
     }
 
     for (int ch = 0; ch < channels; ++ch)
         if (const auto peak = channelPeak (buffer, ch); peak > 0.0f)
-            scaleChannel (buffer.getWritePointer (ch), length, targetGain / peak);
+            scaleSamples (buffer.getWritePointer (ch), length, normalizeGain (peak, targetDb));
 }
 
 float peakDb (const juce::AudioBuffer<float>& buffer)
@@ -115,9 +117,7 @@ void removeDcOffset (juce::AudioBuffer<float>& buffer)
     {
         auto* samples = buffer.getWritePointer (ch);
         double sum = 0.0;
-
-        for (int i = 0; i < length; ++i)
-            sum += samples[i];
+        addSamples (samples, length, sum);
 
         const auto mean = (float) (sum / length);
 
@@ -126,22 +126,31 @@ void removeDcOffset (juce::AudioBuffer<float>& buffer)
     }
 }
 
+void addSamples (const float* samples, int count, double& sum) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        sum += samples[i];
+}
+
 void fade (juce::AudioBuffer<float>& buffer, bool fadeIn, int curve)
 {
-    const auto length = buffer.getNumSamples();
+    fadeRange (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(), 0,
+               buffer.getNumSamples(), fadeIn, curve);
+}
 
-    if (length < 2)
+void fadeRange (float* const* channels, int numChannels, int count, juce::int64 first, juce::int64 total,
+                bool fadeIn, int curve)
+{
+    if (total < 2)
         return;
 
-    auto* const* channels = buffer.getArrayOfWritePointers();
-    const auto numChannels = buffer.getNumChannels();
-    const auto last = (float) (length - 1);
+    const auto last = (float) (total - 1);
     const auto halfPi = juce::MathConstants<float>::halfPi;
     const auto pi = juce::MathConstants<float>::pi;
 
-    for (int i = 0; i < length; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        auto x = (float) i / last;
+        auto x = (float) (first + i) / last;
 
         if (! fadeIn)
             x = 1.0f - x;

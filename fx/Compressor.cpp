@@ -40,31 +40,34 @@ float clampToCeiling (float v, float ceiling)
 }
 } // namespace
 
-void compress (juce::AudioBuffer<float>& buffer, double sampleRate, float thresholdDb, float ratio,
-               float attackMs, float releaseMs, float makeUpDb)
+Compressor::Compressor (double sampleRate, float thresholdDb, float ratio, float attackMs, float releaseMs,
+                        float makeUpDb)
 {
     const double fs = validRate (sampleRate);
-    const int channels = buffer.getNumChannels();
-    const int length = buffer.getNumSamples();
-    if (fs <= 0.0 || channels <= 0 || length <= 0)
+    valid = fs > 0.0;
+    if (! valid)
+        return;
+
+    threshold = finiteOr (thresholdDb);
+    slope = 1.0 - 1.0 / std::max ((double) finiteOr (ratio), 1.0);
+    makeUp = juce::jlimit (-60.0, 60.0, (double) finiteOr (makeUpDb));
+    attack = smoothing (std::max ((double) finiteOr (attackMs), 0.05), fs);
+    release = smoothing (std::max ((double) finiteOr (releaseMs), 1.0), fs);
+
+    // Below the threshold the gain is the make-up alone; the logarithm is only needed above it.
+    makeUpGain = dbToGain (makeUp);
+    belowFloor = threshold < -200.0; // every level, even silence, is then over it
+    thresholdLinear = belowFloor ? 0.0 : std::pow (10.0, threshold / 20.0);
+}
+
+void Compressor::process (float* const* x, int channels, int length) noexcept
+{
+    if (! valid || channels <= 0 || length <= 0)
         return;
 
     const juce::ScopedNoDenormals noDenormals; // the envelope decays towards 0 in silence
 
-    const double threshold = finiteOr (thresholdDb);
-    const double slope = 1.0 - 1.0 / std::max ((double) finiteOr (ratio), 1.0);
-    const double makeUp = juce::jlimit (-60.0, 60.0, (double) finiteOr (makeUpDb));
-    const double attack = smoothing (std::max ((double) finiteOr (attackMs), 0.05), fs);
-    const double release = smoothing (std::max ((double) finiteOr (releaseMs), 1.0), fs);
-
-    // Below the threshold the gain is the make-up alone; the logarithm is only needed above it.
-    const double makeUpGain = dbToGain (makeUp);
-    const bool belowFloor = threshold < -200.0; // every level, even silence, is then over it
-    const double thresholdLinear = belowFloor ? 0.0 : std::pow (10.0, threshold / 20.0);
-
     const double dbPerNeper = 20.0 / std::log (10.0);
-    auto* const* x = buffer.getArrayOfWritePointers();
-    double envelope = 0.0;
     for (int i = 0; i < length; ++i)
     {
         const double m = framePeak (x, channels, i);
@@ -90,22 +93,36 @@ void compress (juce::AudioBuffer<float>& buffer, double sampleRate, float thresh
     }
 }
 
-void limit (juce::AudioBuffer<float>& buffer, double sampleRate, float ceilingDb, float releaseMs)
+void compress (juce::AudioBuffer<float>& buffer, double sampleRate, float thresholdDb, float ratio,
+               float attackMs, float releaseMs, float makeUpDb)
 {
-    const int channels = buffer.getNumChannels();
-    const int length = buffer.getNumSamples();
+    Compressor (sampleRate, thresholdDb, ratio, attackMs, releaseMs, makeUpDb)
+        .process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
+}
+
+Limiter::Limiter (double sampleRate, float ceilingDb, float releaseMs)
+{
+    const double fs = validRate (sampleRate);
+    ceiling = (float) dbToGain (std::min ((double) finiteOr (ceilingDb), 60.0));
+    window = std::max (1, (int) (0.005 * fs));
+    span = 2 * window;
+    release = fs > 0.0 ? smoothing (std::max ((double) finiteOr (releaseMs), 1.0), fs) : 0.0;
+
+    const auto capacity = (size_t) juce::nextPowerOfTwo (span + 1);
+    queue.resize (capacity);
+    mask = capacity - 1;
+    recent.assign ((size_t) window, 0.0);
+}
+
+void Limiter::process (float* const* x, int channels, int length, int available)
+{
     if (length <= 0 || channels <= 0)
         return;
 
-    const double fs = validRate (sampleRate);
-    const auto ceiling = (float) dbToGain (std::min ((double) finiteOr (ceilingDb), 60.0));
-    const int window = std::max (1, (int) (0.005 * fs));
-    const int span = 2 * window;
-    const double release = fs > 0.0 ? smoothing (std::max ((double) finiteOr (releaseMs), 1.0), fs) : 0.0;
-
-    auto* const* x = buffer.getArrayOfWritePointers();
-    auto neededGain = [&] (int i) {
-        const float p = framePeak (x, channels, i);
+    // Positions are counted from the start of the range; this piece starts at `position`.
+    const auto first = position;
+    auto neededGain = [&] (juce::int64 i) {
+        const float p = framePeak (x, channels, (int) (i - first));
         return p > ceiling ? (double) ceiling / (double) p : 1.0;
     };
 
@@ -113,18 +130,11 @@ void limit (juce::AudioBuffer<float>& buffer, double sampleRate, float ceilingDb
     // queue), averaged over the last W of those minima: the gain is down before a peak arrives.
     // Both run in one forward pass over small rings, so an hour of audio needs no per-sample
     // gain arrays. The samples ahead are read before the current one is changed.
-    struct Entry { int index; double gain; };
-    const size_t capacity = (size_t) juce::nextPowerOfTwo (span + 1), mask = capacity - 1;
-    std::vector<Entry> queue (capacity);
-    size_t head = 0, count = 0;
-    std::vector<double> recent ((size_t) window, 0.0);
-    size_t slot = 0;
-    double recentSum = 0.0;
-
-    int nextIn = 0;
-    double previous = 1.0;
-    for (int i = 0; i < length; ++i)
+    const auto lastReadable = first + available - 1;
+    for (int k = 0; k < length; ++k)
     {
+        const auto i = first + k;
+
         // Drop the sample that left the window first: the queue then never holds more than
         // the 2W + 1 samples of [i, i + 2W].
         while (count > 0 && queue[head].index < i)
@@ -132,7 +142,7 @@ void limit (juce::AudioBuffer<float>& buffer, double sampleRate, float ceilingDb
             head = (head + 1) & mask;
             --count;
         }
-        for (; nextIn <= std::min (i + span, length - 1); ++nextIn)
+        for (; nextIn <= std::min (i + span, lastReadable); ++nextIn)
         {
             const double g = neededGain (nextIn);
             while (count > 0 && queue[(head + count - 1) & mask].gain >= g)
@@ -145,14 +155,22 @@ void limit (juce::AudioBuffer<float>& buffer, double sampleRate, float ceilingDb
         recentSum += lookAheadMin - recent[slot];
         recent[slot] = lookAheadMin;
         slot = slot + 1 == recent.size() ? 0 : slot + 1;
-        const double target = recentSum / (double) std::min (i + 1, window);
+        const double target = recentSum / (double) std::min<juce::int64> (i + 1, window);
 
         const double gain = previous > target ? target : target + release * (previous - target);
         previous = gain;
 
         const auto g = (float) gain;
         for (int c = 0; c < channels; ++c)
-            x[c][i] = clampToCeiling (x[c][i] * g, ceiling);
+            x[c][k] = clampToCeiling (x[c][k] * g, ceiling);
     }
+
+    position += length;
+}
+
+void limit (juce::AudioBuffer<float>& buffer, double sampleRate, float ceilingDb, float releaseMs)
+{
+    const int length = buffer.getNumSamples();
+    Limiter (sampleRate, ceilingDb, releaseMs).process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), length, length);
 }
 } // namespace fx

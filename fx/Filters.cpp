@@ -14,18 +14,26 @@ double limitedCutoff (double sampleRate, double cutoffHz)
     return std::min (std::max (finiteOr (cutoffHz), 10.0), 0.45 * sampleRate);
 }
 
-void runFilter (juce::AudioBuffer<float>& buffer, double sampleRate, const juce::IIRCoefficients& coefficients,
-                bool steep)
+void runFilter (juce::AudioBuffer<float>& buffer, double sampleRate, float cutoffHz, bool steep, bool high)
 {
-    if (! (std::isfinite (sampleRate) && sampleRate > 0.0) || buffer.getNumSamples() <= 0)
+    if (buffer.getNumSamples() <= 0)
         return;
+
+    juce::IIRCoefficients sections[2];
+    runBiquadCascade (sections, filterSections (sampleRate, cutoffHz, steep, high, sections), buffer);
+}
+} // namespace
+
+int filterSections (double sampleRate, float cutoffHz, bool steep, bool high, juce::IIRCoefficients* sections)
+{
+    if (! (std::isfinite (sampleRate) && sampleRate > 0.0))
+        return 0;
 
     // The steep filter is the same section twice; run as one cascade, the second pass sees
     // exactly what a separate pass over the filtered channel would.
-    const juce::IIRCoefficients sections[2] { coefficients, coefficients };
-    runBiquadCascade (sections, steep ? 2 : 1, buffer);
+    sections[0] = sections[1] = high ? butterworthHighPass (sampleRate, cutoffHz) : butterworthLowPass (sampleRate, cutoffHz);
+    return steep ? 2 : 1;
 }
-} // namespace
 
 juce::IIRCoefficients butterworthHighPass (double sampleRate, double cutoffHz)
 {
@@ -43,11 +51,11 @@ juce::IIRCoefficients butterworthLowPass (double sampleRate, double cutoffHz)
 
 void highPass (juce::AudioBuffer<float>& buffer, double sampleRate, float cutoffHz, bool steep)
 {
-    runFilter (buffer, sampleRate, butterworthHighPass (sampleRate, cutoffHz), steep);
+    runFilter (buffer, sampleRate, cutoffHz, steep, true);
 }
 
 void lowPass (juce::AudioBuffer<float>& buffer, double sampleRate, float cutoffHz, bool steep)
 {
-    runFilter (buffer, sampleRate, butterworthLowPass (sampleRate, cutoffHz), steep);
+    runFilter (buffer, sampleRate, cutoffHz, steep, false);
 }
 } // namespace fx

@@ -13,4 +13,8 @@ juce::IIRCoefficients butterworthLowPass (double sampleRate, double cutoffHz);
     (two passes) when steep. */
 void highPass (juce::AudioBuffer<float>& buffer, double sampleRate, float cutoffHz, bool steep);
 void lowPass (juce::AudioBuffer<float>& buffer, double sampleRate, float cutoffHz, bool steep);
+
+/** The biquad sections highPass (high) or lowPass runs, written to sections (room for two);
+    gives how many: 1, 2 when steep, 0 when the rate is not a positive number. */
+int filterSections (double sampleRate, float cutoffHz, bool steep, bool high, juce::IIRCoefficients* sections);
 } // namespace fx

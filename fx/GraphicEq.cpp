@@ -50,17 +50,25 @@ bool eqBandIsActive (double sampleRate, int band, float gainDb)
         && (double) eqBandFrequencies()[(size_t) band] < 0.45 * sampleRate;
 }
 
-void graphicEq (juce::AudioBuffer<float>& buffer, double sampleRate, const std::array<float, 10>& gainsDb)
+int graphicEqSections (double sampleRate, const std::array<float, 10>& gainsDb, juce::IIRCoefficients* sections)
 {
-    if (! (std::isfinite (sampleRate) && sampleRate > 0.0) || buffer.getNumSamples() <= 0)
-        return;
+    if (! (std::isfinite (sampleRate) && sampleRate > 0.0))
+        return 0;
 
-    // The active bands in order, one after another: run as one cascade per channel.
-    juce::IIRCoefficients sections[10];
     int count = 0;
     for (int band = 0; band < 10; ++band)
         if (eqBandIsActive (sampleRate, band, gainsDb[(size_t) band]))
             sections[count++] = eqBandCoefficients (sampleRate, band, gainsDb[(size_t) band]);
-    runBiquadCascade (sections, count, buffer);
+    return count;
+}
+
+void graphicEq (juce::AudioBuffer<float>& buffer, double sampleRate, const std::array<float, 10>& gainsDb)
+{
+    if (buffer.getNumSamples() <= 0)
+        return;
+
+    // The active bands in order, one after another: run as one cascade per channel.
+    juce::IIRCoefficients sections[10];
+    runBiquadCascade (sections, graphicEqSections (sampleRate, gainsDb, sections), buffer);
 }
 } // namespace fx

@@ -28,6 +28,10 @@ juce::IIRCoefficients eqBandCoefficients (double sampleRate, int band, float gai
     0.45 x the sample rate. */
 bool eqBandIsActive (double sampleRate, int band, float gainDb);
 
+/** The sections of the active bands in order, written to sections (room for ten); gives how
+    many (0 also when the rate is not a positive number). */
+int graphicEqSections (double sampleRate, const std::array<float, 10>& gainsDb, juce::IIRCoefficients* sections);
+
 /** The offline equalizer: the active bands one after another over every whole channel. */
 void graphicEq (juce::AudioBuffer<float>& buffer, double sampleRate, const std::array<float, 10>& gainsDb);
 } // namespace fx

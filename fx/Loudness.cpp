@@ -16,11 +16,7 @@ namespace
 {
 constexpr double negInf = -std::numeric_limits<double>::infinity();
 
-/** One biquad in transposed direct form II, in double precision. */
-struct Biquad
-{
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-};
+using Biquad = LoudnessMeter::Biquad;
 
 /** The two K-weighting stages, derived for the actual sample rate rather than taken from the
     48 kHz table, so every rate is weighted alike. */
@@ -141,32 +137,94 @@ double loudnessRange (const std::vector<double>& windows)
     return levels[high] - levels[low];
 }
 
-/** The largest absolute sample of the buffer, samples that are not finite counting as 0.
-    Works on the bits (for positive floats their order is that of the numbers) so the loop
-    vectorises. */
-float finiteMagnitude (const juce::AudioBuffer<float>& buffer)
+/** Folds the magnitudes of the samples that are finite into peak, as float bits (for positive
+    floats their order is that of the numbers), so the loop vectorises. */
+void foldFiniteMagnitude (const float* x, int count, juce::uint32& peak) noexcept
 {
-    juce::uint32 peak = 0;
-    if (! buffer.hasBeenCleared())
+    for (int i = 0; i < count; ++i)
     {
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-        {
-            const float* x = buffer.getReadPointer (c);
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                juce::uint32 bits;
-                std::memcpy (&bits, x + i, sizeof (bits));
-                bits &= 0x7fffffffu;
-                peak = std::max (peak, bits < 0x7f800000u ? bits : 0u);
-            }
-        }
+        juce::uint32 bits;
+        std::memcpy (&bits, x + i, sizeof (bits));
+        bits &= 0x7fffffffu;
+        peak = std::max (peak, bits < 0x7f800000u ? bits : 0u);
     }
-
-    float magnitude;
-    std::memcpy (&magnitude, &peak, sizeof (magnitude));
-    return magnitude;
 }
 } // namespace
+
+LoudnessMeter::LoudnessMeter (double sampleRate, int numChannels)
+    : states ((size_t) std::max (0, numChannels))
+{
+    const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0;
+    measuring = fs > 0.0;
+    blockLength = std::max (1L, std::lround (0.1 * fs));
+    if (measuring)
+        kWeighting (fs, shelf, highPass);
+}
+
+void LoudnessMeter::add (const float* const* channels, int count)
+{
+    // Filter tails that fade into digital silence would otherwise crawl through denormals.
+    const juce::ScopedNoDenormals noDenormals;
+
+    for (size_t c = 0; c < states.size(); ++c)
+        foldFiniteMagnitude (channels[c], count, peakBits);
+
+    for (int done = 0; measuring && done < count;)
+    {
+        const auto n = (int) std::min<long> (count - done, blockLength - blockFill);
+        for (size_t c = 0; c < states.size(); ++c)
+        {
+            auto& st = states[c];
+            const float* in = channels[c] + done;
+            for (int i = 0; i < n; ++i)
+            {
+                // A sample that is not a number counts as silence, as everywhere else.
+                const double v = std::isfinite (in[i]) ? in[i] : 0.0;
+                const double y = shelf.b0 * v + st.s1;
+                st.s1 = shelf.b1 * v - shelf.a1 * y + st.s2;
+                st.s2 = shelf.b2 * v - shelf.a2 * y;
+                const double w = highPass.b0 * y + st.t1;
+                st.t1 = highPass.b1 * y - highPass.a1 * w + st.t2;
+                st.t2 = highPass.b2 * y - highPass.a2 * w;
+                st.squares += w * w;
+            }
+        }
+
+        done += n;
+        blockFill += n;
+        if (blockFill == blockLength)
+        {
+            // Channel by channel into the block's sum, in channel order.
+            double z = 0.0;
+            for (auto& st : states)
+            {
+                z += st.squares / (double) blockLength;
+                st.squares = 0.0;
+            }
+            blocks.push_back (z);
+            blockFill = 0;
+        }
+    }
+}
+
+Loudness LoudnessMeter::getLoudness() const
+{
+    Loudness result;
+    if (states.empty())
+        return result;
+
+    const auto momentary = windowMeans (blocks, 4);
+    const auto shortTerm = windowMeans (blocks, 30);
+    result.momentaryMaxLufs = maxLoudness (momentary);
+    result.integratedLufs = gatedIntegrated (momentary);
+    result.shortTermMaxLufs = maxLoudness (shortTerm);
+    result.loudnessRangeLu = loudnessRange (shortTerm);
+
+    float magnitude;
+    std::memcpy (&magnitude, &peakBits, sizeof (magnitude));
+    result.samplePeakDbfs = gainToDb (magnitude);
+    return result;
+}
 
 Loudness measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleRate, const ProgressFn& progress)
 {
@@ -176,56 +234,23 @@ Loudness measureLoudness (const juce::AudioBuffer<float>& buffer, double sampleR
     if (channels <= 0 || length <= 0)
         return result;
 
-    // Filter tails that fade into digital silence would otherwise crawl through denormals.
-    const juce::ScopedNoDenormals noDenormals;
-
-    const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 0.0;
-    const long blockLength = std::max (1L, std::lround (0.1 * fs));
-    const long blocks = fs > 0.0 ? length / blockLength : 0;
-
-    std::vector<double> z ((size_t) blocks, 0.0);
-    Biquad shelf, highPass;
-    if (fs > 0.0)
-        kWeighting (fs, shelf, highPass);
-
-    const bool clear = buffer.hasBeenCleared();
-    for (int c = 0; c < channels && ! clear; ++c)
+    LoudnessMeter meter (sampleRate, channels);
+    if (! buffer.hasBeenCleared())
     {
-        const float* x = buffer.getReadPointer (c);
-        double s1 = 0, s2 = 0, t1 = 0, t2 = 0;
-
-        for (long j = 0; j < blocks; ++j)
+        constexpr int piece = 1 << 18;
+        std::vector<const float*> from ((size_t) channels);
+        for (int done = 0; done < length; done += piece)
         {
-            if (progress && j % 256 == 0
-                && ! progress ((float) (0.5 * (double) (c * blocks + j) / (double) (blocks * channels))))
+            if (progress && ! progress ((float) (0.5 * (double) done / (double) length)))
                 return {};
 
-            const float* in = x + j * blockLength;
-            double squares = 0.0;
-            for (long i = 0; i < blockLength; ++i)
-            {
-                // A sample that is not a number counts as silence, as everywhere else.
-                const double v = std::isfinite (in[i]) ? in[i] : 0.0;
-                const double y = shelf.b0 * v + s1;
-                s1 = shelf.b1 * v - shelf.a1 * y + s2;
-                s2 = shelf.b2 * v - shelf.a2 * y;
-                const double w = highPass.b0 * y + t1;
-                t1 = highPass.b1 * y - highPass.a1 * w + t2;
-                t2 = highPass.b2 * y - highPass.a2 * w;
-                squares += w * w;
-            }
-            z[(size_t) j] += squares / (double) blockLength;
+            for (int c = 0; c < channels; ++c)
+                from[(size_t) c] = buffer.getReadPointer (c) + done;
+            meter.add (from.data(), std::min (piece, length - done));
         }
     }
 
-    const auto momentary = windowMeans (z, 4);
-    const auto shortTerm = windowMeans (z, 30);
-    result.momentaryMaxLufs = maxLoudness (momentary);
-    result.integratedLufs = gatedIntegrated (momentary);
-    result.shortTermMaxLufs = maxLoudness (shortTerm);
-    result.loudnessRangeLu = loudnessRange (shortTerm);
-    result.samplePeakDbfs = gainToDb (finiteMagnitude (buffer));
-
+    result = meter.getLoudness();
     if (! reportProgress (progress, 0.6f))
         return result;
 

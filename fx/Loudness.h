@@ -5,6 +5,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <limits>
+#include <vector>
 
 namespace fx
 {
@@ -18,6 +19,40 @@ struct Loudness
     double loudnessRangeLu = 0.0;
     double truePeakDbtp = -200.0;     // peak of the 4x oversampled signal
     double samplePeakDbfs = -200.0;   // largest absolute sample
+};
+
+/** The loudness part of measureLoudness (everything but the true peak) as a running
+    measurement: the pieces of a range, all channels together and in order, give what
+    measureLoudness gives for the whole range. */
+class LoudnessMeter
+{
+public:
+    LoudnessMeter (double sampleRate, int numChannels);
+
+    /** The next count samples of every channel. */
+    void add (const float* const* channels, int count);
+
+    /** The measurement of what was added; the true peak is left at -200. */
+    Loudness getLoudness() const;
+
+    /** One biquad in transposed direct form II, in double precision. */
+    struct Biquad
+    {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    };
+
+private:
+    struct ChannelState
+    {
+        double s1 = 0, s2 = 0, t1 = 0, t2 = 0, squares = 0;
+    };
+
+    Biquad shelf, highPass;
+    long blockLength = 1, blockFill = 0;
+    bool measuring = false;
+    std::vector<ChannelState> states;
+    std::vector<double> blocks;      // mean square of each whole 100 ms block, channels summed
+    juce::uint32 peakBits = 0;       // the largest finite magnitude, as float bits
 };
 
 /** Measures the whole buffer (read only). Progress runs to 0.5 over the loudness pass, 0.6 after

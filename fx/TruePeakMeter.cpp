@@ -90,44 +90,80 @@ void TruePeakMeter::evenOutputs (const Stage& stage, const float* x, int count, 
 
 float TruePeakMeter::channelPeak (const float* samples, int length)
 {
+    start();
+    add (samples, length);
+    return finish();
+}
+
+void TruePeakMeter::start()
+{
     std::fill (work1.begin(), work1.end(), 0.0f);
     std::fill (work2.begin(), work2.end(), 0.0f);
+    pending = 0;
+    peak = 0.0f;
+}
+
+void TruePeakMeter::add (const float* samples, int count)
+{
+    float* in = work1.data() + first.history();
+    while (count > 0)
+    {
+        const int n = std::min (count, blockLength - pending);
+        std::copy (samples, samples + n, in + pending);
+        zeroNonFiniteSamples (in + pending, n); // counted as silence, as by every writer
+        pending += n;
+        samples += n;
+        count -= n;
+
+        if (pending == blockLength)
+        {
+            runBlock();
+            pending = 0;
+        }
+    }
+}
+
+float TruePeakMeter::finish()
+{
+    // The last part block, padded with silence, then one block of silence, so the ringing
+    // after the last sample is measured too.
+    float* in = work1.data() + first.history();
+    if (pending > 0)
+    {
+        std::fill (in + pending, in + blockLength, 0.0f);
+        runBlock();
+    }
+    std::fill (in, in + blockLength, 0.0f);
+    runBlock();
+    pending = 0;
+    return peak;
+}
+
+void TruePeakMeter::runBlock()
+{
     const int h1 = first.history(), h2 = second.history();
     float* in = work1.data() + h1;
     float* mid = work2.data() + h2;
 
-    float peak = 0.0f;
-    auto track = [&peak] (const float* v, int n) {
+    auto track = [this] (const float* v, int n) {
         const auto range = juce::FloatVectorOperations::findMinAndMax (v, n);
         peak = std::max ({ peak, -range.getStart(), range.getEnd() });
     };
 
-    for (juce::int64 start = 0; start < (juce::int64) length + blockLength; start += blockLength)
+    evenOutputs (first, in, blockLength, even.data());
+    const float* delayed = in - first.half;
+    for (int i = 0; i < blockLength; ++i)
     {
-        const auto count = (int) std::max<juce::int64> (0, std::min<juce::int64> (blockLength, length - start));
-        if (count > 0)
-        {
-            std::copy (samples + start, samples + start + count, in);
-            zeroNonFiniteSamples (in, count); // counted as silence, as by every writer
-        }
-        std::fill (in + count, in + blockLength, 0.0f);
-
-        evenOutputs (first, in, blockLength, even.data());
-        const float* delayed = in - first.half;
-        for (int i = 0; i < blockLength; ++i)
-        {
-            mid[2 * i] = even[(size_t) i];
-            mid[2 * i + 1] = delayed[i] * first.centre;
-        }
-        std::copy (work1.end() - h1, work1.end(), work1.begin());
-        track (mid, 2 * blockLength);
-
-        // The second stage's odd outputs are the first stage's outputs once more, already
-        // tracked: only its even outputs are new.
-        evenOutputs (second, mid, 2 * blockLength, even.data());
-        track (even.data(), 2 * blockLength);
-        std::copy (work2.end() - h2, work2.end(), work2.begin());
+        mid[2 * i] = even[(size_t) i];
+        mid[2 * i + 1] = delayed[i] * first.centre;
     }
-    return peak;
+    std::copy (work1.end() - h1, work1.end(), work1.begin());
+    track (mid, 2 * blockLength);
+
+    // The second stage's odd outputs are the first stage's outputs once more, already
+    // tracked: only its even outputs are new.
+    evenOutputs (second, mid, 2 * blockLength, even.data());
+    track (even.data(), 2 * blockLength);
+    std::copy (work2.end() - h2, work2.end(), work2.begin());
 }
 } // namespace fx

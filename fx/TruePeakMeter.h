@@ -19,6 +19,12 @@ public:
     /** Largest absolute up-sampled value of one channel; the filters start from silence. */
     float channelPeak (const float* samples, int length);
 
+    /** channelPeak of a channel that arrives in pieces: start, then add each piece in
+        order, and finish gives the peak channelPeak gives for the whole channel. */
+    void start();
+    void add (const float* samples, int count);
+    float finish();
+
 private:
     struct Stage
     {
@@ -33,7 +39,12 @@ private:
     /** The new (even) outputs of a stage for x[0, count), reading back to x[-history]. */
     static void evenOutputs (const Stage& stage, const float* x, int count, float* even);
 
+    /** Runs the block in the input buffer (filled with samples, then zeros) through both stages. */
+    void runBlock();
+
     Stage first, second;
     std::vector<float> work1, work2, even;
+    int pending = 0;  // samples of the next block already in the input buffer
+    float peak = 0.0f;
 };
 } // namespace fx

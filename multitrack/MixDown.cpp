@@ -6,6 +6,26 @@
 
 namespace MixDown
 {
+namespace
+{
+/** Releases the mapped pages of every clip's source under the timeline range [from - count, from). */
+void releaseSourcesBefore (const Session& session, juce::int64 from, juce::int64 count)
+{
+    const auto a = from - count;
+    if (from <= 0)
+        return;
+
+    for (const auto& track : session.tracks)
+        for (const auto& clip : track.clips)
+        {
+            const auto overlapStart = std::max (a, clip.start);
+            const auto overlapEnd = std::min (from, clip.end());
+            if (overlapEnd > overlapStart && clip.source != nullptr && clip.source->store != nullptr)
+                clip.source->store->releasePages (clip.offset + (overlapStart - clip.start), clip.offset + (overlapEnd - clip.start));
+        }
+}
+} // namespace
+
 juce::String mixName (const juce::String& sessionFile)
 {
     if (sessionFile.isEmpty())
@@ -48,6 +68,15 @@ bool render (Session& session, MixJob& job, const std::function<bool (float)>& p
 
         if (! writer.appendBuffer (block, 0, n))
             return false;
+
+        // The sources' pages a chunk behind this one are done with (the one
+        // just behind may still be read by a plug-in's latency compensation):
+        // dropping them keeps an hour's mix-down from making the whole of
+        // every source resident.
+        {
+            const juce::ScopedLock sl (session.lock);
+            releaseSourcesBefore (session, chunk - chunkSize, chunkSize);
+        }
 
         if (progress && ! progress ((float) ((double) (chunk + n - start) / (double) total)))
             return false;

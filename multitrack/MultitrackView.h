@@ -1,5 +1,6 @@
 #pragma once
 
+#include "multitrack/ClipPile.h"
 #include "multitrack/Session.h"
 #include "multitrack/TrackHeader.h"
 
@@ -200,6 +201,7 @@ private:
     juce::StringArray inputNames;
     std::vector<TrackInputPair> inputChoices;
     int scrollY = 0;
+    std::vector<clippile::OverlapCache> overlapCaches; // per track row, for painting
 
     // Mouse gesture in progress
     int dragMode = 0;          // 0 none, 1 range, 2 move, 3 trim start, 4 trim end, 5 fade-in, 6 fade-out, 7 envelope point, 8 clip gain

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -83,16 +84,6 @@ void fillWaveColumn (juce::Graphics& g, int x, int centre, float scale, float lo
     g.fillRect (x, top, 1, std::max (1, juce::roundToInt ((float) centre - lo * scale) - top));
 }
 
-bool overlapsEarlierClip (const std::vector<Session::Clip>& clips, size_t index)
-{
-    const auto& clip = clips[index];
-
-    for (size_t k = 0; k < index; ++k)
-        if (clip.start < clips[k].end() && clips[k].start < clip.end())
-            return true;
-
-    return false;
-}
 } // namespace
 
 //==============================================================================
@@ -132,6 +123,7 @@ void MultitrackView::paint (juce::Graphics& g)
         bool anyClip = false;
         std::vector<char> translucent;           // per clip: 0 hidden, 1 see-through, 2 opaque
         std::vector<std::pair<int, int>> covered; // x spans of the opaque clips of a row
+        overlapCaches.resize (session.tracks.size());
 
         for (int i = 0; i < (int) session.tracks.size(); ++i)
         {
@@ -143,19 +135,29 @@ void MultitrackView::paint (juce::Graphics& g)
                 continue;
 
             // Which clips show, and which of them are painted see-through.
+            // From the top of the pile down, a clip whose columns are all
+            // hidden already is left out, so a row costs painting work by
+            // its width however many clips it holds.
+            const auto& overlaps = overlapCaches[(size_t) i].flagsFor (track.clips);
             translucent.assign (track.clips.size(), 0);
             covered.clear();
+            clippile::ColumnCover pile (W);
 
-            for (size_t k = 0; k < track.clips.size(); ++k)
+            for (auto k = track.clips.size(); k-- > 0;)
             {
                 const auto r = clipRect (i, track.clips[k]);
 
                 if (r.getRight() < headerWidth || r.getX() > headerWidth + W)
                     continue;
 
-                translucent[k] = overlapsEarlierClip (track.clips, k) ? 1 : 2;
+                const auto opaque = overlaps[k] == 0;
 
-                if (translucent[k] == 2)
+                if (! pile.cover (r.getX() - headerWidth, r.getRight() - headerWidth, opaque))
+                    continue;
+
+                translucent[k] = opaque ? 2 : 1;
+
+                if (opaque)
                     covered.push_back ({ std::max (r.getX(), (int) headerWidth), std::min (r.getRight(), headerWidth + W) });
             }
 
@@ -456,9 +458,6 @@ void MultitrackView::paintEnvelope (juce::Graphics& g, const Session::Clip& clip
 {
     const auto& points = pan ? clip.panEnv : clip.volumeEnv;
     const auto fallback = pan ? 0.0f : 1.0f;
-    const auto x0 = timeToX (clip.start);
-    const auto x1 = timeToX (clip.end());
-
     const auto rgb = pan ? 0x40C8FFu : 0xC8FF40u;
     const auto thickness = active ? 1.6f : 1.0f;
     g.setColour (juce::Colour (rgb | (active ? 0xFF000000u : 0x80000000u)));
@@ -467,23 +466,43 @@ void MultitrackView::paintEnvelope (juce::Graphics& g, const Session::Clip& clip
     {
         // A straight stroke with flat ends is its rectangle.
         const auto y = envelopeY (pan, fallback, body);
-        g.fillRect (juce::Rectangle<float> (x0, y - thickness * 0.5f, x1 - x0, thickness));
+        const auto x0 = timeToX (clip.start);
+        g.fillRect (juce::Rectangle<float> (x0, y - thickness * 0.5f, timeToX (clip.end()) - x0, thickness));
         return;
     }
 
-    if (body.getWidth() <= narrowClipWidth)
+    // Only the stretch of the clip inside the view is drawn, and of the
+    // points only those in it: a clip may reach far off screen and hold
+    // more points than the lanes have pixels.
+    auto from = std::max (clip.start, session.viewStart);
+    auto to = std::min (clip.end(), session.viewEnd);
+
+    if (to <= from)
     {
-        // A clip a few pixels wide: the line in whole-pixel columns, each
-        // joined to the one before, in place of a stroked path per clip.
-        const auto from = std::max ((int) headerWidth, body.getX());
-        const auto to = std::min (headerWidth + timelineWidth(), body.getRight());
+        from = clip.start;
+        to = clip.end();
+    }
+
+    const auto sourceAt = [&clip] (juce::int64 t) { return clip.offset + t - clip.start; };
+    const auto byPosition = [] (const EnvelopePoint& e, juce::int64 p) { return e.pos < p; };
+    const auto firstInside = std::upper_bound (points.begin(), points.end(), sourceAt (from),
+                                               [] (juce::int64 p, const EnvelopePoint& e) { return p < e.pos; });
+    const auto endInside = std::lower_bound (points.begin(), points.end(), sourceAt (to), byPosition);
+    const auto columnFrom = std::max ((int) headerWidth, body.getX());
+    const auto columnTo = std::min (headerWidth + timelineWidth(), body.getRight());
+
+    if (body.getWidth() <= narrowClipWidth || endInside - firstInside > 2 * (columnTo - columnFrom))
+    {
+        // A clip a few pixels wide, or more points than pixels: the line in
+        // whole-pixel columns, each joined to the one before, in place of a
+        // stroked path.
         const auto half = thickness * 0.5f;
         auto previous = -1;
 
-        for (int x = from; x < to; ++x)
+        for (int x = columnFrom; x < columnTo; ++x)
         {
             const auto t = juce::jlimit (clip.start, clip.end(), xToTime ((float) x + 0.5f));
-            const auto y = juce::roundToInt (envelopeY (pan, envelopeValueAt (points, clip.offset + t - clip.start, fallback), body) - half);
+            const auto y = juce::roundToInt (envelopeY (pan, envelopeValueAt (points, sourceAt (t), fallback), body) - half);
             const auto y0 = previous < 0 ? y : std::min (y, previous + 1);
             const auto y1 = previous < 0 ? y + 1 : std::max (y + 1, previous);
             g.fillRect (x, y0, 1, std::max (1, y1 - y0));
@@ -493,32 +512,37 @@ void MultitrackView::paintEnvelope (juce::Graphics& g, const Session::Clip& clip
     else
     {
         juce::Path line;
-        line.startNewSubPath (x0, envelopeY (pan, envelopeValueAt (points, clip.offset, fallback), body));
+        line.startNewSubPath (timeToX (from), envelopeY (pan, envelopeValueAt (points, sourceAt (from), fallback), body));
 
-        for (const auto& point : points)
-        {
-            const auto t = clip.start + point.pos - clip.offset;
+        for (auto point = firstInside; point < endInside; ++point)
+            line.lineTo (timeToX (clip.start + point->pos - clip.offset), envelopeY (pan, point->value, body));
 
-            if (t > clip.start && t < clip.end())
-                line.lineTo (timeToX (t), envelopeY (pan, point.value, body));
-        }
-
-        line.lineTo (x1, envelopeY (pan, envelopeValueAt (points, clip.offset + clip.length, fallback), body));
+        line.lineTo (timeToX (to), envelopeY (pan, envelopeValueAt (points, sourceAt (to), fallback), body));
         g.strokePath (line, juce::PathStrokeType (thickness));
     }
 
     if (! active)
         return;
 
-    for (size_t k = 0; k < points.size(); ++k)
-    {
-        const auto t = clip.start + points[k].pos - clip.offset;
+    // The points on the clip, ends included, that the view shows; one square
+    // a pixel column (the one being removed always shows).
+    const auto firstShown = std::lower_bound (points.begin(), points.end(), sourceAt (from), byPosition);
+    const auto endShown = std::upper_bound (points.begin(), points.end(), sourceAt (to),
+                                            [] (juce::int64 p, const EnvelopePoint& e) { return p < e.pos; });
+    auto lastColumn = std::numeric_limits<int>::min();
 
-        if (t < clip.start || t > clip.end())
+    for (auto point = firstShown; point < endShown; ++point)
+    {
+        const auto k = (int) (point - points.begin());
+        const auto t = clip.start + point->pos - clip.offset;
+        const auto x = timeToX (t);
+        const auto removing = removePointOnRelease && k == dragPointIndex && clip.id == dragClipId;
+
+        if ((int) x == lastColumn && ! removing)
             continue;
 
-        const auto removing = removePointOnRelease && (int) k == dragPointIndex && clip.id == dragClipId;
-        const juce::Rectangle<float> square (timeToX (t) - 3.5f, envelopeY (pan, points[k].value, body) - 3.5f, 7.0f, 7.0f);
+        lastColumn = (int) x;
+        const juce::Rectangle<float> square (x - 3.5f, envelopeY (pan, point->value, body) - 3.5f, 7.0f, 7.0f);
         g.setColour (juce::Colour (removing ? 0xFFFF0000u : (0xFF000000u | rgb)));
         g.fillRect (square);
         g.setColour (black);

@@ -6,6 +6,8 @@
 #include "document/ExportFormat.h"
 #include "services/FileReplace.h"
 
+#include <map>
+#include <set>
 #include <sys/stat.h>
 
 using namespace sessionjson;
@@ -99,6 +101,95 @@ bool writeSourceAudio (SourceAudio& source, const juce::File& folder, double rat
     return true;
 }
 
+const char* const diskFullMessage = "The disk is full: the session's audio could not be copied to the temp audio "
+                                   "folder. Free some space, then open the session again.";
+
+/** Why a source's audio did not come in, as the missing-audio list says it. */
+juce::String whyUnread (const juce::File& path, const juce::String& importError)
+{
+    if (path == juce::File() || ! path.exists())
+        return "not found";
+    if (! isRegularFile (path))
+        return "not an audio file";
+    return importError.isNotEmpty() ? importError : juce::String ("could not be read");
+}
+
+/** The sources of a session file as imported: one entry per "sources"
+    element (null where the audio did not come in), the lines for the
+    missing and the damaged ones. */
+struct SourceImport
+{
+    std::vector<SourceAudioPtr> sources;
+    juce::StringArray missing, damaged;
+};
+
+/** Imports every source of a "sources" value at the rate. A file named by
+    several elements is decoded once and shares its store (and its source,
+    when the names agree too). False when the temp audio folder is full:
+    the import stops there, since every later source would fail the same way. */
+bool importSources (const juce::var& list, const juce::File& folder, juce::AudioFormatManager& formats, double rate,
+                    SourceImport& result)
+{
+    const auto* elements = list.getArray();
+    if (elements == nullptr)
+        return true;
+
+    struct Imported
+    {
+        SampleStorePtr store;
+        juce::String error, warning;
+    };
+    std::map<juce::String, Imported> byPath;
+    std::map<std::pair<juce::String, juce::String>, SourceAudioPtr> byPathAndName;
+    std::set<juce::String> listedMissing;
+
+    for (const auto& element : *elements)
+    {
+        const auto stored = element["path"].toString();
+        const auto path = resolvedPath (stored, folder);
+        const auto key = path.getFullPathName();
+
+        auto found = byPath.find (key);
+        if (found == byPath.end())
+        {
+            Imported import;
+            if (path != juce::File() && isRegularFile (path))
+            {
+                double sourceRate = 0.0;
+                int bits = 0;
+                import.store = importAudioFile (path, formats, rate, sourceRate, bits, import.error, {}, &import.warning);
+                if (import.store == nullptr && isImportDiskFullError (import.error))
+                    return false;
+            }
+            if (import.warning.isNotEmpty())
+                result.damaged.add (stored + ": " + import.warning);
+            found = byPath.emplace (key, std::move (import)).first;
+        }
+
+        const auto& import = found->second;
+        if (import.store == nullptr)
+        {
+            result.sources.push_back (nullptr);
+            if (listedMissing.insert (stored).second)
+                result.missing.add (stored.isEmpty() ? juce::String ("(a source without a path)")
+                                                     : stored + " (" + whyUnread (path, import.error) + ")");
+            continue;
+        }
+
+        const auto name = element.hasProperty ("name") ? element["name"].toString() : path.getFileNameWithoutExtension();
+        auto& shared = byPathAndName[{ key, name }];
+        if (shared == nullptr)
+        {
+            shared = std::make_shared<SourceAudio>();
+            shared->file = key;
+            shared->name = name;
+            shared->store = import.store;
+        }
+        result.sources.push_back (shared);
+    }
+    return true;
+}
+
 /** A JSON file of at most maxSessionFileBytes, parsed; void when it is none. */
 juce::var readJsonFile (const juce::File& file, juce::String& error)
 {
@@ -184,39 +275,17 @@ bool Session::load (const juce::File& sessionFile, juce::AudioFormatManager& for
         return false;
     }
 
-    const auto folder = sessionFile.getParentDirectory();
-    std::vector<SourceAudioPtr> sources;
-    juce::StringArray missing;
-    if (const auto* list = root["sources"].getArray())
+    SourceImport imported;
+    if (! importSources (root["sources"], sessionFile.getParentDirectory(), formats, rate, imported))
     {
-        for (const auto& element : *list)
-        {
-            const auto stored = element["path"].toString();
-            const auto path = resolvedPath (stored, folder);
-            SampleStorePtr store;
-            if (path != juce::File() && isRegularFile (path))
-            {
-                double sourceRate = 0.0;
-                int bits = 0;
-                juce::String importError;
-                store = importAudioFile (path, formats, rate, sourceRate, bits, importError);
-            }
-            if (store == nullptr)
-            {
-                sources.push_back (nullptr);
-                missing.add (stored);
-                continue;
-            }
-            auto source = std::make_shared<SourceAudio>();
-            source->file = path.getFullPathName();
-            source->name = element.hasProperty ("name") ? element["name"].toString() : path.getFileNameWithoutExtension();
-            source->store = std::move (store);
-            sources.push_back (std::move (source));
-        }
+        message = diskFullMessage;
+        return false;
     }
+    auto& sources = imported.sources;
+    const auto& missing = imported.missing;
 
     TrackReadProblems problems;
-    auto newTracks = readTracksJson (*this, root["tracks"], sources, knownPlugins, factory, problems);
+    auto newTracks = readTracksJson (*this, root["tracks"], sources, knownPlugins, factory, problems, sessionLimit (rate));
     if (newTracks.empty())
     {
         message = "The session has no tracks";
@@ -231,7 +300,7 @@ bool Session::load (const juce::File& sessionFile, juce::AudioFormatManager& for
         masterVolumeDb = toFloatWithin (root["masterVolumeDb"], 0.0f, minVolumeDb, maxVolumeDb);
         file = sessionFile.getFullPathName();
         dirty = false;
-        leftOutOnLoad = ! missing.isEmpty() || ! problems.pluginFailures.isEmpty();
+        leftOutOnLoad = ! missing.isEmpty() || ! problems.pluginFailures.isEmpty() || ! problems.clipsBeyondLimit.isEmpty();
         oldUndo.swap (undoStack);
         oldRedo.swap (redoStack);
         cursor = selStart = selEnd = viewStart = 0;
@@ -243,14 +312,17 @@ bool Session::load (const juce::File& sessionFile, juce::AudioFormatManager& for
     }
     preparePlugins();
 
+    juce::StringArray blocks;
     if (! missing.isEmpty())
-        message = "Missing audio (those clips were skipped):\n" + missing.joinIntoString ("\n");
+        blocks.add ("Missing audio (those clips were skipped):\n" + missing.joinIntoString ("\n"));
+    if (! imported.damaged.isEmpty())
+        blocks.add ("Damaged audio (opened with what could be read):\n" + imported.damaged.joinIntoString ("\n"));
+    if (! problems.clipsBeyondLimit.isEmpty())
+        blocks.add (clipsBeyondLimitText (problems.clipsBeyondLimit));
     if (! problems.pluginFailures.isEmpty())
-    {
-        if (message.isNotEmpty())
-            message << "\n\n";
-        message << "Plugins that could not be loaded (left out):\n" << problems.pluginFailures.joinIntoString ("\n");
-    }
+        blocks.add ("Plugins that could not be loaded (left out):\n" + problems.pluginFailures.joinIntoString ("\n"));
+    if (! blocks.isEmpty())
+        message = blocks.joinIntoString ("\n\n");
 
     sendChangeMessage();
     return true;
@@ -326,7 +398,8 @@ bool Session::restoreRecovery (const juce::var& state, const juce::KnownPluginLi
     }
 
     TrackReadProblems readProblems;
-    auto newTracks = readTracksJson (*this, state["tracks"], sources, knownPlugins, factory, readProblems);
+    auto newTracks = readTracksJson (*this, state["tracks"], sources, knownPlugins, factory, readProblems,
+                                     sessionLimit (rate));
     if (newTracks.empty())
     {
         problems = "Nothing to recover";
@@ -350,7 +423,8 @@ bool Session::restoreRecovery (const juce::var& state, const juce::KnownPluginLi
         selectedClip = -1;
         viewStart = juce::jlimit ((juce::int64) 0, maxPosition, toInt64 (state["viewStart"], 0));
         viewEnd = juce::jlimit (viewStart, maxPosition, toInt64 (state["viewEnd"], (juce::int64) (rate * 60.0)));
-        if (readProblems.clipsWithoutAudio > 0 || ! readProblems.pluginFailures.isEmpty())
+        if (readProblems.clipsWithoutAudio > 0 || ! readProblems.pluginFailures.isEmpty()
+            || ! readProblems.clipsBeyondLimit.isEmpty())
             leftOutOnLoad = true;
         resetPending = true;
     }
@@ -361,6 +435,8 @@ bool Session::restoreRecovery (const juce::var& state, const juce::KnownPluginLi
     if (readProblems.clipsWithoutAudio > 0)
         blocks.add ("Audio for " + juce::String (readProblems.clipsWithoutAudio)
                     + " clips could not be found (left out)");
+    if (! readProblems.clipsBeyondLimit.isEmpty())
+        blocks.add (clipsBeyondLimitText (readProblems.clipsBeyondLimit));
     if (! readProblems.pluginFailures.isEmpty())
         blocks.add ("Plugins that could not be loaded:\n" + readProblems.pluginFailures.joinIntoString ("\n"));
     problems = blocks.joinIntoString ("\n\n");

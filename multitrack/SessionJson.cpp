@@ -44,7 +44,30 @@ int toIntWithin (const juce::var& value, int fallback, int lo, int hi) noexcept
 {
     return (int) juce::jlimit ((juce::int64) lo, (juce::int64) hi, toInt64 (value, fallback));
 }
+
+juce::int64 sessionLimit (double sampleRate) noexcept
+{
+    return (juce::int64) (std::max (0.0, sampleRate) * maxSessionSeconds);
+}
 } // namespace sessionjson
+
+juce::String clipsBeyondLimitText (const juce::StringArray& names)
+{
+    if (names.isEmpty())
+        return {};
+
+    // A hostile file may hold a million such clips: the message stays short.
+    constexpr int shown = 20;
+    juce::StringArray distinct;
+    for (const auto& name : names)
+        if (distinct.size() <= shown)
+            distinct.addIfNotAlreadyThere (name.isEmpty() ? juce::String ("(no name)") : name);
+
+    auto text = "Clips beyond 24 hours (left out):\n" + distinct.joinIntoString ("\n", 0, shown);
+    if (distinct.size() > shown || names.size() > shown)
+        text << "\n(" << names.size() << " clips in all)";
+    return text;
+}
 
 using namespace sessionjson;
 
@@ -176,7 +199,7 @@ void readInserts (Session::Track& track, const juce::var& fxList, const juce::Kn
 }
 
 void readClips (Session& session, Session::Track& track, const juce::var& clipList,
-                const std::vector<SourceAudioPtr>& sources, TrackReadProblems& problems)
+                const std::vector<SourceAudioPtr>& sources, TrackReadProblems& problems, juce::int64 limit)
 {
     const auto* list = clipList.getArray();
     if (list == nullptr)
@@ -195,7 +218,6 @@ void readClips (Session& session, Session::Track& track, const juce::var& clipLi
         }
 
         Session::Clip clip;
-        clip.id = session.nextClipId++;
         clip.source = source;
 
         const auto n = std::max<juce::int64> (source->store->length, 1);
@@ -203,6 +225,16 @@ void readClips (Session& session, Session::Track& track, const juce::var& clipLi
         clip.offset = juce::jlimit ((juce::int64) 0, n - 1, toInt64 (element["offset"], 0));
         const auto length = toInt64 (element["length"], 0);
         clip.length = length <= 0 ? 1 : std::min (length, n - clip.offset);
+
+        // Beyond what a session plays the clip is not taken: limited to the
+        // end it would land somewhere the file never put it.
+        if (clip.start > limit || clip.length > limit - clip.start || clip.offset > limit)
+        {
+            problems.clipsBeyondLimit.add (source->name);
+            continue;
+        }
+
+        clip.id = session.nextClipId++;
         clip.fadeIn = juce::jlimit ((juce::int64) 0, clip.length, toInt64 (element["fadeIn"], 0));
         clip.fadeOut = juce::jlimit ((juce::int64) 0, clip.length - clip.fadeIn, toInt64 (element["fadeOut"], 0));
         clip.gain = toFloatWithin (element["gain"], 1.0f, 0.0f, 8.0f);
@@ -249,7 +281,8 @@ juce::var writeTracksJson (const Session& session, const std::vector<SourceAudio
 std::vector<Session::Track> readTracksJson (Session& session, const juce::var& tracksValue,
                                             const std::vector<SourceAudioPtr>& sources,
                                             const juce::KnownPluginList& knownPlugins,
-                                            const SessionPluginFactory& factory, TrackReadProblems& problems)
+                                            const SessionPluginFactory& factory, TrackReadProblems& problems,
+                                            juce::int64 limit)
 {
     std::vector<Session::Track> tracks;
     const auto* list = tracksValue.getArray();
@@ -269,7 +302,7 @@ std::vector<Session::Track> readTracksJson (Session& session, const juce::var& t
         track.inLeft = toIntWithin (element["inLeft"], 0, 0, 15);
         track.inRight = toIntWithin (element["inRight"], 1, -1, 15);
 
-        readClips (session, track, element["clips"], sources, problems);
+        readClips (session, track, element["clips"], sources, problems, limit);
         readInserts (track, element["fx"], knownPlugins, factory, problems);
         tracks.push_back (std::move (track));
     }

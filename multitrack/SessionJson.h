@@ -17,6 +17,14 @@ namespace sessionjson
 /** The highest timeline position a file may give: 2^53, where doubles still count every sample. */
 constexpr juce::int64 maxPosition = (juce::int64) 1 << 53;
 
+/** The longest a session plays: clips that start, reach or read beyond
+    this are not taken from a file. Every position the views draw, the
+    engine mixes and a mix-down renders then stays within reach. */
+constexpr double maxSessionSeconds = 24.0 * 60.0 * 60.0;
+
+/** maxSessionSeconds at a rate, in samples. */
+juce::int64 sessionLimit (double sampleRate) noexcept;
+
 /** A JSON value as a 64-bit integer: integers as they are, anything else
     through its double value; not a number gives the fallback, a value beyond
     the 64-bit range the nearest end of it. */
@@ -52,14 +60,22 @@ struct TrackReadProblems
 {
     juce::StringArray pluginFailures;  // one line per insert not made
     int clipsWithoutAudio = 0;         // clips whose source entry had no audio
+    juce::StringArray clipsBeyondLimit; // source names of the clips that reach past sessionLimit
 };
+
+/** The block of a load's or restore's message that names the clips past the
+    session limit ("Clips beyond 24 hours (left out):" and their names, the
+    same name once, at most twenty); empty when there are none. */
+juce::String clipsBeyondLimitText (const juce::StringArray& names);
 
 /** New tracks from a "tracks" value. Clips take ids from session.nextClipId.
     A source entry may be null (its audio is missing): its clips are left
-    out and counted. An insert is made only for a plug-in of knownPlugins
+    out and counted. A clip whose start, end or source offset lies beyond
+    limit samples is left out and named. An insert is made only for a plug-in of knownPlugins
     with the same format name and unique id, from the list's own
     description; any other is left out with a line. */
 std::vector<Session::Track> readTracksJson (Session& session, const juce::var& tracks,
                                             const std::vector<SourceAudioPtr>& sources,
                                             const juce::KnownPluginList& knownPlugins,
-                                            const SessionPluginFactory& factory, TrackReadProblems& problems);
+                                            const SessionPluginFactory& factory, TrackReadProblems& problems,
+                                            juce::int64 limit);

@@ -121,6 +121,34 @@ bool PartialFile::isPartialFileOf (const juce::File& targetFile, const juce::Str
     return true;
 }
 
+bool PartialFile::isPartialFileName (const juce::String& fileName)
+{
+    const int marker = fileName.lastIndexOf (partialMarker);
+    if (marker <= 0 || fileName.length() != marker + (int) strlen (partialMarker) + hexDigits)
+        return false;
+
+    for (int i = marker + (int) strlen (partialMarker); i < fileName.length(); ++i)
+        if (! isLowerHex (fileName[i]))
+            return false;
+    return true;
+}
+
+bool PartialFile::removeIfUnheld (const juce::File& candidate)
+{
+    if (! isPartialFileName (candidate.getFileName()) || candidate.isSymbolicLink())
+        return false;
+
+    const auto path = candidate.getFullPathName();
+    const int opened = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0)
+        return false;
+
+    // A save that still runs holds its lock: its file stays.
+    const bool removed = ::flock (opened, LOCK_EX | LOCK_NB) == 0 && ::unlink (path.toRawUTF8()) == 0;
+    ::close (opened);
+    return removed;
+}
+
 int PartialFile::removeStale (const juce::File& targetFile)
 {
     int removed = 0;
@@ -130,18 +158,8 @@ int PartialFile::removeStale (const juce::File& targetFile)
                                                             juce::File::findFiles))
     {
         const auto candidate = entry.getFile();
-        if (! isPartialFileOf (targetFile, candidate.getFileName()) || candidate.isSymbolicLink())
-            continue;
-
-        const auto path = candidate.getFullPathName();
-        const int opened = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (opened < 0)
-            continue;
-
-        // A save that still runs holds its lock: its file stays.
-        if (::flock (opened, LOCK_EX | LOCK_NB) == 0 && ::unlink (path.toRawUTF8()) == 0)
+        if (isPartialFileOf (targetFile, candidate.getFileName()) && removeIfUnheld (candidate))
             ++removed;
-        ::close (opened);
     }
 
     return removed;

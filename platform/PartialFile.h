@@ -42,6 +42,15 @@ public:
         how many were deleted. */
     static int removeStale (const juce::File& target);
 
+    /** True when a file name has the partial-file form for some target: a
+        name, the marker and 8 lower-case hex digits. */
+    static bool isPartialFileName (const juce::String& fileName);
+
+    /** Deletes one partial file that no running save holds: a file (not a
+        link) of the partial form whose lock can be taken. True when it was
+        deleted. */
+    static bool removeIfUnheld (const juce::File& partial);
+
 private:
     juce::File target, file;
     int fd = -1;

@@ -91,6 +91,30 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
     return true;
 }
 
+int removeReplaceLeftovers (const juce::File& target)
+{
+    const auto file = realTarget (target);
+    const auto prefix = "." + file.getFileName() + ".";
+    int removed = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, ".*", juce::File::findFiles))
+    {
+        const auto candidate = entry.getFile();
+        const auto suffix = candidate.getFileName().substring (prefix.length());
+
+        // mkstemp's six letters and digits, exactly.
+        if (! candidate.getFileName().startsWith (prefix) || suffix.length() != 6
+            || ! suffix.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+            || candidate.isSymbolicLink())
+            continue;
+
+        if (candidate.deleteFile())
+            ++removed;
+    }
+
+    return removed;
+}
+
 bool replaceFileText (const juce::File& target, const juce::String& text, bool keepExistingMode)
 {
     const auto* utf8 = text.toRawUTF8();

@@ -20,6 +20,12 @@
 /** Replaces the target's content with the bytes; false when it could not. */
 bool replaceFileContent (const juce::File& target, const void* data, size_t size, bool keepExistingMode = false);
 
+/** Deletes the temporary files that replacements of this target left when
+    they were killed mid-write (".<name>.XXXXXX" beside it; links and other
+    names are left alone). Only for a target that no running writer is
+    replacing: the caller makes sure of that. Returns how many it deleted. */
+int removeReplaceLeftovers (const juce::File& target);
+
 /** Replaces the target's content with the text as UTF-8 without byte-order mark. */
 bool replaceFileText (const juce::File& target, const juce::String& text, bool keepExistingMode = false);
 

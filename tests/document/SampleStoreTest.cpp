@@ -369,3 +369,25 @@ TEST (SampleStore, BytesOnDiskIsWhatTheFilesTake)
     }
     EXPECT_EQ (SampleStore::bytesOnDisk (48000LL * 3600, 1), 691200000) << "0.69 GB per mono hour at 48 kHz";
 }
+
+TEST (SampleStore, ReleasedPagesReadTheSameAudioAgain)
+{
+    const auto source = ramp (2, 100000);
+    const auto store = storeFromBuffer (source);
+    ASSERT_NE (store, nullptr);
+    store->touchPages (0, store->length);
+
+    // Odd bounds (not on page edges), a range past the end and an empty one.
+    store->releasePages (1234, 77777);
+    store->releasePages (90000, 500000);
+    store->releasePages (50, 50);
+
+    std::vector<float> samples ((size_t) store->length);
+    for (int c = 0; c < 2; ++c)
+    {
+        store->read (c, 0, (int) store->length, samples.data());
+        for (int i = 0; i < (int) store->length; i += 997)
+            ASSERT_EQ (samples[(size_t) i], source.getSample (c, i)) << c << " at " << i;
+        EXPECT_EQ (samples.back(), source.getSample (c, (int) store->length - 1));
+    }
+}

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace
 {
 struct FormatCase
@@ -84,6 +87,50 @@ TEST (TimeRuler, TicksStartAtTheFirstStepMultipleAndEndAtTheViewEnd)
     EXPECT_EQ (xs.back(), 873);             // (12 - 2.3) / 10 * 900
     for (size_t i = 1; i < xs.size(); ++i)
         EXPECT_EQ (xs[i] - xs[i - 1], 90) << i;
+}
+
+TEST (TimeRuler, AnyRangeGetsTicksAtLeast90PixelsApart)
+{
+    // Views far longer than the step table reaches, or far out on the
+    // timeline: the tick count stays bounded by the width.
+    struct Case
+    {
+        const char* label;
+        juce::int64 viewStart, viewEnd;
+        double rate;
+        bool exactSpacing; // positions small enough for whole-sample arithmetic
+    };
+    const juce::int64 day = 86400LL * 44100;
+    const Case cases[] = {
+        { "a day", 0, day, 44100, true },
+        { "thirty days", 0, 30 * day, 44100, true },
+        { "to 2^53 and a tenth more", 0, ((juce::int64) 1 << 53) + ((juce::int64) 1 << 53) / 10, 44100, false },
+        { "the whole 64-bit range", 0, std::numeric_limits<juce::int64>::max(), 1000, false },
+        { "64 samples at 2^62", (juce::int64) 1 << 62, ((juce::int64) 1 << 62) + 64, 44100, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const int width = 900;
+        const auto ticks = timeRulerTicks (c.viewStart, c.viewEnd, c.rate, width);
+        EXPECT_LE ((int) ticks.size(), width / 90 + 2);
+
+        if (! c.exactSpacing)
+            continue;
+
+        ASSERT_FALSE (ticks.empty());
+        const auto pixels = [&] (juce::int64 t) { return (double) (t - c.viewStart) / (double) (c.viewEnd - c.viewStart) * width; };
+        for (size_t i = 1; i < ticks.size(); ++i)
+            EXPECT_GE (pixels (ticks[i]) - pixels (ticks[i - 1]), 90.0 - 1e-6) << i;
+        EXPECT_GE (ticks.front(), c.viewStart);
+        EXPECT_LE (ticks.back(), c.viewEnd);
+
+        // The drawing shows the same ticks (one at the view's very end falls just past the strip).
+        const auto xs = tickPositions (c.viewStart, c.viewEnd, c.rate, width);
+        const auto inside = std::count_if (ticks.begin(), ticks.end(), [&] (juce::int64 t) { return pixels (t) < width; });
+        EXPECT_EQ ((long) xs.size(), (long) inside);
+    }
 }
 
 TEST (TimeRuler, EmptyOrInvertedRangeDrawsOnlyTheBackground)

@@ -65,7 +65,7 @@ void saveKilledHalfway (const juce::File& target, const ExportFormat& format)
 }
 } // namespace
 
-TEST (SaveTarget, KilledSavesLeavePartialsThatTheNextSaveToTheSameFileRemoves)
+TEST (SaveTarget, KilledSavesLeavePartialsThatTheNextSaveIntoTheFolderRemoves)
 {
     for (const size_t preset : { (size_t) 0, (size_t) 9, (size_t) 5 })
     {
@@ -77,8 +77,8 @@ TEST (SaveTarget, KilledSavesLeavePartialsThatTheNextSaveToTheSameFileRemoves)
         juce::String error;
         ASSERT_TRUE (save (target, format, error)) << error;
 
-        // Each killed save leaves its partial file; the next save to the same
-        // file, killed too, still removes the one before.
+        // Each killed save leaves its partial file; the next save into the
+        // folder, to any file and killed too, removes the one before.
         saveKilledHalfway (target, format);
         const auto first = namesIn (folder);
         ASSERT_EQ (first.size(), 2) << first.joinIntoString (", ");
@@ -89,10 +89,8 @@ TEST (SaveTarget, KilledSavesLeavePartialsThatTheNextSaveToTheSameFileRemoves)
         saveKilledHalfway (other, format);
         auto leftovers = namesIn (folder);
         leftovers.removeString (target.getFileName());
-        ASSERT_EQ (leftovers.size(), 2) << leftovers.joinIntoString (", ");
-        EXPECT_FALSE (leftovers.contains (firstPartial));
-        for (const auto& name : leftovers)
-            EXPECT_TRUE (platform::PartialFile::isPartialFileOf (name.startsWith ("other") ? other : target, name)) << name;
+        ASSERT_EQ (leftovers.size(), 1) << leftovers.joinIntoString (", ");
+        EXPECT_TRUE (platform::PartialFile::isPartialFileOf (other, leftovers[0])) << leftovers[0];
 
         // Names that only look alike belong to the user and stay, as does the
         // partial file of a save that is still running.
@@ -108,10 +106,7 @@ TEST (SaveTarget, KilledSavesLeavePartialsThatTheNextSaveToTheSameFileRemoves)
 
         auto expected = usersOwn;
         expected.add (target.getFileName());
-        expected.add (running.getFile().getFileName());
-        for (const auto& name : leftovers)
-            if (name.startsWith (other.getFileName()))
-                expected.add (name); // another file's partials wait for a save to that file
+        expected.add (running.getFile().getFileName()); // another file's killed partial is gone too
         expected.sort (false);
         EXPECT_EQ (namesIn (folder), expected);
 

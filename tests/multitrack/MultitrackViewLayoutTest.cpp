@@ -3,6 +3,7 @@
 #include "tests/multitrack/MultitrackViewTestSupport.h"
 
 #include "multitrack/TrackColours.h"
+#include "support/ChildRun.h"
 #include "ui/Palette.h"
 
 #include <gtest/gtest.h>
@@ -339,4 +340,61 @@ TEST (MultitrackViewPaint, HintRowOverlapAndSchemes)
     const auto teal = juce::Colour (trackColourNames()[7].argb);
     const auto derived = juce::Colours::black.interpolatedWith (teal, 0.14f);
     EXPECT_NEAR (bodyOf (c, 1, 40).getBlue(), derived.getBlue(), 1) << "a colour index past the table draws the last colour";
+}
+
+TEST (MultitrackViewPaint, FarPositionsAndMillionClipRowsPaint)
+{
+    // A clip at 2^53 and a view out to it, and a row of a million clips:
+    // each paints by the view's width, not by the positions or the count.
+    // In a child with a time limit, since what this guards against is a paint
+    // that does not come back.
+    struct Case
+    {
+        const char* label;
+        int clips;
+        juce::int64 spacing, start;
+    };
+    const Case cases[] = {
+        { "one clip at 2^53", 1, 0, (juce::int64) 1 << 53 },
+        { "a million clips one after another", 1000000, 100, 0 },
+        { "a million clips on one place", 1000000, 0, 5000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const auto outcome = runInChild ([&c] (juce::String& text)
+        {
+            ViewFixture f (2, 1000, 300);
+            setPalette (true);
+            const auto id = f.addClip (0, 0, 100);
+            const auto model = f.clip (id);
+            auto& clips = f.session.tracks[0].clips;
+            clips.clear();
+            clips.reserve ((size_t) c.clips);
+            for (int i = 0; i < c.clips; ++i)
+            {
+                auto clip = model;
+                clip.id = i + 1;
+                clip.start = c.start + (juce::int64) i * c.spacing;
+                clip.volumeEnv = { { 0, 0.5f }, { 50, 1.0f } };
+                clips.push_back (std::move (clip));
+            }
+            f.view.setEnvelopeMode (1);
+            f.session.selectedTrack = 1;
+            f.session.selectedClip = -1;
+            const auto end = c.start + (juce::int64) c.clips * c.spacing + 100;
+            f.showRange (0, end + end / 10);
+
+            const auto image = f.view.createComponentSnapshot (f.view.getLocalBounds(), false);
+            // Something of the clips is on screen (a column of the green scheme's outline or body).
+            int clipPixels = 0;
+            for (int x = 190; x < 1000; ++x)
+                if (image.getPixelAt (x, 40).getGreen() > image.getPixelAt (x, 40).getRed() + 16)
+                    ++clipPixels;
+            text = juce::String (clipPixels);
+            return clipPixels > 0 ? 0 : 1;
+        }, {});
+        EXPECT_TRUE (outcome.succeeded()) << outcome.describe() << " " << outcome.text;
+    }
 }

@@ -359,7 +359,8 @@ TEST (SessionFile, ValuesAreLimited)
           { "name": "Loud", "colour": "teal", "volumeDb": 100, "pan": 5, "inLeft": 99, "inRight": -7,
             "clips": [
               { "source": 0, "start": -5, "offset": 1e30, "length": 0, "gain": 10 },
-              { "source": 0, "start": 1e300, "offset": -3, "length": 400, "fadeIn": 500, "fadeOut": 9, "gain": -1,
+              { "source": 0, "start": 1e300, "length": 10 },
+              { "source": 0, "start": 90000, "offset": -3, "length": 400, "fadeIn": 500, "fadeOut": 9, "gain": -1,
                 "volumeEnv": [ 300, 9, 100, -2, 200, 1e999, 7 ], "panEnv": "none" },
               { "source": 0, "start": "120", "length": 1e19, "fadeIn": 100, "fadeOut": 1e400 },
               { "source": 5 }, { "source": -1 }, { "source": 1e30 }, 7
@@ -372,7 +373,8 @@ TEST (SessionFile, ValuesAreLimited)
     Session session;
     juce::String message;
     ASSERT_TRUE (session.load (target, formats(), message, plugins.known, plugins.factory)) << message;
-    EXPECT_TRUE (message.isEmpty()) << message;
+    EXPECT_EQ (message, "Clips beyond 24 hours (left out):\na") << "a start beyond what a session plays is refused, not limited";
+    EXPECT_TRUE (session.leftOutOnLoad);
     EXPECT_FLOAT_EQ (session.masterVolumeDb.load(), 12.0f);
     ASSERT_EQ (session.tracks.size(), 3u);
 
@@ -391,7 +393,7 @@ TEST (SessionFile, ValuesAreLimited)
     EXPECT_FLOAT_EQ (a.gain, 8.0f);
 
     const auto& b = loud.clips[1];
-    EXPECT_EQ (b.start, (juce::int64) 1 << 53);
+    EXPECT_EQ (b.start, 90000);
     EXPECT_EQ (b.offset, 0);
     EXPECT_EQ (b.length, 400);
     EXPECT_EQ (b.fadeIn, 400);
@@ -472,7 +474,7 @@ TEST (SessionFile, AudioFolderNamesAndPaths)
     Session loaded;
     juce::String message;
     ASSERT_TRUE (loaded.load (target, formats(), message, plugins.known, plugins.factory)) << message;
-    EXPECT_EQ (message, "Missing audio (those clips were skipped):\nShow Audio/Gone.wav");
+    EXPECT_EQ (message, "Missing audio (those clips were skipped):\nShow Audio/Gone.wav (not found)");
     EXPECT_TRUE (loaded.leftOutOnLoad);
     ASSERT_EQ (loaded.tracks[0].clips.size(), 5u);
     EXPECT_EQ (loaded.tracks[0].clips[4].source->file, sub.getFullPathName());
@@ -550,7 +552,8 @@ TEST (SessionFile, OnlyRegularFilesAreReadAsAudio)
         return ok && session.tracks.size() == 1 && session.tracks[0].clips.empty() ? 0 : 1;
     }, {});
     EXPECT_TRUE (outcome.succeeded()) << outcome.describe();
-    EXPECT_EQ (outcome.text, "Missing audio (those clips were skipped):\npipe.wav\ndir.wav\n/dev/zero");
+    EXPECT_EQ (outcome.text, "Missing audio (those clips were skipped):\npipe.wav (not an audio file)\n"
+                             "dir.wav (not an audio file)\n/dev/zero (not an audio file)");
 }
 
 TEST (SessionRecovery, RoundTripKeepsStoresViewAndCursor)

@@ -6,6 +6,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
+#include "support/CapturedLog.h"
 #include "support/TestAudioOutput.h"
 
 using app_test::MainComponentTest;
@@ -309,4 +310,40 @@ TEST_F (MainComponentTest, ADroppedSessionFileOpensAsTheSession)
     EXPECT_EQ (mc.getSession().tracks[2].clips.size(), 1u);
     EXPECT_EQ (mc.openFileCount(), 0) << "the other paths are not opened";
     EXPECT_EQ (mc.getSession().file, file.getFullPathName());
+}
+
+TEST_F (MainComponentTest, ASessionFileGivenToOpenOpensAsTheSession)
+{
+    // The command line and a second start hand their file to openFile: a
+    // session file there opens as Open Session opens it, not as audio.
+    Session saved;
+    wavelot::test::keepTracks (saved, 2);
+    addClip (saved, 1, 0, 1000);
+    juce::String error;
+    const auto file = folder.getChildFile ("Show.wavelot");
+    ASSERT_TRUE (saved.save (file, error)) << error;
+
+    MainComponent mc (true);
+    bool wentOn = false;
+    mc.openFile (file, [&wentOn] { wentOn = true; });
+    pumpFor (50);
+
+    EXPECT_TRUE (wentOn);
+    EXPECT_TRUE (mc.getLastWarning().isEmpty()) << mc.getLastWarning();
+    EXPECT_EQ (mc.getCurrentView(), 1);
+    EXPECT_EQ (mc.getSession().file, file.getFullPathName());
+    ASSERT_EQ (mc.getSession().tracks.size(), 2u);
+    EXPECT_EQ (mc.getSession().tracks[1].clips.size(), 1u);
+    EXPECT_EQ (mc.openFileCount(), 0) << "nothing opened in the Edit View";
+
+    // One that cannot be read says so as Open Session does, naming the file.
+    const auto bad = folder.getChildFile ("Bad.wavelot");
+    ASSERT_TRUE (bad.replaceWithText ("not json"));
+    wavelot::test::CapturedLog log;
+    mc.openFile (bad, nullptr);
+    pumpFor (50);
+    EXPECT_TRUE (log.lines.contains ("Open session failed: " + bad.getFullPathName() + ": Not a Wavelot session file"))
+        << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (mc.getLastWarning().isEmpty()) << mc.getLastWarning();
+    EXPECT_EQ (mc.getSession().file, file.getFullPathName()) << "the session on screen stays";
 }

@@ -303,29 +303,78 @@ TEST_F (SessionChains, AFailedSaveStopsTheChainAndKeepsTheSessionAsItWas)
     EXPECT_TRUE (wentOn);
 }
 
-TEST_F (SessionChains, APromptEndsARecordingAndADroppedSessionOpens)
+TEST_F (SessionChains, APromptEndsARecording)
 {
     host.recording = true;
     bool wentOn = false;
     commands.askToSaveSession ([&wentOn] { wentOn = true; });
     EXPECT_EQ (host.stops, 1);
     EXPECT_TRUE (wentOn);
+}
 
+TEST_F (SessionChains, ASessionFromElsewhereOpensAsOpenSessionOpensIt)
+{
+    // The chooser and a file from elsewhere (dropped, command line, second
+    // start) end in the same warnings, status and log lines.
     const auto bad = folder.getChildFile ("dropped.wavelot");
     ASSERT_TRUE (bad.replaceWithText ("{}"));
-    commands.openDroppedSession (bad);
-    ASSERT_EQ (ui.warnings.size(), 1);
-    EXPECT_EQ (ui.warnings[0], "Open Session: Not a Wavelot session file");
-    EXPECT_EQ (host.viewShows, 1);
-
     addTake();
     juce::String error;
     const auto good = folder.getChildFile ("Good.wavelot");
     ASSERT_TRUE (session.save (good, error)) << error;
+
+    struct Seen
+    {
+        juce::StringArray warnings, statuses, log;
+        int viewShows = 0;
+        size_t clips = 0;
+    };
+    const auto openBoth = [&] (bool throughChooser)
+    {
+        Seen seen;
+        for (const auto& file : { bad, good })
+        {
+            session.reset();
+            ui.warnings.clear();
+            host.statuses.clear();
+            host.viewShows = 0;
+            wavelot::test::CapturedLog log;
+            if (throughChooser)
+            {
+                commands.openSession();
+                ui.choose (file);
+            }
+            else
+            {
+                commands.openSessionFromElsewhere (file);
+            }
+            seen.warnings.addArray (ui.warnings);
+            seen.statuses.addArray (host.statuses);
+            for (const auto& line : log.lines)
+                if (line.contains ("session"))
+                    seen.log.add (line);
+            seen.viewShows += host.viewShows;
+            seen.clips = session.tracks[0].clips.size();
+        }
+        return seen;
+    };
+
+    const auto chosen = openBoth (true);
+    const auto elsewhere = openBoth (false);
+    EXPECT_EQ (elsewhere.warnings, juce::StringArray ({ "Open Session: dropped.wavelot: Not a Wavelot session file" }));
+    EXPECT_EQ (elsewhere.statuses, juce::StringArray ({ "Opened session Good.wavelot" }));
+    EXPECT_EQ (elsewhere.viewShows, 2);
+    EXPECT_EQ (elsewhere.clips, 1u);
+    EXPECT_EQ (elsewhere.warnings, chosen.warnings);
+    EXPECT_EQ (elsewhere.statuses, chosen.statuses);
+    EXPECT_EQ (elsewhere.log, chosen.log);
+    EXPECT_EQ (elsewhere.log.size(), 2);
+
+    // A session with unsaved clips is asked about first; Cancel opens nothing.
     session.reset();
-    commands.openDroppedSession (good);
-    EXPECT_EQ (ui.warnings.size(), 1);
-    EXPECT_TRUE (host.statuses.isEmpty());
-    EXPECT_EQ (host.viewShows, 2);
-    EXPECT_EQ (session.tracks[0].clips.size(), 1u);
+    addTake();
+    commands.openSessionFromElsewhere (good);
+    ASSERT_EQ (ui.sessionPrompts.size(), 1);
+    ui.answerSessionPrompt (SaveUi::Answer::cancel);
+    EXPECT_TRUE (session.file.isEmpty());
 }

@@ -42,7 +42,7 @@ TEST (SessionPlugins, AnInsertIsMadeOnlyForAPluginTheHostsListHolds)
             mc.getCommands().getPluginHost().getKnownPlugins().addType (*found[0]);
 
         wavelot::test::CapturedLog log;
-        mc.openDroppedSession (file);
+        mc.openSessionFromElsewhere (file);
         wavelot::test::pumpFor (100);
 
         const auto& session = mc.getSession();

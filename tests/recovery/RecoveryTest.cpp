@@ -1,10 +1,19 @@
 #include "app/CrashRecovery.h"
+#include "platform/FolderLock.h"
+#include "platform/PartialFile.h"
+#include "services/AppFolders.h"
+#include "services/LeftoverFiles.h"
+#include "support/ChildRun.h"
 #include "document/TempFolder.h"
 #include "services/RecoveryData.h"
 #include "support/CapturedLog.h"
 #include "tests/app/AppFixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using wavelot::test::pumpUntil;
 
@@ -385,6 +394,71 @@ TEST_F (Recovery, StartsWithoutACrashClearOutWhatWasLeft)
         EXPECT_NE (recoveryLockFile().loadFileAsString(), "old");
         EXPECT_NE (juce::Time::fromISO8601 (recoveryLockFile().loadFileAsString()).toMilliseconds(), 0);
     }
+}
+
+TEST_F (Recovery, AStartRemovesWhatKilledRunsLeftHalfWritten)
+{
+    // A snapshot and a lock file killed mid-write, and a save killed halfway
+    // somewhere else (its objects never destroyed, as a kill leaves them).
+    const auto half = dataFolder().getChildFile (".recovery.json.Ab12Cd");
+    const auto halfLock = dataFolder().getChildFile (".running.lock.x9Y8z7");
+    const auto notOurs = dataFolder().getChildFile (".recovery.json.Ab12Cd.keep");
+    for (const auto& file : { half, halfLock, notOurs })
+        ASSERT_TRUE (file.replaceWithText ("{\"docs\": ["));
+    const auto saves = wavelot::test::makeScratchSubfolder ("saves");
+    const auto killed = wavelot::test::runInChild ([&saves] (juce::String& text)
+    {
+        const auto* partial = new platform::PartialFile (saves.getChildFile ("show.mp3"));
+        new PartialFileRecord (partial->getFile());
+        text = partial->getFile().getFullPathName();
+        return partial->isOpen() ? 0 : 1;
+    }, {});
+    ASSERT_TRUE (killed.succeeded()) << killed.describe();
+    const juce::File partial (killed.text);
+    ASSERT_TRUE (partial.existsAsFile());
+
+    // While another instance holds the data folder, its files may be in the
+    // middle of a write: they stay. The partial file's own lock is free.
+    int ready[2], release[2];
+    ASSERT_EQ (::pipe (ready), 0);
+    ASSERT_EQ (::pipe (release), 0);
+    std::fflush (nullptr);
+    const auto other = ::fork();
+    if (other == 0)
+    {
+        // An open of its own: a lock through the parent's descriptor would be the parent's lock.
+        const int fd = ::open (dataFolder().getChildFile (platform::folderLockFileName).getFullPathName().toRawUTF8(),
+                               O_RDWR | O_CREAT, 0600);
+        ::flock (fd, LOCK_SH);
+        char c = 1;
+        (void) ::write (ready[1], &c, 1);
+        (void) ::read (release[0], &c, 1);
+        _exit (0);
+    }
+    char c = 0;
+    ASSERT_EQ (::read (ready[0], &c, 1), 1);
+
+    {
+        auto mc = makeMain();
+        mc->getRecovery().offerRecovery();
+        EXPECT_TRUE (half.existsAsFile()) << "another instance may be writing it";
+        EXPECT_TRUE (halfLock.existsAsFile());
+        EXPECT_FALSE (partial.exists()) << "no save holds it";
+    }
+
+    (void) ::write (release[1], &c, 1);
+    int status = 0;
+    ASSERT_EQ (::waitpid (other, &status, 0), other);
+    for (const int fd : { ready[0], ready[1], release[0], release[1] })
+        ::close (fd);
+
+    // Alone, the next start removes them; a name of another form stays.
+    auto mc = makeMain();
+    mc->getRecovery().offerRecovery();
+    EXPECT_FALSE (half.exists());
+    EXPECT_FALSE (halfLock.exists());
+    EXPECT_TRUE (notOurs.existsAsFile());
+    EXPECT_TRUE (recoveryLockFile().existsAsFile());
 }
 
 TEST_F (Recovery, TheOfferWaitsAndOnlyDiscardDiscards)

@@ -147,3 +147,38 @@ TEST (SnapshotWriter, WritesDeletesAndTellsWhichSnapshotIsOnDisk)
     ASSERT_TRUE (failing.waitUntilDone (10000));
     EXPECT_EQ (failing.onDiskSnapshot(), 0);
 }
+
+TEST (FileReplace, LeftoversOfKilledReplacementsAreRemovedAndNothingElse)
+{
+    const auto folder = wavelot::test::makeScratchSubfolder ("leftovers");
+    const auto target = folder.getChildFile ("recovery.json");
+    ASSERT_TRUE (replaceFileText (target, "{}"));
+
+    struct Case
+    {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        { ".recovery.json.Ab12Cd", true },     // what mkstemp makes
+        { ".recovery.json.zzzzzz", true },
+        { ".recovery.json.Ab12C", false },     // five characters
+        { ".recovery.json.Ab12Cd5", false },   // seven
+        { ".recovery.json.Ab-2Cd", false },
+        { "recovery.json.Ab12Cd", false },     // not hidden
+        { ".recovery.json.Ab12Cd.bak", false },
+        { ".settings.json.Ab12Cd", false },    // another file's
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE (folder.getChildFile (c.name).replaceWithText ("half"));
+    const auto elsewhere = wavelot::test::makeScratchSubfolder ("elsewhere").getChildFile ("kept");
+    ASSERT_TRUE (elsewhere.replaceWithText ("not ours"));
+    ASSERT_TRUE (elsewhere.createSymbolicLink (folder.getChildFile (".recovery.json.Link12"), true));
+
+    EXPECT_EQ (removeReplaceLeftovers (target), 2);
+    for (const auto& c : cases)
+        EXPECT_EQ (folder.getChildFile (c.name).exists(), ! c.removed) << c.name;
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_TRUE (elsewhere.existsAsFile()) << "a link is left alone";
+    EXPECT_TRUE (folder.getChildFile (".recovery.json.Link12").isSymbolicLink());
+}

@@ -1,0 +1,188 @@
+#include "effects/BlockRunner.h"
+
+#include "document/LayoutReader.h"
+#include "document/StoreWriter.h"
+#include "fx/TruePeakMeter.h"
+
+std::vector<int> BlockRange::getChannels() const
+{
+    std::vector<int> channels;
+    const int count = layout != nullptr ? layout->numChannels : 0;
+    for (int c = 0; c < count; ++c)
+        if ((mask & (1 << c)) != 0)
+            channels.push_back (c);
+    return channels;
+}
+
+namespace BlockRunner
+{
+SampleStorePtr run (const BlockRange& original, BlockEffect& effect, const EffectProgress& progress, Outcome& outcome)
+{
+    outcome = Outcome::nothing;
+    auto range = original;
+    const auto length = range.getLength();
+    const auto worked = range.getChannels();
+    if (range.layout == nullptr || length <= 0 || worked.empty() || ! effect.prepare (range))
+        return nullptr;
+
+    const int numWorked = (int) worked.size();
+    const int documentChannels = range.layout->numChannels;
+    const int measuring = std::max (0, effect.getMeasuringPasses());
+    const int mostPasses = measuring + 1 + std::max (0, effect.getMostRewrites());
+
+    auto reader = std::make_unique<LayoutReader> (range.layout);
+    juce::AudioBuffer<float> work (numWorked, BlockEffect::blockSize);
+    juce::AudioBuffer<float> kept (std::max (1, documentChannels - numWorked), BlockEffect::blockSize);
+    auto* const* workChannels = work.getArrayOfWritePointers();
+
+    auto readWorked = [&] (juce::int64 position, int count)
+    {
+        for (int j = 0; j < numWorked; ++j)
+            reader->read (worked[(size_t) j], range.start + position, count, workChannels[j]);
+    };
+
+    int pass = 0;
+    auto report = [&] (juce::int64 done)
+    {
+        const auto fraction = ((double) pass * (double) length + (double) done) / ((double) mostPasses * (double) length);
+        if (progress && ! progress ((float) std::min (1.0, fraction)))
+        {
+            outcome = Outcome::cancelled;
+            return false;
+        }
+        return true;
+    };
+
+    for (; pass < measuring; ++pass)
+    {
+        for (juce::int64 position = 0; position < length;)
+        {
+            const int count = (int) std::min<juce::int64> (BlockEffect::blockSize, length - position);
+            readWorked (position, count);
+            effect.measure (pass, workChannels, numWorked, position, count);
+            position += count;
+            if (! report (position))
+                return nullptr;
+        }
+
+        if (! effect.finishMeasuring (pass))
+            return nullptr;
+    }
+
+    std::vector<float*> out ((size_t) documentChannels);
+    SampleStorePtr store;
+
+    for (;; ++pass)
+    {
+        // The look-ahead may differ from pass to pass (a limiter that only some passes run).
+        const int lookAhead = std::max (0, effect.getLookAhead());
+        work.setSize (numWorked, BlockEffect::blockSize + lookAhead, false, false, true);
+        workChannels = work.getArrayOfWritePointers();
+        StoreWriter writer (documentChannels);
+
+        for (juce::int64 position = 0; position < length;)
+        {
+            const int count = (int) std::min<juce::int64> (BlockEffect::blockSize, length - position);
+            const int available = (int) std::min<juce::int64> (count + lookAhead, length - position);
+            readWorked (position, available);
+            effect.process (workChannels, numWorked, position, count, available);
+
+            for (int c = 0, j = 0, k = 0; c < documentChannels; ++c)
+            {
+                if (j < numWorked && worked[(size_t) j] == c)
+                {
+                    out[(size_t) c] = workChannels[j++];
+                    continue;
+                }
+
+                out[(size_t) c] = kept.getWritePointer (k++);
+                reader->read (c, range.start + position, count, out[(size_t) c]);
+            }
+
+            if (! writer.append (out.data(), count))
+            {
+                outcome = Outcome::failed;
+                return nullptr;
+            }
+
+            position += count;
+            if (! report (position))
+                return nullptr;
+        }
+
+        store = writer.finish();
+        if (store == nullptr)
+        {
+            outcome = Outcome::failed;
+            return nullptr;
+        }
+
+        if (! effect.writeAgain() || pass + 1 >= mostPasses)
+            break;
+
+        // The next pass reads what this one wrote; the store before it goes with its last holder.
+        range.layout = makeLayout ({ { store, 0, store->length } }, documentChannels);
+        range.start = 0;
+        range.end = length;
+        reader = std::make_unique<LayoutReader> (range.layout);
+    }
+
+    if (! effect.keepResult())
+        return nullptr;
+
+    outcome = Outcome::written;
+    return store;
+}
+
+bool measureLoudness (const BlockRange& range, fx::Loudness& result, const EffectProgress& progress)
+{
+    const auto worked = range.getChannels();
+    const auto length = range.getLength();
+    const int numWorked = (int) worked.size();
+    if (range.layout == nullptr || length <= 0 || numWorked == 0)
+    {
+        result = {};
+        return true;
+    }
+
+    LayoutReader reader (range.layout);
+    juce::AudioBuffer<float> work (numWorked, BlockEffect::blockSize);
+    fx::LoudnessMeter meter (range.sampleRate, numWorked);
+    std::vector<fx::TruePeakMeter> peaks ((size_t) numWorked);
+    for (auto& p : peaks)
+        p.start();
+
+    for (juce::int64 position = 0; position < length;)
+    {
+        const int count = (int) std::min<juce::int64> (BlockEffect::blockSize, length - position);
+        for (int j = 0; j < numWorked; ++j)
+            reader.read (worked[(size_t) j], range.start + position, count, work.getWritePointer (j));
+
+        meter.add (work.getArrayOfReadPointers(), count);
+        for (int j = 0; j < numWorked; ++j)
+            peaks[(size_t) j].add (work.getReadPointer (j), count);
+
+        position += count;
+        if (progress && ! progress ((float) ((double) position / (double) length)))
+            return false;
+    }
+
+    auto measured = meter.getLoudness();
+    float peak = 0.0f;
+    for (auto& p : peaks)
+        peak = std::max (peak, p.finish());
+    measured.truePeakDbtp = fx::gainToDb (peak);
+    result = measured;
+    return true;
+}
+
+juce::AudioBuffer<float> readChannels (const BlockRange& range)
+{
+    const auto worked = range.getChannels();
+    juce::AudioBuffer<float> buffer ((int) worked.size(), (int) range.getLength());
+    LayoutReader reader (range.layout);
+    for (size_t j = 0; j < worked.size(); ++j)
+        reader.read (worked[j], range.start, buffer.getNumSamples(), buffer.getWritePointer ((int) j));
+    return buffer;
+}
+} // namespace BlockRunner

@@ -1,0 +1,55 @@
+#include "services/LeftoverFiles.h"
+
+#include "platform/PartialFile.h"
+#include "platform/PrivateFiles.h"
+#include "services/AppFolders.h"
+
+juce::File partialFileRecordsFolder()
+{
+    return dataFolder().getChildFile ("Saves in progress");
+}
+
+PartialFileRecord::PartialFileRecord (const juce::File& partialFile)
+{
+    const auto folder = partialFileRecordsFolder();
+    if (! platform::createPrivateFolder (folder))
+        return;
+
+    const auto path = partialFile.getFullPathName();
+    const auto candidate = folder.getChildFile (juce::String::toHexString (path.hashCode64()) + ".txt");
+    juce::FileOutputStream out (candidate);
+    if (out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.writeText (path, false, false, nullptr))
+        record = candidate;
+}
+
+PartialFileRecord::~PartialFileRecord()
+{
+    if (record != juce::File())
+        record.deleteFile();
+}
+
+int removeKilledPartialFiles()
+{
+    int removed = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (partialFileRecordsFolder(), false, "*.txt", juce::File::findFiles))
+    {
+        const auto record = entry.getFile();
+        const auto path = record.loadFileAsString().trim();
+        const juce::File partial (juce::File::isAbsolutePath (path) ? path : juce::String());
+
+        // Only a file of the partial form is ever deleted; one a running save
+        // holds keeps its record for a later look.
+        if (partial != juce::File() && platform::PartialFile::isPartialFileName (partial.getFileName())
+            && partial.existsAsFile() && ! partial.isSymbolicLink())
+        {
+            if (! platform::PartialFile::removeIfUnheld (partial))
+                continue;
+            ++removed;
+        }
+
+        record.deleteFile();
+    }
+
+    return removed;
+}

@@ -1,0 +1,280 @@
+#include "tests/effects/EffectsTestHost.h"
+
+#include "document/StoreWriter.h"
+#include "effects/BlockEffects.h"
+#include "effects/BlockRunner.h"
+#include "effects/EffectActions.h"
+#include "fx/GraphicEq.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using effects_test::EffectsTestHost;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+/** A store of count samples per channel: a loud, uneven mix of tones, noise,
+    bursts that go over full scale and a DC offset, different on each
+    channel and in each store (seed). */
+SampleStorePtr makeStore (int channels, int count, int seed)
+{
+    juce::AudioBuffer<float> audio (channels, count);
+    juce::Random random (seed);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < count; ++i)
+        {
+            const double t = (double) i / rate;
+            const double burst = (i / 4000) % 7 == 3 ? 1.6 : 0.9;
+            const double tone = std::sin (2.0 * juce::MathConstants<double>::pi * (180.0 + 70.0 * c + 13.0 * seed) * t);
+            audio.setSample (c, i, (float) (burst * (0.6 * tone + 0.3 * (random.nextDouble() - 0.5)) + 0.02 * (c + 1)));
+        }
+    return storeFromBuffer (audio);
+}
+
+/** Five pieces of four stores (one of them mono, read as both channels of
+    the stereo layout), cut at lengths that are not multiples of any block,
+    with a piece that starts inside its store. */
+LayoutPtr piecewiseLayout (int channels)
+{
+    const auto a = makeStore (channels, 90001, 1);
+    const auto b = makeStore (channels, 70000, 2);
+    const auto mono = makeStore (1, 50000, 3);
+    const auto c = makeStore (channels, 40000, 4);
+    return makeLayout ({ { a, 0, 90001 }, { b, 12345, 50000 }, { mono, 1000, 30007 }, { a, 100, 20000 }, { c, 0, 40000 } },
+                       channels);
+}
+
+/** The reference: the worked-on channels read through the layout's mappings and
+    the whole-buffer form of the effect run over them. */
+bool wholeBuffer (const BlockRange& range, const ProcessFn& process, juce::AudioBuffer<float>& buffer)
+{
+    const auto channels = range.getChannels();
+    buffer.setSize ((int) channels.size(), (int) range.getLength());
+    for (size_t j = 0; j < channels.size(); ++j)
+        range.layout->read (channels[j], range.start, buffer.getNumSamples(), buffer.getWritePointer ((int) j));
+    return process (buffer, range.sampleRate, {});
+}
+
+/** Every sample of the store equals the reference bit for bit: the processed
+    channels the buffer's, the others the layout's. */
+void expectSameSamples (const BlockRange& range, const SampleStore& store, const juce::AudioBuffer<float>& buffer)
+{
+    ASSERT_EQ (store.length, range.getLength());
+    ASSERT_EQ (store.numChannels, range.layout->numChannels);
+    std::vector<float> got ((size_t) store.length), expected ((size_t) store.length);
+    for (int c = 0, j = 0; c < store.numChannels; ++c)
+    {
+        store.read (c, 0, (int) store.length, got.data());
+        if ((range.mask & (1 << c)) != 0)
+            std::memcpy (expected.data(), buffer.getReadPointer (j++), sizeof (float) * expected.size());
+        else
+            range.layout->read (c, range.start, (int) store.length, expected.data());
+
+        size_t firstDifference = 0;
+        while (firstDifference < got.size() && std::memcmp (&got[firstDifference], &expected[firstDifference], sizeof (float)) == 0)
+            ++firstDifference;
+        EXPECT_EQ (firstDifference, got.size()) << "channel " << c << ": " << got[std::min (firstDifference, got.size() - 1)]
+                                                << " instead of " << expected[std::min (firstDifference, got.size() - 1)];
+    }
+}
+
+struct RangeCase
+{
+    const char* name;
+    int channels;
+    juce::int64 start, end;   // end 0: to the end
+    int mask;
+};
+
+const RangeCase ranges[] = {
+    { "stereo, whole file", 2, 0, 0, 3 },
+    { "stereo selection across every piece", 2, 777, 219000, 3 },
+    { "stereo selection, right channel only", 2, 60000, 200001, 2 },
+    { "stereo selection, left channel only", 2, 5, 150000, 1 },
+    { "mono, whole file", 1, 0, 0, 1 },
+};
+
+struct EffectCase
+{
+    const char* name;
+    int id;
+    EffectValues values;
+};
+
+const EffectCase effectCases[] = {
+    { "Amplify", 200, { { "db", 6 } } },
+    { "Amplify to silence", 200, { { "db", -300 } } },
+    { "Normalize linked", 201, { { "db", -1 }, { "link", 0 } } },
+    { "Normalize each channel", 201, { { "db", -3 }, { "link", 1 } } },
+    { "Fade in, linear", 202, { { "curve", 0 } } },
+    { "Fade in, sine", 202, { { "curve", 1 } } },
+    { "Fade out, squared", 203, { { "curve", 2 } } },
+    { "Fade out, S-curve", 203, { { "curve", 3 } } },
+    { "Silence", 204, {} },
+    { "Invert", 205, {} },
+    { "DC offset", 207, {} },
+    { "High-pass, steep", 208, { { "hz", 120 }, { "slope", 1 } } },
+    { "Low-pass, gentle", 209, { { "hz", 3000 }, { "slope", 0 } } },
+    { "Hard limiter", 210, { { "ceil", -6 }, { "rel", 40 } } },
+    { "Compressor", 211, { { "thr", -24 }, { "ratio", 4 }, { "att", 2 }, { "rel", 120 }, { "makeup", 8 } } },
+    { "Loudness, no limiting", 214, { { "preset", 0 }, { "tp", 0 } } },
+    { "Loudness, limited", 214, { { "preset", 4 }, { "custom", -6 }, { "tp", -1 } } },
+};
+} // namespace
+
+TEST (BlockRunner, EveryBlockEffectGivesTheWholeBufferResultSampleForSample)
+{
+    for (const auto& r : ranges)
+    {
+        const auto layout = piecewiseLayout (r.channels);
+        const BlockRange range { layout, r.start, r.end > 0 ? r.end : layout->totalLength, r.mask, rate };
+
+        for (const auto& e : effectCases)
+        {
+            SCOPED_TRACE (std::string (r.name) + ", " + e.name);
+            auto plan = EffectActions::plan (e.id, e.values, rate);
+            ASSERT_NE (plan.blocks, nullptr);
+
+            juce::AudioBuffer<float> expected;
+            const bool wholeApplied = wholeBuffer (range, plan.process, expected);
+
+            auto outcome = BlockRunner::Outcome::failed;
+            const auto store = BlockRunner::run (range, *plan.blocks, {}, outcome);
+            ASSERT_EQ (store != nullptr, wholeApplied);
+            EXPECT_EQ (outcome, wholeApplied ? BlockRunner::Outcome::written : BlockRunner::Outcome::nothing);
+            if (store != nullptr)
+                expectSameSamples (range, *store, expected);
+        }
+
+        SCOPED_TRACE (std::string (r.name) + ", Graphic EQ");
+        const std::array<float, 10> gains { -12, -9, -4, -1, 0, 1, 3, 3, 0, -3 };
+        juce::AudioBuffer<float> expected;
+        wholeBuffer (range, [gains] (juce::AudioBuffer<float>& b, double sr, const EffectProgress&) { fx::graphicEq (b, sr, gains); return true; },
+                     expected);
+        auto outcome = BlockRunner::Outcome::failed;
+        const auto store = BlockRunner::run (range, *BlockEffects::graphicEq (gains), {}, outcome);
+        ASSERT_NE (store, nullptr);
+        expectSameSamples (range, *store, expected);
+    }
+}
+
+TEST (BlockRunner, NormalizeTakesThePeakOfTheRangeAloneAndLeavesSilenceAlone)
+{
+    // One loud sample just outside the selection, inside the summary block the
+    // selection starts in: the peak must not come from it.
+    juce::AudioBuffer<float> audio (1, 4096);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample (0, i, 0.25f * (float) std::sin (0.01 * i));
+    audio.setSample (0, 300, 0.9f);
+    const auto store = storeFromBuffer (audio);
+    const BlockRange range { makeLayout ({ { store, 0, 4096 } }), 301, 3000, 1, rate };
+
+    auto outcome = BlockRunner::Outcome::failed;
+    const auto result = BlockRunner::run (range, *BlockEffects::normalize (0.0f, true), {}, outcome);
+    ASSERT_NE (result, nullptr);
+    float lo = 0, hi = 0;
+    result->getMinMax (0, 0, result->length, lo, hi);
+    EXPECT_FLOAT_EQ (std::max (-lo, hi), 1.0f);
+
+    juce::AudioBuffer<float> quiet (1, 2000);
+    quiet.clear();
+    quiet.setSample (0, 10, 1.0e-9f);   // -180 dBFS
+    const auto quietStore = storeFromBuffer (quiet);
+    const BlockRange quietRange { makeLayout ({ { quietStore, 0, 2000 } }), 0, 2000, 1, rate };
+    EXPECT_EQ (BlockRunner::run (quietRange, *BlockEffects::normalize (-1.0f, true), {}, outcome), nullptr);
+    EXPECT_EQ (outcome, BlockRunner::Outcome::nothing);
+}
+
+TEST (BlockRunner, ThroughTheCommandsOneUndoStepCancelOrAFullDiskChangeNothing)
+{
+    struct Case
+    {
+        const char* name;
+        int cancelAfter;        // -1: never
+        bool fullDisk;
+        const char* status;
+        int undoSteps;
+    };
+    const Case cases[] = {
+        { "applied", -1, false, "Amplified 6.0 dB", 1 },
+        { "cancelled in the second block", 1, false, "Cancelled - nothing changed", 0 },
+        { "full disk", -1, true, AudioDocument::diskFullMessage, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EffectsTestHost host;
+        auto& doc = host.document;
+        editview_test::loadAudio (doc, 2, 200000, rate, [] (int ch, int i) { return (ch == 0 ? 0.25f : -0.25f) * (float) std::sin (0.001 * i); });
+        editview_test::setSelection (doc, 1000, 150000, 2000);
+        doc.setEditChannels (2);
+        host.cancelAfter = c.cancelAfter;
+        const auto before = doc.getLayout();
+
+        int done = 0;
+        {
+            std::unique_ptr<ScopedStoreWriteLimit> full;
+            if (c.fullDisk)
+                full = std::make_unique<ScopedStoreWriteLimit> (0);
+            auto plan = EffectActions::plan (200, { { "db", 6 } }, rate);
+            host.effects.runBlocks (plan.label, plan.blocks, [&] (bool) { ++done; }, false);
+        }
+
+        ASSERT_EQ (host.tasks.size(), 1u);
+        EXPECT_EQ (host.tasks[0].title, "Amplified...");
+        EXPECT_EQ (host.status, c.status);
+        EXPECT_EQ (doc.getUndoNames().size(), c.undoSteps);
+        EXPECT_EQ (done, c.undoSteps);
+        EXPECT_EQ (host.boxes.size(), c.fullDisk ? 1u : 0u);
+        EXPECT_EQ (doc.getSelectionStart(), 1000);
+        EXPECT_EQ (doc.getSelectionEnd(), 150000);
+        EXPECT_EQ (doc.getEditChannels(), 2);
+
+        // The left channel and everything outside the selection as they were; the right
+        // channel inside it doubled only when applied.
+        for (juce::int64 p : { (juce::int64) 999, (juce::int64) 1000, (juce::int64) 149999, (juce::int64) 150000 })
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                float now = 0, was = 0;
+                doc.read (ch, p, 1, &now);
+                before->read (ch, p, 1, &was);
+                const bool changed = c.undoSteps > 0 && ch == 1 && p >= 1000 && p < 150000;
+                EXPECT_FLOAT_EQ (now, changed ? was * (float) std::pow (10.0, 6.0 / 20.0) : was) << ch << " at " << p;
+            }
+    }
+}
+
+TEST (BlockRunner, LoudnessOfARangeMeasuredInBlocksIsTheWholeBufferMeasurement)
+{
+    for (const auto& r : ranges)
+    {
+        SCOPED_TRACE (r.name);
+        const auto layout = piecewiseLayout (r.channels);
+        const BlockRange range { layout, r.start, r.end > 0 ? r.end : layout->totalLength, r.mask, rate };
+
+        juce::AudioBuffer<float> buffer;
+        wholeBuffer (range, [] (juce::AudioBuffer<float>&, double, const EffectProgress&) { return true; }, buffer);
+        const auto expected = fx::measureLoudness (buffer, rate);
+
+        fx::Loudness got;
+        ASSERT_TRUE (BlockRunner::measureLoudness (range, got, {}));
+        EXPECT_EQ (got.integratedLufs, expected.integratedLufs);
+        EXPECT_EQ (got.momentaryMaxLufs, expected.momentaryMaxLufs);
+        EXPECT_EQ (got.shortTermMaxLufs, expected.shortTermMaxLufs);
+        EXPECT_EQ (got.loudnessRangeLu, expected.loudnessRangeLu);
+        EXPECT_EQ (got.truePeakDbtp, expected.truePeakDbtp);
+        EXPECT_EQ (got.samplePeakDbfs, expected.samplePeakDbfs);
+    }
+
+    // A cancel stops the measurement and leaves the result alone.
+    const auto layout = piecewiseLayout (2);
+    fx::Loudness untouched;
+    untouched.integratedLufs = 1.0;
+    EXPECT_FALSE (BlockRunner::measureLoudness ({ layout, 0, layout->totalLength, 3, rate }, untouched, [] (float) { return false; }));
+    EXPECT_EQ (untouched.integratedLufs, 1.0);
+}
