@@ -63,7 +63,7 @@ public:
 
     EditTarget& getEditTarget() override
     {
-        if (currentView == EditorView::multitrack)
+        if (getCurrentView() == EditorView::multitrack)
             return sessionTarget;
         return documentTarget;
     }

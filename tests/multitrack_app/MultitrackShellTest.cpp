@@ -330,7 +330,7 @@ TEST_F (MainComponentTest, ASessionFileGivenToOpenOpensAsTheSession)
 
     EXPECT_TRUE (wentOn);
     EXPECT_TRUE (mc.getLastWarning().isEmpty()) << mc.getLastWarning();
-    EXPECT_EQ (mc.getCurrentView(), 1);
+    EXPECT_EQ (mc.getCurrentView(), EditorView::multitrack);
     EXPECT_EQ (mc.getSession().file, file.getFullPathName());
     ASSERT_EQ (mc.getSession().tracks.size(), 2u);
     EXPECT_EQ (mc.getSession().tracks[1].clips.size(), 1u);
