@@ -55,7 +55,7 @@ juce::PopupMenu CommandDispatcher::getMenuForIndex (int index)
     if (index == 3)
     {
         plain.pluginsMenu = host.buildPluginsMenu();
-        plain.pluginsEnabled = host.getCurrentView() == 0 && host.getDocument().isLoaded()
+        plain.pluginsEnabled = host.getCurrentView() == EditorView::edit && host.getDocument().isLoaded()
                             && (host.getBuiltFeatures() & Features::plugins) != 0;
     }
 
@@ -125,8 +125,8 @@ void CommandDispatcher::dispatchCommand (int id)
         case save:                  host.save(); break;
         case saveAs:                host.saveAs (false); break;
         case saveSelectionAs:       host.saveAs (true); break;
-        case editView:              host.setView (0); break;
-        case multitrackView:        host.setView (1); break;
+        case editView:              host.setView (EditorView::edit); break;
+        case multitrackView:        host.setView (EditorView::multitrack); break;
         case record:                host.toggleRecord(); break;
         case pluginManager:         host.showPluginManager(); break;
         case themeMatchSystem:      chooseTheme (0); break;
@@ -165,7 +165,7 @@ void CommandDispatcher::dispatchCommand (int id)
 //==============================================================================
 void CommandDispatcher::selectWholeFile()
 {
-    if (host.getCurrentView() != 0)
+    if (host.getCurrentView() != EditorView::edit)
     {
         host.performMultitrackCommand (CommandIds::selectEntireWave);
         return;
@@ -195,7 +195,7 @@ void CommandDispatcher::collapseSelection()
     positions.selStart = positions.selEnd = positions.cursor;
     host.setTargetPositions (positions);
 
-    if (host.getCurrentView() == 0)
+    if (host.getCurrentView() == EditorView::edit)
         host.getDocument().setEditChannels (3);
 
     host.notifyViewChanged();
@@ -210,20 +210,17 @@ void CommandDispatcher::zoomInAboutSelection()
 
 void CommandDispatcher::undoOrRedo (bool undo)
 {
-    if (host.getCurrentView() != 0)
-    {
-        host.performMultitrackCommand (undo ? CommandIds::undo : CommandIds::redo);
-        return;
-    }
-
-    auto& document = host.getDocument();
-    host.applyEdit ([&] { if (undo) document.undo(); else document.redo(); });
+    auto& target = host.getEditTarget();
+    if (undo)
+        target.undo();
+    else
+        target.redo();
     host.setStatus (undo ? "Undo" : "Redo");
 }
 
 void CommandDispatcher::deleteTheSelection()
 {
-    if (host.getCurrentView() != 0)
+    if (host.getCurrentView() != EditorView::edit)
     {
         host.performMultitrackCommand (CommandIds::deleteSelection);
         return;

@@ -10,9 +10,7 @@
 
 /** What command dispatch needs of the main component: the Edit View's
     hosts and one interface per further part of the editor. Every operation
-    is pure; one whose part is not built yet reports so (reportUnbuiltHook)
-    and its command stays greyed out (see getBuiltFeatures). Message thread
-    only.
+    is pure, and the main component answers every one. Message thread only.
 */
 class CommandHost : public EditViewHost,
                     public ShellHost,

@@ -1,6 +1,7 @@
 #include "app/CommandTable.h"
 
 #include "ui/Theme.h"
+#include "ui/CommandIds.h"
 
 #include <algorithm>
 #include <functional>
@@ -63,10 +64,10 @@ std::vector<CommandInfo> makeRows()
         { pasteToNew, "Paste to New", "Edit", { key ('n', ctrl | shift) } },
         { trim, "Trim", "Edit", { key ('t', ctrl) } },
         { clipboard1, "Clipboard 1", "Edit", { key ('1', ctrl) } },
-        { clipboard1 + 1, "Clipboard 2", "Edit", { key ('2', ctrl) } },
-        { clipboard1 + 2, "Clipboard 3", "Edit", { key ('3', ctrl) } },
-        { clipboard1 + 3, "Clipboard 4", "Edit", { key ('4', ctrl) } },
-        { clipboard1 + 4, "Clipboard 5", "Edit", { key ('5', ctrl) } },
+        { clipboard2, "Clipboard 2", "Edit", { key ('2', ctrl) } },
+        { clipboard3, "Clipboard 3", "Edit", { key ('3', ctrl) } },
+        { clipboard4, "Clipboard 4", "Edit", { key ('4', ctrl) } },
+        { clipboard5, "Clipboard 5", "Edit", { key ('5', ctrl) } },
         { clipboard6, "Clipboard 6", "Edit", { key ('6', ctrl) } },
         { addCue, "Add Cue", "Edit", { key (KeyPress::F8Key) } },
         { repeatLastWithDialog, "Repeat Last Command...", "Edit", { key (KeyPress::F2Key) } },
@@ -144,26 +145,26 @@ std::vector<CommandInfo> makeRows()
 
         // Effects
         { pluginManager, "Plugin Manager...", "Effects", {} },
-        { 200, "Amplify...", "Effects", {} },
-        { 201, "Normalize...", "Effects", {} },
-        { 202, "Fade In...", "Effects", {} },
-        { 203, "Fade Out...", "Effects", {} },
-        { 204, "Silence", "Effects", {} },
-        { 205, "Invert", "Effects", {} },
-        { 206, "Reverse", "Effects", {} },
-        { 207, "Remove DC Offset", "Effects", {} },
-        { 208, "High-Pass Filter...", "Effects", {} },
-        { 209, "Low-Pass Filter...", "Effects", {} },
-        { 210, "Hard Limiter...", "Effects", {} },
-        { 211, "Dynamics Processing...", "Effects", {} },
-        { 212, "Capture Noise Profile", "Effects", {} },
-        { 213, "Noise Reduction...", "Effects", {} },
-        { 214, "Normalize to Loudness (LUFS)...", "Effects", {} },
-        { 215, "Delete Silence...", "Effects", {} },
-        { 216, "Graphic Equalizer...", "Effects", {} },
-        { 217, "Stretch (Time / Pitch)...", "Effects", {} },
-        { 218, "DeClip", "Effects", {} },
-        { 219, "Clean Up Speech...", "Effects", {} },
+        { CommandIds::amplify, "Amplify...", "Effects", {} },
+        { CommandIds::normalize, "Normalize...", "Effects", {} },
+        { CommandIds::fadeIn, "Fade In...", "Effects", {} },
+        { CommandIds::fadeOut, "Fade Out...", "Effects", {} },
+        { CommandIds::silenceEffect, "Silence", "Effects", {} },
+        { CommandIds::invert, "Invert", "Effects", {} },
+        { CommandIds::reverse, "Reverse", "Effects", {} },
+        { CommandIds::removeDcOffset, "Remove DC Offset", "Effects", {} },
+        { CommandIds::highPassFilter, "High-Pass Filter...", "Effects", {} },
+        { CommandIds::lowPassFilter, "Low-Pass Filter...", "Effects", {} },
+        { CommandIds::hardLimiter, "Hard Limiter...", "Effects", {} },
+        { CommandIds::dynamicsProcessing, "Dynamics Processing...", "Effects", {} },
+        { CommandIds::captureNoiseProfile, "Capture Noise Profile", "Effects", {} },
+        { CommandIds::noiseReduction, "Noise Reduction...", "Effects", {} },
+        { CommandIds::normalizeToLoudness, "Normalize to Loudness (LUFS)...", "Effects", {} },
+        { CommandIds::deleteSilence, "Delete Silence...", "Effects", {} },
+        { CommandIds::graphicEqualizer, "Graphic Equalizer...", "Effects", {} },
+        { CommandIds::stretch, "Stretch (Time / Pitch)...", "Effects", {} },
+        { CommandIds::deClip, "DeClip", "Effects", {} },
+        { CommandIds::cleanUpSpeech, "Clean Up Speech...", "Effects", {} },
         { autoEdit, "Auto Edit Call...", "Effects", {} },
 
         // Help
@@ -198,8 +199,15 @@ std::vector<CommandInfo> makeRows()
 /** The ids in registration order. */
 std::vector<int> registrationOrder()
 {
-    std::vector<int> ids { 1, 19, 20, 21, 24, 25, 26, 27, 34, 35, 2, 3, 16, 17, 18, 4, 5, 6, 22, 23, 7, 8, 9, 10,
-                           28, 29, 30, 31, 32, 33, 38, 36, 37, 11, 13, 14, 12, 39, 45, 40, 15, 44, 46, 47, 48, 49, 50, 51 };
+    using namespace CommandIds;
+    std::vector<int> ids { open, save, saveAs, saveSelectionAs, newSession, openSession, saveSession, saveSessionAs,
+                           mixDown, mixDownSelection, audioDeviceSettings, exitApp, undo, redo, deleteSelection,
+                           selectEntireWave, selectVisibleRange, deselect, editView, multitrackView, zoomIn, zoomOut,
+                           zoomOutFull, zoomToSelection, insertAudioFile, insertIntoMultitrack, addTrack,
+                           deleteSelectedTrack, splitAtCursor, deleteClip, crossfadeOverlaps, editVolumeEnvelopes,
+                           editPanEnvelopes, play, playToEnd, playLooped, stop, record, monitorRecordLevel,
+                           pluginManager, about, website, checkForUpdates, checkForUpdatesAutomatically, micCheck,
+                           exportBetweenCues, batchProcess, punchAndRoll };
 
     for (int id = CommandIds::firstEffect; id <= CommandIds::lastEffect; ++id)
         ids.push_back (id);
@@ -262,19 +270,19 @@ const std::vector<StateRule>& stateRules()
     using C = const CommandContext&;
 
     static const std::vector<StateRule> rules {
-        { { selectEntireWave }, [] (int, C c) { return c.view == 1 ? c.clips : c.audio; }, nullptr },
+        { { selectEntireWave }, [] (int, C c) { return c.view == EditorView::multitrack ? c.clips : c.audio; }, nullptr },
         { { deselect, zoomToSelection }, [] (int, C c) { return c.viewSelection(); }, nullptr },
-        { { undo }, [] (int, C c) { return c.view == 1 ? c.sessionCanUndo : c.documentCanUndo; }, nullptr },
-        { { redo }, [] (int, C c) { return c.view == 1 ? c.sessionCanRedo : c.documentCanRedo; }, nullptr },
-        { { deleteSelection }, [] (int, C c) { return c.view == 1 ? c.selectedClip : c.audio && c.documentSelection; }, nullptr },
+        { { undo }, [] (int, C c) { return c.view == EditorView::multitrack ? c.sessionCanUndo : c.documentCanUndo; }, nullptr },
+        { { redo }, [] (int, C c) { return c.view == EditorView::multitrack ? c.sessionCanRedo : c.documentCanRedo; }, nullptr },
+        { { deleteSelection }, [] (int, C c) { return c.view == EditorView::multitrack ? c.selectedClip : c.audio && c.documentSelection; }, nullptr },
         { { save, saveAs, insertIntoMultitrack }, [] (int, C c) { return c.audio; }, nullptr },
         { { saveSelectionAs }, [] (int, C c) { return c.audio && c.documentSelection; }, nullptr },
-        { { editView }, nullptr, [] (int, C c) { return c.view == 0; } },
-        { { multitrackView }, nullptr, [] (int, C c) { return c.view == 1; } },
+        { { editView }, nullptr, [] (int, C c) { return c.view == EditorView::edit; } },
+        { { multitrackView }, nullptr, [] (int, C c) { return c.view == EditorView::multitrack; } },
         { { saveSession, saveSessionAs, mixDown }, [] (int, C c) { return c.clips; }, nullptr },
         { { mixDownSelection }, [] (int, C c) { return c.clips && c.sessionSelection; }, nullptr },
         { { deleteSelectedTrack }, [] (int, C c) { return c.sessionTracks > 1; }, nullptr },
-        { { splitAtCursor, crossfadeOverlaps }, [] (int, C c) { return c.view == 1 && c.clips; }, nullptr },
+        { { splitAtCursor, crossfadeOverlaps }, [] (int, C c) { return c.view == EditorView::multitrack && c.clips; }, nullptr },
         { { deleteClip, nudgeClipLeft, nudgeClipRight, clearVolumeEnvelope, clearPanEnvelope },
           [] (int, C c) { return c.selectedClip; }, nullptr },
         { { editVolumeEnvelopes }, nullptr, [] (int, C c) { return c.envelopeMode == 1; } },
@@ -293,24 +301,24 @@ const std::vector<StateRule>& stateRules()
           }, nullptr },
         { { cut, copy, trim, copyToNew }, [] (int, C c) { return c.ready() && c.documentSelection; }, nullptr },
         { { mixPaste }, [] (int, C c) { return c.ready() && ! c.currentClipboardEmpty; }, nullptr },
-        { { paste }, [] (int, C c) { return c.view == 0 && ! c.currentClipboardEmpty; }, nullptr },
-        { { pasteToNew }, [] (int, C c) { return c.view == 0 && ! c.currentClipboardEmpty; }, nullptr },
+        { { paste }, [] (int, C c) { return c.view == EditorView::edit && ! c.currentClipboardEmpty; }, nullptr },
+        { { pasteToNew }, [] (int, C c) { return c.view == EditorView::edit && ! c.currentClipboardEmpty; }, nullptr },
         { idRange (clipboard1, clipboard6), nullptr, [] (int id, C c) { return id - clipboard1 == c.currentClipboard; } },
         { joined ({ { addCue, convertSampleType }, idRange (zeroAdjustIn, zeroRightSideRight),
                     { zoomInVertically, zoomOutVertically } }),
           [] (int, C c) { return c.ready(); }, nullptr },
-        { { cueList }, [] (int, C c) { return c.view == 0; }, [] (int, C c) { return c.cueListOpen; } },
+        { { cueList }, [] (int, C c) { return c.view == EditorView::edit; }, [] (int, C c) { return c.cueListOpen; } },
         { { previousCue, nextCue }, [] (int, C c) { return c.ready() && c.documentHasCues; }, nullptr },
         { { repeatLastWithDialog, repeatLast }, [] (int, C c) { return c.ready() && c.lastEffect != 0; }, nullptr },
         { { editBothChannels }, [] (int, C c) { return c.ready() && c.channels > 1; },
-          [] (int, C c) { return c.view == 0 && c.editChannels == 3; } },
+          [] (int, C c) { return c.view == EditorView::edit && c.editChannels == 3; } },
         { { editLeftChannel }, [] (int, C c) { return c.ready() && c.channels > 1; },
-          [] (int, C c) { return c.view == 0 && c.editChannels == 1; } },
+          [] (int, C c) { return c.view == EditorView::edit && c.editChannels == 1; } },
         { { editRightChannel }, [] (int, C c) { return c.ready() && c.channels > 1; },
-          [] (int, C c) { return c.view == 0 && c.editChannels == 2; } },
+          [] (int, C c) { return c.view == EditorView::edit && c.editChannels == 2; } },
         { { loudnessStatistics, autoEdit }, [] (int, C c) { return c.ready(); }, nullptr },
-        { { generateSilence, generateTones, generateNoise }, [] (int, C c) { return c.view == 0; }, nullptr },
-        { { spectralView }, [] (int, C c) { return c.view == 0; }, [] (int, C c) { return c.spectralView; } },
+        { { generateSilence, generateTones, generateNoise }, [] (int, C c) { return c.view == EditorView::edit; }, nullptr },
+        { { spectralView }, [] (int, C c) { return c.view == EditorView::edit; }, [] (int, C c) { return c.spectralView; } },
         { { undoHistory }, nullptr, [] (int, C c) { return c.undoHistoryVisible; } },
         { joined ({ { open, audioDeviceSettings, exitApp, selectVisibleRange, zoomIn, zoomOut, zoomOutFull,
                       play, stop, playToEnd, playLooped, about, newSession, openSession, insertAudioFile, addTrack,

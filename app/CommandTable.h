@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editview/EditTarget.h"
 #include "ui/CommandIds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,7 +64,7 @@ unsigned requiredFeatures (int id);
     the commands (the main component) from its state. */
 struct CommandContext
 {
-    int view = 0;                       // 0 Edit View, 1 Multitrack View
+    EditorView view = EditorView::edit; // the view that shows
     bool audio = false;                 // the live document holds audio
     bool documentSelection = false;
     int channels = 2;
@@ -93,8 +94,8 @@ struct CommandContext
 
     unsigned built = 0;                 // Features present
 
-    bool ready() const noexcept         { return view == 0 && audio; }
-    bool viewSelection() const noexcept { return view == 0 ? documentSelection : sessionSelection; }
+    bool ready() const noexcept         { return view == EditorView::edit && audio; }
+    bool viewSelection() const noexcept { return view == EditorView::edit ? documentSelection : sessionSelection; }
 };
 
 /** A command's state right now. */

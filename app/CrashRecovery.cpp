@@ -285,7 +285,7 @@ juce::String CrashRecovery::restore (const juce::var& parsed, int& restored)
     held.push_back ({ writer.onDiskSnapshot(), inUse });
 
     // A session recovered on its own is shown where it lives.
-    mc.setView (docs.isEmpty() && hasSession ? 1 : 0);
+    mc.setView (docs.isEmpty() && hasSession ? EditorView::multitrack : EditorView::edit);
     mc.getPlayback().detachPlayer();
     mc.attachPlayer();
     mc.updateTitle();

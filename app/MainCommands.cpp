@@ -9,7 +9,6 @@
 #include "editview/EditViewDialogs.h"
 #include "multitrack/SessionProperties.h"
 #include "platform/DesktopOpen.h"
-#include "services/UnbuiltHook.h"
 #include "services/AppFolders.h"
 #include "services/UpdateCheck.h"
 
@@ -123,9 +122,10 @@ void MainCommands::menuItemSelected (int itemId, int)
 //==============================================================================
 unsigned MainCommands::getBuiltFeatures() const                              { return builtFeatures; }
 AudioDocument& MainCommands::getDocument()                                   { return mc.getDocument(); }
-int MainCommands::getCurrentView() const                                     { return mc.getCurrentView(); }
+EditorView MainCommands::getCurrentView() const                              { return mc.getCurrentView(); }
+EditTarget& MainCommands::getEditTarget()                                    { return mc.getEditTarget(); }
 
-void MainCommands::setView (int view)
+void MainCommands::setView (EditorView view)
 {
     mc.setView (view);
     refreshMenus();
@@ -166,38 +166,12 @@ void MainCommands::setReturnPosition (juce::int64 position)                  { m
 
 EditPositions MainCommands::getTargetPositions()
 {
-    if (mc.getCurrentView() != 1)
-        return EditPositions::of (mc.getDocument());
-
-    const auto& session = mc.getSession();
-    EditPositions positions;
-    positions.cursor = session.cursor;
-    positions.selStart = session.selStart;
-    positions.selEnd = session.selEnd;
-    positions.viewStart = session.viewStart;
-    positions.viewEnd = session.viewEnd;
-    positions.length = session.length();
-    return positions;
+    return mc.getEditTarget().getPositions();
 }
 
 void MainCommands::setTargetPositions (const EditPositions& positions)
 {
-    if (mc.getCurrentView() == 1)
-    {
-        auto& session = mc.getSession();
-        session.cursor = positions.cursor;
-        session.selStart = positions.selStart;
-        session.selEnd = positions.selEnd;
-        return;
-    }
-
-    auto& document = mc.getDocument();
-    document.setCursor (positions.cursor);
-
-    document.setSelectionStart (positions.selStart);
-
-    document.setSelectionEnd (positions.selEnd);
-
+    mc.getEditTarget().setPositions (positions.cursor, positions.selStart, positions.selEnd);
 }
 
 void MainCommands::scrollViewTo (juce::int64 start)                          { mc.scrollViewTo (start); }
@@ -372,7 +346,7 @@ void MainCommands::showShortcuts()
 void MainCommands::showProperties()
 {
     juce::String title, text;
-    if (mc.getCurrentView() == 1)
+    if (mc.getCurrentView() == EditorView::multitrack)
         sessionPropertiesText (mc.getSession(), title, text);
     else
         EditViewDialogs::propertiesText (mc.getDocument(), title, text);
@@ -445,7 +419,7 @@ void MainCommands::repeatMixPaste()
 
 void MainCommands::showMixPasteDialog()
 {
-    if (clipboards.getCurrent().isEmpty() || ! mc.getDocument().isLoaded() || mc.getCurrentView() != 0)
+    if (clipboards.getCurrent().isEmpty() || ! mc.getDocument().isLoaded() || mc.getCurrentView() != EditorView::edit)
         return;
 
     const std::vector<EffectParam> params { { "mode", "Mode", 1.0, { "Insert", "Overlap (mix)", "Replace" } },

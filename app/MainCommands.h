@@ -109,8 +109,9 @@ public:
                   std::function<void (bool ok, bool cancelled)> completion) override;
 
     // ViewHost
-    int getCurrentView() const override;
-    void setView (int view) override;
+    EditorView getCurrentView() const override;
+    EditTarget& getEditTarget() override;
+    void setView (EditorView view) override;
     void setStatus (const juce::String& text) override;
     void refreshMenus() override;
     EditPositions getTargetPositions() override;
@@ -164,7 +165,7 @@ public:
     void runAutoEdit() override;
 
     // RecordingHost and RecordingCommandsHost: the main component's recording
-    // controller (the Mic Check is not built yet).
+    // controller and Mic Check.
     bool isRecording() const override;
     void toggleRecord() override;
     bool isMonitoring() const override;
@@ -177,7 +178,7 @@ public:
     void setRecordInputPair (InputPair pair) override;
 
     // MultitrackHost and MultitrackCommandsHost: the main component's session
-    // (plug-in effects are not built yet).
+    // and plug-in effects.
     void newSession() override;
     void performClipCommand (int commandId, juce::int64 fineStep) override;
     void fillSessionState (CommandContext&) const override;

@@ -28,7 +28,7 @@ MainComponent::MainComponent (bool isHeadless)
     fileList.currentRow = [this] { return currentFileIndex(); };
     fileList.onSelect = [this] (int row) { switchToFile (row); };
     fileList.onClose = [this] (int row) { closeFileAt (row); };
-    fileList.canDrag = [this] { return currentView == 1; };
+    fileList.canDrag = [this] { return shownView == EditorView::multitrack; };
     addAndMakeVisible (fileList);
 
     for (auto* button : { &editViewButton, &multitrackViewButton, &openButton, &cleanUpButton })
@@ -37,11 +37,11 @@ MainComponent::MainComponent (bool isHeadless)
         addAndMakeVisible (button);
     }
     editViewButton.setTooltip ("Edit View - one file, sample-accurate editing (F12 toggles)");
-    editViewButton.onClick = [this] { setView (0); };
+    editViewButton.onClick = [this] { setView (EditorView::edit); };
     openButton.onClick = [this]
     {
         // "Insert Audio" runs as its command, so it does nothing while greyed out.
-        if (currentView == 1)
+        if (shownView == EditorView::multitrack)
             commands->getCommandManager().invokeDirectly (CommandIds::insertAudioFile, false);
         else
             chooseFileToOpen();
@@ -62,7 +62,7 @@ MainComponent::MainComponent (bool isHeadless)
 
     waveformView.getPlayPosition = [this]() -> juce::int64
     {
-        return currentView != 0 ? -1 : getPlayPosition();
+        return shownView != EditorView::edit ? -1 : getPlayPosition();
     };
     waveformView.onCursorPlaced = [this]
     {
@@ -100,7 +100,7 @@ MainComponent::MainComponent (bool isHeadless)
     juce::Desktop::getInstance().addDarkModeSettingListener (this);
 
     logTempFolder();
-    setView (0);
+    setView (EditorView::edit);
 
     commands = std::make_unique<MainCommands> (*this);
     menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
@@ -195,7 +195,7 @@ void MainComponent::paint (juce::Graphics& g)
 
 void MainComponent::resized()
 {
-    const auto layout = MainLayout::compute (getWidth(), getHeight(), currentView == 1);
+    const auto layout = MainLayout::compute (getWidth(), getHeight(), shownView == EditorView::multitrack);
 
     if (menuBar != nullptr)
         menuBar->setBounds (layout.menuBar);
@@ -270,7 +270,7 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
 
     // Dropped beside the Multitrack View (on the file list or the panel), the
     // files go onto the selected track at the session cursor.
-    if (currentView == 1)
+    if (shownView == EditorView::multitrack)
     {
         insertAudioFiles (paths, session.selectedTrack, session.cursor);
         return;

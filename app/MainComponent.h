@@ -6,12 +6,14 @@
 #include "app/PlaybackController.h"
 #include "app/SaveFlow.h"
 #include "document/AudioDocument.h"
+#include "editview/DocumentEditTarget.h"
 #include "editview/OverviewBar.h"
 #include "editview/PanelInfo.h"
 #include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
 #include "multitrack/MultitrackView.h"
 #include "multitrack/Session.h"
+#include "multitrack/SessionEditTarget.h"
 #include "multitrack/SessionPlayer.h"
 #include "recording/RecordingController.h"
 #include "ui/RestingTooltips.h"
@@ -95,7 +97,7 @@ public:
     void applyEdit (const std::function<void()>& edit);
 
     void attachPlayer();
-    void setView (int view);
+    void setView (EditorView view);
 
     /** Closes an open plug-in effect as Cancel (before a file or view change). */
     void closePluginEffect();
@@ -361,7 +363,12 @@ public:
     /** The crash-recovery snapshots and the start-up offer. */
     CrashRecovery& getRecovery() noexcept                   { return *recovery; }
 
-    int getCurrentView() const noexcept                     { return currentView; }
+    EditorView getCurrentView() const noexcept              { return shownView; }
+
+    /** What the transport, the commands and the timer act on: the document
+        in the Edit View, the session in the Multitrack View. */
+    EditTarget& getEditTarget() noexcept;
+    const EditTarget& getEditTarget() const noexcept;
     int getThemeSetting() const noexcept                    { return themeSetting; }
     void setThemeSetting (int setting);
 
@@ -478,7 +485,7 @@ private:
     bool autoEditStillApplies() const;
 
     const bool headless;
-    int currentView = 0;   // 0 the Edit View, 1 the Multitrack View
+    EditorView shownView = EditorView::edit;
     int themeSetting = 0;
 
     OpenFiles openFiles;
@@ -490,6 +497,11 @@ private:
     SessionPlayer sessionPlayer { session };
 
     PlaybackController playback { openFiles.getLiveDocument() };
+
+    // The two edit targets; shownView picks the current one.
+    DocumentEditTarget documentTarget { openFiles.getLiveDocument(),
+                                        [this] (const std::function<void()>& edit) { applyEdit (edit); } };
+    SessionEditTarget sessionTarget { session };
 
     juce::TextButton editViewButton { "Edit View" };
     juce::TextButton multitrackViewButton { "Multitrack View" };

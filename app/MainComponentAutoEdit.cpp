@@ -76,7 +76,7 @@ void MainComponent::runAutoEdit()
 void MainComponent::runAutoEdit (bool offerModelDownload)
 {
     auto& document = getDocument();
-    if (currentView == 1 || ! document.isLoaded() || document.getLength() <= 0)
+    if (shownView == EditorView::multitrack || ! document.isLoaded() || document.getLength() <= 0)
     {
         setStatus ("Auto Edit works on a call in the Edit View: open one first");
         return;

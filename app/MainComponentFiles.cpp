@@ -45,8 +45,8 @@ void MainComponent::switchToFile (int index)
                                        : juce::String ("New - press Record (Ctrl+Space), or paste"));
     }
 
-    if (currentView == 1)
-        setView (0);
+    if (shownView == EditorView::multitrack)
+        setView (EditorView::edit);
     else
         attachPlayer();
 
@@ -111,7 +111,7 @@ PanelInfo MainComponent::panelInfo() const
 {
     PanelInfo info;
 
-    if (currentView == 1)
+    if (shownView == EditorView::multitrack)
     {
         size_t clips = 0;
         for (const auto& track : session.tracks)
@@ -333,8 +333,8 @@ void MainComponent::openFileDone (const juce::File& file, const std::shared_ptr<
                               + " ch, " + lengthText);
     waveformView.logOnNextAudioPaint ("Waveform shown: " + file.getFileName());
 
-    if (currentView == 1)
-        setView (0);
+    if (shownView == EditorView::multitrack)
+        setView (EditorView::edit);
     else
         attachPlayer();
 

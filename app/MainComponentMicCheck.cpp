@@ -84,7 +84,7 @@ void MainComponent::showMicCheckWindow (bool granted)
     auto names = commands->getRecordInputNames();
     auto pairs = commands->getRecordInputPairs();
     auto chosen = commands->getRecordInputPair();
-    if (const int armed = session.firstArmedTrack(); currentView == 1 && armed >= 0)
+    if (const int armed = session.firstArmedTrack(); shownView == EditorView::multitrack && armed >= 0)
         chosen = { session.tracks[(size_t) armed].inLeft, session.tracks[(size_t) armed].inRight };
     if (pairs.empty())
     {

@@ -96,7 +96,7 @@ void MainComponent::mixDownDone (MixJob& job, bool ok, bool cancelled)
     document.setUntitledName (job.name);
     document.sendChangeMessage();
 
-    setView (0);
+    setView (EditorView::edit);
     attachPlayer();
     updateTitle();
     fileList.refresh();
@@ -143,8 +143,8 @@ void MainComponent::insertEditViewAudio (AudioDocument& document, bool selection
                      return;
                  }
 
-                 if (safe->currentView != 1)
-                     safe->setView (1);
+                 if (safe->shownView != EditorView::multitrack)
+                     safe->setView (EditorView::multitrack);
 
                  safe->setStatus ("Inserted " + formatTime (plan->range->totalLength, plan->documentRate) + " of "
                                   + plan->name);
@@ -200,8 +200,8 @@ void MainComponent::insertAudioFiles (const juce::StringArray& paths, int firstT
         juce::Logger::writeToLog ("Insert failed: " + path + ": " + error);
     }
 
-    if (currentView != 1)
-        setView (1);
+    if (shownView != EditorView::multitrack)
+        setView (EditorView::multitrack);
     else
         attachPlayer(); // at the session's rate, which an insert into an empty session may have changed
 
@@ -235,8 +235,8 @@ void MainComponent::openClipInEditView (int clipId)
             if (i != openFiles.getCurrentIndex())
                 switchToFile (i);
 
-            if (currentView != 0)
-                setView (0);
+            if (shownView != EditorView::edit)
+                setView (EditorView::edit);
 
             selectClipPart (*part);
             return;
@@ -247,7 +247,7 @@ void MainComponent::openClipInEditView (int clipId)
 
     if (! source->edited && source->file.isNotEmpty() && file.existsAsFile())
     {
-        setView (0);
+        setView (EditorView::edit);
         juce::Component::SafePointer<MainComponent> safe (this);
         openFile (file, [safe, part] {
             if (safe != nullptr)
@@ -267,7 +267,7 @@ void MainComponent::openClipInEditView (int clipId)
     source->layoutSeen = document.getLayout();
     document.sendChangeMessage();
 
-    setView (0);
+    setView (EditorView::edit);
     attachPlayer();
     updateTitle();
     fileList.refresh();

@@ -6,7 +6,6 @@
 #include "app/CommandTable.h"
 #include "app/MainCommands.h"
 #include "editview/TimeRuler.h"
-#include "services/UnbuiltHook.h"
 
 #include <algorithm>
 
@@ -158,8 +157,8 @@ void MainComponent::performClipCommand (int id, juce::int64 fineStep)
 
 void MainComponent::setEnvelopeMode (int mode)
 {
-    if (currentView != 1)
-        setView (1);
+    if (shownView != EditorView::multitrack)
+        setView (EditorView::multitrack);
 
     multitrackView.setEnvelopeMode (mode);
     volEnvButton.setToggleState (mode == 1, juce::dontSendNotification);
@@ -176,7 +175,7 @@ void MainComponent::setEnvelopeMode (int mode)
 void MainComponent::wireMultitrack()
 {
     multitrackViewButton.setTooltip ("Multitrack View - arrange clips on tracks and mix (F12 toggles)");
-    multitrackViewButton.onClick = [this] { setView (1); };
+    multitrackViewButton.onClick = [this] { setView (EditorView::multitrack); };
 
     volEnvButton.setTooltip ("Edit clip volume envelopes: click a clip to add points, drag them, right-click to remove");
     panEnvButton.setTooltip ("Edit clip pan envelopes: top = left, bottom = right");
@@ -196,7 +195,7 @@ void MainComponent::wireMultitrack()
     // The hidden view draws no play head.
     multitrackView.playheadPosition = [this]() -> juce::int64
     {
-        return currentView != 1 ? -1 : getPlayPosition();
+        return shownView != EditorView::multitrack ? -1 : getPlayPosition();
     };
 
     // A click while playing (not looping) restarts playback at the new cursor.

@@ -16,7 +16,7 @@ public:
     TransportPanel& getTransportPanel() override                { return mc.transportPanel; }
     juce::AudioDeviceManager& getDeviceManager() override       { return mc.playback.getDeviceManager(); }
     juce::AudioTransportSource& getTransportSource() override   { return mc.playback.getTransport(); }
-    int getCurrentView() const override                         { return mc.currentView; }
+    EditorView getCurrentView() const override                  { return mc.shownView; }
     void stopTransport() override                               { mc.stopTransport(); }
 
     void stopPlayback() override
@@ -52,7 +52,7 @@ public:
 
         playback.stop();
         if (! playback.isPlayingSession() || ! ratesMatch (playback.getPlayerRate(), mc.session.sampleRate))
-            playback.attachSession (mc.sessionPlayer);
+            playback.attachSession (mc.sessionPlayer, mc.sessionTarget);
         mc.sessionPlayer.startRange (start, end, false);
         playback.getTransport().start();
         mc.reportStart (PlaybackController::Start::started);

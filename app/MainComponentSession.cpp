@@ -16,7 +16,7 @@ public:
     bool isRecording() override                          { return mc.isRecording(); }
     void stopTransport() override                        { mc.stopTransport(); }
     void closePluginWindows() override                   { mc.closePluginWindows(); }
-    void showMultitrackView() override                   { mc.setView (1); }
+    void showMultitrackView() override                   { mc.setView (EditorView::multitrack); }
     void setStatus (const juce::String& text) override   { mc.setStatus (text); }
     void updateTitle() override                          { mc.updateTitle(); }
 

@@ -68,7 +68,7 @@ void MainComponent::timerCallback()
 
     if (active)
     {
-        if (currentView == 1)
+        if (shownView == EditorView::multitrack)
             multitrackView.repaint();
         else
         {
@@ -113,7 +113,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 juce::String MainComponent::titleText() const
 {
-    if (currentView == 1)
+    if (shownView == EditorView::multitrack)
     {
         const auto name = SessionCommands::existsAsFile (session.file)
                               ? juce::File (session.file).getFileNameWithoutExtension()

@@ -18,10 +18,24 @@ void MainComponent::applyEdit (const std::function<void()>& edit)
 
 void MainComponent::attachPlayer()
 {
-    if (currentView == 1)
-        playback.attachSession (sessionPlayer);
+    if (shownView == EditorView::multitrack)
+        playback.attachSession (sessionPlayer, sessionTarget);
     else
         playback.attachPlayer();
+}
+
+EditTarget& MainComponent::getEditTarget() noexcept
+{
+    if (shownView == EditorView::multitrack)
+        return sessionTarget;
+    return documentTarget;
+}
+
+const EditTarget& MainComponent::getEditTarget() const noexcept
+{
+    if (shownView == EditorView::multitrack)
+        return sessionTarget;
+    return documentTarget;
 }
 
 juce::KnownPluginList& MainComponent::getKnownPlugins() noexcept              { return commands->getPluginHost().getKnownPlugins(); }
@@ -33,16 +47,16 @@ void MainComponent::closePluginEffect()
         commands->closePluginEffect();
 }
 
-void MainComponent::setView (int view)
+void MainComponent::setView (EditorView view)
 {
-    const bool entering = view != currentView && view == 1;
+    const bool entering = view != shownView && view == EditorView::multitrack;
 
     closePluginEffect();
     stopTransport();
-    currentView = view;
+    shownView = view;
     attachPlayer();
 
-    const bool multitrack = view == 1;
+    const bool multitrack = view == EditorView::multitrack;
     overviewBar.setVisible (! multitrack);
     waveformView.setVisible (! multitrack);
     multitrackView.setVisible (multitrack);
@@ -131,14 +145,14 @@ void MainComponent::togglePause()
 
 void MainComponent::skipSeconds (double seconds)
 {
-    if (currentView == 0 && ! getDocument().isLoaded())
+    if (shownView == EditorView::edit && ! getDocument().isLoaded())
         return;
 
     // While playing only the play head moves.
     if (playback.skipPlayhead (seconds))
         return;
 
-    const auto rate = currentView == 1 ? session.sampleRate : getDocument().getSampleRate();
+    const auto rate = getEditTarget().getSampleRate();
     const auto delta = (juce::int64) (rate * seconds);
     const auto from = cursorPosition();
     const auto newPosition = juce::jlimit ((juce::int64) 0, juce::jmax (currentLength(), from), from + delta);
@@ -185,35 +199,17 @@ void MainComponent::scrub (juce::int64 position, int phase)
 
 void MainComponent::notifyViewChanged()
 {
-    if (currentView == 1)
-        session.sendChangeMessage();
-    else
-        getDocument().sendChangeMessage();
+    getEditTarget().sendChangeMessage();
 }
 
 void MainComponent::setTargetRange (juce::int64 position, juce::int64 selStart, juce::int64 selEnd)
 {
-    if (currentView == 1)
-    {
-        session.cursor = position;
-        session.selStart = selStart;
-        session.selEnd = selEnd;
-        return;
-    }
-
-    auto& document = getDocument();
-    document.setSelectionEnd (selEnd);
-    document.setSelectionStart (selStart);
-    document.setCursor (position);
+    getEditTarget().setPositions (position, selStart, selEnd);
 }
 
 juce::Range<juce::int64> MainComponent::visibleRange() const
 {
-    if (currentView == 1)
-        return { session.viewStart, juce::jmax (session.viewStart, session.viewEnd) };
-
-    const auto& document = getDocument();
-    return { document.getViewStart(), juce::jmax (document.getViewStart(), document.getViewEnd()) };
+    return getEditTarget().getVisibleRange();
 }
 
 void MainComponent::deselect()
@@ -221,7 +217,7 @@ void MainComponent::deselect()
     const auto position = cursorPosition();
     setTargetRange (position, position, position);
 
-    if (currentView == 0)
+    if (shownView == EditorView::edit)
         getDocument().setEditChannels (3);
 
     notifyViewChanged();
@@ -262,7 +258,7 @@ void MainComponent::zoomOut()
 
 void MainComponent::zoomViewAbout (double factor, juce::int64 anchor)
 {
-    if (currentView == 1)
+    if (shownView == EditorView::multitrack)
         multitrackView.zoomAround (factor, anchor);
     else
         waveformView.zoomAbout (factor, anchor);
@@ -270,7 +266,7 @@ void MainComponent::zoomViewAbout (double factor, juce::int64 anchor)
 
 void MainComponent::zoomOutFull()
 {
-    if (currentView == 1)
+    if (shownView == EditorView::multitrack)
         multitrackView.zoomOutFull();
     else
         waveformView.zoomOutFull();
@@ -278,7 +274,7 @@ void MainComponent::zoomOutFull()
 
 void MainComponent::zoomToSelection()
 {
-    if (currentView == 1)
+    if (shownView == EditorView::multitrack)
     {
         multitrackView.zoomToSelection();
         return;
@@ -297,7 +293,7 @@ void MainComponent::zoomToSelection()
 
 void MainComponent::scrollViewTo (juce::int64 position)
 {
-    if (currentView == 1)
+    if (shownView == EditorView::multitrack)
         multitrackView.scrollTo (position);
     else
         waveformView.setViewStart (position);
@@ -305,28 +301,25 @@ void MainComponent::scrollViewTo (juce::int64 position)
 
 juce::int64 MainComponent::currentLength() const
 {
-    return currentView == 1 ? session.length() : getDocument().getLength();
+    return getEditTarget().getLength();
 }
 
 juce::int64 MainComponent::selectionStart() const
 {
-    return currentView == 1 ? session.selStart : getDocument().getSelectionStart();
+    return getEditTarget().getSelectionStart();
 }
 
 juce::int64 MainComponent::selectionEnd() const
 {
-    return currentView == 1 ? session.selEnd : getDocument().getSelectionEnd();
+    return getEditTarget().getSelectionEnd();
 }
 
 juce::int64 MainComponent::cursorPosition() const
 {
-    return currentView == 1 ? session.cursor : getDocument().getCursor();
+    return getEditTarget().getCursor();
 }
 
 void MainComponent::setCursorPosition (juce::int64 position)
 {
-    if (currentView == 1)
-        session.cursor = position;
-    else
-        getDocument().setCursor (position);
+    getEditTarget().setCursor (position);
 }

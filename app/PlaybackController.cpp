@@ -75,6 +75,7 @@ void PlaybackController::attachPlayer()
 {
     transport.setSource (nullptr);
     sessionPlayer = nullptr;
+    target = &documentTarget;
 
     if (document.isLoaded())
     {
@@ -83,10 +84,11 @@ void PlaybackController::attachPlayer()
     }
 }
 
-void PlaybackController::attachSession (SessionPlayer& player)
+void PlaybackController::attachSession (SessionPlayer& player, EditTarget& sessionTarget)
 {
     transport.setSource (nullptr);
     sessionPlayer = &player;
+    target = &sessionTarget;
     playerRate = player.session.sampleRate;
     transport.setSource (&player, 0, nullptr, playerRate);
 }
@@ -97,42 +99,9 @@ void PlaybackController::detachPlayer()
 }
 
 //==============================================================================
-juce::int64 PlaybackController::cursor() const
-{
-    return sessionPlayer != nullptr ? sessionPlayer->session.cursor : document.getCursor();
-}
-
-void PlaybackController::setCursor (juce::int64 position)
-{
-    if (sessionPlayer != nullptr)
-        sessionPlayer->session.cursor = position;
-    else
-        document.setCursor (position);
-}
-
-bool PlaybackController::hasSelection() const
-{
-    return selectionStart() < selectionEnd();
-}
-
-juce::int64 PlaybackController::selectionStart() const
-{
-    return sessionPlayer != nullptr ? sessionPlayer->session.selStart : document.getSelectionStart();
-}
-
-juce::int64 PlaybackController::selectionEnd() const
-{
-    return sessionPlayer != nullptr ? sessionPlayer->session.selEnd : document.getSelectionEnd();
-}
-
-juce::int64 PlaybackController::length() const
-{
-    return sessionPlayer != nullptr ? sessionPlayer->session.length() : document.getLength();
-}
-
 bool PlaybackController::canStart (Start& refusal) const
 {
-    if (sessionPlayer != nullptr ? sessionPlayer->session.isEmpty() : ! document.isLoaded())
+    if (! target->hasAudio())
     {
         refusal = Start::nothingToPlay;
         return false;
@@ -150,29 +119,26 @@ bool PlaybackController::canStart (Start& refusal) const
 
 PlaybackController::Start PlaybackController::play()
 {
-    returnPosition = cursor();
-
-    if (hasSelection())
-        return playRange (selectionStart(), selectionEnd(), false);
-
-    return playRange (cursor(), length(), false);
+    returnPosition = target->getCursor();
+    const auto range = target->getPlayRange();
+    return playRange (range.getStart(), range.getEnd(), false);
 }
 
 PlaybackController::Start PlaybackController::playLooped()
 {
-    returnPosition = cursor();
+    returnPosition = target->getCursor();
 
-    if (hasSelection())
-        return playRange (selectionStart(), selectionEnd(), true);
+    if (target->hasSelection())
+        return playRange (target->getSelectionStart(), target->getSelectionEnd(), true);
 
-    return playRange (0, length(), true);
+    return playRange (0, target->getLength(), true);
 }
 
 PlaybackController::Start PlaybackController::playToEnd()
 {
-    returnPosition = cursor();
-    const auto start = hasSelection() ? selectionStart() : cursor();
-    return playRange (start, length(), false);
+    returnPosition = target->getCursor();
+    const auto start = target->hasSelection() ? target->getSelectionStart() : target->getCursor();
+    return playRange (start, target->getLength(), false);
 }
 
 PlaybackController::Start PlaybackController::playRange (juce::int64 start, juce::int64 end, bool loop)
@@ -183,7 +149,7 @@ PlaybackController::Start PlaybackController::playRange (juce::int64 start, juce
 
     // A session whose rate changed since the attach is attached again first.
     if (sessionPlayer != nullptr && ! ratesMatch (playerRate, sessionPlayer->session.sampleRate))
-        attachSession (*sessionPlayer);
+        attachSession (*sessionPlayer, *target);
 
     transport.stop();
     paused = false;
@@ -210,7 +176,7 @@ void PlaybackController::stop()
     loopingPlayback = false;
 
     if (wasActive && returnPosition >= 0)
-        setCursor (returnPosition);
+        target->setCursor (returnPosition);
 
     returnPosition = -1;
 }
@@ -237,7 +203,7 @@ bool PlaybackController::skipPlayhead (double seconds)
     if (sessionPlayer != nullptr)
     {
         const auto delta = (juce::int64) (sessionPlayer->session.sampleRate * seconds);
-        const auto moved = juce::jlimit ((juce::int64) 0, length(), sessionPlayer->position.load() + delta);
+        const auto moved = juce::jlimit ((juce::int64) 0, target->getLength(), sessionPlayer->position.load() + delta);
         sessionPlayer->setNextReadPosition (moved);
         return true;
     }

@@ -4,6 +4,7 @@
 #include "document/AudioDocument.h"
 #include "document/BufferPlayer.h"
 #include "document/PreviewSource.h"
+#include "editview/DocumentEditTarget.h"
 #include "multitrack/SessionPlayer.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -17,9 +18,10 @@
 
     It plays the one live document it is given, whose object stays the same
     while files are switched, or, once attachSession was called, the
-    multitrack session through its player (until attachPlayer again): the
-    play, stop and position operations then read the session's cursor,
-    selection and length. It shows nothing: the main component reports
+    multitrack session through its player (until attachPlayer again). The
+    play, stop and position operations read the cursor, selection and length
+    of the edit target of what is attached: the document's, or the one given
+    with the session. It shows nothing: the main component reports
     what a refused start means and moves the views. A test drives it without
     a window, pulling blocks through getTransport() in place of a sound card.
 
@@ -76,8 +78,8 @@ public:
 
     /** Detaches the source, then attaches the session's player at the
         session's rate: the transport now plays the session. The player must
-        outlive this controller. */
-    void attachSession (SessionPlayer& player);
+        outlive this controller; the target is the session's edit target. */
+    void attachSession (SessionPlayer& player, EditTarget& sessionTarget);
 
     /** True while the session's player is the one played (after attachSession). */
     bool isPlayingSession() const noexcept                          { return sessionPlayer != nullptr; }
@@ -156,16 +158,13 @@ public:
 private:
     bool canStart (Start& refusal) const;
 
-    // The cursor, selection and length of what is played (document or session).
-    juce::int64 cursor() const;
-    void setCursor (juce::int64 position);
-    bool hasSelection() const;
-    juce::int64 selectionStart() const;
-    juce::int64 selectionEnd() const;
-    juce::int64 length() const;
-
     AudioDocument& document;
     SessionPlayer* sessionPlayer = nullptr;   // set while the session is played
+
+    // What the operations read their positions from: the document's target,
+    // or the session's while the session is played.
+    DocumentEditTarget documentTarget { document };
+    EditTarget* target = &documentTarget;
 
     juce::AudioDeviceManager deviceManager;
     juce::AudioSourcePlayer sourcePlayer;

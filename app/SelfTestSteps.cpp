@@ -2,6 +2,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "ui/CommandIds.h"
 
 namespace SelfTestSteps
 {
@@ -20,8 +21,8 @@ void closeWithoutSaving (MainComponent& mc)
 {
     mc.getDocument().setModified (false);
 
-    if (mc.getCurrentView() == 0)
-        runCommand (mc, 502);
+    if (mc.getCurrentView() == EditorView::edit)
+        runCommand (mc, CommandIds::closeFile);
     else
         mc.closeCurrentFile();
 }

@@ -5,6 +5,7 @@
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestProbes.h"
 #include "services/CheckLine.h"
+#include "ui/CommandIds.h"
 
 #include <cmath>
 
@@ -48,8 +49,8 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     auto& session = mc.getSession();
     auto& view = mc.getMultitrackView();
     const auto R = (juce::int64) d.getSampleRate();
-    const auto editViewShowing = [&mc] { return mc.getCurrentView() == 0; };
-    const auto multitrackShowing = [&mc] { return mc.getCurrentView() == 1; };
+    const auto editViewShowing = [&mc] { return mc.getCurrentView() == EditorView::edit; };
+    const auto multitrackShowing = [&mc] { return mc.getCurrentView() == EditorView::multitrack; };
 
     session.reset();
 
@@ -72,7 +73,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
 
     printCheck (failures, std::abs (clipSourcePeak (session, id) - p0) < 1e-6f, "...and looking at it changes nothing", {});
 
-    runCommand (mc, 502);
+    runCommand (mc, CommandIds::closeFile);
     mc.openClipInEditView (id);
     {
         const auto* clip = session.findClip (id);
@@ -101,7 +102,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
                 juce::String (d.getSelectionStart()) + "-" + juce::String (d.getSelectionEnd()));
 
     scaleWholeDocument (d, 0.5f);
-    mc.setView (1);
+    mc.setView (EditorView::multitrack);
     const auto p1 = clipSourcePeak (session, id);
     printCheck (failures, std::abs (p1 - 0.5f * p0) < 1e-5f && std::abs (sessionMixPeak (session) - 0.5f * m0) < 0.001f,
                 "Turning a file down in the Edit View turns its clips down",
@@ -114,8 +115,8 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     }
 
     d.undo();
-    mc.setView (0);
-    mc.setView (1);
+    mc.setView (EditorView::edit);
+    mc.setView (EditorView::multitrack);
     const auto p2 = clipSourcePeak (session, id);
     printCheck (failures, std::abs (p2 - p0) < 1e-5f, "Undo in the Edit View reaches the clip too", juce::String (p2));
 
@@ -162,7 +163,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     printCheck (failures, editViewShowing() && d.getFile() == testFile,
                 "Double-clicking a clip opens its file in the Edit View", d.getFile().getFileName());
 
-    mc.setView (1);
+    mc.setView (EditorView::multitrack);
     session.setClipGainDb (id, -6.0f);
     const auto m = sessionMixPeak (session);
     const auto g = juce::Decibels::decibelsToGain (-6.0f, -100.0f);
@@ -185,7 +186,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     }
 
     d.setModified (false);
-    runCommand (mc, 502);
+    runCommand (mc, CommandIds::closeFile);
     session.reset();
     juce::AudioBuffer<float> take (2, 48000);
     take.clear();
@@ -197,7 +198,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
                 "A take with no file opens in the Edit View too", d.getUntitledName());
 
     scaleWholeDocument (d, 2.0f);
-    mc.setView (1);
+    mc.setView (EditorView::multitrack);
     float x = 0.0f;
     if (const auto* clip = session.findClip (id2); clip != nullptr && clip->source != nullptr && clip->source->store != nullptr)
         clip->source->store->read (0, 1000, 1, &x);
@@ -206,7 +207,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     closeWithoutSaving (mc);
     session.reset();
     session.dirty = false;
-    mc.setView (0);
+    mc.setView (EditorView::edit);
     closeWithoutSaving (mc);
 }
 } // namespace SelfTestsClips

@@ -5,6 +5,7 @@
 #include "document/StoreWriter.h"
 #include "services/CheckLine.h"
 #include "services/UpdateCheck.h"
+#include "ui/CommandIds.h"
 
 #include <cmath>
 
@@ -39,7 +40,7 @@ void checkCueUndo (MainComponent& mc, int& failures)
                 "Cues: adding and renaming are undo steps of their own (an undo no longer loses them)", {});
 
     d.setModified (false);
-    mc.getCommands().getCommandManager().invokeDirectly (502, false);
+    mc.getCommands().getCommandManager().invokeDirectly (CommandIds::closeFile, false);
 }
 
 void checkVersionComparison (int& failures)

@@ -6,6 +6,7 @@
 #include "app/SelfTestsEffects.h"
 #include "editview/TimeRuler.h"
 #include "services/CheckLine.h"
+#include "ui/CommandIds.h"
 
 #include <map>
 
@@ -116,34 +117,34 @@ void checkEditing (MainComponent& mc, int& failures)
     const auto time = [&] (juce::int64 samples) { return formatTime (samples, d.getSampleRate()); };
 
     setSelection (d, R, 2 * R);
-    runCommand (mc, 504);
-    runCommand (mc, 6);
+    runCommand (mc, CommandIds::copy);
+    runCommand (mc, CommandIds::deselect);
     placeCursor (d, 0);
-    runCommand (mc, 505);
+    runCommand (mc, CommandIds::paste);
     printCheck (failures, d.getLength() == L0 + R && d.getSelectionStart() == 0 && d.getSelectionEnd() == R,
                 "copy 1-2 s, paste at start inserts 1 s", time (d.getLength()));
 
     printCheck (failures, sampleAt (d, 0, 1000) == sampleAt (d, 0, 2 * R + 1000), "pasted audio is the copied audio", {});
 
     setSelection (d, 0, R);
-    runCommand (mc, 503);
+    runCommand (mc, CommandIds::cut);
     printCheck (failures, d.getLength() == L0, "cut removes it again", time (d.getLength()));
 
     placeCursor (d, 3 * R);
-    runCommand (mc, 505);
+    runCommand (mc, CommandIds::paste);
     printCheck (failures, d.getLength() == L0 + R, "paste the cut audio at 3 s", {});
 
     setSelection (d, 3 * R, 4 * R);
-    runCommand (mc, 505);
+    runCommand (mc, CommandIds::paste);
     printCheck (failures, d.getLength() == L0 + R, "paste over a selection replaces it (same length)", {});
 
     auto& clipboards = mc.getCommands().getClipboards();
-    runCommand (mc, 510);
+    runCommand (mc, CommandIds::clipboard2);
     printCheck (failures, clipboards.get (1).isEmpty() && clipboards.getCurrentIndex() == 1,
                 "Ctrl+2 switches to an empty clipboard 2", {});
 
     {
-        runCommand (mc, 509);
+        runCommand (mc, CommandIds::clipboard1);
         auto& commands = mc.getCommands();
         commands.rememberValue ("Mix Paste/mode", 1);
         commands.rememberValue ("Mix Paste/db", 0);
@@ -159,49 +160,49 @@ void checkEditing (MainComponent& mc, int& failures)
     }
 
     setSelection (d, 2 * R, 5 * R);
-    runCommand (mc, 508);
+    runCommand (mc, CommandIds::trim);
     printCheck (failures, d.getLength() == 3 * R && ! d.hasSelection(), "Ctrl+T trims to the selection",
                 time (d.getLength()));
 
-    runCommand (mc, 16);
+    runCommand (mc, CommandIds::undo);
     printCheck (failures, d.getLength() == L0 + R, "Ctrl+Z undoes the trim", {});
 
-    runCommand (mc, 17);
-    runCommand (mc, 16);
-    mc.getCommands().menuItemSelected (16, 0);
-    runCommand (mc, 17);
+    runCommand (mc, CommandIds::redo);
+    runCommand (mc, CommandIds::undo);
+    mc.getCommands().menuItemSelected (CommandIds::undo, 0);
+    runCommand (mc, CommandIds::redo);
     printCheck (failures, d.getLength() == 3 * R, "a menu click runs its command once (Edit > Undo undoes one step)",
                 time (d.getLength()));
 
-    runCommand (mc, 16);
+    runCommand (mc, CommandIds::undo);
     placeCursor (d, R);
-    runCommand (mc, 515);
+    runCommand (mc, CommandIds::addCue);
     placeCursor (d, 4 * R);
-    runCommand (mc, 515);
+    runCommand (mc, CommandIds::addCue);
     placeCursor (d, 2 * R);
-    runCommand (mc, 518);
+    runCommand (mc, CommandIds::nextCue);
     const auto c = d.getCursor();
-    runCommand (mc, 517);
+    runCommand (mc, CommandIds::previousCue);
     printCheck (failures, d.getCues().size() == 2 && c == 4 * R && d.getCursor() == R,
                 "F8 cues, Ctrl+Alt+End / Home jump between them", {});
 
     placeCursor (d, 2 * R);
-    runCommand (mc, 549);
+    runCommand (mc, CommandIds::extendRight);
     printCheck (failures, d.getSelectionStart() == 2 * R && d.getSelectionEnd() > 2 * R, "Shift+Right extends the selection from the cursor", {});
 
     const auto e = d.getSelectionEnd();
-    runCommand (mc, 537);
+    runCommand (mc, CommandIds::selectionRightSideRight);
     printCheck (failures, d.getSelectionEnd() > e, "L moves the right edge right", {});
 
-    runCommand (mc, 522);
+    runCommand (mc, CommandIds::editLeftChannel);
     printCheck (failures, d.getEditChannels() == 1, "Ctrl+L edits the left channel only", {});
 
     // Back on both channels, the effects have their turn before the zoom check.
     SelfTestsEffects::checkEffectsOnTheTestFile (mc, failures);
 
-    runCommand (mc, 558);
+    runCommand (mc, CommandIds::zoomInVertically);
     const auto zoom = d.getVerticalZoom();
-    runCommand (mc, 559);
+    runCommand (mc, CommandIds::zoomOutVertically);
     printCheck (failures, zoom == 1, "Alt+Up zooms in vertically", {});
 }
 
@@ -213,7 +214,11 @@ void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
     setSelection (d, R, 2 * R);
     auto states = editViewMenuStates (mc);
     juce::String missing;
-    for (int id : { 4, 6, 5, 21, 29, 212, 509, 514, 503, 504, 572, 505, 506, 18, 508, 204, 515, 524 })
+    for (int id : { CommandIds::selectEntireWave, CommandIds::deselect, CommandIds::selectVisibleRange,
+                    CommandIds::saveSelectionAs, CommandIds::insertIntoMultitrack, CommandIds::captureNoiseProfile,
+                    CommandIds::clipboard1, CommandIds::clipboard6, CommandIds::cut, CommandIds::copy,
+                    CommandIds::copyToNew, CommandIds::paste, CommandIds::mixPaste, CommandIds::deleteSelection,
+                    CommandIds::trim, CommandIds::silenceEffect, CommandIds::addCue, CommandIds::convertSampleType })
         if (states.count (id) == 0)
             missing << id << " ";
 
@@ -230,7 +235,7 @@ void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
     const auto f0 = d.getFile();
     const auto L2 = d.getLength();
     setSelection (d, R, 3 * R);
-    runCommand (mc, 572);
+    runCommand (mc, CommandIds::copyToNew);
     printCheck (failures, d.getLength() == 2 * R && d.getFile() == juce::File() && mc.openFileCount() == 2
                               && mc.currentFileIndex() == 1,
                 "Copy to New opens the selection as a second open file", formatTime (d.getLength(), d.getSampleRate()));
@@ -245,7 +250,7 @@ void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
 
     d.setModified (false);
 
-    runCommand (mc, 502);
+    runCommand (mc, CommandIds::closeFile);
     printCheck (failures, mc.openFileCount() == 1 && mc.currentFileIndex() == 0 && d.getFile() == f0 && d.getLength() == L2,
                 "Close closes only the file on screen; the other becomes active", {});
 }

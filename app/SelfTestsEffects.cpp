@@ -9,6 +9,7 @@
 #include "fx/Generators.h"
 #include "fx/Loudness.h"
 #include "services/CheckLine.h"
+#include "ui/CommandIds.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -70,24 +71,24 @@ void checkEffectsOnTheTestFile (MainComponent& mc, int& failures)
     const auto R = (juce::int64) d.getSampleRate();
     const auto time = [&] (juce::int64 samples) { return formatTime (samples, d.getSampleRate()); };
 
-    runCommand (mc, 521);
+    runCommand (mc, CommandIds::editBothChannels);
     commands.rememberValue ("Normalize/db", -3.0);
     commands.rememberValue ("Normalize/link", 0.0);
     select (d, 0, R);
-    runEffectWithoutDialog (mc, 201);
+    runEffectWithoutDialog (mc, CommandIds::normalize);
     const auto p1 = SelfTestProbes::firstSecondPeakDb (d);
     select (d, 0, R);
-    runCommand (mc, 520);
+    runCommand (mc, CommandIds::repeatLast);
     const auto p2 = SelfTestProbes::firstSecondPeakDb (d);
-    printCheck (failures, std::abs (p1 + 3) < 0.05 && std::abs (p2 + 3) < 0.05 && commands.getLastEffect() == 201,
+    printCheck (failures, std::abs (p1 + 3) < 0.05 && std::abs (p2 + 3) < 0.05 && commands.getLastEffect() == CommandIds::normalize,
                 "normalize to -3 dB, F3 repeats it", juce::String (p1, 2) + " dB");
 
-    runCommand (mc, 16);
-    runCommand (mc, 16);
+    runCommand (mc, CommandIds::undo);
+    runCommand (mc, CommandIds::undo);
     select (d, 0, 0);
     commands.rememberValue ("Normalize to Loudness/preset", 2.0);
     commands.rememberValue ("Normalize to Loudness/tp", -1.0);
-    runEffectWithoutDialog (mc, 214);
+    runEffectWithoutDialog (mc, CommandIds::normalizeToLoudness);
     const auto measured = fx::measureLoudness (d.readRange (0, d.getLength()), d.getSampleRate());
     printCheck (failures, std::abs (measured.integratedLufs + 16) < 0.5 && measured.truePeakDbtp <= -0.9,
                 "Normalize to Loudness: -16 LUFS, under -1 dBTP",
@@ -98,10 +99,10 @@ void checkEffectsOnTheTestFile (MainComponent& mc, int& failures)
     commands.rememberValue ("Delete Silence/min", 300.0);
     commands.rememberValue ("Delete Silence/keep", 150.0);
     select (d, 0, 0);
-    runEffectWithoutDialog (mc, 215);
+    runEffectWithoutDialog (mc, CommandIds::deleteSilence);
     printCheck (failures, d.getLength() < L1, "Delete Silence tightens the gaps", time (L1) + " -> " + time (d.getLength()));
 
-    runCommand (mc, 16);
+    runCommand (mc, CommandIds::undo);
     printCheck (failures, d.getLength() == L1, "...and it is one undo step", {});
 }
 
@@ -111,7 +112,7 @@ void checkGeneratorsAndViews (MainComponent& mc, int& failures)
     auto& commands = mc.getCommands();
     auto& effects = commands.getEffects();
 
-    runCommand (mc, 501);
+    runCommand (mc, CommandIds::newFile);
     const double rate = 44100.0;
     const auto R = (juce::int64) rate;
     effects.generate (2 * R, 2, rate, "test tone", [rate] (juce::AudioBuffer<float>& block, juce::int64 first)
@@ -125,7 +126,7 @@ void checkGeneratorsAndViews (MainComponent& mc, int& failures)
 
     for (int band = 0; band < 10; ++band)
         commands.rememberValue ("Graphic Equalizer/b" + juce::String (band), band == 5 ? 6.0 : 0.0);
-    runEffectWithoutDialog (mc, 216);
+    runEffectWithoutDialog (mc, CommandIds::graphicEqualizer);
     const auto t2 = SelfTestProbes::middleRmsDb (d);
     const auto names = d.getUndoNames();
     printCheck (failures, std::abs (t2 - t1 - 6) < 0.5 && names.size() == 1 && names[0] == "Graphic EQ applied",

@@ -6,6 +6,7 @@
 #include "document/StoreWriter.h"
 #include "editview/TimeRuler.h"
 #include "services/CheckLine.h"
+#include "ui/CommandIds.h"
 
 #include <cmath>
 
@@ -66,7 +67,7 @@ void checkPunchAndRoll (MainComponent& mc, const juce::File& scratchFolder, int&
     }
 
     d.setModified (false);
-    mc.getCommands().getCommandManager().invokeDirectly (502, false);
+    mc.getCommands().getCommandManager().invokeDirectly (CommandIds::closeFile, false);
     scratchFolder.deleteRecursively();
 }
 } // namespace SelfTestsPunchAndRoll

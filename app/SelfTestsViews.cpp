@@ -18,9 +18,9 @@ bool filesListAllowsDrag (MainComponent& mc)
 
 void checkViews (MainComponent& mc, int& failures)
 {
-    const int viewBefore = mc.getCurrentView();
+    const auto viewBefore = mc.getCurrentView();
 
-    mc.setView (0);
+    mc.setView (EditorView::edit);
     printCheck (failures, ! filesListAllowsDrag (mc), "Files list: no drag out of the Edit View", {});
 
     juce::ApplicationCommandInfo split (CommandIds::splitAtCursor);
@@ -28,7 +28,7 @@ void checkViews (MainComponent& mc, int& failures)
     printCheck (failures, (split.flags & juce::ApplicationCommandInfo::isDisabled) != 0,
                 "S (split) does nothing in the Edit View", {});
 
-    mc.setView (1);
+    mc.setView (EditorView::multitrack);
     printCheck (failures, filesListAllowsDrag (mc), "Files list: drag onto the multitrack", {});
 
     mc.setView (viewBefore);

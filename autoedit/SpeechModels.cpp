@@ -4,6 +4,7 @@
 #include "autoedit/SpeechModelDigests.h"
 #include "platform/UserFolders.h"
 #include "services/AppFolders.h"
+#include "services/FileReplace.h"
 #include "services/ProductInfo.h"
 
 #include <openssl/evp.h>
@@ -168,12 +169,7 @@ void saveSpeechModelsFolder (const juce::File& folder)
     auto* object = new juce::DynamicObject();
     const juce::var json (object);
     object->setProperty ("modelsFolder", folder.getFullPathName());
-    const auto text = juce::JSON::toString (json, false);
-
-    const auto target = settingsFile();
-    juce::TemporaryFile temporary (target);
-    if (temporary.getFile().replaceWithText (text, false, false, "\r\n"))
-        temporary.overwriteTargetFileWithTemporary();
+    replaceFileText (settingsFile(), jsonFileText (json));
 }
 
 juce::String modelsBaseUrl()

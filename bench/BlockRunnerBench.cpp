@@ -17,6 +17,7 @@
 #include "effects/BlockEffects.h"
 #include "effects/EffectActions.h"
 #include "fx/GraphicEq.h"
+#include "ui/CommandIds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,8 +72,8 @@ EffectActions::Plan planFor (int effect)
 {
     switch (effect)
     {
-        case 0: return EffectActions::plan (200, { { "db", 6 } }, rate);
-        case 1: return EffectActions::plan (201, { { "db", -1 }, { "link", 0 } }, rate);
+        case 0: return EffectActions::plan (CommandIds::amplify, { { "db", 6 } }, rate);
+        case 1: return EffectActions::plan (CommandIds::normalize, { { "db", -1 }, { "link", 0 } }, rate);
         case 2:
         {
             EffectActions::Plan p;
@@ -81,7 +82,7 @@ EffectActions::Plan planFor (int effect)
             p.blocks = BlockEffects::graphicEq (eqGains);
             return p;
         }
-        default: return EffectActions::plan (214, { { "preset", 2 }, { "tp", -1 } }, rate);
+        default: return EffectActions::plan (CommandIds::normalizeToLoudness, { { "preset", 2 }, { "tp", -1 } }, rate);
     }
 }
 

@@ -20,6 +20,7 @@
 #include "fx/BufferOps.h"
 #include "fx/EqLive.h"
 #include "support/AllocationWatch.h"
+#include "ui/CommandIds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,7 +95,7 @@ void BM_AmplifyRunnerAgainstItsParts (benchmark::State& state)
         commands.rememberValue ("Amplify/db", 6.0);
 
         const auto before = peakResidentKb();
-        const double runner = secondsOf ([&] { commands.getEffects().runEffect (200, true); });
+        const double runner = secondsOf ([&] { commands.getEffects().runEffect (CommandIds::amplify, true); });
         const auto added = peakResidentKb() - before;
 
         state.counters["runner_s"] = runner;

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
-namespace
-{
 // One lock for every document's layout pointer: it is held only for the few
 // instructions that copy or exchange a shared pointer, so the audio thread
 // never waits for more than that.
-juce::SpinLock layoutPointerLock;
-} // namespace
+juce::SpinLock AudioDocument::layoutPointerLock;
 
 const char* const AudioDocument::diskFullMessage = "Could not write to the temp folder (disk full?)";
 const char* const AudioDocument::rangeTooLongMessage = "The range is too long to process in one piece (more than 2,147,483,647 samples)";
@@ -17,6 +14,8 @@ const char* const AudioDocument::outOfMemoryMessage = "There is not enough memor
 AudioDocument::AudioDocument()
     : layout (makeLayout ({}, 2))
 {
+    layoutLength.store (layout->totalLength);
+    layoutChannels.store (layout->numChannels);
     state.id = makeDocumentId();
 }
 
@@ -41,6 +40,8 @@ void AudioDocument::setLayout (LayoutPtr newLayout) noexcept
 
     {
         const juce::SpinLock::ScopedLockType lock (layoutPointerLock);
+        layoutLength.store (newLayout->totalLength);
+        layoutChannels.store (newLayout->numChannels);
         std::swap (layout, newLayout);
     }
     // newLayout now holds the previous layout and lets go of it here, outside the lock.
@@ -48,7 +49,7 @@ void AudioDocument::setLayout (LayoutPtr newLayout) noexcept
 
 int AudioDocument::getNumChannels() const noexcept
 {
-    return getLayout()->numChannels;
+    return layoutChannels.load();
 }
 
 void AudioDocument::installPieces (Layout::SegmentList pieces)
@@ -58,7 +59,7 @@ void AudioDocument::installPieces (Layout::SegmentList pieces)
 
 juce::int64 AudioDocument::getLength() const noexcept
 {
-    return getLayout()->totalLength;
+    return layoutLength.load();
 }
 
 void AudioDocument::read (int channel, juce::int64 start, int count, float* dest) const noexcept

@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <utility>
@@ -71,7 +72,7 @@ public:
     // Reading. getLength, getLayout, read, getSegments and getMinMax touch
     // only the layout pointer and may be called from any thread.
 
-    /** 1 or 2, from the current layout (any thread). */
+    /** 1 or 2, from the current layout (any thread, lock-free). */
     int getNumChannels() const noexcept;
     juce::int64 getLength() const noexcept;
 
@@ -331,6 +332,16 @@ private:
 
     State state;
     LayoutPtr layout;
+
+    // The current layout's length and channel count, published with every
+    // install, so the audio thread can ask them without the layout lock and
+    // without copying (and perhaps last releasing) a LayoutPtr.
+    std::atomic<juce::int64> layoutLength { 0 };
+    std::atomic<int> layoutChannels { 2 };
+
+    /** Lets the tests hold the layout-pointer lock. */
+    friend struct LayoutLockProbe;
+    static juce::SpinLock layoutPointerLock;
 
     JUCE_DECLARE_NON_COPYABLE (AudioDocument)
 };

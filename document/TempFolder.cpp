@@ -5,6 +5,7 @@
 #include "platform/PrivateFiles.h"
 #include "platform/UserFolders.h"
 #include "services/AppFolders.h"
+#include "services/FileReplace.h"
 
 namespace
 {
@@ -84,9 +85,7 @@ void setChosenTempFolder (const juce::File& folder)
         return;
     }
 
-    juce::TemporaryFile temp (target);
-    if (temp.getFile().replaceWithText (path, false, false, "\r\n"))
-        temp.overwriteTargetFileWithTemporary();
+    replaceFileText (target, path.replace ("\r\n", "\n").replace ("\n", "\r\n"));
 }
 
 juce::File tempAudioFolder()

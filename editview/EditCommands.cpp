@@ -18,7 +18,7 @@ void EditCommands::perform (int id)
         return;
 
     auto& document = host.getDocument();
-    const bool editView = host.getCurrentView() == 0;
+    const bool editView = host.getCurrentView() == EditorView::edit;
     const auto say = [this] (const juce::String& text)
     {
         if (text.isNotEmpty())
@@ -95,7 +95,7 @@ void EditCommands::perform (int id)
 
         case convertSampleType: host.showConvertSampleTypeDialog(); return;
         case properties:        host.showProperties(); return;
-        case toggleView:        host.setView (editView ? 1 : 0); return;
+        case toggleView:        host.setView (editView ? EditorView::multitrack : EditorView::edit); return;
         case keyboardShortcuts: host.showShortcuts(); return;
 
         case zoomInVertically:
@@ -209,7 +209,7 @@ void EditCommands::performMove (int id)
     if (id >= zeroAdjustIn && id <= zeroRightSideRight)
     {
         // Zero crossings read the document's audio: Edit View only.
-        if (host.getCurrentView() != 0 || ! host.getDocument().isLoaded())
+        if (host.getCurrentView() != EditorView::edit || ! host.getDocument().isLoaded())
             return;
 
         if (SelectionMoves::snapToZeroCrossings (id, host.getDocument(), positions))
@@ -259,7 +259,7 @@ bool EditCommands::copySelection (juce::String& status)
     status.clear();
     auto& document = host.getDocument();
 
-    if (host.getCurrentView() != 0 || ! document.isLoaded() || ! document.hasSelection())
+    if (host.getCurrentView() != EditorView::edit || ! document.isLoaded() || ! document.hasSelection())
         return false;
 
     auto& clipboards = host.getClipboards();
@@ -284,7 +284,7 @@ juce::String EditCommands::cut()
 {
     auto& document = host.getDocument();
 
-    if (host.getCurrentView() != 0 || ! document.isLoaded() || ! document.hasSelection())
+    if (host.getCurrentView() != EditorView::edit || ! document.isLoaded() || ! document.hasSelection())
         return {};
 
     auto& clipboards = host.getClipboards();
@@ -348,7 +348,7 @@ juce::String EditCommands::paste()
     auto& document = host.getDocument();
     auto& clipboards = host.getClipboards();
 
-    if (host.getCurrentView() != 0 || clipboards.getCurrent().isEmpty())
+    if (host.getCurrentView() != EditorView::edit || clipboards.getCurrent().isEmpty())
         return {};
 
     const auto clip = clipboards.getCurrent();
@@ -434,7 +434,7 @@ juce::String EditCommands::pasteToNew()
     auto& clipboards = host.getClipboards();
     const auto clip = clipboards.getCurrent();
 
-    if (host.getCurrentView() != 0 || clip.isEmpty())
+    if (host.getCurrentView() != EditorView::edit || clip.isEmpty())
         return {};
 
     const auto index = clipboards.getCurrentIndex();
@@ -459,8 +459,8 @@ juce::String EditCommands::pasteToNew()
             auto& document = host.getDocument();
             document.loadStore (std::move (*store), clip.sampleRate, 24, juce::File(), true);
 
-            if (host.getCurrentView() != 0)
-                host.setView (0);
+            if (host.getCurrentView() != EditorView::edit)
+                host.setView (EditorView::edit);
             else
                 host.attachPlayer();
 
@@ -475,7 +475,7 @@ juce::String EditCommands::mixPaste (double modeValue, double db)
     auto& document = host.getDocument();
     auto& clipboards = host.getClipboards();
 
-    if (host.getCurrentView() != 0 || ! document.isLoaded() || clipboards.getCurrent().isEmpty())
+    if (host.getCurrentView() != EditorView::edit || ! document.isLoaded() || clipboards.getCurrent().isEmpty())
         return {};
 
     const int mode = std::isfinite (modeValue) ? juce::jlimit (0, 2, (int) modeValue) : 0;
@@ -521,7 +521,7 @@ juce::String EditCommands::trim()
 {
     auto& document = host.getDocument();
 
-    if (host.getCurrentView() != 0 || ! document.isLoaded() || ! document.hasSelection())
+    if (host.getCurrentView() != EditorView::edit || ! document.isLoaded() || ! document.hasSelection())
         return {};
 
     const auto start = document.getSelectionStart();
@@ -534,7 +534,7 @@ juce::String EditCommands::addCue()
 {
     auto& document = host.getDocument();
 
-    if (host.getCurrentView() != 0 || ! document.isLoaded())
+    if (host.getCurrentView() != EditorView::edit || ! document.isLoaded())
         return {};
 
     auto position = document.getCursor();
@@ -557,7 +557,7 @@ juce::String EditCommands::setEditedChannels (int mask)
 {
     auto& document = host.getDocument();
 
-    if (host.getCurrentView() != 0 || ! document.isLoaded() || document.getNumChannels() < 2)
+    if (host.getCurrentView() != EditorView::edit || ! document.isLoaded() || document.getNumChannels() < 2)
         return {};
 
     document.setEditChannels (mask);

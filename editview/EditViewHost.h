@@ -15,9 +15,7 @@
     The commands never reach into windows or players themselves; they ask
     through these interfaces, one per part of the editor, so they can be
     driven without a window. Every operation is pure: an owner answers each
-    one, and an operation whose part of the editor is not built yet says so
-    loudly (reportUnbuiltHook) rather than doing nothing; its commands stay
-    greyed out by the command table. Message thread only.
+    one. Message thread only.
 */
 class EditViewHost : public DocumentHost,
                      public ViewHost,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editview/SelectionMoves.h"
+#include "editview/EditTarget.h"
 
 /** The view the commands act on: which one shows, its edit target (the
     document in the Edit View, the session in the Multitrack View), its
@@ -10,9 +10,12 @@ class ViewHost
 public:
     virtual ~ViewHost() = default;
 
-    /** 0 the Edit View, 1 the Multitrack View. */
-    virtual int getCurrentView() const = 0;
-    virtual void setView (int view) = 0;
+    /** The view that shows, and showing another. */
+    virtual EditorView getCurrentView() const = 0;
+    virtual void setView (EditorView view) = 0;
+
+    /** What the commands act on in the view that shows. */
+    virtual EditTarget& getEditTarget() = 0;
 
     virtual void setStatus (const juce::String& text) = 0;
     virtual void refreshMenus() = 0;

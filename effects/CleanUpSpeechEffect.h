@@ -4,7 +4,7 @@
 
 #include <memory>
 
-/** Clean Up Speech (effect 219) as data: deep-filter takes the noise out,
+/** Clean Up Speech as data: deep-filter takes the noise out,
     then, unless the tone is "Noise only", the studio-voice chain follows.
     Without deep-filter the dialog still opens and says so; the studio-voice
     tones then run that step alone, and "Noise only" is refused. */

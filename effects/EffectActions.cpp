@@ -6,6 +6,7 @@
 #include "fx/DeClip.h"
 #include "fx/Filters.h"
 #include "fx/Loudness.h"
+#include "ui/CommandIds.h"
 
 #include <atomic>
 #include <cmath>
@@ -92,26 +93,34 @@ Dialog dialogFor (int id)
 {
     switch (id)
     {
-        case 200: return { "Amplify", { { "db", "Gain (dB)", 3.0, {} } } };
-        case 201: return { "Normalize", { { "db", "Peak level (dBFS)", -1.0, {} }, { "link", "Same gain for both channels", 0.0, yesNo } } };
-        case 202: return { "Fade In", { { "curve", "Curve", 1.0, fadeCurves } } };
-        case 203: return { "Fade Out", { { "curve", "Curve", 1.0, fadeCurves } } };
-        case 208: return { "High-Pass Filter", { { "hz", "Cut-off (Hz)", 100.0, {} }, { "slope", "Slope", 1.0, filterSlopes } } };
-        case 209: return { "Low-Pass Filter", { { "hz", "Cut-off (Hz)", 8000.0, {} }, { "slope", "Slope", 1.0, filterSlopes } } };
-        case 210: return { "Hard Limiter", { { "ceil", "Ceiling (dBFS)", -1.0, {} }, { "rel", "Release (ms)", 80.0, {} } } };
-        case 211: return { "Dynamics Processing", { { "thr", "Threshold (dBFS)", -20.0, {} }, { "ratio", "Ratio (:1)", 3.0, {} },
+        case CommandIds::amplify: return { "Amplify", { { "db", "Gain (dB)", 3.0, {} } } };
+        case CommandIds::normalize: return { "Normalize", { { "db", "Peak level (dBFS)", -1.0, {} }, { "link",
+                                             "Same gain for both channels", 0.0, yesNo } } };
+        case CommandIds::fadeIn: return { "Fade In", { { "curve", "Curve", 1.0, fadeCurves } } };
+        case CommandIds::fadeOut: return { "Fade Out", { { "curve", "Curve", 1.0, fadeCurves } } };
+        case CommandIds::highPassFilter: return { "High-Pass Filter", { { "hz", "Cut-off (Hz)", 100.0, {} },
+                                                  { "slope", "Slope", 1.0, filterSlopes } } };
+        case CommandIds::lowPassFilter: return { "Low-Pass Filter", { { "hz", "Cut-off (Hz)", 8000.0, {} },
+                                                 { "slope", "Slope", 1.0, filterSlopes } } };
+        case CommandIds::hardLimiter: return { "Hard Limiter", { { "ceil", "Ceiling (dBFS)", -1.0, {} }, { "rel",
+                                               "Release (ms)", 80.0, {} } } };
+        case CommandIds::dynamicsProcessing: return { "Dynamics Processing", { { "thr", "Threshold (dBFS)", -20.0,
+                                                      {} }, { "ratio", "Ratio (:1)", 3.0, {} },
                                                     { "att", "Attack (ms)", 5.0, {} }, { "rel", "Release (ms)", 150.0, {} },
                                                     { "makeup", "Make-up gain (dB)", 6.0, {} } } };
-        case 213: return { "Noise Reduction", { { "db", "Reduce noise by (dB)", 20.0, {} }, { "sens", "Sensitivity (1-4)", 1.5, {} } } };
-        case 214: return { "Normalize to Loudness", { { "preset", "Target", 0.0, loudnessChoices },
+        case CommandIds::noiseReduction: return { "Noise Reduction", { { "db", "Reduce noise by (dB)", 20.0, {} },
+                                                  { "sens", "Sensitivity (1-4)", 1.5, {} } } };
+        case CommandIds::normalizeToLoudness: return { "Normalize to Loudness", { { "preset", "Target", 0.0,
+                                                       loudnessChoices },
                                                       { "custom", "Custom target (LUFS)", -18.0, {} },
                                                       { "tp", "True-peak ceiling (dBTP)", -1.0, {} } } };
-        case 215: return { "Delete Silence", { { "thr", "Silence is below (dBFS)", -45.0, {} }, { "min", "For longer than (ms)", 500.0, {} },
+        case CommandIds::deleteSilence: return { "Delete Silence", { { "thr", "Silence is below (dBFS)", -45.0, {} },
+                                                 { "min", "For longer than (ms)", 500.0, {} },
                                                { "keep", "Shorten each gap to (ms)", 250.0, {} } } };
-        case 217: return { "Stretch", { { "len", "New length (% of original)", 100.0, {} },
+        case CommandIds::stretch: return { "Stretch", { { "len", "New length (% of original)", 100.0, {} },
                                         { "secs", "or new length in seconds (0 = use the %)", 0.0, {} },
                                         { "pitch", "Pitch shift (semitones)", 0.0, {} } } };
-        case 219: return { "Clean Up Speech", { { "amount", "How much noise to take away", 0.0,
+        case CommandIds::cleanUpSpeech: return { "Clean Up Speech", { { "amount", "How much noise to take away", 0.0,
                                                   { "Natural (up to 18 dB less noise)", "Light (up to 12 dB)", "Strong (up to 30 dB)",
                                                     "All the noise it can find" } },
                                                 { "tone", "Then", 0.0,
@@ -128,7 +137,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
 
     switch (id)
     {
-        case 200:
+        case CommandIds::amplify:
         {
             const auto gain = juce::jlimit (-200.0, 60.0, read ("db"));
             p.used["db"] = gain;
@@ -137,7 +146,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             p.blocks = BlockEffects::amplify ((float) gain);
             break;
         }
-        case 201:
+        case CommandIds::normalize:
         {
             const auto level = juce::jlimit (-200.0, 0.0, read ("db"));
             const bool linked = (int) read ("link") < 0.5;
@@ -157,43 +166,43 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             p.blocks = BlockEffects::normalize ((float) level, linked);
             break;
         }
-        case 202:
-        case 203:
+        case CommandIds::fadeIn:
+        case CommandIds::fadeOut:
         {
             const int curve = choice (read ("curve"), 3);
-            const bool fadeIn = id == 202;
+            const bool fadeIn = id == CommandIds::fadeIn;
             p.used["curve"] = curve;
             p.label = fadeIn ? "Faded in" : "Faded out";
             p.process = always ([curve, fadeIn] (juce::AudioBuffer<float>& b, double) { fx::fade (b, fadeIn, curve); });
             p.blocks = BlockEffects::fade (fadeIn, curve);
             break;
         }
-        case 204:
+        case CommandIds::silenceEffect:
             p.label = "Silenced";
             p.process = always ([] (juce::AudioBuffer<float>& b, double) { b.clear(); });
             p.blocks = BlockEffects::silence();
             break;
-        case 205:
+        case CommandIds::invert:
             p.label = "Inverted";
             p.process = always ([] (juce::AudioBuffer<float>& b, double) { fx::invert (b); });
             p.blocks = BlockEffects::invert();
             break;
-        case 206:
+        case CommandIds::reverse:
             p.label = "Reversed";
             p.process = always ([] (juce::AudioBuffer<float>& b, double) { fx::reverse (b); });
             break;
-        case 207:
+        case CommandIds::removeDcOffset:
             p.label = "DC offset removed";
             p.process = always ([] (juce::AudioBuffer<float>& b, double) { fx::removeDcOffset (b); });
             p.blocks = BlockEffects::removeDcOffset();
             break;
-        case 208:
-        case 209:
+        case CommandIds::highPassFilter:
+        case CommandIds::lowPassFilter:
         {
             // The filters hold the cut-off under 0.45 x the rate: label what is used.
             const auto cutoff = juce::jlimit (10.0, std::max (10.0, 0.45 * rate), read ("hz"));
             const bool steep = read ("slope") > 0.5;
-            const bool high = id == 208;
+            const bool high = id == CommandIds::highPassFilter;
             p.used["hz"] = cutoff;
             p.used["slope"] = steep ? 1.0 : 0.0;
             p.label = (high ? "High-passed at " : "Low-passed at ") + plainNumber (cutoff) + " Hz";
@@ -207,7 +216,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             p.blocks = BlockEffects::filter ((float) cutoff, steep, high);
             break;
         }
-        case 210:
+        case CommandIds::hardLimiter:
         {
             const auto ceiling = juce::jlimit (-200.0, 0.0, read ("ceil"));
             const auto release = std::max (1.0, read ("rel"));
@@ -221,7 +230,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             p.blocks = BlockEffects::limit ((float) ceiling, (float) release);
             break;
         }
-        case 211:
+        case CommandIds::dynamicsProcessing:
         {
             const auto threshold = read ("thr");
             const auto ratio = std::max (1.0, read ("ratio"));
@@ -237,7 +246,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             p.blocks = BlockEffects::compress ((float) threshold, (float) ratio, (float) attack, (float) release, (float) makeUp);
             break;
         }
-        case 213:
+        case CommandIds::noiseReduction:
         {
             const auto reduction = juce::jlimit (0.0, 60.0, read ("db"));
             const auto sensitivity = juce::jlimit (0.5, 6.0, read ("sens"));
@@ -250,7 +259,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             };
             break;
         }
-        case 214:
+        case CommandIds::normalizeToLoudness:
         {
             const int preset = choice (read ("preset"), 4);
             const auto custom = juce::jlimit (-60.0, 0.0, read ("custom"));
@@ -283,7 +292,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             };
             break;
         }
-        case 218:
+        case CommandIds::deClip:
         {
             auto count = std::make_shared<std::atomic<juce::int64>> (0);
             p.label = "DeClip";

@@ -12,7 +12,8 @@
 namespace EffectActions
 {
 /** The dialog of an effect command: title and fields; an empty title for
-    the commands that run without one (204-207, 212, 216, 218). */
+    the commands that run without one (Silence, Invert, Reverse, Remove DC
+    Offset, Capture Noise Profile, Graphic Equalizer, DeClip). */
 struct Dialog
 {
     juce::String title;
@@ -35,7 +36,9 @@ struct Plan
     std::function<juce::String (bool applied)> doneStatus;
 };
 
-/** The plan of an effect command (200-211, 213, 214, 218) for the values a
+/** The plan of an effect command that changes the audio directly (not
+    Capture Noise Profile, Delete Silence, Graphic Equalizer, Stretch or
+    Clean Up Speech, which have runners of their own) for the values a
     dialog gave (none for the commands without one), at the document's
     sample rate. Noise Reduction works with a copy of the profile. A value
     that is not a finite number reads as 0 before it is clamped. */

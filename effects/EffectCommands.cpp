@@ -8,6 +8,7 @@
 #include "effects/EffectJobs.h"
 #include "autoedit/SpeechCleanUp.h"
 #include "effects/CleanUpSpeechEffect.h"
+#include "ui/CommandIds.h"
 
 #include <cmath>
 
@@ -54,7 +55,7 @@ void EffectCommands::shutdown()
 bool EffectCommands::documentReady() const
 {
     const auto& doc = host.getDocument();
-    return doc.isLoaded() && host.getCurrentView() == 0 && doc.getLength() > 0;
+    return doc.isLoaded() && host.getCurrentView() == EditorView::edit && doc.getLength() > 0;
 }
 
 juce::String EffectCommands::appliesToText() const
@@ -85,23 +86,23 @@ void EffectCommands::runEffect (int id, bool repeat)
 
     switch (id)
     {
-        case 204: case 205: case 206: case 207: case 218:
+        case CommandIds::silenceEffect: case CommandIds::invert: case CommandIds::reverse: case CommandIds::removeDcOffset: case CommandIds::deClip:
             applyEffect (id, {});
             return;
 
-        case 212:
+        case CommandIds::captureNoiseProfile:
             captureNoiseProfile();
             return;
 
-        case 216:
+        case CommandIds::graphicEqualizer:
             showGraphicEq();
             return;
 
-        case 219:
+        case CommandIds::cleanUpSpeech:
             showCleanUpSpeech();
             return;
 
-        case 213:
+        case CommandIds::noiseReduction:
             if (noiseProfile.isEmpty())
                 return;
             break;
@@ -116,7 +117,7 @@ void EffectCommands::runEffect (int id, bool repeat)
 
     EffectAction action;
 
-    if (id == 215)
+    if (id == CommandIds::deleteSilence)
     {
         action = [weak] (EffectValues values)
         {
@@ -126,7 +127,7 @@ void EffectCommands::runEffect (int id, bool repeat)
             weak->findSilence (p.thresholdDb, p.minimumMs, p.keptMs);
         };
     }
-    else if (id == 217)
+    else if (id == CommandIds::stretch)
     {
         // The length the percentage and the seconds refer to: what the dialog was opened on.
         const auto& doc = host.getDocument();
@@ -155,7 +156,7 @@ void EffectCommands::applyEffect (int id, EffectValues values)
 {
     const auto& doc = host.getDocument();
 
-    if (id == 213 && std::abs (noiseProfile.sampleRate - doc.getSampleRate()) > 0.5)
+    if (id == CommandIds::noiseReduction && std::abs (noiseProfile.sampleRate - doc.getSampleRate()) > 0.5)
     {
         app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Noise Reduction",
                             "The noise profile was captured at a different sample rate. Capture it again from this file.");
@@ -187,7 +188,7 @@ void EffectCommands::showCleanUpSpeech()
 {
     juce::String missing;
     const bool present = autoedit::hasDeepFilter (missing);
-    const auto dialog = EffectActions::dialogFor (219);
+    const auto dialog = EffectActions::dialogFor (CommandIds::cleanUpSpeech);
 
     juce::String message;
     if (! present)

@@ -21,7 +21,7 @@
     - runProcessing: an in-place ProcessFn over the selection (or the whole
       file) on the edited channels, on a job with progress and cancel, written
       back as one undo step named by its label.
-    Clean Up Speech (effect 219) takes noise out through the helper program
+    Clean Up Speech takes noise out through the helper program
     deep-filter, then gives the voice the studio-voice treatment.
 
     Dialogs show only when the app host gives a dialog parent (never in a
@@ -52,12 +52,13 @@ public:
     /** The effect command that ran last (0 before the first). */
     int getLastEffect() const noexcept                                  { return lastEffectCommand; }
 
-    /** Runs effect 200-219: its dialog, or at once (204-207, 218), the noise
-        profile capture (212), the Graphic Equalizer (216). With repeat set, a
+    /** Runs an effect command: its dialog, or at once (Silence, Invert,
+        Reverse, Remove DC Offset, DeClip), the noise profile capture, or the
+        Graphic Equalizer window. With repeat set, a
         dialog is skipped and its remembered values (or defaults) are used. */
     void runEffect (int commandId, bool repeat);
 
-    /** Generate Silence, Tones or Noise (573-575). */
+    /** Generate Silence, Tones or Noise. */
     void showGenerateDialog (int commandId);
 
     /** Loudness Statistics of the selection or the whole file. */

@@ -29,7 +29,7 @@ juce::String bandKey (int band)
 
 void EffectCommands::showGenerateDialog (int id)
 {
-    if (host.getCurrentView() != 0)
+    if (host.getCurrentView() != EditorView::edit)
         return;
 
     const auto& doc = host.getDocument();
@@ -193,7 +193,7 @@ void EffectCommands::runStretch (double ratio, double semitones)
 void EffectCommands::findSilence (float thresholdDb, double minimumMs, double keptMs)
 {
     auto& doc = host.getDocument();
-    if (! doc.isLoaded() || host.getCurrentView() != 0)
+    if (! doc.isLoaded() || host.getCurrentView() != EditorView::edit)
         return;
 
     host.stopTransport();
@@ -288,7 +288,7 @@ void EffectCommands::showLoudnessStatistics()
 void EffectCommands::showConvertSampleTypeDialog()
 {
     const auto& doc = host.getDocument();
-    if (! doc.isLoaded() || host.getCurrentView() != 0)
+    if (! doc.isLoaded() || host.getCurrentView() != EditorView::edit)
         return;
 
     // A file has one rate and one channel count: the conversion is never of
@@ -370,7 +370,7 @@ GraphicEqEditor* EffectCommands::getGraphicEqEditor() const
 void EffectCommands::showGraphicEq()
 {
     const auto& doc = host.getDocument();
-    if (! doc.isLoaded() || host.getCurrentView() != 0)
+    if (! doc.isLoaded() || host.getCurrentView() != EditorView::edit)
         return;
 
     GraphicEqEditor::Gains gains {};

@@ -6,6 +6,7 @@
 #include "dsp/StreamResampler.h"
 #include "editview/TimeRuler.h"
 #include "fx/Generators.h"
+#include "ui/CommandIds.h"
 
 #include <cmath>
 #include <memory>
@@ -41,10 +42,12 @@ EffectActions::Dialog generatorDialog (int id)
 {
     switch (id)
     {
-        case 573: return { "Generate Silence", { { "secs", "Duration (seconds)", 1.0, {} } } };
-        case 574: return { "Generate Tones", { { "hz", "Frequency (Hz)", 1000.0, {} }, { "db", "Level (dBFS)", -18.0, {} },
+        case CommandIds::generateSilence: return { "Generate Silence", { { "secs", "Duration (seconds)", 1.0, {} } } };
+        case CommandIds::generateTones: return { "Generate Tones", { { "hz", "Frequency (Hz)", 1000.0, {} }, { "db",
+                                                 "Level (dBFS)", -18.0, {} },
                                                { "secs", "Duration (seconds)", 1.0, {} }, { "wave", "Waveform", 0.0, waveforms } } };
-        case 575: return { "Generate Noise", { { "colour", "Colour", 1.0, colours }, { "db", "Level (dBFS RMS)", -30.0, {} },
+        case CommandIds::generateNoise: return { "Generate Noise", { { "colour", "Colour", 1.0, colours }, { "db",
+                                                 "Level (dBFS RMS)", -30.0, {} },
                                                { "secs", "Duration (seconds)", 1.0, {} } } };
         default: return {};
     }
@@ -59,12 +62,12 @@ GeneratorPlan planGenerator (int id, EffectValues values, double rate, int chann
 
     switch (id)
     {
-        case 573:
+        case CommandIds::generateSilence:
             p.label = shortSeconds (seconds) + " s of silence";
             p.fill = [] (juce::AudioBuffer<float>& block, juce::int64) { block.clear(); };
             break;
 
-        case 574:
+        case CommandIds::generateTones:
         {
             const auto typed = finite (values["hz"]);
             const auto frequency = typed < 1.0 ? 1.0 : std::min (typed, rate / 2.0);
@@ -82,7 +85,7 @@ GeneratorPlan planGenerator (int id, EffectValues values, double rate, int chann
             break;
         }
 
-        case 575:
+        case CommandIds::generateNoise:
         {
             const int colour = juce::jlimit (0, 2, (int) finite (values["colour"]));
             const auto level = std::min (0.0, finite (values["db"]));

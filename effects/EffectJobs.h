@@ -13,7 +13,7 @@ namespace EffectJobs
 //==============================================================================
 // Generators
 
-/** The dialog of a Generate command (573 Silence, 574 Tones, 575 Noise). */
+/** The dialog of a Generate command (Silence, Tones, Noise). */
 EffectActions::Dialog generatorDialog (int commandId);
 
 /** What one generator run makes. */

@@ -3,6 +3,8 @@
 #include "fx/BiquadCascade.h"
 #include "fx/GraphicEq.h"
 
+#include <algorithm>
+
 EqLive::EqLive() = default;
 EqLive::~EqLive() = default;
 
@@ -10,9 +12,7 @@ void EqLive::prepare (double newSampleRate)
 {
     const juce::SpinLock::ScopedLockType hold (lock);
     sampleRate = newSampleRate;
-    for (auto& row : filters)
-        for (auto& filter : row)
-            filter.reset();
+    resetPending = true;
     dirty = true;
 }
 
@@ -27,6 +27,12 @@ void EqLive::process (juce::AudioBuffer<float>& buffer, int startSample, int num
 {
     if (lock.tryEnter())
     {
+        if (resetPending)
+        {
+            resetPending = false;
+            std::fill (&bandState[0][0][0], &bandState[0][0][0] + maxChannels * numBands * 2, 0.0f);
+        }
+
         if (dirty)
         {
             currentGains = pendingGains;
@@ -35,13 +41,9 @@ void EqLive::process (juce::AudioBuffer<float>& buffer, int startSample, int num
             {
                 const float gain = currentGains[(size_t) band];
                 bandActive[(size_t) band] = fx::eqBandIsActive (sampleRate, band, gain);
-                if (! bandActive[(size_t) band])
-                    continue;
-
-                // Only the coefficients change: the filters keep their state, so no click.
-                const auto coefficients = fx::eqBandCoefficients (sampleRate, band, gain);
-                for (auto& row : filters)
-                    row[band].setCoefficients (coefficients);
+                // Only the coefficients change: the state runs on, so no click.
+                if (bandActive[(size_t) band])
+                    coefficients[(size_t) band] = fx::eqBandCoefficients (sampleRate, band, gain);
             }
         }
         lock.exit();
@@ -55,34 +57,28 @@ void EqLive::process (juce::AudioBuffer<float>& buffer, int startSample, int num
     int bands[numBands];
     int count = 0;
     for (int band = 0; band < numBands; ++band)
-        if (bandActive[(size_t) band] && filters[0][band].active)
+        if (bandActive[(size_t) band])
             bands[count++] = band;
     if (count == 0 || channels <= 0)
         return;
 
-    // Each filter's own lock is held while its coefficients and state are in use; every
-    // channel row holds the same coefficients.
     fx::CascadeState states[maxChannels];
     for (int b = 0; b < count; ++b)
     {
-        sections[b] = filters[0][bands[b]].coefficients;
+        sections[b] = coefficients[(size_t) bands[b]];
         for (int c = 0; c < channels; ++c)
         {
-            auto& filter = filters[c][bands[b]];
-            filter.processLock.enter();
-            states[c].values[b][0] = filter.v1;
-            states[c].values[b][1] = filter.v2;
+            states[c].values[b][0] = bandState[c][bands[b]][0];
+            states[c].values[b][1] = bandState[c][bands[b]][1];
         }
     }
 
     fx::runBiquadCascade (sections, count, states, buffer.getArrayOfWritePointers(), channels, startSample, numSamples);
 
-    for (int b = count; --b >= 0;)
-        for (int c = channels; --c >= 0;)
+    for (int b = 0; b < count; ++b)
+        for (int c = 0; c < channels; ++c)
         {
-            auto& filter = filters[c][bands[b]];
-            filter.v1 = states[c].values[b][0];
-            filter.v2 = states[c].values[b][1];
-            filter.processLock.exit();
+            bandState[c][bands[b]][0] = states[c].values[b][0];
+            bandState[c][bands[b]][1] = states[c].values[b][1];
         }
 }

@@ -8,9 +8,11 @@
 
 /** The ten-band equalizer the Graphic Equalizer dialog plays through while it previews.
     setGains and prepare run on the message thread and wait for the band lock; process runs on
-    the audio thread, only tries that lock and never allocates, so a gain change that meets a
-    busy lock is picked up by a later block. Gain changes keep the filters' state (no click);
-    prepare resets it. It is the live effect the preview source runs. */
+    the audio thread, only tries that lock, takes no other and never allocates, so a gain change
+    or a new rate that meets a busy lock is picked up by a later block. The filters' state
+    belongs to the audio thread alone. Gain changes keep it (no click); prepare asks for it to
+    be cleared, which the next block that gets the lock does. It is the live effect the preview
+    source runs. */
 class EqLive : public PreviewSource::Live
 {
 public:
@@ -31,20 +33,23 @@ public:
     void setGains (const std::array<float, numBands>& gainsDb);
 
 private:
-    /** A framework filter whose coefficients and state the bank hands to one fused cascade
-        over all channels (fx::runBiquadCascade) instead of running each band's pass alone. */
-    struct BandFilter : juce::IIRFilter
-    {
-        friend class EqLive;
-    };
+    /** Lets the tests hold the band lock as setGains or prepare would. */
+    friend struct EqLiveLockProbe;
 
+    // Shared with the message thread, under `lock`.
     juce::SpinLock lock;
     std::array<float, numBands> pendingGains {};
-    std::array<float, numBands> currentGains {};
     bool dirty = true;
+    bool resetPending = true;
     double sampleRate = 44100.0;
-    BandFilter filters[maxChannels][numBands];
+
+    // The audio thread's own: what process last took, and the running state of every band on
+    // every channel (two values each), which the bank hands to one fused cascade over all
+    // channels (fx::runBiquadCascade) instead of running each band's pass alone.
+    std::array<float, numBands> currentGains {};
     std::array<bool, numBands> bandActive {};
+    std::array<juce::IIRCoefficients, numBands> coefficients;
+    float bandState[maxChannels][numBands][2] {};
 
     JUCE_DECLARE_NON_COPYABLE (EqLive)
 };

@@ -32,7 +32,7 @@ public:
     /** Closes an open effect as Cancel. */
     ~PluginEffect();
 
-    /** The "Plugins" submenu, ids 1000 + n; remembers its entries for open (n). */
+    /** The "Plugins" submenu, ids CommandIds::pluginEffectBase + n; remembers its entries for open (n). */
     juce::PopupMenu buildMenu();
     int getNumEntries() const noexcept                                { return menuList.size(); }
 

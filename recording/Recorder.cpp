@@ -81,6 +81,11 @@ void Recorder::audioDeviceIOCallbackWithContext (const float* const* inputChanne
     int start1, size1, start2, size2;
     fifo.prepareToWrite (numSamples, start1, size1, start2, size2);
     const int written = size1 + size2;
+
+    // The writer thread fell behind and the ring is full: what does not fit
+    // is lost, and counted so the owner can say so when the take is kept.
+    if (written < numSamples)
+        droppedSamples.fetch_add (numSamples - juce::jmax (0, written));
     if (written <= 0)
         return;
 
@@ -120,6 +125,7 @@ void Recorder::start (const std::vector<InputPair>& newTakes, juce::AudioTranspo
     fifo.reset();
     started.store (false);
     deviceChanged.store (false);
+    droppedSamples.store (0);
     takeRate = deviceRate;
 
     takes = newTakes;

@@ -103,6 +103,10 @@ public:
         call; starts a new measuring period. */
     float takePeak (int channel) noexcept;
 
+    /** Samples per channel the current (or last) recording lost because
+        the ring was full when a block arrived (the disk did not keep up). */
+    juce::int64 getDroppedSamples() const noexcept      { return droppedSamples.load(); }
+
     /** Samples per channel the ring holds (rate x 20 once the device started). */
     int getRingSize() const noexcept                    { return ring.getNumSamples(); }
 
@@ -129,6 +133,7 @@ private:
     std::atomic<bool> recording { false };
     std::atomic<bool> started { false };
     std::atomic<bool> deviceChanged { false };
+    std::atomic<juce::int64> droppedSamples { 0 };
 
     double deviceRate = 44100.0;
     double takeRate = 44100.0;

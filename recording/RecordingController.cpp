@@ -4,7 +4,6 @@
 #include "document/LayoutConverter.h"
 #include "document/TempFolder.h"
 #include "editview/TimeRuler.h"
-#include "services/UnbuiltHook.h"
 
 #include <cmath>
 #include <iomanip>
@@ -120,14 +119,11 @@ void RecordingController::startRecording()
         return;
     }
 
-    if (shell.getCurrentView() == 1)
+    if (shell.getCurrentView() == EditorView::multitrack)
     {
         auto* session = shell.getSession();
         if (session == nullptr)
-        {
-            reportUnbuiltHook ("recordIntoSession");
             return;
-        }
 
         if (! startSessionCapture (*session))
             return;
@@ -406,6 +402,15 @@ void RecordingController::stopRecording()
         failedTakes.push_back (recorder.getWriter (i)->failed);
     const auto stores = recorder.stop();
     const double takeRate = recorder.getTakeRate();
+    const auto lostSamples = recorder.getDroppedSamples();
+    lossNote = {};
+    if (lostSamples > 0)
+    {
+        lossNote = "Recording lost " + juce::String (juce::roundToInt ((double) lostSamples * 1000.0 / takeRate))
+                   + " ms because the disk could not keep up";
+        juce::Logger::writeToLog (lossNote);
+    }
+    const juce::ScopeGuard forgetLoss { [this] { lossNote = {}; } };
 
     auto& view = shell.getWaveformView();
     view.liveTake = nullptr;
@@ -445,7 +450,7 @@ void RecordingController::stopRecording()
         // The disk filled before the watch stopped the recording: what was
         // written before the failure is what was kept.
         const auto kept = formatTime (first->length, takeRate);
-        shell.setStatus ("Disk write failed - kept the " + kept + " recorded before it");
+        reportStatus ("Disk write failed - kept the " + kept + " recorded before it");
         shell.showWarning ("Recording stopped",
                            "Wavelot couldn't write more of the recording to disk, so recording stopped. The " + kept
                                + " recorded before that has been kept - save it now.\n\nCheck there's free space on the "
@@ -457,14 +462,14 @@ void RecordingController::reportNothingKept (bool anyFailed)
 {
     if (anyFailed)
     {
-        shell.setStatus ("Recording failed: could not write to disk");
+        reportStatus ("Recording failed: could not write to disk");
         shell.showWarning ("Recording failed",
                            "Wavelot couldn't write the recording to disk, so the take couldn't be kept. Check there's "
                            "free space on the drive holding the temp audio folder (Options > Temp Audio Folder).");
     }
     else
     {
-        shell.setStatus ("Recording too short - nothing kept");
+        reportStatus ("Recording too short - nothing kept");
     }
 }
 
@@ -483,6 +488,7 @@ void RecordingController::keepTakesOnTracks (const std::vector<SampleStorePtr>& 
     takes.latency = recorder.getLatency();
     takes.recordStart = recordStart;
     takes.takeNumber = takeCounter + 1;
+    takes.lostAudio = lossNote.isNotEmpty();
 
     const double rateBefore = session->sampleRate;
     const auto result = ::keepSessionTakes (*session, takes);
@@ -509,10 +515,10 @@ void RecordingController::keepTakesOnTracks (const std::vector<SampleStorePtr>& 
 
     const auto n = result.kept;
     if (n > 0)
-        shell.setStatus ("Recorded " + formatTime (result.keptLength, takeRate) + " onto " + juce::String (n) + " track"
+        reportStatus ("Recorded " + formatTime (result.keptLength, takeRate) + " onto " + juce::String (n) + " track"
                          + (n == 1 ? "" : "s") + " (latency trimmed: " + juce::String (result.trim) + " samples)");
     else
-        shell.setStatus ("Recorded " + formatTime (result.keptLength, takeRate)
+        reportStatus ("Recorded " + formatTime (result.keptLength, takeRate)
                          + " - couldn't convert it to the session's rate, so it opened as a new file - Save As to keep it");
 
     if (! result.problems.isEmpty())
@@ -531,7 +537,7 @@ void RecordingController::keepEditViewTake (const SampleStorePtr& store, double 
     if (! document.isLoaded())
     {
         openTakeAsNewFile (store, takeRate);
-        shell.setStatus ("Recorded " + taken + " - Save As to keep it");
+        reportStatus ("Recorded " + taken + " - Save As to keep it");
         return;
     }
 
@@ -544,15 +550,21 @@ void RecordingController::keepEditViewTake (const SampleStorePtr& store, double 
         juce::Logger::writeToLog ("Record: the take could not be converted to " + rateText (rate) + " Hz: " + error);
         shell.newFile();
         openTakeAsNewFile (store, takeRate);
-        shell.setStatus ("Recorded " + taken + " - couldn't convert it to " + rateText (rate) + " Hz (" + error
+        reportStatus ("Recorded " + taken + " - couldn't convert it to " + rateText (rate) + " Hz (" + error
                          + "), so it opened as a new file - Save As to keep it");
         return;
     }
 
     const auto at = recordStart;
-    shell.applyEdit ([&document, segments, at] { document.insertSegments (at, segments, "Record"); });
+    const juce::String stepName = juce::String ("Record") + (lossNote.isNotEmpty() ? lostAudioMark : "");
+    shell.applyEdit ([&document, segments, at, stepName] { document.insertSegments (at, segments, stepName); });
     shell.updateTitle();
-    shell.setStatus ("Recorded " + taken + " at " + formatTime (at, rate));
+    reportStatus ("Recorded " + taken + " at " + formatTime (at, rate));
+}
+
+void RecordingController::reportStatus (const juce::String& text)
+{
+    shell.setStatus (lossNote.isEmpty() ? text : text + " - " + lossNote);
 }
 
 void RecordingController::openTakeAsNewFile (const SampleStorePtr& store, double takeRate)
@@ -561,7 +573,7 @@ void RecordingController::openTakeAsNewFile (const SampleStorePtr& store, double
     const auto name = document.getUntitledName();
     shell.detachPlayer();
     document.loadStore (store, takeRate, 24, juce::File(), true);
-    document.setUntitledName (name);
+    document.setUntitledName (lossNote.isNotEmpty() ? name + lostAudioMark : name);
     shell.attachPlayer();
     shell.updateTitle();
     shell.refreshFileList();

@@ -166,6 +166,10 @@ private:
     void openTakeAsNewFile (const SampleStorePtr& store, double takeRate);
     juce::String recordingStatus (double elapsedSeconds) const;
 
+    /** Shows a stopped recording's outcome on the status line, followed by
+        what the recording lost while it ran, if anything. */
+    void reportStatus (const juce::String& text);
+
     RecordingShell& shell;
     Recorder recorder;
     RecordInputs inputs;
@@ -177,6 +181,10 @@ private:
     juce::File recordFolder;
     int diskCheckTicks = 0;
     bool lowDiskWarned = false;
+
+    /** While a stopped recording is being kept: "Recording lost N ms because
+        the disk could not keep up" when the capture ring overflowed, else empty. */
+    juce::String lossNote;
 
     bool punchActive = false;
     juce::int64 punchPoint = 0;

@@ -15,7 +15,7 @@ void RecordingController::togglePunchAndRoll()
         return;
     }
 
-    if (shell.getCurrentView() == 1 || ! shell.getDocument().isLoaded())
+    if (shell.getCurrentView() == EditorView::multitrack || ! shell.getDocument().isLoaded())
     {
         shell.setStatus ("Punch and Roll works in the Edit View, on an open file");
         return;
@@ -78,7 +78,7 @@ bool RecordingController::finishPunchAndRoll (const SampleStorePtr& store, doubl
 
     if (store == nullptr || store->length - skip < minimumTakeLength (takeRate))
     {
-        shell.setStatus ("Punch and Roll: stopped before the punch point - nothing changed");
+        reportStatus ("Punch and Roll: stopped before the punch point - nothing changed");
         return false;
     }
 
@@ -91,7 +91,7 @@ bool RecordingController::finishPunchAndRoll (const SampleStorePtr& store, doubl
         juce::Logger::writeToLog ("Punch and Roll: the take could not be converted to " + rateText (rate) + " Hz: " + error);
         shell.newFile();
         openTakeAsNewFile (store, takeRate);
-        shell.setStatus ("Punch and Roll: couldn't write the take at " + rateText (rate) + " Hz (" + error
+        reportStatus ("Punch and Roll: couldn't write the take at " + rateText (rate) + " Hz (" + error
                          + ") - nothing changed; the take opened as a new file at " + rateText (takeRate) + " Hz");
         return false;
     }
@@ -103,7 +103,7 @@ bool RecordingController::finishPunchAndRoll (const SampleStorePtr& store, doubl
     });
     shell.updateTitle();
 
-    shell.setStatus ("Punch and Roll: " + formatTime (kept, takeRate) + " recorded from " + formatTime (punchPoint, rate)
+    reportStatus ("Punch and Roll: " + formatTime (kept, takeRate) + " recorded from " + formatTime (punchPoint, rate)
                      + " (Ctrl+Z puts back what was there)");
     juce::Logger::writeToLog ("Punch and Roll: " + formatTime (kept, takeRate) + " from " + formatTime (punchPoint, rate));
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/AudioDocument.h"
+#include "editview/EditTarget.h"
 #include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
 #include "multitrack/MultitrackView.h"
@@ -28,8 +29,8 @@ public:
         waits for it to play. */
     virtual juce::AudioTransportSource& getTransportSource() = 0;
 
-    /** 0 the Edit View, 1 the Multitrack View. */
-    virtual int getCurrentView() const = 0;
+    /** The view that shows. */
+    virtual EditorView getCurrentView() const = 0;
 
     /** The multitrack session the Multitrack View shows; null where the
         shell has none (a recording in that view is then refused). */

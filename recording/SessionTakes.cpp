@@ -30,6 +30,8 @@ bool convertTake (const SampleStorePtr& store, juce::int64 offset, double takeRa
     return true;
 }
 
+const char* const lostAudioMark = " (gaps)";
+
 juce::int64 minimumTakeLength (double takeRate) noexcept
 {
     return (juce::int64) (takeRate * 0.05);
@@ -98,7 +100,7 @@ SessionTakesResult keepSessionTakes (Session& session, const SessionTakes& takes
                                  + formatTime (store->length - trim, takes.takeRate) + " recorded before it");
 
         PendingClip clip { store, takes.takeRate, trim, store->length - trim, track,
-                           name + " take " + juce::String (takes.takeNumber) };
+                           name + " take " + juce::String (takes.takeNumber) + (takes.lostAudio ? lostAudioMark : "") };
 
         if (convert)
         {

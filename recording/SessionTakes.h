@@ -14,6 +14,10 @@
 bool convertTake (const SampleStorePtr& store, juce::int64 offset, double takeRate, double toRate,
                   Layout::SegmentList& segments, juce::String& error);
 
+/** Added to the name of a take (its clip, new file or undo step) that lost
+    audio because the disk could not keep up, so the gap can be found later. */
+extern const char* const lostAudioMark;
+
 /** The takes of a recording onto armed tracks, as the recorder's stop left them. */
 struct SessionTakes
 {
@@ -24,6 +28,7 @@ struct SessionTakes
     int latency = 0;                     // output plus input latency, in take samples
     juce::int64 recordStart = 0;         // in session samples at the session's rate then
     int takeNumber = 1;                  // numbers the clip names: "<track> take <n>"
+    bool lostAudio = false;              // the capture lost audio: the names carry lostAudioMark
 };
 
 /** What keepSessionTakes did. */

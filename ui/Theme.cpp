@@ -3,6 +3,7 @@
 #include "ui/Palette.h"
 #include "ui/WavelotLook.h"
 #include "services/AppFolders.h"
+#include "services/FileReplace.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,11 +40,7 @@ int readThemeSetting()
 
 bool writeThemeSetting (int setting)
 {
-    const auto target = themeSettingFile();
-    juce::TemporaryFile temporary (target);
-    if (! temporary.getFile().replaceWithText (juce::String (juce::jlimit (0, 2, setting)), false, false, nullptr))
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+    return replaceFileText (themeSettingFile(), juce::String (juce::jlimit (0, 2, setting)));
 }
 
 bool isDarkTheme (int setting)

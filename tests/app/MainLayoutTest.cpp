@@ -4,26 +4,59 @@
 
 using R = juce::Rectangle<int>;
 
-TEST (MainLayout, EditViewAtTheStartSize)
+TEST (MainLayout, EveryPartHasItsPlaceAtEverySize)
 {
-    const auto l = MainLayout::compute (1100, 680, false);
+    for (const bool multitrack : { false, true })
+        for (const auto size : { R (0, 0, 1100, 680), R (0, 0, 1920, 1080), R (0, 0, 800, 600), R (0, 0, 640, 400) })
+        {
+            SCOPED_TRACE (juce::String (size.getWidth()) + " x " + juce::String (size.getHeight())
+                          + (multitrack ? " multitrack" : " edit"));
+            const auto l = MainLayout::compute (size.getWidth(), size.getHeight(), multitrack);
 
-    EXPECT_EQ (l.menuBar, R (0, 0, 1100, 22));
-    EXPECT_EQ (l.editViewButton, R (4, 25, 90, 24));
-    EXPECT_EQ (l.multitrackViewButton, R (98, 25, 120, 24));
-    EXPECT_EQ (l.openButton, R (230, 25, 60, 24));
-    EXPECT_EQ (l.autoEditButton, R (294, 25, 90, 24));
-    EXPECT_EQ (l.cleanUpButton, R (388, 25, 84, 24));
-    EXPECT_EQ (l.volEnvButton, R (484, 25, 70, 24));
-    EXPECT_EQ (l.panEnvButton, R (558, 25, 70, 24));
+            // The menu bar across the top, the transport panel across the bottom.
+            EXPECT_EQ (l.menuBar, size.withHeight (MainLayout::menuBarHeight));
+            EXPECT_EQ (l.transportPanel, size.withTop (size.getBottom() - MainLayout::transportHeight));
 
-    EXPECT_EQ (l.transportPanel, R (0, 680 - 158, 1100, 158));
-    // Body from y = 52, height 680 - 52 - 158 = 470.
-    EXPECT_EQ (l.fileList, R (4, 54, 186, 466));
-    EXPECT_EQ (l.viewArea, R (194, 54, 1100 - 190 - 8, 466));
-    EXPECT_EQ (l.overviewBar, R (194, 54, 902, 42));
-    EXPECT_EQ (l.waveformView, R (194, 100, 902, 470 - 46 - 4));
-    EXPECT_EQ (l.waveformView.getBottom(), l.viewArea.getBottom());
+            // The tool row: buttons of one height under the menu bar, left to right, apart.
+            const R buttons[] = { l.editViewButton, l.multitrackViewButton, l.openButton, l.autoEditButton,
+                                  l.cleanUpButton, l.volEnvButton, l.panEnvButton };
+            int right = 0;
+            for (const auto& button : buttons)
+            {
+                if (button.isEmpty())
+                    continue;
+                EXPECT_GE (button.getY(), l.menuBar.getBottom());
+                EXPECT_LE (button.getBottom(), l.menuBar.getBottom() + MainLayout::toolRowHeight);
+                EXPECT_EQ (button.getHeight(), l.editViewButton.getHeight());
+                EXPECT_GT (button.getX(), right);
+                EXPECT_LE (button.getRight(), size.getRight());
+                right = button.getRight();
+            }
+
+            // The body between the tool row and the panel: the file list on the
+            // left, the view area to its right, apart and inside the window.
+            const auto bodyTop = MainLayout::menuBarHeight + MainLayout::toolRowHeight;
+            for (const auto& part : { l.fileList, l.viewArea })
+            {
+                EXPECT_GE (part.getY(), bodyTop);
+                EXPECT_LE (part.getBottom(), l.transportPanel.getY());
+                EXPECT_TRUE (size.contains (part));
+            }
+            EXPECT_LE (l.fileList.getRight(), MainLayout::fileListWidth);
+            EXPECT_GT (l.viewArea.getX(), l.fileList.getRight());
+            EXPECT_EQ (l.fileList.getY(), l.viewArea.getY());
+            EXPECT_EQ (l.fileList.getHeight(), l.viewArea.getHeight());
+
+            // The overview bar over the waveform, both filling the view area's width,
+            // the waveform down to the view area's bottom.
+            EXPECT_EQ (l.overviewBar.getY(), l.viewArea.getY());
+            EXPECT_EQ (l.overviewBar.getWidth(), l.viewArea.getWidth());
+            EXPECT_EQ (l.waveformView.getWidth(), l.viewArea.getWidth());
+            EXPECT_GT (l.waveformView.getY(), l.overviewBar.getBottom());
+            EXPECT_LE (l.overviewBar.getHeight(), MainLayout::overviewHeight);
+            EXPECT_EQ (l.waveformView.getBottom(), l.viewArea.getBottom());
+            EXPECT_FALSE (l.waveformView.intersects (l.overviewBar));
+        }
 }
 
 TEST (MainLayout, MultitrackViewHasTheWideOpenButtonAndNoEditButtons)

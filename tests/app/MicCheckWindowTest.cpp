@@ -87,14 +87,14 @@ TEST_F (MicCheckWindow, StartsOnTheFirstArmedTrackInputInTheMultitrackView)
     struct Case
     {
         const char* label;
-        int view;
+        EditorView view;
         std::vector<int> armed;
         const char* shown;
     };
     const Case cases[] = {
-        { "Edit View", 0, { 1 }, "In 1+2" },
-        { "Multitrack View, nothing armed", 1, {}, "In 1+2" },
-        { "Multitrack View, tracks 2 and 3 armed", 1, { 1, 2 }, "In 3" },
+        { "Edit View", EditorView::edit, { 1 }, "In 1+2" },
+        { "Multitrack View, nothing armed", EditorView::multitrack, {}, "In 1+2" },
+        { "Multitrack View, tracks 2 and 3 armed", EditorView::multitrack, { 1, 2 }, "In 3" },
     };
 
     for (const auto& c : cases)

@@ -31,7 +31,7 @@ TEST_F (MainComponentTest, PropertiesInTheMultitrackViewDescribeTheSession)
 {
     MainComponent mc (false);
     auto& session = mc.getSession();
-    mc.setView (1);
+    mc.setView (EditorView::multitrack);
 
     EXPECT_EQ (propertiesBoxFor (mc), "Session Properties. Session: (not saved)\n"
                                       "Sample rate: 44100 Hz\n"
@@ -60,6 +60,6 @@ TEST_F (MainComponentTest, PropertiesInTheMultitrackViewDescribeTheSession)
     EXPECT_TRUE (propertiesBoxFor (mc).startsWith ("Session Properties. Session: (not saved)\nSample rate: 48000 Hz\n"));
 
     // The Edit View still describes its file.
-    mc.setView (0);
+    mc.setView (EditorView::edit);
     EXPECT_EQ (propertiesBoxFor (mc), "Wave Properties. Nothing open.");
 }

@@ -61,9 +61,9 @@ TEST_F (MainComponentTest, GestureChecksPassAndLeaveAFreshTestFileAndTheEngineAs
 
 TEST_F (MainComponentTest, ViewChecksPassAndShowTheViewFromBeforeAgain)
 {
-    for (const int viewBefore : { 0, 1 })
+    for (const auto viewBefore : { EditorView::edit, EditorView::multitrack })
     {
-        SCOPED_TRACE (viewBefore);
+        SCOPED_TRACE ((int) viewBefore);
         MainComponent mc (true);
         openNow (mc, makeWav ("call.wav", 2.0));
         mc.setView (viewBefore);

@@ -102,6 +102,11 @@ TEST (Theme, ThemeFileRoundTripsAsOneDigitWithoutLineEnd)
 
     // Only the file itself is left: the temporary beside it is gone.
     EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "theme*").size(), 1);
+
+    // A setting is private: even one that was readable by all becomes the user's alone.
+    wavelot::test::setFileMode (file, 0644);
+    ASSERT_TRUE (writeThemeSetting (1));
+    EXPECT_EQ (wavelot::test::fileMode (file), 0600);
 }
 
 TEST (Theme, WhichSettingsMeanDark)

@@ -8,6 +8,7 @@
 #include "support/ApplicationObject.h"
 #include "support/CapturedLog.h"
 #include "support/TestAudioOutput.h"
+#include "ui/CommandIds.h"
 
 #include <thread>
 
@@ -425,7 +426,7 @@ TEST_F (MainComponentTest, WithoutAnOutputDevicePlaySaysSoAndThePlayButtonStaysD
     const struct { const char* name; std::function<void()> start; } roads[] = {
         { "Play button", [&] { panel.onPlay(); } },
         { "Space", [&] { mc.getCommands().getCommandManager().getKeyMappings()->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), &mc); } },
-        { "Transport > Play", [&] { mc.getCommands().getCommandManager().invokeDirectly (11, false); } },
+        { "Transport > Play", [&] { mc.getCommands().getCommandManager().invokeDirectly (CommandIds::play, false); } },
         { "Play looped", [&] { panel.onPlayLooped(); } },
         { "Play to end", [&] { panel.onPlayToEnd(); } },
         { "scrub press", [&] { mc.scrub (500, 0); } },

@@ -2,7 +2,9 @@
 
 #include "app/CommandDispatch.h"
 #include "document/StoreWriter.h"
+#include "editview/DocumentEditTarget.h"
 #include "editview/WaveformView.h"
+#include "multitrack/SessionEditTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +58,15 @@ public:
     unsigned getBuiltFeatures() const override                             { return built; }
     AudioDocument& getDocument() override                                  { return document; }
     Clipboards& getClipboards() override                                   { return clipboards; }
-    int getCurrentView() const override                                    { return currentView; }
-    void setView (int v) override                                          { currentView = v; calls.add ("setView " + juce::String (v)); }
+    EditorView getCurrentView() const override                             { return currentView; }
+    void setView (EditorView v) override                                   { currentView = v; calls.add ("setView " + juce::String ((int) v)); }
+
+    EditTarget& getEditTarget() override
+    {
+        if (getCurrentView() == EditorView::multitrack)
+            return sessionTarget;
+        return documentTarget;
+    }
     void setStatus (const juce::String& text) override                     { status = text; }
     void refreshMenus() override                                           { ++menuRefreshes; }
     bool isRecording() const override                                      { return recording; }
@@ -190,7 +199,7 @@ public:
     CommandDispatcher dispatcher { *this };
 
     unsigned built = Features::all;
-    int currentView = 0;
+    EditorView currentView = EditorView::edit;
     bool recording = false, playing = false, undoHistoryVisible = false, noiseProfile = false;
     bool clips = false, selectedClip = false;
     int tracks = 6;
@@ -203,5 +212,19 @@ public:
     int menuRefreshes = 0, edits = 0;
     double lastZoomFactor = 0.0;
     juce::int64 lastZoomAnchor = -1;
+
+    /** The session side reduced to the log: its undo and redo are the
+        Multitrack View's undo and redo commands. */
+    struct SessionStandIn : SessionEditTarget
+    {
+        SessionStandIn (Session& s, juce::StringArray& log) : SessionEditTarget (s), calls (log) {}
+        void undo() override { calls.add ("multitrack " + juce::String (CommandIds::undo)); }
+        void redo() override { calls.add ("multitrack " + juce::String (CommandIds::redo)); }
+        juce::StringArray& calls;
+    };
+
+    Session session;
+    DocumentEditTarget documentTarget { document, [this] (const std::function<void()>& edit) { applyEdit (edit); } };
+    SessionStandIn sessionTarget { session, calls };
 };
 } // namespace app_test

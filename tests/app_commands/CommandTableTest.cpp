@@ -3,6 +3,7 @@
 #include "AppTestHost.h"
 #include "app/MenuModel.h"
 #include "app/SelfTestsEditing.h"
+#include "ui/CommandIds.h"
 
 #include <map>
 #include <set>
@@ -173,7 +174,7 @@ CommandContext contextFor (Scene scene)
         c.currentClipboardEmpty = false;
         c.currentClipboard = 2;
         c.editChannels = 1;
-        c.lastEffect = 205;
+        c.lastEffect = CommandIds::invert;
     }
 
     c.recording = scene == Scene::recording;
@@ -193,39 +194,39 @@ TEST (CommandTable, EnablingRulesInRepresentativeStates)
     struct Row { int id; const char* noFile; const char* mono; const char* stereoSelected; const char* recording; };
 
     const Row rows[] = {
-        { 1,   "e",  "e",  "e",  "-" },      // Open
-        { 4,   "-",  "e",  "e",  "-" },      // Select Entire Wave
-        { 6,   "-",  "-",  "e",  "-" },      // Deselect
-        { 7,   "e",  "e",  "e",  "e" },      // Zoom In (allowed while recording)
-        { 16,  "-",  "e",  "e",  "-" },      // Undo
-        { 17,  "-",  "-",  "-",  "-" },      // Redo
-        { 18,  "-",  "-",  "e",  "-" },      // Delete Selection
-        { 19,  "-",  "e",  "e",  "-" },      // Save
-        { 21,  "-",  "-",  "e",  "-" },      // Save Selection As
-        { 22,  "et", "et", "et", "-t" },     // Edit View (ticked)
-        { 39,  "e",  "e",  "e",  "et" },     // Record
-        { 49,  "-",  "-",  "e",  "-" },      // Export Between Cues
-        { 51,  "-",  "e",  "e",  "e" },      // Punch and Roll
-        { 200, "-",  "e",  "e",  "-" },      // Amplify
-        { 212, "-",  "-",  "e",  "-" },      // Capture Noise Profile
-        { 213, "-",  "-",  "-",  "-" },      // Noise Reduction: no profile
-        { 503, "-",  "-",  "e",  "-" },      // Cut
-        { 505, "-",  "-",  "e",  "-" },      // Paste
-        { 507, "-",  "-",  "e",  "-" },      // Paste to New
-        { 509, "et", "et", "e",  "-" },      // Clipboard 1
-        { 511, "e",  "e",  "et", "-t" },     // Clipboard 3
-        { 515, "-",  "e",  "e",  "-" },      // Add Cue
-        { 517, "-",  "-",  "e",  "-" },      // Go to Previous Cue
-        { 520, "-",  "-",  "e",  "-" },      // Repeat Last Command
-        { 521, "-t", "-t", "e",  "-" },      // Edit Both Channels
-        { 522, "-",  "-",  "et", "-t" },     // Edit Left Channel
-        { 527, "e",  "e",  "e",  "e" },      // Keyboard Shortcuts
-        { 558, "-",  "e",  "e",  "e" },      // Zoom In Vertically
-        { 560, "e",  "e",  "e",  "e" },      // Play / Stop
-        { 562, "e",  "e",  "e",  "et" },     // Record / Stop Recording
-        { 573, "e",  "e",  "e",  "-" },      // Generate Silence
-        { 576, "e",  "e",  "e",  "-" },      // Spectral View
-        { 577, "e",  "e",  "e",  "-" },      // Undo History
+        { CommandIds::open,   "e",  "e",  "e",  "-" },      // Open
+        { CommandIds::selectEntireWave,   "-",  "e",  "e",  "-" },      // Select Entire Wave
+        { CommandIds::deselect,   "-",  "-",  "e",  "-" },      // Deselect
+        { CommandIds::zoomIn,   "e",  "e",  "e",  "e" },      // Zoom In (allowed while recording)
+        { CommandIds::undo,  "-",  "e",  "e",  "-" },      // Undo
+        { CommandIds::redo,  "-",  "-",  "-",  "-" },      // Redo
+        { CommandIds::deleteSelection,  "-",  "-",  "e",  "-" },      // Delete Selection
+        { CommandIds::save,  "-",  "e",  "e",  "-" },      // Save
+        { CommandIds::saveSelectionAs,  "-",  "-",  "e",  "-" },      // Save Selection As
+        { CommandIds::editView,  "et", "et", "et", "-t" },     // Edit View (ticked)
+        { CommandIds::record,  "e",  "e",  "e",  "et" },     // Record
+        { CommandIds::exportBetweenCues,  "-",  "-",  "e",  "-" },      // Export Between Cues
+        { CommandIds::punchAndRoll,  "-",  "e",  "e",  "e" },      // Punch and Roll
+        { CommandIds::amplify, "-",  "e",  "e",  "-" },      // Amplify
+        { CommandIds::captureNoiseProfile, "-",  "-",  "e",  "-" },      // Capture Noise Profile
+        { CommandIds::noiseReduction, "-",  "-",  "-",  "-" },      // Noise Reduction: no profile
+        { CommandIds::cut, "-",  "-",  "e",  "-" },      // Cut
+        { CommandIds::paste, "-",  "-",  "e",  "-" },      // Paste
+        { CommandIds::pasteToNew, "-",  "-",  "e",  "-" },      // Paste to New
+        { CommandIds::clipboard1, "et", "et", "e",  "-" },      // Clipboard 1
+        { CommandIds::clipboard3, "e",  "e",  "et", "-t" },     // Clipboard 3
+        { CommandIds::addCue, "-",  "e",  "e",  "-" },      // Add Cue
+        { CommandIds::previousCue, "-",  "-",  "e",  "-" },      // Go to Previous Cue
+        { CommandIds::repeatLast, "-",  "-",  "e",  "-" },      // Repeat Last Command
+        { CommandIds::editBothChannels, "-t", "-t", "e",  "-" },      // Edit Both Channels
+        { CommandIds::editLeftChannel, "-",  "-",  "et", "-t" },     // Edit Left Channel
+        { CommandIds::keyboardShortcuts, "e",  "e",  "e",  "e" },      // Keyboard Shortcuts
+        { CommandIds::zoomInVertically, "-",  "e",  "e",  "e" },      // Zoom In Vertically
+        { CommandIds::playStop, "e",  "e",  "e",  "e" },      // Play / Stop
+        { CommandIds::recordStop, "e",  "e",  "e",  "et" },     // Record / Stop Recording
+        { CommandIds::generateSilence, "e",  "e",  "e",  "-" },      // Generate Silence
+        { CommandIds::spectralView, "e",  "e",  "e",  "-" },      // Spectral View
+        { CommandIds::undoHistory, "e",  "e",  "e",  "-" },      // Undo History
     };
 
     for (const auto& r : rows)
@@ -241,32 +242,32 @@ TEST (CommandTable, EnablingRulesInRepresentativeStates)
 TEST (CommandTable, PasteFillsAnEmptyFileWhenTheClipboardHoldsAudio)
 {
     auto c = contextFor (Scene::noFile);
-    EXPECT_FALSE (commandState (505, c).enabled) << "nothing to paste";
+    EXPECT_FALSE (commandState (CommandIds::paste, c).enabled) << "nothing to paste";
 
     c.currentClipboardEmpty = false;
-    EXPECT_TRUE (commandState (505, c).enabled);
-    EXPECT_FALSE (commandState (506, c).enabled) << "Mix Paste needs audio to mix into";
+    EXPECT_TRUE (commandState (CommandIds::paste, c).enabled);
+    EXPECT_FALSE (commandState (CommandIds::mixPaste, c).enabled) << "Mix Paste needs audio to mix into";
 
-    c.view = 1;
-    EXPECT_FALSE (commandState (505, c).enabled) << "not in the Multitrack View";
+    c.view = EditorView::multitrack;
+    EXPECT_FALSE (commandState (CommandIds::paste, c).enabled) << "not in the Multitrack View";
 }
 
 TEST (CommandTable, TheMultitrackViewFollowsTheSession)
 {
     auto c = contextFor (Scene::stereoWithSelection);
-    c.view = 1;
+    c.view = EditorView::multitrack;
 
-    EXPECT_FALSE (commandState (4, c).enabled) << "no clip";
-    EXPECT_FALSE (commandState (18, c).enabled) << "Delete Selection follows the selected clip";
-    EXPECT_FALSE (commandState (503, c).enabled);
-    EXPECT_FALSE (commandState (521, c).ticked) << "no channel ticks in the Multitrack View";
-    EXPECT_TRUE (commandState (23, c).ticked);
+    EXPECT_FALSE (commandState (CommandIds::selectEntireWave, c).enabled) << "no clip";
+    EXPECT_FALSE (commandState (CommandIds::deleteSelection, c).enabled) << "Delete Selection follows the selected clip";
+    EXPECT_FALSE (commandState (CommandIds::cut, c).enabled);
+    EXPECT_FALSE (commandState (CommandIds::editBothChannels, c).ticked) << "no channel ticks in the Multitrack View";
+    EXPECT_TRUE (commandState (CommandIds::multitrackView, c).ticked);
 
     c.clips = true;
     c.selectedClip = true;
-    EXPECT_TRUE (commandState (4, c).enabled);
-    EXPECT_TRUE (commandState (18, c).enabled);
-    EXPECT_TRUE (commandState (32, c).enabled);
+    EXPECT_TRUE (commandState (CommandIds::selectEntireWave, c).enabled);
+    EXPECT_TRUE (commandState (CommandIds::deleteSelection, c).enabled);
+    EXPECT_TRUE (commandState (CommandIds::splitAtCursor, c).enabled);
 }
 
 TEST (CommandTable, CommandsOfPartsNotBuiltStayGreyed)
@@ -274,10 +275,21 @@ TEST (CommandTable, CommandsOfPartsNotBuiltStayGreyed)
     auto c = contextFor (Scene::stereoWithSelection);
     c.built = 0;
 
-    for (int id : { 15, 19, 20, 21, 23, 24, 29, 39, 40, 44, 45, 46, 47, 49, 50, 200, 219, 519, 520, 524, 526, 562, 569, 573, 578 })
+    for (int id : { CommandIds::about, CommandIds::save, CommandIds::saveAs, CommandIds::saveSelectionAs,
+                    CommandIds::multitrackView, CommandIds::newSession, CommandIds::insertIntoMultitrack,
+                    CommandIds::record, CommandIds::pluginManager, CommandIds::website,
+                    CommandIds::monitorRecordLevel, CommandIds::checkForUpdates,
+                    CommandIds::checkForUpdatesAutomatically, CommandIds::exportBetweenCues,
+                    CommandIds::batchProcess, CommandIds::amplify, CommandIds::cleanUpSpeech,
+                    CommandIds::repeatLastWithDialog, CommandIds::repeatLast, CommandIds::convertSampleType,
+                    CommandIds::toggleView, CommandIds::recordStop, CommandIds::loudnessStatistics,
+                    CommandIds::generateSilence, CommandIds::autoEdit })
         EXPECT_FALSE (commandState (id, c).enabled) << id;
 
-    for (int id : { 1, 4, 16, 503, 504, 505, 508, 515, 516, 525, 527, 528, 538, 560, 570, 577 })
+    for (int id : { CommandIds::open, CommandIds::selectEntireWave, CommandIds::undo, CommandIds::cut,
+                    CommandIds::copy, CommandIds::paste, CommandIds::trim, CommandIds::addCue, CommandIds::cueList,
+                    CommandIds::properties, CommandIds::keyboardShortcuts, CommandIds::zeroAdjustIn,
+                    CommandIds::goToStart, CommandIds::playStop, CommandIds::tempAudioFolder, CommandIds::undoHistory })
         EXPECT_TRUE (commandState (id, c).enabled) << id;
 }
 
@@ -294,7 +306,7 @@ juce::KeyPress press (int code, int mods = 0) { return juce::KeyPress (code, juc
 void makeEverythingEnabled (AppTestHost& host)
 {
     loadAudio (host.document, 2, 44100);
-    host.currentView = 0;
+    host.currentView = EditorView::edit;
     host.document.setSelectionStart (100);
     host.document.setSelectionEnd (200);
     host.document.setCues ({ { 50, "a" } });
@@ -303,7 +315,7 @@ void makeEverythingEnabled (AppTestHost& host)
     host.document.addCue (10);
     host.document.addCue (20);
     host.document.undo();       // one step to undo and one to redo
-    host.lastEffect = 205;
+    host.lastEffect = CommandIds::invert;
     host.clips = host.selectedClip = true;
 }
 } // namespace
@@ -354,7 +366,8 @@ TEST (CommandKeys, WhileRecordingOnlyTheAllowedKeysWork)
                     press (juce::KeyPress::rightKey, alt), press ('k', alt) })
         host.manager.getKeyMappings()->keyPressed (k, &focus);
 
-    EXPECT_EQ (host.performed, (std::vector<int> { 560, 562, 45, 7, 527 }));
+    EXPECT_EQ (host.performed, (std::vector<int> { CommandIds::playStop, CommandIds::recordStop, CommandIds::monitorRecordLevel,
+                                               CommandIds::zoomIn, CommandIds::keyboardShortcuts }));
 }
 
 TEST (CommandKeys, APerformCalledDirectlyWhileRecordingIsRefused)
@@ -363,12 +376,12 @@ TEST (CommandKeys, APerformCalledDirectlyWhileRecordingIsRefused)
     loadAudio (host.document, 1, 1000);
     host.recording = true;
 
-    host.dispatcher.perform (19);
+    host.dispatcher.perform (CommandIds::save);
     EXPECT_EQ (host.status, "Stop recording first (Space)");
     EXPECT_TRUE (host.calls.isEmpty());
 
     host.status.clear();
-    host.dispatcher.perform (51);
+    host.dispatcher.perform (CommandIds::punchAndRoll);
     EXPECT_EQ (host.calls, juce::StringArray ("stop")) << "Punch and Roll while recording stops the recording";
     EXPECT_TRUE (host.status.isEmpty());
 }
@@ -379,9 +392,10 @@ TEST (CommandKeys, APartNotBuiltDoesNothingWhenPerformed)
     loadAudio (host.document, 1, 1000);
     host.built = 0;
 
-    for (int id : { 19, 39, 200, 519, 578, 23, 526 })
+    for (int id : { CommandIds::save, CommandIds::record, CommandIds::amplify, CommandIds::repeatLastWithDialog,
+                    CommandIds::autoEdit, CommandIds::multitrackView, CommandIds::toggleView })
         host.dispatcher.perform (id);
 
     EXPECT_TRUE (host.calls.isEmpty());
-    EXPECT_EQ (host.currentView, 0);
+    EXPECT_EQ (host.currentView, EditorView::edit);
 }

@@ -4,6 +4,7 @@
 
 #include "app/UndoHistoryWindow.h"
 #include "tests/support/TestDisplay.h"
+#include "ui/CommandIds.h"
 
 using namespace app_test;
 
@@ -116,8 +117,9 @@ TEST_F (DispatchTest, UndoAndRedoGoThroughTheEditRoad)
 
 TEST_F (DispatchTest, TheMultitrackViewHandsItsCommandsOn)
 {
-    host.currentView = 1;
-    for (int id : { 4, 16, 17, 18, 30, 32, 36 })
+    host.currentView = EditorView::multitrack;
+    for (int id : { CommandIds::selectEntireWave, CommandIds::undo, CommandIds::redo, CommandIds::deleteSelection,
+                    CommandIds::addTrack, CommandIds::splitAtCursor, CommandIds::editVolumeEnvelopes })
         run (id);
 
     EXPECT_EQ (host.calls.joinIntoString (","),

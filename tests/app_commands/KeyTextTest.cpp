@@ -6,6 +6,7 @@
 #include "app/KeysWindow.h"
 #include "app/MainCommands.h"
 #include "app/MenuModel.h"
+#include "ui/CommandIds.h"
 
 namespace
 {
@@ -59,20 +60,20 @@ TEST_F (MenuKeysTest, MenusShowTheCurrentKeysInTheirOwnWords)
 
     struct Case { int menu; int id; const char* keys; };
     const Case cases[] = {
-        { 0, 19, "Ctrl+S" },
-        { 0, 502, "Ctrl+W, Ctrl+F4, Shift+Backspace" },
-        { 1, 16, "Ctrl+Z, Alt+Backspace" },
-        { 1, 515, "F8" },
-        { 2, 7, "Alt+Right, =" },
-        { 2, 8, "Alt+Left, -" },
-        { 7, 560, "Space" },
-        { 8, 527, "Alt+K, F1" },
+        { 0, CommandIds::save, "Ctrl+S" },
+        { 0, CommandIds::closeFile, "Ctrl+W, Ctrl+F4, Shift+Backspace" },
+        { 1, CommandIds::undo, "Ctrl+Z, Alt+Backspace" },
+        { 1, CommandIds::addCue, "F8" },
+        { 2, CommandIds::zoomIn, "Alt+Right, =" },
+        { 2, CommandIds::zoomOut, "Alt+Left, -" },
+        { 7, CommandIds::playStop, "Space" },
+        { 8, CommandIds::keyboardShortcuts, "Alt+K, F1" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (shownKeys (MenuModel::buildMenu (c.menu, manager, plain), c.id), c.keys) << c.id;
 
     // A re-mapped key shows the next time the menu is built.
-    manager.getKeyMappings()->addKeyPress (19, KeyPress (KeyPress::F9Key, ModifierKeys::altModifier, 0));
+    manager.getKeyMappings()->addKeyPress (CommandIds::save, KeyPress (KeyPress::F9Key, ModifierKeys::altModifier, 0));
     EXPECT_EQ (shownKeys (MenuModel::buildMenu (0, manager, plain), 19), "Ctrl+S, Alt+F9");
     EXPECT_EQ (shownKeys (MenuModel::buildEditViewMenu (manager), 515), "F8");
 }
@@ -102,10 +103,10 @@ TEST_F (MenuKeysTest, TheShortcutsWindowListsCommandsByMenu)
     EXPECT_EQ (categories[2], "View");
 
     // A key changed in the window reaches the editor's own mappings.
-    shown.getKeyMappings()->addKeyPress (570, KeyPress ('t', ModifierKeys::ctrlModifier | ModifierKeys::shiftModifier, 0));
+    shown.getKeyMappings()->addKeyPress (CommandIds::tempAudioFolder, KeyPress ('t', ModifierKeys::ctrlModifier | ModifierKeys::shiftModifier, 0));
     ASSERT_TRUE (wavelot::test::pumpUntil ([&]
     {
-        return manager.getKeyMappings()->containsMapping (570, KeyPress ('t', ModifierKeys::ctrlModifier | ModifierKeys::shiftModifier, 0));
+        return manager.getKeyMappings()->containsMapping (CommandIds::tempAudioFolder, KeyPress ('t', ModifierKeys::ctrlModifier | ModifierKeys::shiftModifier, 0));
     }, 2000));
 }
 
@@ -113,7 +114,7 @@ TEST_F (MenuKeysTest, TheShortcutsHintGoesWhenTheWindowCloses)
 {
     MainComponent mc (true);
     auto& commands = mc.getCommands();
-    commands.getCommandManager().invokeDirectly (527, false);
+    commands.getCommandManager().invokeDirectly (CommandIds::keyboardShortcuts, false);
     ASSERT_NE (commands.getKeysWindow(), nullptr);
     EXPECT_EQ (mc.getTransportPanel().getStatus(), KeysWindow::statusText);
 
@@ -122,7 +123,7 @@ TEST_F (MenuKeysTest, TheShortcutsHintGoesWhenTheWindowCloses)
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "");
 
     // A newer status text is not the window's to clear.
-    commands.getCommandManager().invokeDirectly (527, false);
+    commands.getCommandManager().invokeDirectly (CommandIds::keyboardShortcuts, false);
     mc.getTransportPanel().setStatus ("Saved call.wav");
     commands.getKeysWindow()->closeButtonPressed();
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return commands.getKeysWindow() == nullptr; }));

@@ -2,6 +2,7 @@
 #include "AppTestHost.h"
 
 #include "services/AppFolders.h"
+#include "ui/CommandIds.h"
 
 using namespace app_test;
 
@@ -45,8 +46,8 @@ TEST_F (KeysFileTest, ARemappingRoundTrips)
     {
         AppTestHost host;
         auto* keys = host.manager.getKeyMappings();
-        keys->addKeyPress (570, press ('t', ctrl | shift));
-        keys->removeKeyPress (527, 1);                  // F1
+        keys->addKeyPress (CommandIds::tempAudioFolder, press ('t', ctrl | shift));
+        keys->removeKeyPress (CommandIds::keyboardShortcuts, 1);                  // F1
         expected = allKeys (host);
 
         keysFile().replaceWithText ("old");

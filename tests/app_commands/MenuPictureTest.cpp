@@ -6,6 +6,7 @@
 #include "app/MainCommands.h"
 #include "app/WavelotApplication.h"
 #include "support/Pictures.h"
+#include "ui/CommandIds.h"
 
 #include <typeinfo>
 
@@ -145,29 +146,29 @@ TEST_F (MenuPictureTest, CommandWindowsToggleAndTheirTicksFollow)
         return (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
     };
 
-    commands.getCommandManager().invokeDirectly (516, false);
+    commands.getCommandManager().invokeDirectly (CommandIds::cueList, false);
     ASSERT_NE (commands.getCueListWindow(), nullptr);
     EXPECT_EQ (commands.getCueListWindow()->getName(), "Cue List");
-    EXPECT_TRUE (ticked (516));
-    commands.getCommandManager().invokeDirectly (516, false);
+    EXPECT_TRUE (ticked (CommandIds::cueList));
+    commands.getCommandManager().invokeDirectly (CommandIds::cueList, false);
     EXPECT_EQ (commands.getCueListWindow(), nullptr);
-    EXPECT_FALSE (ticked (516));
+    EXPECT_FALSE (ticked (CommandIds::cueList));
 
-    commands.getCommandManager().invokeDirectly (516, false);
+    commands.getCommandManager().invokeDirectly (CommandIds::cueList, false);
     commands.getCueListWindow()->closeButtonPressed();
     ASSERT_TRUE (pumpUntil ([&] { return commands.getCueListWindow() == nullptr; })) << "closed from a later message";
 
-    commands.getCommandManager().invokeDirectly (577, false);
-    EXPECT_TRUE (ticked (577));
-    commands.getCommandManager().invokeDirectly (577, false);
-    EXPECT_FALSE (ticked (577));
+    commands.getCommandManager().invokeDirectly (CommandIds::undoHistory, false);
+    EXPECT_TRUE (ticked (CommandIds::undoHistory));
+    commands.getCommandManager().invokeDirectly (CommandIds::undoHistory, false);
+    EXPECT_FALSE (ticked (CommandIds::undoHistory));
     ASSERT_NE (commands.getUndoHistoryWindow(), nullptr) << "hidden, not destroyed";
 
     keysFile().deleteFile();
-    commands.getCommandManager().invokeDirectly (527, false);
+    commands.getCommandManager().invokeDirectly (CommandIds::keyboardShortcuts, false);
     ASSERT_NE (commands.getKeysWindow(), nullptr);
     EXPECT_TRUE (mc.getTransportPanel().getStatus().endsWith ("Changes are kept when you close this window."));
-    commands.getCommandManager().getKeyMappings()->addKeyPress (570, juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier
+    commands.getCommandManager().getKeyMappings()->addKeyPress (CommandIds::tempAudioFolder, juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier
                                                                                          | juce::ModifierKeys::shiftModifier, 0));
     commands.getKeysWindow()->closeButtonPressed();
     ASSERT_TRUE (pumpUntil ([&] { return commands.getKeysWindow() == nullptr; }));

@@ -4,6 +4,7 @@
 #include "app/PlaybackController.h"
 #include "recording/RecordInputs.h"
 #include "ui/Theme.h"
+#include "ui/CommandIds.h"
 
 using namespace app_test;
 
@@ -88,40 +89,40 @@ TEST (Menus, CommandItemsShowTheCommandsStateWhenBuilt)
 {
     AppTestHost host;
     auto edit = host.dispatcher.getMenuForIndex (1);
-    EXPECT_EQ (findItem (edit, 503)->text, "Cut");
-    EXPECT_FALSE (findItem (edit, 503)->isEnabled) << "no file";
-    EXPECT_TRUE (findItem (edit, 509)->isTicked);
+    EXPECT_EQ (findItem (edit, CommandIds::cut)->text, "Cut");
+    EXPECT_FALSE (findItem (edit, CommandIds::cut)->isEnabled) << "no file";
+    EXPECT_TRUE (findItem (edit, CommandIds::clipboard1)->isTicked);
 
     loadAudio (host.document, 2, 1000);
     host.document.setSelectionStart (10);
     host.document.setSelectionEnd (20);
     host.document.setEditChannels (2);
     edit = host.dispatcher.getMenuForIndex (1);
-    EXPECT_TRUE (findItem (edit, 503)->isEnabled);
-    EXPECT_TRUE (findItem (edit, 523)->isTicked);
-    EXPECT_FALSE (findItem (edit, 521)->isTicked);
+    EXPECT_TRUE (findItem (edit, CommandIds::cut)->isEnabled);
+    EXPECT_TRUE (findItem (edit, CommandIds::editRightChannel)->isTicked);
+    EXPECT_FALSE (findItem (edit, CommandIds::editBothChannels)->isTicked);
 
     host.recording = true;
     auto file = host.dispatcher.getMenuForIndex (0);
-    EXPECT_FALSE (findItem (file, 19)->isEnabled) << "Save is greyed out while recording";
+    EXPECT_FALSE (findItem (file, CommandIds::save)->isEnabled) << "Save is greyed out while recording";
     const auto context = host.dispatcher.makeEditViewMenu();
-    EXPECT_FALSE (findItem (context, 503)->isEnabled) << "the context menu greys out the same way";
+    EXPECT_FALSE (findItem (context, CommandIds::cut)->isEnabled) << "the context menu greys out the same way";
 }
 
 TEST (Menus, ThemeItemsTickTheChoiceAndWriteThemeTxt)
 {
     AppTestHost host;
-    host.dispatcher.menuItemSelected (43);
+    host.dispatcher.menuItemSelected (CommandIds::themeDark);
 
     EXPECT_EQ (themeSettingFile().loadFileAsString(), "2");
     EXPECT_EQ (host.calls, juce::StringArray ("theme 2"));
 
     const auto view = host.dispatcher.getMenuForIndex (2);
-    EXPECT_FALSE (findItem (view, 41)->isTicked);
-    EXPECT_FALSE (findItem (view, 42)->isTicked);
-    EXPECT_TRUE (findItem (view, 43)->isTicked);
+    EXPECT_FALSE (findItem (view, CommandIds::themeMatchSystem)->isTicked);
+    EXPECT_FALSE (findItem (view, CommandIds::themeLight)->isTicked);
+    EXPECT_TRUE (findItem (view, CommandIds::themeDark)->isTicked);
 
-    host.dispatcher.menuItemSelected (42);
+    host.dispatcher.menuItemSelected (CommandIds::themeLight);
     EXPECT_EQ (themeSettingFile().loadFileAsString(), "1");
     EXPECT_EQ (readThemeSetting(), 1);
 }
@@ -152,7 +153,7 @@ TEST (Menus, PluginEffectsAreReachedByTheirIndex)
     host.dispatcher.menuItemSelected (1002);
     EXPECT_EQ (host.calls, juce::StringArray ("plugin 1"));
 
-    host.dispatcher.menuItemSelected (504);
+    host.dispatcher.menuItemSelected (CommandIds::copy);
     EXPECT_EQ (host.calls.size(), 1) << "a command item runs through the manager, not here";
 }
 

@@ -228,6 +228,11 @@ TEST (SpeechModels, ASavedChoiceIsReadBackAndWrittenAsItsOnlyMember)
     ASSERT_NE (json.getDynamicObject(), nullptr);
     EXPECT_EQ (json.getDynamicObject()->getProperties().size(), 1);
     EXPECT_EQ (json["modelsFolder"].toString(), chosen.getFullPathName());
+
+    // The settings file is private: the user's alone, whatever it was before.
+    wavelot::test::setFileMode (settings, 0644);
+    autoedit::saveSpeechModelsFolder (chosen);
+    EXPECT_EQ (wavelot::test::fileMode (settings), 0600);
     settings.deleteFile();
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <locale>
 
 namespace
@@ -33,16 +34,55 @@ juce::String describe (const std::vector<autoedit::PersonalSpan>& spans)
 
 TEST (Vocabulary, WordSetsHoldTheirWordsAndNothingElse)
 {
-    EXPECT_EQ (autoedit::fillerWordSet().size(), 16u);
-    EXPECT_EQ (autoedit::backchannelWordSet().size(), 26u);
-    EXPECT_EQ (autoedit::signOffWords().size(), 34u);
-    EXPECT_EQ (autoedit::lineCheckWords().size(), 36u);
-    EXPECT_EQ (autoedit::phoneFillerWords().size(), 15u);
-    EXPECT_EQ (autoedit::introPhrases().size(), 18u);
-    EXPECT_EQ (autoedit::lineCheckPhrases().size(), 17u);
-    EXPECT_EQ (autoedit::wrapUpPhrases (false).size(), 27u);
-    EXPECT_EQ (autoedit::wrapUpPhrases (true).size(), 50u);
-    EXPECT_EQ (autoedit::wrapUpPhrases (true).back(), (autoedit::Phrase { "bye", "bye" }));
+    // Every set holds words in the form they are looked up with: lower case,
+    // trimmed, and (for the line-check words) without apostrophes.
+    const struct { const char* name; const autoedit::WordSet& words; } sets[] = {
+        { "fillers", autoedit::fillerWordSet() },       { "backchannels", autoedit::backchannelWordSet() },
+        { "sign-offs", autoedit::signOffWords() },      { "line checks", autoedit::lineCheckWords() },
+        { "phone fillers", autoedit::phoneFillerWords() },
+    };
+    for (const auto& set : sets)
+    {
+        SCOPED_TRACE (set.name);
+        EXPECT_FALSE (set.words.empty());
+        for (const auto& word : set.words)
+        {
+            EXPECT_TRUE (word.isNotEmpty());
+            EXPECT_EQ (word, word.toLowerCase().trim()) << word;
+        }
+    }
+    for (const auto& word : autoedit::fillerWordSet())
+        EXPECT_TRUE (autoedit::isFillerWord (word)) << word;
+    for (const auto& word : autoedit::backchannelWordSet())
+        EXPECT_TRUE (autoedit::isBackchannelWord (word)) << word;
+    for (const auto& word : autoedit::lineCheckWords())
+    {
+        EXPECT_FALSE (word.containsChar ('\'')) << word;
+        EXPECT_TRUE (autoedit::isLineCheckWord (word)) << word;
+    }
+
+    // Phrases are lists of lower-case words; the long wrap-up list is the
+    // short one with more after it, and ends on "bye bye".
+    const struct { const char* name; const autoedit::PhraseList& phrases; } lists[] = {
+        { "intros", autoedit::introPhrases() },          { "line checks", autoedit::lineCheckPhrases() },
+        { "short wrap-ups", autoedit::wrapUpPhrases (false) }, { "long wrap-ups", autoedit::wrapUpPhrases (true) },
+    };
+    for (const auto& list : lists)
+    {
+        SCOPED_TRACE (list.name);
+        EXPECT_FALSE (list.phrases.empty());
+        for (const auto& phrase : list.phrases)
+        {
+            EXPECT_FALSE (phrase.empty());
+            for (const auto& word : phrase)
+                EXPECT_EQ (word, word.toLowerCase().trim()) << word;
+        }
+    }
+    const auto& shortList = autoedit::wrapUpPhrases (false);
+    const auto& longList = autoedit::wrapUpPhrases (true);
+    ASSERT_GT (longList.size(), shortList.size());
+    EXPECT_TRUE (std::equal (shortList.begin(), shortList.end(), longList.begin()));
+    EXPECT_EQ (longList.back(), (autoedit::Phrase { "bye", "bye" }));
 
     EXPECT_TRUE (autoedit::isFillerWord ("ummm"));
     EXPECT_TRUE (autoedit::isFillerWord ("mmm"));

@@ -299,9 +299,9 @@ TEST_F (ReviewTest, TheAutoEditButtonSitsInItsPlaceAndRunsTheCommand)
     EXPECT_TRUE (button->getTooltip().startsWith ("Auto Edit Call: find the ums"));
 
     // The Multitrack View has no Auto Edit button.
-    mc->setView (1);
+    mc->setView (EditorView::multitrack);
     EXPECT_FALSE (button->isVisible());
-    mc->setView (0);
+    mc->setView (EditorView::edit);
     EXPECT_TRUE (button->isVisible());
 
     doc().clear();

@@ -16,6 +16,7 @@
 #include "support/Scratch.h"
 #include "support/TestDisplay.h"
 #include "tests/autoedit/SpokenCall.h"
+#include "ui/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,7 @@ std::vector<float> samplesOf (const AudioDocument& doc, int channel)
 }
 } // namespace
 
-TEST (AutoEditWindow, Command578ListensReviewsAndAppliesThroughTheRealWorker)
+TEST (AutoEditWindow, AutoEditCommandListensReviewsAndAppliesThroughTheRealWorker)
 {
     wavelot::test::prepareTestDisplay();
     WavelotLook look;
@@ -98,7 +99,7 @@ TEST (AutoEditWindow, Command578ListensReviewsAndAppliesThroughTheRealWorker)
         ASSERT_TRUE (pumpUntil ([&] { return doc.isLoaded(); }));
         const auto left = samplesOf (doc, 0), right = samplesOf (doc, 1);
 
-        ASSERT_TRUE (mc.getCommands().getCommandManager().invokeDirectly (578, false));
+        ASSERT_TRUE (mc.getCommands().getCommandManager().invokeDirectly (CommandIds::autoEdit, false));
         ASSERT_TRUE (pumpUntil ([&] { return mc.getAutoEditPanel() != nullptr; }, 180000)) << mc.getLastWarning();
         auto* panel = mc.getAutoEditPanel();
         ASSERT_TRUE (mc.getAutoEditWindow()->isVisible());

@@ -389,6 +389,36 @@ TEST_F (BufferPlayerTest, TheLastReferenceToAStoreIsNeverReleasedOnTheAudioThrea
     EXPECT_EQ (releasedOn, std::this_thread::get_id());
 }
 
+/** Holds the document's layout-pointer lock as an edit installing a layout would. */
+struct LayoutLockProbe
+{
+    static juce::SpinLock& lock() noexcept { return AudioDocument::layoutPointerLock; }
+};
+
+TEST_F (BufferPlayerTest, TheTransportAsksTheLengthWithoutTakingTheLayout)
+{
+    // The framework's transport asks the source's length every block; the
+    // answer must come without the layout lock and without a layout copy
+    // the audio thread might end up releasing last.
+    loadTagged (doc, 2, 5000);
+    std::atomic<juce::int64> length { -1 };
+
+    LayoutLockProbe::lock().enter();
+    std::thread audioThread ([&] { length = player.getTotalLength(); });
+    for (int i = 0; i < 1000 && length.load() < 0; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const auto seenWhileLocked = length.load();
+    LayoutLockProbe::lock().exit();
+    audioThread.join();
+
+    EXPECT_EQ (seenWhileLocked, 5000) << "the length waited for the layout lock";
+
+    // The length follows every installed layout.
+    loadTagged (doc, 1, 1234);
+    EXPECT_EQ (player.getTotalLength(), 1234);
+    EXPECT_EQ (doc.getNumChannels(), 1);
+}
+
 TEST_F (BufferPlayerTest, PlaybackKeepsTheNextSecondInMemory)
 {
     // A cold store: its pages unmapped and dropped from the page cache.

@@ -73,6 +73,11 @@ TEST (TempFolder, ChoiceIsStoredWithoutLineEndAndRemovedWhenEmpty)
     EXPECT_EQ (tempFolderSettingFile().getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1)
         << "no temporary file is left beside it";
 
+    // The setting is private, whatever mode the file had before.
+    wavelot::test::setFileMode (tempFolderSettingFile(), 0644);
+    setChosenTempFolder (chosen);
+    EXPECT_EQ (wavelot::test::fileMode (tempFolderSettingFile()), 0600);
+
     setChosenTempFolder ({});
     EXPECT_FALSE (tempFolderSettingFile().exists());
     EXPECT_EQ (chosenTempFolder(), juce::File());

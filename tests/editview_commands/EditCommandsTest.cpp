@@ -35,7 +35,7 @@ TEST_F (EditCommandsTest, NewAndCloseDependOnTheView)
     run (closeFile);
     EXPECT_EQ (host.closes, 1);
 
-    host.currentView = 1;
+    host.currentView = EditorView::multitrack;
     run (newFile);
     run (closeFile);
     EXPECT_EQ (host.newSessions, 2);
@@ -188,9 +188,9 @@ TEST_F (EditCommandsTest, WindowsAndOtherSubsystemsAreReachedThroughTheHost)
     EXPECT_EQ (host.undoHistoryToggles, 1);
 
     run (toggleView);
-    EXPECT_EQ (host.currentView, 1);
+    EXPECT_EQ (host.currentView, EditorView::multitrack);
     run (toggleView);
-    EXPECT_EQ (host.currentView, 0);
+    EXPECT_EQ (host.currentView, EditorView::edit);
 
     host.document.setViewStart (0);
     host.document.setViewEnd (100000);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editview/DocumentEditTarget.h"
 #include "document/StoreWriter.h"
 #include "editview/EditCommands.h"
 #include "editview/WaveformView.h"
@@ -41,8 +42,9 @@ public:
 
     AudioDocument& getDocument() override       { return document; }
     Clipboards& getClipboards() override        { return clipboards; }
-    int getCurrentView() const override         { return currentView; }
-    void setView (int v) override               { currentView = v; ++viewSwitches; }
+    EditorView getCurrentView() const override  { return currentView; }
+    void setView (EditorView v) override        { currentView = v; ++viewSwitches; }
+    EditTarget& getEditTarget() override        { return documentTarget; }
     void setStatus (const juce::String& text) override { status = text; statuses.add (text); }
     void refreshMenus() override                { ++menuRefreshes; }
 
@@ -140,7 +142,9 @@ public:
     Clipboards clipboards;
     WaveformView view;
 
-    int currentView = 0;
+    DocumentEditTarget documentTarget { document, [this] (const std::function<void()>& edit) { applyEdit (edit); } };
+
+    EditorView currentView = EditorView::edit;
     bool playing = false, paused = false, recording = false, looping = false;
     juce::int64 playHead = 0, rangeStart = -1, rangeEnd = -1, returnPosition = -1;
     double skipped = 0.0;

@@ -5,6 +5,7 @@
 #include "effects/BlockRunner.h"
 #include "effects/EffectActions.h"
 #include "fx/GraphicEq.h"
+#include "ui/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -221,7 +222,7 @@ TEST (BlockRunner, ThroughTheCommandsOneUndoStepCancelOrAFullDiskChangeNothing)
             std::unique_ptr<ScopedStoreWriteLimit> full;
             if (c.fullDisk)
                 full = std::make_unique<ScopedStoreWriteLimit> (0);
-            auto plan = EffectActions::plan (200, { { "db", 6 } }, rate);
+            auto plan = EffectActions::plan (CommandIds::amplify, { { "db", 6 } }, rate);
             host.effects.runBlocks (plan.label, plan.blocks, [&] (bool) { ++done; }, false);
         }
 

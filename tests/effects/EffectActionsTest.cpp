@@ -2,6 +2,7 @@
 #include "effects/EffectJobs.h"
 #include "fx/Loudness.h"
 #include "support/PeakyCall.h"
+#include "ui/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -39,31 +40,41 @@ struct ActionCase
 TEST (EffectActions, TypedValuesAreClampedAndTheLabelNamesWhatIsUsed)
 {
     const ActionCase cases[] = {
-        { 200, { { "db", 3 } }, { { "db", 3 } }, "Amplified 3.0 dB", 0.1f, false },
-        { 200, { { "db", 500 } }, { { "db", 60 } }, "Amplified 60.0 dB", 0.1f, false },
-        { 200, { { "db", -1000 } }, { { "db", -200 } }, "Amplified -200.0 dB", 0.1f, false },
-        { 200, { { "db", inf } }, { { "db", 0 } }, "Amplified 0.0 dB", 0.1f, false },
-        { 201, { { "db", -1 }, { "link", 0 } }, { { "db", -1 }, { "link", 1 } }, "Normalized to -1.0 dBFS", 0.1f, false },
-        { 201, { { "db", 3 }, { "link", 1 } }, { { "db", 0 }, { "link", 0 } }, "Normalized to 0.0 dBFS", 0.1f, false },
-        { 201, { { "db", -1 } }, {}, "Normalized to -1.0 dBFS", 1.0e-8f, true },   // -160 dBFS
-        { 201, { { "db", -1 } }, {}, "Normalized to -1.0 dBFS", 0.0f, true },
-        { 202, { { "curve", 7 } }, { { "curve", 3 } }, "Faded in", 0.1f, false },
-        { 203, { { "curve", -4 } }, { { "curve", 0 } }, "Faded out", 0.1f, false },
-        { 204, {}, {}, "Silenced", 0.1f, false },
-        { 205, {}, {}, "Inverted", 0.1f, false },
-        { 206, {}, {}, "Reversed", 0.1f, false },
-        { 207, {}, {}, "DC offset removed", 0.1f, false },
-        { 208, { { "hz", 5 }, { "slope", 1 } }, { { "hz", 10 }, { "slope", 1 } }, "High-passed at 10 Hz", 0.1f, false },
-        { 209, { { "hz", 30000 }, { "slope", 0 } }, { { "hz", 19845 }, { "slope", 0 } }, "Low-passed at 19845 Hz", 0.1f, false },
-        { 208, { { "hz", 12.5 } }, { { "hz", 12.5 } }, "High-passed at 12.5 Hz", 0.1f, false },
-        { 210, { { "ceil", 2 }, { "rel", 0 } }, { { "ceil", 0 }, { "rel", 1 } }, "Limited to 0.0 dBFS", 0.1f, false },
-        { 211, { { "thr", -20 }, { "ratio", 0.5 } }, { { "ratio", 1 } }, "Compressed 1.0:1 at -20 dB", 0.1f, false },
-        { 213, { { "db", 80 }, { "sens", 0.1 } }, { { "db", 60 }, { "sens", 0.5 } }, "Noise reduced 60 dB", 0.1f, false },
-        { 214, { { "preset", 4 }, { "custom", -75 }, { "tp", 2 } }, { { "target", -60 }, { "tp", 0 } },
+        { CommandIds::amplify, { { "db", 3 } }, { { "db", 3 } }, "Amplified 3.0 dB", 0.1f, false },
+        { CommandIds::amplify, { { "db", 500 } }, { { "db", 60 } }, "Amplified 60.0 dB", 0.1f, false },
+        { CommandIds::amplify, { { "db", -1000 } }, { { "db", -200 } }, "Amplified -200.0 dB", 0.1f, false },
+        { CommandIds::amplify, { { "db", inf } }, { { "db", 0 } }, "Amplified 0.0 dB", 0.1f, false },
+        { CommandIds::normalize, { { "db", -1 }, { "link", 0 } }, { { "db", -1 }, { "link", 1 } },
+          "Normalized to -1.0 dBFS", 0.1f, false },
+        { CommandIds::normalize, { { "db", 3 }, { "link", 1 } }, { { "db", 0 }, { "link", 0 } },
+          "Normalized to 0.0 dBFS", 0.1f, false },
+        { CommandIds::normalize, { { "db", -1 } }, {}, "Normalized to -1.0 dBFS", 1.0e-8f, true },   // -160 dBFS
+        { CommandIds::normalize, { { "db", -1 } }, {}, "Normalized to -1.0 dBFS", 0.0f, true },
+        { CommandIds::fadeIn, { { "curve", 7 } }, { { "curve", 3 } }, "Faded in", 0.1f, false },
+        { CommandIds::fadeOut, { { "curve", -4 } }, { { "curve", 0 } }, "Faded out", 0.1f, false },
+        { CommandIds::silenceEffect, {}, {}, "Silenced", 0.1f, false },
+        { CommandIds::invert, {}, {}, "Inverted", 0.1f, false },
+        { CommandIds::reverse, {}, {}, "Reversed", 0.1f, false },
+        { CommandIds::removeDcOffset, {}, {}, "DC offset removed", 0.1f, false },
+        { CommandIds::highPassFilter, { { "hz", 5 }, { "slope", 1 } }, { { "hz", 10 }, { "slope", 1 } },
+          "High-passed at 10 Hz", 0.1f, false },
+        { CommandIds::lowPassFilter, { { "hz", 30000 }, { "slope", 0 } }, { { "hz", 19845 }, { "slope", 0 } },
+          "Low-passed at 19845 Hz", 0.1f, false },
+        { CommandIds::highPassFilter, { { "hz", 12.5 } }, { { "hz", 12.5 } }, "High-passed at 12.5 Hz", 0.1f, false },
+        { CommandIds::hardLimiter, { { "ceil", 2 }, { "rel", 0 } }, { { "ceil", 0 }, { "rel", 1 } },
+          "Limited to 0.0 dBFS", 0.1f, false },
+        { CommandIds::dynamicsProcessing, { { "thr", -20 }, { "ratio", 0.5 } }, { { "ratio", 1 } },
+          "Compressed 1.0:1 at -20 dB", 0.1f, false },
+        { CommandIds::noiseReduction, { { "db", 80 }, { "sens", 0.1 } }, { { "db", 60 }, { "sens", 0.5 } },
+          "Noise reduced 60 dB", 0.1f, false },
+        { CommandIds::normalizeToLoudness, { { "preset", 4 }, { "custom", -75 }, { "tp", 2 } }, { { "target", -60 },
+          { "tp", 0 } },
           "Loudness normalized to -60.0 LUFS", 0.1f, false },
-        { 214, { { "preset", 2 }, { "tp", -1 } }, { { "target", -16 } }, "Loudness normalized to -16.0 LUFS", 0.0f, true },
-        { 214, { { "preset", 9 } }, { { "preset", 4 } }, "Loudness normalized to 0.0 LUFS", 0.1f, false },
-        { 218, {}, {}, "DeClip", 0.1f, true },
+        { CommandIds::normalizeToLoudness, { { "preset", 2 }, { "tp", -1 } }, { { "target", -16 } },
+          "Loudness normalized to -16.0 LUFS", 0.0f, true },
+        { CommandIds::normalizeToLoudness, { { "preset", 9 } }, { { "preset", 4 } },
+          "Loudness normalized to 0.0 LUFS", 0.1f, false },
+        { CommandIds::deClip, {}, {}, "DeClip", 0.1f, true },
     };
 
     fx::NoiseProfile profile;
@@ -90,7 +101,7 @@ TEST (EffectActions, TypedValuesAreClampedAndTheLabelNamesWhatIsUsed)
 
 TEST (EffectActions, DeClipReportsWhatItRebuilt)
 {
-    auto plan = EffectActions::plan (218, {}, 44100.0);
+    auto plan = EffectActions::plan (CommandIds::deClip, {}, 44100.0);
     auto clean = tone (0.5f);
     EXPECT_FALSE (plan.process (clean, 44100.0, {}));
     EXPECT_EQ (plan.doneStatus (false), "DeClip: no clipping found - nothing changed");
@@ -132,7 +143,7 @@ TEST (EffectActions, NormalizeToLoudnessSaysWhatItReachedWhenTheCeilingHeldItBac
     ASSERT_NEAR (before.integratedLufs, -22.0, 0.05);
     EXPECT_NEAR (before.samplePeakDbfs, -2.9, 1.0);
 
-    auto plan = EffectActions::plan (214, { { "preset", 2 }, { "tp", -1 } }, 44100.0);
+    auto plan = EffectActions::plan (CommandIds::normalizeToLoudness, { { "preset", 2 }, { "tp", -1 } }, 44100.0);
     auto buffer = call;
     ASSERT_TRUE (plan.process (buffer, 44100.0, {}));
     const auto after = fx::measureLoudness (buffer, 44100.0);
@@ -142,7 +153,7 @@ TEST (EffectActions, NormalizeToLoudnessSaysWhatItReachedWhenTheCeilingHeldItBac
     EXPECT_EQ (plan.doneStatus (false), "Loudness normalized to -16.0 LUFS did nothing");
 
     // A steady quiet tone reaches the target: the status says just that.
-    auto tamePlan = EffectActions::plan (214, { { "preset", 2 }, { "tp", -1 } }, 44100.0);
+    auto tamePlan = EffectActions::plan (CommandIds::normalizeToLoudness, { { "preset", 2 }, { "tp", -1 } }, 44100.0);
     juce::AudioBuffer<float> tame (1, 88200);
     for (int i = 0; i < tame.getNumSamples(); ++i)
         tame.setSample (0, i, 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
@@ -153,14 +164,14 @@ TEST (EffectActions, NormalizeToLoudnessSaysWhatItReachedWhenTheCeilingHeldItBac
 
 TEST (EffectActions, ACancelledLoudnessRunDoesNothing)
 {
-    auto plan = EffectActions::plan (214, { { "preset", 0 } }, 44100.0);
+    auto plan = EffectActions::plan (CommandIds::normalizeToLoudness, { { "preset", 0 } }, 44100.0);
     auto buffer = tone (0.1f);
     EXPECT_FALSE (plan.process (buffer, 44100.0, [] (float) { return false; }));
 }
 
 TEST (EffectActions, EveryDialogFieldIsNamedOnce)
 {
-    for (int id = 200; id <= 219; ++id)
+    for (int id = CommandIds::firstEffect; id <= CommandIds::lastEffect; ++id)
     {
         const auto dialog = EffectActions::dialogFor (id);
         juce::StringArray keys;
@@ -174,7 +185,9 @@ TEST (EffectActions, EveryDialogFieldIsNamedOnce)
             }
         }
 
-        const bool hasDialog = id < 204 || (id >= 208 && id <= 211) || id == 213 || id == 214 || id == 215 || id == 217 || id == 219;
+        using namespace CommandIds;
+        const bool hasDialog = id < silenceEffect || (id >= highPassFilter && id <= dynamicsProcessing) || id == noiseReduction
+                               || id == normalizeToLoudness || id == deleteSilence || id == stretch || id == cleanUpSpeech;
         EXPECT_EQ (dialog.title.isNotEmpty(), hasDialog) << id;
     }
 }
@@ -192,15 +205,19 @@ struct GeneratorCase
 TEST (Generators, TypedValuesAreClampedAndLabelled)
 {
     const GeneratorCase cases[] = {
-        { 573, { { "secs", 0 } }, 44100, 44, "0.001 s of silence" },
-        { 573, { { "secs", 5000 } }, 8000, 3600 * 8000, "3600 s of silence" },
-        { 573, { { "secs", 1.5 } }, 8000, 12000, "1.5 s of silence" },
-        { 573, { { "secs", 2 } }, 8000, 16000, "2 s of silence" },
-        { 573, { { "secs", inf } }, 8000, 8, "0.001 s of silence" },
-        { 574, { { "hz", 30000 }, { "db", -18 }, { "secs", 1 }, { "wave", 0 } }, 44100, 44100, "22050 Hz sine at -18.0 dBFS" },
-        { 574, { { "hz", 0.2 }, { "db", 6 }, { "secs", 1 }, { "wave", 9 } }, 44100, 44100, "1 Hz sawtooth at 0.0 dBFS" },
-        { 575, { { "colour", 1 }, { "db", -30 }, { "secs", 1 } }, 48000, 48000, "pink noise at -30.0 dBFS" },
-        { 575, { { "colour", -3 }, { "db", 4 }, { "secs", 1 } }, 48000, 48000, "white noise at 0.0 dBFS" },
+        { CommandIds::generateSilence, { { "secs", 0 } }, 44100, 44, "0.001 s of silence" },
+        { CommandIds::generateSilence, { { "secs", 5000 } }, 8000, 3600 * 8000, "3600 s of silence" },
+        { CommandIds::generateSilence, { { "secs", 1.5 } }, 8000, 12000, "1.5 s of silence" },
+        { CommandIds::generateSilence, { { "secs", 2 } }, 8000, 16000, "2 s of silence" },
+        { CommandIds::generateSilence, { { "secs", inf } }, 8000, 8, "0.001 s of silence" },
+        { CommandIds::generateTones, { { "hz", 30000 }, { "db", -18 }, { "secs", 1 }, { "wave", 0 } }, 44100, 44100,
+          "22050 Hz sine at -18.0 dBFS" },
+        { CommandIds::generateTones, { { "hz", 0.2 }, { "db", 6 }, { "secs", 1 }, { "wave", 9 } }, 44100, 44100,
+          "1 Hz sawtooth at 0.0 dBFS" },
+        { CommandIds::generateNoise, { { "colour", 1 }, { "db", -30 }, { "secs", 1 } }, 48000, 48000,
+          "pink noise at -30.0 dBFS" },
+        { CommandIds::generateNoise, { { "colour", -3 }, { "db", 4 }, { "secs", 1 } }, 48000, 48000,
+          "white noise at 0.0 dBFS" },
     };
 
     for (const auto& c : cases)
@@ -214,12 +231,14 @@ TEST (Generators, TypedValuesAreClampedAndLabelled)
 
 TEST (Generators, ToneAtPlusSixIsFullScaleAndNoiseChannelsDiffer)
 {
-    auto tonePlan = EffectJobs::planGenerator (574, { { "hz", 1000 }, { "db", 6 }, { "secs", 1 } }, 48000, 2);
+    auto tonePlan = EffectJobs::planGenerator (CommandIds::generateTones, { { "hz", 1000 }, { "db", 6 }, { "secs",
+                                                                            1 } }, 48000, 2);
     juce::AudioBuffer<float> block (2, 4800);
     tonePlan.fill (block, 0);
     EXPECT_NEAR (block.getMagnitude (0, 0, 4800), 1.0f, 1e-3f);
 
-    auto noisePlan = EffectJobs::planGenerator (575, { { "colour", 0 }, { "db", -20 }, { "secs", 1 } }, 48000, 2);
+    auto noisePlan = EffectJobs::planGenerator (CommandIds::generateNoise, { { "colour", 0 }, { "db", -20 },
+                                                                             { "secs", 1 } }, 48000, 2);
     noisePlan.fill (block, 0);
     int same = 0;
     for (int i = 0; i < 4800; ++i)

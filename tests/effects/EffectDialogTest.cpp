@@ -8,6 +8,7 @@
 #include "support/TestDisplay.h"
 #include "ui/Palette.h"
 #include "ui/WavelotLook.h"
+#include "ui/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -62,14 +63,14 @@ TEST (EffectDialogWindow, OkRemembersAndRunsCancelOnlyLogs)
     editview_test::loadAudio (doc, 1, 1000, 44100.0, [] (int, int) { return 0.1f; });
     host.remembered["Amplify/db"] = 1.5;
 
-    host.effects.runEffect (200, false);
+    host.effects.runEffect (CommandIds::amplify, false);
     auto* window = host.effects.getOpenEffectDialog();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getTextEditorContents ("db"), "1.50");
     EXPECT_EQ (window->getName(), "Amplify");
 
     // A second request while it is open is dropped.
-    host.effects.runEffect (201, false);
+    host.effects.runEffect (CommandIds::normalize, false);
     EXPECT_EQ (host.effects.getOpenEffectDialog(), window);
 
     {
@@ -89,7 +90,7 @@ TEST (EffectDialogWindow, OkRemembersAndRunsCancelOnlyLogs)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.typed);
-        host.effects.runEffect (200, false);
+        host.effects.runEffect (CommandIds::amplify, false);
         ASSERT_NE (host.effects.getOpenEffectDialog(), nullptr);
         host.effects.getOpenEffectDialog()->getTextEditor ("db")->setText (c.typed);
         wavelot::test::CapturedLog log;
@@ -99,7 +100,7 @@ TEST (EffectDialogWindow, OkRemembersAndRunsCancelOnlyLogs)
         EXPECT_EQ (host.status, c.status);
     }
 
-    host.effects.runEffect (200, false);
+    host.effects.runEffect (CommandIds::amplify, false);
     EXPECT_EQ (host.effects.getOpenEffectDialog()->getTextEditorContents ("db"), "6");
     finishDialog (host.effects, 0);
 }
@@ -120,7 +121,7 @@ TEST (EffectDialogWindow, AnEmptyDropDownReadsAsMinusOne)
 
     // The Normalize dialog's link list read as -1 still normalizes with one gain.
     host.remembered["Normalize/link"] = -1.0;
-    host.effects.runEffect (201, true);
+    host.effects.runEffect (CommandIds::normalize, true);
     EXPECT_EQ (host.status, "Normalized to -1.0 dBFS");
 }
 
@@ -135,9 +136,9 @@ TEST (EffectDialogWindow, EachDialogSaysWhatItChanges)
         std::function<void (EffectCommands&)> open;
         const char* description;
     } cases[] = {
-        { "Amplify with a selection", true, [] (EffectCommands& e) { e.runEffect (200, false); },
+        { "Amplify with a selection", true, [] (EffectCommands& e) { e.runEffect (CommandIds::amplify, false); },
           "Amplify. Applies to the selection." },
-        { "Amplify without one", false, [] (EffectCommands& e) { e.runEffect (200, false); },
+        { "Amplify without one", false, [] (EffectCommands& e) { e.runEffect (CommandIds::amplify, false); },
           "Amplify. Applies to the whole file." },
         { "Convert Sample Type with a selection", true, [] (EffectCommands& e) { e.showConvertSampleTypeDialog(); },
           "Convert Sample Type. Converts the whole file." },
@@ -163,7 +164,7 @@ TEST (EffectDialogWindow, ADialogOpenAtShutdownCallsNothing)
 {
     auto host = std::make_unique<WindowedHost>();
     editview_test::loadSilence (host->document, 1, 100, 44100.0);
-    host->effects.runEffect (200, false);
+    host->effects.runEffect (CommandIds::amplify, false);
     ASSERT_NE (host->effects.getOpenEffectDialog(), nullptr);
     host.reset();
     wavelot::test::pumpFor (100);
@@ -178,7 +179,7 @@ TEST (EffectDialogWindow, PictureOfTheAmplifyDialog)
     {
         WindowedHost host;
         editview_test::loadSilence (host.document, 1, 100, 44100.0);
-        host.effects.runEffect (200, false);
+        host.effects.runEffect (CommandIds::amplify, false);
         auto* window = host.effects.getOpenEffectDialog();
         ASSERT_NE (window, nullptr);
         const auto image = window->createComponentSnapshot (window->getLocalBounds());

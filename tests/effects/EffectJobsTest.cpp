@@ -2,6 +2,7 @@
 
 #include "document/StoreWriter.h"
 #include "effects/EffectJobs.h"
+#include "ui/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST (Generate, ReplacesTheSelectionInsertsAtTheCursorOrMakesANewFile)
 
     // No file: a new stereo untitled file, marked changed.
     host.effects.generate (4410, 2, 44100.0, "white noise at -20.0 dBFS",
-                           EffectJobs::planGenerator (575, { { "colour", 0 }, { "db", -20 } }, 44100.0, 2).fill);
+                           EffectJobs::planGenerator (CommandIds::generateNoise, { { "colour", 0 }, { "db", -20 } }, 44100.0, 2).fill);
     ASSERT_TRUE (doc.isLoaded());
     EXPECT_EQ (doc.getLength(), 4410);
     EXPECT_EQ (doc.getNumChannels(), 2);
@@ -40,7 +41,7 @@ TEST (Generate, ReplacesTheSelectionInsertsAtTheCursorOrMakesANewFile)
 
     // At the cursor.
     editview_test::setSelection (doc, 1000, 1000, 1000);
-    const auto silence = EffectJobs::planGenerator (573, { { "secs", 0.01 } }, 44100.0, 2);
+    const auto silence = EffectJobs::planGenerator (CommandIds::generateSilence, { { "secs", 0.01 } }, 44100.0, 2);
     host.effects.generate (silence.count, 2, 44100.0, silence.label, silence.fill);
     EXPECT_EQ (doc.getLength(), 4410 + 441);
     EXPECT_EQ (doc.getSelectionStart(), 1000);
@@ -61,7 +62,8 @@ TEST (Generate, AFullDiskOrACancelChangesNothing)
     EffectsTestHost host;
     auto& doc = host.document;
     editview_test::loadSilence (doc, 1, 1000, 8000.0);
-    const auto tone = EffectJobs::planGenerator (574, { { "hz", 100 }, { "db", -6 }, { "secs", 20 } }, 8000.0, 1);
+    const auto tone = EffectJobs::planGenerator (CommandIds::generateTones, { { "hz", 100 }, { "db", -6 }, { "secs",
+                                                                              20 } }, 8000.0, 1);
 
     {
         const ScopedStoreWriteLimit full (1000);

@@ -3,6 +3,7 @@
 #include "document/StoreWriter.h"
 #include "fx/Loudness.h"
 #include "support/PeakyCall.h"
+#include "ui/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +197,7 @@ TEST (EffectRunner, NothingRunsWithoutAFileOrInTheMultitrackView)
     EffectsTestHost host;
     host.effects.runProcessing ("Inverted", doubler(), nullptr, false);
     editview_test::loadSilence (host.document, 1, 100, 44100.0);
-    host.currentView = 1;
+    host.currentView = EditorView::multitrack;
     host.effects.runProcessing ("Inverted", doubler(), nullptr, false);
     EXPECT_TRUE (host.tasks.empty());
     EXPECT_TRUE (host.status.isEmpty());
@@ -209,22 +210,22 @@ TEST (EffectCommands, RepeatAppliesTheRememberedValuesOrTheDefaults)
     auto& doc = host.document;
     editview_test::loadAudio (doc, 1, 1000, 44100.0, [] (int, int) { return 0.1f; });
 
-    host.effects.runEffect (200, true);
+    host.effects.runEffect (CommandIds::amplify, true);
     EXPECT_EQ (host.status, "Amplified 3.0 dB") << "never confirmed: the default";
     EXPECT_EQ (host.effects.getLastEffect(), 200);
 
     host.remembered["Amplify/db"] = 6.0;
-    host.effects.runEffect (200, true);
+    host.effects.runEffect (CommandIds::amplify, true);
     EXPECT_EQ (host.status, "Amplified 6.0 dB");
     EXPECT_FALSE (host.repeat) << "the flag is set only around the run";
 
     // Headless (no dialog parent): a dialog command without the flag does nothing.
-    host.effects.runEffect (201, false);
+    host.effects.runEffect (CommandIds::normalize, false);
     EXPECT_EQ (doc.getUndoNames().size(), 2);
     EXPECT_EQ (host.effects.getLastEffect(), 201);
 
     // Effects without a dialog run at once.
-    host.effects.runEffect (205, false);
+    host.effects.runEffect (CommandIds::invert, false);
     EXPECT_EQ (host.status, "Inverted");
 }
 
@@ -239,7 +240,7 @@ TEST (EffectCommands, NormalizeToLoudnessTellsWhatItReachedOnTheStatusLine)
     host.remembered["Normalize to Loudness/preset"] = 2.0;
     host.remembered["Normalize to Loudness/tp"] = -1.0;
 
-    host.effects.runEffect (214, true);
+    host.effects.runEffect (CommandIds::normalizeToLoudness, true);
     ASSERT_EQ (doc.getUndoNames().size(), 1);
     EXPECT_EQ (doc.getUndoNames()[0], "Loudness normalized to -16.0 LUFS");
 
@@ -258,17 +259,17 @@ TEST (EffectCommands, NoiseProfileOfAnotherRateIsRefused)
     juce::Random random (7);
     editview_test::loadAudio (doc, 1, 44100, 44100.0, [&] (int, int) { return 0.01f * (random.nextFloat() - 0.5f); });
 
-    host.effects.runEffect (213, true);
+    host.effects.runEffect (CommandIds::noiseReduction, true);
     EXPECT_TRUE (host.tasks.empty()) << "no profile: nothing";
 
     editview_test::setSelection (doc, 0, 22050, 0);
-    host.effects.runEffect (212, false);
+    host.effects.runEffect (CommandIds::captureNoiseProfile, false);
     ASSERT_TRUE (host.effects.hasNoiseProfile());
     EXPECT_EQ (host.status, "Noise profile captured from 0:00.500 - now select the audio to clean and use Noise Reduction");
     EXPECT_EQ (host.menuRefreshes, 1);
 
     editview_test::loadAudio (doc, 1, 48000, 48000.0, [&] (int, int) { return 0.01f * (random.nextFloat() - 0.5f); });
-    host.effects.runEffect (213, true);
+    host.effects.runEffect (CommandIds::noiseReduction, true);
     ASSERT_EQ (host.boxes.size(), 1u);
     EXPECT_EQ (host.boxes[0].title, "Noise Reduction");
     EXPECT_EQ (host.boxes[0].text, "The noise profile was captured at a different sample rate. Capture it again from this file.");

@@ -7,6 +7,7 @@
 #include "support/TestDisplay.h"
 #include "ui/Palette.h"
 #include "ui/WavelotLook.h"
+#include "ui/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -91,10 +92,10 @@ TEST (GraphicEq, PreviewRunsLiveAndOkAppliesOneStep)
                               [] (int, int i) { return 0.1f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 44100.0); });
     const auto before = rmsOf (doc, 10000, 20000);
 
-    host.effects.runEffect (216, false);
+    host.effects.runEffect (CommandIds::graphicEqualizer, false);
     auto* editor = host.effects.getGraphicEqEditor();
     ASSERT_NE (editor, nullptr);
-    host.effects.runEffect (216, false);
+    host.effects.runEffect (CommandIds::graphicEqualizer, false);
     EXPECT_EQ (host.effects.getGraphicEqEditor(), editor) << "one window at a time";
 
     // Preview: the live effect is in the preview chain and playback loops.
@@ -125,7 +126,7 @@ TEST (GraphicEq, PreviewRunsLiveAndOkAppliesOneStep)
     EXPECT_EQ (host.remembered["Graphic Equalizer/b5"], 6.0);
 
     // Repeat applies the remembered gains at once.
-    host.effects.runEffect (216, true);
+    host.effects.runEffect (CommandIds::graphicEqualizer, true);
     EXPECT_EQ (doc.getUndoNames().size(), 2);
 }
 
@@ -135,7 +136,7 @@ TEST (GraphicEq, ClosingWhilePreviewingAppliesNothing)
     editview_test::loadSilence (host.document, 2, 44100, 44100.0);
     host.remembered["Graphic Equalizer/b2"] = 3.0;
 
-    host.effects.runEffect (216, false);
+    host.effects.runEffect (CommandIds::graphicEqualizer, false);
     auto* editor = host.effects.getGraphicEqEditor();
     ASSERT_NE (editor, nullptr);
     editor->getPreviewButton().triggerClick();
@@ -151,7 +152,7 @@ TEST (GraphicEq, ClosingWhilePreviewingAppliesNothing)
     EXPECT_EQ (host.remembered["Graphic Equalizer/b2"], 3.0);
 
     // Preview on, then the whole thing goes away: nothing is left in the chain.
-    host.effects.runEffect (216, false);
+    host.effects.runEffect (CommandIds::graphicEqualizer, false);
     host.effects.getGraphicEqEditor()->getPreviewButton().triggerClick();
     wavelot::test::pumpUntil ([&] { return host.effects.getEqLive() != nullptr; });
     host.effects.shutdown();

@@ -10,6 +10,7 @@
 #include "support/TestDisplay.h"
 #include "support/DeepFilterStandIn.h"
 #include "support/PeakyCall.h"
+#include "ui/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,12 @@ TEST_F (CleanUpCommands, CleanUpSpeechRunsDeepFilterThenStudioVoice)
     DeepFilterStandIn standIn;
     auto& commands = mc->getCommands();
     commands.setRepeatWithoutDialog (true);
-    commands.runEffect (219, false);
+    commands.runEffect (CommandIds::cleanUpSpeech, false);
     EXPECT_EQ (undoNames(), juce::StringArray { "Speech cleaned up (studio voice)" });
     EXPECT_EQ (status(), "Speech cleaned up (studio voice)");
 
     commands.rememberValue ("Clean Up Speech/tone", 3);
-    commands.runEffect (219, false);
+    commands.runEffect (CommandIds::cleanUpSpeech, false);
     EXPECT_EQ (undoNames(), (juce::StringArray { "Speech cleaned up (studio voice)", "Speech cleaned up" }));
 }
 
@@ -78,13 +79,13 @@ TEST_F (CleanUpCommands, CleanUpSpeechWithoutDeepFilter)
     auto& commands = mc->getCommands();
     commands.setRepeatWithoutDialog (true);
 
-    commands.runEffect (219, false);
+    commands.runEffect (CommandIds::cleanUpSpeech, false);
     EXPECT_EQ (undoNames(), juce::StringArray { "Speech cleaned up (studio voice)" });
     EXPECT_EQ (status(), "Speech cleaned up (studio voice) - no noise taken out (deep-filter is missing)");
 
     wavelot::test::CapturedLog log;
     commands.rememberValue ("Clean Up Speech/tone", 3);
-    commands.runEffect (219, false);
+    commands.runEffect (CommandIds::cleanUpSpeech, false);
     EXPECT_EQ (undoNames().size(), 1) << "noise only has nothing to run";
     EXPECT_TRUE (log.lines.contains ("Clean Up Speech: The noise remover deep-filter is missing: put it in the helpers folder or on PATH."))
         << log.lines.joinIntoString ("\n");
@@ -96,7 +97,7 @@ TEST_F (CleanUpCommands, AFailingCleanUpShowsItsMessageAndChangesNothing)
     wavelot::test::CapturedLog log;
     auto& commands = mc->getCommands();
     commands.setRepeatWithoutDialog (true);
-    commands.runEffect (219, false);
+    commands.runEffect (CommandIds::cleanUpSpeech, false);
     EXPECT_TRUE (undoNames().isEmpty());
     EXPECT_EQ (status(), "Speech cleaned up (studio voice) did nothing");
     EXPECT_TRUE (log.lines.contains ("Clean Up Speech: The speech clean-up didn't work. Help > Show Log Folder has the details."))

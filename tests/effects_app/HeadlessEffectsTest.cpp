@@ -5,6 +5,7 @@
 #include "document/StoreWriter.h"
 #include "support/MessagePump.h"
 #include "support/TestDisplay.h"
+#include "ui/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST (HeadlessEffects, InvertThroughTheCommandManagerIsOneStepOnTheEditedChannel
         doc.setCursor (2000);
         doc.setEditChannels (c.editChannels);
 
-        mc.getCommands().getCommandManager().invokeDirectly (205, false);
+        mc.getCommands().getCommandManager().invokeDirectly (CommandIds::invert, false);
 
         ASSERT_EQ (doc.getUndoNames().size(), 1);
         EXPECT_EQ (doc.getUndoNames()[0], "Inverted");
@@ -85,7 +86,7 @@ TEST (HeadlessEffects, InvertThroughTheCommandManagerIsOneStepOnTheEditedChannel
         }
 
         // F3 repeats it: back to the original.
-        mc.getCommands().getCommandManager().invokeDirectly (520, false);
+        mc.getCommands().getCommandManager().invokeDirectly (CommandIds::repeatLast, false);
         EXPECT_EQ (doc.getUndoNames().size(), 2);
         EXPECT_EQ (sampleAt (doc, 0, 1500), ramp (0, 1500));
     }
@@ -103,7 +104,7 @@ TEST (HeadlessEffects, AFullDiskReportsTheDocumentsErrorAndNamesNoStep)
 
     {
         const ScopedStoreWriteLimit full (0);
-        mc.getCommands().getCommandManager().invokeDirectly (205, false);
+        mc.getCommands().getCommandManager().invokeDirectly (CommandIds::invert, false);
     }
 
     EXPECT_EQ (doc.getUndoNames().size(), 0);
@@ -112,7 +113,7 @@ TEST (HeadlessEffects, AFullDiskReportsTheDocumentsErrorAndNamesNoStep)
     EXPECT_EQ (doc.getCursor(), 1500);
     EXPECT_EQ (doc.getEditChannels(), 2);
 
-    mc.getCommands().getCommandManager().invokeDirectly (206, false);
+    mc.getCommands().getCommandManager().invokeDirectly (CommandIds::reverse, false);
     ASSERT_EQ (doc.getUndoNames().size(), 1);
     EXPECT_EQ (doc.getUndoNames()[0], "Reversed");
 }
@@ -132,21 +133,27 @@ TEST (HeadlessEffects, TheMenusEnableTheEffectsAndCleanUp)
         return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
     };
 
-    for (int id : { 200, 201, 202, 203, 204, 205, 206, 207, 208, 209, 210, 211, 214, 215, 216, 217, 218, 219, 50,
-                    569, 573, 574, 575, 524 })
+    for (int id : { CommandIds::amplify, CommandIds::normalize, CommandIds::fadeIn, CommandIds::fadeOut,
+                    CommandIds::silenceEffect, CommandIds::invert, CommandIds::reverse, CommandIds::removeDcOffset,
+                    CommandIds::highPassFilter, CommandIds::lowPassFilter, CommandIds::hardLimiter,
+                    CommandIds::dynamicsProcessing, CommandIds::normalizeToLoudness, CommandIds::deleteSilence,
+                    CommandIds::graphicEqualizer, CommandIds::stretch, CommandIds::deClip, CommandIds::cleanUpSpeech,
+                    CommandIds::batchProcess, CommandIds::loudnessStatistics, CommandIds::generateSilence,
+                    CommandIds::generateTones, CommandIds::generateNoise, CommandIds::convertSampleType })
         EXPECT_TRUE (enabled (id)) << id;
-    for (int id : { 212, 213, 49, 520 })
+    for (int id : { CommandIds::captureNoiseProfile, CommandIds::noiseReduction, CommandIds::exportBetweenCues,
+                    CommandIds::repeatLast })
         EXPECT_FALSE (enabled (id)) << id;
 
     mc.getDocument().addCue (1000);
     commands.refreshMenus();
-    EXPECT_TRUE (enabled (49)) << "a cue to export between";
+    EXPECT_TRUE (enabled (CommandIds::exportBetweenCues)) << "a cue to export between";
 
     mc.getDocument().setSelection (0, 2000);
-    EXPECT_TRUE (enabled (212)) << "a selection to capture from";
-    commands.getEffects().runEffect (212, false);
-    EXPECT_TRUE (enabled (213)) << "a profile to reduce with";
-    EXPECT_TRUE (enabled (520)) << "something to repeat";
+    EXPECT_TRUE (enabled (CommandIds::captureNoiseProfile)) << "a selection to capture from";
+    commands.getEffects().runEffect (CommandIds::captureNoiseProfile, false);
+    EXPECT_TRUE (enabled (CommandIds::noiseReduction)) << "a profile to reduce with";
+    EXPECT_TRUE (enabled (CommandIds::repeatLast)) << "something to repeat";
 }
 
 TEST (WindowedEffects, SaveAsGivesUpWhileAnEffectDialogIsOpen)
@@ -156,7 +163,7 @@ TEST (WindowedEffects, SaveAsGivesUpWhileAnEffectDialogIsOpen)
     load (mc.getDocument(), 1, 4000);
 
     auto& effects = mc.getCommands().getEffects();
-    effects.runEffect (200, false);
+    effects.runEffect (CommandIds::amplify, false);
     ASSERT_NE (effects.getOpenEffectDialog(), nullptr);
 
     int answers = 0;

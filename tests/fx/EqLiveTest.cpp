@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <thread>
@@ -152,4 +153,55 @@ TEST (EqLive, GainChangesFromAnotherThreadDuringPlaybackAreSafe)
     stop = true;
     messageThread.join();
     EXPECT_TRUE (fxtest::allFinite (buffer));
+}
+
+/** Holds the band lock as the message thread does inside setGains or prepare. */
+struct EqLiveLockProbe
+{
+    static juce::SpinLock& lock (EqLive& eq) noexcept { return eq.lock; }
+};
+
+TEST (EqLive, ProcessWaitsForNoLockAndTakesChangesOnTheNextFreeBlock)
+{
+    const auto original = fxtest::noise (0.3, 4096, 2, 9);
+
+    EqLive reference;
+    reference.prepare (48000.0);
+    reference.setGains (someGains);
+    auto expected = original;
+    playThrough (reference, expected, 512);
+
+    EqLive eq;
+    eq.prepare (48000.0);
+    eq.setGains (someGains);
+    auto live = original;
+    eq.process (live, 0, 512);
+
+    // A rate change and new gains wait behind a lock the message thread still holds: the audio
+    // thread finishes its blocks on the old settings, with its state running on.
+    eq.setGains (fx::eqPresets()[5].gains);
+    std::atomic<bool> done { false };
+    EqLiveLockProbe::lock (eq).enter();
+    std::thread audioThread ([&] {
+        for (int start = 512; start < 2048; start += 512)
+            eq.process (live, start, 512);
+        done = true;
+    });
+    for (int i = 0; i < 1000 && ! done.load(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const bool finishedWhileLocked = done.load();
+    EqLiveLockProbe::lock (eq).exit();
+    audioThread.join();
+
+    EXPECT_TRUE (finishedWhileLocked) << "process waited for a lock";
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 2048; ++i)
+            ASSERT_EQ (live.getSample (c, i), expected.getSample (c, i)) << c << " " << i;
+
+    // The next block that gets the lock takes the new gains.
+    eq.process (live, 2048, 512);
+    bool differs = false;
+    for (int i = 2048; i < 2560; ++i)
+        differs = differs || live.getSample (0, i) != expected.getSample (0, i);
+    EXPECT_TRUE (differs);
 }

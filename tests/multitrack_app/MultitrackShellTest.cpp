@@ -71,7 +71,7 @@ TEST_F (MainComponentTest, TheMultitrackViewReplacesTheEditViewWithItsButtons)
     auto& session = mc.getSession();
 
     perform (mc, CommandIds::multitrackView);
-    EXPECT_EQ (mc.getCurrentView(), 1);
+    EXPECT_EQ (mc.getCurrentView(), EditorView::multitrack);
     EXPECT_TRUE (mc.getMultitrackView().isVisible());
     EXPECT_FALSE (mc.getWaveformView().isVisible());
     EXPECT_EQ (w.window.getName(), "Untitled Session - Wavelot Multitrack");
@@ -108,7 +108,7 @@ TEST_F (MainComponentTest, SessionCommandsThroughTheDispatch)
     MainComponent mc (true);
     auto& session = mc.getSession();
     wavelot::test::keepTracks (session, 2);
-    mc.setView (1);
+    mc.setView (EditorView::multitrack);
 
     const int rate = 44100;
     const auto setUp = [&]
@@ -211,7 +211,7 @@ TEST_F (MainComponentTest, EnvelopeModesAndTheMenusFollowTheSession)
     for (const auto& p : presses)
     {
         perform (mc, p.command);
-        EXPECT_EQ (mc.getCurrentView(), 1) << "an envelope command shows the Multitrack View";
+        EXPECT_EQ (mc.getCurrentView(), EditorView::multitrack) << "an envelope command shows the Multitrack View";
         EXPECT_EQ (mc.getMultitrackView().getEnvelopeMode(), p.mode);
         EXPECT_EQ (mc.getTransportPanel().getStatus(), p.status);
         EXPECT_EQ (buttonReading (mc, "Vol Env")->getToggleState(), p.mode == 1);
@@ -242,7 +242,7 @@ TEST_F (MainComponentTest, TheTransportPlaysTheSessionAndComesBackToTheCursor)
     WindowedComponent w;
     auto& mc = w.mc;
     auto& session = mc.getSession();
-    mc.setView (1);
+    mc.setView (EditorView::multitrack);
 
     // No clip: nothing to play.
     mc.play();
@@ -305,7 +305,7 @@ TEST_F (MainComponentTest, ADroppedSessionFileOpensAsTheSession)
     const auto audio = makeWav ("other.wav", 0.2);
     mc.filesDropped ({ file.getFullPathName(), audio.getFullPathName() }, 0, 0);
 
-    EXPECT_EQ (mc.getCurrentView(), 1);
+    EXPECT_EQ (mc.getCurrentView(), EditorView::multitrack);
     EXPECT_EQ (mc.getSession().tracks.size(), 3u);
     EXPECT_EQ (mc.getSession().tracks[2].clips.size(), 1u);
     EXPECT_EQ (mc.openFileCount(), 0) << "the other paths are not opened";
@@ -330,7 +330,7 @@ TEST_F (MainComponentTest, ASessionFileGivenToOpenOpensAsTheSession)
 
     EXPECT_TRUE (wentOn);
     EXPECT_TRUE (mc.getLastWarning().isEmpty()) << mc.getLastWarning();
-    EXPECT_EQ (mc.getCurrentView(), 1);
+    EXPECT_EQ (mc.getCurrentView(), EditorView::multitrack);
     EXPECT_EQ (mc.getSession().file, file.getFullPathName());
     ASSERT_EQ (mc.getSession().tracks.size(), 2u);
     EXPECT_EQ (mc.getSession().tracks[1].clips.size(), 1u);

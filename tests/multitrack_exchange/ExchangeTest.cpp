@@ -93,7 +93,7 @@ TEST_F (Exchange, InsertingEditViewFiles)
         EXPECT_EQ (lastClip()->source->file, call.getFullPathName());
         EXPECT_EQ (lastClip()->source->docId, document().getId());
         EXPECT_EQ (status(), "Inserted 0:10.000 of call");
-        EXPECT_EQ (mc->getCurrentView(), 1);
+        EXPECT_EQ (mc->getCurrentView(), EditorView::multitrack);
     }
     {
         SCOPED_TRACE ("a selection is copied and named for it, and not linked");
@@ -108,7 +108,7 @@ TEST_F (Exchange, InsertingEditViewFiles)
     }
     {
         SCOPED_TRACE ("disk full: the message, no clip and no link");
-        mc->setView (0);
+        mc->setView (EditorView::edit);
         mc->applyEdit ([this] { document().deleteRange (0, 100); });
         document().setSelection (0, 0);
         const auto clips = session().tracks[(size_t) session().selectedTrack].clips.size();
@@ -173,7 +173,7 @@ TEST_F (Exchange, InsertingAudioFilesOnConsecutiveTracks)
     EXPECT_EQ (log.lines.indexOf ("Insert failed: " + bad.getFullPathName() + ": "
                                   + mc->getLastWarning().fromFirstOccurrenceOf ("bad.wav: ", false, false)),
                log.lines.size() - 1);
-    EXPECT_EQ (mc->getCurrentView(), 1);
+    EXPECT_EQ (mc->getCurrentView(), EditorView::multitrack);
 }
 
 TEST_F (Exchange, OpeningClipsInTheEditView)
@@ -200,7 +200,7 @@ TEST_F (Exchange, OpeningClipsInTheEditView)
         c.before();
         mc->newFile();
         mc->openClipInEditView (id);
-        EXPECT_EQ (mc->getCurrentView(), 0);
+        EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getFile(), call);
         EXPECT_EQ (document().getSelectionStart(), 4800);
         EXPECT_EQ (document().getSelectionEnd(), 28800);
@@ -216,7 +216,7 @@ TEST_F (Exchange, OpeningAClipWithoutAFileFromItsStore)
     open (makeWav ("other.wav", 1.0));
 
     mc->openClipInEditView (id);
-    EXPECT_EQ (mc->getCurrentView(), 0);
+    EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
     EXPECT_EQ (document().getUntitledName(), "Take");
     EXPECT_EQ (document().getFile(), juce::File());
     EXPECT_TRUE (document().isModified());
@@ -237,9 +237,9 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
     const int trimmed = session().selectedClip;
     session().trimClip (trimmed, 0, 44100, 88200);
 
-    mc->setView (0);
+    mc->setView (EditorView::edit);
     mc->applyEdit ([this] { document().deleteRange (0, 220500); });
-    mc->setView (1);
+    mc->setView (EditorView::multitrack);
     EXPECT_EQ (status(), "Multitrack clips updated from call.wav");
     EXPECT_EQ (session().findClip (whole)->length, 220500);
     EXPECT_EQ (session().findClip (trimmed)->offset, 44100);
@@ -250,15 +250,15 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
 
     {
         SCOPED_TRACE ("a second switch renders nothing");
-        mc->setView (0);
+        mc->setView (EditorView::edit);
         mc->setStatus ("-");
-        mc->setView (1);
+        mc->setView (EditorView::multitrack);
         EXPECT_EQ (status(), "-");
         EXPECT_EQ (source->store, store);
     }
     {
         SCOPED_TRACE ("saving the file re-points the source and clears edited");
-        mc->setView (0);
+        mc->setView (EditorView::edit);
         bool saved = false;
         mc->save ([&saved] (bool ok) { saved = ok; });
         ASSERT_TRUE (saved);
@@ -309,7 +309,7 @@ TEST_F (Exchange, MixingDown)
     {
         SCOPED_TRACE ("the whole session ends with its last clip");
         mc->mixDownCommand (false);
-        EXPECT_EQ (mc->getCurrentView(), 0);
+        EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getLength(), 441000);
         EXPECT_EQ (document().getNumChannels(), 2);
         EXPECT_EQ (document().getSampleRate(), 44100.0);
@@ -415,7 +415,7 @@ TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)
     auto& view = mc->getMultitrackView();
     const auto call = makeWav ("call.wav", 1.0);
     open (call);
-    mc->setView (1);
+    mc->setView (EditorView::multitrack);
 
     {
         SCOPED_TRACE ("a file-list row dropped on a track");
@@ -449,7 +449,7 @@ TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)
         SCOPED_TRACE ("a clip opened from the view");
         mc->newFile();
         view.onOpenClip (session().tracks[3].clips[0].id);
-        EXPECT_EQ (mc->getCurrentView(), 0);
+        EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getFile(), call);
     }
 }
@@ -469,7 +469,7 @@ TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues
     const auto source = s.tracks[0].clips[0].source;
     const auto store = source->store;
 
-    windowed.setView (0);
+    windowed.setView (EditorView::edit);
     windowed.applyEdit ([&windowed] { windowed.getDocument().deleteRange (0, 1000); });
 
     wavelot::test::CapturedLog log;

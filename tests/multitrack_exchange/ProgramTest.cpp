@@ -43,12 +43,12 @@ TEST_F (MainComponentTest, InsertMixDownAndUpdateInTheMainWindow)
 
         press (mc, juce::KeyPress ('m', juce::ModifierKeys::ctrlModifier, 0));
         EXPECT_EQ (status(), "Inserted 0:10.000 of call");
-        EXPECT_EQ (mc.getCurrentView(), 1);
+        EXPECT_EQ (mc.getCurrentView(), EditorView::multitrack);
 
         ASSERT_TRUE (mc.getCommands().getCommandManager().invokeDirectly (CommandIds::mixDown, false));
         ASSERT_TRUE (pumpUntil ([&] { return status().startsWith ("Mixed down"); }, 60000));
         EXPECT_EQ (status(), "Mixed down: Session mix  (0:10.000) - File > Save As to keep it");
-        EXPECT_EQ (mc.getCurrentView(), 0);
+        EXPECT_EQ (mc.getCurrentView(), EditorView::edit);
         EXPECT_EQ (mc.getDocument().getUntitledName(), "Session mix");
         wavelot::test::pumpFor (200);
 
@@ -66,7 +66,7 @@ TEST_F (MainComponentTest, InsertMixDownAndUpdateInTheMainWindow)
         press (mc, juce::KeyPress (juce::KeyPress::F12Key));
         ASSERT_TRUE (pumpUntil ([&] { return status().startsWith ("Multitrack clips"); }, 30000));
         EXPECT_EQ (status(), "Multitrack clips updated from call.wav");
-        EXPECT_EQ (mc.getCurrentView(), 1);
+        EXPECT_EQ (mc.getCurrentView(), EditorView::multitrack);
         EXPECT_EQ (mc.getSession().length(), 220500);
     }
 

@@ -9,6 +9,7 @@
 #include "support/TestDisplay.h"
 #include "tests/plugins/TestBundles.h"
 #include "ui/Palette.h"
+#include "ui/CommandIds.h"
 
 #include <gtest/gtest.h>
 
@@ -135,10 +136,10 @@ TEST (PluginEffect, PreviewApplyAndReopenWithTheTestPlugin)
     EXPECT_EQ (effect.getInstance(), nullptr);
 
     // Command 40 is built: it opens the Plugin Manager.
-    juce::ApplicationCommandInfo info (40);
-    commands.getCommandInfo (40, info);
+    juce::ApplicationCommandInfo info (CommandIds::pluginManager);
+    commands.getCommandInfo (CommandIds::pluginManager, info);
     EXPECT_EQ (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
-    commands.getCommandManager().invokeDirectly (40, false);
+    commands.getCommandManager().invokeDirectly (CommandIds::pluginManager, false);
     ASSERT_NE (commands.getPluginHost().getManagerWindow(), nullptr);
     EXPECT_EQ (commands.getPluginHost().getManagerWindow()->getName(), "Plugin Manager");
 

@@ -156,7 +156,7 @@ TEST (Recorder, SyncSourceDelaysTheCaptureToTheFirstPlayedBlock)
     sync.transport.stop();
 }
 
-TEST (Recorder, AFullRingDropsTheNewestAudioNeverTheOldest)
+TEST (Recorder, AFullRingCountsTheAudioItLosesAndKeepsTheTake)
 {
     Recorder recorder;
     FakeAudioDevice device;
@@ -168,16 +168,28 @@ TEST (Recorder, AFullRingDropsTheNewestAudioNeverTheOldest)
     recorder.start ({ { 0, -1 } }, nullptr);
     for (int i = 0; i < 45; ++i)
         feed.block (500); // 22,500 samples offered without a drain
+    EXPECT_EQ (recorder.getDroppedSamples(), 2501) << "what did not fit is counted";
     recorder.writePending();
     EXPECT_EQ (recorder.getFirstTakeLength(), 19999); // one slot stays free
     feed.block (100);
     recorder.clearRecordingFlags();
     auto stores = recorder.stop();
+    EXPECT_EQ (recorder.getDroppedSamples(), 2501) << "the count outlives the stop for the owner to report";
+
+    // The take is kept: the oldest audio stays, the newest that met a full ring is the gap.
     ASSERT_NE (stores[0], nullptr);
     EXPECT_EQ (stores[0]->length, 20099);
     EXPECT_EQ (sampleOf (*stores[0], 0, 0), Feeder::valueOf (0, 0));
     EXPECT_EQ (sampleOf (*stores[0], 0, 19998), Feeder::valueOf (0, 19998));
     EXPECT_EQ (sampleOf (*stores[0], 0, 19999), Feeder::valueOf (0, 22500)); // the take goes on with the next block
+
+    // The next recording counts afresh.
+    recorder.start ({ { 0, -1 } }, nullptr);
+    EXPECT_EQ (recorder.getDroppedSamples(), 0);
+    feed.block (500);
+    recorder.clearRecordingFlags();
+    recorder.stop();
+    EXPECT_EQ (recorder.getDroppedSamples(), 0);
 }
 
 TEST (Recorder, AFailedTakeLeavesTheOthersGrowing)

@@ -3,6 +3,7 @@
 // their tracks, and stopping places them as clips.
 #include "recording/RecordingController.h"
 #include "tests/multitrack/SessionFixtures.h"
+#include "support/CapturedLog.h"
 #include "tests/recording/FakeAudioDevice.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ public:
     TransportPanel& getTransportPanel() override                { return panel; }
     juce::AudioDeviceManager& getDeviceManager() override       { return devices; }
     juce::AudioTransportSource& getTransportSource() override   { return transport; }
-    int getCurrentView() const override                         { return 1; }
+    EditorView getCurrentView() const override                  { return EditorView::multitrack; }
     Session* getSession() override                              { return &session; }
     MultitrackView* getMultitrackView() override                { return &view; }
 
@@ -269,4 +270,29 @@ TEST_F (SessionRecording, AFailedFirstTakeIsNamedAndTheOthersAreKept)
     EXPECT_EQ (shell.session.tracks[1].clips[0].length, 19200 - 224);
     EXPECT_EQ (shell.panel.getStatus(), "Recorded 0:00.395 onto 1 track (latency trimmed: 224 samples)");
     EXPECT_EQ (shell.warnings, juce::StringArray ("Recording failed: Recording failed on Track 1: could not write to disk"));
+}
+
+TEST_F (SessionRecording, AudioLostToASlowDiskIsReportedAndMarksTheTake)
+{
+    CapturedLog log;
+    shell.session.setArmed (0, true);
+
+    // The disk never drains the 20-second ring: the last 4,801 samples find it full.
+    controller.toggleRecord();
+    ASSERT_TRUE (controller.isRecording());
+    feed (48000 * 20 + 4800);
+    controller.stopRecording();
+
+    ASSERT_EQ (shell.session.tracks[0].clips.size(), 1u) << "the take is kept";
+    EXPECT_EQ (shell.session.tracks[0].clips[0].source->name, "Track 1 take 1 (gaps)");
+    EXPECT_EQ (shell.panel.getStatus(), "Recorded 0:19.995 onto 1 track (latency trimmed: 224 samples)"
+                                        " - Recording lost 100 ms because the disk could not keep up");
+    EXPECT_TRUE (log.lines.contains ("Recording lost 100 ms because the disk could not keep up")) << log.lines.joinIntoString ("\n");
+
+    // A recording that kept up says nothing of losses.
+    controller.toggleRecord();
+    record (4800);
+    controller.stopRecording();
+    EXPECT_EQ (shell.session.tracks[0].clips.back().source->name, "Track 1 take 2");
+    EXPECT_FALSE (shell.panel.getStatus().contains ("lost"));
 }

@@ -97,7 +97,7 @@ TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
     session.undoStack.clear();
     session.setArmed (0, true);
     session.setArmed (1, true);
-    mc.setView (1);
+    mc.setView (EditorView::multitrack);
 
     // Every track header offers the device's inputs.
     auto& view = mc.getMultitrackView();
@@ -167,7 +167,7 @@ TEST_F (MainComponentTest, RecordingIntoAnEmptySessionTakesTheDeviceRate)
     session.cursor = 44100;
     session.setArmed (0, true);
     session.setArmed (3, true);
-    mc.setView (1);
+    mc.setView (EditorView::multitrack);
 
     mc.toggleRecord();
     ASSERT_TRUE (mc.isRecording()) << "an empty session still runs the transport for the capture";

@@ -138,7 +138,7 @@ TEST_F (RecordingTest, WhileRecordingTheShellRefusesWhatWouldDisturbIt)
     // recording and keeps it.
     record (4800);
     const auto before = document().getLength();
-    mc->setView (0);
+    mc->setView (EditorView::edit);
     EXPECT_FALSE (mc->isRecording());
     EXPECT_EQ (document().getLength(), before + 4800);
 }

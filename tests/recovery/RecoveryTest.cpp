@@ -574,11 +574,11 @@ TEST_F (Recovery, ASessionRecoveredAloneOpensTheMultitrackView)
     {
         const char* label;
         bool withDocument;
-        int view;
+        EditorView view;
     };
     const Case cases[] = {
-        { "a session alone", false, 1 },
-        { "a session beside a document", true, 0 },
+        { "a session alone", false, EditorView::multitrack },
+        { "a session beside a document", true, EditorView::edit },
     };
 
     for (const auto& c : cases)

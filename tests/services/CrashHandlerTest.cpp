@@ -1,5 +1,6 @@
 #include "services/CrashHandler.h"
 #include "services/Logging.h"
+#include "services/ProductInfo.h"
 #include "services/StampedLogger.h"
 #include "support/Scratch.h"
 
@@ -90,8 +91,10 @@ void checkBlockShape (const juce::String& block)
 {
     const auto text = block.toStdString();
     EXPECT_TRUE (std::regex_search (text, std::regex (
-        "^\n={20} CRASH ={20}\n\\d{1,2} [A-Z][a-z]{2} \\d{4} \\d{1,2}:\\d{2}:\\d{2}  Wavelot 0\\.7\\.3 \\(2ve0035\\) on Linux\n"
+        "^\n={20} CRASH ={20}\n\\d{1,2} [A-Z][a-z]{2} \\d{4} \\d{1,2}:\\d{2}:\\d{2}  Wavelot (.+) on Linux\n"
         "[^\n]+\n\nStack backtrace:\n"))) << text;
+    // The program names itself by the version text the About box shows.
+    EXPECT_TRUE (block.contains ("  Wavelot " + versionText() + " on Linux\n")) << text;
     EXPECT_TRUE (block.contains ("\nFrames (module + offset):\n0: "));
     EXPECT_TRUE (block.endsWith ("\n" + juce::String::repeatedString ("=", 47) + "\n"));
 }

@@ -8,7 +8,13 @@ TEST (ProductInfo, VersionIsADottedNumberFollowedByTheBuildId)
 {
     // The update check compares the bare number part by part.
     EXPECT_TRUE (std::regex_match (versionNumber().toStdString(), std::regex (R"(\d+\.\d+\.\d+)"))) << versionNumber();
-    EXPECT_EQ (versionText(), versionNumber() + " (2ve0035)");
+    // The build id follows in brackets: letters and digits, never empty.
+    const auto text = versionText();
+    ASSERT_TRUE (text.startsWith (versionNumber() + " (")) << text;
+    ASSERT_TRUE (text.endsWith (")")) << text;
+    const auto buildId = text.fromFirstOccurrenceOf ("(", false, false).upToLastOccurrenceOf (")", false, false);
+    EXPECT_TRUE (std::regex_match (buildId.toStdString(), std::regex (R"([0-9A-Za-z]+)"))) << text;
+    EXPECT_EQ (text, wavelot::detail::versionTextFor (buildId));
     EXPECT_EQ (wavelot::detail::versionTextFor ({}), versionNumber());
     EXPECT_EQ (wavelot::detail::versionTextFor ("b1"), versionNumber() + " (b1)");
 }

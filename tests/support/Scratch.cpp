@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 namespace wavelot::test
 {
 juce::File scratchFolder()
@@ -15,6 +17,19 @@ juce::File makeScratchSubfolder (const juce::String& prefix)
     auto folder = scratchFolder().getNonexistentChildFile (prefix, {}, false);
     folder.createDirectory();
     return folder;
+}
+
+int fileMode (const juce::File& file)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return -1;
+    return (int) (info.st_mode & 0777);
+}
+
+void setFileMode (const juce::File& file, int mode)
+{
+    ::chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode);
 }
 
 ScopedEnv::ScopedEnv (const char* n, const juce::String& value) : name (n)

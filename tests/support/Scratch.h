@@ -10,6 +10,12 @@ juce::File scratchFolder();
 /** A fresh, empty sub-folder of the scratch folder with a unique name. */
 juce::File makeScratchSubfolder (const juce::String& prefix);
 
+/** The permission bits of a file (st_mode & 0777), -1 when it cannot be read. */
+int fileMode (const juce::File& file);
+
+/** Sets a file's permission bits. */
+void setFileMode (const juce::File& file, int mode);
+
 /** Sets an environment variable for the rest of a test and restores it after. */
 class ScopedEnv
 {
