@@ -10,7 +10,8 @@ FfmpegAudioFormat::FfmpegAudioFormat()
 FfmpegAudioFormat::FfmpegAudioFormat (const juce::String& nameOfFormat, const juce::String& extensions)
     : juce::AudioFormat (juce::StringRef (nameOfFormat), juce::StringRef (extensions))
 {
-    FfmpegAudioReader::quietenLibraryLog();
+    // FFmpeg's libraries are loaded (and quietened) by the first open, not here:
+    // every start registers this format, and most never read a file through it.
 }
 
 FfmpegAudioFormat::~FfmpegAudioFormat() = default;

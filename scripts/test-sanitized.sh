@@ -20,6 +20,7 @@ if [ "${1:-}" = "--core" ]; then
 fi
 
 bash scripts/install-deps.sh
+source scripts/ccache-env.sh
 build_dir="${WAVELOT_SANITIZED_BUILD_DIR:-build-sanitized}"
 flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+WAVELOT_BENCHMARKS_COMPILE_ONLY=ON bash scripts/build.sh
 build_dir="${WAVELOT_BUILD_DIR:-build}"
 cd "$build_dir"
 exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" \

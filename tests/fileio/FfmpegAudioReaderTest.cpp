@@ -1,6 +1,8 @@
 #include "Fixtures.h"
+#include "document/AudioImport.h"
 #include "platform/FfmpegAudioFormat.h"
 #include "platform/FfmpegAudioReader.h"
+#include "platform/FfmpegLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -214,4 +216,40 @@ TEST (FfmpegAudioReader, AFileCutShortReportsWhereTheDamageIs)
     for (int i = 0; i < (int) damage; i += 97)
         ASSERT_EQ (got.getSample (0, i), expected.getSample (0, i)) << i;
     EXPECT_EQ (got.getMagnitude ((int) damage, got.getNumSamples() - (int) damage), 0.0f);
+}
+
+namespace
+{
+bool processMaps (const char* libraryStem)
+{
+    return juce::File ("/proc/self/maps").loadFileAsString().contains (libraryStem);
+}
+} // namespace
+
+// FFmpeg's libraries (and libcurl, which only downloads need) are mapped on
+// first use, not at start: a start that reads only WAV files loads neither.
+TEST (FfmpegAudioFormat, LoadsTheLibrariesOnlyWhenAFileIsReadThroughIt)
+{
+    juce::AudioFormatManager formats;
+    registerAudioFileFormats (formats);
+    EXPECT_FALSE (processMaps ("libavformat"));
+    EXPECT_FALSE (processMaps ("libavcodec"));
+    EXPECT_FALSE (processMaps ("libcurl"));
+    EXPECT_FALSE (platform::ffmpegLibrariesLoaded());
+
+    const auto wav = makeScratchSubfolder ("lazy").getChildFile ("plain.wav");
+    ASSERT_TRUE (writeWav (wav, makeTones (2, 4410, 44100.0), 44100.0));
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (wav));
+        ASSERT_NE (reader, nullptr);
+    }
+    EXPECT_FALSE (platform::ffmpegLibrariesLoaded());
+
+    const auto m4a = encode ("lazy.m4a", 2, 44100, 44100.0);
+    ASSERT_TRUE (m4a.existsAsFile());
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (m4a));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 44100);
+    EXPECT_TRUE (platform::ffmpegLibrariesLoaded());
+    EXPECT_TRUE (processMaps ("libavformat"));
 }
