@@ -307,10 +307,7 @@ juce::AudioFormatReader* CheckedAiffAudioFormat::createReaderFor (juce::InputStr
     const auto start = sourceStream->getPosition();
     if (! walk (*sourceStream, layout))
     {
-        if (deleteStreamIfOpeningFails)
-            delete sourceStream;
-        else
-            sourceStream->setPosition (start);
+        ChunkLayout::refuseStream (sourceStream, start, deleteStreamIfOpeningFails);
         return nullptr;
     }
 

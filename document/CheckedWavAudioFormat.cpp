@@ -392,10 +392,7 @@ juce::AudioFormatReader* CheckedWavAudioFormat::createReaderFor (juce::InputStre
     const auto start = sourceStream->getPosition();
     if (! walk (*sourceStream, layout))
     {
-        if (deleteStreamIfOpeningFails)
-            delete sourceStream;
-        else
-            sourceStream->setPosition (start);
+        ChunkLayout::refuseStream (sourceStream, start, deleteStreamIfOpeningFails);
         return nullptr;
     }
 

@@ -52,4 +52,14 @@ inline bool linesUp (juce::InputStream& in, juce::int64 pos, const char* header,
         return true;
     return pos >= containerEnd && restIsZero (in, pos);
 }
+
+/** What a format's createReaderFor does with a stream it refuses: deletes it
+    when asked to, or else puts it back where it was for the next format. */
+inline void refuseStream (juce::InputStream* stream, juce::int64 start, bool deleteStream)
+{
+    if (deleteStream)
+        delete stream;
+    else
+        stream->setPosition (start);
+}
 } // namespace ChunkLayout

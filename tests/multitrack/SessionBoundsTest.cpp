@@ -2,6 +2,7 @@
 // what a session plays, one file named by many sources, a full temp audio
 // folder, sources that cannot be read.
 
+#include "tests/multitrack/RampWav.h"
 #include "tests/multitrack/SessionFixtures.h"
 
 #include "multitrack/SessionJson.h"
@@ -19,25 +20,6 @@ using namespace wavelot::test;
 
 namespace
 {
-const ExportFormat& floatWav()
-{
-    for (const auto& preset : exportPresets())
-        if (preset.label == "WAV - 32-bit float")
-            return preset;
-    return exportPresets().front();
-}
-
-juce::File writeWav (const juce::File& file, int length)
-{
-    juce::AudioBuffer<float> buffer (1, length);
-    for (int i = 0; i < length; ++i)
-        buffer.setSample (0, i, (float) (i % 100) / 200.0f);
-    file.getParentDirectory().createDirectory();
-    juce::String error;
-    EXPECT_TRUE (writeBufferToFile (file, buffer, length, 44100.0, floatWav(), error)) << error;
-    return file;
-}
-
 juce::AudioFormatManager& formats()
 {
     static juce::AudioFormatManager manager;
@@ -61,7 +43,7 @@ bool load (Session& session, const juce::File& file, juce::String& message)
 TEST (SessionBounds, ClipsBeyondADayAreRefusedByName)
 {
     const auto folder = makeScratchSubfolder ("bounds");
-    writeWav (folder.getChildFile ("a.wav"), 1000);
+    writeRampWav (folder.getChildFile ("a.wav"), 1000);
     const juce::int64 day = 86400LL * 44100;
 
     struct Case
@@ -139,8 +121,8 @@ TEST (SessionBounds, AMessageAboutManyRefusedClipsStaysShort)
 TEST (SessionBounds, OneFileNamedManyTimesIsImportedOnce)
 {
     const auto folder = makeScratchSubfolder ("once");
-    writeWav (folder.getChildFile ("a.wav"), 4000);
-    writeWav (folder.getChildFile ("b.wav"), 3000);
+    writeRampWav (folder.getChildFile ("a.wav"), 4000);
+    writeRampWav (folder.getChildFile ("b.wav"), 3000);
 
     // 30 elements name a.wav (by two spellings of its path and two names), one names b.wav.
     juce::String sources, clips;
@@ -188,7 +170,7 @@ TEST (SessionBounds, AFullTempFolderIsSaidOnceAndChangesNothing)
     juce::String sources, clips;
     for (int i = 0; i < 25; ++i)
     {
-        writeWav (folder.getChildFile ("take" + juce::String (i) + ".wav"), 2000);
+        writeRampWav (folder.getChildFile ("take" + juce::String (i) + ".wav"), 2000);
         sources << (i > 0 ? "," : "") << "{\"path\":\"take" << i << ".wav\"}";
         clips << (i > 0 ? "," : "") << "{\"source\":" << i << "}";
     }
@@ -221,13 +203,13 @@ TEST (SessionBounds, AFullTempFolderIsSaidOnceAndChangesNothing)
 TEST (SessionBounds, SourcesThatCannotBeReadAreLeftOutWithTheirReason)
 {
     const auto folder = makeScratchSubfolder ("unreadable");
-    writeWav (folder.getChildFile ("good.wav"), 1000);
+    writeRampWav (folder.getChildFile ("good.wav"), 1000);
     ASSERT_TRUE (folder.getChildFile ("text.wav").replaceWithText ("this is no audio file at all, only text"));
     ASSERT_TRUE (folder.getChildFile ("empty.aiff").create());
     folder.getChildFile ("folder.wav").createDirectory();
 
     // A WAV cut short: what is there opens, with the damage said.
-    const auto cut = writeWav (folder.getChildFile ("cut.wav"), 20000);
+    const auto cut = writeRampWav (folder.getChildFile ("cut.wav"), 20000);
     {
         juce::MemoryBlock bytes;
         ASSERT_TRUE (cut.loadFileAsData (bytes));

@@ -1,3 +1,4 @@
+#include "tests/multitrack/RampWav.h"
 #include "tests/multitrack/SessionFixtures.h"
 
 #include "multitrack/SessionJson.h"
@@ -17,26 +18,6 @@ using namespace wavelot::test;
 
 namespace
 {
-const ExportFormat& floatWav()
-{
-    for (const auto& preset : exportPresets())
-        if (preset.label == "WAV - 32-bit float")
-            return preset;
-    return exportPresets().front();
-}
-
-/** A short mono WAV file of a ramp at 44.1 kHz. */
-juce::File writeWav (const juce::File& file, int length)
-{
-    juce::AudioBuffer<float> buffer (1, length);
-    for (int i = 0; i < length; ++i)
-        buffer.setSample (0, i, (float) (i % 100) / 200.0f);
-    file.getParentDirectory().createDirectory();
-    juce::String error;
-    EXPECT_TRUE (writeBufferToFile (file, buffer, length, 44100.0, floatWav(), error)) << error;
-    return file;
-}
-
 /** Known plug-ins and a factory that makes the test double, remembering
     what it was asked for. */
 struct Plugins
@@ -94,7 +75,7 @@ juce::StringArray namesIn (const juce::File& folder)
 TEST (SessionFile, SaveAndLoadRoundTrip)
 {
     const auto folder = makeScratchSubfolder ("roundtrip");
-    const auto wav = writeWav (folder.getChildFile ("voice.wav"), 5000);
+    const auto wav = writeRampWav (folder.getChildFile ("voice.wav"), 5000);
     Plugins plugins;
 
     Session session;
@@ -196,7 +177,7 @@ TEST (SessionFile, SaveAndLoadRoundTrip)
 TEST (SessionFile, PluginsComeOnlyFromTheKnownList)
 {
     const auto folder = makeScratchSubfolder ("plugins");
-    writeWav (folder.getChildFile ("a.wav"), 1000);
+    writeRampWav (folder.getChildFile ("a.wav"), 1000);
 
     // The file names the double's format and id, but a module of its own.
     auto named = GainDelayPlugin::makeDescription (true);
@@ -246,7 +227,7 @@ TEST (SessionFile, PluginsComeOnlyFromTheKnownList)
 TEST (SessionFile, RefusedFilesChangeNothing)
 {
     const auto folder = makeScratchSubfolder ("refused");
-    writeWav (folder.getChildFile ("a.wav"), 1000);
+    writeRampWav (folder.getChildFile ("a.wav"), 1000);
 
     juce::String manyTracks = "{\"format\":\"wavelot-session\",\"tracks\":[";
     for (int i = 0; i < 1001; ++i)
@@ -349,7 +330,7 @@ TEST (SessionFile, RefusedFilesChangeNothing)
 TEST (SessionFile, ValuesAreLimited)
 {
     const auto folder = makeScratchSubfolder ("limits");
-    writeWav (folder.getChildFile ("a.wav"), 1000);
+    writeRampWav (folder.getChildFile ("a.wav"), 1000);
 
     const auto target = folder.getChildFile ("limits.wavelot");
     ASSERT_TRUE (target.replaceWithText (R"({
@@ -431,7 +412,7 @@ TEST (SessionFile, ValuesAreLimited)
 TEST (SessionFile, AudioFolderNamesAndPaths)
 {
     const auto folder = makeScratchSubfolder ("names");
-    const auto sub = writeWav (folder.getChildFile ("sub/inner.wav"), 800);
+    const auto sub = writeRampWav (folder.getChildFile ("sub/inner.wav"), 800);
     Session session;
     keepTracks (session, 1);
     for (const auto* name : { "Take", "Take", "Take 1", "Take 1", "" })
