@@ -73,6 +73,20 @@ std::vector<float> samplesOf (const AudioDocument& doc, int channel)
     doc.getLayout()->read (channel, 0, (int) s.size(), s.data());
     return s;
 }
+
+/** Three seconds of 44.1 kHz stereo silence: a call Auto Edit can open. */
+bool writeSilentCall (const juce::File& file)
+{
+    juce::AudioBuffer<float> silence (2, 44100 * 3);
+    silence.clear();
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples());
+}
 } // namespace
 
 TEST (AutoEditWindow, AutoEditCommandListensReviewsAndAppliesThroughTheRealWorker)
@@ -158,16 +172,7 @@ TEST (AutoEditWindow, MissingModelsOpenTheDownloadOnceAndADownloadRunsAutoEditAg
 
     const auto folder = wavelot::test::makeScratchSubfolder ("download-call");
     const auto file = folder.getChildFile ("call.wav");
-    {
-        juce::AudioBuffer<float> silence (2, 44100 * 3);
-        silence.clear();
-        juce::WavAudioFormat wav;
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples()));
-    }
+    ASSERT_TRUE (writeSilentCall (file));
 
     // whisper-cli is there, its model is not; the recogniser's is a scenario.
     autoedit::test::ListeningSetup setup (autoedit::test::WorkerKind::real, true, false);
@@ -209,16 +214,7 @@ TEST (AutoEditWindow, ACancelledDownloadStillListensAndTheReviewSaysWhatWasLeftO
 
     const auto folder = wavelot::test::makeScratchSubfolder ("declined-call");
     const auto file = folder.getChildFile ("call.wav");
-    {
-        juce::AudioBuffer<float> silence (2, 44100 * 3);
-        silence.clear();
-        juce::WavAudioFormat wav;
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, silence.getNumSamples()));
-    }
+    ASSERT_TRUE (writeSilentCall (file));
 
     // whisper-cli is found on PATH, as a user who installed it has it; no
     // model is downloaded and the machine has no way to fetch one.
