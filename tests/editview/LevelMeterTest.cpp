@@ -122,12 +122,14 @@ TEST (LevelMeter, RepaintsOnlyWhileSomethingMoves)
     for (int i = 0; i < 120; ++i)
         meter.setLevels (0.0f, 0.0f);
 
-    // A repaint asked for while the bars fell may reach the screen late on a
-    // busy machine: wait until the paint count has stayed put for a while.
-    for (int previous = -1, tries = 0; meter.paints != previous && tries < 50; ++tries)
+    // A repaint asked for while the bars fell, or the window system's own
+    // first exposure of the new window, may reach the screen late on a busy
+    // machine: wait until the paint count has stayed put for 600 ms.
+    for (int previous = -1, quiet = 0, tries = 0; quiet < 3 && tries < 50; ++tries)
     {
         previous = meter.paints;
         wavelot::test::pumpFor (200);
+        quiet = meter.paints == previous ? quiet + 1 : 0;
     }
 
     const int atRest = meter.paints;
