@@ -4,6 +4,7 @@
 // reports its own peak memory.
 #include "document/AudioFileWriter.h"
 #include "document/AudioImport.h"
+#include "document/LayoutReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,13 +85,13 @@ void exportFile (benchmark::State& state, size_t preset, const char* name)
         return;
     }
 
-    const SampleSource source = [&store] (int channel, juce::int64 start, int count, float* dest)
-    {
-        store->read (channel, start, count, dest);
-    };
+    // The editor's export reads its layout with pread, not through the store's
+    // mapping, so the peak below is what an export adds to the open document.
+    const auto layout = makeLayout ({ { store, 0, store->length } });
 
     for (auto _ : state)
     {
+        const auto source = sequentialSource (layout);
         if (! writeAudioFile (benchFile (name), store->numChannels, store->length, source, rate,
                               exportPresets()[preset], error))
         {

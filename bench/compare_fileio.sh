@@ -76,8 +76,9 @@ compare "import WAV (vs sox to f32)"   ImportWav 1.00 yes sox in.wav -t f32 out.
 compare "import FLAC (vs flac -d)"     ImportFlac - yes flac -d -s -f in.flac -o out.wav
 compare "import MP3 (vs ffmpeg f32le)" ImportMp3 1.20 yes ffmpeg -nostdin -v error -y -i in.mp3 -f f32le out.raw
 compare "import M4A (vs ffmpeg f32le)" ImportM4a 1.20 yes ffmpeg -nostdin -v error -y -i in.m4a -f f32le out.raw
-compare "export WAV 24-bit (vs sox)"   ExportWav24 - no sox in.wav -b 24 out.wav
-compare "export FLAC 16-bit level 5"   ExportFlac16 1.10 no flac -5 -s -f in.wav -o out.flac
+# Our export syncs the file before it reports success, so sox's time includes the sync.
+compare "export WAV 24-bit (sox + sync)" ExportWav24 1.10 yes bash -c 'sox in.wav -b 24 out.wav && sync out.wav'
+compare "export FLAC 16-bit level 5"   ExportFlac16 1.00 yes flac -5 -s -f in.wav -o out.flac
 compare "export MP3 320 kbps CBR q2"   ExportMp3At320 1.05 no lame --quiet -b 320 -q 2 in.wav out.mp3
 
 echo
