@@ -1,7 +1,9 @@
 // In-place effects through the editor's runner, whole-buffer against block by block.
 //
-// Amplify (+6 dB), Normalize (-1 dBFS), the Graphic EQ (eight bands) and
-// Normalize to Loudness (-16 LUFS, -1 dBTP) on WAVELOT_BENCH_MINUTES (default
+// Amplify (+6 dB), Normalize (-1 dBFS), the Graphic EQ (eight bands),
+// Normalize to Loudness (-16 LUFS, -1 dBTP), Noise Reduction (12 dB, with a
+// profile of the first two seconds) and DeClip (of the audio clipped flat at
+// half scale) on WAVELOT_BENCH_MINUTES (default
 // 10) of 48 kHz stereo speech-like audio in a headless main component, each
 // through EffectCommands as the menu runs it: `/1` streams the range through
 // the effect's block form (what the menu runs now), `/0` hands the effect's
@@ -17,6 +19,7 @@
 #include "effects/BlockEffects.h"
 #include "effects/EffectActions.h"
 #include "fx/GraphicEq.h"
+#include "fx/NoiseReduction.h"
 #include "ui/CommandIds.h"
 
 #include <benchmark/benchmark.h>
@@ -37,10 +40,15 @@ juce::int64 benchLength()
     return (juce::int64) (rate * 60.0 * (minutes != nullptr ? std::atof (minutes) : 10.0));
 }
 
-/** length samples of speech-like stereo: one minute of it, repeated. */
-SampleStorePtr makeStore (juce::int64 length)
+/** length samples of speech-like stereo: one minute of it, repeated, and
+    clipped flat at clipAt when that is above 0. */
+SampleStorePtr makeStore (juce::int64 length, float clipAt)
 {
-    const auto minute = makeSpeechLikeSignal (2, rate, 60.0);
+    auto minute = makeSpeechLikeSignal (2, rate, 60.0);
+    if (clipAt > 0.0f)
+        for (int c = 0; c < minute.getNumChannels(); ++c)
+            juce::FloatVectorOperations::clip (minute.getWritePointer (c), minute.getReadPointer (c), -clipAt, clipAt,
+                                               minute.getNumSamples());
     StoreWriter writer (2);
     for (juce::int64 done = 0; done < length;)
     {
@@ -67,8 +75,19 @@ double residentMb()
 
 const std::array<float, 10> eqGains { -3, 2, -4, 3, -2, 4, -1, 2, 0, 0 };   // eight bands active
 
+enum { noiseReduction = 4, deClip = 5 };
+
+/** The noise profile of the store's first two seconds, as the menu's capture takes it. */
+fx::NoiseProfile firstSeconds (const SampleStore& store)
+{
+    juce::AudioBuffer<float> noise (store.numChannels, (int) std::min<juce::int64> (store.length, (juce::int64) (2 * rate)));
+    for (int c = 0; c < noise.getNumChannels(); ++c)
+        store.read (c, 0, noise.getNumSamples(), noise.getWritePointer (c));
+    return fx::captureNoiseProfile (noise, rate);
+}
+
 /** The effect as the runner gets it: its label, whole-buffer form and block form. */
-EffectActions::Plan planFor (int effect)
+EffectActions::Plan planFor (int effect, const SampleStore& store)
 {
     switch (effect)
     {
@@ -82,7 +101,10 @@ EffectActions::Plan planFor (int effect)
             p.blocks = BlockEffects::graphicEq (eqGains);
             return p;
         }
-        default: return EffectActions::plan (CommandIds::normalizeToLoudness, { { "preset", 2 }, { "tp", -1 } }, rate);
+        case 3: return EffectActions::plan (CommandIds::normalizeToLoudness, { { "preset", 2 }, { "tp", -1 } }, rate);
+        case noiseReduction:
+            return EffectActions::plan (CommandIds::noiseReduction, { { "db", 12 }, { "sens", 2 } }, rate, firstSeconds (store));
+        default: return EffectActions::plan (CommandIds::deClip, {}, rate);
     }
 }
 
@@ -90,7 +112,8 @@ void BM_Effect (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     const auto length = benchLength();
-    const auto store = makeStore (length);
+    const auto effect = (int) state.range (0);
+    const auto store = makeStore (length, effect == deClip ? 0.25f : 0.0f);
     const bool blocks = state.range (1) != 0;
 
     for (auto _ : state)
@@ -98,7 +121,7 @@ void BM_Effect (benchmark::State& state)
         MainComponent mc (true);
         mc.getDocument().loadStore (store, rate, 16, juce::File(), false);
         auto& effects = mc.getCommands().getEffects();
-        auto plan = planFor ((int) state.range (0));
+        auto plan = planFor (effect, *store);
 
         const auto open = residentMb();
         const auto start = std::chrono::steady_clock::now();
@@ -117,7 +140,7 @@ void BM_Effect (benchmark::State& state)
         state.counters["audio_minutes"] = (double) length / rate / 60.0;
     }
 }
-BENCHMARK (BM_Effect)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } })->ArgNames ({ "effect", "blocks" })
+BENCHMARK (BM_Effect)->ArgsProduct ({ { 0, 1, 2, 3, noiseReduction, deClip }, { 0, 1 } })->ArgNames ({ "effect", "blocks" })
     ->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace
 
