@@ -200,6 +200,101 @@ juce::AudioBuffer<float> stretchAndPitch (const juce::AudioBuffer<float>& input,
     return convertRate (stretched, pitch * rate, rate, error);
 }
 
+bool stretchAndPitch (int numChannels, juce::int64 length, double sampleRate, double factor, double semitones,
+                      const WsolaStretcher::Reader& reader,
+                      const std::function<bool (const float* const* data, int count)>& sink,
+                      const std::function<bool (float)>& progress)
+{
+    constexpr int piece = 65536;
+    const auto lengthFactor = clampFinite (factor, 0.25, 4.0);
+    const auto shift = clampFinite (semitones, -24.0, 24.0);
+    const auto pitch = std::pow (2.0, shift / 12.0);
+    const auto rate = finiteOr (sampleRate);
+    const auto channels = std::max (0, numChannels);
+
+    // The same stages, on the same conditions, as the whole-buffer form.
+    const bool stretching = std::abs (pitch * lengthFactor - 1.0) >= 0.0001;
+    const bool resampling = std::abs (pitch - 1.0) >= 0.0001 && rate > 0.0 && std::abs (pitch * rate - rate) >= 0.5;
+
+    std::unique_ptr<WsolaStretcher> stretcher;
+    if (stretching)
+        stretcher = std::make_unique<WsolaStretcher> (channels, rate, pitch * lengthFactor, length, reader);
+
+    const auto stretchedLength = stretcher != nullptr ? stretcher->getOutputLength() : length;
+    juce::AudioBuffer<float> block (std::max (1, channels), piece);
+    auto* const* blockData = block.getArrayOfWritePointers();
+    juce::int64 copied = 0;
+
+    // The next piece of the stretched signal into the block: its length, 0 at the end, -1 on a cancel.
+    auto nextPiece = [&]() -> int
+    {
+        if (stretcher != nullptr)
+            return stretcher->read (blockData, piece, progress);
+
+        const auto count = (int) std::min<juce::int64> (piece, length - copied);
+        for (int ch = 0; ch < channels && count > 0; ++ch)
+            reader (ch, copied, count, blockData[ch]);
+        copied += count;
+        if (count > 0 && progress != nullptr && ! progress ((float) ((double) copied / (double) length)))
+            return -1;
+        return count;
+    };
+
+    if (! resampling)
+    {
+        for (;;)
+        {
+            const auto count = nextPiece();
+            if (count < 0)
+                return false;
+            if (count == 0)
+                return true;
+            if (! sink (blockData, count))
+                return false;
+        }
+    }
+
+    // Played back at the original rate, audio resampled from pitch x rate is
+    // shorter by the pitch ratio and higher by it.
+    const auto sourceRate = pitch * rate;
+    const auto outLength = (juce::int64) std::ceil ((double) stretchedLength * rate / sourceRate - 1e-9);
+    SincResampler resampler (sourceRate, rate, std::max (1, channels));
+    std::vector<std::vector<float>> pending;
+    std::vector<const float*> pendingData;
+    juce::int64 written = 0;
+
+    auto collect = [&]
+    {
+        const auto take = (int) std::min ((juce::int64) pending[0].size(), outLength - written);
+        pendingData.clear();
+        for (auto& samples : pending)
+            pendingData.push_back (samples.data());
+
+        const bool stored = take <= 0 || sink (pendingData.data(), take);
+        for (auto& samples : pending)
+            samples.clear();
+        written += std::max (0, take);
+        return stored;
+    };
+
+    for (;;)
+    {
+        const auto count = nextPiece();
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+
+        resampler.append (blockData, count);
+        resampler.process (false, 0, pending);
+        if (! collect())
+            return false;
+    }
+
+    resampler.process (true, outLength, pending);
+    return collect();
+}
+
 juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double sourceRate,
                                    double destinationRate, juce::String& error)
 {

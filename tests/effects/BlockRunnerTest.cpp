@@ -1,10 +1,12 @@
 #include "tests/effects/EffectsTestHost.h"
 
+#include "document/LayoutReader.h"
 #include "document/StoreWriter.h"
 #include "effects/BlockEffects.h"
 #include "effects/BlockRunner.h"
 #include "effects/EffectActions.h"
 #include "fx/GraphicEq.h"
+#include "fx/TimeStretch.h"
 #include "ui/CommandIds.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +207,71 @@ TEST (BlockRunner, DeClipGivesTheWholeBufferResultSampleForSample)
                 expectSameSamples (range, *store, expected);
         }
     }
+}
+
+TEST (BlockRunner, StretchReadFromTheLayoutGivesTheWholeBufferResultSampleForSample)
+{
+    struct Case
+    {
+        const char* name;
+        double factor, semitones;
+    };
+    const Case cases[] = {
+        { "80 %", 0.8, 0.0 },
+        { "125 %", 1.25, 0.0 },
+        { "quarter length", 0.25, 0.0 },
+        { "150 %, pitch +3", 1.5, 3.0 },
+        { "pitch -2 alone", 1.0, -2.0 },
+    };
+
+    for (const auto& r : ranges)
+    {
+        const auto layout = piecewiseLayout (r.channels);
+        const BlockRange range { layout, r.start, r.end > 0 ? r.end : layout->totalLength, 3, rate };
+        juce::AudioBuffer<float> input (layout->numChannels, (int) range.getLength());
+        for (int c = 0; c < layout->numChannels; ++c)
+            layout->read (c, range.start, input.getNumSamples(), input.getWritePointer (c));
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (r.name) + ", " + c.name);
+            juce::String error;
+            const auto expected = fx::stretchAndPitch (input, rate, c.factor, c.semitones, nullptr, error);
+            ASSERT_GT (expected.getNumSamples(), 0) << error;
+
+            LayoutReader reader (layout);
+            StoreWriter writer (layout->numChannels);
+            int pieces = 0;
+            const bool finished = fx::stretchAndPitch (
+                layout->numChannels, range.getLength(), rate, c.factor, c.semitones,
+                [&] (int channel, juce::int64 from, int count, float* destination) { reader.read (channel, range.start + from, count, destination); },
+                [&] (const float* const* data, int count) { ++pieces; return writer.append (data, count); },
+                nullptr);
+            ASSERT_TRUE (finished);
+            if (expected.getNumSamples() > 65536)
+            {
+                EXPECT_GT (pieces, 1); // handed out as it was finished
+            }
+            const auto store = writer.finish();
+            ASSERT_NE (store, nullptr);
+            ASSERT_EQ (store->length, expected.getNumSamples());
+
+            std::vector<float> got ((size_t) store->length);
+            for (int ch = 0; ch < store->numChannels; ++ch)
+            {
+                store->read (ch, 0, (int) store->length, got.data());
+                EXPECT_EQ (std::memcmp (got.data(), expected.getReadPointer (ch), sizeof (float) * got.size()), 0) << "channel " << ch;
+            }
+        }
+    }
+
+    // A cancel, and a sink that refuses (a full disk), stop the stream.
+    const auto layout = piecewiseLayout (2);
+    LayoutReader reader (layout);
+    auto read = [&] (int channel, juce::int64 from, int count, float* destination) { reader.read (channel, from, count, destination); };
+    EXPECT_FALSE (fx::stretchAndPitch (2, layout->totalLength, rate, 0.8, 0.0, read, [] (const float* const*, int) { return true; },
+                                       [] (float) { return false; }));
+    EXPECT_FALSE (fx::stretchAndPitch (2, layout->totalLength, rate, 0.8, 2.0, read, [] (const float* const*, int) { return false; }, nullptr));
 }
 
 TEST (BlockRunner, NormalizeTakesThePeakOfTheRangeAloneAndLeavesSilenceAlone)
