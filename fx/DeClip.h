@@ -18,13 +18,14 @@ std::vector<ClipRun> findClips (const float* samples, int count);
 /** The largest absolute sample. */
 float channelPeak (const float* samples, int count);
 
-/** Rebuilds one run of a stretch of a channel in place from a cubic fitted
-    to the unclipped samples near it (up to 24 on each side, marked false in
-    `clipped`); never lower than the samples were, nor above 2.5 times the
-    channel's peak. x holds count samples and the run and marks are counted
-    in it, so a stretch that starts or ends within reach of the run must be
-    the channel's start or end. False when it cannot be fitted: unchanged. */
-bool rebuildClip (float* x, int count, const ClipRun& run, const std::vector<bool>& clipped, float channelPeak);
+/** Rebuilds one run in place from a cubic fitted to the unclipped samples
+    near it (within 24 on each side, marked false in `clipped`); never lower
+    than the samples were, nor above 2.5 times the channel's peak. x is a
+    stretch of the channel, count samples long, in which the run and the
+    marks are counted: it starts at the channel's start or at least 24
+    samples before the run, and ends at the channel's end or at least 24
+    after it. False when it cannot be fitted: unchanged. */
+bool rebuildClip (float* x, int count, const ClipRun& run, const std::vector<bool>& clipped, float peak);
 
 /** The level the rebuilt peaks are brought under: -0.3 dBFS. */
 float getDeClipCeiling();
