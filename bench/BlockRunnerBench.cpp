@@ -1,11 +1,14 @@
 // In-place effects through the editor's runner, whole-buffer against block by block.
 //
-// Amplify (+6 dB), Normalize (-1 dBFS), the Graphic EQ (eight bands) and
-// Normalize to Loudness (-16 LUFS, -1 dBTP) on WAVELOT_BENCH_MINUTES (default
+// Amplify (+6 dB), Normalize (-1 dBFS), the Graphic EQ (eight bands),
+// Normalize to Loudness (-16 LUFS, -1 dBTP), Noise Reduction (12 dB, with a
+// profile of the first two seconds), DeClip (of the audio clipped flat at
+// a quarter of full scale) and Stretch to 80 % and 125 % on WAVELOT_BENCH_MINUTES (default
 // 10) of 48 kHz stereo speech-like audio in a headless main component, each
 // through EffectCommands as the menu runs it: `/1` streams the range through
 // the effect's block form (what the menu runs now), `/0` hands the effect's
-// whole-buffer form a copy of the range (what it ran before). Counters: the
+// whole-buffer form a copy of the range (what it ran before; for Stretch, the
+// range read whole, stretched whole and written to a store). Counters: the
 // time, the peak resident memory of the process (getrusage) and how far it
 // rose above the resident memory with the document open. Run one benchmark per
 // process (--benchmark_filter) for a clean peak; bench/compare_block_runner.sh
@@ -17,6 +20,8 @@
 #include "effects/BlockEffects.h"
 #include "effects/EffectActions.h"
 #include "fx/GraphicEq.h"
+#include "fx/NoiseReduction.h"
+#include "fx/TimeStretch.h"
 #include "ui/CommandIds.h"
 
 #include <benchmark/benchmark.h>
@@ -37,10 +42,15 @@ juce::int64 benchLength()
     return (juce::int64) (rate * 60.0 * (minutes != nullptr ? std::atof (minutes) : 10.0));
 }
 
-/** length samples of speech-like stereo: one minute of it, repeated. */
-SampleStorePtr makeStore (juce::int64 length)
+/** length samples of speech-like stereo: one minute of it, repeated, and
+    clipped flat at clipAt when that is above 0. */
+SampleStorePtr makeStore (juce::int64 length, float clipAt)
 {
-    const auto minute = makeSpeechLikeSignal (2, rate, 60.0);
+    auto minute = makeSpeechLikeSignal (2, rate, 60.0);
+    if (clipAt > 0.0f)
+        for (int c = 0; c < minute.getNumChannels(); ++c)
+            juce::FloatVectorOperations::clip (minute.getWritePointer (c), minute.getReadPointer (c), -clipAt, clipAt,
+                                               minute.getNumSamples());
     StoreWriter writer (2);
     for (juce::int64 done = 0; done < length;)
     {
@@ -67,8 +77,30 @@ double residentMb()
 
 const std::array<float, 10> eqGains { -3, 2, -4, 3, -2, 4, -1, 2, 0, 0 };   // eight bands active
 
+enum { noiseReduction = 4, deClip = 5, stretchShorter = 6, stretchLonger = 7 };
+
+/** Stretch as the job ran it before it streamed: the range read whole, the
+    whole-buffer stretch, and the result written to a store. */
+void stretchWhole (AudioDocument& doc, double ratio, const juce::String& label)
+{
+    const auto buffer = doc.readRange (0, doc.getLength());
+    juce::String error;
+    const auto out = fx::stretchAndPitch (buffer, doc.getSampleRate(), ratio, 0.0, nullptr, error);
+    const auto store = storeFromBuffer (out);
+    doc.replaceRange (0, doc.getLength(), { { store, 0, store->length } }, label);
+}
+
+/** The noise profile of the store's first two seconds, as the menu's capture takes it. */
+fx::NoiseProfile firstSeconds (const SampleStore& store)
+{
+    juce::AudioBuffer<float> noise (store.numChannels, (int) std::min<juce::int64> (store.length, (juce::int64) (2 * rate)));
+    for (int c = 0; c < noise.getNumChannels(); ++c)
+        store.read (c, 0, noise.getNumSamples(), noise.getWritePointer (c));
+    return fx::captureNoiseProfile (noise, rate);
+}
+
 /** The effect as the runner gets it: its label, whole-buffer form and block form. */
-EffectActions::Plan planFor (int effect)
+EffectActions::Plan planFor (int effect, const SampleStore& store)
 {
     switch (effect)
     {
@@ -82,7 +114,10 @@ EffectActions::Plan planFor (int effect)
             p.blocks = BlockEffects::graphicEq (eqGains);
             return p;
         }
-        default: return EffectActions::plan (CommandIds::normalizeToLoudness, { { "preset", 2 }, { "tp", -1 } }, rate);
+        case 3: return EffectActions::plan (CommandIds::normalizeToLoudness, { { "preset", 2 }, { "tp", -1 } }, rate);
+        case noiseReduction:
+            return EffectActions::plan (CommandIds::noiseReduction, { { "db", 12 }, { "sens", 2 } }, rate, firstSeconds (store));
+        default: return EffectActions::plan (CommandIds::deClip, {}, rate);
     }
 }
 
@@ -90,7 +125,8 @@ void BM_Effect (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     const auto length = benchLength();
-    const auto store = makeStore (length);
+    const auto effect = (int) state.range (0);
+    const auto store = makeStore (length, effect == deClip ? 0.25f : 0.0f);
     const bool blocks = state.range (1) != 0;
 
     for (auto _ : state)
@@ -98,11 +134,17 @@ void BM_Effect (benchmark::State& state)
         MainComponent mc (true);
         mc.getDocument().loadStore (store, rate, 16, juce::File(), false);
         auto& effects = mc.getCommands().getEffects();
-        auto plan = planFor ((int) state.range (0));
-
         const auto open = residentMb();
         const auto start = std::chrono::steady_clock::now();
-        if (blocks)
+        if (effect == stretchShorter || effect == stretchLonger)
+        {
+            const auto ratio = effect == stretchShorter ? 0.8 : 1.25;
+            if (blocks)
+                effects.runStretch (ratio, 0.0);
+            else
+                stretchWhole (mc.getDocument(), ratio, "Stretched");
+        }
+        else if (auto plan = planFor (effect, *store); blocks)
             effects.runBlocks (plan.label, plan.blocks, nullptr, false);
         else
             effects.runProcessing (plan.label, plan.process, nullptr, false);
@@ -117,7 +159,7 @@ void BM_Effect (benchmark::State& state)
         state.counters["audio_minutes"] = (double) length / rate / 60.0;
     }
 }
-BENCHMARK (BM_Effect)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } })->ArgNames ({ "effect", "blocks" })
+BENCHMARK (BM_Effect)->ArgsProduct ({ { 0, 1, 2, 3, noiseReduction, deClip, stretchShorter, stretchLonger }, { 0, 1 } })->ArgNames ({ "effect", "blocks" })
     ->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace
 

@@ -2,8 +2,10 @@
 
 #include "effects/BlockEffect.h"
 #include "fx/Loudness.h"
+#include "fx/NoiseReduction.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 /** The in-place effects that are computed block by block, each giving sample
@@ -37,4 +39,14 @@ std::shared_ptr<BlockEffect> limit (float ceilingDb, float releaseMs);
     the result goes into `result` when one is given. */
 std::shared_ptr<BlockEffect> normalizeLoudness (double targetLufs, double ceilingDbtp,
                                                 std::shared_ptr<fx::Loudness> result = nullptr);
+
+/** fx::reduceNoise, each channel an overlap-add of frames read a frame
+    ahead of the block it finishes. */
+std::shared_ptr<BlockEffect> reduceNoise (const fx::NoiseProfile& profile, float reductionDb, float sensitivity);
+
+/** fx::deClip: a pass for each channel's peak, one for its clipped runs,
+    then the rebuild and the ceiling gain, which read a little before and
+    after each block. Keeps nothing when no run could be rebuilt; the
+    number rebuilt goes into `rebuilt`. */
+std::shared_ptr<BlockEffect> deClip (std::shared_ptr<std::atomic<juce::int64>> rebuilt);
 } // namespace BlockEffects

@@ -257,6 +257,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
             {
                 return fx::reduceNoise (b, profile, (float) reduction, (float) sensitivity, progress);
             };
+            p.blocks = BlockEffects::reduceNoise (profile, (float) reduction, (float) sensitivity);
             break;
         }
         case CommandIds::normalizeToLoudness:
@@ -301,6 +302,7 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
                 count->store (fx::deClip (b, sampleRate));
                 return count->load() > 0;
             };
+            p.blocks = BlockEffects::deClip (count);
             p.doneStatus = [count] (bool applied)
             {
                 return applied ? "DeClip: " + juce::String (count->load()) + " clipped peaks rebuilt"

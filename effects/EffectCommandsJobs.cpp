@@ -129,17 +129,6 @@ void EffectCommands::runStretch (double ratio, double semitones)
         return;
     }
 
-    auto buffer = std::make_shared<juce::AudioBuffer<float>>();
-    try
-    {
-        *buffer = doc.readRange (start, end);
-    }
-    catch (const std::bad_alloc&)
-    {
-        app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Stretch", AudioDocument::outOfMemoryMessage);
-        return;
-    }
-
     struct Result
     {
         SampleStorePtr store;
@@ -148,19 +137,32 @@ void EffectCommands::runStretch (double ratio, double semitones)
     auto result = std::make_shared<Result>();
     juce::WeakReference<EffectCommands> weak (this);
 
+    // The job reads the range from the layout it takes now, block by block,
+    // and writes the result to a new store as it is finished: neither the
+    // range nor the result is ever held whole.
     app.runTask ("Stretching", end - start > (juce::int64) (rate * 20.0),
-                 [buffer, result, rate, plan] (const EffectProgress& progress)
+                 [layout = doc.getLayout(), start = start, end = end, result, rate, plan] (const EffectProgress& progress)
                  {
-                     const auto out = fx::stretchAndPitch (*buffer, rate, plan.ratio, plan.semitones, progress, result->error);
-                     buffer->setSize (0, 0);
-                     if (out.getNumSamples() == 0)
-                         return false;
+                     LayoutReader reader (layout);
+                     StoreWriter writer (layout->numChannels);
+                     bool full = false;
+                     const bool finished = fx::stretchAndPitch (
+                         layout->numChannels, end - start, rate, plan.ratio, plan.semitones,
+                         [&reader, start] (int channel, juce::int64 from, int count, float* destination)
+                         {
+                             reader.read (channel, start + from, count, destination);
+                         },
+                         [&writer, &full] (const float* const* data, int count)
+                         {
+                             full = ! writer.append (data, count);
+                             return ! full;
+                         },
+                         progress);
 
-                     StoreWriter writer (out.getNumChannels());
-                     if (! writer.appendBuffer (out, 0, out.getNumSamples()))
-                         return false;
-
-                     result->store = writer.finish();
+                     if (finished)
+                         result->store = writer.finish();
+                     if (full || (finished && result->store == nullptr))
+                         result->error = AudioDocument::diskFullMessage;
                      return result->store != nullptr;
                  },
                  [weak, result, start = start, end = end, rate, label = plan.label] (bool ok, bool cancelled)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fx/ClipFinder.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -9,16 +11,27 @@
     rebuilt peaks are then brought under -0.3 dBFS by a short look-ahead gain. */
 namespace fx
 {
-/** One clipped run of a channel: [start, end) in samples. */
-struct ClipRun
-{
-    int start = 0;
-    int end = 0;
-};
-
 /** The flat clipped runs of one channel, in order. A channel whose peak is
     below 0.05, or that has fewer than three flat runs, has none. */
 std::vector<ClipRun> findClips (const float* samples, int count);
+
+/** The largest absolute sample. */
+float channelPeak (const float* samples, int count);
+
+/** Rebuilds one run in place from a cubic fitted to the unclipped samples
+    near it (within 24 on each side, marked false in `clipped`); never lower
+    than the samples were, nor above 2.5 times the channel's peak. x is a
+    stretch of the channel, count samples long, in which the run and the
+    marks are counted: it starts at the channel's start or at least 24
+    samples before the run, and ends at the channel's end or at least 24
+    after it. False when it cannot be fitted: unchanged. */
+bool rebuildClip (float* x, int count, const ClipRun& run, const std::vector<bool>& clipped, float peak);
+
+/** The level the rebuilt peaks are brought under: -0.3 dBFS. */
+float getDeClipCeiling();
+
+/** How many unclipped samples on each side rebuildClip looks at, at most. */
+constexpr int deClipReach = 24;
 
 /** Rebuilds the clipped runs of every channel in place and returns how many
     were rebuilt (0: the buffer is unchanged). The sample rate sets the length

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "fx/WsolaStretcher.h"
+
 #include <functional>
 
 /** Offline changes of a buffer's time base. Each returns a new buffer and
@@ -28,6 +30,16 @@ juce::AudioBuffer<float> wsolaStretch (const juce::AudioBuffer<float>& buffer, d
 juce::AudioBuffer<float> stretchAndPitch (const juce::AudioBuffer<float>& buffer, double sampleRate, double factor,
                                           double semitones, const std::function<bool (float)>& progress,
                                           juce::String& error);
+
+/** stretchAndPitch over a signal of numChannels channels of `length`
+    samples read through `reader` front to back, its result handed to `sink`
+    piece by piece in order: the same samples, with a few blocks of memory
+    whatever the length. Nothing caps the result's length. False when
+    progress answered false or the sink refused a piece (a full disk). */
+bool stretchAndPitch (int numChannels, juce::int64 length, double sampleRate, double factor, double semitones,
+                      const WsolaStretcher::Reader& reader,
+                      const std::function<bool (const float* const* data, int count)>& sink,
+                      const std::function<bool (float)>& progress);
 
 /** Converts the buffer from one sample rate to another with the program's
     sinc resampler: ceil (length x destination / source) samples. Rates less

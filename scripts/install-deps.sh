@@ -15,6 +15,7 @@ packages=(
   xvfb xauth fonts-dejavu-core
   sox libsox-fmt-mp3 ffmpeg espeak-ng lame flac rubberband-cli ccache
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us pocketsphinx time curl
+  libfftw3-dev
 )
 
 missing=()

@@ -1,10 +1,12 @@
 #include "tests/effects/EffectsTestHost.h"
 
+#include "document/LayoutReader.h"
 #include "document/StoreWriter.h"
 #include "effects/BlockEffects.h"
 #include "effects/BlockRunner.h"
 #include "effects/EffectActions.h"
 #include "fx/GraphicEq.h"
+#include "fx/TimeStretch.h"
 #include "ui/CommandIds.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,7 @@ constexpr double rate = 48000.0;
 /** A store of count samples per channel: a loud, uneven mix of tones, noise,
     bursts that go over full scale and a DC offset, different on each
     channel and in each store (seed). */
-SampleStorePtr makeStore (int channels, int count, int seed)
+SampleStorePtr makeStore (int channels, int count, int seed, float clipAt = 0.0f)
 {
     juce::AudioBuffer<float> audio (channels, count);
     juce::Random random (seed);
@@ -31,20 +33,21 @@ SampleStorePtr makeStore (int channels, int count, int seed)
             const double t = (double) i / rate;
             const double burst = (i / 4000) % 7 == 3 ? 1.6 : 0.9;
             const double tone = std::sin (2.0 * juce::MathConstants<double>::pi * (180.0 + 70.0 * c + 13.0 * seed) * t);
-            audio.setSample (c, i, (float) (burst * (0.6 * tone + 0.3 * (random.nextDouble() - 0.5)) + 0.02 * (c + 1)));
+            const auto value = (float) (burst * (0.6 * tone + 0.3 * (random.nextDouble() - 0.5)) + 0.02 * (c + 1));
+            audio.setSample (c, i, clipAt > 0.0f ? juce::jlimit (-clipAt, clipAt, value) : value);
         }
     return storeFromBuffer (audio);
 }
 
-/** Five pieces of four stores (one of them mono, read as both channels of
+/** Five pieces of four stores (clipped flat at clipAt when it is above 0) (one of them mono, read as both channels of
     the stereo layout), cut at lengths that are not multiples of any block,
     with a piece that starts inside its store. */
-LayoutPtr piecewiseLayout (int channels)
+LayoutPtr piecewiseLayout (int channels, float clipAt = 0.0f)
 {
-    const auto a = makeStore (channels, 90001, 1);
-    const auto b = makeStore (channels, 70000, 2);
-    const auto mono = makeStore (1, 50000, 3);
-    const auto c = makeStore (channels, 40000, 4);
+    const auto a = makeStore (channels, 90001, 1, clipAt);
+    const auto b = makeStore (channels, 70000, 2, clipAt);
+    const auto mono = makeStore (1, 50000, 3, clipAt);
+    const auto c = makeStore (channels, 40000, 4, clipAt);
     return makeLayout ({ { a, 0, 90001 }, { b, 12345, 50000 }, { mono, 1000, 30007 }, { a, 100, 20000 }, { c, 0, 40000 } },
                        channels);
 }
@@ -124,11 +127,26 @@ const EffectCase effectCases[] = {
     { "Compressor", 211, { { "thr", -24 }, { "ratio", 4 }, { "att", 2 }, { "rel", 120 }, { "makeup", 8 } } },
     { "Loudness, no limiting", 214, { { "preset", 0 }, { "tp", 0 } } },
     { "Loudness, limited", 214, { { "preset", 4 }, { "custom", -6 }, { "tp", -1 } } },
+    { "Noise Reduction", 213, { { "db", 18 }, { "sens", 1.5 } } },
+    { "Noise Reduction, gentle", 213, { { "db", 6 }, { "sens", 4 } } },
 };
+
+/** A noise profile taken from the test audio itself, so that some bins of
+    each frame fall under it and some stand above. */
+fx::NoiseProfile testProfile()
+{
+    const auto store = makeStore (2, 20000, 9);
+    juce::AudioBuffer<float> noise (2, 20000);
+    for (int c = 0; c < 2; ++c)
+        store->read (c, 0, 20000, noise.getWritePointer (c));
+    return fx::captureNoiseProfile (noise, rate);
+}
 } // namespace
 
 TEST (BlockRunner, EveryBlockEffectGivesTheWholeBufferResultSampleForSample)
 {
+    const auto profile = testProfile();
+
     for (const auto& r : ranges)
     {
         const auto layout = piecewiseLayout (r.channels);
@@ -137,7 +155,7 @@ TEST (BlockRunner, EveryBlockEffectGivesTheWholeBufferResultSampleForSample)
         for (const auto& e : effectCases)
         {
             SCOPED_TRACE (std::string (r.name) + ", " + e.name);
-            auto plan = EffectActions::plan (e.id, e.values, rate);
+            auto plan = EffectActions::plan (e.id, e.values, rate, profile);
             ASSERT_NE (plan.blocks, nullptr);
 
             juce::AudioBuffer<float> expected;
@@ -161,6 +179,99 @@ TEST (BlockRunner, EveryBlockEffectGivesTheWholeBufferResultSampleForSample)
         ASSERT_NE (store, nullptr);
         expectSameSamples (range, *store, expected);
     }
+}
+
+TEST (BlockRunner, DeClipGivesTheWholeBufferResultSampleForSample)
+{
+    for (const auto& r : ranges)
+    {
+        // Hard clipping at 0.8 leaves flat runs of many lengths; the same layout unclipped has none.
+        for (const auto clipAt : { 0.8f, 0.0f })
+        {
+            SCOPED_TRACE (std::string (r.name) + (clipAt > 0.0f ? ", clipped" : ", not clipped"));
+            const auto layout = piecewiseLayout (r.channels, clipAt);
+            const BlockRange range { layout, r.start, r.end > 0 ? r.end : layout->totalLength, r.mask, rate };
+            auto plan = EffectActions::plan (CommandIds::deClip, {}, rate);
+            ASSERT_NE (plan.blocks, nullptr);
+
+            juce::AudioBuffer<float> expected;
+            const bool wholeApplied = wholeBuffer (range, plan.process, expected);
+            const auto wholeStatus = plan.doneStatus (wholeApplied);
+            EXPECT_EQ (wholeApplied, clipAt > 0.0f);
+
+            auto outcome = BlockRunner::Outcome::failed;
+            const auto store = BlockRunner::run (range, *plan.blocks, {}, outcome);
+            ASSERT_EQ (store != nullptr, wholeApplied);
+            EXPECT_EQ (plan.doneStatus (store != nullptr), wholeStatus); // the same count of rebuilt peaks
+            if (store != nullptr)
+                expectSameSamples (range, *store, expected);
+        }
+    }
+}
+
+TEST (BlockRunner, StretchReadFromTheLayoutGivesTheWholeBufferResultSampleForSample)
+{
+    struct Case
+    {
+        const char* name;
+        double factor, semitones;
+    };
+    const Case cases[] = {
+        { "80 %", 0.8, 0.0 },
+        { "125 %", 1.25, 0.0 },
+        { "quarter length", 0.25, 0.0 },
+        { "150 %, pitch +3", 1.5, 3.0 },
+        { "pitch -2 alone", 1.0, -2.0 },
+    };
+
+    for (const auto& r : ranges)
+    {
+        const auto layout = piecewiseLayout (r.channels);
+        const BlockRange range { layout, r.start, r.end > 0 ? r.end : layout->totalLength, 3, rate };
+        juce::AudioBuffer<float> input (layout->numChannels, (int) range.getLength());
+        for (int c = 0; c < layout->numChannels; ++c)
+            layout->read (c, range.start, input.getNumSamples(), input.getWritePointer (c));
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (std::string (r.name) + ", " + c.name);
+            juce::String error;
+            const auto expected = fx::stretchAndPitch (input, rate, c.factor, c.semitones, nullptr, error);
+            ASSERT_GT (expected.getNumSamples(), 0) << error;
+
+            LayoutReader reader (layout);
+            StoreWriter writer (layout->numChannels);
+            int pieces = 0;
+            const bool finished = fx::stretchAndPitch (
+                layout->numChannels, range.getLength(), rate, c.factor, c.semitones,
+                [&] (int channel, juce::int64 from, int count, float* destination) { reader.read (channel, range.start + from, count, destination); },
+                [&] (const float* const* data, int count) { ++pieces; return writer.append (data, count); },
+                nullptr);
+            ASSERT_TRUE (finished);
+            if (expected.getNumSamples() > 65536)
+            {
+                EXPECT_GT (pieces, 1); // handed out as it was finished
+            }
+            const auto store = writer.finish();
+            ASSERT_NE (store, nullptr);
+            ASSERT_EQ (store->length, expected.getNumSamples());
+
+            std::vector<float> got ((size_t) store->length);
+            for (int ch = 0; ch < store->numChannels; ++ch)
+            {
+                store->read (ch, 0, (int) store->length, got.data());
+                EXPECT_EQ (std::memcmp (got.data(), expected.getReadPointer (ch), sizeof (float) * got.size()), 0) << "channel " << ch;
+            }
+        }
+    }
+
+    // A cancel, and a sink that refuses (a full disk), stop the stream.
+    const auto layout = piecewiseLayout (2);
+    LayoutReader reader (layout);
+    auto read = [&] (int channel, juce::int64 from, int count, float* destination) { reader.read (channel, from, count, destination); };
+    EXPECT_FALSE (fx::stretchAndPitch (2, layout->totalLength, rate, 0.8, 0.0, read, [] (const float* const*, int) { return true; },
+                                       [] (float) { return false; }));
+    EXPECT_FALSE (fx::stretchAndPitch (2, layout->totalLength, rate, 0.8, 2.0, read, [] (const float* const*, int) { return false; }, nullptr));
 }
 
 TEST (BlockRunner, NormalizeTakesThePeakOfTheRangeAloneAndLeavesSilenceAlone)
