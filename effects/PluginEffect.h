@@ -3,8 +3,8 @@
 #include "editview/EditViewHost.h"
 #include "effects/EffectCommands.h"
 #include "effects/EffectsAppHost.h"
-#include "multitrack/PluginHost.h"
-#include "multitrack/PluginWindow.h"
+#include "plugins/PluginHost.h"
+#include "plugins/PluginWindow.h"
 
 #include <map>
 #include <memory>

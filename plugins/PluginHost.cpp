@@ -1,6 +1,6 @@
-#include "multitrack/PluginHost.h"
+#include "plugins/PluginHost.h"
 
-#include "multitrack/PluginScanner.h"
+#include "plugins/PluginScanner.h"
 #include "services/AppFolders.h"
 #include "ui/Palette.h"
 

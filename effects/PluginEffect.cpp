@@ -1,4 +1,4 @@
-#include "multitrack/PluginEffect.h"
+#include "effects/PluginEffect.h"
 
 #include "document/AudioDocument.h"
 #include "document/PreviewSource.h"
