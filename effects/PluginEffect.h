@@ -14,8 +14,9 @@
     bar under it. Preview loops the selection (or the file) through the
     plug-in in the playback chain's PreviewSource; Apply renders it over the
     selection (or the whole file) as one undo step "Applied <name>",
-    streamed block by block from the document's stores (PluginBlockEffect). A plug-in's settings are kept for the rest of the
-    run and given back when it is opened again.
+    streamed block by block from the document's stores (PluginBlockEffect).
+    A plug-in's settings are kept for the rest of the run and given back
+    when it is opened again.
 
     The instance is made, prepared, asked for its state, released and
     deleted on the message thread; the Apply job only runs its blocks.
