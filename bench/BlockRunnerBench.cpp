@@ -1,7 +1,9 @@
 // In-place effects through the editor's runner, whole-buffer against block by block.
 //
-// Amplify (+6 dB), Normalize (-1 dBFS), the Graphic EQ (eight bands) and
-// Normalize to Loudness (-16 LUFS, -1 dBTP) on WAVELOT_BENCH_MINUTES (default
+// Amplify (+6 dB), Normalize (-1 dBFS), the Graphic EQ (eight bands),
+// Normalize to Loudness (-16 LUFS, -1 dBTP) and a plug-in's offline render (an
+// in-process stand-in with a latency of 512 samples, through the renderer the
+// plug-in effect's Apply uses) on WAVELOT_BENCH_MINUTES (default
 // 10) of 48 kHz stereo speech-like audio in a headless main component, each
 // through EffectCommands as the menu runs it: `/1` streams the range through
 // the effect's block form (what the menu runs now), `/0` hands the effect's
@@ -16,7 +18,10 @@
 #include "document/StoreWriter.h"
 #include "effects/BlockEffects.h"
 #include "effects/EffectActions.h"
+#include "effects/PluginBlockEffect.h"
 #include "fx/GraphicEq.h"
+#include "plugins/PluginHost.h"
+#include "support/LookAheadPlugin.h"
 #include "ui/CommandIds.h"
 
 #include <benchmark/benchmark.h>
@@ -82,7 +87,22 @@ EffectActions::Plan planFor (int effect)
             p.blocks = BlockEffects::graphicEq (eqGains);
             return p;
         }
-        default: return EffectActions::plan (CommandIds::normalizeToLoudness, { { "preset", 2 }, { "tp", -1 } }, rate);
+        case 3: return EffectActions::plan (CommandIds::normalizeToLoudness, { { "preset", 2 }, { "tp", -1 } }, rate);
+        default:
+        {
+            auto plugin = std::make_shared<wavelot::test::LookAheadPlugin> (2, 512);
+            juce::String error;
+            PluginHost::prepareRender (*plugin, rate, error);
+            EffectActions::Plan p;
+            p.label = "Applied Look Ahead";
+            p.process = [plugin] (juce::AudioBuffer<float>& b, double, const EffectProgress& progress)
+            {
+                juce::String renderError;
+                return PluginHost::renderBlocks (*plugin, b, renderError, progress, {});
+            };
+            p.blocks = std::make_shared<PluginBlockEffect> (plugin, nullptr);
+            return p;
+        }
     }
 }
 
@@ -117,7 +137,7 @@ void BM_Effect (benchmark::State& state)
         state.counters["audio_minutes"] = (double) length / rate / 60.0;
     }
 }
-BENCHMARK (BM_Effect)->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } })->ArgNames ({ "effect", "blocks" })
+BENCHMARK (BM_Effect)->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 0, 1 } })->ArgNames ({ "effect", "blocks" })
     ->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace
 
