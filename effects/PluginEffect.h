@@ -9,8 +9,8 @@
 #include <map>
 #include <memory>
 
-/** The Edit View's plug-in effect: the Effects menu's "Plugins" submenu
-    (ids 1000 + n) opens a plug-in's editor with a Preview / Apply / Cancel
+/** The Edit View's plug-in effect: an entry of the Effects menu's "Plugins"
+    submenu opens a plug-in's editor with a Preview / Apply / Cancel
     bar under it. Preview loops the selection (or the file) through the
     plug-in in the playback chain's PreviewSource; Apply renders it over the
     selection (or the whole file) as one undo step "Applied <name>",
