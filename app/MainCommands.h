@@ -7,9 +7,9 @@
 #include "editview/CueListComponent.h"
 #include "effects/EffectCommands.h"
 #include "effects/EffectsAppHost.h"
-#include "multitrack/PluginEffect.h"
-#include "multitrack/PluginHost.h"
+#include "effects/PluginEffect.h"
 #include "multitrack/TrackInserts.h"
+#include "plugins/PluginHost.h"
 
 #include <map>
 #include <memory>

@@ -27,6 +27,7 @@
 #include "Mutator.h"
 #include "tests/fileio/Fixtures.h"
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "document/WavCues.h"
 #include "support/ChildRun.h"
 
@@ -113,6 +114,8 @@ juce::File makeSeed (const juce::File& folder, const juce::String& extension)
 
 int storeFilesLeft()
 {
+    // A released store's files go on the background deleter's thread.
+    platform::drainFileDeletions();
     return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
 }
 

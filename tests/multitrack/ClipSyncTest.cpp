@@ -3,6 +3,7 @@
 #include "multitrack/ClipSync.h"
 
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "dsp/SincResampler.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,8 @@ float sampleAt (const SampleStorePtr& store, int channel, juce::int64 position)
 
 int rawFilesInTempFolder()
 {
+    // A released store's files go on the background deleter's thread.
+    platform::drainFileDeletions();
     return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
 }
 

@@ -4,6 +4,7 @@
 #include "multitrack/DocumentInsert.h"
 
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "dsp/SincResampler.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,7 @@ TEST (DocumentInsert, DiskFullAddsAndLinksNothing)
     doc.setLayout (makeLayout ({ { pieces, 50000, 50000 }, { pieces, 0, 50000 } }, 1));
     doc.setModified (true);
 
+    platform::drainFileDeletions();
     const int files = tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
     const ScopedStoreWriteLimit full (1000);
     const auto plan = DocumentInsert::plan (session, doc, false);
@@ -144,6 +146,7 @@ TEST (DocumentInsert, DiskFullAddsAndLinksNothing)
     EXPECT_EQ (plan.addTo (session, store, 0, 0), -1);
     EXPECT_EQ (session.tracks[0].clips.size(), 1u);
     EXPECT_TRUE (session.findClip (other)->source->docId.isEmpty()) << "no other clip is linked";
+    platform::drainFileDeletions();
     EXPECT_EQ (tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw"), files);
 }
 

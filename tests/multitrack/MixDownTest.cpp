@@ -5,6 +5,7 @@
 #include "multitrack/MixDown.h"
 
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ struct TwoTracks
 
 int rawFilesInTempFolder()
 {
+    // A released store's files go on the background deleter's thread.
+    platform::drainFileDeletions();
     return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
 }
 

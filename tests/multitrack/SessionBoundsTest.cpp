@@ -12,6 +12,7 @@
 #include "document/ExportFormat.h"
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,8 @@ juce::AudioFormatManager& formats()
 
 int rawStoreFiles()
 {
+    // A released store's files go on the background deleter's thread.
+    platform::drainFileDeletions();
     return (int) tempAudioFolder().findChildFiles (juce::File::findFiles, false, "*.raw").size();
 }
 

@@ -10,6 +10,7 @@
 
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "app/BackgroundTask.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,11 @@ protected:
 
     const Session::Clip* lastClip() { return session().findClip (session().selectedClip); }
 
-    static int rawFiles() { return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw"); }
+    static int rawFiles()
+    {
+        platform::drainFileDeletions();
+        return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
+    }
 
     /** Sample i of a store's first channel. */
     static float sampleAt (const SampleStorePtr& store, juce::int64 i)

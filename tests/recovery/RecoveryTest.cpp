@@ -1,4 +1,5 @@
 #include "app/CrashRecovery.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "platform/FolderLock.h"
 #include "platform/PartialFile.h"
 #include "services/AppFolders.h"
@@ -321,6 +322,7 @@ TEST_F (Recovery, TheStoresTheFileOnDiskNamesStayUntilANewerSnapshotReplacesIt)
     juce::StringArray nowNamed;
     for (const auto& segment : doc.getLayout()->segments)
         nowNamed.add (segment.store->id);
+    platform::drainFileDeletions();
     for (const auto& id : named)
     {
         if (! nowNamed.contains (id))

@@ -1,4 +1,4 @@
-#include "multitrack/PluginWindow.h"
+#include "plugins/PluginWindow.h"
 
 #include "ui/Palette.h"
 

@@ -3,19 +3,20 @@
 #include "editview/EditViewHost.h"
 #include "effects/EffectCommands.h"
 #include "effects/EffectsAppHost.h"
-#include "multitrack/PluginHost.h"
-#include "multitrack/PluginWindow.h"
+#include "plugins/PluginHost.h"
+#include "plugins/PluginWindow.h"
 
 #include <map>
 #include <memory>
 
-/** The Edit View's plug-in effect: the Effects menu's "Plugins" submenu
-    (ids 1000 + n) opens a plug-in's editor with a Preview / Apply / Cancel
+/** The Edit View's plug-in effect: an entry of the Effects menu's "Plugins"
+    submenu opens a plug-in's editor with a Preview / Apply / Cancel
     bar under it. Preview loops the selection (or the file) through the
     plug-in in the playback chain's PreviewSource; Apply renders it over the
-    selection (or the whole file) through the effects' runner as one undo
-    step "Applied <name>". A plug-in's settings are kept for the rest of the
-    run and given back when it is opened again.
+    selection (or the whole file) as one undo step "Applied <name>",
+    streamed block by block from the document's stores (PluginBlockEffect).
+    A plug-in's settings are kept for the rest of the run and given back
+    when it is opened again.
 
     The instance is made, prepared, asked for its state, released and
     deleted on the message thread; the Apply job only runs its blocks.

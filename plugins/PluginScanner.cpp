@@ -1,4 +1,4 @@
-#include "multitrack/PluginScanner.h"
+#include "plugins/PluginScanner.h"
 
 #include "platform/ChildProcessRunner.h"
 

@@ -1,12 +1,13 @@
-#include "multitrack/PluginHost.h"
+#include "plugins/PluginHost.h"
 
-#include "multitrack/PluginScanner.h"
+#include "plugins/PluginRenderStream.h"
+#include "plugins/PluginScanner.h"
 #include "services/AppFolders.h"
 #include "ui/Palette.h"
 
 namespace
 {
-constexpr int renderBlockSize = 1024;
+constexpr int renderBlockSize = PluginRenderStream::blockSize;
 
 juce::File listFile()       { return settingsFolder().getChildFile ("plugins.xml"); }
 
@@ -263,68 +264,6 @@ void PluginHost::finishRender (juce::AudioProcessor& plugin)
     plugin.setNonRealtime (false);
 }
 
-namespace
-{
-/** One pass of the block loop: `channels` of audio (all, or one) through the
-    plug-in into the same channels of result, latency taken out. */
-bool renderPass (juce::AudioProcessor& plugin, const juce::AudioBuffer<float>& audio, juce::AudioBuffer<float>& result,
-                 int firstChannel, int numChannels, juce::AudioBuffer<float>& work, juce::MidiBuffer& midi,
-                 const std::function<bool (float)>& progress, juce::int64 doneBefore, juce::int64 allSamples)
-{
-    const int inputs = plugin.getTotalNumInputChannels();
-    const int outputs = plugin.getTotalNumOutputChannels();
-    const int latency = juce::jmax (0, plugin.getLatencySamples());
-    const int length = audio.getNumSamples();
-    const juce::int64 total = (juce::int64) length + latency;
-
-    for (juce::int64 pos = 0; pos < total; pos += renderBlockSize)
-    {
-        if (progress && ! progress ((float) ((double) (doneBefore + pos) / (double) allSamples)))
-            return false;
-
-        const int n = (int) juce::jmin ((juce::int64) renderBlockSize, total - pos);
-        work.clear();
-
-        if (pos < length)
-            for (int c = 0; c < inputs; ++c)
-                work.copyFrom (c, 0, audio, firstChannel + juce::jmin (c, numChannels - 1), (int) pos,
-                               (int) juce::jmin ((juce::int64) n, length - pos));
-
-        juce::AudioBuffer<float> view (work.getArrayOfWritePointers(), work.getNumChannels(), n);
-        plugin.processBlock (view, midi);
-        midi.clear();
-
-        // Output i belongs at pos + i - latency; what falls before the start
-        // or past the end is the plug-in's delay, dropped.
-        const juce::int64 first = juce::jmax ((juce::int64) 0, pos - latency);
-        const juce::int64 last = juce::jmin ((juce::int64) length, pos + n - latency);
-
-        if (first < last)
-        {
-            const int from = (int) (first - (pos - latency));
-            const int count = (int) (last - first);
-
-            for (int j = 0; j < numChannels; ++j)
-            {
-                float* dst = result.getWritePointer (firstChannel + j, (int) first);
-
-                if (numChannels == 1 && outputs > 1)
-                {
-                    juce::FloatVectorOperations::add (dst, work.getReadPointer (0, from), work.getReadPointer (1, from), count);
-                    juce::FloatVectorOperations::multiply (dst, 0.5f, count);
-                }
-                else
-                {
-                    juce::FloatVectorOperations::copy (dst, work.getReadPointer (juce::jmin (j, outputs - 1), from), count);
-                }
-            }
-        }
-    }
-
-    return true;
-}
-} // namespace
-
 bool PluginHost::renderBlocks (juce::AudioProcessor& plugin, juce::AudioBuffer<float>& audio, juce::String& error,
                                const std::function<bool (float)>& progress,
                                const std::function<bool()>& resetBetweenPasses)
@@ -348,20 +287,24 @@ bool PluginHost::renderBlocks (juce::AudioProcessor& plugin, juce::AudioBuffer<f
     const int passes = perChannel ? channels : 1;
     const juce::int64 passLength = (juce::int64) length + latency;
 
-    juce::AudioBuffer<float> work (juce::jmax (inputs, outputs, 1), renderBlockSize);
-    // Every sample of the result is written (the passes cover the whole
-    // length), so it is not cleared first. The audio stays as it was until
-    // the end: a cancel leaves it unchanged.
-    juce::AudioBuffer<float> result (channels, length);
-    juce::MidiBuffer midi;
+    // The stream works in place on a copy: the audio stays as it was until
+    // the end, so a cancel leaves it unchanged.
+    juce::AudioBuffer<float> result (audio);
 
     for (int pass = 0; pass < passes; ++pass)
     {
-        const bool ok = (pass == 0 || ! resetBetweenPasses || resetBetweenPasses())
-                        && (perChannel ? renderPass (plugin, audio, result, pass, 1, work, midi, progress,
-                                                 pass * passLength, passes * passLength)
-                                   : renderPass (plugin, audio, result, 0, channels, work, midi, progress,
-                                                 0, passLength));
+        auto told = [&] (juce::int64 fed)
+        {
+            return ! progress || progress ((float) ((double) (pass * passLength + fed) / (double) (passes * passLength)));
+        };
+
+        bool ok = pass == 0 || ! resetBetweenPasses || resetBetweenPasses();
+        if (ok)
+        {
+            PluginRenderStream stream (plugin, perChannel ? 1 : channels, length);
+            ok = stream.process (result.getArrayOfWritePointers() + (perChannel ? pass : 0), length, length, told);
+        }
+
         if (! ok)
         {
             error = "Cancelled";

@@ -54,7 +54,8 @@ public:
         channels, then switches it to offline processing at the rate and resets it. */
     static bool prepareRender (juce::AudioProcessor& plugin, double sampleRate, juce::String& error);
 
-    /** Any thread, with an instance nobody else uses: the block loop. A plug-in
+    /** Any thread, with an instance nobody else uses: the block loop, one
+        PluginRenderStream over the whole buffer per pass. A plug-in
         with one input channel and one output channel runs over each channel
         of a multi-channel buffer in turn, with resetBetweenPasses called
         before every pass but the first (its false stops the render as a cancel). */

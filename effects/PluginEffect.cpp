@@ -1,10 +1,9 @@
-#include "multitrack/PluginEffect.h"
+#include "effects/PluginEffect.h"
 
 #include "document/AudioDocument.h"
 #include "document/PreviewSource.h"
+#include "effects/PluginBlockEffect.h"
 #include "ui/Palette.h"
-
-#include <atomic>
 
 namespace
 {
@@ -239,22 +238,13 @@ void PluginEffect::startApply (std::unique_ptr<juce::AudioPluginInstance> plugin
             finish();
     });
 
-    effects.runProcessing ("Applied " + name,
-                           [shared, prepared] (juce::AudioBuffer<float>& buffer, double, const EffectProgress& progress)
-                           {
-                               if (! prepared)
-                                   return false;
-
-                               std::atomic<float> done { 0.0f };
-                               auto tracked = [&] (float fraction) { done = fraction; return ! progress || progress (fraction); };
-                               auto reset = [&]
-                               {
-                                   return callOnMessageThread ([shared] { shared->reset(); },
-                                                               [&] { return ! progress || progress (done); });
-                               };
-
-                               juce::String renderError;
-                               return PluginHost::renderBlocks (*shared, buffer, renderError, tracked, reset);
-                           },
-                           nullptr, false);
+    // Streamed from the document's stores through the plug-in into a new
+    // store, block by block, so no copy of the range is held in memory.
+    PluginBlockEffect::Reset reset = [shared] (const std::function<bool()>& keepGoing)
+    {
+        return callOnMessageThread ([shared] { shared->reset(); }, keepGoing);
+    };
+    effects.runBlocks ("Applied " + name,
+                       std::make_shared<PluginBlockEffect> (prepared ? shared : nullptr, std::move (reset)),
+                       nullptr, false);
 }
