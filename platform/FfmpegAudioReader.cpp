@@ -1,5 +1,8 @@
 #include "platform/FfmpegAudioReader.h"
 
+#include "platform/FlacFrameHeaders.h"
+#include "platform/Mp4EditCheck.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -452,6 +455,13 @@ void FfmpegAudioReader::computeLength()
     // leave bytes after the last packet; a tag at the end may take 128.
     if (containerName (format) == "flac" && scan.lastByte > 0 && file.getSize() - scan.lastByte > 128)
         endsEarly = true;
+    framesLeftOut = scan.framesLeftOut;
+
+    // An MPEG-4 edit list the demuxer could not use leaves the encoder's
+    // priming in front of the audio.
+    if (exact && hasExactDuration (format) && containerName (format) != "ogg"
+        && Mp4EditCheck::editsDisagree (file, stream->id, (double) stream->duration * av_q2d (stream->time_base), sampleRate))
+        editsDisagree = true;
 }
 
 juce::int64 FfmpegAudioReader::scanLength (Scan& found) const
@@ -475,6 +485,7 @@ juce::int64 FfmpegAudioReader::scanLength (Scan& found) const
     juce::int64 totalTicks = 0, trimmed = 0;
     juce::int64 firstPts = std::numeric_limits<juce::int64>::max(), lastEnd = std::numeric_limits<juce::int64>::min();
     int emptyReads = 0;
+    const bool flac = containerName (scan.format) == "flac";
 
     for (;;)
     {
@@ -503,6 +514,11 @@ juce::int64 FfmpegAudioReader::scanLength (Scan& found) const
             if (scan.packet->pos >= 0)
                 found.lastByte = std::max<juce::int64> (found.lastByte, scan.packet->pos + scan.packet->size);
             found.lastFrameCut = scan.packet->size >= 4 && mpegFrameBytes (scan.packet->data) > scan.packet->size;
+
+            // A FLAC frame glued to the one before is not decoded: its audio
+            // belonged where that packet's ends.
+            if (flac && scan.packet->pts != AV_NOPTS_VALUE && FlacFrameHeaders::holdsTwoFrames (scan.packet->data, scan.packet->size))
+                found.framesLeftOut.push_back (av_rescale_q (scan.packet->pts + scan.packet->duration - firstPts, timeBase, sampleBase));
 
             size_t size = 0;
             if (const auto* skipData = av_packet_get_side_data (scan.packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skipData != nullptr && size >= 8)
@@ -711,6 +727,15 @@ void FfmpegAudioReader::endStream (bool damaged)
 
     if ((damaged || endedShort || endsEarly) && (damagedAt < 0 || end < damagedAt))
         damagedAt = end;
+
+    // Frames the demuxer glued to others and the decoder left out, where no
+    // hole shows them already.
+    for (const auto position : framesLeftOut)
+    {
+        auto after = std::find_if (holes.begin(), holes.end(), [&] (const Hole& h) { return h.start + h.length >= position; });
+        if (after == holes.end() || after->start > position)
+            holes.insert (after, { position, 0 });
+    }
 
     // More audio than the exact length announced: the header lies, and what
     // follows the announced end is not read.

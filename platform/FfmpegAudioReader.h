@@ -32,7 +32,11 @@
     both are damage, marked by a hole of length 0. An MP3 whose Xing, Info
     or VBRI header counts other frames than the file holds, whose encoder
     tag fails its checksum, or whose last frame is cut, counts as damaged
-    at its end.
+    at its end. A FLAC frame the demuxer glued to the one before (its header
+    damaged or its number going back) is left out by the decoder: a hole of
+    length 0 marks where it belonged. An MPEG-4 track whose edit list is
+    damaged or disagrees with its track header has misaligned parts
+    (Mp4EditCheck): the encoder's priming may stand before the audio.
 
     Only files go in: FFmpeg may open no protocol but "file" and no container
     but those the program reads through it, so a playlist or a reference file
@@ -60,6 +64,10 @@ public:
     const std::vector<Hole>& getHoles() const override { return holes; }
     void finishReading() override;
 
+    /** True when an MPEG-4 track's edit list is damaged or disagrees with
+        its track header: the audio may start too late or end wrongly. */
+    bool hasMisalignedChunks() const override { return editsDisagree; }
+
     /** The containers FFmpeg may open for us (its demuxer names). */
     static constexpr const char* allowedContainers = "mov,aac,asf,mp3,flac,ogg";
 
@@ -86,6 +94,7 @@ private:
         juce::int64 packets = 0;
         juce::int64 lastByte = 0;      // the end of the last packet in the file
         bool lastFrameCut = false;     // the last MPEG frame is shorter than its header says
+        std::vector<juce::int64> framesLeftOut; // where FLAC frames glued to the one before belonged
     };
 
     juce::int64 scanLength (Scan& found) const;
@@ -117,6 +126,8 @@ private:
     juce::int64 announcedLength = 0;
     bool endsEarly = false; // the file was cut short, whatever its header says
     int repositionCount = 0;
+    bool editsDisagree = false;
+    std::vector<juce::int64> framesLeftOut;
 
     // FLAC and Ogg: frames are placed by their time stamps, and a frame that
     // cannot be decoded leaves a hole of silence.
