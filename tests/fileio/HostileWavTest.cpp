@@ -1,6 +1,7 @@
 // WAV files that are cut short, carry size fields beyond the file or claim
 // more than they hold: each imports what is really there, in bounded time and
 // memory, with its complete cue points and labels.
+#include "ChunkFiles.h"
 #include "Fixtures.h"
 #include "document/StoreWriter.h"
 #include "document/WavCues.h"
@@ -12,15 +13,6 @@ using namespace wavelot::test;
 
 namespace
 {
-constexpr juce::int64 ownSize = -1; // a chunk's size field tells the truth
-
-struct Chunk
-{
-    const char* id;
-    juce::MemoryBlock payload;
-    juce::int64 sizeField = ownSize;
-};
-
 juce::MemoryBlock formatChunk (int tag, int channels, juce::uint32 rate, int bits)
 {
     juce::MemoryOutputStream fmt;
@@ -78,22 +70,7 @@ juce::MemoryBlock labelList()
 
 juce::MemoryBlock riff (const std::vector<Chunk>& chunks, juce::int64 riffSizeField = ownSize, const char* form = "RIFF")
 {
-    juce::MemoryOutputStream body;
-    body.write ("WAVE", 4);
-    for (const auto& c : chunks)
-    {
-        body.write (c.id, 4);
-        body.writeInt ((int) (c.sizeField == ownSize ? (juce::int64) c.payload.getSize() : c.sizeField));
-        body << c.payload;
-        if ((c.payload.getSize() & 1) != 0)
-            body.writeByte (0);
-    }
-
-    juce::MemoryOutputStream file;
-    file.write (form, 4);
-    file.writeInt ((int) (riffSizeField == ownSize ? (juce::int64) body.getDataSize() : riffSizeField));
-    file << body.getMemoryBlock();
-    return file.getMemoryBlock();
+    return chunkFile (form, "WAVE", chunks, false, riffSizeField);
 }
 
 // The usual file of these tests: one second of 8 kHz stereo ramp with three
