@@ -137,6 +137,32 @@ TEST (HostileWav, ALabelListCutByTheEndOfTheFileKeepsItsCompleteLabels)
     }
 }
 
+TEST (HostileWav, ALabelThatIsNotUtf8IsReadAsLatin1)
+{
+    // Older programs write their labels in Latin-1; the same name in UTF-8
+    // must come out the same.
+    juce::MemoryOutputStream list;
+    list.write ("adtl", 4);
+    int id = 0;
+    for (const char* text : { "Caf\xe9", "Caf\xc3\xa9", "plain" })
+    {
+        const auto length = (int) std::strlen (text) + 1;
+        list.write ("labl", 4);
+        list.writeInt (4 + length);
+        list.writeInt (++id);
+        list.write (text, (size_t) length);
+        if ((length & 1) != 0)
+            list.writeByte (0);
+    }
+
+    const auto result = importInChild (save ("latin1.wav", riff ({ { "fmt ", formatChunk (1, 2, 8000, 16) }, { "data", rampFrames (8000) },
+                                                                   { "cue ", cueChunk (3, { 100, 200, 300 }) },
+                                                                   { "LIST", list.getMemoryBlock() } })));
+    ASSERT_TRUE (result.child.succeeded()) << result.child.describe();
+    const auto cafe = juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9"));
+    EXPECT_EQ (result.lines.joinIntoString ("|"), "||8000|8000|100 " + cafe + "|200 " + cafe + "|300 plain");
+}
+
 TEST (HostileWav, SizeFieldsBeyondTheFileNeverBecomeAllocations)
 {
     // Each size field claims nearly 4 GB; the child may use 1 GB at most.
