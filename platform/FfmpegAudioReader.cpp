@@ -46,7 +46,7 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
     std::unique_ptr<FfmpegAudioReader> reader (new FfmpegAudioReader (stream, formatName, std::move (decoder), source));
 
     // Lossless streams know their real sample size; lossy ones report 16 bits.
-    const auto* codecpar = reader->decoder->stream->codecpar;
+    const auto* codecpar = reader->decoder->getStream()->codecpar;
     if (const auto* descriptor = avcodec_descriptor_get (codecpar->codec_id);
         descriptor != nullptr && (descriptor->props & AV_CODEC_PROP_LOSSLESS) != 0 && codecpar->bits_per_raw_sample > 0)
     {
@@ -56,7 +56,7 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
         reader->usesFloatingPointData = sampleFormat == AV_SAMPLE_FMT_FLT || sampleFormat == AV_SAMPLE_FMT_DBL;
     }
 
-    reader->placeByTimestamp = FfmpegDecoder::framesCarryTheirPosition (reader->decoder->format);
+    reader->placeByTimestamp = FfmpegDecoder::framesCarryTheirPosition (reader->decoder->getFormat());
 
     if (! reader->decodeFirstFrame())
     {
@@ -101,10 +101,10 @@ void FfmpegAudioReader::computeLength()
 {
     // Where the container's duration cannot be trusted or is missing, the
     // packets are counted (without decoding), less the padding they carry.
-    const auto* format = decoder->format;
-    const auto* stream = decoder->stream;
+    const auto* format = decoder->getFormat();
+    const auto* stream = decoder->getStream();
     const bool exact = FfmpegDecoder::hasExactDuration (format) && stream->duration != AV_NOPTS_VALUE && stream->duration > 0;
-    const auto scan = exact ? FfmpegPacketScan() : FfmpegPacketScan::run (file, decoder->streamIndex, sampleRate);
+    const auto scan = exact ? FfmpegPacketScan() : FfmpegPacketScan::run (file, decoder->getStreamIndex(), sampleRate);
     juce::int64 length = scan.length;
     exactLength = exact;
 
@@ -258,10 +258,10 @@ bool FfmpegAudioReader::decodeNextFrame()
         {
             case Step::frame:
             {
-                const bool hasAudio = decoder->frame->nb_samples > 0;
+                const bool hasAudio = decoder->getFrame()->nb_samples > 0;
                 if (hasAudio)
                     takeFrame();
-                av_frame_unref (decoder->frame);
+                av_frame_unref (decoder->getFrame());
                 if (hasAudio)
                     return true;
                 break;
@@ -322,7 +322,7 @@ void FfmpegAudioReader::endStream (bool damaged)
 
 void FfmpegAudioReader::takeFrame()
 {
-    const auto* frame = decoder->frame;
+    const auto* frame = decoder->getFrame();
     const int frames = frame->nb_samples;
     const int frameChannels = frame->ch_layout.nb_channels;
 
@@ -331,7 +331,7 @@ void FfmpegAudioReader::takeFrame()
 
     if (queue.getNumChannels() == 0)
     {
-        sampleRate = frame->sample_rate > 0 ? frame->sample_rate : decoder->stream->codecpar->sample_rate;
+        sampleRate = frame->sample_rate > 0 ? frame->sample_rate : decoder->getStream()->codecpar->sample_rate;
         numChannels = (unsigned int) frameChannels;
         queue.setChannels (frameChannels);
     }
@@ -356,7 +356,7 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packet
     {
         // The stream's own start, when the container knows it: a first page
         // or frame lost to damage must not move the audio after it.
-        const auto start = decoder->stream->start_time;
+        const auto start = decoder->getStream()->start_time;
         firstTimestamp = start != AV_NOPTS_VALUE && start <= timestamp ? start : timestamp;
         hasFirstTimestamp = true;
 
@@ -366,14 +366,14 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packet
             if (const auto firstPageEnd = OggPages::firstAudioPageEnd (file); firstPageEnd < 0 || packetPosition >= firstPageEnd)
             {
                 // The container measures its length from the later start.
-                lostAtStart = av_rescale_q (firstTimestamp, decoder->stream->time_base, AVRational { 1, (int) sampleRate });
+                lostAtStart = av_rescale_q (firstTimestamp, decoder->getStream()->time_base, AVRational { 1, (int) sampleRate });
                 firstTimestamp = 0;
             }
     }
     if (! hasFirstTimestamp)
         return 0;
 
-    const auto* stream = decoder->stream;
+    const auto* stream = decoder->getStream();
     const auto position = av_rescale_q (timestamp - firstTimestamp, stream->time_base, AVRational { 1, (int) sampleRate });
     const auto expected = decodePosition();
     const bool lost = std::exchange (lostPackets, false);

@@ -45,22 +45,37 @@ bool FfmpegDecoder::framesCarryTheirPosition (const AVFormatContext* context)
     return name == "flac" || name == "ogg";
 }
 
-bool FfmpegDecoder::open (const juce::File& source)
+bool FfmpegDecoder::openInputAndStreams (const juce::File& source)
 {
-    if (openInput (&format, source) < 0)
+    if (openInput (&format, source) < 0 || avformat_find_stream_info (format, nullptr) < 0)
         return false;
 
-    if (avformat_find_stream_info (format, nullptr) < 0)
-        return false;
-
-    streamIndex = av_find_best_stream (format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (streamIndex < 0)
+        streamIndex = av_find_best_stream (format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (streamIndex < 0 || streamIndex >= (int) format->nb_streams)
         return false;
 
     stream = format->streams[streamIndex];
     for (unsigned int i = 0; i < format->nb_streams; ++i)
         if ((int) i != streamIndex)
             format->streams[i]->discard = AVDISCARD_ALL;
+    return true;
+}
+
+bool FfmpegDecoder::openPackets (const juce::File& source, int indexOfStream)
+{
+    streamIndex = indexOfStream;
+    if (! openInputAndStreams (source))
+        return false;
+
+    packet = av_packet_alloc();
+    return packet != nullptr;
+}
+
+bool FfmpegDecoder::open (const juce::File& source)
+{
+    if (! openInputAndStreams (source))
+        return false;
 
     const AVCodec* codecType = avcodec_find_decoder (stream->codecpar->codec_id);
     if (codecType == nullptr)

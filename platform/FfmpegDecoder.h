@@ -28,6 +28,10 @@ public:
     /** Opens the file and its decoder; false when it has no decodable audio stream. */
     bool open (const juce::File& source);
 
+    /** Opens the file's demuxer alone, to read the packets of the stream
+        with the given index (and drop those of the others). */
+    bool openPackets (const juce::File& source, int indexOfStream);
+
     /** Opens the file's demuxer alone, under the same restrictions. */
     static int openInput (AVFormatContext** format, const juce::File& source);
 
@@ -70,14 +74,23 @@ public:
         Returns the number of samples there, 0 when it cannot be converted. */
     int floatPlanes (std::vector<const float*>& planes);
 
+    AVFormatContext* getFormat() const noexcept { return format; }
+    AVStream* getStream() const noexcept { return stream; }
+    int getStreamIndex() const noexcept { return streamIndex; }
+    AVPacket* getPacket() const noexcept { return packet; }
+
+    /** The frame the last step() that gave Step::frame decoded. */
+    AVFrame* getFrame() const noexcept { return frame; }
+
+private:
+    bool openInputAndStreams (const juce::File& source);
+
     AVFormatContext* format = nullptr;
     AVStream* stream = nullptr;
     AVCodecContext* codec = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     int streamIndex = -1;
-
-private:
     SwrContext* resampler = nullptr;
     int resamplerFormat = -1;
     int resamplerChannels = -1;

@@ -18,76 +18,68 @@ FfmpegPacketScan FfmpegPacketScan::run (const juce::File& file, int streamIndex,
 {
     FfmpegPacketScan found;
     FfmpegDecoder scan;
-    if (FfmpegDecoder::openInput (&scan.format, file) < 0
-        || avformat_find_stream_info (scan.format, nullptr) < 0
-        || streamIndex >= (int) scan.format->nb_streams)
+    if (! scan.openPackets (file, streamIndex))
         return found;
 
-    scan.packet = av_packet_alloc();
-    if (scan.packet == nullptr)
-        return found;
-
-    for (unsigned int i = 0; i < scan.format->nb_streams; ++i)
-        if ((int) i != streamIndex)
-            scan.format->streams[i]->discard = AVDISCARD_ALL;
-
-    const AVRational timeBase = scan.format->streams[streamIndex]->time_base;
+    auto* format = scan.getFormat();
+    auto* packet = scan.getPacket();
+    const AVRational timeBase = scan.getStream()->time_base;
     const AVRational sampleBase { 1, (int) sampleRate };
     juce::int64 totalTicks = 0, trimmed = 0;
     juce::int64 firstPts = std::numeric_limits<juce::int64>::max(), lastEnd = std::numeric_limits<juce::int64>::min();
     int emptyReads = 0;
-    const bool flac = FfmpegDecoder::containerName (scan.format) == "flac";
+    const bool flac = FfmpegDecoder::containerName (format) == "flac";
 
     for (;;)
     {
-        const int read = av_read_frame (scan.format, scan.packet);
+        const int read = av_read_frame (format, packet);
         if (read == AVERROR_EOF)
             break;
         if (read < 0)
             return found;
 
-        if (scan.packet->stream_index == streamIndex)
+        if (packet->stream_index == streamIndex)
         {
             emptyReads = 0;
-            if (scan.packet->duration <= 0)
+            if (packet->duration <= 0)
             {
-                av_packet_unref (scan.packet);
+                av_packet_unref (packet);
                 return found;
             }
 
-            totalTicks += scan.packet->duration;
-            if (scan.packet->pts != AV_NOPTS_VALUE)
+            totalTicks += packet->duration;
+            if (packet->pts != AV_NOPTS_VALUE)
             {
-                firstPts = std::min<juce::int64> (firstPts, scan.packet->pts);
-                lastEnd = std::max<juce::int64> (lastEnd, scan.packet->pts + scan.packet->duration);
+                firstPts = std::min<juce::int64> (firstPts, packet->pts);
+                lastEnd = std::max<juce::int64> (lastEnd, packet->pts + packet->duration);
             }
             ++found.packets;
-            if (scan.packet->pos >= 0)
-                found.lastByte = std::max<juce::int64> (found.lastByte, scan.packet->pos + scan.packet->size);
-            found.lastFrameCut = scan.packet->size >= 4 && MpegHeaderFrame::frameBytes (scan.packet->data) > scan.packet->size;
+            if (packet->pos >= 0)
+                found.lastByte = std::max<juce::int64> (found.lastByte, packet->pos + packet->size);
+            found.lastFrameCut = packet->size >= 4 && MpegHeaderFrame::frameBytes (packet->data) > packet->size;
 
             // A FLAC frame glued to the one before is not decoded: its audio
             // belonged where that packet's ends.
-            if (flac && scan.packet->pts != AV_NOPTS_VALUE && FlacFrameHeaders::holdsTwoFrames (scan.packet->data, scan.packet->size))
-                found.framesLeftOut.push_back (av_rescale_q (scan.packet->pts + scan.packet->duration - firstPts, timeBase, sampleBase));
+            if (flac && packet->pts != AV_NOPTS_VALUE && FlacFrameHeaders::holdsTwoFrames (packet->data, packet->size))
+                found.framesLeftOut.push_back (av_rescale_q (packet->pts + packet->duration - firstPts, timeBase, sampleBase));
 
             size_t size = 0;
-            if (const auto* skipData = av_packet_get_side_data (scan.packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skipData != nullptr && size >= 8)
+            if (const auto* skipData = av_packet_get_side_data (packet, AV_PKT_DATA_SKIP_SAMPLES, &size); skipData != nullptr && size >= 8)
                 trimmed += (juce::int64) AV_RL32 (skipData) + (juce::int64) AV_RL32 (skipData + 4);
         }
         else if (++emptyReads > FfmpegDecoder::maxEmptySteps)
         {
-            av_packet_unref (scan.packet);
+            av_packet_unref (packet);
             return found;
         }
 
-        av_packet_unref (scan.packet);
+        av_packet_unref (packet);
     }
 
     // Where frames carry their position, frames lost to damage leave their
     // place empty: the audio ends where the last frame does (unless that
     // lies beyond twice what the frames hold).
-    if (FfmpegDecoder::framesCarryTheirPosition (scan.format) && lastEnd > firstPts && lastEnd - firstPts > totalTicks
+    if (FfmpegDecoder::framesCarryTheirPosition (format) && lastEnd > firstPts && lastEnd - firstPts > totalTicks
         && lastEnd - firstPts <= 2 * totalTicks)
         totalTicks = lastEnd - firstPts;
 
