@@ -226,7 +226,9 @@ bool walk (juce::InputStream& in, Layout& layout)
 
             if (id == chunkId ("fmt ") && layout.format.isEmpty())
             {
-                layout.format = block;
+                // Moved, not copied: the framework's copy of an empty block
+                // hands memcpy a null pointer.
+                layout.format = std::move (block);
             }
             else if (id == chunkId ("ds64") && block.getSize() >= 16)
             {

@@ -253,6 +253,7 @@ TEST (HostileWav, FormatsNoReaderCanReadAreRefused)
                            Case { "768000 Hz", formatChunk (1, 2, 768000, 16), "" },
                            Case { "2000 channels", formatChunk (1, 2000, 8000, 32), "Unsupported or unreadable file" },
                            Case { "short format", juce::MemoryBlock (12, true), "Unsupported or unreadable file" },
+                           Case { "empty format", juce::MemoryBlock(), "Unsupported or unreadable file" },
                            Case { "A-law", formatChunk (6, 2, 8000, 8), "Unsupported or unreadable file" } })
     {
         const auto file = save ("format.wav", riff ({ { "fmt ", c.format }, { "data", rampFrames (16000) } }));
