@@ -29,6 +29,7 @@
 #include "document/TempFolder.h"
 #include "platform/BackgroundFileDeleter.h"
 #include "document/WavCues.h"
+#include "platform/FfmpegLibrary.h"
 #include "support/ChildRun.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,13 @@ BatchResult importInChild (const juce::File& seed, const std::vector<Case>& case
     BatchResult result;
     result.child = runInChild ([&] (juce::String& text)
     {
+        // FFmpeg's libraries load on first use, some 30 MB of them: loaded
+        // here in every child, so that a damaged file read through FFmpeg
+        // where its clean one is not (a FLAC file whose frames do not follow
+        // on) is measured against a clean file that carries the same cost.
+        std::string loadError;
+        platform::loadFfmpegLibraries (loadError);
+
         auto formats = makeFormats();
         Imported source, converted;
         for (const bool convert : { false, true })
