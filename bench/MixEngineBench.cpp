@@ -33,8 +33,7 @@ void buildSession (Session& session, bool shaped)
 {
     session.addClip (bench::makeNoiseStore (99, clipLength + overlap), rate, "first", {}, 0, 0); // sets the rate
     session.undo();
-    session.undoStack.clear();
-    session.redoStack.clear();
+    session.clearHistory();
 
     for (int t = 0; t < tracks; ++t)
     {

@@ -2,21 +2,71 @@
 
 #include <algorithm>
 
+namespace
+{
+// The read-ahead keeps this much ahead of the position in RAM.
+constexpr double warmSeconds = 2.0;
+} // namespace
+
 SessionPlayer::SessionPlayer (Session& sessionToPlay)
     : session (sessionToPlay)
 {
+    readAhead = std::make_unique<PlaybackReadAhead> (
+        [this]() -> PlaybackReadAhead::Held { return session.getPlan(); },
+        [] (const void* plan, const PlaybackReadAhead::Span& span) {
+            static_cast<const SessionPlan*> (plan)->touchPages (span.from, span.to);
+        },
+        [this] (PlaybackReadAhead::Spans& spans) { return spansToKeepWarm (spans); });
 }
 
-SessionPlayer::~SessionPlayer() = default;
+SessionPlayer::~SessionPlayer()
+{
+    readAhead = nullptr;
+    releaseRetired();
+    playing = nullptr;
+}
 
 void SessionPlayer::prepareToPlay (int, double) {}
 
 void SessionPlayer::releaseResources() {}
 
+void SessionPlayer::releaseRetired()
+{
+    // The slots are moved out and let go of here, on the message thread.
+    const auto scope = retiredFifo.read (retiredFifo.getNumReady());
+    scope.forEach ([this] (int index) { auto dying = std::move (retiredSlots[(size_t) index]); });
+
+    if (readAhead != nullptr)
+        readAhead->releaseRetired();
+}
+
 void SessionPlayer::raisePeak (std::atomic<float>& peak, float value) noexcept
 {
     // Only the audio thread raises a peak; the meter only takes it by exchange.
     peak.store (std::max (value, peak.load()));
+}
+
+void SessionPlayer::followSessionPlan() noexcept
+{
+    // Only with room to hand the old plan back: the copy taken may become
+    // the last reference once the session publishes another, so every plan
+    // this thread holds ends up either played or back on the message thread.
+    if (retiredFifo.getFreeSpace() < 1)
+        return;
+
+    SessionPlanPtr latest;
+    if (! session.takeNewerPlan (latest, planSerial) || latest == playing)
+        return; // unchanged, or the same plan: playing still holds it
+
+    if (playing != nullptr)
+    {
+        const auto scope = retiredFifo.write (1);
+        scope.forEach ([this] (int index) { retiredSlots[(size_t) index] = std::move (playing); });
+    }
+
+    playing = std::move (latest);
+    playingRate.store (playing->sampleRate, std::memory_order_relaxed);
+    playingLatency.store (playing->longestLatency(), std::memory_order_relaxed);
 }
 
 void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
@@ -27,13 +77,10 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
     const int s = info.startSample, n = info.numSamples;
     buffer->clear (s, n);
+    followSessionPlan();
 
-    if (finished.load() || n <= 0)
+    if (finished.load() || n <= 0 || playing == nullptr)
         return;
-
-    const juce::ScopedTryLock sl (session.lock);
-    if (! sl.isLocked())
-        return; // an edit holds the session: this block stays silent and the position stays
 
     for (int done = 0; done < n;)
     {
@@ -49,11 +96,11 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
             p = loopStart.load();
             position = p;
-            session.resetPending = true; // plug-in tails do not carry across the loop point
+            engine.requestReset(); // plug-in tails do not carry across the loop point
         }
 
         const int k = (int) std::min<juce::int64> (end.load() - p, n - done);
-        session.renderBlock (*buffer, s + done, k, p);
+        engine.render (*playing, *buffer, s + done, k, p);
         position = p + k;
         done += k;
     }
@@ -71,10 +118,38 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     }
 }
 
+int SessionPlayer::spansToKeepWarm (PlaybackReadAhead::Spans& spans) const noexcept
+{
+    if (finished.load())
+        return 0;
+
+    // Inserts with latency read ahead of the position by that much.
+    const auto ahead = (juce::int64) (playingRate.load (std::memory_order_relaxed) * warmSeconds)
+                     + playingLatency.load (std::memory_order_relaxed);
+    const auto p = position.load();
+    const auto stop = end.load();
+    int count = 0;
+    spans[(size_t) count++] = { p, std::min (p + ahead, stop + playingLatency.load (std::memory_order_relaxed)) };
+
+    if (looping.load())
+        spans[(size_t) count++] = { loopStart.load(), std::min (loopStart.load() + ahead, stop) };
+
+    return count;
+}
+
+void SessionPlayer::warmUp (juce::int64 from) const
+{
+    if (const auto plan = session.getPlan())
+        plan->touchPages (from, from + (juce::int64) plan->sampleRate + plan->longestLatency());
+}
+
 void SessionPlayer::setNextReadPosition (juce::int64 newPosition)
 {
+    releaseRetired();
+    warmUp (newPosition);
     position = newPosition;
-    session.resetPending = true;
+    engine.requestReset();
+    readAhead->wake();
 }
 
 juce::int64 SessionPlayer::getNextReadPosition() const
@@ -99,11 +174,14 @@ void SessionPlayer::setLooping (bool shouldLoop)
 
 void SessionPlayer::startRange (juce::int64 start, juce::int64 stop, bool loop)
 {
+    releaseRetired();
     session.resetPlugins();
+    warmUp (start);
     loopStart = start;
     end = std::max (start, stop);
     looping = loop;
-    finished = false;
     position = start;
-    session.resetPending = true;
+    engine.requestReset();
+    finished = false;
+    readAhead->wake();
 }

@@ -2,22 +2,37 @@
 
 #include "multitrack/Session.h"
 
+#include "document/PlaybackReadAhead.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
+#include <memory>
 
 /** Plays a Session through the audio device: each callback renders the next
-    stretch of the play range, wrapping when looping and finishing at the end.
+    stretch of the play range from the session's render plan, wrapping when
+    looping and finishing at the end.
 
-    The audio thread takes the session's lock only with a try-lock: while the
-    message thread edits, the block is silent and the position stays where it
-    was. Every field is atomic, so the message thread sets the range and
-    seeks without a lock. The declared source rate is the session's rate.
+    It keeps the audio-thread contract of BufferPlayer. The callback plays
+    its own reference to a plan; at the start of each block it takes a newer
+    one when the session published one (Session::takeNewerPlan, which never
+    waits on an edit), and hands the old plan back through a lock-free queue for
+    releaseRetired to let go of on the message thread. An edit therefore
+    never silences a block. A read-ahead thread keeps the next seconds of
+    every clip under the play position in RAM, and the message thread reads
+    the first second itself before it starts or moves playback. The mix runs
+    through an engine of the player's own.
+
+    The range, position and loop are atomics, so the message thread sets
+    them without a lock. The declared source rate is the session's rate.
 */
 class SessionPlayer : public juce::PositionableAudioSource
 {
 public:
     explicit SessionPlayer (Session& sessionToPlay);
+
+    /** Message thread, once the audio callback no longer calls the player. */
     ~SessionPlayer() override;
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
@@ -30,15 +45,40 @@ public:
     void setLooping (bool shouldLoop) override;
 
     /** Prepares playback of [start, stop) (message thread, transport stopped):
-        resets the session's inserts, sets the range and the loop choice and
-        rewinds to start. */
+        resets the session's inserts, sets the range and the loop choice,
+        reads the first second and rewinds to start. */
     void startRange (juce::int64 start, juce::int64 stop, bool loop);
+
+    /** True once the range has played out (or before the first startRange). */
+    bool isFinished() const noexcept { return finished.load(); }
+
+    /** The session played. */
+    Session& getSession() const noexcept { return session; }
 
     /** The peaks since the last call, taken by exchange with 0. */
     float takePeakLeft() noexcept { return peakL.exchange (0.0f); }
     float takePeakRight() noexcept { return peakR.exchange (0.0f); }
 
+    /** Lets go of the plans the audio thread and the read-ahead handed back.
+        Every message-thread method here calls it; the owner also calls it
+        from a timer so that an edit's old plan (and any audio only it held)
+        goes soon. */
+    void releaseRetired();
+
+private:
+    static constexpr int retiredCapacity = 64;
+
+    static void raisePeak (std::atomic<float>& peak, float value) noexcept;
+    /** Takes the session's newer plan when there is one and room to hand the old one back. */
+    void followSessionPlan() noexcept;
+    /** The read-ahead's spans: ahead of the position, and the loop's start. */
+    int spansToKeepWarm (PlaybackReadAhead::Spans& spans) const noexcept;
+    /** Reads the first second from position on, on the calling (message) thread. */
+    void warmUp (juce::int64 position) const;
+
     Session& session;
+    SessionEngine engine;
+
     std::atomic<juce::int64> position { 0 };
     std::atomic<juce::int64> loopStart { 0 };
     std::atomic<juce::int64> end { 0 };
@@ -46,9 +86,18 @@ public:
     std::atomic<bool> finished { true };
     std::atomic<float> peakL { 0.0f };
     std::atomic<float> peakR { 0.0f };
+    std::atomic<double> playingRate { 44100.0 };
+    std::atomic<int> playingLatency { 0 };
 
-private:
-    static void raisePeak (std::atomic<float>& peak, float value) noexcept;
+    // Audio thread only.
+    SessionPlanPtr playing;
+    juce::uint64 planSerial = 0;
+
+    // Plans the audio thread hands back to the message thread.
+    juce::AbstractFifo retiredFifo { retiredCapacity };
+    std::array<SessionPlanPtr, retiredCapacity> retiredSlots;
+
+    std::unique_ptr<PlaybackReadAhead> readAhead;
 
     JUCE_DECLARE_NON_COPYABLE (SessionPlayer)
 };
