@@ -113,7 +113,8 @@ public:
     /** Records that the session was saved to a file: clean from here on. */
     void markSaved (const juce::String& savedFile);
 
-    /** The common end of every edit: dirty, selection fixed up, change message. */
+    /** The common end of every edit: dirty, selection fixed up, a new plan
+        published, change message. */
     void changed();
 
     /** Records the current tracks and rate as one undo step; an edit made
@@ -185,10 +186,11 @@ public:
         its edit with changed(). A start is limited as moveClip limits it. */
     int insertClip (int track, SourceAudioPtr source, juce::int64 start);
 
-    /** Adds a store as a new clip and gives the new clip's id, or -1 for a null
-        store or one longer than a session plays (see positionLimit). An empty session adopts the store's rate. With recordUndo false
-        the caller has recorded the undo step itself (one step for several
-        clips, as a recording onto several tracks makes). */
+    /** Adds a store as a new clip and gives the new clip's id, or -1 for a
+        null store or one longer than a session plays (see positionLimit).
+        An empty session adopts the store's rate. With recordUndo false the
+        caller has recorded the undo step itself (one step for several clips,
+        as a recording onto several tracks makes). */
     int addClip (SampleStorePtr store, double storeRate, const juce::String& name, const juce::String& filePath,
                  int track, juce::int64 position, bool recordUndo = true);
 

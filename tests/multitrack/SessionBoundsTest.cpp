@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace wavelot::test;
 
 namespace
@@ -106,6 +108,51 @@ TEST (SessionBounds, ClipsBeyondADayAreRefusedByName)
     EXPECT_EQ (problems, "Clips beyond 24 hours (left out):\nTake");
     ASSERT_EQ (recovered.getTracks()[0].clips.size(), 1u);
     EXPECT_EQ (recovered.getTracks()[0].clips[0].start, 86399000);
+}
+
+TEST (SessionBounds, EditsKeepClipsWithinADay)
+{
+    // What a file may not hold, an edit may not make: a drag, a trim or an
+    // added clip ends at the latest where a session stops playing.
+    constexpr juce::int64 length = 1000;
+    struct Case { const char* name; std::function<void (Session&, int)> edit; juce::int64 start, offset, clipLength; };
+    const juce::int64 limit = sessionjson::sessionLimit (44100.0);
+    const Case cases[] = {
+        { "moved past the end", [&] (Session& s, int id) { s.moveClip (id, 0, limit); }, limit - length, 0, length },
+        { "moved far past it", [&] (Session& s, int id) { s.moveClip (id, 0, (juce::int64) 1 << 60); }, limit - length, 0, length },
+        { "moved to just fit", [&] (Session& s, int id) { s.moveClip (id, 0, limit - length); }, limit - length, 0, length },
+        { "trimmed past the end", [&] (Session& s, int id) { s.trimClip (id, limit - 10, 100, 500); }, limit - 500, 100, 500 },
+        { "trimmed within", [&] (Session& s, int id) { s.trimClip (id, 5000, 100, 500); }, 5000, 100, 500 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Session session;
+        const int id = addStoreClip (session, constantStore (length, 0.1f), 0, 0);
+        c.edit (session, id);
+        const auto* clip = session.findClip (id);
+        ASSERT_NE (clip, nullptr) << c.name;
+        EXPECT_EQ (clip->start, c.start) << c.name;
+        EXPECT_EQ (clip->offset, c.offset) << c.name;
+        EXPECT_EQ (clip->length, c.clipLength) << c.name;
+        EXPECT_LE (clip->end(), session.positionLimit()) << c.name;
+        EXPECT_EQ (session.getPlan()->length, clip->end()) << c.name << ": the plan played is the one edited";
+    }
+
+    // Added audio is placed so that it ends within the day.
+    Session session;
+    addStoreClip (session, constantStore (10, 0.1f), 0, 0);
+    const int late = addStoreClip (session, constantStore (length, 0.1f), 1, (juce::int64) 1 << 62);
+    EXPECT_EQ (session.findClip (late)->start, limit - length);
+
+    // Audio longer than a day is refused, at the rate the session would play
+    // it at (here 1 Hz, so that a day is 86,400 samples), and a file says so.
+    Session slow;
+    EXPECT_EQ (slow.addClip (constantStore (86401, 0.1f), 1.0, "long", {}, 0, 0), -1);
+    EXPECT_TRUE (slow.isEmpty());
+    EXPECT_EQ (slow.getNumUndoSteps(), 0u) << "a refused clip is no edit";
+    EXPECT_GE (slow.addClip (constantStore (86400, 0.1f), 1.0, "a day", {}, 0, 0), 0);
+    EXPECT_EQ (Session::longerThanASessionText ("long.wav"), "long.wav is longer than 24 hours, the most a session plays");
 }
 
 TEST (SessionBounds, AMessageAboutManyRefusedClipsStaysShort)
