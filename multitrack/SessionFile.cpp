@@ -5,6 +5,7 @@
 #include "document/AudioImport.h"
 #include "document/ExportFormat.h"
 #include "services/FileReplace.h"
+#include "services/LeftoverFiles.h"
 
 #include <map>
 #include <set>
@@ -241,7 +242,13 @@ bool SessionFile::save (Session& session, const juce::File& sessionFile, juce::S
     root->setProperty ("sources", sourceList);
     root->setProperty ("tracks", writeTracksJson (session, sources));
 
-    if (! replaceFileText (sessionFile, jsonFileText (rootValue), true))
+    // What earlier saves left when they were killed goes first: those to
+    // this file, and any other a record names. This save's own temporary
+    // file is recorded while it is written, for the same reason.
+    removeReplaceLeftovers (sessionFile);
+    removeKilledPartialFiles();
+
+    if (! replaceFileText (sessionFile, jsonFileText (rootValue), true, true))
     {
         error = "Could not write " + sessionFile.getFullPathName();
         return false;

@@ -462,6 +462,25 @@ TEST (SessionFile, AudioFolderNamesAndPaths)
     EXPECT_EQ (loaded.getTracks()[0].clips[4].source->file, sub.getFullPathName());
 }
 
+TEST (SessionFile, ASaveRemovesWhatKilledSavesLeftBesideIt)
+{
+    // A save killed while writing leaves ".<name>.XXXXXX" beside its target;
+    // the next save into that folder removes it unless a running save holds it.
+    const auto folder = makeScratchSubfolder ("killed-session-save");
+    const auto target = folder.getChildFile ("Show.wavelot");
+    const auto leftover = folder.getChildFile (".Show.wavelot.Kd93xQ");
+    ASSERT_TRUE (leftover.replaceWithText ("{\"format\": \"wavelot-se"));
+
+    Session session;
+    addStoreClip (session, constantStore (100, 0.1f), 0, 0);
+    juce::String error;
+    ASSERT_TRUE (SessionFile::save (session, target, error)) << error;
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, ".Show.wavelot.*").isEmpty())
+        << "the save's own temporary file went with its rename";
+}
+
 TEST (SessionFile, FileRulesOfTheWrite)
 {
     const auto folder = makeScratchSubfolder ("rules");

@@ -154,18 +154,26 @@ TEST (SessionPlayer, APlanHandedOutStaysAsItWasAndGoesOnTheMessageThread)
     const int id = addStoreClip (rig.session, constantStore (10000, 0.5f), 0, 0);
     rig.player.startRange (0, 10000, false);
     rig.callback();
-    const auto played = rig.session.getPlan();
+    auto played = rig.session.getPlan();
     const std::weak_ptr<const SessionPlan> watch (played);
 
     rig.session.setClipGainDb (id, -6.0f);
     EXPECT_EQ (played->tracks[0].clips[0].gain, 1.0f) << "a plan never changes once handed out";
+    played = nullptr;
     rig.callback();
     EXPECT_NEAR (rig.at (0, 0), 0.25f, 1.0e-3f) << "the next block plays the edit";
 
-    // The player handed the old plan back; only releaseRetired lets it go.
-    EXPECT_EQ (watch.use_count(), 2);
-    rig.player.releaseRetired();
-    EXPECT_EQ (watch.use_count(), 1) << "the test's own reference is the last";
+    // The audio thread handed the old plan back instead of letting it go;
+    // releaseRetired lets go of it here (the read-ahead, which may still be
+    // reading it, hands it back the same way within a pass or two).
+    EXPECT_FALSE (watch.expired());
+    for (int pass = 0; pass < 200 && ! watch.expired(); ++pass)
+    {
+        rig.player.releaseRetired();
+        if (! watch.expired())
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    EXPECT_TRUE (watch.expired());
 }
 
 TEST (SessionPlayer, RangesLoopsAndEnds)
