@@ -58,7 +58,10 @@ void SessionEngine::mixTrackClips (const SessionPlan::Track& track, juce::AudioB
     const float gR = panRightFactor (pan) * gain;
     float* const left = out.getWritePointer (0);
     float* const right = channels > 1 ? out.getWritePointer (1) : nullptr;
-    float pieceL[sourcePiece], pieceR[sourcePiece], gains[sourcePiece], pans[sourcePiece];
+    float* const pieceL = pieceLeft.data();
+    float* const pieceR = pieceRight.data();
+    float* const gains = pieceGains.data();
+    float* const pans = piecePans.data();
 
     for (const auto& clip : track.clips)
     {
@@ -204,8 +207,14 @@ void SessionEngine::renderDuckedTrack (const SessionPlan::Track& track, juce::Au
 
 SessionEngine::SessionEngine()
 {
+    // Written once here, so that the audio thread's first block meets no
+    // page of them for the first time.
     fxScratch.clear();
     duckBuffer.clear();
+    pieceLeft.fill (0.0f);
+    pieceRight.fill (0.0f);
+    pieceGains.fill (0.0f);
+    piecePans.fill (0.0f);
 }
 
 void SessionEngine::render (const SessionPlan& plan, juce::AudioBuffer<float>& out, int start, int count,

@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -56,6 +57,7 @@ private:
     float duckLevel = 0.0f;
     float duckGain = 1.0f;
     std::vector<float> duckGains = std::vector<float> ((size_t) engineBlock, 1.0f);
+    std::array<float, sourcePiece> pieceLeft, pieceRight, pieceGains, piecePans; // one piece of a clip
     juce::MidiBuffer emptyMidi;
     std::atomic<bool> resetPending { true };
 

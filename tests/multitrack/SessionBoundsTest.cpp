@@ -90,7 +90,9 @@ TEST (SessionBounds, ClipsBeyondADayAreRefusedByName)
         SCOPED_TRACE (cases[i].start);
         ASSERT_EQ (session.getTracks()[i].clips.size(), cases[i].kept ? 1u : 0u);
         if (cases[i].kept)
+        {
             EXPECT_EQ (session.getTracks()[i].clips[0].end(), juce::String (cases[i].start).getLargeIntValue() + cases[i].length);
+        }
     }
     EXPECT_LE (session.length(), day);
     EXPECT_LE (session.getViewEnd(), day + day / 10) << "the view opens on what the session holds";
