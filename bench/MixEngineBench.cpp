@@ -5,7 +5,8 @@
 // 512-sample SessionPlayer blocks of that session with a 4096-sample-latency
 // insert, in steady state and right after a seek (target: under 1 ms each).
 // The program pins itself to one core before it measures.
-#include "multitrack/SessionPlayer.h"
+#include "multitrack/Session.h"
+#include "playback/SessionPlayer.h"
 
 #include "bench/NoiseStore.h"
 #include "bench/OwnTempFolder.h"

@@ -14,7 +14,8 @@
 // them (coldReadFaults), which shows the stores were cold. Targets:
 // all four counters 0, and a block no slower than the 46 us a steady block of
 // the mix engine's benchmark took before the render plan.
-#include "multitrack/SessionPlayer.h"
+#include "multitrack/Session.h"
+#include "playback/SessionPlayer.h"
 
 #include "bench/OwnTempFolder.h"
 #include "support/AllocationWatch.h"

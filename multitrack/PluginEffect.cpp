@@ -1,7 +1,7 @@
 #include "multitrack/PluginEffect.h"
 
 #include "document/AudioDocument.h"
-#include "document/PreviewSource.h"
+#include "playback/PreviewSource.h"
 #include "ui/Palette.h"
 
 #include <atomic>

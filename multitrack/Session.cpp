@@ -106,32 +106,7 @@ SessionPlanPtr Session::makePlan() const
 
 void Session::publishPlan()
 {
-    SessionPlanPtr replaced = makePlan();
-
-    {
-        const juce::SpinLock::ScopedLockType sl (planLock);
-        std::swap (plan, replaced);
-        planSerial.fetch_add (1, std::memory_order_release);
-    }
-    // The old plan goes here, on the message thread (a player holds its own).
-}
-
-SessionPlanPtr Session::getPlan() const noexcept
-{
-    const juce::SpinLock::ScopedLockType sl (planLock);
-    return plan;
-}
-
-bool Session::takeNewerPlan (SessionPlanPtr& latest, juce::uint64& serial) const noexcept
-{
-    if (planSerial.load (std::memory_order_acquire) == serial)
-        return false;
-
-    // Held elsewhere only for the exchange of one pointer.
-    const juce::SpinLock::ScopedLockType sl (planLock);
-    latest = plan;
-    serial = planSerial.load (std::memory_order_relaxed);
-    return true;
+    publish (makePlan());
 }
 
 //==============================================================================

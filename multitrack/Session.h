@@ -1,8 +1,9 @@
 #pragma once
 
-#include "multitrack/SessionEngine.h"
-#include "multitrack/SessionPlan.h"
-#include "multitrack/SessionTypes.h"
+#include "playback/SessionEngine.h"
+#include "playback/SessionPlan.h"
+#include "playback/SessionPlans.h"
+#include "playback/SessionTypes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -17,12 +18,12 @@
     methods here. Every change to what is heard ends in a new render plan
     (SessionPlan): a frozen copy of the tracks that the player, a mix-down
     or an offline render reads without a lock while the model goes on
-    changing. The plan pointer is exchanged under a spin lock held only for
-    that exchange, so taking the newest plan never waits on an edit. Every edit ends in changed(),
+    changing (see SessionPlans). Every edit ends in changed(),
     which marks the session dirty, publishes the plan and posts one
     coalesced change message.
 */
-class Session : public juce::ChangeBroadcaster
+class Session : public juce::ChangeBroadcaster,
+                public SessionPlans
 {
 public:
     static constexpr int engineBlock = SessionEngine::engineBlock;
@@ -75,17 +76,8 @@ public:
     void selectClip (int clipId) noexcept                  { selectedClip = clipId; }
 
     //==========================================================================
-    // The render plan (any thread)
-    /** The plan of the model as it stands after the last edit. */
-    SessionPlanPtr getPlan() const noexcept;
-
-    /** For the audio thread: when the plan changed since serial, copies the
-        new one into latest and updates serial; false, leaving both alone,
-        when it did not change. The spin lock it takes is held elsewhere only
-        for the exchange of one pointer, so it never waits on an edit. latest
-        must be empty on entry, so that nothing is released here. */
-    bool takeNewerPlan (SessionPlanPtr& latest, juce::uint64& serial) const noexcept;
-
+    // The render plan: getPlan and takeNewerPlan (any thread) come from
+    // SessionPlans, which a SessionPlayer plays from.
     /** A new plan of the model as it stands (message thread). */
     SessionPlanPtr makePlan() const;
 
@@ -267,12 +259,6 @@ private:
     std::vector<Snapshot> undoStack; // oldest first
     std::vector<Snapshot> redoStack; // most recent last
     int nextClipId = 1;
-
-    // The published plan: exchanged under planLock, which is held for
-    // nothing but the copy or exchange of the pointer.
-    SessionPlanPtr plan;
-    mutable juce::SpinLock planLock;
-    std::atomic<juce::uint64> planSerial { 0 };
 
     SessionEngine offlineEngine; // renderRange's; never the player's
 

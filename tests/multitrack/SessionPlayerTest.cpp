@@ -1,6 +1,6 @@
 #include "tests/multitrack/SessionFixtures.h"
 
-#include "multitrack/SessionPlayer.h"
+#include "playback/SessionPlayer.h"
 
 #include "support/AllocationWatch.h"
 #include "support/GainDelayPlugin.h"

@@ -1,4 +1,4 @@
-#include "document/PlaybackReadAhead.h"
+#include "playback/PlaybackReadAhead.h"
 
 namespace
 {

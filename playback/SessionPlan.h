@@ -1,6 +1,6 @@
 #pragma once
 
-#include "multitrack/SessionTypes.h"
+#include "playback/SessionTypes.h"
 
 #include <memory>
 #include <vector>

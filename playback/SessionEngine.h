@@ -1,6 +1,6 @@
 #pragma once
 
-#include "multitrack/SessionPlan.h"
+#include "playback/SessionPlan.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

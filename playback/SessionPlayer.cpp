@@ -1,4 +1,4 @@
-#include "multitrack/SessionPlayer.h"
+#include "playback/SessionPlayer.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@ namespace
 constexpr double warmSeconds = 2.0;
 } // namespace
 
-SessionPlayer::SessionPlayer (Session& sessionToPlay)
+SessionPlayer::SessionPlayer (SessionPlans& sessionToPlay)
     : session (sessionToPlay)
 {
     readAhead = std::make_unique<PlaybackReadAhead> (
@@ -172,10 +172,23 @@ void SessionPlayer::setLooping (bool shouldLoop)
     looping = shouldLoop;
 }
 
+double SessionPlayer::getSampleRate() const
+{
+    const auto plan = session.getPlan();
+    return plan != nullptr ? plan->sampleRate : 44100.0;
+}
+
 void SessionPlayer::startRange (juce::int64 start, juce::int64 stop, bool loop)
 {
     releaseRetired();
-    session.resetPlugins();
+
+    // The plug-in formats want a reset on the message thread, while nothing renders them.
+    if (const auto plan = session.getPlan())
+        for (const auto& track : plan->tracks)
+            for (const auto& fx : track.fx)
+                if (fx != nullptr && fx->instance != nullptr)
+                    fx->instance->reset();
+
     warmUp (start);
     loopStart = start;
     end = std::max (start, stop);

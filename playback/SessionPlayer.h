@@ -1,8 +1,9 @@
 #pragma once
 
-#include "multitrack/Session.h"
 
-#include "document/PlaybackReadAhead.h"
+#include "playback/PlaybackReadAhead.h"
+#include "playback/SessionEngine.h"
+#include "playback/SessionPlans.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -14,10 +15,10 @@
     stretch of the play range from the session's render plan, wrapping when
     looping and finishing at the end.
 
-    It keeps the audio-thread contract of BufferPlayer. The callback plays
+    It keeps the playback layer's audio-thread contract. The callback plays
     its own reference to a plan; at the start of each block it takes a newer
-    one when the session published one (Session::takeNewerPlan, which never
-    waits on an edit), and hands the old plan back through a lock-free queue for
+    one when the session published one (SessionPlans::takeNewerPlan, which
+    never waits on an edit), and hands the old plan back through a lock-free queue for
     releaseRetired to let go of on the message thread. An edit therefore
     never silences a block. A read-ahead thread keeps the next seconds of
     every clip under the play position in RAM, and the message thread reads
@@ -30,7 +31,8 @@
 class SessionPlayer : public juce::PositionableAudioSource
 {
 public:
-    explicit SessionPlayer (Session& sessionToPlay);
+    /** Plays the plans a session publishes; the session must outlive the player. */
+    explicit SessionPlayer (SessionPlans& sessionToPlay);
 
     /** Message thread, once the audio callback no longer calls the player. */
     ~SessionPlayer() override;
@@ -45,15 +47,15 @@ public:
     void setLooping (bool shouldLoop) override;
 
     /** Prepares playback of [start, stop) (message thread, transport stopped):
-        resets the session's inserts, sets the range and the loop choice,
-        reads the first second and rewinds to start. */
+        resets the inserts of the session's plan, sets the range and the loop
+        choice, reads the first second and rewinds to start. */
     void startRange (juce::int64 start, juce::int64 stop, bool loop);
 
     /** True once the range has played out (or before the first startRange). */
     bool isFinished() const noexcept { return finished.load(); }
 
-    /** The session played. */
-    Session& getSession() const noexcept { return session; }
+    /** The rate of the session's newest plan (message thread). */
+    double getSampleRate() const;
 
     /** The peaks since the last call, taken by exchange with 0. */
     float takePeakLeft() noexcept { return peakL.exchange (0.0f); }
@@ -76,7 +78,7 @@ private:
     /** Reads the first second from position on, on the calling (message) thread. */
     void warmUp (juce::int64 position) const;
 
-    Session& session;
+    SessionPlans& session;
     SessionEngine engine;
 
     std::atomic<juce::int64> position { 0 };

@@ -1,4 +1,4 @@
-#include "multitrack/SessionTypes.h"
+#include "playback/SessionTypes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "multitrack/SessionEngine.h"
+#include "playback/SessionEngine.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
-#include "multitrack/SessionPlan.h"
+#include "playback/SessionPlan.h"
 
-#include "multitrack/SessionEngine.h"
+#include "playback/SessionEngine.h"
 
 #include <algorithm>
 
