@@ -50,6 +50,7 @@ void MainComponent::mixDown (bool selectionOnly)
     job->end = selectionOnly ? session.getSelectionEnd() : session.length();
     job->rate = session.getSampleRate();
     job->name = MixDown::mixName (session.getFile());
+    job->plan = session.getPlan(); // the session as it is now; later edits do not reach the mix
 
     setStatus ("Mixing down...");
 
@@ -73,6 +74,7 @@ void MainComponent::mixDown (bool selectionOnly)
 void MainComponent::mixDownDone (MixJob& job, bool ok, bool cancelled)
 {
     session.setNonRealtime (false);
+    job.plan = nullptr; // let go of here, on the message thread
 
     if (! ok || job.result == nullptr)
     {
