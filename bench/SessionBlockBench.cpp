@@ -10,8 +10,8 @@
 // (every track always plays), a heap allocation (the tests' allocation
 // watch), a blocking lock (pthread_mutex_lock, interposed here) and a page
 // fault, minor or major (getrusage (RUSAGE_THREAD) around the block); the
-// faults of one read of a cold stretch nothing plays are reported beside
-// them (coldReadFaults), which shows the stores were cold. Targets:
+// major faults of one read of a cold stretch nothing plays are reported
+// beside them (coldReadFaults), which shows the stores were cold. Targets:
 // all four counters 0, and a block no slower than the 46 us a steady block of
 // the mix engine's benchmark took before the render plan.
 #include "multitrack/Session.h"
@@ -191,8 +191,9 @@ void runThePlayerOnce()
         player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
 }
 
-/** The page faults a read of a stretch of a store nothing plays takes on
-    this thread: above 0 shows that the stores are cold and the counter counts. */
+/** The major page faults a read of a stretch of a store nothing plays takes
+    on this thread: above 0 shows that the stores are cold (out of the page
+    cache) and that the counter counts. */
 long faultsOfAColdRead (const SampleStore& store)
 {
     std::vector<float> samples ((size_t) rate / 2);
@@ -200,7 +201,7 @@ long faultsOfAColdRead (const SampleStore& store)
     getrusage (RUSAGE_THREAD, &before);
     store.read (0, clipLength + (juce::int64) rate / 4, (int) samples.size(), samples.data());
     getrusage (RUSAGE_THREAD, &after);
-    return (after.ru_minflt - before.ru_minflt) + (after.ru_majflt - before.ru_majflt);
+    return after.ru_majflt - before.ru_majflt;
 }
 
 void BM_SessionBlockWhileEditing (benchmark::State& state)
