@@ -18,9 +18,9 @@
     methods here. Every change to what is heard ends in a new render plan
     (SessionPlan): a frozen copy of the tracks that the player, a mix-down
     or an offline render reads without a lock while the model goes on
-    changing (see SessionPlans). Every edit ends in changed(),
-    which marks the session dirty, publishes the plan and posts one
-    coalesced change message.
+    changing (see SessionPlans). Every edit ends in changed(), which marks
+    the session dirty, publishes the plan and posts one coalesced change
+    message.
 */
 class Session : public juce::ChangeBroadcaster,
                 public SessionPlans

@@ -483,7 +483,8 @@ int Session::addClip (SampleStorePtr store, double storeRate, const juce::String
     source->store = std::move (store);
     const int id = insertClip (track, std::move (source), position);
 
-    // A rate just adopted reaches the plug-ins.
+    // A rate just adopted reaches the plug-ins. The player runs no insert
+    // of a plan without clips, so none is processing while it is prepared.
     forEachPlugin ([this] (juce::AudioPluginInstance& instance) { instance.prepareToPlay (sampleRate, engineBlock); });
 
     const auto total = length();

@@ -82,6 +82,12 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     if (finished.load() || n <= 0 || playing == nullptr)
         return;
 
+    // A session without clips plays nothing, not even its inserts: the first
+    // clip added sets the session's rate, and the message thread prepares
+    // the inserts for it before it publishes a plan that holds the clip.
+    if (playing->length <= 0)
+        return;
+
     for (int done = 0; done < n;)
     {
         auto p = position.load();
