@@ -272,7 +272,7 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
     // files go onto the selected track at the session cursor.
     if (shownView == EditorView::multitrack)
     {
-        insertAudioFiles (paths, session.selectedTrack, session.cursor);
+        insertAudioFiles (paths, session.getSelectedTrack(), session.getCursor());
         return;
     }
 

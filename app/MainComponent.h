@@ -3,7 +3,7 @@
 #include "app/BackgroundTask.h"
 #include "app/FileList.h"
 #include "app/OpenFiles.h"
-#include "app/PlaybackController.h"
+#include "playback/PlaybackController.h"
 #include "app/SaveFlow.h"
 #include "document/AudioDocument.h"
 #include "editview/DocumentEditTarget.h"
@@ -14,7 +14,7 @@
 #include "multitrack/MultitrackView.h"
 #include "multitrack/Session.h"
 #include "multitrack/SessionEditTarget.h"
-#include "multitrack/SessionPlayer.h"
+#include "playback/SessionPlayer.h"
 #include "recording/RecordingController.h"
 #include "ui/RestingTooltips.h"
 

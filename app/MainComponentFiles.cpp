@@ -114,17 +114,17 @@ PanelInfo MainComponent::panelInfo() const
     if (shownView == EditorView::multitrack)
     {
         size_t clips = 0;
-        for (const auto& track : session.tracks)
+        for (const auto& track : session.getTracks())
             clips += track.clips.size();
 
         info.hasAudio = true;
-        info.sampleRate = session.sampleRate;
-        info.selectionStart = session.selStart;
-        info.selectionEnd = session.selEnd;
-        info.viewStart = session.viewStart;
-        info.viewEnd = session.viewEnd;
-        info.details = juce::String (session.tracks.size()) + " tracks  " + juce::String (clips) + " clips  "
-                     + rateText (session.sampleRate) + " Hz  length " + formatTime (session.length(), session.sampleRate);
+        info.sampleRate = session.getSampleRate();
+        info.selectionStart = session.getSelectionStart();
+        info.selectionEnd = session.getSelectionEnd();
+        info.viewStart = session.getViewStart();
+        info.viewEnd = session.getViewEnd();
+        info.details = juce::String (session.getTracks().size()) + " tracks  " + juce::String (clips) + " clips  "
+                     + rateText (session.getSampleRate()) + " Hz  length " + formatTime (session.length(), session.getSampleRate());
         return info;
     }
 

@@ -85,7 +85,7 @@ void MainComponent::showMicCheckWindow (bool granted)
     auto pairs = commands->getRecordInputPairs();
     auto chosen = commands->getRecordInputPair();
     if (const int armed = session.firstArmedTrack(); shownView == EditorView::multitrack && armed >= 0)
-        chosen = { session.tracks[(size_t) armed].inLeft, session.tracks[(size_t) armed].inRight };
+        chosen = { session.getTracks()[(size_t) armed].inLeft, session.getTracks()[(size_t) armed].inRight };
     if (pairs.empty())
     {
         RecordInputs deviceInputs;

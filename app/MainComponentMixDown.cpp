@@ -28,7 +28,7 @@ void MainComponent::mixDownCommand (bool selectionOnly)
     if (session.isEmpty())
         return;
 
-    if (selectionOnly && session.selEnd <= session.selStart)
+    if (selectionOnly && session.getSelectionEnd() <= session.getSelectionStart())
         return;
 
     if (refuseWhileRecording())
@@ -46,10 +46,11 @@ void MainComponent::mixDown (bool selectionOnly)
     stopTransport();
 
     auto job = std::make_shared<MixJob>();
-    job->start = selectionOnly ? session.selStart : 0;
-    job->end = selectionOnly ? session.selEnd : session.length();
-    job->rate = session.sampleRate;
-    job->name = MixDown::mixName (session.file);
+    job->start = selectionOnly ? session.getSelectionStart() : 0;
+    job->end = selectionOnly ? session.getSelectionEnd() : session.length();
+    job->rate = session.getSampleRate();
+    job->name = MixDown::mixName (session.getFile());
+    job->plan = session.getPlan(); // the session as it is now; later edits do not reach the mix
 
     setStatus ("Mixing down...");
 
@@ -73,6 +74,7 @@ void MainComponent::mixDown (bool selectionOnly)
 void MainComponent::mixDownDone (MixJob& job, bool ok, bool cancelled)
 {
     session.setNonRealtime (false);
+    job.plan = nullptr; // let go of here, on the message thread
 
     if (! ok || job.result == nullptr)
     {
@@ -175,7 +177,7 @@ void MainComponent::chooseAudioToInsert()
     chooseAudioFiles ("Insert Audio into Multitrack", [this] (const juce::StringArray& paths)
     {
         if (! paths.isEmpty())
-            insertAudioFiles (paths, session.selectedTrack, session.cursor);
+            insertAudioFiles (paths, session.getSelectedTrack(), session.getCursor());
     });
 }
 
@@ -261,7 +263,7 @@ void MainComponent::openClipInEditView (int clipId)
 
     newFile();
     auto& document = getDocument();
-    document.loadStore (source->store, session.sampleRate, 24, source->file.isNotEmpty() ? file : juce::File(), true);
+    document.loadStore (source->store, session.getSampleRate(), 24, source->file.isNotEmpty() ? file : juce::File(), true);
     document.setUntitledName (source->name);
     source->docId = document.getId();
     source->layoutSeen = document.getLayout();
@@ -278,10 +280,10 @@ void MainComponent::selectClipPart (const Session::Clip& clip)
 {
     auto& document = getDocument();
 
-    if (! ClipDocument::isPartial (clip) || ! holdsAudio (document) || session.sampleRate <= 0.0)
+    if (! ClipDocument::isPartial (clip) || ! holdsAudio (document) || session.getSampleRate() <= 0.0)
         return;
 
-    const auto part = ClipDocument::partInDocument (clip, document.getSampleRate(), session.sampleRate,
+    const auto part = ClipDocument::partInDocument (clip, document.getSampleRate(), session.getSampleRate(),
                                                     document.getLength());
     document.setSelection (part.first, part.second);
     document.setCursor (part.first);
@@ -314,7 +316,7 @@ void MainComponent::syncClipsFromEdits (std::function<void()> continuation, cons
 
     stopTransport();
 
-    const auto sessionRate = session.sampleRate;
+    const auto sessionRate = session.getSampleRate();
     juce::Component::SafePointer<MainComponent> safe (this);
 
     runTask ("Updating the multitrack clips", ClipSync::needsProgressWindow (*jobs),

@@ -12,9 +12,9 @@
 void MainComponent::fillSessionState (CommandContext& c) const
 {
     c.clips = ! session.isEmpty();
-    c.selectedClip = session.selectedClip >= 0 && session.findClip (session.selectedClip) != nullptr;
-    c.sessionSelection = session.selStart < session.selEnd;
-    c.sessionTracks = (int) session.tracks.size();
+    c.selectedClip = session.getSelectedClip() >= 0 && session.findClip (session.getSelectedClip()) != nullptr;
+    c.sessionSelection = session.getSelectionStart() < session.getSelectionEnd();
+    c.sessionTracks = (int) session.getTracks().size();
     c.sessionCanUndo = session.canUndo();
     c.sessionCanRedo = session.canRedo();
     c.envelopeMode = multitrackView.getEnvelopeMode();
@@ -27,9 +27,8 @@ void MainComponent::performMultitrackCommand (int id)
     switch (id)
     {
         case selectEntireWave:
-            session.selStart = 0;
-            session.selEnd = session.length();
-            session.cursor = 0;
+            session.setSelection (0, session.length());
+            session.setCursor (0);
             session.sendChangeMessage();
             break;
 
@@ -44,7 +43,7 @@ void MainComponent::performMultitrackCommand (int id)
 
         case deleteSelection:
         case deleteClip:
-            if (session.deleteClip (session.selectedClip))
+            if (session.deleteClip (session.getSelectedClip()))
                 setStatus ("Clip deleted");
             break;
 
@@ -56,7 +55,7 @@ void MainComponent::performMultitrackCommand (int id)
 
         case deleteSelectedTrack:
             // removeTrack records the undo step first, then removes the track under the lock.
-            session.removeTrack (session.selectedTrack);
+            session.removeTrack (session.getSelectedTrack());
             break;
 
         case CommandIds::splitAtCursor:         this->splitAtCursor(); break;
@@ -65,9 +64,9 @@ void MainComponent::performMultitrackCommand (int id)
 
         case crossfadeOverlaps:
         {
-            auto n = session.crossfadeOverlaps (session.selectedTrack, session.selectedClip);
+            auto n = session.crossfadeOverlaps (session.getSelectedTrack(), session.getSelectedClip());
             if (n == 0)
-                n = session.crossfadeOverlaps (session.selectedTrack, -1);
+                n = session.crossfadeOverlaps (session.getSelectedTrack(), -1);
 
             setStatus (n < 1 ? juce::String ("No overlapping clips on the selected track")
                              : "Crossfaded " + juce::String (n) + " overlap" + (n == 1 ? "" : "s"));
@@ -75,7 +74,7 @@ void MainComponent::performMultitrackCommand (int id)
         }
 
         case insertAudioFile:       chooseAudioToInsert(); break;
-        case insertIntoMultitrack:  insertEditViewAudio (getDocument(), true, session.selectedTrack, session.cursor); break;
+        case insertIntoMultitrack:  insertEditViewAudio (getDocument(), true, session.getSelectedTrack(), session.getCursor()); break;
         case CommandIds::mixDown:   mixDownCommand (false); break;
         case mixDownSelection:      mixDownCommand (true); break;
 
@@ -86,11 +85,11 @@ void MainComponent::performMultitrackCommand (int id)
 
 void MainComponent::splitAtCursor()
 {
-    const auto at = session.cursor;
-    const bool split = (session.selectedClip >= 0 && session.splitClip (session.selectedClip, at))
-                    || session.splitTrackAt (session.selectedTrack, at) > 0;
+    const auto at = session.getCursor();
+    const bool split = (session.getSelectedClip() >= 0 && session.splitClip (session.getSelectedClip(), at))
+                    || session.splitTrackAt (session.getSelectedTrack(), at) > 0;
 
-    setStatus (split ? "Split at " + formatTime (at, session.sampleRate)
+    setStatus (split ? "Split at " + formatTime (at, session.getSampleRate())
                      : juce::String ("Nothing under the cursor to split"));
 }
 
@@ -104,49 +103,49 @@ void MainComponent::performClipCommand (int id, juce::int64 fineStep)
         case nudgeClipRight:
         {
             int track = -1;
-            const auto* clip = session.findClip (session.selectedClip, &track);
+            const auto* clip = session.findClip (session.getSelectedClip(), &track);
             if (clip == nullptr)
                 return;
 
             const auto delta = std::max<juce::int64> (1, fineStep) * (id == nudgeClipLeft ? -1 : 1);
             const auto start = clip->start;
             session.pushUndo();
-            session.moveClip (session.selectedClip, track, start + delta);
+            session.moveClip (session.getSelectedClip(), track, start + delta);
             break;
         }
 
         case previousClip:
         case nextClip:
         {
-            if (! session.isValidTrack (session.selectedTrack))
+            if (! session.isValidTrack (session.getSelectedTrack()))
                 return;
 
-            auto clips = session.tracks[(size_t) session.selectedTrack].clips;
+            auto clips = session.getTracks()[(size_t) session.getSelectedTrack()].clips;
             std::stable_sort (clips.begin(), clips.end(),
                               [] (const Session::Clip& a, const Session::Clip& b) { return a.start < b.start; });
 
             int at = -1;
             for (int i = 0; i < (int) clips.size(); ++i)
-                if (clips[(size_t) i].id == session.selectedClip)
+                if (clips[(size_t) i].id == session.getSelectedClip())
                     at = i;
 
             const int wanted = id == nextClip ? at + 1 : (at < 0 ? (int) clips.size() - 1 : at - 1);
             if (wanted < 0 || wanted >= (int) clips.size())
                 return;
 
-            session.selectedClip = clips[(size_t) wanted].id;
-            session.cursor = clips[(size_t) wanted].start;
+            session.selectClip (clips[(size_t) wanted].id);
+            session.setCursor (clips[(size_t) wanted].start);
             session.sendChangeMessage();
             break;
         }
 
         case clearVolumeEnvelope:
         case clearPanEnvelope:
-            if (session.selectedClip < 0 || session.findClip (session.selectedClip) == nullptr)
+            if (session.getSelectedClip() < 0 || session.findClip (session.getSelectedClip()) == nullptr)
                 return;
 
             session.pushUndo();
-            session.setClipEnvelope (session.selectedClip, id == clearPanEnvelope, {});
+            session.setClipEnvelope (session.getSelectedClip(), id == clearPanEnvelope, {});
             setStatus (id == clearPanEnvelope ? "Pan envelope cleared" : "Volume envelope cleared");
             break;
 
@@ -203,8 +202,8 @@ void MainComponent::wireMultitrack()
     {
         if (! isRecording() && playback.isPlaying() && ! playback.isLooping())
         {
-            playback.setReturnPosition (session.cursor);
-            playRange (session.cursor, session.length(), false);
+            playback.setReturnPosition (session.getCursor());
+            playRange (session.getCursor(), session.length(), false);
         }
     };
 

@@ -51,7 +51,7 @@ public:
         }
 
         playback.stop();
-        if (! playback.isPlayingSession() || ! ratesMatch (playback.getPlayerRate(), mc.session.sampleRate))
+        if (! playback.isPlayingSession() || ! ratesMatch (playback.getPlayerRate(), mc.session.getSampleRate()))
             playback.attachSession (mc.sessionPlayer, mc.sessionTarget);
         mc.sessionPlayer.startRange (start, end, false);
         playback.getTransport().start();

@@ -57,7 +57,7 @@ Session::PluginFactory MainComponent::sessionPluginFactory()
         if (commands == nullptr)
             return std::unique_ptr<juce::AudioPluginInstance>();
 
-        return commands->getPluginHost().createInstance (description, session.sampleRate, Session::engineBlock, error);
+        return commands->getPluginHost().createInstance (description, session.getSampleRate(), Session::engineBlock, error);
     };
 }
 

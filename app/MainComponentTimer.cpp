@@ -14,6 +14,7 @@ void MainComponent::timerCallback()
 {
     // Audio an edit replaced while it played is let go here, never on the audio thread.
     playback.getBufferPlayer().releaseRetired();
+    sessionPlayer.releaseRetired();
     if (! headless)
         recovery->tick (getTimerInterval() / activeTimerMs);
 
@@ -115,10 +116,10 @@ juce::String MainComponent::titleText() const
 {
     if (shownView == EditorView::multitrack)
     {
-        const auto name = SessionCommands::existsAsFile (session.file)
-                              ? juce::File (session.file).getFileNameWithoutExtension()
+        const auto name = SessionCommands::existsAsFile (session.getFile())
+                              ? juce::File (session.getFile()).getFileNameWithoutExtension()
                               : juce::String ("Untitled Session");
-        return (session.dirty ? "*" : "") + name + " - Wavelot Multitrack";
+        return (session.isDirty() ? "*" : "") + name + " - Wavelot Multitrack";
     }
 
     const auto& document = getDocument();

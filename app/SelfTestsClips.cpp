@@ -54,8 +54,8 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
 
     session.reset();
 
-    mc.insertEditViewAudio (d, false, session.selectedTrack, session.cursor);
-    const int id = session.selectedClip;
+    mc.insertEditViewAudio (d, false, session.getSelectedTrack(), session.getCursor());
+    const int id = session.getSelectedClip();
     const int n = mc.openFileCount();
     const auto name = d.getFile().getFileName();
     printCheck (failures, session.findClip (id) != nullptr && multitrackShowing(),
@@ -82,20 +82,12 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
                     "A clip opens its file again if it's been closed", d.getFile().getFileName());
     }
 
-    if (auto* clip = session.findClip (id))
+    if (const auto* clip = session.findClip (id))
     {
         const auto copy = *clip;
-        {
-            const juce::ScopedLock sl (session.lock);
-            clip->offset = R;
-            clip->length = R;
-        }
+        session.trimClip (id, copy.start, R, R);
         mc.openClipInEditView (id);
-        {
-            const juce::ScopedLock sl (session.lock);
-            if (auto* trimmed = session.findClip (id))
-                *trimmed = copy;
-        }
+        session.trimClip (id, copy.start, copy.offset, copy.length);
     }
     printCheck (failures, d.getSelectionStart() == R && d.getSelectionEnd() == 2 * R,
                 "A trimmed clip opens with its part selected",
@@ -142,7 +134,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
         const auto* clip = session.findClip (id);
         printCheck (failures, clip != nullptr && clip->start == copy.start && clip->offset == copy.offset
                                   && clip->length == copy.length && clip->source != nullptr && storeBefore != nullptr
-                                  && clip->source->store == storeBefore && session.tracks[0].clips.size() == 1,
+                                  && clip->source->store == storeBefore && session.getTracks()[0].clips.size() == 1,
                     "...without moving or trimming the clip", {});
     }
 
@@ -191,8 +183,8 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     juce::AudioBuffer<float> take (2, 48000);
     take.clear();
     juce::FloatVectorOperations::fill (take.getWritePointer (0), 0.25f, take.getNumSamples());
-    session.addAudio (take, session.sampleRate, "Take 1", {}, 0, 0);
-    const int id2 = session.selectedClip;
+    session.addAudio (take, session.getSampleRate(), "Take 1", {}, 0, 0);
+    const int id2 = session.getSelectedClip();
     mc.openClipInEditView (id2);
     printCheck (failures, editViewShowing() && d.isLoaded() && d.getFile() == juce::File() && d.getUntitledName() == "Take 1",
                 "A take with no file opens in the Edit View too", d.getUntitledName());
@@ -206,7 +198,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
 
     closeWithoutSaving (mc);
     session.reset();
-    session.dirty = false;
+    session.setDirty (false);
     mc.setView (EditorView::edit);
     closeWithoutSaving (mc);
 }

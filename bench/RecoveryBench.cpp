@@ -74,7 +74,7 @@ std::unique_ptr<MainComponent> makeEditorWithSession()
             points.push_back ({ (juce::int64) p * 2000, 0.5f + 0.02f * (float) p });
         session.setClipEnvelope (id, false, std::move (points));
     }
-    session.dirty = true;
+    session.setDirty (true);
     return mc;
 }
 

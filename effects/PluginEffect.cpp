@@ -1,8 +1,8 @@
 #include "effects/PluginEffect.h"
 
 #include "document/AudioDocument.h"
-#include "document/PreviewSource.h"
 #include "effects/PluginBlockEffect.h"
+#include "playback/PreviewSource.h"
 #include "ui/Palette.h"
 
 namespace

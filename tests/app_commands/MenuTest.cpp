@@ -1,7 +1,7 @@
 // The menus, walked item by item, and the state they take from the commands.
 #include "AppTestHost.h"
 
-#include "app/PlaybackController.h"
+#include "playback/PlaybackController.h"
 #include "recording/RecordInputs.h"
 #include "ui/Theme.h"
 #include "ui/CommandIds.h"

@@ -51,9 +51,9 @@ protected:
     juce::String status()           { return mc->getTransportPanel().getStatus(); }
 
     /** Inserts the live document on the selected track at the cursor, as command 29 does. */
-    void insertLive() { mc->insertEditViewAudio (document(), true, session().selectedTrack, session().cursor); }
+    void insertLive() { mc->insertEditViewAudio (document(), true, session().getSelectedTrack(), session().getCursor()); }
 
-    const Session::Clip* lastClip() { return session().findClip (session().selectedClip); }
+    const Session::Clip* lastClip() { return session().findClip (session().getSelectedClip()); }
 
     static int rawFiles()
     {
@@ -116,13 +116,13 @@ TEST_F (Exchange, InsertingEditViewFiles)
         mc->setView (EditorView::edit);
         mc->applyEdit ([this] { document().deleteRange (0, 100); });
         document().setSelection (0, 0);
-        const auto clips = session().tracks[(size_t) session().selectedTrack].clips.size();
-        const auto selected = session().selectedClip;
+        const auto clips = session().getTracks()[(size_t) session().getSelectedTrack()].clips.size();
+        const auto selected = session().getSelectedClip();
         const ScopedStoreWriteLimit full (1000);
         insertLive();
         EXPECT_EQ (status(), "Could not write to the temp folder (disk full?)");
-        EXPECT_EQ (session().tracks[(size_t) session().selectedTrack].clips.size(), clips);
-        EXPECT_EQ (session().selectedClip, selected);
+        EXPECT_EQ (session().getTracks()[(size_t) session().getSelectedTrack()].clips.size(), clips);
+        EXPECT_EQ (session().getSelectedClip(), selected);
         EXPECT_TRUE (lastClip()->source->docId.isEmpty()) << "the selected clip is not linked";
     }
 }
@@ -135,20 +135,20 @@ TEST_F (Exchange, OtherRatesAreConvertedIntoASessionWithClips)
         SCOPED_TRACE ("into an empty session: the session takes 48 kHz");
         open (click);
         insertLive();
-        EXPECT_EQ (session().sampleRate, 48000.0);
+        EXPECT_EQ (session().getSampleRate(), 48000.0);
         EXPECT_EQ (lastClip()->length, 96000);
     }
 
     session().reset();
     open (makeWav ("tone.wav", 1.0));
     insertLive();
-    ASSERT_EQ (session().sampleRate, 44100.0);
+    ASSERT_EQ (session().getSampleRate(), 44100.0);
 
     {
         SCOPED_TRACE ("into a 44.1 kHz session with clips: converted, the click in place");
         mc->switchToFile (0);
         ASSERT_EQ (document().getSampleRate(), 48000.0);
-        session().selectedTrack = 2;
+        session().selectTrack (2);
         insertLive();
         const auto* clip = lastClip();
         ASSERT_NE (clip, nullptr);
@@ -167,11 +167,11 @@ TEST_F (Exchange, InsertingAudioFilesOnConsecutiveTracks)
     wavelot::test::CapturedLog log;
     mc->insertAudioFiles (paths, 1, 22050);
 
-    ASSERT_EQ (session().tracks[1].clips.size(), 1u);
-    ASSERT_EQ (session().tracks[2].clips.size(), 1u);
-    EXPECT_EQ (session().tracks[1].clips[0].source->name, "a");
-    EXPECT_EQ (session().tracks[2].clips[0].source->name, "b");
-    EXPECT_EQ (session().tracks[2].clips[0].start, 22050);
+    ASSERT_EQ (session().getTracks()[1].clips.size(), 1u);
+    ASSERT_EQ (session().getTracks()[2].clips.size(), 1u);
+    EXPECT_EQ (session().getTracks()[1].clips[0].source->name, "a");
+    EXPECT_EQ (session().getTracks()[2].clips[0].source->name, "b");
+    EXPECT_EQ (session().getTracks()[2].clips[0].start, 22050);
     EXPECT_EQ (status(), "Inserted 2 files");
     EXPECT_TRUE (mc->getLastWarning().startsWith ("Insert: bad.wav: "));
     EXPECT_FALSE (mc->getLastWarning().containsChar ('\n')) << "one line per failed file";
@@ -187,9 +187,9 @@ TEST_F (Exchange, OpeningClipsInTheEditView)
     juce::AudioBuffer<float> take (2, 30000);
     take.clear();
     ASSERT_GE (session().addClip (storeFromBuffer (take), 44100.0, "Take", {}, 0, 0), 0);
-    session().selectedTrack = 1;
+    session().selectTrack (1);
     open (call);
-    const auto id = [this] { insertLive(); return session().selectedClip; }();
+    const auto id = [this] { insertLive(); return session().getSelectedClip(); }();
     session().trimClip (id, 0, 4410, 22050); // a partial clip at the session's 44.1 kHz
 
     struct Case { const char* name; std::function<void()> before; };
@@ -236,10 +236,10 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
     const auto call = makeWav ("call.wav", 10.0);
     open (call);
     insertLive();
-    const int whole = session().selectedClip;
-    session().selectedTrack = 1;
+    const int whole = session().getSelectedClip();
+    session().selectTrack (1);
     insertLive();
-    const int trimmed = session().selectedClip;
+    const int trimmed = session().getSelectedClip();
     session().trimClip (trimmed, 0, 44100, 88200);
 
     mc->setView (EditorView::edit);
@@ -301,8 +301,8 @@ TEST_F (Exchange, MixingDown)
 {
     open (makeWav ("call.wav", 10.0));
     insertLive();
-    session().viewEnd = 44100 * 30;
-    const auto undoSteps = session().undoStack.size();
+    session().setVisibleRange (session().getViewStart(), 44100 * 30);
+    const auto undoSteps = session().getNumUndoSteps();
 
     {
         SCOPED_TRACE ("without a selection, Mix Down Selection does nothing");
@@ -326,14 +326,13 @@ TEST_F (Exchange, MixingDown)
     }
     {
         SCOPED_TRACE ("the selection mixes its range");
-        session().selStart = 44100;
-        session().selEnd = 132300;
+        session().setSelection (44100, 132300);
         mc->mixDownCommand (true);
         EXPECT_EQ (document().getLength(), 88200);
         EXPECT_EQ (status(), "Mixed down: Session mix  (0:02.000) - File > Save As to keep it");
     }
 
-    EXPECT_EQ (session().undoStack.size(), undoSteps) << "a mix down is no session edit";
+    EXPECT_EQ (session().getNumUndoSteps(), undoSteps) << "a mix down is no session edit";
 }
 
 TEST_F (Exchange, AFailedMixLeavesNothing)
@@ -367,7 +366,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     ASSERT_FALSE (s.isEmpty());
 
     // An hour of the same clip, so that the mix is still running when cancelled.
-    const auto store = s.tracks[0].clips[0].source->store;
+    const auto store = s.getTracks()[0].clips[0].source->store;
     for (juce::int64 start = 88200; start < 44100 * 3600; start += 88200)
         s.addClip (store, 44100.0, "call", {}, 0, start, false);
 
@@ -377,7 +376,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     s.addInsert (0, fx);
 
     const int files = rawFiles();
-    const auto undoSteps = s.undoStack.size();
+    const auto undoSteps = s.getNumUndoSteps();
     const auto length = s.length();
     const auto live = windowed.getDocument().getId();
     const auto status = [&windowed] { return windowed.getTransportPanel().getStatus(); };
@@ -410,7 +409,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     EXPECT_EQ (rawFiles(), files);
     EXPECT_EQ (windowed.openFileCount(), 1);
     EXPECT_EQ (windowed.getDocument().getId(), live);
-    EXPECT_EQ (s.undoStack.size(), undoSteps);
+    EXPECT_EQ (s.getNumUndoSteps(), undoSteps);
     EXPECT_EQ (s.length(), length);
     EXPECT_FALSE (plugin->isNonRealtime()) << "the inserts are back in real-time mode";
 }
@@ -425,9 +424,9 @@ TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)
     {
         SCOPED_TRACE ("a file-list row dropped on a track");
         view.onOpenFileDropped (0, 3, 4410);
-        ASSERT_EQ (session().tracks[3].clips.size(), 1u);
-        EXPECT_EQ (session().tracks[3].clips[0].start, 4410);
-        EXPECT_EQ (session().tracks[3].clips[0].source->docId, document().getId());
+        ASSERT_EQ (session().getTracks()[3].clips.size(), 1u);
+        EXPECT_EQ (session().getTracks()[3].clips[0].start, 4410);
+        EXPECT_EQ (session().getTracks()[3].clips[0].source->docId, document().getId());
         EXPECT_EQ (status(), "Inserted 0:01.000 of call");
     }
     {
@@ -438,22 +437,22 @@ TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)
     {
         SCOPED_TRACE ("audio files dropped on the view go where they were dropped");
         view.onFilesDropped ({ makeWav ("a.wav", 0.5).getFullPathName() }, 4, 100);
-        ASSERT_EQ (session().tracks[4].clips.size(), 1u);
-        EXPECT_EQ (session().tracks[4].clips[0].start, 100);
+        ASSERT_EQ (session().getTracks()[4].clips.size(), 1u);
+        EXPECT_EQ (session().getTracks()[4].clips[0].start, 100);
     }
     {
         SCOPED_TRACE ("dropped beside the view: the selected track at the cursor");
-        session().selectedTrack = 5;
-        session().cursor = 2000;
+        session().selectTrack (5);
+        session().setCursor (2000);
         mc->filesDropped ({ makeWav ("b.wav", 0.5).getFullPathName() }, 0, 0);
-        ASSERT_EQ (session().tracks[5].clips.size(), 1u);
-        EXPECT_EQ (session().tracks[5].clips[0].start, 2000);
+        ASSERT_EQ (session().getTracks()[5].clips.size(), 1u);
+        EXPECT_EQ (session().getTracks()[5].clips[0].start, 2000);
         EXPECT_EQ (status(), "Inserted 1 file");
     }
     {
         SCOPED_TRACE ("a clip opened from the view");
         mc->newFile();
-        view.onOpenClip (session().tracks[3].clips[0].id);
+        view.onOpenClip (session().getTracks()[3].clips[0].id);
         EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getFile(), call);
     }
@@ -471,7 +470,7 @@ TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues
     windowed.getDocument().loadStore (storeFromBuffer (audio), 44100.0, 24, juce::File(), true);
     windowed.insertEditViewAudio (windowed.getDocument(), false, 0, 0);
     ASSERT_FALSE (s.isEmpty());
-    const auto source = s.tracks[0].clips[0].source;
+    const auto source = s.getTracks()[0].clips[0].source;
     const auto store = source->store;
 
     windowed.setView (EditorView::edit);
@@ -491,5 +490,5 @@ TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues
     EXPECT_EQ (windowed.getTransportPanel().getStatus(), "The multitrack clips weren't updated");
     EXPECT_TRUE (log.lines.contains ("Updating multitrack clips from the Edit View failed or was cancelled"));
     EXPECT_EQ (source->store, store);
-    EXPECT_EQ (s.tracks[0].clips[0].length, 44100 * 150);
+    EXPECT_EQ (s.getTracks()[0].clips[0].length, 44100 * 150);
 }

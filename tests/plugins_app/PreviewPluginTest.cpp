@@ -1,6 +1,6 @@
 // The preview source's live plug-in: chunking, channel mapping, order with
 // the live effect and the busy lock.
-#include "document/PreviewSource.h"
+#include "playback/PreviewSource.h"
 #include "support/GainDelayPlugin.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "support/TestDisplay.h"
 #include "tests/multitrack/SessionFixtures.h"
 #include "tests/plugins/TestBundles.h"
+#include "multitrack/SessionFile.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +24,14 @@ TEST (SessionPlugins, AnInsertIsMadeOnlyForAPluginTheHostsListHolds)
 
     {
         Session saved;
-        saved.sampleRate = 48000.0;
+        wavelot::test::rebuildModel (saved, [] (auto&) {}, 48000.0);
         wavelot::test::keepTracks (saved, 1);
         wavelot::test::addStoreClip (saved, wavelot::test::constantStore (4800, 0.5f), 0, 0);
         auto fx = std::make_shared<TrackFx>();
         fx->description = *found[0];
-        saved.tracks[0].fx.push_back (fx); // the file names the plug-in; no instance is needed to save it
+        wavelot::test::rebuildModel (saved, [&fx] (auto& tracks) { tracks[0].fx.push_back (fx); }); // the file names the plug-in; no instance is needed to save it
         juce::String error;
-        ASSERT_TRUE (saved.save (file, error)) << error;
+        ASSERT_TRUE (SessionFile::save (saved, file, error)) << error;
     }
 
     MainComponent mc (true);
@@ -46,8 +47,8 @@ TEST (SessionPlugins, AnInsertIsMadeOnlyForAPluginTheHostsListHolds)
         wavelot::test::pumpFor (100);
 
         const auto& session = mc.getSession();
-        ASSERT_EQ (session.tracks.size(), 1u);
-        ASSERT_EQ (session.tracks[0].fx.size(), listed ? 1u : 0u);
+        ASSERT_EQ (session.getTracks().size(), 1u);
+        ASSERT_EQ (session.getTracks()[0].fx.size(), listed ? 1u : 0u);
 
         if (! listed)
         {
@@ -56,7 +57,7 @@ TEST (SessionPlugins, AnInsertIsMadeOnlyForAPluginTheHostsListHolds)
             continue;
         }
 
-        auto& instance = *session.tracks[0].fx[0]->instance;
+        auto& instance = *session.getTracks()[0].fx[0]->instance;
         EXPECT_EQ (instance.getName(), "WavelotTestGain");
         EXPECT_EQ (instance.getSampleRate(), 48000.0);
         EXPECT_EQ (instance.getBlockSize(), Session::engineBlock);

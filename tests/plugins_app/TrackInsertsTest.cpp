@@ -61,7 +61,7 @@ TEST (TrackInserts, WindowsOpenOnceAndCloseWithTheirInsertOrTrack)
           [] (Fixture& f) { f.inserts.showTrackFx (3); }, false, 0, 0 },
         { "another track's rack replaces the first",
           [] (Fixture& f) { f.inserts.showTrackFx (0); f.inserts.showTrackFx (1);
-                            EXPECT_EQ (f.inserts.getRackWindow()->getName(), "Inserts - " + f.session.tracks[1].name); },
+                            EXPECT_EQ (f.inserts.getRackWindow()->getName(), "Inserts - " + f.session.getTracks()[1].name); },
           true, 0, 0 },
         { "Open twice gives one editor",
           [] (Fixture& f) { auto* fx = f.addDouble (0); f.inserts.showTrackFx (0); f.settle();
@@ -74,8 +74,8 @@ TEST (TrackInserts, WindowsOpenOnceAndCloseWithTheirInsertOrTrack)
                             f.inserts.removeInsert (0, fx);
                             EXPECT_EQ (f.inserts.getNumPluginWindows(), 0);
                             f.session.undo(); f.settle();
-                            ASSERT_EQ (f.session.tracks[0].fx.size(), 1u);
-                            EXPECT_EQ (f.session.tracks[0].fx[0]->instance.get(), plugin);
+                            ASSERT_EQ (f.session.getTracks()[0].fx.size(), 1u);
+                            EXPECT_EQ (f.session.getTracks()[0].fx[0]->instance.get(), plugin);
                             EXPECT_EQ (f.inserts.getRack()->getNumRows(), 1); },
           true, 0, 1 },
         { "undoing an insert closes its editor",
@@ -85,9 +85,9 @@ TEST (TrackInserts, WindowsOpenOnceAndCloseWithTheirInsertOrTrack)
           [] (Fixture& f) { f.inserts.showTrackFx (0); f.session.addTrack(); f.settle(); },
           false, 0, 1 },
         { "Bypass adds no undo step",
-          [] (Fixture& f) { auto* fx = f.addDouble (1); f.inserts.showTrackFx (1); f.session.dirty = false;
+          [] (Fixture& f) { auto* fx = f.addDouble (1); f.inserts.showTrackFx (1); f.session.setDirty (false);
                             f.inserts.getRack()->getRow (0)->getBypassButton().triggerClick(); f.settle();
-                            EXPECT_TRUE (fx->bypass.load()); EXPECT_TRUE (f.session.dirty); },
+                            EXPECT_TRUE (fx->bypass.load()); EXPECT_TRUE (f.session.isDirty()); },
           true, 0, 1 },
     };
 
@@ -95,12 +95,12 @@ TEST (TrackInserts, WindowsOpenOnceAndCloseWithTheirInsertOrTrack)
     {
         SCOPED_TRACE (c.name);
         Fixture f;
-        const auto before = f.session.undoStack.size();
+        const auto before = f.session.getNumUndoSteps();
         c.act (f);
         f.settle();
         EXPECT_EQ (f.inserts.getRackWindow() != nullptr, c.rackOpen);
         EXPECT_EQ (f.inserts.getNumPluginWindows(), c.editors);
-        EXPECT_EQ (f.session.undoStack.size() - before, (size_t) c.undoSteps);
+        EXPECT_EQ (f.session.getNumUndoSteps() - before, (size_t) c.undoSteps);
     }
 }
 
@@ -134,21 +134,21 @@ TEST (TrackInserts, AddPluginMakesOurTestPluginOrSaysWhyNot)
     juce::PopupMenu::dismissAllActiveMenus();
     f.settle();
 
-    const auto steps = f.session.undoStack.size();
+    const auto steps = f.session.getNumUndoSteps();
     f.inserts.insertPluginResult (0, 1);
-    EXPECT_EQ (f.session.undoStack.size(), steps) << "a plug-in that cannot load adds nothing";
+    EXPECT_EQ (f.session.getNumUndoSteps(), steps) << "a plug-in that cannot load adds nothing";
     EXPECT_TRUE (f.boxes[f.boxes.size() - 1].startsWith ("Plugin: Missing could not be loaded: "));
 
     f.inserts.insertPluginResult (0, 2);
     f.inserts.insertPluginResult (0, 2);
     f.settle();
-    EXPECT_EQ (f.session.undoStack.size(), steps + 2);
-    EXPECT_EQ (f.status[f.status.size() - 1], "Inserted WavelotTestGain on " + f.session.tracks[0].name);
+    EXPECT_EQ (f.session.getNumUndoSteps(), steps + 2);
+    EXPECT_EQ (f.status[f.status.size() - 1], "Inserted WavelotTestGain on " + f.session.getTracks()[0].name);
     EXPECT_EQ (f.inserts.getNumPluginWindows(), 2) << "each new insert's editor opens";
     ASSERT_EQ (f.inserts.getRack()->getNumRows(), 2);
 
     auto* rack = f.inserts.getRackWindow();
-    EXPECT_EQ (rack->getName(), "Inserts - " + f.session.tracks[0].name);
+    EXPECT_EQ (rack->getName(), "Inserts - " + f.session.getTracks()[0].name);
     wavelot::test::writePng (rack->createComponentSnapshot (rack->getLocalBounds()),
                              wavelot::test::snapshotFolder().getChildFile ("inserts-track-1.png"));
 
@@ -180,7 +180,7 @@ TEST (TrackInserts, OnlyProcessBlockRunsOffTheMessageThreadInPlaybackAndOfflineR
     juce::PopupMenu::dismissAllActiveMenus();
     f.inserts.insertPluginResult (0, 1);
     wavelot::test::addStoreClip (f.session, wavelot::test::constantStore (20000, 0.5f), 0, 0);
-    ASSERT_EQ (f.session.tracks[0].fx.size(), 1u);
+    ASSERT_EQ (f.session.getTracks()[0].fx.size(), 1u);
 
     // Playback: blocks come from another thread, as from the device.
     std::thread audio ([&f] { for (int k = 0; k < 4; ++k) wavelot::test::render (f.session, k * 4096, 4096); });
@@ -189,7 +189,7 @@ TEST (TrackInserts, OnlyProcessBlockRunsOffTheMessageThreadInPlaybackAndOfflineR
     const auto mixed = f.session.renderOffline (20000);
     EXPECT_NEAR (mixed.getSample (0, 10000), 0.5f, 1.0e-4f) << "the insert at 0 dB";
     f.inserts.closePluginWindows();
-    f.session.tracks.clear();
+    f.session.reset();
 
     const auto self = juce::String ((unsigned long long) (juce::pointer_sized_uint) juce::Thread::getCurrentThreadId());
     juce::StringArray lines;

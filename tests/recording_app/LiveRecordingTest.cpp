@@ -92,9 +92,9 @@ TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
     click.setSample (0, 0, 0.8f);
     click.setSample (1, 0, 0.8f);
     session.addAudio (click, 48000.0, "Click", {}, 2, 0);
-    session.moveClip (session.tracks[2].clips[0].id, 2, clickAt);
-    ASSERT_EQ (session.sampleRate, 48000.0);
-    session.undoStack.clear();
+    session.moveClip (session.getTracks()[2].clips[0].id, 2, clickAt);
+    ASSERT_EQ (session.getSampleRate(), 48000.0);
+    session.clearHistory();
     session.setArmed (0, true);
     session.setArmed (1, true);
     mc.setView (EditorView::multitrack);
@@ -135,8 +135,8 @@ TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
     for (int t = 0; t < 2; ++t)
     {
         SCOPED_TRACE (t);
-        ASSERT_EQ (session.tracks[(size_t) t].clips.size(), 1u);
-        const auto& clip = session.tracks[(size_t) t].clips.front();
+        ASSERT_EQ (session.getTracks()[(size_t) t].clips.size(), 1u);
+        const auto& clip = session.getTracks()[(size_t) t].clips.front();
         EXPECT_EQ (clip.source->name, "Track " + juce::String (t + 1) + " take 1");
         EXPECT_EQ (clip.start, 0);
         EXPECT_EQ (clip.offset, 224);
@@ -163,8 +163,8 @@ TEST_F (MainComponentTest, RecordingIntoAnEmptySessionTakesTheDeviceRate)
     // Nothing to play, a second in at 44100 Hz, two tracks armed.
     auto& session = mc.getSession();
     ASSERT_TRUE (session.isEmpty());
-    ASSERT_EQ (session.sampleRate, 44100.0);
-    session.cursor = 44100;
+    ASSERT_EQ (session.getSampleRate(), 44100.0);
+    session.setCursor (44100);
     session.setArmed (0, true);
     session.setArmed (3, true);
     mc.setView (EditorView::multitrack);
@@ -175,13 +175,13 @@ TEST_F (MainComponentTest, RecordingIntoAnEmptySessionTakesTheDeviceRate)
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 9600; }, 30000));
     mc.toggleRecord();
 
-    EXPECT_EQ (session.sampleRate, 48000.0);
+    EXPECT_EQ (session.getSampleRate(), 48000.0);
     for (const int t : { 0, 3 })
     {
         SCOPED_TRACE (t);
-        ASSERT_EQ (session.tracks[(size_t) t].clips.size(), 1u);
-        EXPECT_EQ (session.tracks[(size_t) t].clips[0].start, 48000) << "the record start at the new rate";
-        EXPECT_EQ (session.tracks[(size_t) t].clips[0].offset, 224);
+        ASSERT_EQ (session.getTracks()[(size_t) t].clips.size(), 1u);
+        EXPECT_EQ (session.getTracks()[(size_t) t].clips[0].start, 48000) << "the record start at the new rate";
+        EXPECT_EQ (session.getTracks()[(size_t) t].clips[0].offset, 224);
     }
     EXPECT_TRUE (mc.getTransportPanel().getStatus().endsWith (" onto 2 tracks (latency trimmed: 224 samples)"))
         << mc.getTransportPanel().getStatus();

@@ -238,7 +238,7 @@ TEST_F (Recovery, AnUnsavedSessionWithAClipIsInTheSnapshot)
         juce::AudioBuffer<float> take (1, 4410);
         take.clear();
         if (c.clip)
-            session.addAudio (take, session.sampleRate, "Track 1 take 1", {}, 0, 100);
+            session.addAudio (take, session.getSampleRate(), "Track 1 take 1", {}, 0, 100);
         session.setTrackName (1, "Renamed"); // unsaved either way
 
         mc->writeRecoveryFile();
@@ -254,7 +254,7 @@ TEST_F (Recovery, AnUnsavedSessionWithAClipIsInTheSnapshot)
         if (c.session)
         {
             const auto storeId = written["session"]["sources"][0]["store"].toString();
-            EXPECT_EQ (storeId, session.tracks[0].clips[0].source->store->id);
+            EXPECT_EQ (storeId, session.getTracks()[0].clips[0].source->store->id);
             EXPECT_EQ (written["session"]["tracks"][0]["clips"][0]["start"].toString(), "100");
         }
     }
@@ -610,12 +610,12 @@ TEST_F (Recovery, ASessionRecoveredAloneOpensTheMultitrackView)
         EXPECT_EQ (mc->getCurrentView(), c.view);
 
         const auto& session = mc->getSession();
-        ASSERT_EQ (session.tracks.size(), 2u);
-        ASSERT_EQ (session.tracks[1].clips.size(), 1u);
-        EXPECT_EQ (session.tracks[1].clips[0].source->store->id, clipStore);
-        EXPECT_EQ (session.tracks[1].clips[0].start, 4410);
-        EXPECT_EQ (session.cursor, 2205);
-        EXPECT_TRUE (session.dirty) << "still to be saved";
+        ASSERT_EQ (session.getTracks().size(), 2u);
+        ASSERT_EQ (session.getTracks()[1].clips.size(), 1u);
+        EXPECT_EQ (session.getTracks()[1].clips[0].source->store->id, clipStore);
+        EXPECT_EQ (session.getTracks()[1].clips[0].start, 4410);
+        EXPECT_EQ (session.getCursor(), 2205);
+        EXPECT_TRUE (session.isDirty()) << "still to be saved";
 
         EXPECT_TRUE (storeExists (clipStore)) << "the session's audio is kept";
         EXPECT_FALSE (storeExists (orphan));

@@ -1,4 +1,4 @@
-#include "document/PreviewSource.h"
+#include "playback/PreviewSource.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "document/PlaybackReadAhead.h"
+#include "playback/PlaybackReadAhead.h"
 
 namespace
 {
@@ -8,8 +8,18 @@ constexpr int playingIntervalMs = 10;
 } // namespace
 
 PlaybackReadAhead::PlaybackReadAhead (LayoutSource layouts, SpanSource spans)
+    : PlaybackReadAhead ([layouts = std::move (layouts)]() -> Held { return layouts(); },
+                         [] (const void* audio, const Span& span) {
+                             static_cast<const Layout*> (audio)->touchPages (span.from, span.to);
+                         },
+                         std::move (spans))
+{
+}
+
+PlaybackReadAhead::PlaybackReadAhead (AudioSource audio, PageToucher touch, SpanSource spans)
     : juce::Thread ("Playback read-ahead"),
-      layoutSource (std::move (layouts)),
+      audioSource (std::move (audio)),
+      toucher (std::move (touch)),
       spanSource (std::move (spans))
 {
     startThread();
@@ -27,18 +37,18 @@ void PlaybackReadAhead::wake()
     notify();
 }
 
-void PlaybackReadAhead::retire (LayoutPtr layout)
+void PlaybackReadAhead::retire (Held audio)
 {
-    if (layout == nullptr)
+    if (audio == nullptr)
         return;
 
     const juce::ScopedLock lock (retiredLock);
-    retired.push_back (std::move (layout));
+    retired.push_back (std::move (audio));
 }
 
 void PlaybackReadAhead::releaseRetired()
 {
-    std::vector<LayoutPtr> dying;
+    std::vector<Held> dying;
 
     {
         const juce::ScopedLock lock (retiredLock);
@@ -64,7 +74,7 @@ void PlaybackReadAhead::run()
             continue;
         }
 
-        if (auto latest = layoutSource(); latest != kept)
+        if (auto latest = audioSource(); latest != kept)
         {
             retire (std::move (kept));
             kept = std::move (latest);
@@ -72,7 +82,7 @@ void PlaybackReadAhead::run()
 
         // The reads go through a volatile pointer, so none is optimised away.
         for (int i = 0; i < count && kept != nullptr; ++i)
-            kept->touchPages (spans[(size_t) i].from, spans[(size_t) i].to);
+            toucher (kept.get(), spans[(size_t) i]);
 
         wait (playingIntervalMs);
     }

@@ -1,4 +1,4 @@
-#include "app/PlaybackController.h"
+#include "playback/PlaybackController.h"
 
 #include "document/LayoutConverter.h"
 #include "platform/VirtualAudioDevice.h"
@@ -89,7 +89,7 @@ void PlaybackController::attachSession (SessionPlayer& player, EditTarget& sessi
     transport.setSource (nullptr);
     sessionPlayer = &player;
     target = &sessionTarget;
-    playerRate = player.session.sampleRate;
+    playerRate = player.getSampleRate();
     transport.setSource (&player, 0, nullptr, playerRate);
 }
 
@@ -148,7 +148,7 @@ PlaybackController::Start PlaybackController::playRange (juce::int64 start, juce
         return refusal;
 
     // A session whose rate changed since the attach is attached again first.
-    if (sessionPlayer != nullptr && ! ratesMatch (playerRate, sessionPlayer->session.sampleRate))
+    if (sessionPlayer != nullptr && ! ratesMatch (playerRate, sessionPlayer->getSampleRate()))
         attachSession (*sessionPlayer, *target);
 
     transport.stop();
@@ -202,8 +202,8 @@ bool PlaybackController::skipPlayhead (double seconds)
 
     if (sessionPlayer != nullptr)
     {
-        const auto delta = (juce::int64) (sessionPlayer->session.sampleRate * seconds);
-        const auto moved = juce::jlimit ((juce::int64) 0, target->getLength(), sessionPlayer->position.load() + delta);
+        const auto delta = (juce::int64) (sessionPlayer->getSampleRate() * seconds);
+        const auto moved = juce::jlimit ((juce::int64) 0, target->getLength(), sessionPlayer->getNextReadPosition() + delta);
         sessionPlayer->setNextReadPosition (moved);
         return true;
     }
@@ -256,7 +256,7 @@ bool PlaybackController::endScrub (juce::int64 position)
 bool PlaybackController::hasPlayedOut() const
 {
     if (sessionPlayer != nullptr)
-        return transport.isPlaying() && sessionPlayer->finished.load();
+        return transport.isPlaying() && sessionPlayer->isFinished();
 
     return transport.isPlaying() && bufferPlayer.isFinished();
 }

@@ -1,4 +1,4 @@
-#include "document/BufferPlayer.h"
+#include "playback/BufferPlayer.h"
 
 #include <algorithm>
 #include <cmath>

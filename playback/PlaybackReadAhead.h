@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 /** A background thread that keeps the audio a player is about to read in
@@ -13,8 +14,9 @@
     waits for the disk.
 
     Every few milliseconds it asks its owner which spans of the current
-    layout are about to be played and reads one sample of every memory page
-    under them (Layout::touchPages). While nothing plays it sleeps until
+    audio (a layout, or whatever else a player plays) are about to be played
+    and reads one sample of every memory page under them (for a layout,
+    Layout::touchPages). While nothing plays it sleeps until
     wake() and holds no layout.
 
     It keeps the layout it works on alive between passes. A layout it lets go
@@ -42,8 +44,21 @@ public:
     /** Called on the read-ahead thread: the layout playing now. */
     using LayoutSource = std::function<LayoutPtr()>;
 
-    /** Starts the thread. */
+    /** The audio being played, whatever its type, held while it is read. */
+    using Held = std::shared_ptr<const void>;
+
+    /** Called on the read-ahead thread: the audio playing now. */
+    using AudioSource = std::function<Held()>;
+
+    /** Called on the read-ahead thread: touches the pages of one span of
+        audio the AudioSource gave. */
+    using PageToucher = std::function<void (const void* audio, const Span& span)>;
+
+    /** Starts the thread for a player of layouts. */
     PlaybackReadAhead (LayoutSource layoutSource, SpanSource spanSource);
+
+    /** Starts the thread for a player of any other audio. */
+    PlaybackReadAhead (AudioSource audioSource, PageToucher toucher, SpanSource spanSource);
 
     /** Stops the thread and releases everything it held; message thread. */
     ~PlaybackReadAhead() override;
@@ -57,13 +72,14 @@ public:
 
 private:
     void run() override;
-    void retire (LayoutPtr layout);
+    void retire (Held audio);
 
-    LayoutSource layoutSource;
+    AudioSource audioSource;
+    PageToucher toucher;
     SpanSource spanSource;
-    LayoutPtr kept; // the read-ahead thread's own
+    Held kept; // the read-ahead thread's own
     juce::CriticalSection retiredLock;
-    std::vector<LayoutPtr> retired;
+    std::vector<Held> retired;
 
     JUCE_DECLARE_NON_COPYABLE (PlaybackReadAhead)
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/AudioDocument.h"
-#include "document/PlaybackReadAhead.h"
+#include "playback/PlaybackReadAhead.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -21,26 +21,14 @@
     never stops the transport itself: when the range has played out it
     reports isFinished(), and the owner stops the transport when it sees that.
 
-    The audio-thread contract. Every class whose code runs on the audio
-    thread (this one, and the sources, session players and recorders that
-    follow its pattern) keeps these four rules inside its callback:
-    - No allocation: no new, malloc, growing container, string or message.
-      Working memory is fixed arrays inside the object, sized beforehand.
-    - No blocking lock: no mutex, critical section or wait. The only lock
-      taken is the document's layout-pointer spin lock, held elsewhere only
-      for the copy or exchange of one shared pointer.
-    - No last reference released: a shared object (a Layout, a store) is
-      never let go on the audio thread when it might be the last holder.
-      The callback keeps its own reference to the layout it plays; when the
-      document installs another it hands the old one back through a
-      lock-free queue, and the message thread releases it (releaseRetired).
-    - No disk read: audio comes from memory-mapped stores, and a background
-      read-ahead (PlaybackReadAhead) keeps the next second of every playing
-      span in RAM and mapped, so a read never page-faults to the disk. The
-      message thread touches the first second itself before it starts or
-      moves playback.
-    The tests hold these with an allocation watch around the callback and a
-    check of where the last reference to a store goes.
+    It keeps the playback layer's audio-thread contract (README.md, under
+    "Layout"): no allocation, no blocking lock, no last reference released
+    and no disk read in the callback. The callback keeps its own reference
+    to the layout it plays; when the document installs another it hands the
+    old one back through a lock-free queue, and the message thread releases
+    it (releaseRetired). A background read-ahead (PlaybackReadAhead) keeps
+    the next second of every playing span in RAM, and the message thread
+    touches the first second itself before it starts or moves playback.
 */
 class BufferPlayer : public juce::PositionableAudioSource
 {

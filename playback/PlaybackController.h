@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/PlaybackTransport.h"
+#include "playback/BufferPlayer.h"
+#include "playback/PlaybackTransport.h"
+#include "playback/PreviewSource.h"
+#include "playback/SessionPlayer.h"
+
 #include "document/AudioDocument.h"
-#include "document/BufferPlayer.h"
-#include "document/PreviewSource.h"
 #include "editview/DocumentEditTarget.h"
-#include "multitrack/SessionPlayer.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

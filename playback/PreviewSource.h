@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/LiveEffect.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 /** The last source before the audio device: it passes the transport's
@@ -7,7 +9,7 @@
     a live effect (the Graphic Equalizer's preview) is set runs every block
     through them on the audio thread, the plug-in first.
 
-    It keeps BufferPlayer's audio-thread contract: the callback never
+    It keeps the playback layer's audio-thread contract: the callback never
     allocates, never waits on a lock (it only tries the preview lock; a busy
     lock lets that one block through untouched) and never deletes anything.
     The source owns neither the plug-in nor the live effect: their owner
@@ -20,20 +22,7 @@ class PreviewSource : public juce::AudioSource
 {
 public:
     /** A live effect: filters the blocks that go to the device. */
-    class Live
-    {
-    public:
-        virtual ~Live() = default;
-
-        /** Resets the effect for a device rate. Called with the preview lock
-            held, on the message thread (from setLive and prepareToPlay). */
-        virtual void prepare (double sampleRate) = 0;
-
-        /** Filters [startSample, startSample + numSamples) of every channel
-            in place. Audio thread, with the preview lock held, once per device
-            block over the whole block; it must keep the audio-thread contract. */
-        virtual void process (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) = 0;
-    };
+    using Live = LiveEffect;
 
     explicit PreviewSource (juce::AudioSource& sourceToWrap);
     ~PreviewSource() override;

@@ -1,24 +1,23 @@
-#include "multitrack/Session.h"
+#include "playback/SessionEngine.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <new>
 
-// The mix engine. Everything called from renderBlock runs on the audio thread
-// (or a render job) with `lock` held: it allocates nothing, waits for nothing,
-// and reaches clip sources and inserts through references, so no shared
-// pointer is copied or released here.
+// Everything here may run on the audio thread: it allocates nothing, waits
+// for nothing, and reaches clip sources and inserts through references, so
+// no shared pointer is copied or released.
 
 namespace
 {
-bool hasActiveInsert (const Session::Track& track) noexcept
+bool hasActiveInsert (const SessionPlan::Track& track) noexcept
 {
     return std::any_of (track.fx.begin(), track.fx.end(), [] (const TrackFxPtr& fx) { return fx->isActive(); });
 }
 } // namespace
 
-float Session::trackGain (const Track& track, bool anySolo) const noexcept
+float SessionEngine::trackGain (const SessionPlan::Track& track, bool anySolo) noexcept
 {
     if (track.mute || (anySolo && ! track.solo))
         return 0.0f;
@@ -32,23 +31,23 @@ namespace
     channels (the framework's bus mapping would read past a view of fewer). */
 bool runsInEngine (const TrackFx& fx) noexcept
 {
-    return fx.isActive() && fx.instance->getTotalNumInputChannels() <= Session::scratchChannels
-        && fx.instance->getTotalNumOutputChannels() <= Session::scratchChannels;
+    return fx.isActive() && fx.instance->getTotalNumInputChannels() <= SessionEngine::scratchChannels
+        && fx.instance->getTotalNumOutputChannels() <= SessionEngine::scratchChannels;
 }
 } // namespace
 
-int Session::pluginLatency (const Track& track) noexcept
+int SessionEngine::pluginLatency (const std::vector<TrackFxPtr>& chain) noexcept
 {
     int latency = 0;
 
-    for (const auto& fx : track.fx)
+    for (const auto& fx : chain)
         if (runsInEngine (*fx))
             latency += std::max (0, fx->instance->getLatencySamples());
 
     return latency;
 }
 
-void Session::mixTrackClips (const Track& track, juce::AudioBuffer<float>& out, int start, int count,
+void SessionEngine::mixTrackClips (const SessionPlan::Track& track, juce::AudioBuffer<float>& out, int start, int count,
                              juce::int64 position, float gain, float pan) noexcept
 {
     const int channels = std::min (out.getNumChannels(), 2);
@@ -59,13 +58,16 @@ void Session::mixTrackClips (const Track& track, juce::AudioBuffer<float>& out, 
     const float gR = panRightFactor (pan) * gain;
     float* const left = out.getWritePointer (0);
     float* const right = channels > 1 ? out.getWritePointer (1) : nullptr;
-    float pieceL[sourcePiece], pieceR[sourcePiece], gains[sourcePiece], pans[sourcePiece];
+    float* const pieceL = pieceLeft.data();
+    float* const pieceR = pieceRight.data();
+    float* const gains = pieceGains.data();
+    float* const pans = piecePans.data();
 
     for (const auto& clip : track.clips)
     {
         const auto a = std::max (position, clip.start);
         const auto b = std::min (clip.end(), position + count);
-        const SampleStore* store = clip.source != nullptr ? clip.source->store.get() : nullptr;
+        const SampleStore* store = clip.store.get();
 
         if (b <= a || store == nullptr)
             continue;
@@ -131,7 +133,7 @@ void Session::mixTrackClips (const Track& track, juce::AudioBuffer<float>& out, 
     }
 }
 
-void Session::renderTrackWithFx (const Track& track, juce::int64 position, int count) noexcept
+void SessionEngine::renderTrackWithFx (const SessionPlan::Track& track, juce::int64 position, int count) noexcept
 {
     fxScratch.clear (0, count);
     mixTrackClips (track, fxScratch, 0, count, position, 1.0f, 0.0f);
@@ -159,7 +161,7 @@ void Session::renderTrackWithFx (const Track& track, juce::int64 position, int c
     }
 }
 
-void Session::addScratch (juce::AudioBuffer<float>& out, int start, int count, float pan, float gain) noexcept
+void SessionEngine::addScratch (juce::AudioBuffer<float>& out, int start, int count, float pan, float gain) noexcept
 {
     const int channels = std::min (out.getNumChannels(), 2);
 
@@ -169,14 +171,14 @@ void Session::addScratch (juce::AudioBuffer<float>& out, int start, int count, f
         out.addFrom (1, start, fxScratch, 1, 0, count, panRightFactor (pan) * gain);
 }
 
-void Session::renderDuckedTrack (const Track& track, juce::AudioBuffer<float>& out, int start, int count,
+void SessionEngine::renderDuckedTrack (const SessionPlan::Track& track, juce::AudioBuffer<float>& out, int start, int count,
                                  juce::int64 position, float gain, const float* duckGainsIn) noexcept
 {
     duckBuffer.clear (0, count);
 
     if (hasActiveInsert (track))
     {
-        renderTrackWithFx (track, position + pluginLatency (track), count);
+        renderTrackWithFx (track, position + pluginLatency (track.fx), count);
 
         if (gain <= 0.0f)
             return;
@@ -203,12 +205,26 @@ void Session::renderDuckedTrack (const Track& track, juce::AudioBuffer<float>& o
     }
 }
 
-void Session::renderBlock (juce::AudioBuffer<float>& out, int start, int count, juce::int64 position) noexcept
+SessionEngine::SessionEngine()
+{
+    // Written once here, so that the audio thread's first block meets no
+    // page of them for the first time.
+    fxScratch.clear();
+    duckBuffer.clear();
+    pieceLeft.fill (0.0f);
+    pieceRight.fill (0.0f);
+    pieceGains.fill (0.0f);
+    piecePans.fill (0.0f);
+}
+
+void SessionEngine::render (const SessionPlan& plan, juce::AudioBuffer<float>& out, int start, int count,
+                            juce::int64 position) noexcept
 {
     if (count <= 0)
         return;
 
-    const bool anySolo = std::any_of (tracks.begin(), tracks.end(), [] (const Track& t) { return t.solo; });
+    const auto& tracks = plan.tracks;
+    const bool anySolo = plan.anySolo;
 
     // Reset: the duck state starts again, and each insert chain is fed the
     // latency's worth of audio before the play position, so its first block
@@ -221,7 +237,7 @@ void Session::renderBlock (juce::AudioBuffer<float>& out, int start, int count, 
 
         for (const auto& track : tracks)
         {
-            const int latency = pluginLatency (track);
+            const int latency = pluginLatency (track.fx);
 
             for (int done = 0; done < latency; done += engineBlock)
                 renderTrackWithFx (track, position + done, std::min (engineBlock, latency - done));
@@ -244,7 +260,7 @@ void Session::renderBlock (juce::AudioBuffer<float>& out, int start, int count, 
         if (hasActiveInsert (track))
         {
             // Muted and soloed-out chains keep running, so their state stays current.
-            const int latency = pluginLatency (track);
+            const int latency = pluginLatency (track.fx);
 
             for (int k = 0; k < count; k += engineBlock)
             {
@@ -263,7 +279,7 @@ void Session::renderBlock (juce::AudioBuffer<float>& out, int start, int count, 
 
     if (anyDucking)
     {
-        const float r = (float) sampleRate;
+        const float r = (float) plan.sampleRate;
         const float fa = std::exp (-1.0f / (r * 0.01f));
         const float fr = std::exp (-1.0f / (r * 0.3f));
         const float sa = std::exp (-1.0f / (r * 80.0f * 0.001f));
@@ -296,7 +312,7 @@ void Session::renderBlock (juce::AudioBuffer<float>& out, int start, int count, 
         }
     }
 
-    const float masterDb = masterVolumeDb.load();
+    const float masterDb = plan.masterVolumeDb;
     if (std::abs (masterDb) > 0.001f)
     {
         const float masterGain = gainFromDb (masterDb);
@@ -305,81 +321,3 @@ void Session::renderBlock (juce::AudioBuffer<float>& out, int start, int count, 
     }
 }
 
-void Session::renderRange (juce::int64 position, int count, juce::AudioBuffer<float>& out)
-{
-    const juce::ScopedLock sl (lock);
-    count = std::max (0, std::min (count, out.getNumSamples()));
-    out.clear (0, count);
-
-    for (int k = 0; k < count; k += engineBlock)
-        renderBlock (out, k, std::min (engineBlock, count - k), position + k);
-}
-
-juce::AudioBuffer<float> Session::renderOffline (juce::int64 length)
-{
-    length = std::max<juce::int64> (length, 0);
-
-    // A buffer holds at most INT_MAX samples per channel; anything longer
-    // cannot be rendered in one piece, and an empty result says so.
-    if (length > (juce::int64) INT_MAX)
-        return juce::AudioBuffer<float> (2, 0);
-
-    juce::AudioBuffer<float> result;
-    try
-    {
-        result.setSize (2, (int) length);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return juce::AudioBuffer<float> (2, 0);
-    }
-
-    result.clear();
-
-    const juce::ScopedLock sl (lock);
-    forEachPlugin ([] (juce::AudioPluginInstance& instance) {
-        instance.setNonRealtime (true);
-        instance.reset();
-    });
-    resetPending = true;
-
-    for (juce::int64 k = 0; k < length; k += engineBlock)
-        renderBlock (result, (int) k, (int) std::min<juce::int64> (engineBlock, length - k), k);
-
-    forEachPlugin ([] (juce::AudioPluginInstance& instance) {
-        instance.setNonRealtime (false);
-        instance.reset();
-    });
-    return result;
-}
-
-void Session::setNonRealtime (bool nonRealtime)
-{
-    const juce::ScopedLock sl (lock);
-    forEachPlugin ([nonRealtime] (juce::AudioPluginInstance& instance) {
-        instance.setNonRealtime (nonRealtime);
-        instance.reset();
-    });
-    resetPending = true;
-}
-
-void Session::preparePlugins()
-{
-    const juce::ScopedLock sl (lock);
-    forEachPlugin ([this] (juce::AudioPluginInstance& instance) { prepareInstance (instance); });
-}
-
-void Session::resetPlugins()
-{
-    const juce::ScopedLock sl (lock);
-    forEachPlugin ([] (juce::AudioPluginInstance& instance) { instance.reset(); });
-    resetPending = true;
-}
-
-void Session::forEachPlugin (const std::function<void (juce::AudioPluginInstance&)>& fn) const
-{
-    for (const auto& track : tracks)
-        for (const auto& fx : track.fx)
-            if (fx != nullptr && fx->instance != nullptr)
-                fn (*fx->instance);
-}

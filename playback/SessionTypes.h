@@ -46,6 +46,54 @@ struct TrackFx
 
 using TrackFxPtr = std::shared_ptr<TrackFx>;
 
+/** One clip on a track: a stretch of a source placed on the timeline. */
+struct SessionClip
+{
+    int id = 0;
+    SourceAudioPtr source;
+    juce::int64 start = 0;   // timeline position of the first sample played
+    juce::int64 offset = 0;  // first source sample played
+    juce::int64 length = 0;  // samples played
+    juce::int64 fadeIn = 0;
+    juce::int64 fadeOut = 0;
+    float gain = 1.0f;       // linear
+    Envelope volumeEnv;      // linear factors at source positions; empty = 1
+    Envelope panEnv;         // pan offsets at source positions; empty = 0
+
+    juce::int64 end() const noexcept { return start + length; }
+
+    /** No gain, fades or envelopes: the engine mixes it with a vector multiply-add. */
+    bool isPlain() const noexcept;
+
+    /** The clip's own gain at a timeline position (volume envelope x gain x
+        fades), as the engine applies it before the track gain. */
+    float gainAt (juce::int64 timelinePosition) const noexcept;
+
+    /** The pan envelope's value at a timeline position. */
+    float panAt (juce::int64 timelinePosition) const noexcept;
+
+    /** Multiplies the gains of samples t0 .. t0 + n - 1 (t counted from
+        start) by the sine fades where they apply. */
+    void applyFades (juce::int64 t0, int n, float* gains) const noexcept;
+};
+
+/** One track: its mix settings, its clips and its insert chain. */
+struct SessionTrack
+{
+    juce::String name;
+    int colour = 0;
+    float volumeDb = 0.0f;
+    float pan = 0.0f;
+    bool mute = false;
+    bool solo = false;
+    bool arm = false;
+    bool duck = false;
+    int inLeft = 0;
+    int inRight = 1;
+    std::vector<SessionClip> clips;   // later clips win where clips overlap
+    std::vector<TrackFxPtr> fx;
+};
+
 /** The value of an envelope at a source position: the fallback without
     points, the first point's value up to the first point, the last one's
     from the last point on, and a straight line between the two points around

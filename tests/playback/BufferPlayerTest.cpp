@@ -1,6 +1,6 @@
-#include "DocumentFixtures.h"
+#include "tests/document/DocumentFixtures.h"
 
-#include "document/BufferPlayer.h"
+#include "playback/BufferPlayer.h"
 #include "support/AllocationWatch.h"
 
 #include <atomic>

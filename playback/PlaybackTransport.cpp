@@ -1,4 +1,4 @@
-#include "app/PlaybackTransport.h"
+#include "playback/PlaybackTransport.h"
 
 PlaybackTransport::~PlaybackTransport()
 {
