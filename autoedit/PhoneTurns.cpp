@@ -275,7 +275,24 @@ bool findPhoneTurns (const Layout& layout, int channels, double rate, juce::int6
 
     if (low > high)
         std::swap (low, high);
-    const float threshold = 0.5f * (low + high);
+
+    // The telephone band's frames sit tightly together (most of them at the
+    // floor, with no high band left once the hiss is off), while the studio
+    // microphone's spread widely: a breathy voice or a quiet vowel puts some
+    // of the presenter's frames only just above the floor. Halfway between
+    // the two means would hand those to the caller, so the line is drawn
+    // just above the narrow cluster's own spread (its median and three median
+    // deviations, at least 3 dB up), and never past halfway.
+    std::vector<float> narrow;
+    for (const auto r : speech)
+        if (std::abs (r - high) >= std::abs (r - low))
+            narrow.push_back (r);
+    const float narrowMiddle = narrow.empty() ? low : percentile (narrow, 0.5);
+    std::vector<float> deviations;
+    for (const auto r : narrow)
+        deviations.push_back (std::abs (r - narrowMiddle));
+    const float narrowSpread = deviations.empty() ? 0.0f : percentile (deviations, 0.5);
+    const float threshold = std::min (0.5f * (low + high), narrowMiddle + std::max (3.0f, 3.0f * narrowSpread));
     const auto wide = std::count_if (speech.begin(), speech.end(), [threshold] (float r) { return r > threshold; });
     const double fraction = (double) wide / (double) speech.size();
     if (high - low < 15.0f || fraction < 0.08 || fraction > 0.92)
