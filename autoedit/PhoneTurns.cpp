@@ -97,6 +97,46 @@ namespace
         return values[at];
     }
 
+    /** In one stretch of sound (no quiet frame inside), narrow frames
+        between two clearly wide ones (ratio above strong) at most 0.3 s
+        apart become wide, as do up to three narrow frames between a clearly
+        wide one and the stretch's start or end. A telephone line carries no
+        high band at all, so these are the presenter's: quieter sounds (a
+        glide, a breathy vowel) whose high band sank under the studio's hiss.
+        A caller who starts right after the presenter keeps every frame past
+        the presenter's last clearly wide one but three. */
+    void fillBetweenClearlyWide (std::vector<int>& classes, const std::vector<float>& ratios, float strong)
+    {
+        constexpr size_t longestGap = 6, longestEdge = 3;
+        const auto widen = [&classes] (size_t from, size_t to) {
+            std::fill (classes.begin() + (std::ptrdiff_t) from, classes.begin() + (std::ptrdiff_t) to, 1);
+        };
+        size_t stretchStart = 0, lastStrong = 0;
+        bool inStretch = false, haveStrong = false;
+        for (size_t i = 0; i <= classes.size(); ++i)
+        {
+            if (i == classes.size() || classes[i] == -1)
+            {
+                if (inStretch && haveStrong && i - lastStrong - 1 <= longestEdge)
+                    widen (lastStrong + 1, i);
+                inStretch = haveStrong = false;
+                continue;
+            }
+            if (! inStretch)
+            {
+                inStretch = true;
+                stretchStart = i;
+            }
+            if (classes[i] == 1 && ratios[i] > strong)
+            {
+                if (haveStrong ? i - lastStrong - 1 <= longestGap : i - stretchStart <= longestEdge)
+                    widen (haveStrong ? lastStrong + 1 : stretchStart, i);
+                lastStrong = i;
+                haveStrong = true;
+            }
+        }
+    }
+
     void logGaveUp (const juce::String& why)
     {
         juce::Logger::writeToLog ("Auto Edit: the telephone band told no presenter from caller: " + why);
@@ -307,6 +347,9 @@ bool findPhoneTurns (const Layout& layout, int channels, double rate, juce::int6
     for (size_t i = 0; i < frameCount; ++i)
         if (measures.levels[i] > gate)
             classes[i] = measures.ratios[i] > threshold ? 1 : 0;
+    // 4 dB over the line: a frame of telephone band that only just crosses
+    // it is no evidence for its neighbours.
+    fillBetweenClearlyWide (classes, measures.ratios, threshold + 4.0f);
 
     const auto n = (int) (rate * 0.064);
     int size = 64;

@@ -212,9 +212,8 @@ using autoedit::test::addBandNoise;
 // 4.5-9 kHz band all through the call, the caller's line adds its own hiss
 // under the caller, and the presenter answers "Right." between two of the
 // caller's sentences. Speech frames must go to the right speaker at every
-// noise floor a studio has. A breathy presenter voice (en-us+m7), whose
-// quieter sounds carry little high band above the hiss, is held to the same
-// down to -66 dBFS.
+// noise floor a studio has, also with a breathy presenter voice (en-us+m7)
+// whose quieter sounds carry little high band above the hiss.
 TEST (PhoneTurns, SpeechFramesGoToTheRightSpeakerAtAStudiosNoiseFloor)
 {
     using autoedit::test::SpokenTurn;
@@ -231,18 +230,10 @@ TEST (PhoneTurns, SpeechFramesGoToTheRightSpeakerAtAStudiosNoiseFloor)
     const double rate = 44100.0;
     const auto folder = wavelot::test::makeScratchSubfolder ("noisy-call");
 
-    struct Case
+    const autoedit::test::CallVoices voicePairs[] = { { "en-us", "en-us+f3" }, { "en-us+m7", "en-gb+f2" } };
+    for (const auto& voices : voicePairs)
     {
-        autoedit::test::CallVoices voices;
-        std::vector<float> floors;
-    };
-    const Case cases[] = {
-        { { "en-us", "en-us+f3" }, { -80.0f, -70.0f, -66.0f, -63.0f, -60.0f } },
-        { { "en-us+m7", "en-gb+f2" }, { -80.0f, -70.0f, -66.0f } },
-    };
-    for (const auto& [voices, floors] : cases)
-    {
-        for (const float floorDb : floors)
+        for (const float floorDb : { -80.0f, -70.0f, -66.0f, -63.0f, -60.0f })
         {
             SCOPED_TRACE (juce::String (voices.presenter) + " and " + voices.caller + ", noise floor " + juce::String (floorDb) + " dBFS");
             auto call = autoedit::test::makeSpokenCall (script, folder, rate, std::min (floorDb, -70.0f) - 6.0f, voices);
