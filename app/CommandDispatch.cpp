@@ -28,7 +28,7 @@ bool CommandDispatcher::perform (int id)
     if ((host.getBuiltFeatures() & needs) != needs)
         return true;
 
-    if (id >= CommandIds::firstEditView && id <= CommandIds::lastEditView)
+    if (id >= CommandIds::firstEditView && id <= CommandIds::lastEditView && ! actions.contains (id))
         editCommands.perform (id);
     else
         dispatchCommand (id);
@@ -71,6 +71,9 @@ juce::PopupMenu CommandDispatcher::makeEditViewMenu()
 void CommandDispatcher::dispatchCommand (int id)
 {
     using namespace CommandIds;
+
+    if (actions.run (id))
+        return;
 
     if (id >= pluginEffectBase)
     {
@@ -135,7 +138,6 @@ void CommandDispatcher::dispatchCommand (int id)
         case website:               host.openWebsite(); break;
         case monitorRecordLevel:    host.toggleMonitoring(); break;
         case checkForUpdates:       host.checkForUpdates(); break;
-        case micCheck:              host.openMicCheck(); break;
         case exportBetweenCues:     host.exportBetweenCues(); break;
         case batchProcess:          host.batchProcess(); break;
 

@@ -221,7 +221,6 @@ bool MainCommands::isRecording() const                                       { r
 void MainCommands::toggleRecord()                                            { mc.toggleRecord(); }
 bool MainCommands::isMonitoring() const                                      { return mc.getRecording().isMonitoring(); }
 void MainCommands::toggleMonitoring()                                        { mc.setInputMonitoring (! isMonitoring()); }
-void MainCommands::openMicCheck()                                            { mc.openMicCheck(); }
 void MainCommands::togglePunchAndRoll()                                      { mc.togglePunchAndRoll(); }
 juce::StringArray MainCommands::getRecordInputNames() const                  { return mc.getRecording().getInputs().getNames(); }
 std::vector<InputPair> MainCommands::getRecordInputPairs() const             { return mc.getRecording().getInputs().getChoices(); }

@@ -170,7 +170,6 @@ public:
     void toggleRecord() override;
     bool isMonitoring() const override;
     void toggleMonitoring() override;
-    void openMicCheck() override;
     void togglePunchAndRoll() override;
     juce::StringArray getRecordInputNames() const override;
     std::vector<InputPair> getRecordInputPairs() const override;

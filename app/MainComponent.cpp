@@ -4,6 +4,7 @@
 #include "app/AudioDeviceSettings.h"
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
+#include "app/MicCheckController.h"
 #include "ui/CommandIds.h"
 #include "ui/Palette.h"
 #include "ui/Theme.h"
@@ -106,6 +107,9 @@ MainComponent::MainComponent (bool isHeadless)
     menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
     addAndMakeVisible (*menuBar);
 
+    micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session,
+                                                     commands->getDispatcher().getActions());
+
     recovery = std::make_unique<CrashRecovery> (*this);
 
     // The start-up check of what earlier runs left behind (an offer of the
@@ -144,8 +148,7 @@ MainComponent::~MainComponent()
     BackgroundTask::cancelAllAndWait();
 
     // The Mic Check's capture leaves the device manager with its window.
-    micCheckWindow.reset();
-    closingMicCheckWindow.reset();
+    micCheck.reset();
 
     menuBar.reset();
     commands.reset();

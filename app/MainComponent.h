@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BackgroundTask.h"
+#include "app/ControllerHost.h"
 #include "app/FileList.h"
 #include "app/OpenFiles.h"
 #include "app/PlaybackController.h"
@@ -31,6 +32,7 @@
 class AutoEditPanel;
 class CrashRecovery;
 class MainCommands;
+class MicCheckController;
 class SessionCommands;
 struct MixJob;
 struct CommandContext;
@@ -64,7 +66,8 @@ class MainComponent : public juce::Component,
                       public juce::DragAndDropContainer,
                       public juce::Timer,
                       public juce::ChangeListener,
-                      public juce::DarkModeSettingListener
+                      public juce::DarkModeSettingListener,
+                      public ControllerHost
 {
 public:
     explicit MainComponent (bool headless);
@@ -94,7 +97,7 @@ public:
         transport, detaches the player, runs the edit (one AudioDocument edit
         that records its own undo step), re-attaches the player and refreshes
         the title. Dropped without running when no document is loaded. */
-    void applyEdit (const std::function<void()>& edit);
+    void applyEdit (const std::function<void()>& edit) override;
 
     void attachPlayer();
     void setView (EditorView view);
@@ -110,7 +113,7 @@ public:
     void playLooped();
     void playToEnd();
     void playRange (juce::int64 start, juce::int64 end, bool loop);
-    void stopTransport();
+    void stopTransport() override;
     void togglePause();
     void skipSeconds (double seconds);
     juce::int64 getPlayPosition() const;
@@ -323,7 +326,7 @@ public:
     //==========================================================================
     // The owned parts, for the commands and for tests
 
-    bool isHeadless() const noexcept                        { return headless; }
+    bool isHeadless() const noexcept override               { return headless; }
 
     /** The live document of the Edit View (the same object while files are switched). */
     AudioDocument& getDocument() noexcept                   { return openFiles.getLiveDocument(); }
@@ -363,7 +366,7 @@ public:
     /** The crash-recovery snapshots and the start-up offer. */
     CrashRecovery& getRecovery() noexcept                   { return *recovery; }
 
-    EditorView getCurrentView() const noexcept              { return shownView; }
+    EditorView getCurrentView() const noexcept override     { return shownView; }
 
     /** What the transport, the commands and the timer act on: the document
         in the Edit View, the session in the Multitrack View. */
@@ -373,26 +376,17 @@ public:
     void setThemeSetting (int setting);
 
     /** Shows a text on the status line. */
-    void setStatus (const juce::String& text);
+    void setStatus (const juce::String& text) override;
+
+    /** A warning box (none in a test run); getLastWarning keeps its title and text. */
+    void showWarning (const juce::String& title, const juce::String& text) override;
+
+    juce::Component& getWindowContent() noexcept override               { return *this; }
 
     //==========================================================================
-    // The Mic Check (MainComponentMicCheck.cpp)
+    // The feature controllers
 
-    /** Brings an open Mic Check to the front; while recording only says to
-        stop first; otherwise asks for the microphone and continues in
-        showMicCheckWindow. */
-    void openMicCheck();
-
-    /** Opens the Mic Check window once the microphone permission is answered
-        and an input is open; logs and shows why not otherwise. */
-    void showMicCheckWindow (bool granted);
-
-    /** Hides the Mic Check window and deletes it (and its capture) on a later
-        turn of the message loop. */
-    void closeMicCheck();
-
-    /** The open Mic Check window, or null. */
-    juce::DocumentWindow* getMicCheckWindow() const noexcept { return micCheckWindow.get(); }
+    MicCheckController& getMicCheck() noexcept                          { return *micCheck; }
 
     //==========================================================================
     // Auto Edit (MainComponentAutoEdit.cpp)
@@ -472,7 +466,6 @@ private:
     /** The wiring of the Multitrack View's callbacks and the tool row's
         multitrack buttons, made once by the constructor. */
     void wireMultitrack();
-    void showWarning (const juce::String& title, const juce::String& text);
     void wireRecording();
     void logTempFolder() const;
     void refreshShownPosition (juce::int64 position);
@@ -537,8 +530,8 @@ private:
         starts when the file on screen has no folder of its own. */
     juce::File lastOpenFolder;
 
-    /** The Mic Check window, and one that is closing until its deletion runs. */
-    std::unique_ptr<juce::DocumentWindow> micCheckWindow, closingMicCheckWindow;
+    /** The features with their own commands and windows; made after the commands, gone before them. */
+    std::unique_ptr<MicCheckController> micCheck;
 
     /** The Auto Edit review: its window (and those closing until their
         deletion runs), its panel, the analysis under review, and the level

@@ -186,7 +186,6 @@ public:
 
     bool isMonitoring() const override                                     { return false; }
     void toggleMonitoring() override                                       { calls.add ("monitor"); }
-    void openMicCheck() override                                           { calls.add ("mic check"); }
 
     void showPluginManager() override                                      { calls.add ("plugin manager"); }
     juce::PopupMenu buildPluginsMenu() override                            { return {}; }

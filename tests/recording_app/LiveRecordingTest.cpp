@@ -1,6 +1,7 @@
 // A recording on the running virtual device: the timer drains the take
 // while the device thread fills the ring, and the waveform shows it grow.
 #include "tests/app/AppFixture.h"
+#include "app/MicCheckController.h"
 
 #include "support/CapturedLog.h"
 #include "support/MessagePump.h"
@@ -66,10 +67,10 @@ TEST_F (MainComponentTest, MicCheckIsRefusedWhileRecording)
 
     mc.toggleRecord();
     ASSERT_TRUE (mc.isRecording());
-    mc.openMicCheck();
+    mc.getMicCheck().open();
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Stop recording before the mic check");
     wavelot::test::pumpFor (50);
-    EXPECT_EQ (mc.getMicCheckWindow(), nullptr);
+    EXPECT_EQ (mc.getMicCheck().getWindow(), nullptr);
     EXPECT_TRUE (mc.isRecording()) << "the refusal leaves the recording running";
 
     mc.toggleRecord();

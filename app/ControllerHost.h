@@ -1,0 +1,37 @@
+#pragma once
+
+#include "editview/EditTarget.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** What every feature controller needs of the main component that owns it:
+    the view that shows, the status line, the warning box, the edit road and
+    the window to place its own windows by. The main component answers
+    each; a test may answer them itself. Message thread only.
+*/
+class ControllerHost
+{
+public:
+    virtual ~ControllerHost() = default;
+
+    /** True in a command-line test run: no window, no message box, jobs run at once. */
+    virtual bool isHeadless() const noexcept = 0;
+
+    virtual EditorView getCurrentView() const noexcept = 0;
+
+    /** Shows a text on the status line. */
+    virtual void setStatus (const juce::String& text) = 0;
+
+    /** A warning box (none in a test run); the last one's title and text are kept for tests. */
+    virtual void showWarning (const juce::String& title, const juce::String& text) = 0;
+
+    virtual void stopTransport() = 0;
+
+    /** The one way a finished result changes the live document (see MainComponent::applyEdit). */
+    virtual void applyEdit (const std::function<void()>& edit) = 0;
+
+    /** The main window's content: what the controllers' windows are placed by and their jobs belong to. */
+    virtual juce::Component& getWindowContent() noexcept = 0;
+};
