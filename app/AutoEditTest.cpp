@@ -6,6 +6,7 @@
 #include "app/AutoEditScore.h"
 #include "app/GuideShots.h"
 #include "app/MainComponent.h"
+#include "app/AutoEditController.h"
 #include "autoedit/AutoEditPanel.h"
 #include "autoedit/CutList.h"
 #include "autoedit/CutPlanner.h"
@@ -100,12 +101,12 @@ void printAnalysis (const autoedit::Analysis& analysis)
 /** The review over the main window as one picture; false when the file could not be written. */
 bool writeReviewShot (MainComponent& mc, const std::shared_ptr<const autoedit::Analysis>& analysis, const juce::File& file)
 {
-    mc.setAutoEditAnalysis (analysis);
+    mc.getAutoEdit().setAnalysis (analysis);
     bool written = false;
     {
         AutoEditPanel panel (analysis, 1);
         panel.setSize (560, 560);
-        mc.showAutoEditMarkers (panel.getCuts());
+        mc.getAutoEdit().showMarkers (panel.getCuts());
         mc.setSize (1400, 880);
 
         auto shot = mc.createComponentSnapshot (mc.getLocalBounds(), true, 2.0f);
@@ -121,9 +122,9 @@ bool writeReviewShot (MainComponent& mc, const std::shared_ptr<const autoedit::A
         }
 
         written = writePng (file.getParentDirectory(), shot, file.getFileName());
-        mc.showAutoEditMarkers ({});
+        mc.getAutoEdit().showMarkers ({});
     }
-    mc.setAutoEditAnalysis (nullptr);
+    mc.getAutoEdit().setAnalysis (nullptr);
     return written;
 }
 

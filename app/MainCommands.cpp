@@ -216,7 +216,7 @@ void MainCommands::showMessageBox (juce::MessageBoxIconType icon, const juce::St
 
 juce::Component* MainCommands::getDialogParent()                             { return mc.isHeadless() ? nullptr : &mc; }
 PreviewSource& MainCommands::getPreviewSource()                              { return mc.getPlayback().getPreviewSource(); }
-void MainCommands::runAutoEdit()                                             { mc.runAutoEdit(); }
+void MainCommands::runAutoEdit()                                             { dispatcher.getActions().run (CommandIds::autoEdit); }
 bool MainCommands::isRecording() const                                       { return mc.isRecording(); }
 void MainCommands::toggleRecord()                                            { mc.toggleRecord(); }
 bool MainCommands::isMonitoring() const                                      { return mc.getRecording().isMonitoring(); }

@@ -2,6 +2,7 @@
 
 #include "app/CrashRecovery.h"
 #include "app/AudioDeviceSettings.h"
+#include "app/AutoEditController.h"
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
 #include "app/MicCheckController.h"
@@ -55,7 +56,11 @@ MainComponent::MainComponent (bool isHeadless)
         if (getDocument().isLoaded())
             commands->runEffect (CommandIds::cleanUpSpeech, false);
     };
-    wireAutoEdit();
+    autoEditButton.setWantsKeyboardFocus (false);
+    autoEditButton.setTooltip ("Auto Edit Call: find the ums, repeats, long pauses and presenter mm-hms, and review the "
+                               "cuts before applying them");
+    autoEditButton.onClick = [this] { autoEdit->run(); };
+    addAndMakeVisible (autoEditButton);
 
     addAndMakeVisible (overviewBar);
     addAndMakeVisible (waveformView);
@@ -109,6 +114,8 @@ MainComponent::MainComponent (bool isHeadless)
 
     micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session,
                                                      commands->getDispatcher().getActions());
+    autoEdit = std::make_unique<AutoEditController> (*this, getDocument(), waveformView, commands->getEffects(),
+                                                     commands->getDispatcher().getActions());
 
     recovery = std::make_unique<CrashRecovery> (*this);
 
@@ -149,6 +156,7 @@ MainComponent::~MainComponent()
 
     // The Mic Check's capture leaves the device manager with its window.
     micCheck.reset();
+    autoEdit.reset();
 
     menuBar.reset();
     commands.reset();

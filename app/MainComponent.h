@@ -29,19 +29,13 @@
 #include <memory>
 #include <vector>
 
-class AutoEditPanel;
+class AutoEditController;
 class CrashRecovery;
 class MainCommands;
 class MicCheckController;
 class SessionCommands;
 struct MixJob;
 struct CommandContext;
-
-namespace autoedit
-{
-struct Analysis;
-struct Cut;
-} // namespace autoedit
 
 /** The content of the main window and the hub of the editor: it owns the
     live document and the list of open files, the audio engine, the views and
@@ -387,56 +381,7 @@ public:
     // The feature controllers
 
     MicCheckController& getMicCheck() noexcept                          { return *micCheck; }
-
-    //==========================================================================
-    // Auto Edit (MainComponentAutoEdit.cpp)
-
-    /** The command: checks the view, the helpers and the models, then listens
-        to the selection (or the whole file) in the background and opens the
-        review with what it found. Reports on the status line, in a warning
-        box or in the log. Missing models of the optional helpers are offered
-        for download first; without the offer (a declined download) the run
-        leaves out the stages that need them. */
-    void runAutoEdit();
-    void runAutoEdit (bool offerModelDownload);
-
-    /** The end of the listening run, on the message thread: opens the review
-        for the analysis, or reports the cancel or the failure (error). */
-    void autoEditFinished (std::shared_ptr<const autoedit::Analysis> analysis, const juce::String& error,
-                           bool ok, bool cancelled);
-
-    /** Opens the review window for an analysis (closing an open review first)
-        and marks its cuts on the waveform. */
-    void showAutoEditReview (std::shared_ptr<const autoedit::Analysis> analysis);
-
-    /** Ends the review, keeping its level choice for the next; the document
-        stays as it is. The window goes on a later turn of the message loop. */
-    void closeAutoEditReview();
-
-    /** The cuts as markers on the waveform, relative to the analysed range. */
-    void showAutoEditMarkers (const std::vector<autoedit::Cut>& cuts);
-
-    /** Selects a cut's stretch in the Edit View; nothing once the file changed. */
-    void selectAutoEditCut (const autoedit::Cut& cut);
-
-    /** Applies the cuts that are on as one undo step, then the chosen
-        clean-up as a second; nothing once the file changed. */
-    void applyAutoEdit (const std::vector<autoedit::Cut>& cuts);
-
-    /** Opens the model download dialog, or brings the open one to the front. */
-    void showModelDownload();
-
-    /** The download dialog's end: closes it and runs Auto Edit again. Any
-        other end of the dialog runs Auto Edit without the missing models. */
-    void modelsDownloaded();
-
-    /** The review's state, for the console test and for tests. */
-    AutoEditPanel* getAutoEditPanel() const noexcept                   { return autoEditPanel; }
-    juce::DocumentWindow* getAutoEditWindow() const noexcept           { return autoEditWindow.get(); }
-    const std::shared_ptr<const autoedit::Analysis>& getAutoEditAnalysis() const noexcept { return autoEditAnalysis; }
-    void setAutoEditAnalysis (std::shared_ptr<const autoedit::Analysis> analysis);
-    int getAutoEditLevel() const noexcept                              { return autoEditLevel; }
-    juce::DialogWindow* getModelDownloadDialog() const noexcept        { return modelDownloadDialog.getComponent(); }
+    AutoEditController& getAutoEdit() noexcept                          { return *autoEdit; }
 
     /** The status line at start. */
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
@@ -469,13 +414,6 @@ private:
     void wireRecording();
     void logTempFolder() const;
     void refreshShownPosition (juce::int64 position);
-    void wireAutoEdit();
-
-    /** Marks an open review stale once the document's audio is no longer the analysed one. */
-    void checkAutoEditStale();
-
-    /** True when an analysis is under review and the document still holds its audio. */
-    bool autoEditStillApplies() const;
 
     const bool headless;
     EditorView shownView = EditorView::edit;
@@ -532,16 +470,7 @@ private:
 
     /** The features with their own commands and windows; made after the commands, gone before them. */
     std::unique_ptr<MicCheckController> micCheck;
-
-    /** The Auto Edit review: its window (and those closing until their
-        deletion runs), its panel, the analysis under review, and the level
-        choice kept between reviews (0 Light, 1 Standard, 2 Aggressive). */
-    std::unique_ptr<juce::DocumentWindow> autoEditWindow;
-    std::vector<std::unique_ptr<juce::DocumentWindow>> closingAutoEditWindows;
-    AutoEditPanel* autoEditPanel = nullptr;
-    std::shared_ptr<const autoedit::Analysis> autoEditAnalysis;
-    int autoEditLevel = 1;
-    juce::Component::SafePointer<juce::DialogWindow> modelDownloadDialog;
+    std::unique_ptr<AutoEditController> autoEdit;
 
     /** The command manager, menus, clipboards and command windows; made last, gone first. */
     std::unique_ptr<MainCommands> commands;

@@ -3,6 +3,7 @@
 // with a planted filler, repeat, pause, swear word and phone number.
 #include "app/AutoEditTest.h"
 #include "app/MainComponent.h"
+#include "app/AutoEditController.h"
 #include "autoedit/SpeechModels.h"
 #include "ui/Palette.h"
 #include "support/Scratch.h"
@@ -198,9 +199,9 @@ TEST_F (AutoEditConsoleTest, TheCommandListensToTheSelectionOnly)
     const auto from = (juce::int64) (2.0 * 44100), to = (juce::int64) (9.0 * 44100);
     doc.setSelection (from, to);
 
-    mc.runAutoEdit();
-    ASSERT_NE (mc.getAutoEditPanel(), nullptr) << mc.getLastWarning();
-    const auto& analysis = *mc.getAutoEditAnalysis();
+    mc.getAutoEdit().run();
+    ASSERT_NE (mc.getAutoEdit().getPanel(), nullptr) << mc.getLastWarning();
+    const auto& analysis = *mc.getAutoEdit().getAnalysis();
     EXPECT_EQ (analysis.start, from);
     EXPECT_EQ (analysis.length, to - from);
     EXPECT_EQ (analysis.audio, doc.getLayout());
