@@ -5,8 +5,8 @@
 
 const char* const CommandDispatcher::stopRecordingFirst = "Stop recording first (Space)";
 
-CommandDispatcher::CommandDispatcher (CommandHost& owner)
-    : host (owner), editCommands (owner)
+CommandDispatcher::CommandDispatcher (CommandHost& owner, CommandActions& actionsToUse)
+    : host (owner), editCommands (owner), actions (actionsToUse)
 {
 }
 
@@ -151,12 +151,6 @@ void CommandDispatcher::dispatchCommand (int id)
                 host.stopTransport();
             else
                 host.togglePunchAndRoll();
-            break;
-
-        case newSession: case openSession: case saveSession: case saveSessionAs: case insertAudioFile:
-        case insertIntoMultitrack: case addTrack: case deleteSelectedTrack: case splitAtCursor: case deleteClip:
-        case mixDown: case mixDownSelection: case editVolumeEnvelopes: case editPanEnvelopes: case crossfadeOverlaps:
-            host.performMultitrackCommand (id);
             break;
 
         default:

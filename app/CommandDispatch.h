@@ -19,7 +19,9 @@
 class CommandDispatcher
 {
 public:
-    explicit CommandDispatcher (CommandHost& owner);
+    /** The actions are the ones the features add; they belong to the
+        dispatcher's owner, which makes them before the features. */
+    CommandDispatcher (CommandHost& owner, CommandActions& actions);
 
     /** The refusal every command outside the allowed 24 meets while recording. */
     static const char* const stopRecordingFirst;
@@ -71,7 +73,7 @@ private:
 
     CommandHost& host;
     EditCommands editCommands;
-    CommandActions actions;
+    CommandActions& actions;
 };
 
 /** Undoes or redoes until the document holds n undo steps or a stack runs out. */

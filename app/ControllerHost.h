@@ -21,6 +21,17 @@ public:
 
     virtual EditorView getCurrentView() const noexcept = 0;
 
+    /** Shows the view (stopping the transport and closing an open plug-in effect first). */
+    virtual void setView (EditorView view) = 0;
+
+    /** Makes the menus and the command states read the editor again. */
+    virtual void refreshMenus() = 0;
+
+    /** The main window's title for the current file and its changes. */
+    virtual void updateTitle() = 0;
+
+    virtual bool isRecording() const noexcept = 0;
+
     /** Shows a text on the status line. */
     virtual void setStatus (const juce::String& text) = 0;
 

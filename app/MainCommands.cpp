@@ -2,6 +2,7 @@
 
 #include "app/AboutComponent.h"
 #include "app/MainComponent.h"
+#include "app/MultitrackController.h"
 #include "services/ProductInfo.h"
 #include "ui/Theme.h"
 #include "document/TempFolder.h"
@@ -24,7 +25,8 @@ constexpr unsigned builtFeatures = Features::saving | Features::about | Features
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
 
-MainCommands::MainCommands (MainComponent& owner) : mc (owner)
+MainCommands::MainCommands (MainComponent& owner)
+    : mc (owner), dispatcher (*this, owner.getCommandActions())
 {
     // The command states ask the effects (the last effect, the noise profile) from the first registration on.
     effects = std::make_unique<EffectCommands> (*this, *this, rememberedValues, repeatFlag);
@@ -226,10 +228,10 @@ juce::StringArray MainCommands::getRecordInputNames() const                  { r
 std::vector<InputPair> MainCommands::getRecordInputPairs() const             { return mc.getRecording().getInputs().getChoices(); }
 InputPair MainCommands::getRecordInputPair() const                           { return mc.getRecording().getInputs().getEditViewInput(); }
 void MainCommands::setRecordInputPair (InputPair pair)                       { mc.getRecording().getInputs().setEditViewInput (pair); }
-void MainCommands::newSession()                                              { mc.newSession(); }
-void MainCommands::performClipCommand (int id, juce::int64 fineStep)         { mc.performClipCommand (id, fineStep); }
-void MainCommands::performMultitrackCommand (int id)                         { mc.performMultitrackCommand (id); }
-void MainCommands::fillSessionState (CommandContext& context) const          { mc.fillSessionState (context); }
+void MainCommands::newSession()                                              { dispatcher.getActions().run (CommandIds::newSession); }
+void MainCommands::performClipCommand (int id, juce::int64 fineStep)         { mc.getMultitrack().performClipCommand (id, fineStep); }
+void MainCommands::performMultitrackCommand (int id)                         { mc.getMultitrack().performShared (id); }
+void MainCommands::fillSessionState (CommandContext& context) const          { mc.getMultitrack().fillState (context); }
 void MainCommands::showPluginManager()                                       { pluginHost->showManager (&mc); }
 void MainCommands::openPluginEffect (int index)                              { pluginEffect->open (index); }
 void MainCommands::closePluginEffect()                                       { pluginEffect->close (false); }

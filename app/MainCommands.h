@@ -220,7 +220,7 @@ private:
 
     juce::ApplicationCommandManager commandManager;
     Clipboards clipboards;
-    CommandDispatcher dispatcher { *this };
+    CommandDispatcher dispatcher;
 
     std::unique_ptr<UndoHistoryWindow> undoHistoryWindow;
     std::unique_ptr<CueWindow> cueListWindow;

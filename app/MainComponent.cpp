@@ -5,6 +5,8 @@
 #include "app/AutoEditController.h"
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
+#include "app/MultitrackController.h"
+#include "app/SessionController.h"
 #include "app/MicCheckController.h"
 #include "ui/CommandIds.h"
 #include "ui/Palette.h"
@@ -108,14 +110,31 @@ MainComponent::MainComponent (bool isHeadless)
     logTempFolder();
     setView (EditorView::edit);
 
+    // The command states read the session's from the first registration on.
+    multitrackController = std::make_unique<MultitrackController> (*this, session, multitrackView, commandActions);
+    multitrackController->onEnvelopeModeChanged = [this] (int mode)
+    {
+        volEnvButton.setToggleState (mode == 1, juce::dontSendNotification);
+        panEnvButton.setToggleState (mode == 2, juce::dontSendNotification);
+    };
+
     commands = std::make_unique<MainCommands> (*this);
     menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
     addAndMakeVisible (*menuBar);
 
-    micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session,
-                                                     commands->getDispatcher().getActions());
+    micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session, commandActions);
     autoEdit = std::make_unique<AutoEditController> (*this, getDocument(), waveformView, commands->getEffects(),
-                                                     commands->getDispatcher().getActions());
+                                                     commandActions);
+    // The session commands' questions come through the save roads' SaveUi.
+    sessions = std::make_unique<SessionController> (
+        *this,
+        SessionController::Parts { session, getDocument(), formatManager, getKnownPlugins(), sessionPluginFactory(),
+                                   [this]() -> SaveUi& { saving(); return *saveUi; },
+                                   [this] { closePluginWindows(); },
+                                   [this] (SessionCommands::Continuation continuation)
+                                   { syncClipsFromEdits (std::move (continuation)); } },
+        commandActions);
+    addExchangeActions();
 
     recovery = std::make_unique<CrashRecovery> (*this);
 
@@ -154,12 +173,16 @@ MainComponent::~MainComponent()
     // for jobs, so this only catches an end that did not.
     BackgroundTask::cancelAllAndWait();
 
-    // The Mic Check's capture leaves the device manager with its window.
+    // The features that use the commands' effects and plug-ins go first; the
+    // Mic Check's capture leaves the device manager with its window.
     micCheck.reset();
     autoEdit.reset();
+    removeExchangeActions();
+    sessions.reset();
 
     menuBar.reset();
     commands.reset();
+    multitrackController.reset();
     stopTimer();
     juce::Desktop::getInstance().removeDarkModeSettingListener (this);
 
@@ -291,7 +314,7 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
     // on screen may be given up; the other paths are not opened.
     if (paths[0].isNotEmpty() && juce::File::isAbsolutePath (paths[0]) && juce::File (paths[0]).hasFileExtension ("wavelot"))
     {
-        openSessionFromElsewhere (juce::File (paths[0]));
+        sessions->commands().openSessionFromElsewhere (juce::File (paths[0]));
         return;
     }
 

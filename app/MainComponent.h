@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/BackgroundTask.h"
+#include "app/CommandActions.h"
 #include "app/ControllerHost.h"
 #include "app/FileList.h"
 #include "app/OpenFiles.h"
@@ -33,7 +34,8 @@ class AutoEditController;
 class CrashRecovery;
 class MainCommands;
 class MicCheckController;
-class SessionCommands;
+class MultitrackController;
+class SessionController;
 struct MixJob;
 struct CommandContext;
 
@@ -94,10 +96,13 @@ public:
     void applyEdit (const std::function<void()>& edit) override;
 
     void attachPlayer();
-    void setView (EditorView view);
+    void setView (EditorView view) override;
 
     /** Closes an open plug-in effect as Cancel (before a file or view change). */
     void closePluginEffect();
+
+    /** Closes every plug-in window: the plug-in effect (as Cancel), the racks and the insert editors. */
+    void closePluginWindows();
 
     /** The starts of playback (and a scrub press, phase 0) go through the
         playback controller. With no output device open they leave the
@@ -140,7 +145,7 @@ public:
     //==========================================================================
     // Recording (the work is the recording controller's)
 
-    bool isRecording() const noexcept                       { return recording != nullptr && recording->isRecording(); }
+    bool isRecording() const noexcept override              { return recording != nullptr && recording->isRecording(); }
     void toggleRecord()                                     { recording->toggleRecord(); }
     void stopRecording()                                    { recording->stopRecording(); }
     void togglePunchAndRoll()                               { recording->togglePunchAndRoll(); }
@@ -184,7 +189,10 @@ public:
 
     /** The main window's title for the current state, "*call.wav - Wavelot". */
     juce::String titleText() const;
-    void updateTitle();
+    void updateTitle() override;
+
+    /** Makes the menus and the command states read the editor again (nothing before the commands are made). */
+    void refreshMenus() override;
 
     //==========================================================================
     // Open files
@@ -249,19 +257,6 @@ public:
     SaveFlow& saving();
 
     //==========================================================================
-    // The session file commands (MainComponentSession.cpp; the work is SessionCommands')
-
-    void newSession();
-    void openSession();
-    void askToSaveSession (std::function<void()> continuation);
-    void saveSession (std::function<void (bool saved)> continuation);
-    void saveSessionAs (std::function<void (bool saved)> continuation);
-    /** Opens a session file as Open Session does, after the "Save session?"
-        prompt: for one dropped on the window, named on the command line or
-        passed on by a second start. */
-    void openSessionFromElsewhere (const juce::File& file);
-
-    //==========================================================================
     // Audio between the Edit View and the Multitrack View (MainComponentMixDown.cpp)
 
     /** Gives clips taken from Edit View documents edited since (or from the
@@ -292,24 +287,6 @@ public:
     /** Shows a clip's source in the Edit View with the clip's part selected. */
     void openClipInEditView (int clipId);
 
-    /** Closes every plug-in window: the plug-in effect (as Cancel), the racks and the insert editors. */
-    void closePluginWindows();
-
-    /** The session commands with the save roads' questions; made on first use. */
-    SessionCommands& sessionCommands();
-
-    //==========================================================================
-    // The Multitrack View's commands (MainComponentMultitrack.cpp)
-
-    void performMultitrackCommand (int commandId);
-    void performClipCommand (int commandId, juce::int64 fineStep);
-    void fillSessionState (CommandContext& context) const;
-
-    /** 0 off, 1 volume envelopes, 2 pan envelopes; shows the Multitrack View first. */
-    void setEnvelopeMode (int mode);
-    int getEnvelopeMode() const noexcept                    { return multitrackView.getEnvelopeMode(); }
-
-    void splitAtCursor();
 
     //==========================================================================
     // Drops and the device settings
@@ -380,8 +357,13 @@ public:
     //==========================================================================
     // The feature controllers
 
+    /** The actions the features add for their commands; the commands' dispatcher runs them. */
+    CommandActions& getCommandActions() noexcept                        { return commandActions; }
+
     MicCheckController& getMicCheck() noexcept                          { return *micCheck; }
     AutoEditController& getAutoEdit() noexcept                          { return *autoEdit; }
+    MultitrackController& getMultitrack() noexcept                      { return *multitrackController; }
+    SessionController& getSessions() noexcept                           { return *sessions; }
 
     /** The status line at start. */
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
@@ -400,6 +382,10 @@ private:
 
     /** Connects the Multitrack View's clip opening and drops to the exchange above. */
     void wireSessionExchange();
+
+    /** Adds the actions of the exchange's commands (insert, mix down); taken away by the destructor. */
+    void addExchangeActions();
+    void removeExchangeActions();
     void selectClipPart (const Session::Clip& clip);
 
     /** Sets the current view's cursor and selection (no change message). */
@@ -471,6 +457,11 @@ private:
     /** The features with their own commands and windows; made after the commands, gone before them. */
     std::unique_ptr<MicCheckController> micCheck;
     std::unique_ptr<AutoEditController> autoEdit;
+    std::unique_ptr<MultitrackController> multitrackController;
+    std::unique_ptr<SessionController> sessions;
+
+    /** The actions of the features' commands: made before both the features and the commands. */
+    CommandActions commandActions;
 
     /** The command manager, menus, clipboards and command windows; made last, gone first. */
     std::unique_ptr<MainCommands> commands;
@@ -479,10 +470,6 @@ private:
     std::unique_ptr<juce::MenuBarComponent> menuBar;
 
     // Defined where it is made; shared so the destructors need no definition.
-    class SessionHost;
-    std::shared_ptr<SessionHost> sessionHost;
-    std::shared_ptr<SessionCommands> sessionCommandsObject;
-
     class SaveHost;
     std::shared_ptr<SaveHost> saveHost;
     std::unique_ptr<SaveUi> saveUi;

@@ -3,6 +3,7 @@
 #include "app/MainComponent.h"
 
 #include "app/MainCommands.h"
+#include "app/SessionController.h"
 #include "document/AudioImport.h"
 #include "document/WavCues.h"
 #include "editview/EditCommands.h"
@@ -254,7 +255,7 @@ void MainComponent::openFile (const juce::File& file, std::function<void()> cont
     // opens it (a command line or a second start hands it on through here).
     if (file.hasFileExtension ("wavelot"))
     {
-        openSessionFromElsewhere (file);
+        sessions->commands().openSessionFromElsewhere (file);
         if (continuation)
             continuation();
         return;

@@ -4,6 +4,7 @@
 // date with the documents they were taken from.
 #include "app/MainComponent.h"
 
+#include "app/MainCommands.h"
 #include "editview/TimeRuler.h"
 #include "multitrack/ClipDocument.h"
 #include "multitrack/ClipSync.h"
@@ -342,6 +343,29 @@ void MainComponent::syncClipsFromEdits (std::function<void()> continuation, cons
 }
 
 //==============================================================================
+namespace
+{
+const int exchangeCommands[] = { CommandIds::insertAudioFile, CommandIds::insertIntoMultitrack, CommandIds::mixDown,
+                                 CommandIds::mixDownSelection };
+} // namespace
+
+void MainComponent::addExchangeActions()
+{
+    commandActions.add (CommandIds::insertAudioFile, [this] { chooseAudioToInsert(); });
+    commandActions.add (CommandIds::insertIntoMultitrack, [this]
+    {
+        insertEditViewAudio (getDocument(), true, session.selectedTrack, session.cursor);
+    });
+    commandActions.add (CommandIds::mixDown, [this] { mixDownCommand (false); });
+    commandActions.add (CommandIds::mixDownSelection, [this] { mixDownCommand (true); });
+}
+
+void MainComponent::removeExchangeActions()
+{
+    for (int id : exchangeCommands)
+        commandActions.remove (id);
+}
+
 void MainComponent::wireSessionExchange()
 {
     multitrackView.onOpenClip = [this] (int clipId) { openClipInEditView (clipId); };

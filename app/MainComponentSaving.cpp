@@ -2,6 +2,7 @@
 // component's side of SaveFlow.
 #include "app/MainComponent.h"
 #include "app/MainCommands.h"
+#include "app/SessionController.h"
 
 #include "app/JuceSaveUi.h"
 
@@ -44,7 +45,11 @@ public:
     }
 
     void syncClipsFromEdits (const juce::File& savedFile) override { mc.syncClipsFromEdits (nullptr, &savedFile); }
-    void askToSaveSession (SaveFlow::Continuation continuation) override { mc.askToSaveSession (std::move (continuation)); }
+
+    void askToSaveSession (SaveFlow::Continuation continuation) override
+    {
+        mc.sessions->commands().askToSaveSession (std::move (continuation));
+    }
 
     void runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
                   std::function<void (bool, bool)> completion) override

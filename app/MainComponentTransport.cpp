@@ -47,6 +47,32 @@ void MainComponent::closePluginEffect()
         commands->closePluginEffect();
 }
 
+void MainComponent::closePluginWindows()
+{
+    if (commands != nullptr)
+        commands->closePluginWindows();
+}
+
+Session::PluginFactory MainComponent::sessionPluginFactory()
+{
+    // Loading a file and restoring the recovery state make inserts the same
+    // way: an instance of a plug-in the user's list knows, at the session's
+    // current rate and the engine's largest block.
+    return [this] (const juce::PluginDescription& description, juce::String& error)
+    {
+        if (commands == nullptr)
+            return std::unique_ptr<juce::AudioPluginInstance>();
+
+        return commands->getPluginHost().createInstance (description, session.sampleRate, Session::engineBlock, error);
+    };
+}
+
+void MainComponent::refreshMenus()
+{
+    if (commands != nullptr)
+        commands->refreshMenus();
+}
+
 void MainComponent::setView (EditorView view)
 {
     const bool entering = view != shownView && view == EditorView::multitrack;
