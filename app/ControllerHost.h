@@ -43,6 +43,18 @@ public:
     /** The one way a finished result changes the live document (see MainComponent::applyEdit). */
     virtual void applyEdit (const std::function<void()>& edit) = 0;
 
+    /** While a recording runs: says "Stop recording first (Space)" on the
+        status line and answers true, so the caller does nothing more. */
+    virtual bool refuseWhileRecording() = 0;
+
+    /** Puts the player of the view that shows on the transport again (after a change of file or view). */
+    virtual void attachPlayer() = 0;
+
+    /** Runs a job: behind a progress window when asked and not headless, else at once (see MainComponent::runTask). */
+    virtual void runTask (const juce::String& title, bool showProgressWindow,
+                          std::function<bool (const std::function<bool (float)>&)> job,
+                          std::function<void (bool ok, bool cancelled)> completion) = 0;
+
     /** The main window's content: what the controllers' windows are placed by and their jobs belong to. */
     virtual juce::Component& getWindowContent() noexcept = 0;
 };

@@ -4,6 +4,7 @@
 #include "app/AudioDeviceSettings.h"
 #include "app/AutoEditController.h"
 #include "app/MainCommands.h"
+#include "app/ExchangeController.h"
 #include "app/MainLayout.h"
 #include "app/MultitrackController.h"
 #include "app/SessionController.h"
@@ -118,6 +119,9 @@ MainComponent::MainComponent (bool isHeadless)
         panEnvButton.setToggleState (mode == 2, juce::dontSendNotification);
     };
 
+    exchange = std::make_unique<ExchangeController> (*this, *this, session, multitrackView, waveformView, formatManager,
+                                                     commandActions);
+
     commands = std::make_unique<MainCommands> (*this);
     menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
     addAndMakeVisible (*menuBar);
@@ -132,9 +136,8 @@ MainComponent::MainComponent (bool isHeadless)
                                    [this]() -> SaveUi& { saving(); return *saveUi; },
                                    [this] { closePluginWindows(); },
                                    [this] (SessionCommands::Continuation continuation)
-                                   { syncClipsFromEdits (std::move (continuation)); } },
+                                   { exchange->syncClipsFromEdits (std::move (continuation)); } },
         commandActions);
-    addExchangeActions();
 
     recovery = std::make_unique<CrashRecovery> (*this);
 
@@ -177,8 +180,8 @@ MainComponent::~MainComponent()
     // Mic Check's capture leaves the device manager with its window.
     micCheck.reset();
     autoEdit.reset();
-    removeExchangeActions();
     sessions.reset();
+    exchange.reset();
 
     menuBar.reset();
     commands.reset();
@@ -306,7 +309,7 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
     // files go onto the selected track at the session cursor.
     if (shownView == EditorView::multitrack)
     {
-        insertAudioFiles (paths, session.selectedTrack, session.cursor);
+        exchange->insertAudioFiles (paths, session.selectedTrack, session.cursor);
         return;
     }
 

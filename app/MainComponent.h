@@ -3,6 +3,7 @@
 #include "app/BackgroundTask.h"
 #include "app/CommandActions.h"
 #include "app/ControllerHost.h"
+#include "app/FilesHost.h"
 #include "app/FileList.h"
 #include "app/OpenFiles.h"
 #include "app/PlaybackController.h"
@@ -36,7 +37,7 @@ class MainCommands;
 class MicCheckController;
 class MultitrackController;
 class SessionController;
-struct MixJob;
+class ExchangeController;
 struct CommandContext;
 
 /** The content of the main window and the hub of the editor: it owns the
@@ -63,7 +64,8 @@ class MainComponent : public juce::Component,
                       public juce::Timer,
                       public juce::ChangeListener,
                       public juce::DarkModeSettingListener,
-                      public ControllerHost
+                      public ControllerHost,
+                      public FilesHost
 {
 public:
     explicit MainComponent (bool headless);
@@ -84,7 +86,7 @@ public:
         has run when this returns). The completion gets (ok, cancelled). */
     void runTask (const juce::String& title, bool showProgressWindow,
                   std::function<bool (const ProgressFunction&)> job,
-                  std::function<void (bool ok, bool cancelled)> completion);
+                  std::function<void (bool ok, bool cancelled)> completion) override;
 
     //==========================================================================
     // Edits, players and transport
@@ -95,7 +97,7 @@ public:
         the title. Dropped without running when no document is loaded. */
     void applyEdit (const std::function<void()>& edit) override;
 
-    void attachPlayer();
+    void attachPlayer() override;
     void setView (EditorView view) override;
 
     /** Closes an open plug-in effect as Cancel (before a file or view change). */
@@ -140,7 +142,7 @@ public:
 
     /** While a recording runs: says "Stop recording first (Space)" on the
         status line and answers true, so the caller does nothing more. */
-    bool refuseWhileRecording();
+    bool refuseWhileRecording() override;
 
     //==========================================================================
     // Recording (the work is the recording controller's)
@@ -190,6 +192,7 @@ public:
     /** The main window's title for the current state, "*call.wav - Wavelot". */
     juce::String titleText() const;
     void updateTitle() override;
+    void refreshFileList() override                          { fileList.refresh(); }
 
     /** Makes the menus and the command states read the editor again (nothing before the commands are made). */
     void refreshMenus() override;
@@ -197,8 +200,8 @@ public:
     //==========================================================================
     // Open files
 
-    void switchToFile (int index);
-    void newFile();
+    void switchToFile (int index) override;
+    void newFile() override;
     void closeFileAt (int index);
     void closeCurrentFile();
     int openFileCount() const;
@@ -214,7 +217,7 @@ public:
         starting in openDialogFolder(). onChosen gets the chosen paths (none
         when the chooser was cancelled); it is not called once this
         component has gone. */
-    void chooseAudioFiles (const juce::String& title, std::function<void (juce::StringArray)> onChosen);
+    void chooseAudioFiles (const juce::String& title, std::function<void (juce::StringArray)> onChosen) override;
 
     /** Where the Open dialog starts: the folder of the file on screen, else
         the folder last opened from, else the home folder. */
@@ -224,7 +227,7 @@ public:
         continuation runs once the open has finished, whatever its outcome.
         A session file (".wavelot") opens as the session instead, through
         openSessionFromElsewhere; the continuation then runs at once. */
-    void openFile (const juce::File& file, std::function<void()> continuation);
+    void openFile (const juce::File& file, std::function<void()> continuation) override;
 
     /** Opens the paths one after another, each from the continuation of the
         one before. */
@@ -257,38 +260,6 @@ public:
     SaveFlow& saving();
 
     //==========================================================================
-    // Audio between the Edit View and the Multitrack View (MainComponentMixDown.cpp)
-
-    /** Gives clips taken from Edit View documents edited since (or from the
-        file just saved, savedFile) the documents' current audio, then runs
-        the continuation: exactly once, at once when nothing needs updating,
-        else after the update finished, failed or was cancelled. */
-    void syncClipsFromEdits (std::function<void()> continuation, const juce::File* savedFile = nullptr);
-
-    /** Mix Down (to New File): updates the clips first, then mixes down. */
-    void mixDownCommand (bool selectionOnly);
-
-    /** Mixes the session, or its selection, into a new untitled Edit View file. */
-    void mixDown (bool selectionOnly);
-
-    /** Puts a document, or its selection when allowed and present, on a
-        track at a session position as a clip linked to the document. */
-    void insertEditViewAudio (AudioDocument& document, bool selectionAllowed, int track, juce::int64 position);
-
-    /** An open file's row dropped on the Multitrack View: the whole file on that track there. */
-    void insertOpenFile (int fileIndex, int track, juce::int64 position);
-
-    /** The "Insert Audio into Multitrack" chooser; the chosen files go on the selected track at the cursor. */
-    void chooseAudioToInsert();
-
-    /** Imports audio files as clips on consecutive tracks from firstTrack, at one position. */
-    void insertAudioFiles (const juce::StringArray& paths, int firstTrack, juce::int64 position);
-
-    /** Shows a clip's source in the Edit View with the clip's part selected. */
-    void openClipInEditView (int clipId);
-
-
-    //==========================================================================
     // Drops and the device settings
     bool isInterestedInFileDrag (const juce::StringArray&) override;
     void filesDropped (const juce::StringArray& paths, int x, int y) override;
@@ -300,10 +271,10 @@ public:
     bool isHeadless() const noexcept override               { return headless; }
 
     /** The live document of the Edit View (the same object while files are switched). */
-    AudioDocument& getDocument() noexcept                   { return openFiles.getLiveDocument(); }
+    AudioDocument& getDocument() noexcept override          { return openFiles.getLiveDocument(); }
     const AudioDocument& getDocument() const noexcept       { return openFiles.getLiveDocument(); }
 
-    const OpenFiles& getOpenFiles() const noexcept          { return openFiles; }
+    const OpenFiles& getOpenFiles() const noexcept override { return openFiles; }
     PlaybackController& getPlayback() noexcept              { return playback; }
     const PlaybackController& getPlayback() const noexcept  { return playback; }
     juce::AudioFormatManager& getFormatManager() noexcept   { return formatManager; }
@@ -364,6 +335,7 @@ public:
     AutoEditController& getAutoEdit() noexcept                          { return *autoEdit; }
     MultitrackController& getMultitrack() noexcept                      { return *multitrackController; }
     SessionController& getSessions() noexcept                           { return *sessions; }
+    ExchangeController& getExchange() noexcept                          { return *exchange; }
 
     /** The status line at start. */
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
@@ -378,15 +350,6 @@ private:
                        bool ok, bool cancelled);
     void deselect();
 
-    void mixDownDone (MixJob& job, bool ok, bool cancelled);
-
-    /** Connects the Multitrack View's clip opening and drops to the exchange above. */
-    void wireSessionExchange();
-
-    /** Adds the actions of the exchange's commands (insert, mix down); taken away by the destructor. */
-    void addExchangeActions();
-    void removeExchangeActions();
-    void selectClipPart (const Session::Clip& clip);
 
     /** Sets the current view's cursor and selection (no change message). */
     void setTargetRange (juce::int64 position, juce::int64 selStart, juce::int64 selEnd);
@@ -459,6 +422,7 @@ private:
     std::unique_ptr<AutoEditController> autoEdit;
     std::unique_ptr<MultitrackController> multitrackController;
     std::unique_ptr<SessionController> sessions;
+    std::unique_ptr<ExchangeController> exchange;
 
     /** The actions of the features' commands: made before both the features and the commands. */
     CommandActions commandActions;

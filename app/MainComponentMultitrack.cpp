@@ -42,6 +42,4 @@ void MainComponent::wireMultitrack()
             playRange (session.cursor, session.length(), false);
         }
     };
-
-    wireSessionExchange();
 }

@@ -1,6 +1,7 @@
 // Save, Save As, Save Selection As and the "Save changes?" prompts: the main
 // component's side of SaveFlow.
 #include "app/MainComponent.h"
+#include "app/ExchangeController.h"
 #include "app/MainCommands.h"
 #include "app/SessionController.h"
 
@@ -44,7 +45,7 @@ public:
         return effects.getOpenEffectDialog() != nullptr || effects.getGraphicEqWindow() != nullptr;
     }
 
-    void syncClipsFromEdits (const juce::File& savedFile) override { mc.syncClipsFromEdits (nullptr, &savedFile); }
+    void syncClipsFromEdits (const juce::File& savedFile) override { mc.exchange->syncClipsFromEdits (nullptr, &savedFile); }
 
     void askToSaveSession (SaveFlow::Continuation continuation) override
     {

@@ -2,6 +2,7 @@
 // controller does the work, this side keeps the views and the status line
 // in step with it.
 #include "app/MainComponent.h"
+#include "app/ExchangeController.h"
 #include "app/MainCommands.h"
 
 void MainComponent::applyEdit (const std::function<void()>& edit)
@@ -101,8 +102,8 @@ void MainComponent::setView (EditorView view)
     transportPanel.repaint();
 
     // Clips whose source file was edited in the Edit View are brought up to date.
-    if (entering)
-        syncClipsFromEdits (nullptr);
+    if (entering && exchange != nullptr)
+        exchange->syncClipsFromEdits (nullptr);
 }
 
 //==============================================================================

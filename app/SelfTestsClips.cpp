@@ -1,5 +1,6 @@
 #include "app/SelfTestsClips.h"
 
+#include "app/ExchangeController.h"
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
 #include "app/SelfTestSteps.h"
@@ -54,7 +55,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
 
     session.reset();
 
-    mc.insertEditViewAudio (d, false, session.selectedTrack, session.cursor);
+    mc.getExchange().insertEditViewAudio (d, false, session.selectedTrack, session.cursor);
     const int id = session.selectedClip;
     const int n = mc.openFileCount();
     const auto name = d.getFile().getFileName();
@@ -67,14 +68,14 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
 
     const auto p0 = clipSourcePeak (session, id);
     const auto m0 = sessionMixPeak (session);
-    mc.openClipInEditView (id);
+    mc.getExchange().openClipInEditView (id);
     printCheck (failures, editViewShowing() && d.getFile().getFileName() == name && mc.openFileCount() == n,
                 "Opening a clip returns to its file, not a copy", {});
 
     printCheck (failures, std::abs (clipSourcePeak (session, id) - p0) < 1e-6f, "...and looking at it changes nothing", {});
 
     runCommand (mc, CommandIds::closeFile);
-    mc.openClipInEditView (id);
+    mc.getExchange().openClipInEditView (id);
     {
         const auto* clip = session.findClip (id);
         const bool sourceIsTestFile = clip != nullptr && clip->source != nullptr && isTestFile (clip->source->file, testFile);
@@ -90,7 +91,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
             clip->offset = R;
             clip->length = R;
         }
-        mc.openClipInEditView (id);
+        mc.getExchange().openClipInEditView (id);
         {
             const juce::ScopedLock sl (session.lock);
             if (auto* trimmed = session.findClip (id))
@@ -173,7 +174,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     printCheck (failures, std::abs (clipSourcePeak (session, id) - p0) < 1e-5f, "...and leaves the file as it was", {});
 
     const auto S = session.length();
-    mc.mixDownCommand (false);
+    mc.getExchange().mixDownCommand (false);
     printCheck (failures, editViewShowing() && mc.openFileCount() == n + 1 && d.getLength() == S
                               && d.getFile() == juce::File() && d.getUntitledName().isNotEmpty() && d.isModified(),
                 "Mix Down makes a new unsaved file in the Edit View", d.getUntitledName());
@@ -193,7 +194,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     juce::FloatVectorOperations::fill (take.getWritePointer (0), 0.25f, take.getNumSamples());
     session.addAudio (take, session.sampleRate, "Take 1", {}, 0, 0);
     const int id2 = session.selectedClip;
-    mc.openClipInEditView (id2);
+    mc.getExchange().openClipInEditView (id2);
     printCheck (failures, editViewShowing() && d.isLoaded() && d.getFile() == juce::File() && d.getUntitledName() == "Take 1",
                 "A take with no file opens in the Edit View too", d.getUntitledName());
 

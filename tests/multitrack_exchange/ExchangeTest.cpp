@@ -3,6 +3,7 @@
 // clips up to date after edits and saves, and mixing down.
 #include "tests/fileio/Fixtures.h"
 #include "tests/app/AppFixture.h"
+#include "app/ExchangeController.h"
 #include "support/AlertBoxes.h"
 
 #include "support/CapturedLog.h"
@@ -50,7 +51,7 @@ protected:
     juce::String status()           { return mc->getTransportPanel().getStatus(); }
 
     /** Inserts the live document on the selected track at the cursor, as command 29 does. */
-    void insertLive() { mc->insertEditViewAudio (document(), true, session().selectedTrack, session().cursor); }
+    void insertLive() { mc->getExchange().insertEditViewAudio (document(), true, session().selectedTrack, session().cursor); }
 
     const Session::Clip* lastClip() { return session().findClip (session().selectedClip); }
 
@@ -160,7 +161,7 @@ TEST_F (Exchange, InsertingAudioFilesOnConsecutiveTracks)
                                     makeWav ("b.wav", 2.0).getFullPathName() };
 
     wavelot::test::CapturedLog log;
-    mc->insertAudioFiles (paths, 1, 22050);
+    mc->getExchange().insertAudioFiles (paths, 1, 22050);
 
     ASSERT_EQ (session().tracks[1].clips.size(), 1u);
     ASSERT_EQ (session().tracks[2].clips.size(), 1u);
@@ -199,7 +200,7 @@ TEST_F (Exchange, OpeningClipsInTheEditView)
         SCOPED_TRACE (c.name);
         c.before();
         mc->newFile();
-        mc->openClipInEditView (id);
+        mc->getExchange().openClipInEditView (id);
         EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getFile(), call);
         EXPECT_EQ (document().getSelectionStart(), 4800);
@@ -215,7 +216,7 @@ TEST_F (Exchange, OpeningAClipWithoutAFileFromItsStore)
     const int id = session().addClip (storeFromBuffer (take), 44100.0, "Take", {}, 0, 0);
     open (makeWav ("other.wav", 1.0));
 
-    mc->openClipInEditView (id);
+    mc->getExchange().openClipInEditView (id);
     EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
     EXPECT_EQ (document().getUntitledName(), "Take");
     EXPECT_EQ (document().getFile(), juce::File());
@@ -274,7 +275,7 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
         const ScopedStoreWriteLimit full (1000);
         int continued = 0;
         wavelot::test::CapturedLog log;
-        mc->syncClipsFromEdits ([&continued] { ++continued; });
+        mc->getExchange().syncClipsFromEdits ([&continued] { ++continued; });
         EXPECT_EQ (continued, 1);
         EXPECT_EQ (status(), "The multitrack clips weren't updated");
         EXPECT_TRUE (log.lines.contains ("Updating multitrack clips from the Edit View failed or was cancelled"));
@@ -286,7 +287,7 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
         mc->applyEdit ([this] { document().deleteRange (0, document().getLength()); });
         int continued = 0;
         mc->setStatus ("-");
-        mc->syncClipsFromEdits ([&continued] { ++continued; });
+        mc->getExchange().syncClipsFromEdits ([&continued] { ++continued; });
         EXPECT_EQ (continued, 1);
         EXPECT_EQ (status(), "-") << "a document edited down to nothing is skipped";
     }
@@ -302,13 +303,13 @@ TEST_F (Exchange, MixingDown)
     {
         SCOPED_TRACE ("without a selection, Mix Down Selection does nothing");
         mc->setStatus ("-");
-        mc->mixDownCommand (true);
+        mc->getExchange().mixDownCommand (true);
         EXPECT_EQ (status(), "-");
         EXPECT_EQ (mc->openFileCount(), 1);
     }
     {
         SCOPED_TRACE ("the whole session ends with its last clip");
-        mc->mixDownCommand (false);
+        mc->getExchange().mixDownCommand (false);
         EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getLength(), 441000);
         EXPECT_EQ (document().getNumChannels(), 2);
@@ -323,7 +324,7 @@ TEST_F (Exchange, MixingDown)
         SCOPED_TRACE ("the selection mixes its range");
         session().selStart = 44100;
         session().selEnd = 132300;
-        mc->mixDownCommand (true);
+        mc->getExchange().mixDownCommand (true);
         EXPECT_EQ (document().getLength(), 88200);
         EXPECT_EQ (status(), "Mixed down: Session mix  (0:02.000) - File > Save As to keep it");
     }
@@ -341,7 +342,7 @@ TEST_F (Exchange, AFailedMixLeavesNothing)
     wavelot::test::CapturedLog log;
     {
         const ScopedStoreWriteLimit full (0);
-        mc->mixDownCommand (false);
+        mc->getExchange().mixDownCommand (false);
     }
 
     EXPECT_EQ (status(), "Mix down failed");
@@ -358,7 +359,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     MainComponent windowed (false);
     auto& s = windowed.getSession();
     app_test::openNow (windowed, makeWav ("call.wav", 2.0));
-    windowed.insertEditViewAudio (windowed.getDocument(), true, 0, 0);
+    windowed.getExchange().insertEditViewAudio (windowed.getDocument(), true, 0, 0);
     ASSERT_FALSE (s.isEmpty());
 
     // An hour of the same clip, so that the mix is still running when cancelled.
@@ -379,7 +380,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
 
     {
         SCOPED_TRACE ("cancelled");
-        windowed.mixDownCommand (false);
+        windowed.getExchange().mixDownCommand (false);
         auto* window = BackgroundTask::getNewestWindow();
         ASSERT_NE (window, nullptr);
         EXPECT_EQ (window->getName(), "Mixing down");
@@ -390,7 +391,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
         SCOPED_TRACE ("a write failure");
         wavelot::test::CapturedLog log;
         const ScopedStoreWriteLimit full (0);
-        windowed.mixDownCommand (false);
+        windowed.getExchange().mixDownCommand (false);
         ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return status() == "Mix down failed"; }, 60000));
         EXPECT_TRUE (log.lines.contains ("Mix down failed: could not write to " + tempAudioFolder().getFullPathName()));
         EXPECT_EQ (windowed.getLastWarning(),
@@ -464,7 +465,7 @@ TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues
     juce::AudioBuffer<float> audio (2, 44100 * 150);
     audio.clear();
     windowed.getDocument().loadStore (storeFromBuffer (audio), 44100.0, 24, juce::File(), true);
-    windowed.insertEditViewAudio (windowed.getDocument(), false, 0, 0);
+    windowed.getExchange().insertEditViewAudio (windowed.getDocument(), false, 0, 0);
     ASSERT_FALSE (s.isEmpty());
     const auto source = s.tracks[0].clips[0].source;
     const auto store = source->store;
@@ -474,7 +475,7 @@ TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues
 
     wavelot::test::CapturedLog log;
     int continued = 0;
-    windowed.syncClipsFromEdits ([&continued] { ++continued; });
+    windowed.getExchange().syncClipsFromEdits ([&continued] { ++continued; });
     auto* window = BackgroundTask::getNewestWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Updating the multitrack clips");
