@@ -138,8 +138,6 @@ void CommandDispatcher::dispatchCommand (int id)
         case website:               host.openWebsite(); break;
         case monitorRecordLevel:    host.toggleMonitoring(); break;
         case checkForUpdates:       host.checkForUpdates(); break;
-        case exportBetweenCues:     host.exportBetweenCues(); break;
-        case batchProcess:          host.batchProcess(); break;
 
         case checkForUpdatesAutomatically:
             host.setAutomaticUpdateChecks (! host.getAutomaticUpdateChecks());

@@ -1,7 +1,7 @@
 #pragma once
 
-/** The File menu's commands beyond the Edit View's own: opening, saving,
-    exporting between cues and batch processing. Message thread only. */
+/** The File menu's commands beyond the Edit View's own: opening and
+    saving. Message thread only. */
 class FileCommandsHost
 {
 public:
@@ -10,6 +10,4 @@ public:
     virtual void chooseFileToOpen() = 0;
     virtual void save() = 0;
     virtual void saveAs (bool selectionOnly) = 0;
-    virtual void exportBetweenCues() = 0;
-    virtual void batchProcess() = 0;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/ExportFormat.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -8,7 +10,8 @@ class AudioDocument;
 class OpenFiles;
 
 /** The open files as a feature controller sees them: the live document,
-    the list, and the ways a file is made, switched to, opened or chosen.
+    the list, and the ways a file is made, switched to, opened, chosen or
+    given a format and a place to be saved.
     The main component answers each. Message thread only.
 */
 class FilesHost
@@ -34,4 +37,10 @@ public:
     virtual void chooseAudioFiles (const juce::String& title, std::function<void (juce::StringArray)> onChosen) = 0;
 
     virtual void refreshFileList() = 0;
+
+    /** The save roads' choice of a format and a target file (see SaveFlow::chooseExportTarget). */
+    virtual void chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
+                                     double sourceRate, int sourceChannels, juce::int64 length,
+                                     std::function<void (const juce::File&, const ExportFormat&)> onChosen,
+                                     std::function<void()> onCancel) = 0;
 };

@@ -30,7 +30,6 @@ MainCommands::MainCommands (MainComponent& owner)
 {
     // The command states ask the effects (the last effect, the noise profile) from the first registration on.
     effects = std::make_unique<EffectCommands> (*this, *this, rememberedValues, repeatFlag);
-    batch = std::make_unique<BatchCommands> (mc);
     pluginHost = std::make_unique<PluginHost>();
     pluginEffect = std::make_unique<PluginEffect> (*pluginHost, *this, *this, *effects, [this]
     {
@@ -70,7 +69,6 @@ MainCommands::~MainCommands()
     trackInserts.reset();
     pluginEffect.reset();
     pluginHost.reset();
-    batch.reset();
     effects->shutdown();
     effects.reset();
 
@@ -201,8 +199,6 @@ void MainCommands::playToEnd()                                               { m
 void MainCommands::playLooped()                                              { mc.playLooped(); }
 void MainCommands::save()                                                    { mc.save (nullptr); }
 void MainCommands::saveAs (bool selectionOnly)                               { mc.saveAs (selectionOnly, nullptr); }
-void MainCommands::exportBetweenCues()                                       { batch->exportBetweenCues(); }
-void MainCommands::batchProcess()                                            { batch->batchProcess(); }
 void MainCommands::showConvertSampleTypeDialog()                             { effects->showConvertSampleTypeDialog(); }
 void MainCommands::runEffect (int id, bool repeat)                           { effects->runEffect (id, repeat); }
 void MainCommands::showGenerateDialog (int id)                               { effects->showGenerateDialog (id); }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/BatchCommands.h"
 #include "app/CommandDispatch.h"
 #include "app/KeysWindow.h"
 #include "app/UndoHistoryWindow.h"
@@ -70,9 +69,6 @@ public:
 
     /** Closes every plug-in window: the effect (as Cancel), the rack and the insert editors. */
     void closePluginWindows();
-
-    /** Batch Process and Export Between Cues. */
-    BatchCommands& getBatch() noexcept                                 { return *batch; }
 
     /** Sets the repeat flag every dialog shares: while it is set, a dialog
         applies its remembered values at once (the self test's road). */
@@ -203,8 +199,6 @@ public:
     void chooseFileToOpen() override;
     void save() override;
     void saveAs (bool selectionOnly) override;
-    void exportBetweenCues() override;
-    void batchProcess() override;
 
     // UpdateCheckHost
     bool getAutomaticUpdateChecks() const override;
@@ -236,7 +230,6 @@ private:
 
     /** The effects; made first in the constructor, gone first in the destructor. */
     std::unique_ptr<EffectCommands> effects;
-    std::unique_ptr<BatchCommands> batch;
 
     /** The plug-in host, and the plug-in effect (gone before the effects it runs through). */
     std::unique_ptr<PluginHost> pluginHost;

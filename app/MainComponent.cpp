@@ -3,6 +3,7 @@
 #include "app/CrashRecovery.h"
 #include "app/AudioDeviceSettings.h"
 #include "app/AutoEditController.h"
+#include "app/BatchCommands.h"
 #include "app/MainCommands.h"
 #include "app/ExchangeController.h"
 #include "app/MainLayout.h"
@@ -129,6 +130,7 @@ MainComponent::MainComponent (bool isHeadless)
     micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session, commandActions);
     autoEdit = std::make_unique<AutoEditController> (*this, getDocument(), waveformView, commands->getEffects(),
                                                      commandActions);
+    batch = std::make_unique<BatchCommands> (*this, *this, commands->getEffects(), formatManager, commandActions);
     // The session commands' questions come through the save roads' SaveUi.
     sessions = std::make_unique<SessionController> (
         *this,
@@ -180,6 +182,7 @@ MainComponent::~MainComponent()
     // Mic Check's capture leaves the device manager with its window.
     micCheck.reset();
     autoEdit.reset();
+    batch.reset();
     sessions.reset();
     exchange.reset();
 

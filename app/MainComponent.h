@@ -38,6 +38,7 @@ class MicCheckController;
 class MultitrackController;
 class SessionController;
 class ExchangeController;
+class BatchCommands;
 struct CommandContext;
 
 /** The content of the main window and the hub of the editor: it owns the
@@ -250,7 +251,7 @@ public:
     void chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
                              double sourceRate, int sourceChannels, juce::int64 length,
                              std::function<void (const juce::File&, const ExportFormat&)> onChosen,
-                             std::function<void()> onCancel);
+                             std::function<void()> onCancel) override;
     void askToSaveFile (std::function<void()> continuation);
     void askToSaveEach (int startIndex, std::function<void()> continuation);
     void askToSaveAll (std::function<void()> continuation);
@@ -336,6 +337,7 @@ public:
     MultitrackController& getMultitrack() noexcept                      { return *multitrackController; }
     SessionController& getSessions() noexcept                           { return *sessions; }
     ExchangeController& getExchange() noexcept                          { return *exchange; }
+    BatchCommands& getBatch() noexcept                                  { return *batch; }
 
     /** The status line at start. */
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
@@ -423,6 +425,7 @@ private:
     std::unique_ptr<MultitrackController> multitrackController;
     std::unique_ptr<SessionController> sessions;
     std::unique_ptr<ExchangeController> exchange;
+    std::unique_ptr<BatchCommands> batch;
 
     /** The actions of the features' commands: made before both the features and the commands. */
     CommandActions commandActions;

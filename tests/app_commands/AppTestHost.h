@@ -183,8 +183,6 @@ public:
 
     void chooseFileToOpen() override                                       { calls.add ("open"); }
     void saveAs (bool selectionOnly) override                              { calls.add (selectionOnly ? "save selection as" : "save as"); }
-    void exportBetweenCues() override                                      { calls.add ("export between cues"); }
-    void batchProcess() override                                           { calls.add ("batch"); }
 
     bool getAutomaticUpdateChecks() const override                         { return true; }
     void setAutomaticUpdateChecks (bool on) override                       { calls.add (on ? "updates on" : "updates off"); }

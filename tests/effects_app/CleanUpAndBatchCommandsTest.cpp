@@ -1,5 +1,6 @@
 // Clean Up Speech, Export Between Cues and Batch Process as the editor runs
 // them in a headless main component, whose jobs run at once.
+#include "app/BatchCommands.h"
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
 #include "app/MainLayout.h"
@@ -141,7 +142,7 @@ TEST_F (CleanUpCommands, ExportBetweenCuesWritesTheAudioItTookAtTheStart)
 
     const auto folder = wavelot::test::makeScratchSubfolder ("cues");
     wavelot::test::CapturedLog log;
-    mc->getCommands().getBatch().startExportBetweenCues (source, {}, folder.getChildFile ("Show.wav"), sameAsSource());
+    mc->getBatch().startExportBetweenCues (source, {}, folder.getChildFile ("Show.wav"), sameAsSource());
     EXPECT_EQ (status(), "Export Between Cues: 2 files saved in " + folder.getFileName());
     auto files = folder.findChildFiles (juce::File::findFiles, false);
     files.sort();
@@ -165,8 +166,8 @@ TEST_F (CleanUpCommands, BatchProcessReportsWhatItSavedAndWhatFailed)
     wavelot::test::CapturedLog log;
     BatchSteps level;
     level.lufs = -16.0;
-    mc->getCommands().getBatch().startBatchProcess ({ a.getFullPathName(), c.getFullPathName() }, level,
-                                                    folder.getChildFile ("a (processed).wav"), sameAsSource());
+    mc->getBatch().startBatchProcess ({ a.getFullPathName(), c.getFullPathName() }, level,
+                                      folder.getChildFile ("a (processed).wav"), sameAsSource());
     EXPECT_EQ (status(), "Batch Process: 1 of 2 files saved in " + folder.getFileName());
     EXPECT_TRUE (folder.getChildFile ("a (processed).wav").existsAsFile());
     EXPECT_TRUE (log.lines.contains ("Batch Process: 1/2 files to " + folder.getFullPathName()
@@ -194,7 +195,7 @@ TEST_F (CleanUpCommands, BatchProcessSaysWhatLoudnessAFileReachedWhenTheCeilingH
         if (both)
             files.add (tame.getFullPathName());
         wavelot::test::CapturedLog log;
-        mc->getCommands().getBatch().startBatchProcess (files, level, out.getChildFile ("peaky.wav"), sameAsSource());
+        mc->getBatch().startBatchProcess (files, level, out.getChildFile ("peaky.wav"), sameAsSource());
 
         const auto saved = "Batch Process: " + juce::String (files.size()) + " of " + juce::String (files.size())
                          + " files saved in " + out.getFileName() + "; peaky.wav: reached -";
