@@ -50,6 +50,9 @@ public:
     /** Puts the player of the view that shows on the transport again (after a change of file or view). */
     virtual void attachPlayer() = 0;
 
+    /** Takes the player off the transport (before the audio under it is replaced). */
+    virtual void detachPlayer() = 0;
+
     /** Runs a job: behind a progress window when asked and not headless, else at once (see MainComponent::runTask). */
     virtual void runTask (const juce::String& title, bool showProgressWindow,
                           std::function<bool (const std::function<bool (float)>&)> job,

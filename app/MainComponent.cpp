@@ -141,7 +141,9 @@ MainComponent::MainComponent (bool isHeadless)
                                    { exchange->syncClipsFromEdits (std::move (continuation)); } },
         commandActions);
 
-    recovery = std::make_unique<CrashRecovery> (*this);
+    recovery = std::make_unique<CrashRecovery> (*this, *this, session,
+                                                 CrashRecovery::SessionPlugins { getKnownPlugins(), sessionPluginFactory(),
+                                                                                 [this] { closePluginWindows(); } });
 
     // The start-up check of what earlier runs left behind (an offer of the
     // work a crash left, or the clean-up of orphaned stores), and the

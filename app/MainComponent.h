@@ -99,6 +99,7 @@ public:
     void applyEdit (const std::function<void()>& edit) override;
 
     void attachPlayer() override;
+    void detachPlayer() override                             { playback.detachPlayer(); }
     void setView (EditorView view) override;
 
     /** Closes an open plug-in effect as Cancel (before a file or view change). */
