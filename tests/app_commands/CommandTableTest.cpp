@@ -344,9 +344,10 @@ TEST (CommandKeys, LettersMatchWithCapsLockOn)
 {
     AppTestHost host;
     const auto* keys = host.manager.getKeyMappings();
-    EXPECT_EQ (keys->findCommandForKeyPress (press ('S')), 32) << "Split at Cursor has no modifier";
-    EXPECT_EQ (keys->findCommandForKeyPress (press ('H')), 534);
-    EXPECT_EQ (keys->findCommandForKeyPress (press ('C', ctrl)), 504);
+    EXPECT_EQ (keys->findCommandForKeyPress (press ('S')), CommandIds::splitAtCursor)
+        << "Split at Cursor has no modifier";
+    EXPECT_EQ (keys->findCommandForKeyPress (press ('H')), CommandIds::selectionLeftSideLeft);
+    EXPECT_EQ (keys->findCommandForKeyPress (press ('C', ctrl)), CommandIds::copy);
 }
 
 TEST (CommandKeys, WhileRecordingOnlyTheAllowedKeysWork)
