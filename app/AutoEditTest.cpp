@@ -6,6 +6,7 @@
 #include "app/AutoEditScore.h"
 #include "app/GuideShots.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "app/AutoEditController.h"
 #include "autoedit/AutoEditPanel.h"
 #include "autoedit/CutList.h"
@@ -191,7 +192,7 @@ int checkApply (MainComponent& mc, const autoedit::Analysis& analysis, const std
 
 int runAutoEditTest (MainComponent& mc, const juce::File& recording)
 {
-    mc.openFile (recording, [] {});
+    mc.getFiles().openFile (recording, [] {});
     auto& document = mc.getDocument();
     if (! document.isLoaded())
     {

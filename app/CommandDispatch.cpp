@@ -107,7 +107,6 @@ void CommandDispatcher::dispatchCommand (int id)
 
     switch (id)
     {
-        case open:                  host.chooseFileToOpen(); break;
         case audioDeviceSettings:   host.showAudioDeviceSettings(); break;
         case exitApp:               host.quit(); break;
         case selectEntireWave:      selectWholeFile(); break;
@@ -125,9 +124,6 @@ void CommandDispatcher::dispatchCommand (int id)
         case undo:                  undoOrRedo (true); break;
         case redo:                  undoOrRedo (false); break;
         case deleteSelection:       deleteTheSelection(); break;
-        case save:                  host.save(); break;
-        case saveAs:                host.saveAs (false); break;
-        case saveSelectionAs:       host.saveAs (true); break;
         case editView:              host.setView (EditorView::edit); break;
         case multitrackView:        host.setView (EditorView::multitrack); break;
         case record:                host.toggleRecord(); break;

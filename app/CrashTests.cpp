@@ -2,6 +2,7 @@
 
 #include "app/CrashRecovery.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "services/CheckLine.h"
 #include "services/FileReplace.h"
 #include "services/RecoveryData.h"
@@ -37,7 +38,7 @@ int runCrashTest (MainComponent& mc, const juce::File& audioFile)
     // The next start must see a run that did not end.
     replaceFileText (recoveryLockFile(), "test");
 
-    mc.openFile (audioFile, nullptr);
+    mc.getFiles().openFile (audioFile, nullptr);
     auto& doc = mc.getDocument();
     if (! doc.isLoaded())
     {

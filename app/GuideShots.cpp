@@ -1,6 +1,7 @@
 #include "app/GuideShots.h"
 
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "app/SaveOptions.h"
 #include "autoedit/ModelDownloadPanel.h"
 #include "document/ExportFormat.h"
@@ -112,7 +113,7 @@ int makeGuideShots (MainComponent& mc, const juce::File& audioFile, const juce::
     folder.createDirectory();
 
     // A headless main component has the file loaded when openFile returns.
-    mc.openFile (audioFile, nullptr);
+    mc.getFiles().openFile (audioFile, nullptr);
     auto& document = mc.getDocument();
     if (! document.isLoaded())
     {

@@ -1,6 +1,7 @@
 #include "app/MainCommands.h"
 
 #include "app/AboutComponent.h"
+#include "app/FilesController.h"
 #include "app/MainComponent.h"
 #include "app/MultitrackController.h"
 #include "services/ProductInfo.h"
@@ -140,8 +141,13 @@ void MainCommands::refreshMenus()
 }
 
 void MainCommands::applyEdit (const std::function<void()>& edit)             { mc.applyEdit (edit); }
-void MainCommands::newFile()                                                 { mc.newFile(); }
-void MainCommands::closeCurrentFile()                                        { mc.closeFileAt (mc.currentFileIndex()); }
+void MainCommands::newFile()                                                 { mc.getFiles().newFile(); }
+void MainCommands::closeCurrentFile()
+{
+    auto& files = mc.getFiles();
+    files.closeFileAt (files.currentFileIndex());
+}
+
 void MainCommands::updateTitle()                                             { mc.updateTitle(); }
 void MainCommands::refreshFileList()                                         { mc.getFileList().refresh(); }
 void MainCommands::clearTransportSource()                                    { mc.getPlayback().detachPlayer(); }
@@ -190,15 +196,12 @@ void MainCommands::applyThemeSetting (int setting)
     applyTheme (setting);
 }
 
-void MainCommands::chooseFileToOpen()                                        { mc.chooseFileToOpen(); }
 void MainCommands::showAudioDeviceSettings()                                 { mc.showAudioDeviceSettings(); }
 void MainCommands::zoomOut()                                                 { mc.zoomOut(); }
 void MainCommands::zoomOutFull()                                             { mc.zoomOutFull(); }
 void MainCommands::zoomToSelection()                                         { mc.zoomToSelection(); }
 void MainCommands::playToEnd()                                               { mc.playToEnd(); }
 void MainCommands::playLooped()                                              { mc.playLooped(); }
-void MainCommands::save()                                                    { mc.save (nullptr); }
-void MainCommands::saveAs (bool selectionOnly)                               { mc.saveAs (selectionOnly, nullptr); }
 void MainCommands::showConvertSampleTypeDialog()                             { effects->showConvertSampleTypeDialog(); }
 void MainCommands::runEffect (int id, bool repeat)                           { effects->runEffect (id, repeat); }
 void MainCommands::showGenerateDialog (int id)                               { effects->showGenerateDialog (id); }

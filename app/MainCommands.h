@@ -195,11 +195,6 @@ public:
     int getThemeSetting() const override;
     void applyThemeSetting (int setting) override;
 
-    // FileCommandsHost
-    void chooseFileToOpen() override;
-    void save() override;
-    void saveAs (bool selectionOnly) override;
-
     // UpdateCheckHost
     bool getAutomaticUpdateChecks() const override;
     void setAutomaticUpdateChecks (bool on) override;

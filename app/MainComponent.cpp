@@ -6,6 +6,7 @@
 #include "app/BatchCommands.h"
 #include "app/MainCommands.h"
 #include "app/ExchangeController.h"
+#include "app/FilesController.h"
 #include "app/MainLayout.h"
 #include "app/MultitrackController.h"
 #include "app/SessionController.h"
@@ -15,6 +16,7 @@
 #include "ui/Theme.h"
 #include "document/AudioImport.h"
 #include "document/TempFolder.h"
+#include "editview/TimeRuler.h"
 #include "services/UpdateCheck.h"
 
 MainComponent::MainComponent (bool isHeadless)
@@ -29,11 +31,25 @@ MainComponent::MainComponent (bool isHeadless)
     getDocument().addChangeListener (this);
     session.addChangeListener (this);
 
-    fileList.rowCount = [this] { return openFileCount(); };
-    fileList.rowAt = [this] (int row) { return fileListRow (row); };
-    fileList.currentRow = [this] { return currentFileIndex(); };
-    fileList.onSelect = [this] (int row) { switchToFile (row); };
-    fileList.onClose = [this] (int row) { closeFileAt (row); };
+    // The files fill and answer the file list; they come before every other feature.
+    files = std::make_unique<FilesController> (*this, openFiles, fileList, waveformView, formatManager, commandActions);
+    files->setLinks ({ [this] { closePluginEffect(); },
+                       [this]
+                       {
+                           auto& effects = commands->getEffects();
+                           return effects.getOpenEffectDialog() != nullptr || effects.getGraphicEqWindow() != nullptr;
+                       },
+                       [this] (const juce::File& savedFile) { exchange->syncClipsFromEdits (nullptr, &savedFile); },
+                       [this] (SaveFlow::Continuation continuation)
+                       { sessions->commands().askToSaveSession (std::move (continuation)); },
+                       [this] (const juce::File& file) { sessions->commands().openSessionFromElsewhere (file); },
+                       [this]
+                       {
+                           // The modified mark shows in the title and the file list, the file's size on the status line.
+                           updateTitle();
+                           fileList.refresh();
+                           transportPanel.repaint();
+                       } });
     fileList.canDrag = [this] { return shownView == EditorView::multitrack; };
     addAndMakeVisible (fileList);
 
@@ -50,7 +66,7 @@ MainComponent::MainComponent (bool isHeadless)
         if (shownView == EditorView::multitrack)
             commands->getCommandManager().invokeDirectly (CommandIds::insertAudioFile, false);
         else
-            chooseFileToOpen();
+            files->chooseFileToOpen();
     };
     wireMultitrack();
     cleanUpButton.setTooltip ("Clean Up Speech: take the background noise out from under a voice, then give it a studio sound "
@@ -120,7 +136,7 @@ MainComponent::MainComponent (bool isHeadless)
         panEnvButton.setToggleState (mode == 2, juce::dontSendNotification);
     };
 
-    exchange = std::make_unique<ExchangeController> (*this, *this, session, multitrackView, waveformView, formatManager,
+    exchange = std::make_unique<ExchangeController> (*this, *files, session, multitrackView, waveformView, formatManager,
                                                      commandActions);
 
     commands = std::make_unique<MainCommands> (*this);
@@ -130,18 +146,18 @@ MainComponent::MainComponent (bool isHeadless)
     micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session, commandActions);
     autoEdit = std::make_unique<AutoEditController> (*this, getDocument(), waveformView, commands->getEffects(),
                                                      commandActions);
-    batch = std::make_unique<BatchCommands> (*this, *this, commands->getEffects(), formatManager, commandActions);
+    batch = std::make_unique<BatchCommands> (*this, *files, commands->getEffects(), formatManager, commandActions);
     // The session commands' questions come through the save roads' SaveUi.
     sessions = std::make_unique<SessionController> (
         *this,
         SessionController::Parts { session, getDocument(), formatManager, getKnownPlugins(), sessionPluginFactory(),
-                                   [this]() -> SaveUi& { saving(); return *saveUi; },
+                                   [this]() -> SaveUi& { return files->getSaveUi(); },
                                    [this] { closePluginWindows(); },
                                    [this] (SessionCommands::Continuation continuation)
                                    { exchange->syncClipsFromEdits (std::move (continuation)); } },
         commandActions);
 
-    recovery = std::make_unique<CrashRecovery> (*this, *this, session,
+    recovery = std::make_unique<CrashRecovery> (*this, *files, session,
                                                  CrashRecovery::SessionPlugins { getKnownPlugins(), sessionPluginFactory(),
                                                                                  [this] { closePluginWindows(); } });
 
@@ -205,6 +221,7 @@ MainComponent::~MainComponent()
     if (! headless)
         recovery->removeFilesAtExit();
     recovery.reset();
+    files.reset();
 }
 
 void MainComponent::writeRecoveryFile()
@@ -227,6 +244,56 @@ void MainComponent::logTempFolder() const
     juce::Logger::writeToLog ("Temp audio folder: " + folder.getFullPathName()
                               + (chosenTempFolder() != juce::File() ? " (chosen)" : " (default)")
                               + ", " + juce::File::descriptionOfSizeInBytes (freeBytes) + " free");
+}
+
+//==============================================================================
+namespace
+{
+/** A rate as a plain number: 44100, or 22050.5. */
+juce::String rateText (double rate)
+{
+    return juce::String::formatted ("%g", rate);
+}
+} // namespace
+
+PanelInfo MainComponent::panelInfo() const
+{
+    PanelInfo info;
+
+    if (shownView == EditorView::multitrack)
+    {
+        size_t clips = 0;
+        for (const auto& track : session.tracks)
+            clips += track.clips.size();
+
+        info.hasAudio = true;
+        info.sampleRate = session.sampleRate;
+        info.selectionStart = session.selStart;
+        info.selectionEnd = session.selEnd;
+        info.viewStart = session.viewStart;
+        info.viewEnd = session.viewEnd;
+        info.details = juce::String (session.tracks.size()) + " tracks  " + juce::String (clips) + " clips  "
+                     + rateText (session.sampleRate) + " Hz  length " + formatTime (session.length(), session.sampleRate);
+        return info;
+    }
+
+    const auto& document = getDocument();
+    info.hasAudio = document.isLoaded();
+    info.sampleRate = document.getSampleRate();
+    info.selectionStart = document.getSelectionStart();
+    info.selectionEnd = document.getSelectionEnd();
+    info.viewStart = document.getViewStart();
+    info.viewEnd = document.getViewEnd();
+
+    if (document.isLoaded())
+    {
+        const auto bytes = OpenFiles::hasFile (document) && document.getFile().existsAsFile() ? document.getFile().getSize() : (juce::int64) 0;
+        info.details = rateText (document.getSampleRate()) + " Hz  " + juce::String (document.getSourceBits()) + "-bit  "
+                     + (document.getNumChannels() > 1 ? "Stereo" : "Mono") + "  "
+                     + juce::File::descriptionOfSizeInBytes (bytes);
+    }
+
+    return info;
 }
 
 //==============================================================================
@@ -340,7 +407,7 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
             audioPaths.add (path);
     }
 
-    openFilesInTurn (audioPaths);
+    files->openFilesInTurn (audioPaths);
 }
 
 void MainComponent::showAudioDeviceSettings()

@@ -3,11 +3,9 @@
 #include "app/BackgroundTask.h"
 #include "app/CommandActions.h"
 #include "app/ControllerHost.h"
-#include "app/FilesHost.h"
 #include "app/FileList.h"
 #include "app/OpenFiles.h"
 #include "app/PlaybackController.h"
-#include "app/SaveFlow.h"
 #include "document/AudioDocument.h"
 #include "editview/DocumentEditTarget.h"
 #include "editview/OverviewBar.h"
@@ -35,6 +33,7 @@ class AutoEditController;
 class CrashRecovery;
 class MainCommands;
 class MicCheckController;
+class FilesController;
 class MultitrackController;
 class SessionController;
 class ExchangeController;
@@ -65,8 +64,7 @@ class MainComponent : public juce::Component,
                       public juce::Timer,
                       public juce::ChangeListener,
                       public juce::DarkModeSettingListener,
-                      public ControllerHost,
-                      public FilesHost
+                      public ControllerHost
 {
 public:
     explicit MainComponent (bool headless);
@@ -194,72 +192,14 @@ public:
     /** The main window's title for the current state, "*call.wav - Wavelot". */
     juce::String titleText() const;
     void updateTitle() override;
-    void refreshFileList() override                          { fileList.refresh(); }
 
     /** Makes the menus and the command states read the editor again (nothing before the commands are made). */
     void refreshMenus() override;
 
     //==========================================================================
-    // Open files
+    // The transport panel's reading of the view that shows
 
-    void switchToFile (int index) override;
-    void newFile() override;
-    void closeFileAt (int index);
-    void closeCurrentFile();
-    int openFileCount() const;
-    int currentFileIndex() const;
     PanelInfo panelInfo() const;
-
-    //==========================================================================
-    // Opening audio files
-
-    void chooseFileToOpen();
-
-    /** Asks for one or more audio files in the framework's own chooser,
-        starting in openDialogFolder(). onChosen gets the chosen paths (none
-        when the chooser was cancelled); it is not called once this
-        component has gone. */
-    void chooseAudioFiles (const juce::String& title, std::function<void (juce::StringArray)> onChosen) override;
-
-    /** Where the Open dialog starts: the folder of the file on screen, else
-        the folder last opened from, else the home folder. */
-    juce::File openDialogFolder() const;
-
-    /** Opens one file, or switches to it when it is already open; the
-        continuation runs once the open has finished, whatever its outcome.
-        A session file (".wavelot") opens as the session instead, through
-        openSessionFromElsewhere; the continuation then runs at once. */
-    void openFile (const juce::File& file, std::function<void()> continuation) override;
-
-    /** Opens the paths one after another, each from the continuation of the
-        one before. */
-    void openFilesInTurn (juce::StringArray paths);
-
-    FileList::Row fileListRow (int index) const;
-
-    /** The file size above which opening shows a progress window. */
-    static constexpr juce::int64 progressWindowBytes = 41943040;
-
-    /** Whether opening this file shows a progress window: large files and
-        the compressed formats, which take long to decode for their size. */
-    static bool openNeedsProgressWindow (const juce::File& file);
-
-    //==========================================================================
-    // Saving and the "Save changes?" prompts (MainComponentSaving.cpp)
-
-    void save (SaveFlow::SavedContinuation continuation);
-    void saveAs (bool selectionOnly, SaveFlow::SavedContinuation continuation);
-    void chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
-                             double sourceRate, int sourceChannels, juce::int64 length,
-                             std::function<void (const juce::File&, const ExportFormat&)> onChosen,
-                             std::function<void()> onCancel) override;
-    void askToSaveFile (std::function<void()> continuation);
-    void askToSaveEach (int startIndex, std::function<void()> continuation);
-    void askToSaveAll (std::function<void()> continuation);
-
-    /** The save roads with their questions and the export memory
-        (lastExportFormat, lastSaveFolder); made on first use. */
-    SaveFlow& saving();
 
     //==========================================================================
     // Drops and the device settings
@@ -273,10 +213,10 @@ public:
     bool isHeadless() const noexcept override               { return headless; }
 
     /** The live document of the Edit View (the same object while files are switched). */
-    AudioDocument& getDocument() noexcept override          { return openFiles.getLiveDocument(); }
+    AudioDocument& getDocument() noexcept                   { return openFiles.getLiveDocument(); }
     const AudioDocument& getDocument() const noexcept       { return openFiles.getLiveDocument(); }
 
-    const OpenFiles& getOpenFiles() const noexcept override { return openFiles; }
+    const OpenFiles& getOpenFiles() const noexcept          { return openFiles; }
     PlaybackController& getPlayback() noexcept              { return playback; }
     const PlaybackController& getPlayback() const noexcept  { return playback; }
     juce::AudioFormatManager& getFormatManager() noexcept   { return formatManager; }
@@ -333,6 +273,7 @@ public:
     /** The actions the features add for their commands; the commands' dispatcher runs them. */
     CommandActions& getCommandActions() noexcept                        { return commandActions; }
 
+    FilesController& getFiles() noexcept                                { return *files; }
     MicCheckController& getMicCheck() noexcept                          { return *micCheck; }
     AutoEditController& getAutoEdit() noexcept                          { return *autoEdit; }
     MultitrackController& getMultitrack() noexcept                      { return *multitrackController; }
@@ -344,13 +285,10 @@ public:
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
 
 private:
-    struct OpenResults;
 
     /** Reports a start that could not be heard: status line and one log line. */
     void reportStart (PlaybackController::Start result);
 
-    void openFileDone (const juce::File& file, const std::shared_ptr<OpenResults>& results,
-                       bool ok, bool cancelled);
     void deselect();
 
 
@@ -400,8 +338,6 @@ private:
     FileList fileList;
     RestingTooltips tooltips { *this };
 
-    std::unique_ptr<juce::FileChooser> fileChooser;
-
     // What recording sees of this component; the controller's second device
     // callback comes after the playback's.
     class RecordingHostShell;
@@ -416,11 +352,12 @@ private:
         update check then waits before it shows anything. */
     bool isBusyForUpdates() const;
 
-    /** The folder of the last file opened or chosen; where the Open dialog
-        starts when the file on screen has no folder of its own. */
-    juce::File lastOpenFolder;
+    /** The actions of the features' commands: made before both the features and the commands. */
+    CommandActions commandActions;
 
-    /** The features with their own commands and windows; made after the commands, gone before them. */
+    /** The features with their own commands and windows. The files come
+        first and go last: the other features open, save and choose through them. */
+    std::unique_ptr<FilesController> files;
     std::unique_ptr<MicCheckController> micCheck;
     std::unique_ptr<AutoEditController> autoEdit;
     std::unique_ptr<MultitrackController> multitrackController;
@@ -428,20 +365,11 @@ private:
     std::unique_ptr<ExchangeController> exchange;
     std::unique_ptr<BatchCommands> batch;
 
-    /** The actions of the features' commands: made before both the features and the commands. */
-    CommandActions commandActions;
-
     /** The command manager, menus, clipboards and command windows; made last, gone first. */
     std::unique_ptr<MainCommands> commands;
 
     /** The menu bar along the top of this component, showing the commands' menus. */
     std::unique_ptr<juce::MenuBarComponent> menuBar;
-
-    // Defined where it is made; shared so the destructors need no definition.
-    class SaveHost;
-    std::shared_ptr<SaveHost> saveHost;
-    std::unique_ptr<SaveUi> saveUi;
-    std::unique_ptr<SaveFlow> saveFlow;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -4,6 +4,7 @@
 
 #include "app/MainCommands.h"
 #include "app/CommandDispatch.h"
+#include "app/FilesController.h"
 #include "document/LayoutConverter.h"
 
 class MainComponent::RecordingHostShell : public RecordingShell
@@ -63,7 +64,7 @@ public:
     void applyEdit (const std::function<void()>& edit) override { mc.applyEdit (edit); }
     void detachPlayer() override                                { mc.playback.detachPlayer(); }
     void attachPlayer() override                                { mc.attachPlayer(); }
-    void newFile() override                                     { mc.newFile(); }
+    void newFile() override                                     { mc.files->newFile(); }
     void updateTitle() override                                 { mc.updateTitle(); }
     void refreshFileList() override                             { mc.fileList.refresh(); }
     void setStatus (const juce::String& text) override          { mc.setStatus (text); }

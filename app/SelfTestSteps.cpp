@@ -2,6 +2,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "ui/CommandIds.h"
 
 namespace SelfTestSteps
@@ -24,6 +25,6 @@ void closeWithoutSaving (MainComponent& mc)
     if (mc.getCurrentView() == EditorView::edit)
         runCommand (mc, CommandIds::closeFile);
     else
-        mc.closeCurrentFile();
+        mc.getFiles().closeCurrentFile();
 }
 } // namespace SelfTestSteps

@@ -3,6 +3,7 @@
 #include "app/ExchangeController.h"
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestProbes.h"
 #include "services/CheckLine.h"
@@ -57,7 +58,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
 
     mc.getExchange().insertEditViewAudio (d, false, session.selectedTrack, session.cursor);
     const int id = session.selectedClip;
-    const int n = mc.openFileCount();
+    const int n = mc.getFiles().openFileCount();
     const auto name = d.getFile().getFileName();
     printCheck (failures, session.findClip (id) != nullptr && multitrackShowing(),
                 "Inserting a file makes a clip, in the Multitrack View", {});
@@ -69,7 +70,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     const auto p0 = clipSourcePeak (session, id);
     const auto m0 = sessionMixPeak (session);
     mc.getExchange().openClipInEditView (id);
-    printCheck (failures, editViewShowing() && d.getFile().getFileName() == name && mc.openFileCount() == n,
+    printCheck (failures, editViewShowing() && d.getFile().getFileName() == name && mc.getFiles().openFileCount() == n,
                 "Opening a clip returns to its file, not a copy", {});
 
     printCheck (failures, std::abs (clipSourcePeak (session, id) - p0) < 1e-6f, "...and looking at it changes nothing", {});
@@ -175,7 +176,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
 
     const auto S = session.length();
     mc.getExchange().mixDownCommand (false);
-    printCheck (failures, editViewShowing() && mc.openFileCount() == n + 1 && d.getLength() == S
+    printCheck (failures, editViewShowing() && mc.getFiles().openFileCount() == n + 1 && d.getLength() == S
                               && d.getFile() == juce::File() && d.getUntitledName().isNotEmpty() && d.isModified(),
                 "Mix Down makes a new unsaved file in the Edit View", d.getUntitledName());
 

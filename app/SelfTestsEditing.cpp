@@ -2,6 +2,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestsEffects.h"
 #include "editview/TimeRuler.h"
@@ -236,22 +237,22 @@ void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
     const auto L2 = d.getLength();
     setSelection (d, R, 3 * R);
     runCommand (mc, CommandIds::copyToNew);
-    printCheck (failures, d.getLength() == 2 * R && d.getFile() == juce::File() && mc.openFileCount() == 2
-                              && mc.currentFileIndex() == 1,
+    printCheck (failures, d.getLength() == 2 * R && d.getFile() == juce::File() && mc.getFiles().openFileCount() == 2
+                              && mc.getFiles().currentFileIndex() == 1,
                 "Copy to New opens the selection as a second open file", formatTime (d.getLength(), d.getSampleRate()));
 
-    mc.switchToFile (0);
+    mc.getFiles().switchToFile (0);
     printCheck (failures, d.getFile() == f0 && d.getLength() == L2 && d.getSelectionStart() == R && d.getSelectionEnd() == 3 * R && d.canUndo(),
                 "switching back brings the first file in with its selection and undo history", {});
 
-    mc.switchToFile (1);
+    mc.getFiles().switchToFile (1);
     printCheck (failures, d.getLength() == 2 * R && d.getFile() == juce::File(),
                 "...and switching again brings the new one back", {});
 
     d.setModified (false);
 
     runCommand (mc, CommandIds::closeFile);
-    printCheck (failures, mc.openFileCount() == 1 && mc.currentFileIndex() == 0 && d.getFile() == f0 && d.getLength() == L2,
+    printCheck (failures, mc.getFiles().openFileCount() == 1 && mc.getFiles().currentFileIndex() == 0 && d.getFile() == f0 && d.getLength() == L2,
                 "Close closes only the file on screen; the other becomes active", {});
 }
 } // namespace SelfTestsEditing

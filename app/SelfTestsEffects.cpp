@@ -2,6 +2,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestProbes.h"
 #include "autoedit/SpeechModels.h"
@@ -121,7 +122,7 @@ void checkGeneratorsAndViews (MainComponent& mc, int& failures)
             fx::generateTone (block.getWritePointer (c), block.getNumSamples(), first, rate, 1000.0, -20.0f, fx::toneSine);
     });
     const auto t1 = SelfTestProbes::middleRmsDb (d);
-    printCheck (failures, d.isLoaded() && d.getLength() == 2 * R && std::abs (t1 + 23) < 0.2 && mc.openFileCount() == 2,
+    printCheck (failures, d.isLoaded() && d.getLength() == 2 * R && std::abs (t1 + 23) < 0.2 && mc.getFiles().openFileCount() == 2,
                 "Generate Tones with no file open makes a new file", juce::String (t1, 2) + " dB RMS");
 
     for (int band = 0; band < 10; ++band)

@@ -2,6 +2,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "editview/TimeRuler.h"
 #include "platform/VirtualAudioDevice.h"
@@ -144,8 +145,8 @@ void checkMouseGestures (MainComponent& mc, const juce::File& testFile, int& fai
     // as the only open file: the generated file goes, and so does the test
     // file edited by the checks before (opening it again only shows it).
     closeWithoutSaving (mc);
-    mc.openFile (testFile, nullptr);
+    mc.getFiles().openFile (testFile, nullptr);
     closeWithoutSaving (mc);
-    mc.openFile (testFile, nullptr);
+    mc.getFiles().openFile (testFile, nullptr);
 }
 } // namespace SelfTestsGestures

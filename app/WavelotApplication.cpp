@@ -3,6 +3,7 @@
 #include "app/AutoEditTest.h"
 #include "app/CrashTests.h"
 #include "app/GuideShots.h"
+#include "app/FilesController.h"
 #include "app/MainCommands.h"
 #include "ui/Palette.h"
 #include "app/SelfTests.h"
@@ -237,7 +238,7 @@ void WavelotApplication::startNormally (const juce::String& parameters)
 
     const auto file = startup::fileToOpen (parameters);
     if (file != juce::File())
-        mainWindow->mainComponent->openFile (file, nullptr);
+        mainWindow->mainComponent->getFiles().openFile (file, nullptr);
     else
         reportMissingFile (parameters);
 }
@@ -287,7 +288,7 @@ void WavelotApplication::systemRequestedQuit()
     // that chain quits. Cancel anywhere drops it and the editor keeps running.
     if (mainWindow != nullptr && mainWindow->mainComponent != nullptr)
     {
-        mainWindow->mainComponent->askToSaveAll ([] { quit(); });
+        mainWindow->mainComponent->getFiles().askToSaveAll ([] { quit(); });
         return;
     }
 
@@ -299,7 +300,7 @@ void WavelotApplication::anotherInstanceStarted (const juce::String& parameters)
     const auto file = startup::fileToOpen (parameters);
 
     if (mainWindow != nullptr && file != juce::File())
-        mainWindow->mainComponent->openFile (file, nullptr);
+        mainWindow->mainComponent->getFiles().openFile (file, nullptr);
     else if (mainWindow != nullptr)
         reportMissingFile (parameters);
 }

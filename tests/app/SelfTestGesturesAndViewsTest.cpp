@@ -6,6 +6,7 @@
 #include "app/SelfTestsViews.h"
 #include "support/TestAudioOutput.h"
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
 
 using app_test::MainComponentTest;
 using app_test::openNow;
@@ -36,7 +37,7 @@ TEST_F (MainComponentTest, GestureChecksPassAndLeaveAFreshTestFileAndTheEngineAs
         openNow (mc, testFile);
         mc.getDocument().deleteRange (0, (juce::int64) rate);
         openNow (mc, makeWav ("generated.wav", 1.5));
-        ASSERT_EQ (mc.openFileCount(), 2);
+        ASSERT_EQ (mc.getFiles().openFileCount(), 2);
 
         int failures = 0;
         testing::internal::CaptureStdout();
@@ -45,7 +46,7 @@ TEST_F (MainComponentTest, GestureChecksPassAndLeaveAFreshTestFileAndTheEngineAs
         EXPECT_EQ (failures, 0) << lines;
 
         const auto& d = mc.getDocument();
-        EXPECT_EQ (mc.openFileCount(), 1);
+        EXPECT_EQ (mc.getFiles().openFileCount(), 1);
         EXPECT_EQ (d.getFile(), testFile);
         EXPECT_EQ (d.getLength(), (juce::int64) (6.0 * rate)) << "a fresh copy, not the edited one";
         EXPECT_FALSE (d.canUndo());

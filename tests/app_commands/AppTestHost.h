@@ -101,7 +101,6 @@ public:
 
     void stopTransport() override                                          { calls.add ("stop"); playing = false; }
     void play() override                                                   { calls.add ("play"); }
-    void save() override                                                   { calls.add ("save"); }
     void toggleRecord() override                                           { calls.add ("record"); }
     void togglePunchAndRoll() override                                     { calls.add ("punch"); }
     void runEffect (int id, bool repeat) override                          { calls.add ("effect " + juce::String (id) + (repeat ? " again" : "")); }
@@ -181,8 +180,6 @@ public:
     void showAbout() override                                              { calls.add ("about"); }
     void openWebsite() override                                            { calls.add ("website"); }
 
-    void chooseFileToOpen() override                                       { calls.add ("open"); }
-    void saveAs (bool selectionOnly) override                              { calls.add (selectionOnly ? "save selection as" : "save as"); }
 
     bool getAutomaticUpdateChecks() const override                         { return true; }
     void setAutomaticUpdateChecks (bool on) override                       { calls.add (on ? "updates on" : "updates off"); }

@@ -3,6 +3,7 @@
 // with a planted filler, repeat, pause, swear word and phone number.
 #include "app/AutoEditTest.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "app/AutoEditController.h"
 #include "autoedit/SpeechModels.h"
 #include "ui/Palette.h"
@@ -193,7 +194,7 @@ TEST_F (AutoEditConsoleTest, TheCommandListensToTheSelectionOnly)
 {
     MainComponent mc (true);
     bool opened = false;
-    mc.openFile (recording, [&opened] { opened = true; });
+    mc.getFiles().openFile (recording, [&opened] { opened = true; });
     ASSERT_TRUE (opened);
     auto& doc = mc.getDocument();
     const auto from = (juce::int64) (2.0 * 44100), to = (juce::int64) (9.0 * 44100);

@@ -7,6 +7,7 @@
 
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "app/AutoEditController.h"
 #include "app/WavelotApplication.h"
 #include "autoedit/AutoEditPanel.h"
@@ -110,7 +111,7 @@ TEST (AutoEditWindow, AutoEditCommandListensReviewsAndAppliesThroughTheRealWorke
         WavelotApplication::MainWindow window ("Wavelot");
         auto& mc = *window.mainComponent;
         auto& doc = mc.getDocument();
-        mc.openFile (file, nullptr);
+        mc.getFiles().openFile (file, nullptr);
         ASSERT_TRUE (pumpUntil ([&] { return doc.isLoaded(); }));
         const auto left = samplesOf (doc, 0), right = samplesOf (doc, 1);
 
@@ -184,7 +185,7 @@ TEST (AutoEditWindow, MissingModelsOpenTheDownloadOnceAndADownloadRunsAutoEditAg
     {
         WavelotApplication::MainWindow window ("Wavelot");
         auto& mc = *window.mainComponent;
-        mc.openFile (file, nullptr);
+        mc.getFiles().openFile (file, nullptr);
         ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));
 
         mc.getAutoEdit().run();
@@ -232,7 +233,7 @@ TEST (AutoEditWindow, ACancelledDownloadStillListensAndTheReviewSaysWhatWasLeftO
         SCOPED_TRACE (how);
         WavelotApplication::MainWindow window ("Wavelot");
         auto& mc = *window.mainComponent;
-        mc.openFile (file, nullptr);
+        mc.getFiles().openFile (file, nullptr);
         ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));
 
         mc.getAutoEdit().run();

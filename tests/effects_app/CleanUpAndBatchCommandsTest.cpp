@@ -3,6 +3,7 @@
 #include "app/BatchCommands.h"
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "app/MainLayout.h"
 #include "document/AudioFileWriter.h"
 #include "document/StoreWriter.h"
@@ -119,7 +120,7 @@ TEST_F (CleanUpCommands, TheCleanUpButtonSitsInTheToolRowAndNeedsAFile)
     EXPECT_EQ (button->getBounds(), MainLayout::compute (1000, 700, false).cleanUpButton);
     EXPECT_FALSE (button->getWantsKeyboardFocus());
 
-    mc->closeCurrentFile();
+    mc->getFiles().closeCurrentFile();
     ASSERT_FALSE (mc->getDocument().isLoaded());
     mc->setStatus ({});
     button->triggerClick();

@@ -3,6 +3,7 @@
 // clips up to date after edits and saves, and mixing down.
 #include "tests/fileio/Fixtures.h"
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
 #include "app/ExchangeController.h"
 #include "support/AlertBoxes.h"
 
@@ -142,7 +143,7 @@ TEST_F (Exchange, OtherRatesAreConvertedIntoASessionWithClips)
 
     {
         SCOPED_TRACE ("into a 44.1 kHz session with clips: converted, the click in place");
-        mc->switchToFile (0);
+        mc->getFiles().switchToFile (0);
         ASSERT_EQ (document().getSampleRate(), 48000.0);
         session().selectedTrack = 2;
         insertLive();
@@ -192,14 +193,14 @@ TEST_F (Exchange, OpeningClipsInTheEditView)
     const Case cases[] = {
         { "by document id", [] {} },
         { "by path, with the link gone", [this, id] { session().findClip (id)->source->docId.clear(); } },
-        { "after the file was closed", [this] { mc->closeCurrentFile(); } },
+        { "after the file was closed", [this] { mc->getFiles().closeCurrentFile(); } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         c.before();
-        mc->newFile();
+        mc->getFiles().newFile();
         mc->getExchange().openClipInEditView (id);
         EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getFile(), call);
@@ -224,7 +225,7 @@ TEST_F (Exchange, OpeningAClipWithoutAFileFromItsStore)
     EXPECT_EQ (document().getLength(), 30000);
     EXPECT_FALSE (document().hasSelection()) << "a whole clip selects nothing";
     EXPECT_EQ (session().findClip (id)->source->docId, document().getId());
-    EXPECT_EQ (mc->openFileCount(), 2);
+    EXPECT_EQ (mc->getFiles().openFileCount(), 2);
 }
 
 TEST_F (Exchange, SyncingClipsAfterEdits)
@@ -261,7 +262,7 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
         SCOPED_TRACE ("saving the file re-points the source and clears edited");
         mc->setView (EditorView::edit);
         bool saved = false;
-        mc->save ([&saved] (bool ok) { saved = ok; });
+        mc->getFiles().save ([&saved] (bool ok) { saved = ok; });
         ASSERT_TRUE (saved);
         EXPECT_EQ (source->file, call.getFullPathName());
         EXPECT_FALSE (source->edited);
@@ -305,7 +306,7 @@ TEST_F (Exchange, MixingDown)
         mc->setStatus ("-");
         mc->getExchange().mixDownCommand (true);
         EXPECT_EQ (status(), "-");
-        EXPECT_EQ (mc->openFileCount(), 1);
+        EXPECT_EQ (mc->getFiles().openFileCount(), 1);
     }
     {
         SCOPED_TRACE ("the whole session ends with its last clip");
@@ -318,7 +319,7 @@ TEST_F (Exchange, MixingDown)
         EXPECT_EQ (document().getUntitledName(), "Session mix");
         EXPECT_EQ (document().getFile(), juce::File());
         EXPECT_EQ (status(), "Mixed down: Session mix  (0:10.000) - File > Save As to keep it");
-        EXPECT_EQ (mc->openFileCount(), 2);
+        EXPECT_EQ (mc->getFiles().openFileCount(), 2);
     }
     {
         SCOPED_TRACE ("the selection mixes its range");
@@ -349,7 +350,7 @@ TEST_F (Exchange, AFailedMixLeavesNothing)
     EXPECT_TRUE (log.lines.contains ("Mix down failed: could not write to " + tempAudioFolder().getFullPathName()));
     EXPECT_EQ (mc->getLastWarning(), "Mix down failed: Couldn't write the mix to the temp folder. Is the disk full?");
     EXPECT_EQ (rawFiles(), files);
-    EXPECT_EQ (mc->openFileCount(), 1);
+    EXPECT_EQ (mc->getFiles().openFileCount(), 1);
     EXPECT_EQ (document().getId(), live);
 }
 
@@ -404,7 +405,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     }
 
     EXPECT_EQ (rawFiles(), files);
-    EXPECT_EQ (windowed.openFileCount(), 1);
+    EXPECT_EQ (windowed.getFiles().openFileCount(), 1);
     EXPECT_EQ (windowed.getDocument().getId(), live);
     EXPECT_EQ (s.undoStack.size(), undoSteps);
     EXPECT_EQ (s.length(), length);
@@ -448,7 +449,7 @@ TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)
     }
     {
         SCOPED_TRACE ("a clip opened from the view");
-        mc->newFile();
+        mc->getFiles().newFile();
         view.onOpenClip (session().tracks[3].clips[0].id);
         EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getFile(), call);

@@ -1,6 +1,7 @@
 // Record and its stop in the Edit View, on a headless main component with
 // exact sample counts.
 #include "tests/recording_app/RecordingFixture.h"
+#include "app/FilesController.h"
 
 #include "app/MainCommands.h"
 #include "document/StoreWriter.h"
@@ -152,7 +153,7 @@ TEST_F (RecordingTest, AConversionThatCannotBeWrittenOpensTheTakeOnItsOwn)
         mc->toggleRecord();
     }
 
-    EXPECT_EQ (mc->openFileCount(), 2);
+    EXPECT_EQ (mc->getFiles().openFileCount(), 2);
     EXPECT_EQ (document().getLength(), 24000) << "the take, whole";
     EXPECT_EQ (document().getSampleRate(), 48000.0);
     EXPECT_EQ (document().getSourceBits(), 24);
@@ -160,7 +161,7 @@ TEST_F (RecordingTest, AConversionThatCannotBeWrittenOpensTheTakeOnItsOwn)
     EXPECT_TRUE (status().startsWith ("Recorded 0:00.500 - couldn't convert it to 44100 Hz (")) << status();
     EXPECT_TRUE (status().endsWith ("), so it opened as a new file - Save As to keep it")) << status();
 
-    mc->switchToFile (0);
+    mc->getFiles().switchToFile (0);
     EXPECT_EQ (document().getLength(), length) << "the file recorded into is as it was";
 }
 

@@ -1,6 +1,7 @@
 // What guards a take while it grows: the disk watch, failed writes, a device
 // that changes, and the shell refusing what would disturb the recording.
 #include "tests/recording_app/RecordingFixture.h"
+#include "app/FilesController.h"
 
 #include "app/MainCommands.h"
 #include "document/StoreWriter.h"
@@ -115,7 +116,7 @@ TEST_F (RecordingTest, WhileRecordingTheShellRefusesWhatWouldDisturbIt)
     ASSERT_TRUE (mc->isRecording());
 
     const struct { const char* what; std::function<void()> act; juce::String expected; } cases[] {
-        { "switch file", [&] { mc->switchToFile (0); }, "Stop recording before switching files" },
+        { "switch file", [&] { mc->getFiles().switchToFile (0); }, "Stop recording before switching files" },
         { "Play button", [&] { mc->getTransportPanel().onPlay(); }, "Stop recording first (Space)" },
         { "Pause button", [&] { mc->getTransportPanel().onPause(); }, "Stop recording first (Space)" },
         { "Play looped", [&] { mc->getTransportPanel().onPlayLooped(); }, "Stop recording first (Space)" },
@@ -131,7 +132,7 @@ TEST_F (RecordingTest, WhileRecordingTheShellRefusesWhatWouldDisturbIt)
         c.act();
         EXPECT_EQ (status(), c.expected) << c.what;
         EXPECT_TRUE (mc->isRecording()) << c.what;
-        EXPECT_EQ (mc->currentFileIndex(), 1) << c.what;
+        EXPECT_EQ (mc->getFiles().currentFileIndex(), 1) << c.what;
     }
 
     // Whatever stops the transport (here a switch of view) ends the
