@@ -9,6 +9,7 @@
 #include "app/FilesController.h"
 #include "app/MainLayout.h"
 #include "app/MultitrackController.h"
+#include "app/SelfTestTarget.h"
 #include "app/SessionController.h"
 #include "app/MicCheckController.h"
 #include "ui/CommandIds.h"
@@ -222,6 +223,12 @@ MainComponent::~MainComponent()
         recovery->removeFilesAtExit();
     recovery.reset();
     files.reset();
+}
+
+SelfTestTarget MainComponent::selfTestTarget()
+{
+    return SelfTestTarget ({ *this, *this, *files, *commands, *autoEdit, *exchange, *recovery, *recording, playback,
+                             session, waveformView, multitrackView, transportPanel, fileList, formatManager });
 }
 
 void MainComponent::writeRecoveryFile()

@@ -34,6 +34,7 @@ class CrashRecovery;
 class MainCommands;
 class MicCheckController;
 class FilesController;
+class SelfTestTarget;
 class MultitrackController;
 class SessionController;
 class ExchangeController;
@@ -274,6 +275,10 @@ public:
     CommandActions& getCommandActions() noexcept                        { return commandActions; }
 
     FilesController& getFiles() noexcept                                { return *files; }
+
+    /** The window, its parts and its controllers as the console checks drive them. */
+    SelfTestTarget selfTestTarget();
+
     MicCheckController& getMicCheck() noexcept                          { return *micCheck; }
     AutoEditController& getAutoEdit() noexcept                          { return *autoEdit; }
     MultitrackController& getMultitrack() noexcept                      { return *multitrackController; }

@@ -1,6 +1,6 @@
 #include "app/SelfTests.h"
 
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
 #include "app/FilesController.h"
 #include "app/SelfTestsCleanUp.h"
 #include "app/SelfTestsClips.h"
@@ -14,7 +14,7 @@
 #include "editview/TimeRuler.h"
 #include "services/CheckLine.h"
 
-int runSelfTests (MainComponent& mc, const juce::File& testFile)
+int runSelfTests (const SelfTestTarget& mc, const juce::File& testFile)
 {
     int failures = 0;
 

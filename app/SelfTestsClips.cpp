@@ -2,7 +2,7 @@
 
 #include "app/ExchangeController.h"
 #include "app/MainCommands.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
 #include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestProbes.h"
@@ -45,7 +45,7 @@ juce::String gainText (double db)
 }
 } // namespace
 
-void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFile, int& failures)
+void checkClipsInTheMultitrackView (const SelfTestTarget& mc, const juce::File& testFile, int& failures)
 {
     auto& d = mc.getDocument();
     auto& session = mc.getSession();

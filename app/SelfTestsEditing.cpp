@@ -1,7 +1,7 @@
 #include "app/SelfTestsEditing.h"
 
 #include "app/MainCommands.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
 #include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestsEffects.h"
@@ -38,7 +38,7 @@ float sampleAt (const AudioDocument& d, int channel, juce::int64 position)
     return value;
 }
 
-std::map<int, bool> editViewMenuStates (MainComponent& mc)
+std::map<int, bool> editViewMenuStates (const SelfTestTarget& mc)
 {
     std::map<int, bool> states;
     const auto menu = mc.getCommands().getDispatcher().makeEditViewMenu();
@@ -96,7 +96,7 @@ std::vector<KeyRow> keyMap()
     };
 }
 
-void checkKeyMap (MainComponent& mc, int& failures)
+void checkKeyMap (const SelfTestTarget& mc, int& failures)
 {
     const auto rows = keyMap();
     const auto* keys = mc.getCommands().getCommandManager().getKeyMappings();
@@ -110,7 +110,7 @@ void checkKeyMap (MainComponent& mc, int& failures)
                 mismatches);
 }
 
-void checkEditing (MainComponent& mc, int& failures)
+void checkEditing (const SelfTestTarget& mc, int& failures)
 {
     auto& d = mc.getDocument();
     const auto R = (juce::int64) d.getSampleRate();
@@ -207,7 +207,7 @@ void checkEditing (MainComponent& mc, int& failures)
     printCheck (failures, zoom == 1, "Alt+Up zooms in vertically", {});
 }
 
-void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
+void checkContextMenuAndOpenFiles (const SelfTestTarget& mc, int& failures)
 {
     auto& d = mc.getDocument();
     const auto R = (juce::int64) d.getSampleRate();

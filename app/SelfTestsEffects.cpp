@@ -1,7 +1,7 @@
 #include "app/SelfTestsEffects.h"
 
 #include "app/MainCommands.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
 #include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestProbes.h"
@@ -24,7 +24,7 @@ namespace
 using SelfTestSteps::runCommand;
 
 /** Runs an effect with its dialog skipped, as Repeat Last Command would. */
-void runEffectWithoutDialog (MainComponent& mc, int id)
+void runEffectWithoutDialog (const SelfTestTarget& mc, int id)
 {
     auto& commands = mc.getCommands();
     commands.setRepeatWithoutDialog (true);
@@ -65,7 +65,7 @@ int brightSpectrumPixels (WaveformView& view, bool& valid)
 }
 } // namespace
 
-void checkEffectsOnTheTestFile (MainComponent& mc, int& failures)
+void checkEffectsOnTheTestFile (const SelfTestTarget& mc, int& failures)
 {
     auto& d = mc.getDocument();
     auto& commands = mc.getCommands();
@@ -107,7 +107,7 @@ void checkEffectsOnTheTestFile (MainComponent& mc, int& failures)
     printCheck (failures, d.getLength() == L1, "...and it is one undo step", {});
 }
 
-void checkGeneratorsAndViews (MainComponent& mc, int& failures)
+void checkGeneratorsAndViews (const SelfTestTarget& mc, int& failures)
 {
     auto& d = mc.getDocument();
     auto& commands = mc.getCommands();

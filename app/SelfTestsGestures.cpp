@@ -1,7 +1,7 @@
 #include "app/SelfTestsGestures.h"
 
 #include "app/MainCommands.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
 #include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "editview/TimeRuler.h"
@@ -81,7 +81,7 @@ juce::MouseEvent makeRulerMouseEvent (juce::Component& view, float x, float down
     return makeEvent (view, { x, y }, { downX, y }, moved);
 }
 
-void checkMouseGestures (MainComponent& mc, const juce::File& testFile, int& failures)
+void checkMouseGestures (const SelfTestTarget& mc, const juce::File& testFile, int& failures)
 {
     auto& d = mc.getDocument();
     auto& view = mc.getWaveformView();

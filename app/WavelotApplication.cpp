@@ -6,6 +6,7 @@
 #include "app/FilesController.h"
 #include "app/MainCommands.h"
 #include "ui/Palette.h"
+#include "app/SelfTestTarget.h"
 #include "app/SelfTests.h"
 #include "app/StartupSwitches.h"
 #include "ui/Theme.h"
@@ -165,14 +166,14 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
         const auto testFile = path.isEmpty() ? juce::File()
                                              : juce::File::getCurrentWorkingDirectory().getChildFile (path);
         MainComponent mainComponent (true);
-        result = runSelfTests (mainComponent, testFile);
+        result = runSelfTests (mainComponent.selfTestTarget(), testFile);
     }
     else if (which == startup::Switch::crashTest)
     {
         const auto path = startup::unquote (startup::textAfter (parameters, which));
         MainComponent mainComponent (true);
-        result = runCrashTest (mainComponent, path.isEmpty() ? juce::File()
-                                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        result = runCrashTest (mainComponent.selfTestTarget(),
+                               path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path));
     }
     else if (which == startup::Switch::recoverTest)
     {
@@ -180,7 +181,7 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
         float sample = 0.0f;
         startup::readRecoverTestNumbers (startup::textAfter (parameters, which), length, sample);
         MainComponent mainComponent (true);
-        result = runRecoveryTest (mainComponent, length, sample);
+        result = runRecoveryTest (mainComponent.selfTestTarget(), length, sample);
     }
     else if (which == startup::Switch::autoEditTest)
     {
@@ -190,8 +191,8 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
             useFixedPalette (true);
         const auto path = startup::unquote (startup::textAfter (parameters, which));
         MainComponent mainComponent (true);
-        result = runAutoEditTest (mainComponent, path.isEmpty() ? juce::File()
-                                                                : juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        result = runAutoEditTest (mainComponent.selfTestTarget(),
+                                  path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path));
     }
     else if (which == startup::Switch::guideShots)
     {
@@ -201,7 +202,7 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
         const auto here = juce::File::getCurrentWorkingDirectory();
         const auto audioFile = tokens[0].isEmpty() ? juce::File() : here.getChildFile (tokens[0]);
         MainComponent mainComponent (true);
-        result = makeGuideShots (mainComponent, audioFile, here.getChildFile (tokens[1]));
+        result = makeGuideShots (mainComponent.selfTestTarget(), audioFile, here.getChildFile (tokens[1]));
     }
 
     std::fflush (stdout);

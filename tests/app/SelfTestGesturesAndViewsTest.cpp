@@ -2,6 +2,7 @@
 // component: they must pass whether or not the machine has an output device
 // and whichever view shows, and hand the checks after them the state they
 // start from.
+#include "app/SelfTestTarget.h"
 #include "app/SelfTestsGestures.h"
 #include "app/SelfTestsViews.h"
 #include "support/TestAudioOutput.h"
@@ -41,7 +42,7 @@ TEST_F (MainComponentTest, GestureChecksPassAndLeaveAFreshTestFileAndTheEngineAs
 
         int failures = 0;
         testing::internal::CaptureStdout();
-        SelfTestsGestures::checkMouseGestures (mc, testFile, failures);
+        SelfTestsGestures::checkMouseGestures (mc.selfTestTarget(), testFile, failures);
         const auto lines = testing::internal::GetCapturedStdout();
         EXPECT_EQ (failures, 0) << lines;
 
@@ -71,7 +72,7 @@ TEST_F (MainComponentTest, ViewChecksPassAndShowTheViewFromBeforeAgain)
 
         int failures = 0;
         testing::internal::CaptureStdout();
-        SelfTestsViews::checkViews (mc, failures);
+        SelfTestsViews::checkViews (mc.selfTestTarget(), failures);
         const auto lines = testing::internal::GetCapturedStdout();
         EXPECT_EQ (failures, 0) << lines;
         EXPECT_EQ (mc.getCurrentView(), viewBefore);

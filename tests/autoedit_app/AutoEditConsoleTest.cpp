@@ -1,6 +1,7 @@
 // The console run of Auto Edit through the real worker, its recogniser
 // pointed at a scenario file so that the words are known exactly: a call
 // with a planted filler, repeat, pause, swear word and phone number.
+#include "app/SelfTestTarget.h"
 #include "app/AutoEditTest.h"
 #include "app/MainComponent.h"
 #include "app/FilesController.h"
@@ -117,7 +118,7 @@ protected:
     {
         MainComponent mc (true);
         StdoutCapture capture;
-        result = runAutoEditTest (mc, recording);
+        result = runAutoEditTest (mc.selfTestTarget(), recording);
         return capture.finish();
     }
 
