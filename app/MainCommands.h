@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/CommandDispatch.h"
+#include "app/ControllerHost.h"
+#include "app/MainViewHost.h"
 #include "app/KeysWindow.h"
 #include "app/UndoHistoryWindow.h"
 #include "editview/CueListComponent.h"
@@ -13,7 +15,14 @@
 #include <map>
 #include <memory>
 
-class MainComponent;
+class FileList;
+class FilesController;
+class MultitrackController;
+class MultitrackView;
+class PlaybackController;
+class RecordingController;
+class TransportPanel;
+class WaveformView;
 
 /** The main component's commands: the command manager with its key
     mappings, the one command target, the menu bar model, the Edit View's
@@ -34,7 +43,26 @@ class MainCommands : public CommandHost,
                      private juce::ChangeListener
 {
 public:
-    explicit MainCommands (MainComponent& owner);
+    /** What the commands work on: the main component's hosts, its views and
+        panels, and the feature controllers they ask. */
+    struct Parts
+    {
+        ControllerHost& host;
+        MainViewHost& views;
+        AudioDocument& document;
+        Session& session;
+        PlaybackController& playback;
+        RecordingController& recording;
+        WaveformView& waveformView;
+        MultitrackView& multitrackView;
+        TransportPanel& transportPanel;
+        FileList& fileList;
+        FilesController& files;
+        MultitrackController& multitrack;
+        CommandActions& actions;
+    };
+
+    explicit MainCommands (const Parts& parts);
     ~MainCommands() override;
 
     CommandDispatcher& getDispatcher() noexcept                        { return dispatcher; }
@@ -205,7 +233,10 @@ private:
     void chooseTempFolder();
     void showWarningBox (const juce::String& title, const juce::String& text);
 
-    MainComponent& mc;
+    /** The main window's content: what the commands' windows and boxes belong to. */
+    juce::Component& window() const noexcept                           { return parts.host.getWindowContent(); }
+
+    Parts parts;
 
     juce::ApplicationCommandManager commandManager;
     Clipboards clipboards;

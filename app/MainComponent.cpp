@@ -140,7 +140,9 @@ MainComponent::MainComponent (bool isHeadless)
     exchange = std::make_unique<ExchangeController> (*this, *files, session, multitrackView, waveformView, formatManager,
                                                      commandActions);
 
-    commands = std::make_unique<MainCommands> (*this);
+    commands = std::make_unique<MainCommands> (MainCommands::Parts { *this, *this, getDocument(), session, playback, *recording,
+                                                                     waveformView, multitrackView, transportPanel, fileList,
+                                                                     *files, *multitrackController, commandActions });
     menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
     addAndMakeVisible (*menuBar);
 

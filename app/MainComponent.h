@@ -3,6 +3,7 @@
 #include "app/BackgroundTask.h"
 #include "app/CommandActions.h"
 #include "app/ControllerHost.h"
+#include "app/MainViewHost.h"
 #include "app/FileList.h"
 #include "app/OpenFiles.h"
 #include "app/PlaybackController.h"
@@ -65,7 +66,8 @@ class MainComponent : public juce::Component,
                       public juce::Timer,
                       public juce::ChangeListener,
                       public juce::DarkModeSettingListener,
-                      public ControllerHost
+                      public ControllerHost,
+                      public MainViewHost
 {
 public:
     explicit MainComponent (bool headless);
@@ -111,27 +113,27 @@ public:
         playback controller. With no output device open they leave the
         transport stopped, put PlaybackController::noOutputText on the status
         line and log one line. */
-    void play();
-    void playLooped();
-    void playToEnd();
-    void playRange (juce::int64 start, juce::int64 end, bool loop);
+    void play() override;
+    void playLooped() override;
+    void playToEnd() override;
+    void playRange (juce::int64 start, juce::int64 end, bool loop) override;
     void stopTransport() override;
-    void togglePause();
-    void skipSeconds (double seconds);
-    juce::int64 getPlayPosition() const;
+    void togglePause() override;
+    void skipSeconds (double seconds) override;
+    juce::int64 getPlayPosition() const override;
     void scrub (juce::int64 position, int phase);
-    void notifyViewChanged();
+    void notifyViewChanged() override;
     void goToStart();
     void goToEnd();
 
     void zoomIn();
-    void zoomOut();
-    void zoomOutFull();
-    void zoomToSelection();
-    void scrollViewTo (juce::int64 position);
+    void zoomOut() override;
+    void zoomOutFull() override;
+    void zoomToSelection() override;
+    void scrollViewTo (juce::int64 position) override;
 
     /** Zooms the current view by the factor about the anchor position. */
-    void zoomViewAbout (double factor, juce::int64 anchor);
+    void zoomViewAbout (double factor, juce::int64 anchor) override;
 
     juce::int64 currentLength() const;
     juce::int64 selectionStart() const;
@@ -164,7 +166,7 @@ public:
     {
         return recording->finishPunchAndRoll (take, takeRate, latencySamples);
     }
-    void setInputMonitoring (bool on)                       { recording->setInputMonitoring (on); wakeTimer(); }
+    void setInputMonitoring (bool on) override              { recording->setInputMonitoring (on); wakeTimer(); }
     RecordingController& getRecording() noexcept            { return *recording; }
     const RecordingController& getRecording() const noexcept { return *recording; }
 
@@ -206,7 +208,7 @@ public:
     // Drops and the device settings
     bool isInterestedInFileDrag (const juce::StringArray&) override;
     void filesDropped (const juce::StringArray& paths, int x, int y) override;
-    void showAudioDeviceSettings();
+    void showAudioDeviceSettings() override;
 
     //==========================================================================
     // The owned parts, for the commands and for tests
@@ -255,10 +257,10 @@ public:
 
     /** What the transport, the commands and the timer act on: the document
         in the Edit View, the session in the Multitrack View. */
-    EditTarget& getEditTarget() noexcept;
+    EditTarget& getEditTarget() noexcept override;
     const EditTarget& getEditTarget() const noexcept;
-    int getThemeSetting() const noexcept                    { return themeSetting; }
-    void setThemeSetting (int setting);
+    int getThemeSetting() const noexcept override           { return themeSetting; }
+    void setThemeSetting (int setting) override;
 
     /** Shows a text on the status line. */
     void setStatus (const juce::String& text) override;
