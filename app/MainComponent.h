@@ -151,21 +151,6 @@ public:
     // Recording (the work is the recording controller's)
 
     bool isRecording() const noexcept override              { return recording != nullptr && recording->isRecording(); }
-    void toggleRecord()                                     { recording->toggleRecord(); }
-    void stopRecording()                                    { recording->stopRecording(); }
-    void togglePunchAndRoll()                               { recording->togglePunchAndRoll(); }
-
-    /** The punch point and run-up (in samples of the open file) the next
-        Punch and Roll take is fitted to. */
-    void setPunchPoint (juce::int64 point, juce::int64 runUp) { recording->setPunchPoint (point, runUp); }
-
-    /** Replaces the open file from the punch point by the take past the
-        run-up and the latency, as one undo step; false (nothing changed)
-        when the take stopped within the run-up or could not be converted. */
-    bool finishPunchAndRoll (const SampleStorePtr& take, double takeRate, int latencySamples)
-    {
-        return recording->finishPunchAndRoll (take, takeRate, latencySamples);
-    }
     void setInputMonitoring (bool on) override              { recording->setInputMonitoring (on); wakeTimer(); }
     RecordingController& getRecording() noexcept            { return *recording; }
     const RecordingController& getRecording() const noexcept { return *recording; }

@@ -89,7 +89,7 @@ void MainComponent::wireRecording()
     recordingShell = std::make_shared<RecordingHostShell> (*this);
     recording = std::make_unique<RecordingController> (*recordingShell);
     playback.getDeviceManager().addChangeListener (this);
-    transportPanel.onRecord = [this] { toggleRecord(); };
+    transportPanel.onRecord = [this] { recording->toggleRecord(); };
     recording->showDeviceStatus();
 }
 

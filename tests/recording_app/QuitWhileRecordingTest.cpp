@@ -11,7 +11,7 @@ using wavelot::test::pumpUntil;
 TEST_F (RecordingTest, QuitStopsTheRecordingKeepingItBeforeAskingToSave)
 {
     makeMain();
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     ASSERT_TRUE (mc->isRecording());
     record (24000);
 

@@ -13,7 +13,7 @@ using recording_test::RecordingTest;
 TEST_F (RecordingTest, TheDiskWatchWarnsOnceThenStopsKeepingTheTake)
 {
     makeMain();
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     ASSERT_TRUE (mc->isRecording());
 
     record (4800);
@@ -50,7 +50,7 @@ TEST_F (RecordingTest, AFullDiskKeepsWhatWasWrittenBeforeIt)
     for (const auto& c : cases)
     {
         makeMain();
-        mc->toggleRecord();
+        mc->getRecording().toggleRecord();
         record (c.before);
         {
             ScopedStoreWriteLimit full (0);
@@ -78,7 +78,7 @@ TEST_F (RecordingTest, AFullDiskKeepsWhatWasWrittenBeforeIt)
 TEST_F (RecordingTest, ALostDeviceMidTakeKeepsTheTake)
 {
     makeMain();
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     record (9600);
     feed (512); // captured, not yet drained when the device goes
 
@@ -93,7 +93,7 @@ TEST_F (RecordingTest, ALostDeviceMidTakeKeepsTheTake)
 TEST_F (RecordingTest, ADeviceChangeMidTakeStopsAndKeepsTheTakeAtItsRate)
 {
     makeMain (44100.0);
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     record (44100);
 
     // The device restarts (as on a new block size) while the take grows.
@@ -112,7 +112,7 @@ TEST_F (RecordingTest, WhileRecordingTheShellRefusesWhatWouldDisturbIt)
     makeMain();
     app_test::openNow (*mc, makeWav ("a.wav", 1.0, 48000.0));
     app_test::openNow (*mc, makeWav ("b.wav", 1.0, 48000.0));
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     ASSERT_TRUE (mc->isRecording());
 
     const struct { const char* what; std::function<void()> act; juce::String expected; } cases[] {
@@ -205,9 +205,9 @@ TEST_F (RecordingTest, TheRecordInputMenuChoosesTheEditViewInput)
     EXPECT_EQ (status(), "Edit View records from In 2");
     EXPECT_EQ (mc->getCommands().getRecordInputPair(), (InputPair { 1, -1 }));
 
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     EXPECT_EQ (recorder().getTakes().front(), (InputPair { 1, -1 }));
     record (4800);
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     EXPECT_EQ (document().getNumChannels(), 1);
 }
