@@ -42,17 +42,20 @@ class ExchangeController;
 class BatchCommands;
 struct CommandContext;
 
-/** The content of the main window and the hub of the editor: it owns the
-    live document and the list of open files, the audio engine, the views and
-    panels, and it is the window-wide file-drop target, the 33 ms
-    user-interface clock and the listener of the document and of the
-    desktop's dark mode.
+/** The content of the main window: its layout, what it owns, and the order
+    in which that goes at shut-down. It owns the list of open files (whose
+    live document the views, the player and every listener stay attached
+    to), the session, the playback controller (the audio device, the
+    transport and the player), the views and panels, the recording
+    controller, the commands and the feature controllers: files and saving,
+    Auto Edit, the Mic Check, the Multitrack View's commands, the session
+    files, the audio between the views, Batch Process, and crash recovery.
+    Each feature adds the actions of its own commands (CommandActions) and
+    owns its windows; the features see this component through ControllerHost
+    (and the commands also through MainViewHost), never through this class.
 
-    The list of open files (OpenFiles) keeps the live document the views,
-    the player and every listener stay attached to; the playback controller
-    (PlaybackController) owns the audio device, the transport and the
-    player. Both work without a window; this component wires them to the
-    views and panels and says on the status line what they did.
+    It stays the window-wide file-drop target, the 33 ms user-interface
+    clock and the listener of the document and of the desktop's dark mode.
 
     Built with headless true by the command-line test runs: no window, jobs
     run at once on the calling thread, and no message box is shown.
@@ -277,12 +280,10 @@ public:
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
 
 private:
-
     /** Reports a start that could not be heard: status line and one log line. */
     void reportStart (PlaybackController::Start result);
 
     void deselect();
-
 
     /** Sets the current view's cursor and selection (no change message). */
     void setTargetRange (juce::int64 position, juce::int64 selStart, juce::int64 selEnd);
