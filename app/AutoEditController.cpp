@@ -59,6 +59,12 @@ double cleanUpTarget (int cleanUpId)
 }
 } // namespace
 
+CommandRows AutoEditController::commandRows()
+{
+    return { { { CommandIds::autoEdit, "Auto Edit Call...", "Effects", {} } },
+             { { { CommandIds::autoEdit }, [] (int, const CommandContext& c) { return c.ready(); }, nullptr } } };
+}
+
 AutoEditController::AutoEditController (ControllerHost& hostToUse, AudioDocument& documentToUse,
                                         WaveformView& waveformToUse, EffectCommands& effectsToUse,
                                         CommandActions& actionsToUse)

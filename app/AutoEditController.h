@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandActions.h"
+#include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,6 +32,9 @@ public:
     AutoEditController (ControllerHost& host, AudioDocument& liveDocument, WaveformView& waveformView,
                         EffectCommands& effects, CommandActions& actions);
     ~AutoEditController();
+
+    /** This feature's rows of the command table and the rules of their states. */
+    static CommandRows commandRows();
 
     /** The command: checks the view, the helpers and the models, then listens
         to the selection (or the whole file) in the background and opens the

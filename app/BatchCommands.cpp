@@ -37,6 +37,17 @@ struct BatchCommands::ExportRun
     juce::String error;
 };
 
+CommandRows BatchCommands::commandRows()
+{
+    using namespace CommandIds;
+    using C = const CommandContext&;
+
+    return { { { CommandIds::exportBetweenCues, "Export Between Cues...", "File", {} },
+               { CommandIds::batchProcess, "Batch Process...", "File", {} } },
+             { { { CommandIds::batchProcess }, nullptr, nullptr },
+               { { CommandIds::exportBetweenCues }, [] (int, C c) { return c.audio && c.documentHasCues; }, nullptr } } };
+}
+
 BatchCommands::BatchCommands (ControllerHost& hostToUse, FilesHost& filesToUse, EffectCommands& effectsToUse,
                               juce::AudioFormatManager& formatsToUse, CommandActions& actionsToUse)
     : host (hostToUse), filesHost (filesToUse), effects (effectsToUse), formats (formatsToUse), actions (actionsToUse)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandActions.h"
+#include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 #include "app/FilesHost.h"
 #include "document/AudioDocument.h"
@@ -26,6 +27,9 @@ public:
     BatchCommands (ControllerHost& host, FilesHost& files, EffectCommands& effects, juce::AudioFormatManager& formats,
                    CommandActions& actions);
     ~BatchCommands();
+
+    /** This feature's rows of the command table and the rules of their states. */
+    static CommandRows commandRows();
 
     //==========================================================================
     // Batch Process

@@ -24,6 +24,22 @@ const int ownCommands[] = { CommandIds::insertAudioFile, CommandIds::insertIntoM
                             CommandIds::mixDownSelection };
 } // namespace
 
+CommandRows ExchangeController::commandRows()
+{
+    using namespace CommandIds;
+    using C = const CommandContext&;
+
+    return { { { CommandIds::mixDown, "Mix Down to New File", "File", {} },
+               { mixDownSelection, "Mix Down Selection to New File", "File", {} },
+               { insertAudioFile, "Insert Audio File...", "Multitrack", {} },
+               { insertIntoMultitrack, "Insert into Multitrack", "Multitrack",
+                 { commandKey ('m', juce::ModifierKeys::ctrlModifier) } } },
+             { { { insertAudioFile }, nullptr, nullptr },
+               { { insertIntoMultitrack }, [] (int, C c) { return c.audio; }, nullptr },
+               { { CommandIds::mixDown }, [] (int, C c) { return c.clips; }, nullptr },
+               { { mixDownSelection }, [] (int, C c) { return c.clips && c.sessionSelection; }, nullptr } } };
+}
+
 ExchangeController::ExchangeController (ControllerHost& hostToUse, FilesHost& filesToUse, Session& sessionToUse,
                                         MultitrackView& multitrackToUse, WaveformView& waveformToUse,
                                         juce::AudioFormatManager& formatsToUse, CommandActions& actionsToUse)

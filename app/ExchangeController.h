@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandActions.h"
+#include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 #include "app/FilesHost.h"
 #include "multitrack/Session.h"
@@ -28,6 +29,9 @@ public:
     ExchangeController (ControllerHost& host, FilesHost& files, Session& session, MultitrackView& multitrackView,
                         WaveformView& waveformView, juce::AudioFormatManager& formats, CommandActions& actions);
     ~ExchangeController();
+
+    /** This feature's rows of the command table and the rules of their states. */
+    static CommandRows commandRows();
 
     /** Gives clips taken from Edit View documents edited since (or from the
         file just saved, savedFile) the documents' current audio, then runs

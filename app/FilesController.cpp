@@ -22,6 +22,21 @@ juce::String rateText (double rate)
 const int ownCommands[] = { CommandIds::open, CommandIds::save, CommandIds::saveAs, CommandIds::saveSelectionAs };
 } // namespace
 
+CommandRows FilesController::commandRows()
+{
+    using namespace CommandIds;
+    using C = const CommandContext&;
+    constexpr int ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+
+    return { { { open, "Open...", "File", { commandKey ('o', ctrl) } },
+               { CommandIds::save, "Save", "File", { commandKey ('s', ctrl) } },
+               { CommandIds::saveAs, "Save As...", "File", { commandKey ('s', ctrl | shift) } },
+               { saveSelectionAs, "Save Selection As...", "File", {} } },
+             { { { open }, nullptr, nullptr },
+               { { CommandIds::save, CommandIds::saveAs }, [] (int, C c) { return c.audio; }, nullptr },
+               { { saveSelectionAs }, [] (int, C c) { return c.audio && c.documentSelection; }, nullptr } } };
+}
+
 FilesController::FilesController (ControllerHost& hostToUse, OpenFiles& openFilesToUse, FileList& fileListToUse,
                                   WaveformView& waveformToUse, juce::AudioFormatManager& formatsToUse,
                                   CommandActions& actionsToUse)

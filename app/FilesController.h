@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandActions.h"
+#include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 #include "app/FileList.h"
 #include "app/FilesHost.h"
@@ -52,6 +53,9 @@ public:
     FilesController (ControllerHost& host, OpenFiles& openFiles, FileList& fileList, WaveformView& waveformView,
                      juce::AudioFormatManager& formats, CommandActions& actions);
     ~FilesController() override;
+
+    /** This feature's rows of the command table and the rules of their states. */
+    static CommandRows commandRows();
 
     void setLinks (Links links);
 

@@ -34,6 +34,12 @@ private:
 const char* const micCheckTitle = "Mic Check";
 } // namespace
 
+CommandRows MicCheckController::commandRows()
+{
+    return { { { CommandIds::micCheck, "Mic Check...", "Options", {} } },
+             { { { CommandIds::micCheck }, nullptr, nullptr } } };
+}
+
 MicCheckController::MicCheckController (ControllerHost& hostToUse, PlaybackController& playbackToUse,
                                         RecordingController& recordingToUse, const Session& sessionToUse,
                                         CommandActions& actionsToUse)

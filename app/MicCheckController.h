@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandActions.h"
+#include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -23,6 +24,9 @@ public:
     MicCheckController (ControllerHost& host, PlaybackController& playback, RecordingController& recording,
                         const Session& session, CommandActions& actions);
     ~MicCheckController();
+
+    /** This feature's rows of the command table and the rules of their states. */
+    static CommandRows commandRows();
 
     /** Brings an open Mic Check to the front; while recording only says to
         stop first; otherwise asks for the microphone and continues in showWindow. */

@@ -16,6 +16,27 @@ const int ownCommands[] = { CommandIds::addTrack, CommandIds::deleteSelectedTrac
                             CommandIds::editPanEnvelopes };
 } // namespace
 
+CommandRows MultitrackController::commandRows()
+{
+    using namespace CommandIds;
+    using C = const CommandContext&;
+
+    return { { { addTrack, "Add Track", "Multitrack", {} },
+               { deleteSelectedTrack, "Delete Selected Track", "Multitrack", {} },
+               { CommandIds::splitAtCursor, "Split at Cursor", "Multitrack", { commandKey ('s') } },
+               { deleteClip, "Delete Clip", "Multitrack", {} },
+               { CommandIds::crossfadeOverlaps, "Crossfade Overlapping Clips", "Multitrack", {} },
+               { editVolumeEnvelopes, "Edit Volume Envelopes", "Multitrack", {} },
+               { editPanEnvelopes, "Edit Pan Envelopes", "Multitrack", {} } },
+             { { { addTrack }, nullptr, nullptr },
+               { { deleteSelectedTrack }, [] (int, C c) { return c.sessionTracks > 1; }, nullptr },
+               { { CommandIds::splitAtCursor, CommandIds::crossfadeOverlaps },
+                 [] (int, C c) { return c.view == EditorView::multitrack && c.clips; }, nullptr },
+               { { deleteClip }, [] (int, C c) { return c.selectedClip; }, nullptr },
+               { { editVolumeEnvelopes }, nullptr, [] (int, C c) { return c.envelopeMode == 1; } },
+               { { editPanEnvelopes }, nullptr, [] (int, C c) { return c.envelopeMode == 2; } } } };
+}
+
 MultitrackController::MultitrackController (ControllerHost& hostToUse, Session& sessionToUse, MultitrackView& viewToUse,
                                             CommandActions& actionsToUse)
     : host (hostToUse), session (sessionToUse), view (viewToUse), actions (actionsToUse)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "app/CommandActions.h"
+#include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 
 #include <functional>
 
 class MultitrackView;
 class Session;
-struct CommandContext;
 
 /** The Multitrack View's commands: tracks, split, clips, nudges, envelopes
     and crossfades, the session's side of the shared select and delete
@@ -20,6 +20,9 @@ class MultitrackController
 public:
     MultitrackController (ControllerHost& host, Session& session, MultitrackView& view, CommandActions& actions);
     ~MultitrackController();
+
+    /** This feature's rows of the command table and the rules of their states. */
+    static CommandRows commandRows();
 
     /** Fills the session's part of the context (clips, selection, tracks, undo, envelopes). */
     void fillState (CommandContext& context) const;

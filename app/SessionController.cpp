@@ -9,6 +9,19 @@ const int ownCommands[] = { CommandIds::newSession, CommandIds::openSession, Com
                             CommandIds::saveSessionAs };
 } // namespace
 
+CommandRows SessionController::commandRows()
+{
+    using namespace CommandIds;
+    using C = const CommandContext&;
+
+    return { { { newSession, "New Session", "File", {} },
+               { openSession, "Open Session...", "File", {} },
+               { saveSession, "Save Session", "File", {} },
+               { saveSessionAs, "Save Session As...", "File", {} } },
+             { { { newSession, openSession }, nullptr, nullptr },
+               { { saveSession, saveSessionAs }, [] (int, C c) { return c.clips; }, nullptr } } };
+}
+
 SessionController::SessionController (ControllerHost& hostToUse, Parts partsToUse, CommandActions& actionsToUse)
     : host (hostToUse), parts (std::move (partsToUse)), actions (actionsToUse)
 {

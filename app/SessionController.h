@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandActions.h"
+#include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 #include "app/SessionCommands.h"
 
@@ -41,6 +42,9 @@ public:
 
     SessionController (ControllerHost& host, Parts parts, CommandActions& actions);
     ~SessionController() override;
+
+    /** This feature's rows of the command table and the rules of their states. */
+    static CommandRows commandRows();
 
     /** The session commands; made on first use. */
     SessionCommands& commands();
