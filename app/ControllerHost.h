@@ -7,9 +7,10 @@
 #include <functional>
 
 /** What every feature controller needs of the main component that owns it:
-    the view that shows, the status line, the warning box, the edit road and
-    the window to place its own windows by. The main component answers
-    each; a test may answer them itself. Message thread only.
+    the view that shows, the menus and the title, the status line, the
+    warning box, the edit road, the player, background jobs and the window
+    to place its own windows by. The main component answers each; a test may
+    answer them itself. Message thread only.
 */
 class ControllerHost
 {
