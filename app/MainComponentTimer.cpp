@@ -1,6 +1,7 @@
 // The user-interface clock, change handling and the window title.
 #include "app/MainComponent.h"
 
+#include "app/AutoEditController.h"
 #include "app/CrashRecovery.h"
 #include "app/SessionCommands.h"
 
@@ -103,7 +104,8 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     recovery->recoveryPending = true;
     fileList.refresh();
-    checkAutoEditStale();
+    if (autoEdit != nullptr)
+        autoEdit->checkStale();
 
     if (! playback.isPlayingOrPaused())
         refreshShownPosition (cursorPosition());

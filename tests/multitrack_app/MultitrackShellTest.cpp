@@ -2,6 +2,7 @@
 // session's commands through the editor's dispatch, the transport on the
 // session, the readout, the title and a dropped session file.
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
 #include "tests/multitrack/SessionFixtures.h"
 #include "multitrack/SessionFile.h"
 
@@ -307,7 +308,7 @@ TEST_F (MainComponentTest, ADroppedSessionFileOpensAsTheSession)
     EXPECT_EQ (mc.getCurrentView(), EditorView::multitrack);
     EXPECT_EQ (mc.getSession().getTracks().size(), 3u);
     EXPECT_EQ (mc.getSession().getTracks()[2].clips.size(), 1u);
-    EXPECT_EQ (mc.openFileCount(), 0) << "the other paths are not opened";
+    EXPECT_EQ (mc.getFiles().openFileCount(), 0) << "the other paths are not opened";
     EXPECT_EQ (mc.getSession().getFile(), file.getFullPathName());
 }
 
@@ -324,7 +325,7 @@ TEST_F (MainComponentTest, ASessionFileGivenToOpenOpensAsTheSession)
 
     MainComponent mc (true);
     bool wentOn = false;
-    mc.openFile (file, [&wentOn] { wentOn = true; });
+    mc.getFiles().openFile (file, [&wentOn] { wentOn = true; });
     pumpFor (50);
 
     EXPECT_TRUE (wentOn);
@@ -333,13 +334,13 @@ TEST_F (MainComponentTest, ASessionFileGivenToOpenOpensAsTheSession)
     EXPECT_EQ (mc.getSession().getFile(), file.getFullPathName());
     ASSERT_EQ (mc.getSession().getTracks().size(), 2u);
     EXPECT_EQ (mc.getSession().getTracks()[1].clips.size(), 1u);
-    EXPECT_EQ (mc.openFileCount(), 0) << "nothing opened in the Edit View";
+    EXPECT_EQ (mc.getFiles().openFileCount(), 0) << "nothing opened in the Edit View";
 
     // One that cannot be read says so as Open Session does, naming the file.
     const auto bad = folder.getChildFile ("Bad.wavelot");
     ASSERT_TRUE (bad.replaceWithText ("not json"));
     wavelot::test::CapturedLog log;
-    mc.openFile (bad, nullptr);
+    mc.getFiles().openFile (bad, nullptr);
     pumpFor (50);
     EXPECT_TRUE (log.lines.contains ("Open session failed: " + bad.getFullPathName() + ": Not a Wavelot session file"))
         << log.lines.joinIntoString ("\n");

@@ -3,6 +3,8 @@
 // clips up to date after edits and saves, and mixing down.
 #include "tests/fileio/Fixtures.h"
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
+#include "app/ExchangeController.h"
 #include "support/AlertBoxes.h"
 
 #include "support/CapturedLog.h"
@@ -51,7 +53,7 @@ protected:
     juce::String status()           { return mc->getTransportPanel().getStatus(); }
 
     /** Inserts the live document on the selected track at the cursor, as command 29 does. */
-    void insertLive() { mc->insertEditViewAudio (document(), true, session().getSelectedTrack(), session().getCursor()); }
+    void insertLive() { mc->getExchange().insertEditViewAudio (document(), true, session().getSelectedTrack(), session().getCursor()); }
 
     const Session::Clip* lastClip() { return session().findClip (session().getSelectedClip()); }
 
@@ -146,7 +148,7 @@ TEST_F (Exchange, OtherRatesAreConvertedIntoASessionWithClips)
 
     {
         SCOPED_TRACE ("into a 44.1 kHz session with clips: converted, the click in place");
-        mc->switchToFile (0);
+        mc->getFiles().switchToFile (0);
         ASSERT_EQ (document().getSampleRate(), 48000.0);
         session().selectTrack (2);
         insertLive();
@@ -165,7 +167,7 @@ TEST_F (Exchange, InsertingAudioFilesOnConsecutiveTracks)
                                     makeWav ("b.wav", 2.0).getFullPathName() };
 
     wavelot::test::CapturedLog log;
-    mc->insertAudioFiles (paths, 1, 22050);
+    mc->getExchange().insertAudioFiles (paths, 1, 22050);
 
     ASSERT_EQ (session().getTracks()[1].clips.size(), 1u);
     ASSERT_EQ (session().getTracks()[2].clips.size(), 1u);
@@ -196,15 +198,15 @@ TEST_F (Exchange, OpeningClipsInTheEditView)
     const Case cases[] = {
         { "by document id", [] {} },
         { "by path, with the link gone", [this, id] { session().findClip (id)->source->docId.clear(); } },
-        { "after the file was closed", [this] { mc->closeCurrentFile(); } },
+        { "after the file was closed", [this] { mc->getFiles().closeCurrentFile(); } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         c.before();
-        mc->newFile();
-        mc->openClipInEditView (id);
+        mc->getFiles().newFile();
+        mc->getExchange().openClipInEditView (id);
         EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getFile(), call);
         EXPECT_EQ (document().getSelectionStart(), 4800);
@@ -220,7 +222,7 @@ TEST_F (Exchange, OpeningAClipWithoutAFileFromItsStore)
     const int id = session().addClip (storeFromBuffer (take), 44100.0, "Take", {}, 0, 0);
     open (makeWav ("other.wav", 1.0));
 
-    mc->openClipInEditView (id);
+    mc->getExchange().openClipInEditView (id);
     EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
     EXPECT_EQ (document().getUntitledName(), "Take");
     EXPECT_EQ (document().getFile(), juce::File());
@@ -228,7 +230,7 @@ TEST_F (Exchange, OpeningAClipWithoutAFileFromItsStore)
     EXPECT_EQ (document().getLength(), 30000);
     EXPECT_FALSE (document().hasSelection()) << "a whole clip selects nothing";
     EXPECT_EQ (session().findClip (id)->source->docId, document().getId());
-    EXPECT_EQ (mc->openFileCount(), 2);
+    EXPECT_EQ (mc->getFiles().openFileCount(), 2);
 }
 
 TEST_F (Exchange, SyncingClipsAfterEdits)
@@ -265,7 +267,7 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
         SCOPED_TRACE ("saving the file re-points the source and clears edited");
         mc->setView (EditorView::edit);
         bool saved = false;
-        mc->save ([&saved] (bool ok) { saved = ok; });
+        mc->getFiles().save ([&saved] (bool ok) { saved = ok; });
         ASSERT_TRUE (saved);
         EXPECT_EQ (source->file, call.getFullPathName());
         EXPECT_FALSE (source->edited);
@@ -279,7 +281,7 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
         const ScopedStoreWriteLimit full (1000);
         int continued = 0;
         wavelot::test::CapturedLog log;
-        mc->syncClipsFromEdits ([&continued] { ++continued; });
+        mc->getExchange().syncClipsFromEdits ([&continued] { ++continued; });
         EXPECT_EQ (continued, 1);
         EXPECT_EQ (status(), "The multitrack clips weren't updated");
         EXPECT_TRUE (log.lines.contains ("Updating multitrack clips from the Edit View failed or was cancelled"));
@@ -291,7 +293,7 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
         mc->applyEdit ([this] { document().deleteRange (0, document().getLength()); });
         int continued = 0;
         mc->setStatus ("-");
-        mc->syncClipsFromEdits ([&continued] { ++continued; });
+        mc->getExchange().syncClipsFromEdits ([&continued] { ++continued; });
         EXPECT_EQ (continued, 1);
         EXPECT_EQ (status(), "-") << "a document edited down to nothing is skipped";
     }
@@ -307,13 +309,13 @@ TEST_F (Exchange, MixingDown)
     {
         SCOPED_TRACE ("without a selection, Mix Down Selection does nothing");
         mc->setStatus ("-");
-        mc->mixDownCommand (true);
+        mc->getExchange().mixDownCommand (true);
         EXPECT_EQ (status(), "-");
-        EXPECT_EQ (mc->openFileCount(), 1);
+        EXPECT_EQ (mc->getFiles().openFileCount(), 1);
     }
     {
         SCOPED_TRACE ("the whole session ends with its last clip");
-        mc->mixDownCommand (false);
+        mc->getExchange().mixDownCommand (false);
         EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getLength(), 441000);
         EXPECT_EQ (document().getNumChannels(), 2);
@@ -322,12 +324,12 @@ TEST_F (Exchange, MixingDown)
         EXPECT_EQ (document().getUntitledName(), "Session mix");
         EXPECT_EQ (document().getFile(), juce::File());
         EXPECT_EQ (status(), "Mixed down: Session mix  (0:10.000) - File > Save As to keep it");
-        EXPECT_EQ (mc->openFileCount(), 2);
+        EXPECT_EQ (mc->getFiles().openFileCount(), 2);
     }
     {
         SCOPED_TRACE ("the selection mixes its range");
         session().setSelection (44100, 132300);
-        mc->mixDownCommand (true);
+        mc->getExchange().mixDownCommand (true);
         EXPECT_EQ (document().getLength(), 88200);
         EXPECT_EQ (status(), "Mixed down: Session mix  (0:02.000) - File > Save As to keep it");
     }
@@ -345,14 +347,14 @@ TEST_F (Exchange, AFailedMixLeavesNothing)
     wavelot::test::CapturedLog log;
     {
         const ScopedStoreWriteLimit full (0);
-        mc->mixDownCommand (false);
+        mc->getExchange().mixDownCommand (false);
     }
 
     EXPECT_EQ (status(), "Mix down failed");
     EXPECT_TRUE (log.lines.contains ("Mix down failed: could not write to " + tempAudioFolder().getFullPathName()));
     EXPECT_EQ (mc->getLastWarning(), "Mix down failed: Couldn't write the mix to the temp folder. Is the disk full?");
     EXPECT_EQ (rawFiles(), files);
-    EXPECT_EQ (mc->openFileCount(), 1);
+    EXPECT_EQ (mc->getFiles().openFileCount(), 1);
     EXPECT_EQ (document().getId(), live);
 }
 
@@ -362,7 +364,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     MainComponent windowed (false);
     auto& s = windowed.getSession();
     app_test::openNow (windowed, makeWav ("call.wav", 2.0));
-    windowed.insertEditViewAudio (windowed.getDocument(), true, 0, 0);
+    windowed.getExchange().insertEditViewAudio (windowed.getDocument(), true, 0, 0);
     ASSERT_FALSE (s.isEmpty());
 
     // An hour of the same clip, so that the mix is still running when cancelled.
@@ -383,7 +385,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
 
     {
         SCOPED_TRACE ("cancelled");
-        windowed.mixDownCommand (false);
+        windowed.getExchange().mixDownCommand (false);
         auto* window = BackgroundTask::getNewestWindow();
         ASSERT_NE (window, nullptr);
         EXPECT_EQ (window->getName(), "Mixing down");
@@ -394,7 +396,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
         SCOPED_TRACE ("a write failure");
         wavelot::test::CapturedLog log;
         const ScopedStoreWriteLimit full (0);
-        windowed.mixDownCommand (false);
+        windowed.getExchange().mixDownCommand (false);
         ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return status() == "Mix down failed"; }, 60000));
         EXPECT_TRUE (log.lines.contains ("Mix down failed: could not write to " + tempAudioFolder().getFullPathName()));
         EXPECT_EQ (windowed.getLastWarning(),
@@ -407,7 +409,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     }
 
     EXPECT_EQ (rawFiles(), files);
-    EXPECT_EQ (windowed.openFileCount(), 1);
+    EXPECT_EQ (windowed.getFiles().openFileCount(), 1);
     EXPECT_EQ (windowed.getDocument().getId(), live);
     EXPECT_EQ (s.getNumUndoSteps(), undoSteps);
     EXPECT_EQ (s.length(), length);
@@ -451,7 +453,7 @@ TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)
     }
     {
         SCOPED_TRACE ("a clip opened from the view");
-        mc->newFile();
+        mc->getFiles().newFile();
         view.onOpenClip (session().getTracks()[3].clips[0].id);
         EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getFile(), call);
@@ -468,7 +470,7 @@ TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues
     juce::AudioBuffer<float> audio (2, 44100 * 150);
     audio.clear();
     windowed.getDocument().loadStore (storeFromBuffer (audio), 44100.0, 24, juce::File(), true);
-    windowed.insertEditViewAudio (windowed.getDocument(), false, 0, 0);
+    windowed.getExchange().insertEditViewAudio (windowed.getDocument(), false, 0, 0);
     ASSERT_FALSE (s.isEmpty());
     const auto source = s.getTracks()[0].clips[0].source;
     const auto store = source->store;
@@ -478,7 +480,7 @@ TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues
 
     wavelot::test::CapturedLog log;
     int continued = 0;
-    windowed.syncClipsFromEdits ([&continued] { ++continued; });
+    windowed.getExchange().syncClipsFromEdits ([&continued] { ++continued; });
     auto* window = BackgroundTask::getNewestWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Updating the multitrack clips");

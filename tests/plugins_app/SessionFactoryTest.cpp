@@ -3,6 +3,7 @@
 // the engine's block, whatever path the file names.
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/SessionController.h"
 #include "support/CapturedLog.h"
 #include "support/MessagePump.h"
 #include "support/TestDisplay.h"
@@ -43,7 +44,7 @@ TEST (SessionPlugins, AnInsertIsMadeOnlyForAPluginTheHostsListHolds)
             mc.getCommands().getPluginHost().getKnownPlugins().addType (*found[0]);
 
         wavelot::test::CapturedLog log;
-        mc.openSessionFromElsewhere (file);
+        mc.getSessions().commands().openSessionFromElsewhere (file);
         wavelot::test::pumpFor (100);
 
         const auto& session = mc.getSession();

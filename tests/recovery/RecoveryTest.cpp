@@ -9,6 +9,7 @@
 #include "services/RecoveryData.h"
 #include "support/CapturedLog.h"
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -187,7 +188,7 @@ TEST_F (Recovery, SnapshotsHoldTheUnsavedDocumentsInListOrder)
             else
                 app_test::openNow (*mc, makeWav (name, 1.0));
         }
-        mc->switchToFile (c.current);
+        mc->getFiles().switchToFile (c.current);
 
         mc->writeRecoveryFile();
         ASSERT_TRUE (mc->getRecovery().waitForWrites (10000));
@@ -553,8 +554,8 @@ TEST_F (Recovery, RecoverBringsTheDocumentsBackAndCleansTheRest)
 
     EXPECT_TRUE (log.lines.contains ("Recovered"));
     EXPECT_TRUE (shown.warnings.isEmpty());
-    EXPECT_EQ (mc->openFileCount(), 2);
-    EXPECT_EQ (mc->currentFileIndex(), 1) << "the file on screen at the snapshot";
+    EXPECT_EQ (mc->getFiles().openFileCount(), 2);
+    EXPECT_EQ (mc->getFiles().currentFileIndex(), 1) << "the file on screen at the snapshot";
     float sample = 0.0f;
     mc->getDocument().read (0, 10, 1, &sample);
     EXPECT_EQ (sample, 0.5f);

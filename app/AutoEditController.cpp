@@ -1,9 +1,10 @@
-// Auto Edit on the main component: the command with its checks, the
-// listening run in the background, the review window with the cut markers,
-// Apply with the optional clean-up pass, and the model download dialog.
-#include "app/MainComponent.h"
+#include "app/AutoEditController.h"
 
-#include "app/MainCommands.h"
+#include "app/BackgroundTask.h"
+#include "effects/EffectCommands.h"
+#include "document/AudioDocument.h"
+#include "editview/WaveformView.h"
+#include "ui/CommandIds.h"
 #include "autoedit/AnalysisRun.h"
 #include "autoedit/AutoEditPanel.h"
 #include "autoedit/CutList.h"
@@ -18,12 +19,12 @@ namespace
 {
 const char* const title = "Auto Edit";
 
-/** The review window: its close button ends the review through the main
-    component, which deletes the window on a later turn of the message loop. */
+/** The review window: its close button ends the review through the
+    controller, which deletes the window on a later turn of the message loop. */
 class Window : public juce::DocumentWindow
 {
 public:
-    Window (MainComponent& ownerToUse, bool onDesktop)
+    Window (AutoEditController& ownerToUse, bool onDesktop)
         : juce::DocumentWindow (title, Palette::window, juce::DocumentWindow::closeButton, onDesktop),
           owner (&ownerToUse)
     {
@@ -31,12 +32,12 @@ public:
 
     void closeButtonPressed() override
     {
-        if (owner != nullptr)
-            owner->closeAutoEditReview();
+        if (auto* o = owner.get())
+            o->closeReview();
     }
 
 private:
-    juce::Component::SafePointer<MainComponent> owner;
+    juce::WeakReference<AutoEditController> owner;
 };
 
 /** A time or sample position of the analysed range, truncated as the markers and the cut selection place it. */
@@ -58,55 +59,65 @@ double cleanUpTarget (int cleanUpId)
 }
 } // namespace
 
-void MainComponent::wireAutoEdit()
+CommandRows AutoEditController::commandRows()
 {
-    autoEditButton.setWantsKeyboardFocus (false);
-    autoEditButton.setTooltip ("Auto Edit Call: find the ums, repeats, long pauses and presenter mm-hms, and review the "
-                               "cuts before applying them");
-    autoEditButton.onClick = [this] { runAutoEdit(); };
-    addAndMakeVisible (autoEditButton);
+    return { { { CommandIds::autoEdit, "Auto Edit Call...", "Effects", {} } },
+             { { { CommandIds::autoEdit }, [] (int, const CommandContext& c) { return c.ready(); }, nullptr } } };
+}
+
+AutoEditController::AutoEditController (ControllerHost& hostToUse, AudioDocument& documentToUse,
+                                        WaveformView& waveformToUse, EffectCommands& effectsToUse,
+                                        CommandActions& actionsToUse)
+    : host (hostToUse), document (documentToUse), waveformView (waveformToUse), effects (effectsToUse),
+      actions (actionsToUse)
+{
+    actions.add (CommandIds::autoEdit, [this] { run(); });
+}
+
+AutoEditController::~AutoEditController()
+{
+    actions.remove (CommandIds::autoEdit);
 }
 
 //==============================================================================
-void MainComponent::runAutoEdit()
+void AutoEditController::run()
 {
-    runAutoEdit (true);
+    run (true);
 }
 
-void MainComponent::runAutoEdit (bool offerModelDownload)
+void AutoEditController::run (bool offerModelDownload)
 {
-    auto& document = getDocument();
-    if (shownView == EditorView::multitrack || ! document.isLoaded() || document.getLength() <= 0)
+    if (host.getCurrentView() == EditorView::multitrack || ! document.isLoaded() || document.getLength() <= 0)
     {
-        setStatus ("Auto Edit works on a call in the Edit View: open one first");
+        host.setStatus ("Auto Edit works on a call in the Edit View: open one first");
         return;
     }
 
     const auto missing = autoedit::missingHelpers();
     if (missing.isNotEmpty())
     {
-        showWarning (title, "This copy of Wavelot doesn't have Auto Edit's helpers (" + missing + "). Reinstall Wavelot.");
+        host.showWarning (title, "This copy of Wavelot doesn't have Auto Edit's helpers (" + missing + "). Reinstall Wavelot.");
         return;
     }
 
     // Debian's recogniser model comes with a package, never with a download.
     if (! autoedit::recogniserModelPresent())
     {
-        showWarning (title, "Auto Edit's speech recogniser model is missing (" + autoedit::recogniserModelFolder().getFullPathName()
-                                + "). Install the Debian package pocketsphinx-en-us.");
+        host.showWarning (title, "Auto Edit's speech recogniser model is missing (" + autoedit::recogniserModelFolder().getFullPathName()
+                                     + "). Install the Debian package pocketsphinx-en-us.");
         return;
     }
     // The models of whisper-cli and the diarizer are offered for download.
     // They are optional: when the offer is declined (or a test run can show
     // no dialog) the run goes on and leaves out the stages that need them.
-    if (offerModelDownload && ! headless && ! autoedit::speechModelsPresent())
+    if (offerModelDownload && ! host.isHeadless() && ! autoedit::speechModelsPresent())
     {
         showModelDownload();
         return;
     }
 
-    stopTransport();
-    closeAutoEditReview();
+    host.stopTransport();
+    closeReview();
 
     juce::int64 start = 0, length = document.getLength();
     if (document.hasSelection())
@@ -118,26 +129,26 @@ void MainComponent::runAutoEdit (bool offerModelDownload)
     const auto layout = document.getLayout();
     const int channels = document.getNumChannels();
     const double rate = document.getSampleRate();
-    auto analysis = std::make_shared<autoedit::Analysis>();
+    auto result = std::make_shared<autoedit::Analysis>();
     auto error = std::make_shared<juce::String>();
 
     const auto& file = document.getFile();
     juce::Logger::writeToLog ("Auto Edit: " + formatTime (length, rate) + " of "
                               + (file == juce::File() ? juce::String ("an untitled file") : file.getFileName()));
 
-    const auto job = [layout, channels, rate, start, length, analysis, error] (const autoedit::AnalysisProgress& progress)
+    const auto job = [layout, channels, rate, start, length, result, error] (const autoedit::AnalysisProgress& progress)
     {
-        return autoedit::runAnalysis (layout, channels, rate, start, length, *analysis, *error, progress);
+        return autoedit::runAnalysis (layout, channels, rate, start, length, *result, *error, progress);
     };
-    juce::WeakReference<MainComponent> weak (this);
-    const auto done = [weak, analysis, error] (bool ok, bool cancelled)
+    juce::WeakReference<AutoEditController> weak (this);
+    const auto done = [weak, result, error] (bool ok, bool cancelled)
     {
         if (auto* owner = weak.get())
-            owner->autoEditFinished (analysis, *error, ok && ! cancelled, cancelled);
+            owner->finished (result, *error, ok && ! cancelled, cancelled);
     };
 
     // A test run has no window to show the stages in: the job runs here.
-    if (headless)
+    if (host.isHeadless())
     {
         done (job ([] (float, const juce::String&) { return true; }), false);
         return;
@@ -153,145 +164,145 @@ void MainComponent::runAutoEdit (bool offerModelDownload)
                                               return ! task.shouldCancel();
                                           });
                           },
-                          done, this);
+                          done, &host.getWindowContent());
 }
 
-void MainComponent::autoEditFinished (std::shared_ptr<const autoedit::Analysis> analysis, const juce::String& error,
-                                      bool ok, bool cancelled)
+void AutoEditController::finished (std::shared_ptr<const autoedit::Analysis> result, const juce::String& error,
+                                  bool ok, bool cancelled)
 {
-    if (ok && analysis != nullptr)
+    if (ok && result != nullptr)
     {
         int added = 0;
-        for (const auto& word : analysis->words)
+        for (const auto& word : result->words)
             if (word.added)
                 ++added;
 
-        juce::Logger::writeToLog ("Auto Edit: " + juce::String ((int) analysis->words.size()) + " words (" + juce::String (added)
+        juce::Logger::writeToLog ("Auto Edit: " + juce::String ((int) result->words.size()) + " words (" + juce::String (added)
                                   + " fillers from the second listen), speakers "
-                                  + (analysis->speakersKnown ? analysis->speakersMethod : juce::String ("unknown"))
-                                  + ", on " + analysis->device + " in " + juce::String (analysis->elapsedSeconds, 1) + " s");
-        showAutoEditReview (std::move (analysis));
+                                  + (result->speakersKnown ? result->speakersMethod : juce::String ("unknown"))
+                                  + ", on " + result->device + " in " + juce::String (result->elapsedSeconds, 1) + " s");
+        showReview (std::move (result));
         return;
     }
 
     juce::Logger::writeToLog ("Auto Edit " + (cancelled ? juce::String ("cancelled") : "failed: " + error));
-    setStatus (cancelled ? "Auto Edit cancelled" : "Auto Edit failed");
+    host.setStatus (cancelled ? "Auto Edit cancelled" : "Auto Edit failed");
     if (! cancelled)
-        showWarning (title, error);
+        host.showWarning (title, error);
 }
 
 //==============================================================================
-void MainComponent::setAutoEditAnalysis (std::shared_ptr<const autoedit::Analysis> analysis)
+void AutoEditController::setAnalysis (std::shared_ptr<const autoedit::Analysis> analysisToShow)
 {
-    autoEditAnalysis = std::move (analysis);
+    analysis = std::move (analysisToShow);
 }
 
-void MainComponent::showAutoEditReview (std::shared_ptr<const autoedit::Analysis> analysis)
+void AutoEditController::showReview (std::shared_ptr<const autoedit::Analysis> analysisToReview)
 {
-    closeAutoEditReview();
-    autoEditAnalysis = analysis;
+    closeReview();
+    analysis = analysisToReview;
 
-    auto panel = std::make_unique<AutoEditPanel> (analysis, autoEditLevel);
-    autoEditPanel = panel.get();
-    juce::WeakReference<MainComponent> weak (this);
-    panel->onCutsChanged = [weak] (const std::vector<autoedit::Cut>& cuts)
+    auto newPanel = std::make_unique<AutoEditPanel> (analysisToReview, level);
+    panel = newPanel.get();
+    juce::WeakReference<AutoEditController> weak (this);
+    newPanel->onCutsChanged = [weak] (const std::vector<autoedit::Cut>& cuts)
     {
         if (auto* owner = weak.get())
-            owner->showAutoEditMarkers (cuts);
+            owner->showMarkers (cuts);
     };
-    panel->onCutClicked = [weak] (const autoedit::Cut& cut)
+    newPanel->onCutClicked = [weak] (const autoedit::Cut& cut)
     {
         if (auto* owner = weak.get())
-            owner->selectAutoEditCut (cut);
+            owner->selectCut (cut);
     };
-    panel->onApply = [weak] (const std::vector<autoedit::Cut>& cuts)
+    newPanel->onApply = [weak] (const std::vector<autoedit::Cut>& cuts)
     {
         if (auto* owner = weak.get())
-            owner->applyAutoEdit (cuts);
+            owner->apply (cuts);
     };
-    panel->onClose = [weak]
+    newPanel->onClose = [weak]
     {
         if (auto* owner = weak.get())
-            owner->closeAutoEditReview();
+            owner->closeReview();
     };
-    const int panelWidth = panel->getWidth();
+    const int panelWidth = newPanel->getWidth();
+    const bool headless = host.isHeadless();
 
     // A test run puts nothing on the desktop.
-    autoEditWindow = std::make_unique<Window> (*this, ! headless);
-    autoEditWindow->setUsingNativeTitleBar (true);
-    autoEditWindow->setContentOwned (panel.release(), true);
-    autoEditWindow->setResizable (true, false);
-    autoEditWindow->setAlwaysOnTop (true);
+    window = std::make_unique<Window> (*this, ! headless);
+    window->setUsingNativeTitleBar (true);
+    window->setContentOwned (newPanel.release(), true);
+    window->setResizable (true, false);
+    window->setAlwaysOnTop (true);
 
     if (! headless)
     {
-        auto* top = getTopLevelComponent();
+        auto* top = host.getWindowContent().getTopLevelComponent();
         const auto screen = top->getScreenBounds();
         const int spare = screen.getWidth() - panelWidth - 20;
-        autoEditWindow->setTopLeftPosition (spare > 0 ? screen.getX() + spare : screen.getX(), screen.getY() + 60);
-        autoEditWindow->setVisible (true);
+        window->setTopLeftPosition (spare > 0 ? screen.getX() + spare : screen.getX(), screen.getY() + 60);
+        window->setVisible (true);
     }
 
-    showAutoEditMarkers (autoEditPanel->getCuts());
-    setStatus ("Auto Edit: review the cuts, then Apply");
+    showMarkers (panel->getCuts());
+    host.setStatus ("Auto Edit: review the cuts, then Apply");
 }
 
-void MainComponent::closeAutoEditReview()
+void AutoEditController::closeReview()
 {
-    if (autoEditPanel != nullptr)
-        autoEditLevel = juce::jmax (0, autoEditPanel->getLevelIndex());
+    if (panel != nullptr)
+        level = juce::jmax (0, panel->getLevelIndex());
 
-    autoEditPanel = nullptr;
-    autoEditAnalysis = nullptr;
+    panel = nullptr;
+    analysis = nullptr;
     waveformView.setMarkers ({});
 
-    if (autoEditWindow == nullptr)
+    if (window == nullptr)
         return;
 
     // Never deleted inside its own callbacks (the close button, Apply, Close
     // call this): hidden now, deleted on a later turn of the message loop.
-    autoEditWindow->setVisible (false);
-    closingAutoEditWindows.push_back (std::move (autoEditWindow));
-    juce::WeakReference<MainComponent> weak (this);
+    window->setVisible (false);
+    closingWindows.push_back (std::move (window));
+    juce::WeakReference<AutoEditController> weak (this);
     juce::MessageManager::callAsync ([weak]
     {
         if (auto* owner = weak.get())
-            owner->closingAutoEditWindows.clear();
+            owner->closingWindows.clear();
     });
 }
 
-void MainComponent::showAutoEditMarkers (const std::vector<autoedit::Cut>& cuts)
+void AutoEditController::showMarkers (const std::vector<autoedit::Cut>& cuts)
 {
     std::vector<WaveformView::Marker> markers;
-    if (autoEditAnalysis != nullptr)
+    if (analysis != nullptr)
         for (const auto& cut : cuts)
-            markers.push_back ({ absoluteSample (*autoEditAnalysis, cut.start), absoluteSample (*autoEditAnalysis, cut.end),
+            markers.push_back ({ absoluteSample (*analysis, cut.start), absoluteSample (*analysis, cut.end),
                                  autoedit::cutKindColour (cut.kind), cut.on && cut.applicable });
 
     waveformView.setMarkers (std::move (markers));
 }
 
-bool MainComponent::autoEditStillApplies() const
+bool AutoEditController::stillApplies() const
 {
-    return autoEditAnalysis != nullptr && getDocument().getLayout() == autoEditAnalysis->audio;
+    return analysis != nullptr && document.getLayout() == analysis->audio;
 }
 
-void MainComponent::checkAutoEditStale()
+void AutoEditController::checkStale()
 {
-    if (autoEditPanel != nullptr && autoEditAnalysis != nullptr && ! autoEditStillApplies())
-        autoEditPanel->markStale();
+    if (panel != nullptr && analysis != nullptr && ! stillApplies())
+        panel->markStale();
 }
 
-void MainComponent::selectAutoEditCut (const autoedit::Cut& cut)
+void AutoEditController::selectCut (const autoedit::Cut& cut)
 {
-    if (! autoEditStillApplies())
+    if (! stillApplies())
         return;
 
-    const auto s = absoluteSample (*autoEditAnalysis, cut.start);
-    const auto e = absoluteSample (*autoEditAnalysis, cut.end);
+    const auto s = absoluteSample (*analysis, cut.start);
+    const auto e = absoluteSample (*analysis, cut.end);
 
-    stopTransport();
-    auto& document = getDocument();
+    host.stopTransport();
     document.setSelection (s, e);
     document.setCursor (s);
     document.setEditChannels (3);
@@ -303,27 +314,27 @@ void MainComponent::selectAutoEditCut (const autoedit::Cut& cut)
     document.sendChangeMessage();
 }
 
-void MainComponent::applyAutoEdit (const std::vector<autoedit::Cut>& cutsToApply)
+void AutoEditController::apply (const std::vector<autoedit::Cut>& cutsToApply)
 {
-    if (! autoEditStillApplies())
+    if (! stillApplies())
         return;
 
     // Everything Apply needs is taken now: ending the review below drops the
     // analysis and the panel, and the cuts may be the panel's own list.
-    const auto analysis = autoEditAnalysis;
+    const auto applied = analysis;
     const auto cuts = cutsToApply;
-    auto* panel = autoEditPanel;
-    const int levelIndex = panel != nullptr ? juce::jmax (0, panel->getLevelIndex()) : autoEditLevel;
-    const double target = cleanUpTarget (panel != nullptr ? panel->getCleanUpId() : 0);
-    const bool phoneIn = panel == nullptr || panel->getModeId() != 2;
+    auto* reviewPanel = panel;
+    const int levelIndex = reviewPanel != nullptr ? juce::jmax (0, reviewPanel->getLevelIndex()) : level;
+    const double target = cleanUpTarget (reviewPanel != nullptr ? reviewPanel->getCleanUpId() : 0);
+    const bool phoneIn = reviewPanel == nullptr || reviewPanel->getModeId() != 2;
 
-    const auto ranges = autoedit::removalRanges (*analysis, cuts);
-    const auto edits = autoedit::levelEdits (*analysis, cuts);
+    const auto ranges = autoedit::removalRanges (*applied, cuts);
+    const auto edits = autoedit::levelEdits (*applied, cuts);
     if (ranges.empty() && edits.empty() && target == 0.0)
         return;
 
     const auto seconds = autoedit::removedSeconds (cuts);
-    const auto turns = autoedit::turnsAfterCuts (*analysis, cuts);
+    const auto turns = autoedit::turnsAfterCuts (*applied, cuts);
     juce::int64 removed = 0;
     for (const auto& range : ranges)
         removed += range.second - range.first;
@@ -332,23 +343,22 @@ void MainComponent::applyAutoEdit (const std::vector<autoedit::Cut>& cutsToApply
         if (cut.on && cut.applicable)
             ++n;
 
-    autoEditLevel = levelIndex;
-    auto& document = getDocument();
+    level = levelIndex;
 
     if (! ranges.empty() || ! edits.empty())
     {
         const auto undoName = "Auto Edit (" + juce::String (n) + (edits.empty() ? " cuts)" : " edits)");
-        bool applied = false;
+        bool done = false;
         juce::String error;
-        applyEdit ([&] { applied = document.applyAutoEdit (edits, ranges, error, undoName); });
+        host.applyEdit ([&] { done = document.applyAutoEdit (edits, ranges, error, undoName); });
 
         // A refused edit changed nothing: the review stays open to try again.
-        if (! applied)
+        if (! done)
         {
             if (error.isEmpty())
                 error = "Nothing was changed.";
             juce::Logger::writeToLog ("Auto Edit failed: " + error);
-            setStatus (error);
+            host.setStatus (error);
             return;
         }
     }
@@ -356,22 +366,22 @@ void MainComponent::applyAutoEdit (const std::vector<autoedit::Cut>& cutsToApply
     document.setSelection (0, 0);
     const auto secondsText = juce::String (seconds, 1);
     juce::Logger::writeToLog ("Auto Edit applied: " + juce::String (n) + " cuts, " + secondsText + " s");
-    setStatus ("Auto Edit: " + juce::String (n) + " cuts, " + secondsText + " s shorter (Ctrl+Z undoes it)");
-    closeAutoEditReview();
+    host.setStatus ("Auto Edit: " + juce::String (n) + " cuts, " + secondsText + " s shorter (Ctrl+Z undoes it)");
+    closeReview();
 
     if (target == 0.0)
         return;
 
     // The clean-up pass levels the edited stretch only: the analysed range
     // after the cuts, or the whole file when that is all of it.
-    const auto newEnd = analysis->start + analysis->length - removed;
-    if (analysis->start > 0 || newEnd < document.getLength())
+    const auto newEnd = applied->start + applied->length - removed;
+    if (applied->start > 0 || newEnd < document.getLength())
     {
-        document.setSelection (analysis->start, juce::jmin (document.getLength(), newEnd));
+        document.setSelection (applied->start, juce::jmin (document.getLength(), newEnd));
         document.setEditChannels (3);
     }
 
-    commands->getEffects().runProcessing (
+    effects.runProcessing (
         "Auto Edit clean-up, " + juce::String ((int) target) + " LUFS",
         [turns, phoneIn, target] (juce::AudioBuffer<float>& buffer, double sampleRate, const std::function<bool (float)>& progress)
         {
@@ -381,7 +391,7 @@ void MainComponent::applyAutoEdit (const std::vector<autoedit::Cut>& cutsToApply
 }
 
 //==============================================================================
-void MainComponent::showModelDownload()
+void AutoEditController::showModelDownload()
 {
     if (auto* open = modelDownloadDialog.getComponent())
     {
@@ -390,21 +400,21 @@ void MainComponent::showModelDownload()
     }
 
     // A test run opens no dialogs.
-    if (headless)
+    if (host.isHeadless())
     {
-        showWarning (title, "The speech models are missing in " + autoedit::speechModelsFolder().getFullPathName());
+        host.showWarning (title, "The speech models are missing in " + autoedit::speechModelsFolder().getFullPathName());
         return;
     }
 
-    auto panel = std::make_unique<ModelDownloadPanel>();
-    juce::WeakReference<MainComponent> weak (this);
-    auto* rawPanel = panel.get();
+    auto downloadPanel = std::make_unique<ModelDownloadPanel>();
+    juce::WeakReference<AutoEditController> weak (this);
+    auto* rawPanel = downloadPanel.get();
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = title;
     options.dialogBackgroundColour = Palette::window;
-    options.content.setOwned (panel.release());
-    options.componentToCentreAround = this;
+    options.content.setOwned (downloadPanel.release());
+    options.componentToCentreAround = &host.getWindowContent();
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;
@@ -421,7 +431,7 @@ void MainComponent::showModelDownload()
         juce::MessageManager::callAsync ([weak]
         {
             if (auto* owner = weak.get())
-                owner->runAutoEdit (false);
+                owner->run (false);
         });
     }), true);
 
@@ -433,22 +443,22 @@ void MainComponent::showModelDownload()
     rawPanel->onCancel = [weak]
     {
         if (auto* owner = weak.get())
-            if (auto* dialog = owner->modelDownloadDialog.getComponent())
-                dialog->exitModalState (0);
+            if (auto* open = owner->modelDownloadDialog.getComponent())
+                open->exitModalState (0);
     };
 }
 
-void MainComponent::modelsDownloaded()
+void AutoEditController::modelsDownloaded()
 {
     juce::Logger::writeToLog ("Auto Edit: speech models downloaded to " + autoedit::speechModelsFolder().getFullPathName());
 
     if (auto* dialog = modelDownloadDialog.getComponent())
         dialog->exitModalState (1);
 
-    juce::WeakReference<MainComponent> weak (this);
+    juce::WeakReference<AutoEditController> weak (this);
     juce::MessageManager::callAsync ([weak]
     {
         if (auto* owner = weak.get())
-            owner->runAutoEdit();
+            owner->run();
     });
 }

@@ -1,10 +1,11 @@
-// Audio between the Edit View and the Multitrack View: mixing the session
-// down into a new Edit View file, putting Edit View files and audio files on
-// tracks, opening a clip's source in the Edit View, and bringing clips up to
-// date with the documents they were taken from.
-#include "app/MainComponent.h"
+#include "app/ExchangeController.h"
 
+#include "app/BackgroundTask.h"
+#include "app/OpenFiles.h"
 #include "editview/TimeRuler.h"
+#include "editview/WaveformView.h"
+#include "multitrack/MultitrackView.h"
+#include "ui/CommandIds.h"
 #include "multitrack/ClipDocument.h"
 #include "multitrack/ClipSync.h"
 #include "multitrack/DocumentInsert.h"
@@ -18,12 +19,68 @@ bool holdsAudio (const AudioDocument& document)
 {
     return document.isLoaded() && document.getLength() > 0;
 }
+
+const int ownCommands[] = { CommandIds::insertAudioFile, CommandIds::insertIntoMultitrack, CommandIds::mixDown,
+                            CommandIds::mixDownSelection };
 } // namespace
+
+CommandRows ExchangeController::commandRows()
+{
+    using namespace CommandIds;
+    using C = const CommandContext&;
+
+    return { { { CommandIds::mixDown, "Mix Down to New File", "File", {} },
+               { mixDownSelection, "Mix Down Selection to New File", "File", {} },
+               { insertAudioFile, "Insert Audio File...", "Multitrack", {} },
+               { insertIntoMultitrack, "Insert into Multitrack", "Multitrack",
+                 { commandKey ('m', juce::ModifierKeys::ctrlModifier) } } },
+             { { { insertAudioFile }, nullptr, nullptr },
+               { { insertIntoMultitrack }, [] (int, C c) { return c.audio; }, nullptr },
+               { { CommandIds::mixDown }, [] (int, C c) { return c.clips; }, nullptr },
+               { { mixDownSelection }, [] (int, C c) { return c.clips && c.sessionSelection; }, nullptr } } };
+}
+
+ExchangeController::ExchangeController (ControllerHost& hostToUse, FilesHost& filesToUse, Session& sessionToUse,
+                                        MultitrackView& multitrackToUse, WaveformView& waveformToUse,
+                                        juce::AudioFormatManager& formatsToUse, CommandActions& actionsToUse)
+    : host (hostToUse), files (filesToUse), session (sessionToUse), multitrackView (multitrackToUse),
+      waveformView (waveformToUse), formatManager (formatsToUse), actions (actionsToUse)
+{
+    actions.add (CommandIds::insertAudioFile, [this] { chooseAudioToInsert(); });
+    actions.add (CommandIds::insertIntoMultitrack, [this]
+    {
+        insertEditViewAudio (files.getDocument(), true, session.getSelectedTrack(), session.getCursor());
+    });
+    actions.add (CommandIds::mixDown, [this] { mixDownCommand (false); });
+    actions.add (CommandIds::mixDownSelection, [this] { mixDownCommand (true); });
+
+    multitrackView.onOpenClip = [this] (int clipId) { openClipInEditView (clipId); };
+
+    multitrackView.onFilesDropped = [this] (const juce::StringArray& paths, int track, juce::int64 position)
+    {
+        insertAudioFiles (paths, track, position);
+    };
+
+    multitrackView.onOpenFileDropped = [this] (int fileIndex, int track, juce::int64 position)
+    {
+        insertOpenFile (fileIndex, track, position);
+    };
+}
+
+ExchangeController::~ExchangeController()
+{
+    multitrackView.onOpenClip = nullptr;
+    multitrackView.onFilesDropped = nullptr;
+    multitrackView.onOpenFileDropped = nullptr;
+
+    for (int id : ownCommands)
+        actions.remove (id);
+}
 
 //==============================================================================
 // Mix down
 
-void MainComponent::mixDownCommand (bool selectionOnly)
+void ExchangeController::mixDownCommand (bool selectionOnly)
 {
     if (session.isEmpty())
         return;
@@ -31,19 +88,19 @@ void MainComponent::mixDownCommand (bool selectionOnly)
     if (selectionOnly && session.getSelectionEnd() <= session.getSelectionStart())
         return;
 
-    if (refuseWhileRecording())
+    if (host.refuseWhileRecording())
         return;
 
-    juce::Component::SafePointer<MainComponent> safe (this);
+    juce::WeakReference<ExchangeController> safe (this);
     syncClipsFromEdits ([safe, selectionOnly] {
         if (safe != nullptr)
             safe->mixDown (selectionOnly);
     });
 }
 
-void MainComponent::mixDown (bool selectionOnly)
+void ExchangeController::mixDown (bool selectionOnly)
 {
-    stopTransport();
+    host.stopTransport();
 
     auto job = std::make_shared<MixJob>();
     job->start = selectionOnly ? session.getSelectionStart() : 0;
@@ -52,16 +109,16 @@ void MainComponent::mixDown (bool selectionOnly)
     job->name = MixDown::mixName (session.getFile());
     job->plan = session.getPlan(); // the session as it is now; later edits do not reach the mix
 
-    setStatus ("Mixing down...");
+    host.setStatus ("Mixing down...");
 
     // Plug-ins switch to offline processing here, on the message thread, and
     // back in the completion, whatever its outcome.
     session.setNonRealtime (true);
 
-    juce::Component::SafePointer<MainComponent> safe (this);
+    juce::WeakReference<ExchangeController> safe (this);
     auto* sessionToMix = &session;
 
-    runTask ("Mixing down", true,
+    host.runTask ("Mixing down", true,
              [job, sessionToMix] (const ProgressFunction& progress) {
                  return MixDown::render (*sessionToMix, *job, progress);
              },
@@ -71,7 +128,7 @@ void MainComponent::mixDown (bool selectionOnly)
              });
 }
 
-void MainComponent::mixDownDone (MixJob& job, bool ok, bool cancelled)
+void ExchangeController::mixDownDone (MixJob& job, bool ok, bool cancelled)
 {
     session.setNonRealtime (false);
     job.plan = nullptr; // let go of here, on the message thread
@@ -82,48 +139,48 @@ void MainComponent::mixDownDone (MixJob& job, bool ok, bool cancelled)
 
         if (cancelled)
         {
-            setStatus ("Mix down cancelled");
+            host.setStatus ("Mix down cancelled");
             return;
         }
 
-        setStatus ("Mix down failed");
+        host.setStatus ("Mix down failed");
         juce::Logger::writeToLog ("Mix down failed: could not write to " + tempAudioFolder().getFullPathName());
-        showWarning ("Mix down failed", "Couldn't write the mix to the temp folder. Is the disk full?");
+        host.showWarning ("Mix down failed", "Couldn't write the mix to the temp folder. Is the disk full?");
         return;
     }
 
-    newFile();
-    auto& document = getDocument();
+    files.newFile();
+    auto& document = files.getDocument();
     document.loadStore (std::move (job.result), job.rate, 24, juce::File(), true);
     document.setUntitledName (job.name);
     document.sendChangeMessage();
 
-    setView (EditorView::edit);
-    attachPlayer();
-    updateTitle();
-    fileList.refresh();
+    host.setView (EditorView::edit);
+    host.attachPlayer();
+    host.updateTitle();
+    files.refreshFileList();
 
-    setStatus ("Mixed down: " + job.name + "  (" + formatTime (job.end - job.start, job.rate)
+    host.setStatus ("Mixed down: " + job.name + "  (" + formatTime (job.end - job.start, job.rate)
                + ") - File > Save As to keep it");
 }
 
 //==============================================================================
 // Inserting Edit View files and audio files
 
-void MainComponent::insertEditViewAudio (AudioDocument& document, bool selectionAllowed, int track,
-                                         juce::int64 position)
+void ExchangeController::insertEditViewAudio (const AudioDocument& document, bool selectionAllowed, int track,
+                                              juce::int64 position)
 {
     const auto plan = std::make_shared<DocumentInsert> (DocumentInsert::plan (session, document, selectionAllowed));
     if (plan->isEmpty())
         return;
 
-    stopTransport();
+    host.stopTransport();
 
     auto store = std::make_shared<SampleStorePtr>();
     auto error = std::make_shared<juce::String>();
-    juce::Component::SafePointer<MainComponent> safe (this);
+    juce::WeakReference<ExchangeController> safe (this);
 
-    runTask ("Inserting into the multitrack", plan->needsProgressWindow(),
+    host.runTask ("Inserting into the multitrack", plan->needsProgressWindow(),
              [plan, store, error] (const ProgressFunction& progress) {
                  return plan->makeStore (*store, *error, progress);
              },
@@ -133,57 +190,57 @@ void MainComponent::insertEditViewAudio (AudioDocument& document, bool selection
 
                  if (cancelled)
                  {
-                     safe->setStatus ("Insert cancelled");
+                     safe->host.setStatus ("Insert cancelled");
                      return;
                  }
 
                  const int id = ok ? plan->addTo (safe->session, *store, track, position) : -1;
                  if (id < 0)
                  {
-                     safe->setStatus (error->isNotEmpty() ? *error
-                                                         : juce::String ("Could not write to the temp folder (disk full?)"));
+                     safe->host.setStatus (error->isNotEmpty() ? *error
+                                                              : juce::String ("Could not write to the temp folder (disk full?)"));
                      return;
                  }
 
-                 if (safe->shownView != EditorView::multitrack)
-                     safe->setView (EditorView::multitrack);
+                 if (safe->host.getCurrentView() != EditorView::multitrack)
+                     safe->host.setView (EditorView::multitrack);
 
-                 safe->setStatus ("Inserted " + formatTime (plan->range->totalLength, plan->documentRate) + " of "
-                                  + plan->name);
+                 safe->host.setStatus ("Inserted " + formatTime (plan->range->totalLength, plan->documentRate) + " of "
+                                       + plan->name);
              });
 }
 
-void MainComponent::insertOpenFile (int fileIndex, int track, juce::int64 position)
+void ExchangeController::insertOpenFile (int fileIndex, int track, juce::int64 position)
 {
-    if (isRecording())
+    if (host.isRecording())
     {
-        setStatus ("Stop recording before adding a file");
+        host.setStatus ("Stop recording before adding a file");
         return;
     }
 
-    auto* document = openFiles.documentAt (fileIndex);
+    const auto* document = files.getOpenFiles().documentAt (fileIndex);
 
     if (document == nullptr || ! holdsAudio (*document))
     {
-        setStatus ("That file has nothing in it to add");
+        host.setStatus ("That file has nothing in it to add");
         return;
     }
 
     insertEditViewAudio (*document, false, track, position);
 }
 
-void MainComponent::chooseAudioToInsert()
+void ExchangeController::chooseAudioToInsert()
 {
-    chooseAudioFiles ("Insert Audio into Multitrack", [this] (const juce::StringArray& paths)
+    files.chooseAudioFiles ("Insert Audio into Multitrack", [this] (const juce::StringArray& paths)
     {
         if (! paths.isEmpty())
             insertAudioFiles (paths, session.getSelectedTrack(), session.getCursor());
     });
 }
 
-void MainComponent::insertAudioFiles (const juce::StringArray& paths, int firstTrack, juce::int64 position)
+void ExchangeController::insertAudioFiles (const juce::StringArray& paths, int firstTrack, juce::int64 position)
 {
-    stopTransport();
+    host.stopTransport();
 
     int inserted = 0;
     juce::StringArray failures;
@@ -202,23 +259,23 @@ void MainComponent::insertAudioFiles (const juce::StringArray& paths, int firstT
         juce::Logger::writeToLog ("Insert failed: " + path + ": " + error);
     }
 
-    if (shownView != EditorView::multitrack)
-        setView (EditorView::multitrack);
+    if (host.getCurrentView() != EditorView::multitrack)
+        host.setView (EditorView::multitrack);
     else
-        attachPlayer(); // at the session's rate, which an insert into an empty session may have changed
+        host.attachPlayer(); // at the session's rate, which an insert into an empty session may have changed
 
-    setStatus ("Inserted " + juce::String (inserted) + " file" + (inserted == 1 ? "" : "s"));
+    host.setStatus ("Inserted " + juce::String (inserted) + " file" + (inserted == 1 ? "" : "s"));
 
     if (! failures.isEmpty())
-        showWarning ("Insert", failures.joinIntoString ("\n"));
+        host.showWarning ("Insert", failures.joinIntoString ("\n"));
 }
 
 //==============================================================================
 // Opening a clip's source in the Edit View
 
-void MainComponent::openClipInEditView (int clipId)
+void ExchangeController::openClipInEditView (int clipId)
 {
-    if (refuseWhileRecording())
+    if (host.refuseWhileRecording())
         return;
 
     const auto* clip = session.findClip (clipId);
@@ -228,6 +285,8 @@ void MainComponent::openClipInEditView (int clipId)
     const auto source = clip->source;
     auto part = std::make_shared<Session::Clip> (*clip);
 
+    const auto& openFiles = files.getOpenFiles();
+
     for (int i = 0; i < openFiles.getNumEntries(); ++i)
     {
         const auto* document = openFiles.documentAt (i);
@@ -235,10 +294,10 @@ void MainComponent::openClipInEditView (int clipId)
         if (document != nullptr && ClipDocument::isSourceOf (*document, *source))
         {
             if (i != openFiles.getCurrentIndex())
-                switchToFile (i);
+                files.switchToFile (i);
 
-            if (shownView != EditorView::edit)
-                setView (EditorView::edit);
+            if (host.getCurrentView() != EditorView::edit)
+                host.setView (EditorView::edit);
 
             selectClipPart (*part);
             return;
@@ -249,9 +308,9 @@ void MainComponent::openClipInEditView (int clipId)
 
     if (! source->edited && source->file.isNotEmpty() && file.existsAsFile())
     {
-        setView (EditorView::edit);
-        juce::Component::SafePointer<MainComponent> safe (this);
-        openFile (file, [safe, part] {
+        host.setView (EditorView::edit);
+        juce::WeakReference<ExchangeController> safe (this);
+        files.openFile (file, [safe, part] {
             if (safe != nullptr)
                 safe->selectClipPart (*part);
         });
@@ -261,24 +320,24 @@ void MainComponent::openClipInEditView (int clipId)
     if (source->store == nullptr)
         return;
 
-    newFile();
-    auto& document = getDocument();
+    files.newFile();
+    auto& document = files.getDocument();
     document.loadStore (source->store, session.getSampleRate(), 24, source->file.isNotEmpty() ? file : juce::File(), true);
     document.setUntitledName (source->name);
     source->docId = document.getId();
     source->layoutSeen = document.getLayout();
     document.sendChangeMessage();
 
-    setView (EditorView::edit);
-    attachPlayer();
-    updateTitle();
-    fileList.refresh();
+    host.setView (EditorView::edit);
+    host.attachPlayer();
+    host.updateTitle();
+    files.refreshFileList();
     selectClipPart (*part);
 }
 
-void MainComponent::selectClipPart (const Session::Clip& clip)
+void ExchangeController::selectClipPart (const Session::Clip& clip)
 {
-    auto& document = getDocument();
+    auto& document = files.getDocument();
 
     if (! ClipDocument::isPartial (clip) || ! holdsAudio (document) || session.getSampleRate() <= 0.0)
         return;
@@ -298,8 +357,9 @@ void MainComponent::selectClipPart (const Session::Clip& clip)
 //==============================================================================
 // Bringing clips up to date with the Edit View
 
-void MainComponent::syncClipsFromEdits (std::function<void()> continuation, const juce::File* savedFile)
+void ExchangeController::syncClipsFromEdits (std::function<void()> continuation, const juce::File* savedFile)
 {
+    const auto& openFiles = files.getOpenFiles();
     std::vector<const AudioDocument*> documents;
     for (int i = 0; i < openFiles.getNumEntries(); ++i)
         documents.push_back (openFiles.documentAt (i));
@@ -314,12 +374,12 @@ void MainComponent::syncClipsFromEdits (std::function<void()> continuation, cons
         return;
     }
 
-    stopTransport();
+    host.stopTransport();
 
     const auto sessionRate = session.getSampleRate();
-    juce::Component::SafePointer<MainComponent> safe (this);
+    juce::WeakReference<ExchangeController> safe (this);
 
-    runTask ("Updating the multitrack clips", ClipSync::needsProgressWindow (*jobs),
+    host.runTask ("Updating the multitrack clips", ClipSync::needsProgressWindow (*jobs),
              [jobs, sessionRate] (const ProgressFunction& progress) {
                  return ClipSync::render (*jobs, sessionRate, progress);
              },
@@ -329,11 +389,11 @@ void MainComponent::syncClipsFromEdits (std::function<void()> continuation, cons
                      if (ok)
                      {
                          const auto names = ClipSync::apply (safe->session, *jobs);
-                         safe->setStatus ("Multitrack clips updated from " + names.joinIntoString (", "));
+                         safe->host.setStatus ("Multitrack clips updated from " + names.joinIntoString (", "));
                      }
                      else
                      {
-                         safe->setStatus ("The multitrack clips weren't updated");
+                         safe->host.setStatus ("The multitrack clips weren't updated");
                          juce::Logger::writeToLog ("Updating multitrack clips from the Edit View failed or was cancelled");
                      }
                  }
@@ -341,20 +401,4 @@ void MainComponent::syncClipsFromEdits (std::function<void()> continuation, cons
                  if (continuation)
                      continuation();
              });
-}
-
-//==============================================================================
-void MainComponent::wireSessionExchange()
-{
-    multitrackView.onOpenClip = [this] (int clipId) { openClipInEditView (clipId); };
-
-    multitrackView.onFilesDropped = [this] (const juce::StringArray& files, int track, juce::int64 position)
-    {
-        insertAudioFiles (files, track, position);
-    };
-
-    multitrackView.onOpenFileDropped = [this] (int fileIndex, int track, juce::int64 position)
-    {
-        insertOpenFile (fileIndex, track, position);
-    };
 }
