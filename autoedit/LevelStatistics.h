@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ResidentFft.h"
 #include "autoedit/Analysis.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -24,7 +25,7 @@ private:
 
     static constexpr int size = 1024;
     double rate;
-    juce::dsp::FFT fft { 10 };
+    platform::ResidentFft fft { 10 };
     std::vector<float> window, work, second;
 };
 

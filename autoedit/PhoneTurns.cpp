@@ -1,4 +1,5 @@
 #include "autoedit/PhoneTurns.h"
+#include "platform/ResidentFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -38,7 +39,7 @@ namespace
         for (int i = 0; i < size; ++i)
             window[(size_t) i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) size);
 
-        juce::dsp::FFT fft (order);
+        platform::ResidentFft fft (order);
         std::vector<float> first ((size_t) size), second ((size_t) size), work ((size_t) size * 2);
 
         FrameMeasures measures;

@@ -1,6 +1,7 @@
 // WaveformView's spectral mode: one 1024-point spectrum per pixel column,
 // cached per channel until the audio, the view range or the lane size changes.
 #include "editview/WaveformView.h"
+#include "platform/ResidentFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -121,7 +122,7 @@ void WaveformView::buildSpectrogram (juce::Image& image, const SpectrogramKey& k
     const auto& window = hannWindow();
     const auto& palette = spectrogramPalette();
 
-    juce::dsp::FFT fft (fftOrder);
+    platform::ResidentFft fft (fftOrder);
     std::vector<float> block ((size_t) fftSize), buffer ((size_t) fftSize * 2);
 
     // Each row's bin range depends only on the height.

@@ -1,4 +1,5 @@
 #include "fx/SpectralFrame.h"
+#include "platform/ResidentFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -7,7 +8,7 @@
 namespace fx
 {
 SpectralFrame::SpectralFrame()
-    : fft (std::make_unique<juce::dsp::FFT> (order)), window ((size_t) size), storage ((size_t) (2 * size + 8))
+    : fft (std::make_unique<platform::ResidentFft> (order)), window ((size_t) size), storage ((size_t) (2 * size + 8))
 {
     for (int i = 0; i < size; ++i)
         window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / size));

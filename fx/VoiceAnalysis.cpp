@@ -1,6 +1,7 @@
 #include "fx/VoiceAnalysis.h"
 
 #include "fx/GraphicEq.h"
+#include "platform/ResidentFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -92,7 +93,7 @@ VoiceSpectrum analyseVoiceSpectrum (const juce::AudioBuffer<float>& buffer, doub
 
     // Two real frames share one complex transform, one as the real and one as the imaginary
     // part, and are told apart by the transform's symmetry: half the transforms.
-    juce::dsp::FFT fft (order);
+    platform::ResidentFft fft (order);
     using Complex = std::complex<float>;
     std::vector<Complex> packed ((size_t) F), spectrum ((size_t) F);
     std::vector<double> powerA ((size_t) F / 2 + 1), powerB ((size_t) F / 2 + 1);

@@ -1,4 +1,5 @@
 #include "recording/MicCheckAnalysis.h"
+#include "platform/ResidentFft.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -297,7 +298,7 @@ std::vector<double> powerSpectrum (const float* samples, int count, const std::f
     for (int i = 0; i < fftSize; ++i)
         window[(size_t) i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) fftSize);
 
-    juce::dsp::FFT fft (fftOrder);
+    platform::ResidentFft fft (fftOrder);
     std::vector<float> buffer ((size_t) fftSize * 2);
     std::vector<double> sum ((size_t) spectrumBins, 0.0);
     int frames = 0;
