@@ -219,7 +219,7 @@ MainComponent::~MainComponent()
     // for jobs, so this only catches an end that did not.
     BackgroundTask::cancelAllAndWait();
 
-    // The features that use the commands' effects and plug-ins go first; the
+    // The features that use the effects and the plug-ins go first; the
     // Mic Check's capture leaves the device manager with its window.
     micCheck.reset();
     autoEdit.reset();
