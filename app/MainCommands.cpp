@@ -8,7 +8,6 @@
 #include "playback/PlaybackController.h"
 #include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
-#include "multitrack/MultitrackView.h"
 #include "recording/RecordingController.h"
 #include "app/MultitrackController.h"
 #include "services/ProductInfo.h"

@@ -12,7 +12,6 @@ class EffectsController;
 class FileList;
 class FilesController;
 class MultitrackController;
-class MultitrackView;
 class PlaybackController;
 class PluginsController;
 class RecordingController;
@@ -29,9 +28,9 @@ class WaveformView;
     hosts or to the feature that owns it (the effects, the plug-ins, Auto
     Edit, the sessions).
 
-    The main component owns one and forwards nothing: this object registers
-    itself as the command manager's first target, listens to keys anywhere
-    inside the main component, and shows the right-click menu of the waveform.
+    The main component owns one: this object registers itself as the
+    command manager's first target, listens to keys anywhere inside the
+    main component, and shows the right-click menu of the waveform.
     The main component shows this model in its own menu bar.
     Message thread only.
 */
@@ -52,7 +51,6 @@ public:
         PlaybackController& playback;
         RecordingController& recording;
         WaveformView& waveformView;
-        MultitrackView& multitrackView;
         TransportPanel& transportPanel;
         FileList& fileList;
         FilesController& files;

@@ -143,7 +143,7 @@ MainComponent::MainComponent (bool isHeadless)
                                                      commandActions);
 
     commands = std::make_unique<MainCommands> (MainCommands::Parts { *this, *this, getDocument(), session, playback, *recording,
-                                                                     waveformView, multitrackView, transportPanel, fileList,
+                                                                     waveformView, transportPanel, fileList,
                                                                      *files, *multitrackController, commandActions });
     menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
     addAndMakeVisible (*menuBar);
