@@ -5,14 +5,22 @@
 
 namespace
 {
-/** The effect commands, the generators and the report, in their table order. */
+/** The Effects menu's commands, firstEffect to lastEffect. */
+std::vector<int> effectIds()
+{
+    std::vector<int> ids;
+
+    for (int id = CommandIds::firstEffect; id <= CommandIds::lastEffect; ++id)
+        ids.push_back (id);
+
+    return ids;
+}
+
+/** Every command this feature runs: the effects, then Convert Sample Type, the report and the generators. */
 std::vector<int> ownIds()
 {
     using namespace CommandIds;
-    std::vector<int> ids;
-
-    for (int id = firstEffect; id <= lastEffect; ++id)
-        ids.push_back (id);
+    auto ids = effectIds();
 
     for (int id : { convertSampleType, loudnessStatistics, generateSilence, generateTones, generateNoise })
         ids.push_back (id);
@@ -25,10 +33,6 @@ CommandRows EffectsController::commandRows()
 {
     using namespace CommandIds;
     using C = const CommandContext&;
-
-    std::vector<int> effectIds;
-    for (int id = firstEffect; id <= lastEffect; ++id)
-        effectIds.push_back (id);
 
     return { {
                  { amplify, "Amplify...", "Effects", {} },
@@ -58,7 +62,7 @@ CommandRows EffectsController::commandRows()
                  { generateNoise, "Noise...", "Generate", {} },
              },
              {
-                 { effectIds,
+                 { effectIds(),
                    [] (int id, C c)
                    {
                        // Noise work needs what it works on as well as a ready file.
@@ -79,7 +83,7 @@ EffectsController::EffectsController (ControllerHost& hostToUse, EditViewHost& e
 
     using namespace CommandIds;
 
-    for (int id = firstEffect; id <= lastEffect; ++id)
+    for (int id : effectIds())
         actions.add (id, [this, id] { effects->runEffect (id, false); });
 
     actions.add (convertSampleType, [this] { effects->showConvertSampleTypeDialog(); });
