@@ -23,7 +23,7 @@ struct Cut;
 /** Auto Edit: its command with its checks, the listening run in the
     background, the review window with the cut markers on the waveform,
     Apply with the optional clean-up pass, and the model download dialog.
-    The main component owns one, made after the commands (whose effects run
+    The main component owns one, made after the effects (whose runner does
     the clean-up) and gone before them. Message thread only.
 */
 class AutoEditController

@@ -99,12 +99,6 @@ void CommandDispatcher::dispatchCommand (int id)
         return;
     }
 
-    if (id >= firstEffect && id <= lastEffect)
-    {
-        host.runEffect (id, false);
-        return;
-    }
-
     switch (id)
     {
         case audioDeviceSettings:   host.showAudioDeviceSettings(); break;
@@ -127,7 +121,6 @@ void CommandDispatcher::dispatchCommand (int id)
         case editView:              host.setView (EditorView::edit); break;
         case multitrackView:        host.setView (EditorView::multitrack); break;
         case record:                host.toggleRecord(); break;
-        case pluginManager:         host.showPluginManager(); break;
         case themeMatchSystem:      chooseTheme (0); break;
         case themeLight:            chooseTheme (1); break;
         case themeDark:             chooseTheme (2); break;

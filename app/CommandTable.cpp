@@ -2,10 +2,12 @@
 
 #include "app/AutoEditController.h"
 #include "app/BatchCommands.h"
+#include "app/EffectsController.h"
 #include "app/ExchangeController.h"
 #include "app/FilesController.h"
 #include "app/MicCheckController.h"
 #include "app/MultitrackController.h"
+#include "app/PluginsController.h"
 #include "app/SessionController.h"
 
 #include "ui/Theme.h"
@@ -33,7 +35,7 @@ std::vector<CommandRows> featureParts()
 {
     return { FilesController::commandRows(), SessionController::commandRows(), ExchangeController::commandRows(),
              BatchCommands::commandRows(), MicCheckController::commandRows(), MultitrackController::commandRows(),
-             AutoEditController::commandRows() };
+             AutoEditController::commandRows(), EffectsController::commandRows(), PluginsController::commandRows() };
 }
 
 /** Every row, grouped by category as the key editor shows them. */
@@ -78,7 +80,6 @@ std::vector<CommandInfo> makeRows()
         { editBothChannels, "Edit Both Channels", "Edit", { key ('b', ctrl) } },
         { editLeftChannel, "Edit Left Channel", "Edit", { key ('l', ctrl) } },
         { editRightChannel, "Edit Right Channel", "Edit", { key ('r', ctrl) } },
-        { convertSampleType, "Convert Sample Type...", "Edit", { key (KeyPress::F11Key) } },
         { zeroAdjustIn, "Zero Crossings: Adjust In", "Edit", { key ('i', shift) } },
         { zeroAdjustOut, "Zero Crossings: Adjust Out", "Edit", { key ('o', shift) } },
         { zeroLeftSideLeft, "Zero Crossings: Left Side Left", "Edit", { key ('h', shift) } },
@@ -137,29 +138,6 @@ std::vector<CommandInfo> makeRows()
         { playAll, "Play All", "Transport", { key (KeyPress::spaceKey, ctrl | shift) } },
         { recordStop, "Record / Stop Recording", "Transport", { key (KeyPress::spaceKey, ctrl) } },
 
-        // Effects
-        { pluginManager, "Plugin Manager...", "Effects", {} },
-        { CommandIds::amplify, "Amplify...", "Effects", {} },
-        { CommandIds::normalize, "Normalize...", "Effects", {} },
-        { CommandIds::fadeIn, "Fade In...", "Effects", {} },
-        { CommandIds::fadeOut, "Fade Out...", "Effects", {} },
-        { CommandIds::silenceEffect, "Silence", "Effects", {} },
-        { CommandIds::invert, "Invert", "Effects", {} },
-        { CommandIds::reverse, "Reverse", "Effects", {} },
-        { CommandIds::removeDcOffset, "Remove DC Offset", "Effects", {} },
-        { CommandIds::highPassFilter, "High-Pass Filter...", "Effects", {} },
-        { CommandIds::lowPassFilter, "Low-Pass Filter...", "Effects", {} },
-        { CommandIds::hardLimiter, "Hard Limiter...", "Effects", {} },
-        { CommandIds::dynamicsProcessing, "Dynamics Processing...", "Effects", {} },
-        { CommandIds::captureNoiseProfile, "Capture Noise Profile", "Effects", {} },
-        { CommandIds::noiseReduction, "Noise Reduction...", "Effects", {} },
-        { CommandIds::normalizeToLoudness, "Normalize to Loudness (LUFS)...", "Effects", {} },
-        { CommandIds::deleteSilence, "Delete Silence...", "Effects", {} },
-        { CommandIds::graphicEqualizer, "Graphic Equalizer...", "Effects", {} },
-        { CommandIds::stretch, "Stretch (Time / Pitch)...", "Effects", {} },
-        { CommandIds::deClip, "DeClip", "Effects", {} },
-        { CommandIds::cleanUpSpeech, "Clean Up Speech...", "Effects", {} },
-
         // Help
         { about, "About Wavelot", "Help", {} },
         { website, "Orvanel Website", "Help", {} },
@@ -178,14 +156,6 @@ std::vector<CommandInfo> makeRows()
         { extendPageRight, "Extend Selection a Page Right", "Selection", { key (KeyPress::pageDownKey, shift) } },
         { extendLeft, "Extend Selection Left", "Selection", { key (KeyPress::leftKey, shift) } },
         { extendRight, "Extend Selection Right", "Selection", { key (KeyPress::rightKey, shift) } },
-
-        // Analyze
-        { loudnessStatistics, "Loudness Statistics...", "Analyze", {} },
-
-        // Generate
-        { generateSilence, "Silence...", "Generate", {} },
-        { generateTones, "Tones...", "Generate", {} },
-        { generateNoise, "Noise...", "Generate", {} },
     };
 }
 
@@ -276,19 +246,12 @@ std::vector<CommandRule> makeStateRules()
         { { monitorRecordLevel }, nullptr, [] (int, C c) { return c.monitoring; } },
         { { checkForUpdatesAutomatically }, nullptr, [] (int, C c) { return c.automaticUpdateChecks; } },
         { { punchAndRoll }, [] (int, C c) { return c.ready(); }, nullptr },
-        { idRange (firstEffect, lastEffect),
-          [] (int id, C c)
-          {
-              // Noise work needs what it works on as well as a ready file.
-              return c.ready() && (id != captureNoiseProfile || c.documentSelection)
-                               && (id != noiseReduction || c.noiseProfile);
-          }, nullptr },
         { { cut, copy, trim, copyToNew }, [] (int, C c) { return c.ready() && c.documentSelection; }, nullptr },
         { { mixPaste }, [] (int, C c) { return c.ready() && ! c.currentClipboardEmpty; }, nullptr },
         { { paste }, [] (int, C c) { return c.view == EditorView::edit && ! c.currentClipboardEmpty; }, nullptr },
         { { pasteToNew }, [] (int, C c) { return c.view == EditorView::edit && ! c.currentClipboardEmpty; }, nullptr },
         { idRange (clipboard1, clipboard6), nullptr, [] (int id, C c) { return id - clipboard1 == c.currentClipboard; } },
-        { joined ({ { addCue, convertSampleType }, idRange (zeroAdjustIn, zeroRightSideRight),
+        { joined ({ { addCue }, idRange (zeroAdjustIn, zeroRightSideRight),
                     { zoomInVertically, zoomOutVertically } }),
           [] (int, C c) { return c.ready(); }, nullptr },
         { { cueList }, [] (int, C c) { return c.view == EditorView::edit; }, [] (int, C c) { return c.cueListOpen; } },
@@ -300,12 +263,10 @@ std::vector<CommandRule> makeStateRules()
           [] (int, C c) { return c.view == EditorView::edit && c.editChannels == 1; } },
         { { editRightChannel }, [] (int, C c) { return c.ready() && c.channels > 1; },
           [] (int, C c) { return c.view == EditorView::edit && c.editChannels == 2; } },
-        { { loudnessStatistics }, [] (int, C c) { return c.ready(); }, nullptr },
-        { { generateSilence, generateTones, generateNoise }, [] (int, C c) { return c.view == EditorView::edit; }, nullptr },
         { { spectralView }, [] (int, C c) { return c.view == EditorView::edit; }, [] (int, C c) { return c.spectralView; } },
         { { undoHistory }, nullptr, [] (int, C c) { return c.undoHistoryVisible; } },
         { joined ({ { audioDeviceSettings, exitApp, selectVisibleRange, zoomIn, zoomOut, zoomOutFull,
-                      play, stop, playToEnd, playLooped, about, pluginManager, website, checkForUpdates, newFile,
+                      play, stop, playToEnd, playLooped, about, website, checkForUpdates, newFile,
                       closeFile, properties, toggleView, keyboardShortcuts },
                     idRange (selectionLeftSideLeft, zoomToRightEdge),
                     { playStop, playAll, previousClip, nextClip, tempAudioFolder, showLogFolder } }),

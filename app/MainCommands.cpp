@@ -1,12 +1,13 @@
 #include "app/MainCommands.h"
 
 #include "app/AboutComponent.h"
+#include "app/EffectsController.h"
+#include "app/PluginsController.h"
 #include "app/FilesController.h"
 #include "app/FileList.h"
 #include "playback/PlaybackController.h"
 #include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
-#include "multitrack/MultitrackView.h"
 #include "recording/RecordingController.h"
 #include "app/MultitrackController.h"
 #include "services/ProductInfo.h"
@@ -34,16 +35,6 @@ const char* const mixPasteTitle = "Mix Paste";
 MainCommands::MainCommands (const Parts& partsToUse)
     : parts (partsToUse), dispatcher (*this, partsToUse.actions)
 {
-    // The command states ask the effects (the last effect, the noise profile) from the first registration on.
-    effects = std::make_unique<EffectCommands> (*this, *this, rememberedValues, repeatFlag);
-    pluginHost = std::make_unique<PluginHost>();
-    pluginEffect = std::make_unique<PluginEffect> (*pluginHost, *this, *this, *effects, [this]
-    {
-        auto* device = parts.playback.getDeviceManager().getCurrentAudioDevice();
-        return device != nullptr ? std::pair<double, int> { device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples() }
-                                 : std::pair<double, int> { 0.0, 0 };
-    });
-
     commandManager.registerAllCommandsForTarget (this);
     commandManager.setFirstCommandTarget (this);
 
@@ -56,28 +47,10 @@ MainCommands::MainCommands (const Parts& partsToUse)
     parts.waveformView.onContextMenu = [this] { showEditViewMenu(); };
     parts.document.addChangeListener (this);
     parts.session.addChangeListener (this);
-
-    trackInserts = std::make_unique<TrackInserts> (*pluginHost, parts.session, window(),
-                                                   [this] (const juce::String& text) { setStatus (text); },
-                                                   [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
-                                                   { showMessageBox (icon, title, text); });
-    parts.multitrackView.onShowTrackFx = [this] (int track) { trackInserts->showTrackFx (track); };
-
-    // The menus list the known plug-ins: every change of the list rebuilds them.
-    pluginHost->getKnownPlugins().addChangeListener (this);
 }
 
 MainCommands::~MainCommands()
 {
-    // The live preview and the effect windows go while the transport and the document are still there.
-    pluginHost->getKnownPlugins().removeChangeListener (this);
-    parts.multitrackView.onShowTrackFx = nullptr;
-    trackInserts.reset();
-    pluginEffect.reset();
-    pluginHost.reset();
-    effects->shutdown();
-    effects.reset();
-
     parts.document.removeChangeListener (this);
     parts.session.removeChangeListener (this);
     parts.waveformView.onContextMenu = nullptr;
@@ -89,6 +62,12 @@ MainCommands::~MainCommands()
 
     setApplicationCommandManagerToWatch (nullptr);
     commandManager.setFirstCommandTarget (nullptr);
+}
+
+void MainCommands::setFeatures (EffectsController* effectsToUse, PluginsController* pluginsToUse) noexcept
+{
+    effects = effectsToUse;
+    plugins = pluginsToUse;
 }
 
 void MainCommands::showEditViewMenu()
@@ -207,21 +186,37 @@ void MainCommands::zoomOutFull()                                             { p
 void MainCommands::zoomToSelection()                                         { parts.views.zoomToSelection(); }
 void MainCommands::playToEnd()                                               { parts.views.playToEnd(); }
 void MainCommands::playLooped()                                              { parts.views.playLooped(); }
-void MainCommands::showConvertSampleTypeDialog()                             { effects->showConvertSampleTypeDialog(); }
-void MainCommands::runEffect (int id, bool repeat)                           { effects->runEffect (id, repeat); }
-void MainCommands::showGenerateDialog (int id)                               { effects->showGenerateDialog (id); }
-void MainCommands::showLoudnessStatistics()                                  { effects->showLoudnessStatistics(); }
 
-void MainCommands::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
+//==============================================================================
+// The Edit View's effect calls (Repeat Last Command and the command states
+// ask them); nothing before the effects are made or after they are gone.
+int MainCommands::getLastEffect() const                                      { return effects != nullptr ? effects->getEffects().getLastEffect() : 0; }
+bool MainCommands::hasNoiseProfile() const                                   { return effects != nullptr && effects->getEffects().hasNoiseProfile(); }
+
+void MainCommands::runEffect (int id, bool repeat)
 {
-    juce::Logger::writeToLog (title + ": " + text.replaceCharacter ('\n', ' '));
-
-    if (! parts.host.isHeadless())
-        juce::AlertWindow::showMessageBoxAsync (icon, title, text, "OK", &window());
+    if (effects != nullptr)
+        effects->runEffect (id, repeat);
 }
 
-juce::Component* MainCommands::getDialogParent()                             { return parts.host.isHeadless() ? nullptr : &window(); }
-PreviewSource& MainCommands::getPreviewSource()                              { return parts.playback.getPreviewSource(); }
+void MainCommands::showConvertSampleTypeDialog()
+{
+    if (effects != nullptr)
+        effects->getEffects().showConvertSampleTypeDialog();
+}
+
+void MainCommands::showGenerateDialog (int id)
+{
+    if (effects != nullptr)
+        effects->getEffects().showGenerateDialog (id);
+}
+
+void MainCommands::showLoudnessStatistics()
+{
+    if (effects != nullptr)
+        effects->getEffects().showLoudnessStatistics();
+}
+
 void MainCommands::runAutoEdit()                                             { dispatcher.getActions().run (CommandIds::autoEdit); }
 bool MainCommands::isRecording() const                                       { return parts.host.isRecording(); }
 void MainCommands::toggleRecord()                                            { parts.recording.toggleRecord(); }
@@ -236,15 +231,17 @@ void MainCommands::newSession()                                              { d
 void MainCommands::performClipCommand (int id, juce::int64 fineStep)         { parts.multitrack.performClipCommand (id, fineStep); }
 void MainCommands::performMultitrackCommand (int id)                         { parts.multitrack.performShared (id); }
 void MainCommands::fillSessionState (CommandContext& context) const          { parts.multitrack.fillState (context); }
-void MainCommands::showPluginManager()                                       { pluginHost->showManager (&window()); }
-void MainCommands::openPluginEffect (int index)                              { pluginEffect->open (index); }
-void MainCommands::closePluginEffect()                                       { pluginEffect->close (false); }
 
-void MainCommands::closePluginWindows()
+// The Effects menu's plug-in entries are plain items: the dispatcher asks for them by number.
+int MainCommands::getNumPluginEffects() const                                { return plugins != nullptr ? plugins->getNumEffects() : 0; }
+juce::PopupMenu MainCommands::buildPluginsMenu()                             { return plugins != nullptr ? plugins->buildEffectsMenu() : juce::PopupMenu(); }
+
+void MainCommands::openPluginEffect (int index)
 {
-    pluginEffect->close (false);
-    trackInserts->closePluginWindows();
+    if (plugins != nullptr)
+        plugins->openEffect (index);
 }
+
 void MainCommands::openWebsite()                                             { platform::openInDesktop (makerWebSite()); }
 
 void MainCommands::checkForUpdates()                                         { updates::checkForUpdates (true, &window(), nullptr); }
@@ -269,15 +266,8 @@ void MainCommands::quit()
 }
 
 //==============================================================================
-void MainCommands::changeListenerCallback (juce::ChangeBroadcaster* source)
+void MainCommands::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    // A scan changed the known plug-ins: the Plugins submenu is built again.
-    if (pluginHost != nullptr && source == &pluginHost->getKnownPlugins())
-    {
-        refreshMenus();
-        return;
-    }
-
     // Cursor, selection, cues, undo and channel choice all change what the menus show.
     commandManager.commandStatusChanged();
 }
@@ -417,21 +407,25 @@ void MainCommands::chooseTempFolder()
 
 void MainCommands::repeatMixPaste()
 {
-    repeatFlag = true;
+    if (effects == nullptr)
+        return;
+
+    effects->setRepeatWithoutDialog (true);
     showMixPasteDialog();
-    repeatFlag = false;
+    effects->setRepeatWithoutDialog (false);
 }
 
 void MainCommands::showMixPasteDialog()
 {
-    if (clipboards.getCurrent().isEmpty() || ! parts.document.isLoaded() || parts.host.getCurrentView() != EditorView::edit)
+    // The dialog is the effects' own, with the values every dialog remembers.
+    if (effects == nullptr || clipboards.getCurrent().isEmpty() || ! parts.document.isLoaded() || parts.host.getCurrentView() != EditorView::edit)
         return;
 
     const std::vector<EffectParam> params { { "mode", "Mode", 1.0, { "Insert", "Overlap (mix)", "Replace" } },
                                             { "db", "Volume (dB)", 0.0, {} } };
 
     juce::WeakReference<MainCommands> weak (this);
-    effects->showEffectDialog (mixPasteTitle, params, [weak] (EffectValues values)
+    effects->getEffects().showEffectDialog (mixPasteTitle, params, [weak] (EffectValues values)
     {
         if (weak == nullptr)
             return;

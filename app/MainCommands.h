@@ -6,21 +6,16 @@
 #include "app/KeysWindow.h"
 #include "app/UndoHistoryWindow.h"
 #include "editview/CueListComponent.h"
-#include "effects/EffectCommands.h"
-#include "effects/EffectsAppHost.h"
-#include "effects/PluginEffect.h"
-#include "multitrack/TrackInserts.h"
-#include "plugins/PluginHost.h"
-
-#include <map>
 #include <memory>
 
+class EffectsController;
 class FileList;
 class FilesController;
 class MultitrackController;
-class MultitrackView;
 class PlaybackController;
+class PluginsController;
 class RecordingController;
+class Session;
 class TransportPanel;
 class WaveformView;
 
@@ -28,16 +23,18 @@ class WaveformView;
     mappings, the one command target, the menu bar model, the Edit View's
     right-click menu, the six clipboards, and the small windows the commands
     open (Undo History, Cue List, Keyboard Shortcuts, Mix Paste, Properties,
-    Temp Audio Folder).
+    Temp Audio Folder). It is the one host the Edit View's commands ask
+    (EditViewHost): its answers hand each call to the main component's
+    hosts or to the feature that owns it (the effects, the plug-ins, Auto
+    Edit, the sessions).
 
-    The main component owns one and forwards nothing: this object registers
-    itself as the command manager's first target, listens to keys anywhere
-    inside the main component, and shows the right-click menu of the waveform.
+    The main component owns one: this object registers itself as the
+    command manager's first target, listens to keys anywhere inside the
+    main component, and shows the right-click menu of the waveform.
     The main component shows this model in its own menu bar.
     Message thread only.
 */
 class MainCommands : public CommandHost,
-                     public EffectsAppHost,
                      public juce::ApplicationCommandTarget,
                      public juce::MenuBarModel,
                      private juce::ChangeListener
@@ -54,7 +51,6 @@ public:
         PlaybackController& playback;
         RecordingController& recording;
         WaveformView& waveformView;
-        MultitrackView& multitrackView;
         TransportPanel& transportPanel;
         FileList& fileList;
         FilesController& files;
@@ -72,35 +68,14 @@ public:
     CueWindow* getCueListWindow() const noexcept                       { return cueListWindow.get(); }
     KeysWindow* getKeysWindow() const noexcept                         { return keysWindow.get(); }
 
-    /** Keeps a dialog value under "title/key", as the dialogs keep theirs. */
-    void rememberValue (const juce::String& titleAndKey, double value)  { rememberedValues[titleAndKey] = value; }
+    /** The effects and the plug-ins the Edit View's effect calls and the
+        plug-in menu go to; the main component gives them once they are made
+        (they are made on these commands) and takes them back before they go.
+        Until then there is no last effect, no noise profile and no plug-in. */
+    void setFeatures (EffectsController* effectsToUse, PluginsController* pluginsToUse) noexcept;
 
     /** Runs Mix Paste again with its remembered values, showing no dialog. */
     void repeatMixPaste();
-
-    /** The effects: the shared parameter dialog (showEffectDialog), the
-        in-place runner (runProcessing), the effects' own jobs and the
-        Graphic Equalizer. Another feature's command uses these entry points. */
-    EffectCommands& getEffects() noexcept                              { return *effects; }
-
-    /** The VST3 plug-in host (the known plug-ins, the Plugin Manager) and the
-        Edit View's plug-in effect. */
-    PluginHost& getPluginHost() noexcept                               { return *pluginHost; }
-    PluginEffect& getPluginEffect() noexcept                           { return *pluginEffect; }
-
-    /** Closes an open plug-in effect as Cancel: the main component calls it
-        when it switches, closes or makes a file and when it changes the view. */
-    void closePluginEffect();
-
-    /** The session's insert racks and editor windows. */
-    TrackInserts& getTrackInserts() noexcept                           { return *trackInserts; }
-
-    /** Closes every plug-in window: the effect (as Cancel), the rack and the insert editors. */
-    void closePluginWindows();
-
-    /** Sets the repeat flag every dialog shares: while it is set, a dialog
-        applies its remembered values at once (the self test's road). */
-    void setRepeatWithoutDialog (bool on) noexcept                      { repeatFlag = on; }
 
     /** Shows the Edit View's right-click menu at the mouse. */
     void showEditViewMenu();
@@ -172,18 +147,12 @@ public:
     void showConvertSampleTypeDialog() override;
     void revealLogFolder() override;
 
-    // EffectsHost
-    int getLastEffect() const override                                 { return effects->getLastEffect(); }
+    // EffectsHost: the effects controller's.
+    int getLastEffect() const override;
     void runEffect (int commandId, bool repeatWithoutDialog) override;
     void showGenerateDialog (int commandId) override;
     void showLoudnessStatistics() override;
-    bool hasNoiseProfile() const override                              { return effects->hasNoiseProfile(); }
-
-    // EffectsAppHost
-    // runTask: the one above serves the effects too (the same job and completion types).
-    void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text) override;
-    juce::Component* getDialogParent() override;
-    PreviewSource& getPreviewSource() override;
+    bool hasNoiseProfile() const override;
 
     // AutoEditHost: the main component's Auto Edit.
     void runAutoEdit() override;
@@ -200,16 +169,15 @@ public:
     InputPair getRecordInputPair() const override;
     void setRecordInputPair (InputPair pair) override;
 
-    // MultitrackHost and MultitrackCommandsHost: the main component's session
-    // and plug-in effects.
+    // MultitrackHost and MultitrackCommandsHost: the multitrack and session
+    // controllers', and the plug-ins controller's effect menu.
     void newSession() override;
     void performClipCommand (int commandId, juce::int64 fineStep) override;
     void fillSessionState (CommandContext&) const override;
     void performMultitrackCommand (int commandId) override;
-    void showPluginManager() override;
-    int getNumPluginEffects() const override                           { return pluginEffect->getNumEntries(); }
+    int getNumPluginEffects() const override;
     void openPluginEffect (int index) override;
-    juce::PopupMenu buildPluginsMenu() override                        { return pluginEffect->buildMenu(); }
+    juce::PopupMenu buildPluginsMenu() override;
 
     // ShellHost
     juce::ApplicationCommandManager& getCommandManager() override     { return commandManager; }
@@ -246,21 +214,11 @@ private:
     std::unique_ptr<CueWindow> cueListWindow;
     std::unique_ptr<KeysWindow> keysWindow;
 
-    /** Dialog values kept under "title/key", as the effect dialogs keep theirs. */
-    std::map<juce::String, double> rememberedValues;
-
-    /** While set, every dialog runs with its remembered values and shows none. */
-    bool repeatFlag = false;
-
     std::unique_ptr<juce::FileChooser> tempFolderChooser;
 
-    /** The effects; made first in the constructor, gone first in the destructor. */
-    std::unique_ptr<EffectCommands> effects;
-
-    /** The plug-in host, and the plug-in effect (gone before the effects it runs through). */
-    std::unique_ptr<PluginHost> pluginHost;
-    std::unique_ptr<PluginEffect> pluginEffect;
-    std::unique_ptr<TrackInserts> trackInserts;
+    /** The features that own the effects and the plug-ins (see setFeatures). */
+    EffectsController* effects = nullptr;
+    PluginsController* plugins = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainCommands)
     JUCE_DECLARE_NON_COPYABLE (MainCommands)

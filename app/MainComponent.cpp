@@ -4,11 +4,13 @@
 #include "app/AudioDeviceSettings.h"
 #include "app/AutoEditController.h"
 #include "app/BatchCommands.h"
+#include "app/EffectsController.h"
 #include "app/MainCommands.h"
 #include "app/ExchangeController.h"
 #include "app/FilesController.h"
 #include "app/MainLayout.h"
 #include "app/MultitrackController.h"
+#include "app/PluginsController.h"
 #include "app/SelfTestTarget.h"
 #include "app/SessionController.h"
 #include "app/MicCheckController.h"
@@ -34,12 +36,12 @@ MainComponent::MainComponent (bool isHeadless)
 
     // The files fill and answer the file list; they come before every other feature.
     files = std::make_unique<FilesController> (*this, openFiles, fileList, waveformView, formatManager, commandActions);
-    files->setLinks ({ [this] { closePluginEffect(); },
-                       [this]
+    files->setLinks ({ [this]
                        {
-                           auto& effects = commands->getEffects();
-                           return effects.getOpenEffectDialog() != nullptr || effects.getGraphicEqWindow() != nullptr;
+                           if (plugins != nullptr)
+                               plugins->closeEffect();
                        },
+                       [this] { return effects != nullptr && effects->isDialogOpen(); },
                        [this] (const juce::File& savedFile) { exchange->syncClipsFromEdits (nullptr, &savedFile); },
                        [this] (SaveFlow::Continuation continuation)
                        { sessions->commands().askToSaveSession (std::move (continuation)); },
@@ -75,7 +77,7 @@ MainComponent::MainComponent (bool isHeadless)
     cleanUpButton.onClick = [this]
     {
         if (getDocument().isLoaded())
-            commands->runEffect (CommandIds::cleanUpSpeech, false);
+            effects->runEffect (CommandIds::cleanUpSpeech, false);
     };
     autoEditButton.setWantsKeyboardFocus (false);
     autoEditButton.setTooltip ("Auto Edit Call: find the ums, repeats, long pauses and presenter mm-hms, and review the "
@@ -141,28 +143,46 @@ MainComponent::MainComponent (bool isHeadless)
                                                      commandActions);
 
     commands = std::make_unique<MainCommands> (MainCommands::Parts { *this, *this, getDocument(), session, playback, *recording,
-                                                                     waveformView, multitrackView, transportPanel, fileList,
+                                                                     waveformView, transportPanel, fileList,
                                                                      *files, *multitrackController, commandActions });
     menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
     addAndMakeVisible (*menuBar);
 
+    // The effects and the plug-ins work through the commands' Edit View host;
+    // the commands hand the Edit View's effect calls and plug-in entries to them.
+    effects = std::make_unique<EffectsController> (*this, *commands, playback, commandActions);
+    plugins = std::make_unique<PluginsController> (
+        *this, PluginsController::Parts { *commands, *effects, playback, session, multitrackView }, commandActions);
+    commands->setFeatures (effects.get(), plugins.get());
+    refreshMenus();
+
     micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session, commandActions);
-    autoEdit = std::make_unique<AutoEditController> (*this, getDocument(), waveformView, commands->getEffects(),
+    autoEdit = std::make_unique<AutoEditController> (*this, getDocument(), waveformView, effects->getEffects(),
                                                      commandActions);
-    batch = std::make_unique<BatchCommands> (*this, *files, commands->getEffects(), formatManager, commandActions);
+    batch = std::make_unique<BatchCommands> (*this, *files, effects->getEffects(), formatManager, commandActions);
     // The session commands' questions come through the save roads' SaveUi.
     sessions = std::make_unique<SessionController> (
         *this,
-        SessionController::Parts { session, getDocument(), formatManager, getKnownPlugins(), sessionPluginFactory(),
+        SessionController::Parts { session, getDocument(), formatManager, plugins->getKnownPlugins(),
+                                   plugins->sessionPluginFactory(),
                                    [this]() -> SaveUi& { return files->getSaveUi(); },
-                                   [this] { closePluginWindows(); },
+                                   [this]
+                                   {
+                                       if (plugins != nullptr)
+                                           plugins->closeWindows();
+                                   },
                                    [this] (SessionCommands::Continuation continuation)
                                    { exchange->syncClipsFromEdits (std::move (continuation)); } },
         commandActions);
 
     recovery = std::make_unique<CrashRecovery> (*this, *files, session,
-                                                 CrashRecovery::SessionPlugins { getKnownPlugins(), sessionPluginFactory(),
-                                                                                 [this] { closePluginWindows(); } });
+                                                 CrashRecovery::SessionPlugins { plugins->getKnownPlugins(),
+                                                                                 plugins->sessionPluginFactory(),
+                                                                                 [this]
+                                   {
+                                       if (plugins != nullptr)
+                                           plugins->closeWindows();
+                                   } });
 
     // The start-up check of what earlier runs left behind (an offer of the
     // work a crash left, or the clean-up of orphaned stores), and the
@@ -199,13 +219,19 @@ MainComponent::~MainComponent()
     // for jobs, so this only catches an end that did not.
     BackgroundTask::cancelAllAndWait();
 
-    // The features that use the commands' effects and plug-ins go first; the
+    // The features that use the effects and the plug-ins go first; the
     // Mic Check's capture leaves the device manager with its window.
     micCheck.reset();
     autoEdit.reset();
     batch.reset();
     sessions.reset();
     exchange.reset();
+
+    // The live preview and the effect and plug-in windows go while the
+    // transport and the document are still there, before the commands they work through.
+    commands->setFeatures (nullptr, nullptr);
+    plugins.reset();
+    effects.reset();
 
     menuBar.reset();
     commands.reset();
@@ -229,7 +255,7 @@ MainComponent::~MainComponent()
 
 SelfTestTarget MainComponent::selfTestTarget()
 {
-    return SelfTestTarget ({ *this, *this, *files, *commands, *autoEdit, *exchange, *recovery, *recording, playback,
+    return SelfTestTarget ({ *this, *this, *files, *commands, *effects, *plugins, *autoEdit, *exchange, *recovery, *recording, playback,
                              session, waveformView, multitrackView, transportPanel, fileList, formatManager });
 }
 

@@ -40,6 +40,8 @@ class MultitrackController;
 class SessionController;
 class ExchangeController;
 class BatchCommands;
+class EffectsController;
+class PluginsController;
 struct CommandContext;
 
 /** The content of the main window: its layout, what it owns, and the order
@@ -48,8 +50,9 @@ struct CommandContext;
     to), the session, the playback controller (the audio device, the
     transport and the player), the views and panels, the recording
     controller, the commands and the feature controllers: files and saving,
-    Auto Edit, the Mic Check, the Multitrack View's commands, the session
-    files, the audio between the views, Batch Process, and crash recovery.
+    the effects, the plug-ins, Auto Edit, the Mic Check, the Multitrack
+    View's commands, the session files, the audio between the views, Batch
+    Process, and crash recovery.
     Each feature adds the actions of its own commands (CommandActions) and
     owns its windows; the features see this component through ControllerHost
     (and the commands also through MainViewHost), never through this class.
@@ -105,12 +108,6 @@ public:
     void attachPlayer() override;
     void detachPlayer() override                             { playback.detachPlayer(); }
     void setView (EditorView view) override;
-
-    /** Closes an open plug-in effect as Cancel (before a file or view change). */
-    void closePluginEffect();
-
-    /** Closes every plug-in window: the plug-in effect (as Cancel), the racks and the insert editors. */
-    void closePluginWindows();
 
     /** The starts of playback (and a scrub press, phase 0) go through the
         playback controller. With no output device open they leave the
@@ -217,18 +214,6 @@ public:
     const Session& getSession() const noexcept              { return session; }
     SessionPlayer& getSessionPlayer() noexcept              { return sessionPlayer; }
 
-    /** The user's known plug-ins (the plug-in host's list): the only ones a
-        session file or the recovery state may make. */
-    juce::KnownPluginList& getKnownPlugins() noexcept;
-
-    /** The plug-in formats the editor hosts (the plug-in host's: VST3). */
-    juce::AudioPluginFormatManager& getPluginFormats() noexcept;
-
-    /** The one factory of a session's inserts, for loading a session file and
-        for restoring the recovery state: an instance of a listed plug-in at
-        the session's rate and the engine's block size. */
-    Session::PluginFactory sessionPluginFactory();
-
     WaveformView& getWaveformView() noexcept                { return waveformView; }
     MultitrackView& getMultitrackView() noexcept            { return multitrackView; }
     TransportPanel& getTransportPanel() noexcept            { return transportPanel; }
@@ -275,6 +260,8 @@ public:
     SessionController& getSessions() noexcept                           { return *sessions; }
     ExchangeController& getExchange() noexcept                          { return *exchange; }
     BatchCommands& getBatch() noexcept                                  { return *batch; }
+    EffectsController& getEffects() noexcept                            { return *effects; }
+    PluginsController& getPlugins() noexcept                            { return *plugins; }
 
     /** The status line at start. */
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
@@ -357,6 +344,11 @@ private:
     std::unique_ptr<SessionController> sessions;
     std::unique_ptr<ExchangeController> exchange;
     std::unique_ptr<BatchCommands> batch;
+
+    /** The effects and the plug-ins: made on the commands (the Edit View's
+        host they work through) and gone before them. */
+    std::unique_ptr<EffectsController> effects;
+    std::unique_ptr<PluginsController> plugins;
 
     /** The command manager, menus, clipboards and command windows; made last, gone first. */
     std::unique_ptr<MainCommands> commands;

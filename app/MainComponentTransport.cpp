@@ -2,6 +2,8 @@
 // controller does the work, this side keeps the views and the status line
 // in step with it.
 #include "app/MainComponent.h"
+
+#include "app/PluginsController.h"
 #include "app/ExchangeController.h"
 #include "app/MainCommands.h"
 
@@ -39,35 +41,6 @@ const EditTarget& MainComponent::getEditTarget() const noexcept
     return documentTarget;
 }
 
-juce::KnownPluginList& MainComponent::getKnownPlugins() noexcept              { return commands->getPluginHost().getKnownPlugins(); }
-juce::AudioPluginFormatManager& MainComponent::getPluginFormats() noexcept    { return commands->getPluginHost().getFormatManager(); }
-
-void MainComponent::closePluginEffect()
-{
-    if (commands != nullptr)
-        commands->closePluginEffect();
-}
-
-void MainComponent::closePluginWindows()
-{
-    if (commands != nullptr)
-        commands->closePluginWindows();
-}
-
-Session::PluginFactory MainComponent::sessionPluginFactory()
-{
-    // Loading a file and restoring the recovery state make inserts the same
-    // way: an instance of a plug-in the user's list knows, at the session's
-    // current rate and the engine's largest block.
-    return [this] (const juce::PluginDescription& description, juce::String& error)
-    {
-        if (commands == nullptr)
-            return std::unique_ptr<juce::AudioPluginInstance>();
-
-        return commands->getPluginHost().createInstance (description, session.getSampleRate(), Session::engineBlock, error);
-    };
-}
-
 void MainComponent::refreshMenus()
 {
     if (commands != nullptr)
@@ -78,7 +51,10 @@ void MainComponent::setView (EditorView view)
 {
     const bool entering = view != shownView && view == EditorView::multitrack;
 
-    closePluginEffect();
+    // An open plug-in effect ends as Cancel before the view changes (none before the plug-ins are made).
+    if (plugins != nullptr)
+        plugins->closeEffect();
+
     stopTransport();
     shownView = view;
     attachPlayer();

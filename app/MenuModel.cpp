@@ -63,8 +63,8 @@ juce::PopupMenu buildMenu (int index, juce::ApplicationCommandManager& m, const 
                                     paste, mixPaste, pasteToNew, separator, deleteSelection, trim, separator,
                                     selectEntireWave, selectVisibleRange, deselect, separator });
             menu.addSubMenu ("Edit Channel", commandMenu (m, { editBothChannels, editLeftChannel, editRightChannel }));
-            menu.addSubMenu ("Clipboard", commandMenu (m, { clipboard1, clipboard1 + 1, clipboard1 + 2,
-                                                            clipboard1 + 3, clipboard1 + 4, clipboard6 }));
+            menu.addSubMenu ("Clipboard", commandMenu (m, { clipboard1, clipboard2, clipboard3, clipboard4,
+                                                            clipboard5, clipboard6 }));
             menu.addSubMenu ("Zero Crossings", commandMenu (m, { zeroAdjustIn, zeroAdjustOut, zeroLeftSideLeft,
                                                                  zeroLeftSideRight, zeroRightSideLeft, zeroRightSideRight }));
             addCommands (menu, m, { separator, addCue, convertSampleType, separator, insertIntoMultitrack });
@@ -87,9 +87,11 @@ juce::PopupMenu buildMenu (int index, juce::ApplicationCommandManager& m, const 
         }
 
         case 3:
-            addCommands (menu, m, { autoEdit, separator, 200, 201, 214, 202, 203, separator, 216, 208, 209, 210, 211,
-                                    separator, 219, 218, 212, 213, 215, separator, 217, separator, 204, 205, 206, 207,
-                                    separator });
+            addCommands (menu, m, { autoEdit, separator, amplify, normalize, normalizeToLoudness, fadeIn, fadeOut,
+                                    separator, graphicEqualizer, highPassFilter, lowPassFilter, hardLimiter,
+                                    dynamicsProcessing, separator, cleanUpSpeech, deClip, captureNoiseProfile,
+                                    noiseReduction, deleteSilence, separator, stretch, separator, silenceEffect, invert,
+                                    reverse, removeDcOffset, separator });
 
             if (hasRealItem (plain.pluginsMenu))
                 menu.addSubMenu ("Plugins", plain.pluginsMenu, plain.pluginsEnabled);
@@ -156,8 +158,8 @@ juce::PopupMenu buildEditViewMenu (juce::ApplicationCommandManager& m)
 
     addCommands (menu, m, { selectEntireWave, deselect, selectVisibleRange, separator, saveSelectionAs, separator,
                             insertIntoMultitrack, separator, captureNoiseProfile, separator });
-    menu.addSubMenu ("Set Current Clipboard", commandMenu (m, { clipboard1, clipboard1 + 1, clipboard1 + 2,
-                                                                clipboard1 + 3, clipboard1 + 4, clipboard6 }));
+    menu.addSubMenu ("Set Current Clipboard", commandMenu (m, { clipboard1, clipboard2, clipboard3,
+                                                                clipboard4, clipboard5, clipboard6 }));
     addCommands (menu, m, { cut, copy, copyToNew, paste, mixPaste, deleteSelection, separator, trim, silenceEffect,
                             separator, addCue, convertSampleType });
     applyKeyTexts (menu);

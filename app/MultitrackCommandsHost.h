@@ -4,8 +4,8 @@
 
 struct CommandContext;
 
-/** The Multitrack View's commands and the effect plug-ins, as the menus and
-    the dispatch see them. Message thread only. */
+/** The Multitrack View's commands and the Effects menu's plug-in entries,
+    as the menus and the dispatch see them. Message thread only. */
 class MultitrackCommandsHost
 {
 public:
@@ -16,8 +16,6 @@ public:
 
     /** The Multitrack View's own commands, and its side of the shared file and edit commands. */
     virtual void performMultitrackCommand (int commandId) = 0;
-
-    virtual void showPluginManager() = 0;
 
     /** The known effect plug-ins: how many, opening entry n, and their menu
         (item ids from CommandIds::pluginEffectBase). */

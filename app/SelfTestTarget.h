@@ -3,10 +3,12 @@
 #include "app/AutoEditController.h"
 #include "app/ControllerHost.h"
 #include "app/CrashRecovery.h"
+#include "app/EffectsController.h"
 #include "app/ExchangeController.h"
 #include "app/FileList.h"
 #include "app/FilesController.h"
 #include "app/MainCommands.h"
+#include "app/PluginsController.h"
 #include "playback/PlaybackController.h"
 #include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
@@ -31,6 +33,8 @@ public:
         ControllerHost& host;
         FilesController& files;
         MainCommands& commands;
+        EffectsController& effects;
+        PluginsController& plugins;
         AutoEditController& autoEdit;
         ExchangeController& exchange;
         CrashRecovery& recovery;
@@ -51,6 +55,8 @@ public:
 
     FilesController& getFiles() const noexcept                   { return parts.files; }
     MainCommands& getCommands() const noexcept                   { return parts.commands; }
+    EffectsController& getEffects() const noexcept               { return parts.effects; }
+    PluginsController& getPlugins() const noexcept               { return parts.plugins; }
     AutoEditController& getAutoEdit() const noexcept             { return parts.autoEdit; }
     ExchangeController& getExchange() const noexcept             { return parts.exchange; }
     CrashRecovery& getRecovery() const noexcept                  { return parts.recovery; }

@@ -147,8 +147,8 @@ void checkEditing (const SelfTestTarget& mc, int& failures)
     {
         runCommand (mc, CommandIds::clipboard1);
         auto& commands = mc.getCommands();
-        commands.rememberValue ("Mix Paste/mode", 1);
-        commands.rememberValue ("Mix Paste/db", 0);
+        mc.getEffects().rememberValue ("Mix Paste/mode", 1);
+        mc.getEffects().rememberValue ("Mix Paste/db", 0);
         placeCursor (d, 3 * R);
         const auto a = sampleAt (d, 0, 3 * R + 500);
         commands.repeatMixPaste();

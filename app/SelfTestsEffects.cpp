@@ -26,10 +26,10 @@ using SelfTestSteps::runCommand;
 /** Runs an effect with its dialog skipped, as Repeat Last Command would. */
 void runEffectWithoutDialog (const SelfTestTarget& mc, int id)
 {
-    auto& commands = mc.getCommands();
-    commands.setRepeatWithoutDialog (true);
-    commands.getEffects().runEffect (id, false);
-    commands.setRepeatWithoutDialog (false);
+    auto& effects = mc.getEffects();
+    effects.setRepeatWithoutDialog (true);
+    effects.runEffect (id, false);
+    effects.setRepeatWithoutDialog (false);
 }
 
 void select (AudioDocument& d, juce::int64 start, juce::int64 end)
@@ -68,27 +68,27 @@ int brightSpectrumPixels (WaveformView& view, bool& valid)
 void checkEffectsOnTheTestFile (const SelfTestTarget& mc, int& failures)
 {
     auto& d = mc.getDocument();
-    auto& commands = mc.getCommands();
+    auto& effects = mc.getEffects();
     const auto R = (juce::int64) d.getSampleRate();
     const auto time = [&] (juce::int64 samples) { return formatTime (samples, d.getSampleRate()); };
 
     runCommand (mc, CommandIds::editBothChannels);
-    commands.rememberValue ("Normalize/db", -3.0);
-    commands.rememberValue ("Normalize/link", 0.0);
+    effects.rememberValue ("Normalize/db", -3.0);
+    effects.rememberValue ("Normalize/link", 0.0);
     select (d, 0, R);
     runEffectWithoutDialog (mc, CommandIds::normalize);
     const auto p1 = SelfTestProbes::firstSecondPeakDb (d);
     select (d, 0, R);
     runCommand (mc, CommandIds::repeatLast);
     const auto p2 = SelfTestProbes::firstSecondPeakDb (d);
-    printCheck (failures, std::abs (p1 + 3) < 0.05 && std::abs (p2 + 3) < 0.05 && commands.getLastEffect() == CommandIds::normalize,
+    printCheck (failures, std::abs (p1 + 3) < 0.05 && std::abs (p2 + 3) < 0.05 && effects.getEffects().getLastEffect() == CommandIds::normalize,
                 "normalize to -3 dB, F3 repeats it", juce::String (p1, 2) + " dB");
 
     runCommand (mc, CommandIds::undo);
     runCommand (mc, CommandIds::undo);
     select (d, 0, 0);
-    commands.rememberValue ("Normalize to Loudness/preset", 2.0);
-    commands.rememberValue ("Normalize to Loudness/tp", -1.0);
+    effects.rememberValue ("Normalize to Loudness/preset", 2.0);
+    effects.rememberValue ("Normalize to Loudness/tp", -1.0);
     runEffectWithoutDialog (mc, CommandIds::normalizeToLoudness);
     const auto measured = fx::measureLoudness (d.readRange (0, d.getLength()), d.getSampleRate());
     printCheck (failures, std::abs (measured.integratedLufs + 16) < 0.5 && measured.truePeakDbtp <= -0.9,
@@ -96,9 +96,9 @@ void checkEffectsOnTheTestFile (const SelfTestTarget& mc, int& failures)
                 juce::String (measured.integratedLufs, 2) + " LUFS, " + juce::String (measured.truePeakDbtp, 2) + " dBTP");
 
     const auto L1 = d.getLength();
-    commands.rememberValue ("Delete Silence/thr", -40.0);
-    commands.rememberValue ("Delete Silence/min", 300.0);
-    commands.rememberValue ("Delete Silence/keep", 150.0);
+    effects.rememberValue ("Delete Silence/thr", -40.0);
+    effects.rememberValue ("Delete Silence/min", 300.0);
+    effects.rememberValue ("Delete Silence/keep", 150.0);
     select (d, 0, 0);
     runEffectWithoutDialog (mc, CommandIds::deleteSilence);
     printCheck (failures, d.getLength() < L1, "Delete Silence tightens the gaps", time (L1) + " -> " + time (d.getLength()));
@@ -111,7 +111,7 @@ void checkGeneratorsAndViews (const SelfTestTarget& mc, int& failures)
 {
     auto& d = mc.getDocument();
     auto& commands = mc.getCommands();
-    auto& effects = commands.getEffects();
+    auto& effects = mc.getEffects().getEffects();
 
     runCommand (mc, CommandIds::newFile);
     const double rate = 44100.0;
@@ -126,7 +126,7 @@ void checkGeneratorsAndViews (const SelfTestTarget& mc, int& failures)
                 "Generate Tones with no file open makes a new file", juce::String (t1, 2) + " dB RMS");
 
     for (int band = 0; band < 10; ++band)
-        commands.rememberValue ("Graphic Equalizer/b" + juce::String (band), band == 5 ? 6.0 : 0.0);
+        mc.getEffects().rememberValue ("Graphic Equalizer/b" + juce::String (band), band == 5 ? 6.0 : 0.0);
     runEffectWithoutDialog (mc, CommandIds::graphicEqualizer);
     const auto t2 = SelfTestProbes::middleRmsDb (d);
     const auto names = d.getUndoNames();

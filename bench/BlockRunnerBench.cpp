@@ -15,7 +15,7 @@
 // rose above the resident memory with the document open. Run one benchmark per
 // process (--benchmark_filter) for a clean peak; bench/compare_block_runner.sh
 // does that beside sox and ffmpeg.
-#include "app/MainCommands.h"
+#include "app/EffectsController.h"
 #include "app/MainComponent.h"
 #include "bench/SpeechLikeSignal.h"
 #include "document/StoreWriter.h"
@@ -153,7 +153,7 @@ void BM_Effect (benchmark::State& state)
     {
         MainComponent mc (true);
         mc.getDocument().loadStore (store, rate, 16, juce::File(), false);
-        auto& effects = mc.getCommands().getEffects();
+        auto& effects = mc.getEffects().getEffects();
         const auto open = residentMb();
         const auto start = std::chrono::steady_clock::now();
         if (effect == stretchShorter || effect == stretchLonger)

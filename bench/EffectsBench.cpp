@@ -11,7 +11,7 @@
 // BufferPlayer with EqLive set (target under 25 us, no allocation), and the
 // same chain with no live effect against the transport alone (the preview's
 // pass-through adds under 1 us).
-#include "app/MainCommands.h"
+#include "app/EffectsController.h"
 #include "app/MainComponent.h"
 #include "playback/PlaybackTransport.h"
 #include "playback/BufferPlayer.h"
@@ -91,11 +91,11 @@ void BM_AmplifyRunnerAgainstItsParts (benchmark::State& state)
 
         MainComponent mc (true);
         mc.getDocument().loadStore (store, rate, 16, juce::File(), false);
-        auto& commands = mc.getCommands();
-        commands.rememberValue ("Amplify/db", 6.0);
+        auto& effects = mc.getEffects();
+        effects.rememberValue ("Amplify/db", 6.0);
 
         const auto before = peakResidentKb();
-        const double runner = secondsOf ([&] { commands.getEffects().runEffect (CommandIds::amplify, true); });
+        const double runner = secondsOf ([&] { effects.runEffect (CommandIds::amplify, true); });
         const auto added = peakResidentKb() - before;
 
         state.counters["runner_s"] = runner;

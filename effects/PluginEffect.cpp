@@ -3,6 +3,7 @@
 #include "document/AudioDocument.h"
 #include "effects/PluginBlockEffect.h"
 #include "playback/PreviewSource.h"
+#include "ui/CommandIds.h"
 #include "ui/Palette.h"
 
 namespace
@@ -106,7 +107,7 @@ PluginEffect::~PluginEffect()
 
 juce::PopupMenu PluginEffect::buildMenu()
 {
-    return pluginHost.buildPluginsMenu (menuBaseId, menuList);
+    return pluginHost.buildPluginsMenu (CommandIds::pluginEffectBase, menuList);
 }
 
 juce::Component* PluginEffect::getStrip() const noexcept  { return strip.get(); }

@@ -33,7 +33,8 @@ public:
     /** Closes an open effect as Cancel. */
     ~PluginEffect();
 
-    /** The "Plugins" submenu, ids CommandIds::pluginEffectBase + n; remembers its entries for open (n). */
+    /** The "Plugins" submenu, ids CommandIds::pluginEffectBase + n (the ids
+        the commands' dispatch opens); remembers its entries for open (n). */
     juce::PopupMenu buildMenu();
     int getNumEntries() const noexcept                                { return menuList.size(); }
 
@@ -55,7 +56,6 @@ public:
     juce::Button* getCancelButton() const;
     juce::String getStripText() const;
 
-    static constexpr int menuBaseId = 1000;
 
 private:
     struct Strip;

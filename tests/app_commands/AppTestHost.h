@@ -188,7 +188,6 @@ public:
     bool isMonitoring() const override                                     { return false; }
     void toggleMonitoring() override                                       { calls.add ("monitor"); }
 
-    void showPluginManager() override                                      { calls.add ("plugin manager"); }
     juce::PopupMenu buildPluginsMenu() override                            { return {}; }
 
     //==========================================================================

@@ -10,9 +10,33 @@ using namespace app_test;
 
 namespace
 {
+/** A plain item's id by the name it is made from: the theme choices, the
+    record inputs and the effect plug-ins as their base plus n; any other
+    (the greyed stand-in's -1) as its number. */
+juce::String plainItemName (int id)
+{
+    using namespace CommandIds;
+
+    switch (id)
+    {
+        case themeMatchSystem:  return "themeMatchSystem";
+        case themeLight:        return "themeLight";
+        case themeDark:         return "themeDark";
+        default:                break;
+    }
+
+    if (id >= pluginEffectBase)
+        return "pluginEffectBase+" + juce::String (id - pluginEffectBase);
+
+    if (id >= recordInputBase && id < firstEditView)
+        return "recordInputBase+" + juce::String (id - recordInputBase);
+
+    return juce::String (id);
+}
+
 /** A menu in one line, items between commas: command names (unique over
-    all commands), "|" for separators, "Name(...)" for submenus, id'text' for
-    plain items. */
+    all commands), "|" for separators, "Name(...)" for submenus, name'text'
+    for plain items (plainItemName). */
 juce::String describe (const juce::PopupMenu& menu, const juce::ApplicationCommandManager& manager)
 {
     juce::StringArray parts;
@@ -28,7 +52,7 @@ juce::String describe (const juce::PopupMenu& menu, const juce::ApplicationComma
         else if (manager.getCommandForID (item.itemID) != nullptr)
             parts.add (manager.getNameOfCommand (item.itemID));
         else
-            parts.add (juce::String (item.itemID) + "'" + item.text + "'");
+            parts.add (plainItemName (item.itemID) + "'" + item.text + "'");
     }
 
     return parts.joinIntoString (", ");
@@ -71,7 +95,8 @@ TEST (Menus, EveryMenuHoldsItsItemsInOrder)
         "Edit View, Multitrack View, Toggle Edit / Multitrack View, Spectral View, |, Cue List, "
             "Undo History, |, Zoom(Zoom In, Zoom Out, Zoom Out Full, Zoom to Selection, "
             "Zoom to Left Edge of Selection, Zoom to Right Edge of Selection, Zoom In Vertically, "
-            "Zoom Out Vertically), |, Properties..., |, Theme(41'Match System', 42'Light', 43'Dark')",
+            "Zoom Out Vertically), |, Properties..., |, Theme(themeMatchSystem'Match System', "
+            "themeLight'Light', themeDark'Dark')",
         "Auto Edit Call..., |, Amplify..., Normalize..., Normalize to Loudness (LUFS)..., Fade In..., "
             "Fade Out..., |, Graphic Equalizer..., High-Pass Filter..., Low-Pass Filter..., "
             "Hard Limiter..., Dynamics Processing..., |, Clean Up Speech..., DeClip, "
@@ -87,8 +112,8 @@ TEST (Menus, EveryMenuHoldsItsItemsInOrder)
             "Mix Down to New File, Mix Down Selection to New File",
         "Play / Stop, Play, Play to End, Play All, Play Looped, Stop, |, Record / Stop Recording, "
             "Punch and Roll, Mic Check..., |, Go to Start, Go to End, Go to Previous Cue, Go to Next Cue",
-        "Monitor Record Level, Mic Check..., Edit View Record Input(300'Input 1', 301'Input 2', "
-            "302'Inputs 1 + 2'), |, Audio Device Settings..., Temp Audio Folder..., Keyboard Shortcuts...",
+        "Monitor Record Level, Mic Check..., Edit View Record Input(recordInputBase+0'Input 1', "
+            "recordInputBase+1'Input 2', recordInputBase+2'Inputs 1 + 2'), |, Audio Device Settings..., Temp Audio Folder..., Keyboard Shortcuts...",
         "Keyboard Shortcuts..., Show Log Folder, |, Check for Updates..., "
             "Check for Updates Automatically, |, About Wavelot, Orvanel Website",
     };

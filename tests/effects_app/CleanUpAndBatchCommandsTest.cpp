@@ -1,7 +1,7 @@
 // Clean Up Speech, Export Between Cues and Batch Process as the editor runs
 // them in a headless main component, whose jobs run at once.
 #include "app/BatchCommands.h"
-#include "app/MainCommands.h"
+#include "app/EffectsController.h"
 #include "app/MainComponent.h"
 #include "app/FilesController.h"
 #include "app/MainLayout.h"
@@ -64,30 +64,30 @@ protected:
 TEST_F (CleanUpCommands, CleanUpSpeechRunsDeepFilterThenStudioVoice)
 {
     DeepFilterStandIn standIn;
-    auto& commands = mc->getCommands();
-    commands.setRepeatWithoutDialog (true);
-    commands.runEffect (CommandIds::cleanUpSpeech, false);
+    auto& effects = mc->getEffects();
+    effects.setRepeatWithoutDialog (true);
+    effects.runEffect (CommandIds::cleanUpSpeech, false);
     EXPECT_EQ (undoNames(), juce::StringArray { "Speech cleaned up (studio voice)" });
     EXPECT_EQ (status(), "Speech cleaned up (studio voice)");
 
-    commands.rememberValue ("Clean Up Speech/tone", 3);
-    commands.runEffect (CommandIds::cleanUpSpeech, false);
+    effects.rememberValue ("Clean Up Speech/tone", 3);
+    effects.runEffect (CommandIds::cleanUpSpeech, false);
     EXPECT_EQ (undoNames(), (juce::StringArray { "Speech cleaned up (studio voice)", "Speech cleaned up" }));
 }
 
 TEST_F (CleanUpCommands, CleanUpSpeechWithoutDeepFilter)
 {
     NoDeepFilter none;
-    auto& commands = mc->getCommands();
-    commands.setRepeatWithoutDialog (true);
+    auto& effects = mc->getEffects();
+    effects.setRepeatWithoutDialog (true);
 
-    commands.runEffect (CommandIds::cleanUpSpeech, false);
+    effects.runEffect (CommandIds::cleanUpSpeech, false);
     EXPECT_EQ (undoNames(), juce::StringArray { "Speech cleaned up (studio voice)" });
     EXPECT_EQ (status(), "Speech cleaned up (studio voice) - no noise taken out (deep-filter is missing)");
 
     wavelot::test::CapturedLog log;
-    commands.rememberValue ("Clean Up Speech/tone", 3);
-    commands.runEffect (CommandIds::cleanUpSpeech, false);
+    effects.rememberValue ("Clean Up Speech/tone", 3);
+    effects.runEffect (CommandIds::cleanUpSpeech, false);
     EXPECT_EQ (undoNames().size(), 1) << "noise only has nothing to run";
     EXPECT_TRUE (log.lines.contains ("Clean Up Speech: The noise remover deep-filter is missing: put it in the helpers folder or on PATH."))
         << log.lines.joinIntoString ("\n");
@@ -97,9 +97,9 @@ TEST_F (CleanUpCommands, AFailingCleanUpShowsItsMessageAndChangesNothing)
 {
     DeepFilterStandIn standIn ("short");
     wavelot::test::CapturedLog log;
-    auto& commands = mc->getCommands();
-    commands.setRepeatWithoutDialog (true);
-    commands.runEffect (CommandIds::cleanUpSpeech, false);
+    auto& effects = mc->getEffects();
+    effects.setRepeatWithoutDialog (true);
+    effects.runEffect (CommandIds::cleanUpSpeech, false);
     EXPECT_TRUE (undoNames().isEmpty());
     EXPECT_EQ (status(), "Speech cleaned up (studio voice) did nothing");
     EXPECT_TRUE (log.lines.contains ("Clean Up Speech: The speech clean-up didn't work. Help > Show Log Folder has the details."))

@@ -1,7 +1,7 @@
 // Pictures of the Batch Process dialog and of the tool row with its Clean Up
 // button, and what they show.
 #include "app/BatchCommands.h"
-#include "app/MainCommands.h"
+#include "app/EffectsController.h"
 #include "app/MainComponent.h"
 #include "app/MainLayout.h"
 #include "document/StoreWriter.h"
@@ -19,7 +19,7 @@ TEST (CleanUpPictures, TheBatchProcessDialogOffersTheCleanUpOnlyWithDeepFilter)
     setPalette (true);
     MainComponent mc (false);
     mc.setSize (1100, 680);
-    auto& effects = mc.getCommands().getEffects();
+    auto& effects = mc.getEffects().getEffects();
 
     struct Case { bool tool; int cleanUpChoices; const char* picture; };
     for (const auto& c : { Case { true, 3, "batch-process-dialog.png" }, Case { false, 1, "batch-process-dialog-no-deep-filter.png" } })

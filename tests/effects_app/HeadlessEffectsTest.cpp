@@ -1,6 +1,7 @@
 // The effect commands as the editor runs them: through the command manager
 // of a headless main component, whose jobs run at once.
 #include "app/MainCommands.h"
+#include "app/EffectsController.h"
 #include "app/MainComponent.h"
 #include "app/FilesController.h"
 #include "document/StoreWriter.h"
@@ -152,7 +153,7 @@ TEST (HeadlessEffects, TheMenusEnableTheEffectsAndCleanUp)
 
     mc.getDocument().setSelection (0, 2000);
     EXPECT_TRUE (enabled (CommandIds::captureNoiseProfile)) << "a selection to capture from";
-    commands.getEffects().runEffect (CommandIds::captureNoiseProfile, false);
+    mc.getEffects().runEffect (CommandIds::captureNoiseProfile, false);
     EXPECT_TRUE (enabled (CommandIds::noiseReduction)) << "a profile to reduce with";
     EXPECT_TRUE (enabled (CommandIds::repeatLast)) << "something to repeat";
 }
@@ -163,7 +164,7 @@ TEST (WindowedEffects, SaveAsGivesUpWhileAnEffectDialogIsOpen)
     MainComponent mc (false);
     load (mc.getDocument(), 1, 4000);
 
-    auto& effects = mc.getCommands().getEffects();
+    auto& effects = mc.getEffects().getEffects();
     effects.runEffect (CommandIds::amplify, false);
     ASSERT_NE (effects.getOpenEffectDialog(), nullptr);
 

@@ -2,6 +2,7 @@
 // windowed main component whose jobs run on a worker thread.
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/PluginsController.h"
 #include "document/StoreWriter.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
@@ -70,20 +71,21 @@ TEST (PluginEffect, PreviewApplyAndReopenWithTheTestPlugin)
 
     MainComponent mc (false);
     auto& commands = mc.getCommands();
+    auto& plugins = mc.getPlugins();
     auto& doc = mc.getDocument();
     load (doc, 20000);
     doc.setSelection (5000, 15000);
 
-    // Our own plug-in is known; the menu lists it as entry 0, id 1000.
+    // Our own plug-in is known; the menu lists it as entry 0, the first plug-in item.
     juce::OwnedArray<juce::PluginDescription> found;
-    commands.getPluginHost().getFormatManager().getFormat (0)->findAllTypesForFile (found, plugins_test::gainBundle().getFullPathName());
+    plugins.getHost().getFormatManager().getFormat (0)->findAllTypesForFile (found, plugins_test::gainBundle().getFullPathName());
     ASSERT_EQ (found.size(), 1);
-    commands.getPluginHost().getKnownPlugins().addType (*found[0]);
-    commands.buildPluginsMenu();
-    ASSERT_EQ (commands.getNumPluginEffects(), 1);
+    plugins.getHost().getKnownPlugins().addType (*found[0]);
+    plugins.buildEffectsMenu();
+    ASSERT_EQ (plugins.getNumEffects(), 1);
 
-    commands.menuItemSelected (1000, 3);
-    auto& effect = commands.getPluginEffect();
+    commands.menuItemSelected (CommandIds::pluginEffectBase, 3);
+    auto& effect = plugins.getEffect();
     auto* plugin = effect.getInstance();
     ASSERT_NE (plugin, nullptr);
     ASSERT_NE (effect.getWindow(), nullptr);
@@ -105,9 +107,9 @@ TEST (PluginEffect, PreviewApplyAndReopenWithTheTestPlugin)
 
     // Preview puts the plug-in in the playback chain; Cancel takes it out.
     effect.getPreviewButton()->setToggleState (true, juce::sendNotificationSync);
-    EXPECT_EQ (commands.getPreviewSource().getProcessor(), plugin);
+    EXPECT_EQ (mc.getPlayback().getPreviewSource().getProcessor(), plugin);
     effect.getPreviewButton()->setToggleState (false, juce::sendNotificationSync);
-    EXPECT_EQ (commands.getPreviewSource().getProcessor(), nullptr);
+    EXPECT_EQ (mc.getPlayback().getPreviewSource().getProcessor(), nullptr);
 
     effect.getApplyButton()->triggerClick();
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return doc.getUndoNames().size() == 1; }, 20000));
@@ -128,20 +130,20 @@ TEST (PluginEffect, PreviewApplyAndReopenWithTheTestPlugin)
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return log.loadFileAsString().contains ("destroy "); }));
 
     // Opening it again gives back the gain it had.
-    commands.buildPluginsMenu();
-    commands.openPluginEffect (0);
+    plugins.buildEffectsMenu();
+    plugins.openEffect (0);
     ASSERT_NE (effect.getInstance(), nullptr);
     EXPECT_NEAR (parameter (*effect.getInstance(), "Gain")->getValue(), 54.0f / 72.0f, 1.0e-4f);
-    commands.closePluginEffect();
+    plugins.closeEffect();
     EXPECT_EQ (effect.getInstance(), nullptr);
 
-    // Command 40 is built: it opens the Plugin Manager.
+    // The Plugin Manager command is built: it opens the Plugin Manager.
     juce::ApplicationCommandInfo info (CommandIds::pluginManager);
     commands.getCommandInfo (CommandIds::pluginManager, info);
     EXPECT_EQ (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
     commands.getCommandManager().invokeDirectly (CommandIds::pluginManager, false);
-    ASSERT_NE (commands.getPluginHost().getManagerWindow(), nullptr);
-    EXPECT_EQ (commands.getPluginHost().getManagerWindow()->getName(), "Plugin Manager");
+    ASSERT_NE (plugins.getHost().getManagerWindow(), nullptr);
+    EXPECT_EQ (plugins.getHost().getManagerWindow()->getName(), "Plugin Manager");
 
     const auto off = callsOffThisThread (log);
     EXPECT_TRUE (off.isEmpty()) << off.joinIntoString ("\n");
@@ -167,18 +169,19 @@ TEST (PluginEffect, AnAppliedPluginWithLatencyLandsOnTime)
         SCOPED_TRACE (juce::String ("latency choice ") + juce::String (c.choice) + (c.selection ? ", selection" : ", whole file"));
         MainComponent mc (false);
         auto& commands = mc.getCommands();
+        auto& plugins = mc.getPlugins();
         auto& doc = mc.getDocument();
         load (doc, 20000);
         const juce::int64 from = c.selection ? 5000 : 0, to = c.selection ? 15000 : 20000;
         doc.setSelection (c.selection ? from : 0, c.selection ? to : 0);
 
         juce::OwnedArray<juce::PluginDescription> found;
-        commands.getPluginHost().getFormatManager().getFormat (0)->findAllTypesForFile (found, plugins_test::gainBundle().getFullPathName());
+        plugins.getHost().getFormatManager().getFormat (0)->findAllTypesForFile (found, plugins_test::gainBundle().getFullPathName());
         ASSERT_EQ (found.size(), 1);
-        commands.getPluginHost().getKnownPlugins().addType (*found[0]);
-        commands.buildPluginsMenu();
-        commands.menuItemSelected (1000, 3);
-        auto& effect = commands.getPluginEffect();
+        plugins.getHost().getKnownPlugins().addType (*found[0]);
+        plugins.buildEffectsMenu();
+        commands.menuItemSelected (CommandIds::pluginEffectBase, 3);
+        auto& effect = plugins.getEffect();
         auto* plugin = effect.getInstance();
         ASSERT_NE (plugin, nullptr);
 

@@ -1,8 +1,8 @@
 // The session's inserts come from the plug-in host: a session file's insert
 // is made only for a plug-in of the host's list, at the session's rate and
 // the engine's block, whatever path the file names.
-#include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/PluginsController.h"
 #include "app/SessionController.h"
 #include "support/CapturedLog.h"
 #include "support/MessagePump.h"
@@ -41,7 +41,7 @@ TEST (SessionPlugins, AnInsertIsMadeOnlyForAPluginTheHostsListHolds)
     {
         SCOPED_TRACE (listed ? "listed" : "not listed");
         if (listed)
-            mc.getCommands().getPluginHost().getKnownPlugins().addType (*found[0]);
+            mc.getPlugins().getKnownPlugins().addType (*found[0]);
 
         wavelot::test::CapturedLog log;
         mc.getSessions().commands().openSessionFromElsewhere (file);

@@ -1,0 +1,116 @@
+// The effects and the plug-ins as controllers of their own: the command
+// actions they add and take away with them, and what outlives them.
+#include "AppTestHost.h"
+
+#include "app/EffectsController.h"
+#include "app/PluginsController.h"
+#include "multitrack/MultitrackView.h"
+#include "playback/PlaybackController.h"
+
+using namespace app_test;
+
+namespace
+{
+/** The main window as a controller sees it in a test run: no boxes, jobs
+    at once, the status line and the calls logged. */
+class WindowStandIn : public ControllerHost
+{
+public:
+    bool isHeadless() const noexcept override                          { return true; }
+    EditorView getCurrentView() const noexcept override                { return EditorView::edit; }
+    void setView (EditorView) override                                 {}
+    void refreshMenus() override                                       { ++menuRefreshes; }
+    void updateTitle() override                                        {}
+    bool isRecording() const noexcept override                         { return false; }
+    void setStatus (const juce::String& text) override                 { status = text; }
+    void showWarning (const juce::String& title, const juce::String&) override { warnings.add (title); }
+    void stopTransport() override                                      {}
+    void applyEdit (const std::function<void()>& edit) override        { edit(); }
+    bool refuseWhileRecording() override                               { return false; }
+    void attachPlayer() override                                       {}
+    void detachPlayer() override                                       {}
+    juce::Component& getWindowContent() noexcept override              { return content; }
+
+    void runTask (const juce::String&, bool, std::function<bool (const std::function<bool (float)>&)> job,
+                  std::function<void (bool, bool)> completion) override
+    {
+        const bool ok = job ([] (float) { return true; });
+        if (completion)
+            completion (ok, false);
+    }
+
+    juce::Component content;
+    juce::String status;
+    juce::StringArray warnings;
+    int menuRefreshes = 0;
+};
+} // namespace
+
+TEST (FeatureControllers, TheEffectCommandsRunThroughTheEffectsWhileTheyExist)
+{
+    AppTestHost host;
+    loadAudio (host.document, 1, 1000);
+    WindowStandIn window;
+    PlaybackController playback (host.document);
+    const auto invertCall = "effect " + juce::String (CommandIds::invert);
+
+    {
+        EffectsController effects (window, host, playback, host.actions);
+
+        for (int id : { CommandIds::firstEffect, CommandIds::lastEffect, CommandIds::convertSampleType,
+                        CommandIds::loudnessStatistics, CommandIds::generateSilence, CommandIds::generateNoise })
+            EXPECT_TRUE (host.actions.contains (id)) << id;
+
+        host.dispatcher.perform (CommandIds::invert);
+        EXPECT_EQ (host.document.getUndoNames().size(), 1) << "Invert runs at once, as one undo step";
+        EXPECT_EQ (effects.getEffects().getLastEffect(), CommandIds::invert);
+        EXPECT_FALSE (host.calls.contains (invertCall)) << "the effect does not go through the commands' host";
+    }
+
+    // Gone with the controller: the command does nothing and calls nothing that went.
+    for (int id : { CommandIds::invert, CommandIds::convertSampleType, CommandIds::generateTones })
+        EXPECT_FALSE (host.actions.contains (id)) << id;
+
+    host.calls.clear();
+    host.dispatcher.perform (CommandIds::invert);
+    EXPECT_EQ (host.document.getUndoNames().size(), 1);
+    EXPECT_TRUE (host.calls.isEmpty()) << host.calls.joinIntoString (", ");
+}
+
+TEST (FeatureControllers, ThePluginsWireTheirCommandAndViewAndLetGoOfThem)
+{
+    AppTestHost host;
+    WindowStandIn window;
+    PlaybackController playback (host.document);
+    Session session;
+    MultitrackView multitrackView (session);
+    Session::PluginFactory factory;
+
+    {
+        EffectsController effects (window, host, playback, host.actions);
+        PluginsController plugins (window, { host, effects, playback, session, multitrackView }, host.actions);
+        EXPECT_TRUE (host.actions.contains (CommandIds::pluginManager));
+        EXPECT_TRUE (multitrackView.onShowTrackFx != nullptr) << "a track header's FX button opens its rack";
+        EXPECT_EQ (plugins.getNumEffects(), 0);
+
+        const auto refreshes = window.menuRefreshes;
+        juce::PluginDescription description;
+        description.name = "Listed";
+        description.fileOrIdentifier = "/plugins/listed.vst3";
+        plugins.getKnownPlugins().addType (description);
+        plugins.getKnownPlugins().dispatchPendingMessages();
+        EXPECT_GT (window.menuRefreshes, refreshes) << "a change of the known plug-ins rebuilds the menus";
+
+        factory = plugins.sessionPluginFactory();
+    }
+
+    EXPECT_FALSE (host.actions.contains (CommandIds::pluginManager));
+    EXPECT_TRUE (multitrackView.onShowTrackFx == nullptr);
+
+    // A session file opened or a recovery restored after the plug-ins went makes no insert.
+    juce::PluginDescription description;
+    description.name = "Listed";
+    juce::String error;
+    ASSERT_TRUE (factory != nullptr);
+    EXPECT_EQ (factory (description, error), nullptr);
+}
