@@ -397,44 +397,70 @@ private:
 // are the same bits.
 constexpr float fixedToFloatScale = 1.0f / static_cast<float> (0x7fffffff);
 
-// One channel of interleaved little-endian frames as floats, as the framework
-// converts them: widened to 32 bits, then scaled. Each loop runs as vector code.
-void convertChannel (const char* frames, int bytesPerFrame, int bits, bool isFloat, float* dest, int count) noexcept
+// One sample of a little-endian frame as a float, as the framework converts
+// it: widened to 32 bits, then scaled (a float sample is copied as it is).
+template <int bits, bool isFloat>
+inline float sampleAt (const char* p) noexcept
 {
-    if (isFloat)
+    if constexpr (isFloat)
     {
-        for (int i = 0; i < count; ++i)
-            std::memcpy (dest + i, frames + (size_t) i * (size_t) bytesPerFrame, sizeof (float));
-        return;
+        float v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
     }
-
-    if (bits == 16)
+    else if constexpr (bits == 16)
     {
-        for (int i = 0; i < count; ++i)
-        {
-            juce::int16 v;
-            std::memcpy (&v, frames + (size_t) i * (size_t) bytesPerFrame, sizeof (v));
-            dest[i] = (float) ((juce::int32) v * 65536) * fixedToFloatScale;
-        }
+        juce::int16 v;
+        std::memcpy (&v, p, sizeof (v));
+        return (float) ((juce::int32) v * 65536) * fixedToFloatScale;
     }
-    else if (bits == 24)
+    else if constexpr (bits == 24)
     {
-        for (int i = 0; i < count; ++i)
-        {
-            const auto* b = reinterpret_cast<const juce::uint8*> (frames + (size_t) i * (size_t) bytesPerFrame);
-            const auto v = (juce::int32) (((juce::uint32) (juce::int8) b[2] << 16) | ((juce::uint32) b[1] << 8) | (juce::uint32) b[0]);
-            dest[i] = (float) (v * 256) * fixedToFloatScale;
-        }
+        const auto* b = reinterpret_cast<const juce::uint8*> (p);
+        const auto v = (juce::int32) (((juce::uint32) (juce::int8) b[2] << 16) | ((juce::uint32) b[1] << 8) | (juce::uint32) b[0]);
+        return (float) (v * 256) * fixedToFloatScale;
     }
     else
     {
-        for (int i = 0; i < count; ++i)
-        {
-            juce::int32 v;
-            std::memcpy (&v, frames + (size_t) i * (size_t) bytesPerFrame, sizeof (v));
-            dest[i] = (float) v * fixedToFloatScale;
-        }
+        juce::int32 v;
+        std::memcpy (&v, p, sizeof (v));
+        return (float) v * fixedToFloatScale;
     }
+}
+
+// One channel of interleaved frames as floats. A frame size known when
+// compiling (stride above 0) lets the loop run as vector code.
+template <int bits, bool isFloat, int stride>
+void convertChannel (const char* frames, int bytesPerFrame, float* dest, int count) noexcept
+{
+    const auto step = (size_t) (stride > 0 ? stride : bytesPerFrame);
+    for (int i = 0; i < count; ++i)
+        dest[i] = sampleAt<bits, isFloat> (frames + (size_t) i * step);
+}
+
+// Mono and stereo frames get a loop of their own; wider frames the general one.
+template <int bits, bool isFloat>
+void convertChannel (const char* frames, int bytesPerFrame, float* dest, int count) noexcept
+{
+    constexpr int bytes = bits / 8;
+    if (bytesPerFrame == bytes)
+        convertChannel<bits, isFloat, bytes> (frames, bytesPerFrame, dest, count);
+    else if (bytesPerFrame == 2 * bytes)
+        convertChannel<bits, isFloat, 2 * bytes> (frames, bytesPerFrame, dest, count);
+    else
+        convertChannel<bits, isFloat, 0> (frames, bytesPerFrame, dest, count);
+}
+
+void convertChannel (const char* frames, int bytesPerFrame, int bits, bool isFloat, float* dest, int count) noexcept
+{
+    if (isFloat)
+        convertChannel<32, true> (frames, bytesPerFrame, dest, count);
+    else if (bits == 16)
+        convertChannel<16, false> (frames, bytesPerFrame, dest, count);
+    else if (bits == 24)
+        convertChannel<24, false> (frames, bytesPerFrame, dest, count);
+    else
+        convertChannel<32, false> (frames, bytesPerFrame, dest, count);
 }
 
 // The framework's reader on the view, with what the walk found missing. A
