@@ -1,10 +1,14 @@
-// Import and export of one hour of 48 kHz stereo. The input files are made
+// Import and export of one hour of 48 kHz stereo, and the time from Open to
+// the waveform drawn (BM_WaveformWav: the import, the cue read the open job
+// adds, the layout, and the min/max of every column of a full-HD view and
+// of the overview bar over the whole file). The input files are made
 // by bench/compare_fileio.sh in $WAVELOT_BENCH_DIR (in.wav, in.flac, in.mp3,
 // in.m4a); run one benchmark per process (--benchmark_filter) so that each
 // reports its own peak memory.
 #include "document/AudioFileWriter.h"
 #include "document/AudioImport.h"
 #include "document/LayoutReader.h"
+#include "document/WavCues.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +70,55 @@ void importFile (benchmark::State& state, const char* name)
     state.counters["peak_MB"] = peakMegabytes();
 }
 
+// What the editor does from Open until the Edit View has drawn the whole file.
+void openToWaveform (benchmark::State& state, const char* name)
+{
+    const auto file = benchFile (name);
+    if (! file.existsAsFile())
+    {
+        state.SkipWithError ("input missing: run bench/compare_fileio.sh");
+        return;
+    }
+
+    constexpr int columns = 1920;
+    for (auto _ : state)
+    {
+        double rate = 0.0;
+        int bits = 0;
+        juce::String error;
+        auto store = importAudioFile (file, formats(), 0.0, rate, bits, error);
+        if (store == nullptr)
+        {
+            state.SkipWithError (error.toRawUTF8());
+            return;
+        }
+        const auto cues = readWavCues (file, formats());
+        benchmark::DoNotOptimize (cues.data());
+
+        // The waveform lanes and the overview bar each ask the layout for one
+        // min/max pair per column and channel.
+        auto layout = makeLayout ({ { store, 0, store->length } });
+        float sum = 0.0f;
+        for (int view = 0; view < 2; ++view)
+            for (int c = 0; c < store->numChannels; ++c)
+                for (int x = 0; x < columns; ++x)
+                {
+                    float lo = 0.0f, hi = 0.0f;
+                    layout->getMinMax (c, store->length * x / columns, store->length * (x + 1) / columns, lo, hi);
+                    sum += hi - lo;
+                }
+        benchmark::DoNotOptimize (sum);
+
+        // Deleting the store's files is not part of the open.
+        state.PauseTiming();
+        layout.reset();
+        store.reset();
+        state.ResumeTiming();
+    }
+
+    state.counters["peak_MB"] = peakMegabytes();
+}
+
 void exportFile (benchmark::State& state, size_t preset, const char* name)
 {
     const auto input = benchFile ("in.wav");
@@ -105,6 +158,7 @@ void exportFile (benchmark::State& state, size_t preset, const char* name)
 } // namespace
 
 static void BM_ImportWav (benchmark::State& state) { importFile (state, "in.wav"); }
+static void BM_WaveformWav (benchmark::State& state) { openToWaveform (state, "in.wav"); }
 static void BM_ImportFlac (benchmark::State& state) { importFile (state, "in.flac"); }
 static void BM_ImportMp3 (benchmark::State& state) { importFile (state, "in.mp3"); }
 static void BM_ImportM4a (benchmark::State& state) { importFile (state, "in.m4a"); }
@@ -113,6 +167,7 @@ static void BM_ExportFlac16 (benchmark::State& state) { exportFile (state, 9, "o
 static void BM_ExportMp3At320 (benchmark::State& state) { exportFile (state, 3, "out.mp3"); }
 
 BENCHMARK (BM_ImportWav)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
+BENCHMARK (BM_WaveformWav)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 BENCHMARK (BM_ImportFlac)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 BENCHMARK (BM_ImportMp3)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();
 BENCHMARK (BM_ImportM4a)->Unit (benchmark::kSecond)->Iterations (1)->UseRealTime();

@@ -73,6 +73,7 @@ compare() {
 }
 
 compare "import WAV (vs sox to f32)"   ImportWav 1.00 yes sox in.wav -t f32 out.raw
+compare "open WAV to waveform (vs sox f32)" WaveformWav 1.00 yes sox in.wav -t f32 out.raw
 compare "import FLAC (vs flac -d)"     ImportFlac - yes flac -d -s -f in.flac -o out.wav
 compare "import MP3 (vs ffmpeg f32le)" ImportMp3 1.20 yes ffmpeg -nostdin -v error -y -i in.mp3 -f f32le out.raw
 compare "import M4A (vs ffmpeg f32le)" ImportM4a 1.20 yes ffmpeg -nostdin -v error -y -i in.m4a -f f32le out.raw

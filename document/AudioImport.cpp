@@ -1,5 +1,6 @@
 #include "document/AudioImport.h"
 
+#include "document/BlockSampleReader.h"
 #include "document/CheckedAiffAudioFormat.h"
 #include "document/CheckedFlacAudioFormat.h"
 #include "document/CheckedWavAudioFormat.h"
@@ -8,7 +9,11 @@
 #include "platform/DamageReportingReader.h"
 #include "platform/FfmpegAudioFormat.h"
 
+#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -88,6 +93,131 @@ juce::int64 silenceNonFiniteSamples (juce::AudioBuffer<float>& buffer, int count
     }
     return found;
 }
+
+// Decodes a file's chunks on a thread of its own, a few chunks ahead of the
+// caller, which writes them to the store: reading and converting overlap
+// with writing, the larger part of a long import. The chunks come out in
+// order; the end moves back to where a reader of ours broke off, as it is met.
+class ChunkDecoder
+{
+public:
+    struct Chunk
+    {
+        juce::AudioBuffer<float> buffer;
+        juce::int64 start = 0, end = 0; // end: the import's end as known when the chunk was read
+        int count = 0;
+        juce::int64 nonFinite = 0;
+    };
+
+    ChunkDecoder (juce::AudioFormatReader& readerToUse, int numChannels, juce::int64 endToUse)
+        : reader (readerToUse), channels (numChannels), end (endToUse),
+          damage (dynamic_cast<DamageReportingReader*> (&readerToUse)),
+          blocks (dynamic_cast<BlockSampleReader*> (&readerToUse))
+    {
+        if (blocks != nullptr && ! blocks->canReadFloatBlocks())
+            blocks = nullptr;
+
+        for (auto& chunk : chunks)
+            chunk.buffer.setSize (channels, chunkSize);
+
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~ChunkDecoder()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+
+    /** The next chunk in order, valid until release(); nullptr once the whole file is read. */
+    const Chunk* next()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [this] { return filled > taken || finished; });
+        return filled > taken ? &chunks[(size_t) (taken % numChunks)] : nullptr;
+    }
+
+    /** Hands the chunk next() gave back for reuse. */
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            ++taken;
+        }
+        changed.notify_all();
+    }
+
+private:
+    static constexpr int numChunks = 4;
+
+    void run()
+    {
+        for (juce::int64 start = 0; start < end;)
+        {
+            Chunk* chunk = nullptr;
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                changed.wait (lock, [this] { return filled - taken < numChunks || stopping; });
+                if (stopping)
+                    break;
+                chunk = &chunks[(size_t) (filled % numChunks)];
+            }
+
+            int count = (int) std::min<juce::int64> (chunkSize, end - start);
+            auto& buffer = chunk->buffer;
+            if (blocks != nullptr)
+                blocks->readFloatBlock (buffer.getArrayOfWritePointers(), channels, start, count);
+            else
+                reader.read (&buffer, 0, count, start, true, channels == 2);
+
+            // The store ends where decoding broke off: its length comes from what
+            // decoded, never from the header alone.
+            if (damage != nullptr && damage->getStoppedPosition() >= 0 && damage->getStoppedPosition() < start + count)
+            {
+                end = std::max (start, damage->getStoppedPosition());
+                count = (int) (end - start);
+            }
+
+            chunk->nonFinite = reader.usesFloatingPointData ? silenceNonFiniteSamples (buffer, count) : 0;
+            chunk->start = start;
+            chunk->count = count;
+            chunk->end = end;
+            start += count;
+
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                ++filled;
+            }
+            changed.notify_all();
+
+            if (count == 0)
+                break;
+        }
+
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            finished = true;
+        }
+        changed.notify_all();
+    }
+
+    juce::AudioFormatReader& reader;
+    const int channels;
+    juce::int64 end;
+    DamageReportingReader* const damage;
+    BlockSampleReader* blocks;
+
+    std::array<Chunk, numChunks> chunks;
+    std::mutex mutex;
+    std::condition_variable changed;
+    juce::int64 filled = 0, taken = 0;
+    bool finished = false, stopping = false;
+    std::thread thread;
+};
 
 juce::String damageWarning (juce::int64 stoppedAt, const std::vector<DamageReportingReader::Hole>& holes, double rate)
 {
@@ -173,7 +303,6 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
     const bool convert = targetRate > 0.0 && std::abs (targetRate - sourceRate) >= 0.5;
 
     StoreWriter writer (channels);
-    juce::AudioBuffer<float> buffer (channels, chunkSize);
     juce::int64 nonFinite = 0;
 
     std::unique_ptr<SincResampler> resampler;
@@ -181,51 +310,43 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
     if (convert)
         resampler = std::make_unique<SincResampler> (sourceRate, targetRate, channels);
 
-    for (juce::int64 start = 0; start < end;)
     {
-        int count = (int) std::min<juce::int64> (chunkSize, end - start);
-        reader->read (&buffer, 0, count, start, true, channels == 2);
+        ChunkDecoder decoder (*reader, channels, end);
 
-        // The store ends where decoding broke off: its length comes from what
-        // decoded, never from the header alone.
-        if (damage != nullptr && damage->getStoppedPosition() >= 0 && damage->getStoppedPosition() < start + count)
+        while (const auto* chunk = decoder.next())
         {
-            end = std::max (start, damage->getStoppedPosition());
-            count = (int) (end - start);
+            const int count = chunk->count;
+            end = chunk->end;
+            nonFinite += chunk->nonFinite;
+
+            bool written = true;
+            if (resampler != nullptr)
+            {
+                resampler->append (chunk->buffer.getArrayOfReadPointers(), count);
+                resampler->process (false, 0, pending);
+                if (! pending.empty() && ! pending[0].empty())
+                    written = flushResamplerToWriter (pending, channels, writer);
+            }
+            else if (count > 0)
+            {
+                written = writer.appendBuffer (chunk->buffer, 0, count);
+            }
+
+            if (! written)
+            {
+                error = diskFullText;
+                return {};
+            }
+
+            const auto done = chunk->start + count;
+            decoder.release();
+
+            if (progress && ! progress ((float) ((double) done / (double) end)))
+            {
+                error = cancelledText;
+                return {};
+            }
         }
-
-        if (reader->usesFloatingPointData)
-            nonFinite += silenceNonFiniteSamples (buffer, count);
-
-        bool written = true;
-        if (resampler != nullptr)
-        {
-            resampler->append (buffer.getArrayOfReadPointers(), count);
-            resampler->process (false, 0, pending);
-            if (! pending.empty() && ! pending[0].empty())
-                written = flushResamplerToWriter (pending, channels, writer);
-        }
-        else if (count > 0)
-        {
-            written = writer.appendBuffer (buffer, 0, count);
-        }
-
-        if (! written)
-        {
-            error = diskFullText;
-            return {};
-        }
-
-        start += count;
-
-        if (progress && ! progress ((float) ((double) start / (double) end)))
-        {
-            error = cancelledText;
-            return {};
-        }
-
-        if (count == 0)
-            break;
     }
 
     if (end <= 0)

@@ -42,7 +42,9 @@ void registerAudioFileFormats (juce::AudioFormatManager& formats);
     with one sentence saying how many. warning (when given) receives these
     sentences, and is left untouched when there are none.
 
-    Runs entirely on the calling thread. */
+    The file is decoded on a thread of its own, a few chunks ahead of the
+    store's writing; the store is written and progress is called on the
+    calling thread, and the reader is done with when this returns. */
 std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::AudioFormatManager& formats,
                                               double targetRate, double& sourceRate, int& sourceBits,
                                               juce::String& error,

@@ -42,7 +42,8 @@ bool CheckedFileStream::write (const void* data, size_t numBytes)
     if (failed || file == nullptr)
         return false;
 
-    if (used + numBytes > bufferSize)
+    // A block as large as the buffer goes straight to the file, without a copy.
+    if (used + numBytes > bufferSize || numBytes >= bufferSize)
     {
         if (! writeOutBuffer())
             return false;

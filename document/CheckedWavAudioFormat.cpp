@@ -1,7 +1,10 @@
 #include "document/CheckedWavAudioFormat.h"
 
+#include "document/BlockSampleReader.h"
 #include "document/ChunkLayout.h"
 #include "platform/DamageReportingReader.h"
+
+#include <cstring>
 
 namespace
 {
@@ -389,16 +392,94 @@ private:
     juce::int64 dataStart, dataBytes, position = 0;
 };
 
-// The framework's reader on the view, with what the walk found missing.
+// The framework's reader scales a fixed-point sample, widened to 32 bits, by
+// this; the block path does the same float operations so that its results
+// are the same bits.
+constexpr float fixedToFloatScale = 1.0f / static_cast<float> (0x7fffffff);
+
+// One sample of a little-endian frame as a float, as the framework converts
+// it: widened to 32 bits, then scaled (a float sample is copied as it is).
+template <int bits, bool isFloat>
+inline float sampleAt (const char* p) noexcept
+{
+    if constexpr (isFloat)
+    {
+        float v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+    else if constexpr (bits == 16)
+    {
+        juce::int16 v;
+        std::memcpy (&v, p, sizeof (v));
+        return (float) ((juce::int32) v * 65536) * fixedToFloatScale;
+    }
+    else if constexpr (bits == 24)
+    {
+        const auto* b = reinterpret_cast<const juce::uint8*> (p);
+        const auto v = (juce::int32) (((juce::uint32) (juce::int8) b[2] << 16) | ((juce::uint32) b[1] << 8) | (juce::uint32) b[0]);
+        return (float) (v * 256) * fixedToFloatScale;
+    }
+    else
+    {
+        juce::int32 v;
+        std::memcpy (&v, p, sizeof (v));
+        return (float) v * fixedToFloatScale;
+    }
+}
+
+// One channel of interleaved frames as floats. A frame size known when
+// compiling (stride above 0) lets the loop run as vector code.
+template <int bits, bool isFloat, int stride>
+void convertChannel (const char* frames, int bytesPerFrame, float* dest, int count) noexcept
+{
+    const auto step = (size_t) (stride > 0 ? stride : bytesPerFrame);
+    for (int i = 0; i < count; ++i)
+        dest[i] = sampleAt<bits, isFloat> (frames + (size_t) i * step);
+}
+
+// Mono and stereo frames get a loop of their own; wider frames the general one.
+template <int bits, bool isFloat>
+void convertChannel (const char* frames, int bytesPerFrame, float* dest, int count) noexcept
+{
+    constexpr int bytes = bits / 8;
+    if (bytesPerFrame == bytes)
+        convertChannel<bits, isFloat, bytes> (frames, bytesPerFrame, dest, count);
+    else if (bytesPerFrame == 2 * bytes)
+        convertChannel<bits, isFloat, 2 * bytes> (frames, bytesPerFrame, dest, count);
+    else
+        convertChannel<bits, isFloat, 0> (frames, bytesPerFrame, dest, count);
+}
+
+void convertChannel (const char* frames, int bytesPerFrame, int bits, bool isFloat, float* dest, int count) noexcept
+{
+    if (isFloat)
+        convertChannel<32, true> (frames, bytesPerFrame, dest, count);
+    else if (bits == 16)
+        convertChannel<16, false> (frames, bytesPerFrame, dest, count);
+    else if (bits == 24)
+        convertChannel<24, false> (frames, bytesPerFrame, dest, count);
+    else
+        convertChannel<32, false> (frames, bytesPerFrame, dest, count);
+}
+
+// The framework's reader on the view, with what the walk found missing. A
+// long import reads through readFloatBlock: large reads of the file and one
+// conversion, where the framework copies 5,760 bytes at a time.
 class CheckedWavReader : public juce::AudioFormatReader,
-                         public DamageReportingReader
+                         public DamageReportingReader,
+                         public BlockSampleReader
 {
 public:
-    CheckedWavReader (std::unique_ptr<juce::AudioFormatReader> readerToUse, juce::int64 stopped, bool chunksMisaligned)
+    CheckedWavReader (std::unique_ptr<juce::AudioFormatReader> readerToUse, juce::int64 stopped, bool chunksMisaligned,
+                      juce::InputStream& file, juce::int64 audioStart, int frameBytes)
         : juce::AudioFormatReader (nullptr, readerToUse->getFormatName()),
           inner (std::move (readerToUse)),
           stoppedAt (stopped),
-          misaligned (chunksMisaligned)
+          misaligned (chunksMisaligned),
+          source (file),
+          dataStart (audioStart),
+          bytesPerFrame (frameBytes)
     {
         sampleRate = inner->sampleRate;
         bitsPerSample = inner->bitsPerSample;
@@ -406,6 +487,43 @@ public:
         numChannels = inner->numChannels;
         usesFloatingPointData = inner->usesFloatingPointData;
         metadataValues = inner->metadataValues;
+    }
+
+    bool canReadFloatBlocks() const override
+    {
+       #if JUCE_LITTLE_ENDIAN
+        const int bits = (int) bitsPerSample;
+        const bool known = usesFloatingPointData ? bits == 32 : (bits == 16 || bits == 24 || bits == 32);
+        return known && numChannels > 0 && bytesPerFrame == (int) numChannels * bits / 8;
+       #else
+        return false;
+       #endif
+    }
+
+    void readFloatBlock (float* const* dest, int numDest, juce::int64 start, int count) override
+    {
+        jassert (canReadFloatBlocks());
+        const auto available = (int) juce::jlimit<juce::int64> (0, count, lengthInSamples - start);
+        const auto bytes = (size_t) available * (size_t) bytesPerFrame;
+        if (raw.getSize() < bytes)
+            raw.setSize (bytes);
+
+        // A file cut short while it is read gives silence, as the framework's reader does.
+        auto* frames = static_cast<char*> (raw.getData());
+        int got = 0;
+        if (available > 0 && source.setPosition (dataStart + start * bytesPerFrame))
+            got = juce::jmax (0, source.read (frames, (int) bytes));
+        if ((size_t) got < bytes)
+            std::memset (frames + got, 0, bytes - (size_t) got);
+
+        const int bytesPerSample = (int) bitsPerSample / 8;
+        for (int c = 0; c < numDest; ++c)
+        {
+            const int channel = juce::jmin (c, (int) numChannels - 1);
+            convertChannel (frames + channel * bytesPerSample, bytesPerFrame, (int) bitsPerSample, usesFloatingPointData,
+                            dest[c], available);
+            std::fill (dest[c] + available, dest[c] + count, 0.0f);
+        }
     }
 
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
@@ -425,6 +543,10 @@ private:
     juce::int64 stoppedAt;
     bool misaligned;
     std::vector<Hole> holes;
+    juce::InputStream& source;
+    const juce::int64 dataStart;
+    const int bytesPerFrame;
+    juce::MemoryBlock raw;
 };
 } // namespace
 
@@ -458,5 +580,6 @@ juce::AudioFormatReader* CheckedWavAudioFormat::createReaderFor (juce::InputStre
     // The reader owns the view, and the view the file's stream.
     view->takeOwnershipOfSource();
 
-    return new CheckedWavReader (std::move (inner), presentFrames < announcedFrames ? presentFrames : -1, layout.misaligned);
+    return new CheckedWavReader (std::move (inner), presentFrames < announcedFrames ? presentFrames : -1, layout.misaligned,
+                                 *sourceStream, layout.dataStart, layout.bytesPerFrame);
 }
