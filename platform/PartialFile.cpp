@@ -135,15 +135,20 @@ bool PartialFile::isPartialFileName (const juce::String& fileName)
 
 bool PartialFile::removeIfUnheld (const juce::File& candidate)
 {
-    if (! isPartialFileName (candidate.getFileName()) || candidate.isSymbolicLink())
+    return isPartialFileName (candidate.getFileName()) && removeFileNoWriterHolds (candidate);
+}
+
+bool removeFileNoWriterHolds (const juce::File& file)
+{
+    if (file.isSymbolicLink())
         return false;
 
-    const auto path = candidate.getFullPathName();
+    const auto path = file.getFullPathName();
     const int opened = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (opened < 0)
         return false;
 
-    // A save that still runs holds its lock: its file stays.
+    // A writer that still runs holds its lock: its file stays.
     const bool removed = ::flock (opened, LOCK_EX | LOCK_NB) == 0 && ::unlink (path.toRawUTF8()) == 0;
     ::close (opened);
     return removed;

@@ -58,4 +58,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PartialFile)
 };
+
+/** Removes a leftover file unless it is a link or a writer that still runs
+    holds its lock (flock): true when it went. */
+bool removeFileNoWriterHolds (const juce::File& file);
 } // namespace platform

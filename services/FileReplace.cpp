@@ -1,6 +1,7 @@
 #include "services/FileReplace.h"
 
 #include "services/LeftoverFiles.h"
+#include "platform/PartialFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -114,18 +115,7 @@ bool isReplaceTemporaryName (const juce::String& fileName)
 
 bool removeUnheldReplaceTemporary (const juce::File& temporary)
 {
-    if (! isReplaceTemporaryName (temporary.getFileName()) || temporary.isSymbolicLink())
-        return false;
-
-    const auto path = temporary.getFullPathName();
-    const int opened = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (opened < 0)
-        return false;
-
-    // A replacement that still runs holds its lock: its file stays.
-    const bool removed = ::flock (opened, LOCK_EX | LOCK_NB) == 0 && ::unlink (path.toRawUTF8()) == 0;
-    ::close (opened);
-    return removed;
+    return isReplaceTemporaryName (temporary.getFileName()) && platform::removeFileNoWriterHolds (temporary);
 }
 
 int removeReplaceLeftovers (const juce::File& target)
