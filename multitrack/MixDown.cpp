@@ -16,7 +16,7 @@ void releaseSourcesBefore (const SessionPlan& plan, juce::int64 from, juce::int6
         return;
 
     for (const auto& track : plan.tracks)
-        for (const auto& clip : track.clips)
+        for (const auto& clip : track->clips)
         {
             const auto overlapStart = std::max (a, clip.start);
             const auto overlapEnd = std::min (from, clip.end());

@@ -22,6 +22,7 @@ void Session::appendDefaultTrack()
     Track track;
     track.name = "Track " + juce::String ((int) tracks.size() + 1);
     tracks.push_back (std::move (track));
+    forgetTrackPiece ((int) tracks.size() - 1, false);
 }
 
 void Session::reset()
@@ -34,6 +35,7 @@ void Session::reset()
     old.swap (tracks);
     oldUndo.swap (undoStack);
     oldRedo.swap (redoStack);
+    forgetTrackPieces();
 
     for (int i = 0; i < 6; ++i)
         appendDefaultTrack();
@@ -60,6 +62,7 @@ void Session::replaceModel (Contents contents)
     oldRedo.swap (redoStack);
 
     tracks = std::move (contents.tracks);
+    forgetTrackPieces();
     if (tracks.empty())
         appendDefaultTrack();
 
@@ -106,7 +109,53 @@ SessionPlanPtr Session::makePlan() const
 
 void Session::publishPlan()
 {
-    publish (makePlan());
+    // Only the tracks changed since the last plan are frozen again; the new
+    // plan shares every other piece with the plans before it.
+    if (trackPieces.size() != tracks.size())
+        forgetTrackPieces();
+
+    trackPieces.resize (tracks.size());
+
+    for (size_t t = 0; t < tracks.size(); ++t)
+        if (trackPieces[t] == nullptr)
+            trackPieces[t] = SessionPlan::Track::make (tracks[t]);
+
+    publish (SessionPlan::make (trackPieces, sampleRate, masterVolumeDb));
+}
+
+Session::Track& Session::editTrack (int index) noexcept
+{
+    jassert (isValidTrack (index));
+    if ((size_t) index < trackPieces.size())
+        trackPieces[(size_t) index] = nullptr; // the published plan still holds it
+
+    return tracks[(size_t) index];
+}
+
+void Session::forgetTrackPiece (int index, bool erased)
+{
+    // The pieces line up with the tracks only while every insert and erase
+    // reaches both lists; publishPlan makes them all again when they do not.
+    if (erased)
+    {
+        if ((size_t) index < trackPieces.size() && trackPieces.size() == tracks.size() + 1)
+            trackPieces.erase (trackPieces.begin() + index);
+        else
+            forgetTrackPieces();
+    }
+    else if (trackPieces.size() + 1 == tracks.size() && (size_t) index <= trackPieces.size())
+    {
+        trackPieces.insert (trackPieces.begin() + index, nullptr);
+    }
+    else
+    {
+        forgetTrackPieces();
+    }
+}
+
+void Session::forgetTrackPieces() noexcept
+{
+    trackPieces.clear();
 }
 
 //==============================================================================
@@ -133,6 +182,7 @@ void Session::restoreSnapshot (std::vector<Snapshot>& from, std::vector<Snapshot
 
     to.push_back ({ tracks, sampleRate });
     tracks = std::move (from.back().tracks);
+    forgetTrackPieces();
     sampleRate = from.back().sampleRate;
     from.pop_back();
     changed();
@@ -190,7 +240,16 @@ bool Session::isEmpty() const noexcept
 
 Session::Clip* Session::editableClip (int clipId, int* trackIndex) noexcept
 {
-    return const_cast<Clip*> (static_cast<const Session*> (this)->findClip (clipId, trackIndex));
+    int track = -1;
+    auto* clip = const_cast<Clip*> (static_cast<const Session*> (this)->findClip (clipId, &track));
+
+    if (clip != nullptr)
+        editTrack (track);
+
+    if (trackIndex != nullptr)
+        *trackIndex = track;
+
+    return clip;
 }
 
 const Session::Clip* Session::findClip (int clipId, int* trackIndex) const noexcept

@@ -240,7 +240,14 @@ private:
         double sampleRate = 44100.0;
     };
 
+    /** A clip to change: its track's plan piece is made again at the next publish. */
     Clip* editableClip (int clipId, int* trackIndex = nullptr) noexcept;
+    /** A track to change (valid index): its plan piece is made again at the next publish. */
+    Track& editTrack (int index) noexcept;
+    /** After a track was inserted or erased at index: the pieces move with the tracks. */
+    void forgetTrackPiece (int index, bool erased);
+    /** Every piece made again at the next publish: the whole track list changed. */
+    void forgetTrackPieces() noexcept;
     void publishPlan();
     void appendDefaultTrack();
     void prepareInstance (juce::AudioPluginInstance& instance) const;
@@ -249,6 +256,9 @@ private:
 
     double sampleRate = 44100.0;
     std::vector<Track> tracks;
+    // The frozen plan piece of each track, parallel to tracks, null where
+    // the track changed since the last plan: a new plan shares the others.
+    std::vector<SessionPlan::TrackPtr> trackPieces;
     float masterVolumeDb = 0.0f;
     juce::String file;
     bool dirty = false;

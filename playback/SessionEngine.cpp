@@ -235,8 +235,9 @@ void SessionEngine::render (const SessionPlan& plan, juce::AudioBuffer<float>& o
         duckLevel = 0.0f;
         duckGain = 1.0f;
 
-        for (const auto& track : tracks)
+        for (const auto& piece : tracks)
         {
+            const auto& track = *piece;
             const int latency = pluginLatency (track.fx);
 
             for (int done = 0; done < latency; done += engineBlock)
@@ -247,8 +248,10 @@ void SessionEngine::render (const SessionPlan& plan, juce::AudioBuffer<float>& o
     const int outChannels = out.getNumChannels();
     bool anyDucking = false;
 
-    for (const auto& track : tracks)
+    for (const auto& piece : tracks)
     {
+        const auto& track = *piece;
+
         if (track.duck)
         {
             anyDucking = true;
@@ -306,9 +309,10 @@ void SessionEngine::render (const SessionPlan& plan, juce::AudioBuffer<float>& o
                 duckGains[(size_t) i] = duckGain;
             }
 
-            for (const auto& track : tracks)
-                if (track.duck)
-                    renderDuckedTrack (track, out, start + k, n, position + k, trackGain (track, anySolo), duckGains.data());
+            for (const auto& piece : tracks)
+                if (piece->duck)
+                    renderDuckedTrack (*piece, out, start + k, n, position + k, trackGain (*piece, anySolo),
+                                       duckGains.data());
         }
     }
 

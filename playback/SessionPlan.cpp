@@ -4,36 +4,53 @@
 
 #include <algorithm>
 
+std::shared_ptr<const SessionPlan::Track> SessionPlan::Track::make (const SessionTrack& from)
+{
+    auto track = std::make_shared<Track>();
+    track->volumeDb = from.volumeDb;
+    track->pan = from.pan;
+    track->mute = from.mute;
+    track->solo = from.solo;
+    track->duck = from.duck;
+    track->fx = from.fx;
+    track->clips.reserve (from.clips.size());
+
+    for (const auto& clip : from.clips)
+    {
+        Clip planned;
+        static_cast<SessionClip&> (planned) = clip;
+        planned.store = clip.source != nullptr ? clip.source->store : nullptr;
+        track->length = std::max (track->length, clip.end());
+        track->clips.push_back (std::move (planned));
+    }
+
+    return track;
+}
+
 std::shared_ptr<SessionPlan> SessionPlan::make (const std::vector<SessionTrack>& sessionTracks, double rate,
                                                float masterDb)
+{
+    std::vector<TrackPtr> pieces;
+    pieces.reserve (sessionTracks.size());
+
+    for (const auto& track : sessionTracks)
+        pieces.push_back (Track::make (track));
+
+    return make (std::move (pieces), rate, masterDb);
+}
+
+std::shared_ptr<SessionPlan> SessionPlan::make (std::vector<TrackPtr> pieces, double rate, float masterDb)
 {
     auto plan = std::make_shared<SessionPlan>();
     plan->sampleRate = rate;
     plan->masterVolumeDb = masterDb;
-    plan->tracks.reserve (sessionTracks.size());
+    plan->tracks = std::move (pieces);
 
-    for (const auto& from : sessionTracks)
+    for (const auto& track : plan->tracks)
     {
-        Track track;
-        track.volumeDb = from.volumeDb;
-        track.pan = from.pan;
-        track.mute = from.mute;
-        track.solo = from.solo;
-        track.duck = from.duck;
-        track.fx = from.fx;
-        track.clips.reserve (from.clips.size());
-
-        for (const auto& clip : from.clips)
-        {
-            Clip planned;
-            static_cast<SessionClip&> (planned) = clip;
-            planned.store = clip.source != nullptr ? clip.source->store : nullptr;
-            plan->length = std::max (plan->length, clip.end());
-            track.clips.push_back (std::move (planned));
-        }
-
-        plan->anySolo = plan->anySolo || track.solo;
-        plan->tracks.push_back (std::move (track));
+        jassert (track != nullptr);
+        plan->length = std::max (plan->length, track->length);
+        plan->anySolo = plan->anySolo || track->solo;
     }
 
     return plan;
@@ -45,7 +62,7 @@ float SessionPlan::touchPages (juce::int64 from, juce::int64 to) const noexcept
 
     for (const auto& track : tracks)
     {
-        for (const auto& clip : track.clips)
+        for (const auto& clip : track->clips)
         {
             const auto a = std::max (from, clip.start);
             const auto b = std::min (to, clip.end());
@@ -64,7 +81,7 @@ int SessionPlan::longestLatency() const noexcept
     int longest = 0;
 
     for (const auto& track : tracks)
-        longest = std::max (longest, SessionEngine::pluginLatency (track.fx));
+        longest = std::max (longest, SessionEngine::pluginLatency (track->fx));
 
     return longest;
 }

@@ -14,6 +14,13 @@
     an offline render each read theirs without a lock. A plan shares its
     sources and inserts with the session; whoever lets go of a plan last
     must be on the message thread or a worker, never the audio thread.
+
+    Each track is a frozen piece of its own, held by shared pointer, so that
+    the plan after an edit reuses the pieces of the tracks the edit left
+    alone: a move on one track of a session of a million clips copies that
+    track's clips only. A piece is released only with the last plan (or the
+    session) that holds it, so it goes where plans go: never on the audio
+    thread, which reads pieces through its plan and copies no pointer to one.
 */
 struct SessionPlan
 {
@@ -34,15 +41,26 @@ struct SessionPlan
         bool duck = false;
         std::vector<Clip> clips;   // later clips win where clips overlap
         std::vector<TrackFxPtr> fx;
+        juce::int64 length = 0;    // the end of its last clip
+
+        /** The frozen piece of a session track (message thread: it allocates). */
+        static std::shared_ptr<const Track> make (const SessionTrack& track);
     };
 
-    /** A plan of the given tracks (message thread: it allocates). */
+    using TrackPtr = std::shared_ptr<const Track>;
+
+    /** A plan of the given tracks, every piece made new (message thread: it allocates). */
     static std::shared_ptr<SessionPlan> make (const std::vector<SessionTrack>& tracks, double sampleRate,
+                                              float masterVolumeDb);
+
+    /** A plan of pieces already made (none null), some of them perhaps
+        shared with earlier plans (message thread: it allocates). */
+    static std::shared_ptr<SessionPlan> make (std::vector<TrackPtr> tracks, double sampleRate,
                                               float masterVolumeDb);
 
     double sampleRate = 44100.0;
     float masterVolumeDb = 0.0f;
-    std::vector<Track> tracks;
+    std::vector<TrackPtr> tracks;
     bool anySolo = false;
     juce::int64 length = 0; // the end of the last clip
 

@@ -158,7 +158,7 @@ TEST (SessionPlayer, APlanHandedOutStaysAsItWasAndGoesOnTheMessageThread)
     const std::weak_ptr<const SessionPlan> watch (played);
 
     rig.session.setClipGainDb (id, -6.0f);
-    EXPECT_EQ (played->tracks[0].clips[0].gain, 1.0f) << "a plan never changes once handed out";
+    EXPECT_EQ (played->tracks[0]->clips[0].gain, 1.0f) << "a plan never changes once handed out";
     played = nullptr;
     rig.callback();
     EXPECT_NEAR (rig.at (0, 0), 0.25f, 1.0e-3f) << "the next block plays the edit";
