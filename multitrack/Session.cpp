@@ -93,7 +93,7 @@ void Session::changed()
 {
     dirty = true;
 
-    if (findClip (selectedClip) == nullptr)
+    if (selectedClip != -1 && findClip (selectedClip) == nullptr)
         selectedClip = -1;
 
     selectedTrack = juce::jlimit (0, std::max (0, (int) tracks.size() - 1), selectedTrack);
@@ -254,18 +254,31 @@ Session::Clip* Session::editableClip (int clipId, int* trackIndex) noexcept
 
 const Session::Clip* Session::findClip (int clipId, int* trackIndex) const noexcept
 {
+    // A drag asks for the same clip on every mouse move: where the last one
+    // found was is checked first, which in a session of a million clips
+    // saves a walk over all of them. Ids are never reused, so a clip with
+    // the id at that place is the one asked for.
+    const auto found = [&] (size_t t, size_t index) {
+        lastFound = { clipId, t, index };
+
+        if (trackIndex != nullptr)
+            *trackIndex = (int) t;
+
+        return &tracks[t].clips[index];
+    };
+
+    if (lastFound.id == clipId && lastFound.track < tracks.size()
+        && lastFound.index < tracks[lastFound.track].clips.size()
+        && tracks[lastFound.track].clips[lastFound.index].id == clipId)
+        return found (lastFound.track, lastFound.index);
+
     for (size_t t = 0; t < tracks.size(); ++t)
     {
-        for (const auto& clip : tracks[t].clips)
-        {
-            if (clip.id == clipId)
-            {
-                if (trackIndex != nullptr)
-                    *trackIndex = (int) t;
+        const auto& clips = tracks[t].clips;
 
-                return &clip;
-            }
-        }
+        for (size_t i = 0; i < clips.size(); ++i)
+            if (clips[i].id == clipId)
+                return found (t, i);
     }
 
     return nullptr;

@@ -270,6 +270,14 @@ private:
     std::vector<Snapshot> redoStack; // most recent last
     int nextClipId = 1;
 
+    /** Where findClip last found a clip: checked before the walk over all clips. */
+    struct FoundClip
+    {
+        int id = -1;
+        size_t track = 0, index = 0;
+    };
+    mutable FoundClip lastFound;
+
     SessionEngine offlineEngine; // renderRange's; never the player's
 
     JUCE_DECLARE_NON_COPYABLE (Session)
