@@ -109,25 +109,46 @@ SessionPlanPtr Session::makePlan() const
 
 void Session::publishPlan()
 {
-    // Only the tracks changed since the last plan are frozen again; the new
-    // plan shares every other piece with the plans before it.
+    // Only what changed since the last plan is frozen again; the new plan
+    // shares every other track's piece, and every other run of clips.
     if (trackPieces.size() != tracks.size())
         forgetTrackPieces();
 
     trackPieces.resize (tracks.size());
+    std::vector<SessionPlan::TrackPtr> pieces;
+    pieces.reserve (tracks.size());
 
     for (size_t t = 0; t < tracks.size(); ++t)
-        if (trackPieces[t] == nullptr)
-            trackPieces[t] = SessionPlan::Track::make (tracks[t]);
+    {
+        auto& piece = trackPieces[t];
 
-    publish (SessionPlan::make (trackPieces, sampleRate, masterVolumeDb));
+        if (piece.made == nullptr)
+            piece.made = SessionPlan::Track::make (tracks[t]);
+        else if (piece.settingsChanged || ! piece.changedRuns.empty())
+            piece.made = SessionPlan::Track::make (tracks[t], *piece.made, piece.changedRuns);
+
+        piece.settingsChanged = false;
+        piece.changedRuns.clear();
+        pieces.push_back (piece.made);
+    }
+
+    publish (SessionPlan::make (std::move (pieces), sampleRate, masterVolumeDb));
 }
 
 Session::Track& Session::editTrack (int index) noexcept
 {
     jassert (isValidTrack (index));
     if ((size_t) index < trackPieces.size())
-        trackPieces[(size_t) index] = nullptr; // the published plan still holds it
+        trackPieces[(size_t) index] = {}; // the published plan still holds the old piece
+
+    return tracks[(size_t) index];
+}
+
+Session::Track& Session::editTrackSettings (int index) noexcept
+{
+    jassert (isValidTrack (index));
+    if ((size_t) index < trackPieces.size())
+        trackPieces[(size_t) index].settingsChanged = true;
 
     return tracks[(size_t) index];
 }
@@ -145,7 +166,7 @@ void Session::forgetTrackPiece (int index, bool erased)
     }
     else if (trackPieces.size() + 1 == tracks.size() && (size_t) index <= trackPieces.size())
     {
-        trackPieces.insert (trackPieces.begin() + index, nullptr);
+        trackPieces.insert (trackPieces.begin() + index, TrackPiece {});
     }
     else
     {
@@ -243,8 +264,14 @@ Session::Clip* Session::editableClip (int clipId, int* trackIndex) noexcept
     int track = -1;
     auto* clip = const_cast<Clip*> (static_cast<const Session*> (this)->findClip (clipId, &track));
 
-    if (clip != nullptr)
-        editTrack (track);
+    if (clip != nullptr && (size_t) track < trackPieces.size())
+    {
+        auto& runs = trackPieces[(size_t) track].changedRuns;
+        const auto run = (size_t) (clip - tracks[(size_t) track].clips.data()) / SessionPlan::Track::runSize;
+
+        if (std::find (runs.begin(), runs.end(), run) == runs.end())
+            runs.push_back (run);
+    }
 
     if (trackIndex != nullptr)
         *trackIndex = track;

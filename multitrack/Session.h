@@ -240,10 +240,16 @@ private:
         double sampleRate = 44100.0;
     };
 
-    /** A clip to change: its track's plan piece is made again at the next publish. */
+    /** A clip to change in place: the run of its track's plan piece that
+        holds it is made again at the next publish. A caller that also adds,
+        removes or reorders clips of that track says so with editTrack. */
     Clip* editableClip (int clipId, int* trackIndex = nullptr) noexcept;
-    /** A track to change (valid index): its plan piece is made again at the next publish. */
+    /** A track whose clip list changes (valid index): its plan piece is made
+        again at the next publish. */
     Track& editTrack (int index) noexcept;
+    /** A track whose settings or inserts change, not its clips (valid
+        index): its next piece shares the clip runs of the last. */
+    Track& editTrackSettings (int index) noexcept;
     /** After a track was inserted or erased at index: the pieces move with the tracks. */
     void forgetTrackPiece (int index, bool erased);
     /** Every piece made again at the next publish: the whole track list changed. */
@@ -256,9 +262,16 @@ private:
 
     double sampleRate = 44100.0;
     std::vector<Track> tracks;
-    // The frozen plan piece of each track, parallel to tracks, null where
-    // the track changed since the last plan: a new plan shares the others.
-    std::vector<SessionPlan::TrackPtr> trackPieces;
+    /** What the last plan holds of a track, and what changed since. */
+    struct TrackPiece
+    {
+        SessionPlan::TrackPtr made;       // null: made again from nothing
+        bool settingsChanged = false;     // made again, sharing its runs
+        std::vector<size_t> changedRuns;  // made again, these runs too
+    };
+
+    // Parallel to tracks: the next plan shares what did not change.
+    std::vector<TrackPiece> trackPieces;
     float masterVolumeDb = 0.0f;
     juce::String file;
     bool dirty = false;

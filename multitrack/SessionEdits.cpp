@@ -34,7 +34,7 @@ void Session::setTrackName (int track, const juce::String& name)
         return;
 
     pushUndo();
-    editTrack (track).name = name;
+    editTrackSettings (track).name = name;
     changed();
 }
 
@@ -45,7 +45,7 @@ void Session::setTrackColour (int track, int colour)
         return;
 
     pushUndo();
-    editTrack (track).colour = colour;
+    editTrackSettings (track).colour = colour;
     changed();
 }
 
@@ -55,7 +55,7 @@ void Session::setTrackDuck (int track, bool duck)
         return;
 
     pushUndo();
-    editTrack (track).duck = duck;
+    editTrackSettings (track).duck = duck;
     changed();
 }
 
@@ -65,7 +65,7 @@ void Session::setTrackSolo (int track, bool solo)
         return;
 
     pushUndo();
-    editTrack (track).solo = solo;
+    editTrackSettings (track).solo = solo;
     changed();
 }
 
@@ -75,7 +75,7 @@ void Session::setTrackMute (int track, bool mute)
         return;
 
     pushUndo();
-    editTrack (track).mute = mute;
+    editTrackSettings (track).mute = mute;
     changed();
 }
 
@@ -84,7 +84,7 @@ void Session::setTrackPan (int track, float pan)
     if (! isValidTrack (track))
         return;
 
-    editTrack (track).pan = juce::jlimit (-1.0f, 1.0f, finiteOrZero (pan));
+    editTrackSettings (track).pan = juce::jlimit (-1.0f, 1.0f, finiteOrZero (pan));
     changed();
 }
 
@@ -93,7 +93,7 @@ void Session::setTrackVolumeDb (int track, float db)
     if (! isValidTrack (track))
         return;
 
-    editTrack (track).volumeDb = juce::jlimit (minVolumeDb, maxVolumeDb, finiteOrZero (db));
+    editTrackSettings (track).volumeDb = juce::jlimit (minVolumeDb, maxVolumeDb, finiteOrZero (db));
     changed();
 }
 
@@ -102,8 +102,8 @@ void Session::setTrackInputs (int track, int left, int right)
     if (! isValidTrack (track))
         return;
 
-    editTrack (track).inLeft = left;
-    editTrack (track).inRight = right;
+    editTrackSettings (track).inLeft = left;
+    editTrackSettings (track).inRight = right;
     dirty = true;
     sendChangeMessage();
 }
@@ -113,7 +113,7 @@ void Session::setArmed (int track, bool armed)
     if (! isValidTrack (track))
         return;
 
-    editTrack (track).arm = armed;
+    editTrackSettings (track).arm = armed;
     sendChangeMessage();
 }
 
@@ -201,7 +201,7 @@ void Session::moveClip (int clipId, int track, juce::int64 start)
 
     if (to != from)
     {
-        auto& fromClips = tracks[(size_t) from].clips;
+        auto& fromClips = editTrack (from).clips;
         const auto it = fromClips.begin() + (clip - fromClips.data());
         editTrack (to).clips.push_back (std::move (*it));
         fromClips.erase (it);
@@ -390,7 +390,7 @@ void Session::addInsert (int track, TrackFxPtr insert)
 
     prepareInstance (*insert->instance); // before any plan holds it
     pushUndo();
-    editTrack (track).fx.push_back (std::move (insert));
+    editTrackSettings (track).fx.push_back (std::move (insert));
     changed();
 }
 
@@ -402,7 +402,7 @@ void Session::removeInsert (int track, const TrackFx* insert)
     pushUndo();
     std::vector<TrackFxPtr> removed; // an instance whose last holder this was dies here
     {
-        auto& fx = editTrack (track).fx;
+        auto& fx = editTrackSettings (track).fx;
 
         for (auto it = fx.begin(); it != fx.end();)
         {

@@ -31,20 +31,48 @@ struct SessionPlan
         SampleStorePtr store;
     };
 
+    /** A stretch of a track's clips, frozen: runSize clips in a row of the
+        track's list (a track's last run may hold fewer), with the timeline
+        span they cover. An edit of one clip makes its run again and shares
+        the others; the engine passes over a run none of whose clips plays
+        in a block. */
+    struct ClipRun
+    {
+        std::vector<Clip> clips;
+        juce::int64 start = 0; // the earliest start of its clips
+        juce::int64 end = 0;   // the latest end of its clips
+    };
+
+    using ClipRunPtr = std::shared_ptr<const ClipRun>;
+
     /** What the engine needs of a track. */
     struct Track
     {
+        static constexpr size_t runSize = 256;
+
         float volumeDb = 0.0f;
         float pan = 0.0f;
         bool mute = false;
         bool solo = false;
         bool duck = false;
-        std::vector<Clip> clips;   // later clips win where clips overlap
+        std::vector<ClipRunPtr> runs; // the clips in list order: later clips win where clips overlap
         std::vector<TrackFxPtr> fx;
-        juce::int64 length = 0;    // the end of its last clip
+        size_t numClips = 0;
+        juce::int64 length = 0;       // the end of its last clip
+
+        /** The clip at an index of the track's list (below numClips). */
+        const Clip& clip (size_t index) const noexcept { return runs[index / runSize]->clips[index % runSize]; }
 
         /** The frozen piece of a session track (message thread: it allocates). */
         static std::shared_ptr<const Track> make (const SessionTrack& track);
+
+        /** The same, sharing the runs of previous, a piece of the track
+            before an edit that changed clips in place only (as many clips
+            as before, none moved to another place in the list): the runs
+            listed in changedRuns are made again from the track's clips, the
+            settings and inserts taken from the track. */
+        static std::shared_ptr<const Track> make (const SessionTrack& track, const Track& previous,
+                                                  const std::vector<size_t>& changedRuns);
     };
 
     using TrackPtr = std::shared_ptr<const Track>;

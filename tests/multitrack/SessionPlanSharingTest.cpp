@@ -47,12 +47,20 @@ void expectSamePlan (const SessionPlan& a, const SessionPlan& b, const std::stri
         EXPECT_EQ (x.duck, y.duck) << where;
         EXPECT_EQ (x.length, y.length) << where;
         EXPECT_EQ (x.fx, y.fx) << where;
-        ASSERT_EQ (x.clips.size(), y.clips.size()) << where;
+        ASSERT_EQ (x.numClips, y.numClips) << where;
+        ASSERT_EQ (x.runs.size(), y.runs.size()) << where;
 
-        for (size_t c = 0; c < x.clips.size(); ++c)
+        for (size_t r = 0; r < x.runs.size(); ++r)
         {
-            const auto& p = x.clips[c];
-            const auto& q = y.clips[c];
+            EXPECT_EQ (x.runs[r]->clips.size(), y.runs[r]->clips.size()) << where << ", run " << r;
+            EXPECT_EQ (x.runs[r]->start, y.runs[r]->start) << where << ", run " << r;
+            EXPECT_EQ (x.runs[r]->end, y.runs[r]->end) << where << ", run " << r;
+        }
+
+        for (size_t c = 0; c < x.numClips; ++c)
+        {
+            const auto& p = x.clip (c);
+            const auto& q = y.clip (c);
             const auto at = where + ", clip " + std::to_string (c);
             EXPECT_EQ (p.id, q.id) << at;
             EXPECT_EQ (p.source, q.source) << at;
@@ -221,5 +229,70 @@ TEST (SessionPlanSharing, ManyMixedEditsEndInThePlanAFreshBuildGives)
         expectSamePlan (*session.getPlan(), *session.makePlan(), "step " + std::to_string (step) + ", edit " + std::to_string (kind));
         if (testing::Test::HasFailure())
             return;
+    }
+}
+
+TEST (SessionPlanSharing, AnEditOfOneClipRebuildsOnlyItsRunOfClips)
+{
+    // A track of three runs and a bit: editing a clip in place makes its run
+    // again and shares the others; a change of the track's settings shares
+    // them all; a clip added makes the track again.
+    constexpr auto runSize = SessionPlan::Track::runSize;
+    const auto clipCount = 3 * runSize + 10;
+    Session session;
+    const auto store = constantStore (100, 0.1f);
+    rebuildModel (session, [&] (std::vector<Session::Track>& tracks) {
+        auto source = std::make_shared<SourceAudio>();
+        source->store = store;
+        for (size_t i = 0; i < clipCount; ++i)
+        {
+            Session::Clip clip;
+            clip.id = session.takeNextClipId();
+            clip.source = source;
+            clip.start = (juce::int64) i * 100;
+            clip.length = 100;
+            tracks[0].clips.push_back (clip);
+        }
+    });
+    const int idInSecondRun = session.getTrack (0).clips[runSize + 5].id;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> edit;
+        std::vector<bool> runShared; // empty: the whole track made again
+    };
+    const Case cases[] = {
+        { "move a clip along its track", [&] { session.moveClip (idInSecondRun, 0, 50000); }, { true, false, true, true } },
+        { "fades on a clip", [&] { session.setClipFades (idInSecondRun, 10, 10); }, { true, false, true, true } },
+        { "trim a clip", [&] { session.trimClip (idInSecondRun, 0, 10, 20); }, { true, false, true, true } },
+        { "ride the fader", [&] { session.setTrackVolumeDb (0, -10.0f); }, { true, true, true, true } },
+        { "rename the track", [&] { session.setTrackName (0, "Voice"); }, { true, true, true, true } },
+        { "split a clip", [&] { session.splitClip (idInSecondRun, session.findClip (idInSecondRun)->start + 1); }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = session.getPlan();
+        c.edit();
+        const auto after = session.getPlan();
+        expectSamePlan (*after, *session.makePlan(), c.name);
+
+        const auto& was = *before->tracks[0];
+        const auto& now = *after->tracks[0];
+        for (size_t t = 1; t < after->tracks.size(); ++t)
+            EXPECT_EQ (after->tracks[t], before->tracks[t]) << c.name << ": an untouched track is shared";
+
+        if (c.runShared.empty())
+        {
+            for (const auto& run : now.runs)
+                for (const auto& old : was.runs)
+                    EXPECT_NE (run, old) << c.name;
+            continue;
+        }
+
+        ASSERT_EQ (now.runs.size(), c.runShared.size()) << c.name;
+        for (size_t r = 0; r < now.runs.size(); ++r)
+            EXPECT_EQ (now.runs[r] == was.runs[r], (bool) c.runShared[r]) << c.name << ", run " << r;
     }
 }

@@ -160,7 +160,7 @@ TEST (SessionPlayer, APlanHandedOutStaysAsItWasAndGoesOnTheMessageThread)
     const std::weak_ptr<const SessionPlan::Track> oldPiece (played->tracks[0]);
 
     rig.session.setClipGainDb (id, -6.0f);
-    EXPECT_EQ (played->tracks[0]->clips[0].gain, 1.0f) << "a plan never changes once handed out";
+    EXPECT_EQ (played->tracks[0]->clip (0).gain, 1.0f) << "a plan never changes once handed out";
     EXPECT_NE (rig.session.getPlan()->tracks[0], played->tracks[0]);
     played = nullptr;
     rig.callback();
