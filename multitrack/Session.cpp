@@ -182,7 +182,7 @@ void Session::forgetTrackPieces() noexcept
 //==============================================================================
 void Session::pushUndo()
 {
-    undoStack.push_back ({ tracks, sampleRate });
+    undoStack.push_back ({ tracks, sampleRate, trackPieces });
 
     if (undoStack.size() > (size_t) maxUndoSteps)
         undoStack.erase (undoStack.begin(), undoStack.begin() + (std::ptrdiff_t) (undoStack.size() - (size_t) maxUndoSteps));
@@ -201,9 +201,9 @@ void Session::restoreSnapshot (std::vector<Snapshot>& from, std::vector<Snapshot
     if (from.empty())
         return;
 
-    to.push_back ({ tracks, sampleRate });
+    to.push_back ({ tracks, sampleRate, trackPieces });
     tracks = std::move (from.back().tracks);
-    forgetTrackPieces();
+    trackPieces = std::move (from.back().pieces); // publishPlan checks that they line up
     sampleRate = from.back().sampleRate;
     from.pop_back();
     changed();

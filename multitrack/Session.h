@@ -234,10 +234,21 @@ public:
     void forEachPlugin (const std::function<void (juce::AudioPluginInstance&)>& fn) const;
 
 private:
+    /** What the last plan holds of a track, and what changed since. */
+    struct TrackPiece
+    {
+        SessionPlan::TrackPtr made;       // null: made again from nothing
+        bool settingsChanged = false;     // made again, sharing its runs
+        std::vector<size_t> changedRuns;  // made again, these runs too
+    };
+
+    /** An undo step: the tracks with their plan pieces, so that undoing an
+        edit makes again only what the edit changed. */
     struct Snapshot
     {
         std::vector<Track> tracks;
         double sampleRate = 44100.0;
+        std::vector<TrackPiece> pieces;
     };
 
     /** A clip to change in place: the run of its track's plan piece that
@@ -262,14 +273,6 @@ private:
 
     double sampleRate = 44100.0;
     std::vector<Track> tracks;
-    /** What the last plan holds of a track, and what changed since. */
-    struct TrackPiece
-    {
-        SessionPlan::TrackPtr made;       // null: made again from nothing
-        bool settingsChanged = false;     // made again, sharing its runs
-        std::vector<size_t> changedRuns;  // made again, these runs too
-    };
-
     // Parallel to tracks: the next plan shares what did not change.
     std::vector<TrackPiece> trackPieces;
     float masterVolumeDb = 0.0f;

@@ -586,7 +586,12 @@ void Session::updateSources (const std::vector<SourceAudioPtr>& sources, SampleS
     const auto n = store->length;
     std::vector<SampleStorePtr> oldStores; // released at the end of this function
     {
-        forgetTrackPieces(); // the sources' clips may be on any track
+        // The sources' clips may be on any track, in the undo steps too,
+        // whose pieces hold the stores these sources had.
+        forgetTrackPieces();
+        for (auto* history : { &undoStack, &redoStack })
+            for (auto& step : *history)
+                step.pieces.clear();
 
         for (const auto& source : sources)
         {

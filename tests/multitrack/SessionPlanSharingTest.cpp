@@ -148,6 +148,18 @@ TEST (SessionPlanSharing, AnEditRebuildsOnlyTheTracksItChanged)
               f.session.splitClip (f.first[0], 300);
               f.session.undo();
               f.session.redo(); }, {} },
+        { "undo a move", [] (FourTracks& f) {
+              f.session.pushUndo();
+              f.session.moveClip (f.first[1], 1, 500);
+              f.session.undo(); }, { 0, 1, 2, 3 } },
+        { "undo a clip moved to another track", [] (FourTracks& f) {
+              f.session.pushUndo();
+              f.session.moveClip (f.first[1], 2, 500);
+              f.session.undo(); }, { 0, 1, 2, 3 } },
+        { "undo after a source was given a new store", [] (FourTracks& f) {
+              f.session.setTrackMute (0, true);
+              f.session.updateSources ({ f.session.findClip (f.second[2])->source }, constantStore (700, 0.3f));
+              f.session.undo(); }, {} },
         { "a source given a new store", [] (FourTracks& f) {
               f.session.updateSources ({ f.session.findClip (f.second[2])->source }, constantStore (600, 0.3f)); }, {} },
         { "a whole new model", [] (FourTracks& f) {
@@ -206,7 +218,7 @@ TEST (SessionPlanSharing, ManyMixedEditsEndInThePlanAFreshBuildGives)
         const int track = random.nextInt (session.getNumTracks());
         const int clip = ids.empty() ? -1 : ids[(size_t) random.nextInt ((int) ids.size())];
         const auto at = (juce::int64) random.nextInt (4000);
-        const int kind = random.nextInt (14);
+        const int kind = random.nextInt (15);
 
         switch (kind)
         {
@@ -223,6 +235,10 @@ TEST (SessionPlanSharing, ManyMixedEditsEndInThePlanAFreshBuildGives)
             case 10: if (session.getNumTracks() < 7) session.addTrack(); else session.removeTrack (track); break;
             case 11: session.setTrackSolo (track, random.nextBool()); break;
             case 12: session.crossfadeOverlaps (track, -1); break;
+            case 13:
+                if (const auto* found = session.findClip (clip))
+                    session.updateSources ({ found->source }, constantStore (300 + random.nextInt (700), 0.2f));
+                break;
             default: session.trimClip (clip, at, random.nextInt (100), 50 + random.nextInt (500)); break;
         }
 
