@@ -3,9 +3,10 @@
 // through Session::moveClip and so through the render plan it publishes.
 // Each clip is one of a few stereo sources; every fourth has fades, a gain
 // and a three-point volume envelope. The clip moved sits in the middle of
-// the fourth track and goes back and forth by one sample. Reports the time
-// per edit (plan build and the old plan's release included) and the heap
-// allocations one edit makes on the calling thread.
+// the fourth track and goes back and forth by one sample; the fader ridden
+// is that track's. Reports the time per edit (plan build and the old plan's
+// release included) and the heap allocations one edit makes on the calling
+// thread.
 #include "multitrack/Session.h"
 
 #include "bench/OwnTempFolder.h"
@@ -113,7 +114,25 @@ void BM_MoveOneClip (benchmark::State& state)
     state.counters["planTracks"] = (double) session.getPlan()->tracks.size();
 }
 
+/** The other edit made per mouse move: a track's fader. */
+void BM_RideOneFader (benchmark::State& state)
+{
+    auto& session = fixtureOf ((int) state.range (0)).session;
+    long allocations = 0;
+    long edits = 0;
+
+    for (auto _ : state)
+    {
+        const auto db = -(float) (edits % 20);
+        allocations += wavelot::test::allocationsDuring ([&] { session.setTrackVolumeDb (3, db); });
+        ++edits;
+    }
+
+    state.counters["allocationsPerEdit"] = (double) allocations / (double) std::max<long> (edits, 1);
+}
+
 BENCHMARK (BM_MoveOneClip)->Arg (1000)->Arg (100000)->Arg (1000000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_RideOneFader)->Arg (1000)->Arg (100000)->Arg (1000000)->Unit (benchmark::kMicrosecond);
 } // namespace
 
 int main (int argc, char** argv)
