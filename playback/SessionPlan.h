@@ -15,12 +15,13 @@
     sources and inserts with the session; whoever lets go of a plan last
     must be on the message thread or a worker, never the audio thread.
 
-    Each track is a frozen piece of its own, held by shared pointer, so that
-    the plan after an edit reuses the pieces of the tracks the edit left
-    alone: a move on one track of a session of a million clips copies that
-    track's clips only. A piece is released only with the last plan (or the
-    session) that holds it, so it goes where plans go: never on the audio
-    thread, which reads pieces through its plan and copies no pointer to one.
+    Each track is a frozen piece of its own, and a track's clips are frozen
+    in runs, each held by shared pointer, so that the plan after an edit
+    reuses the pieces of the tracks and the runs of clips the edit left
+    alone: moving one clip in a session of a million clips copies one run.
+    A piece or run is released only with the last plan (or the session or
+    undo step) that holds it, so it goes where plans go: never on the audio
+    thread, which reads them through its plan and copies no pointer to one.
 */
 struct SessionPlan
 {
