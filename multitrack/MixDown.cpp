@@ -16,8 +16,9 @@ void releaseSourcesBefore (const SessionPlan& plan, juce::int64 from, juce::int6
         return;
 
     for (const auto& track : plan.tracks)
-        for (const auto& clip : track.clips)
+        for (size_t i = 0; i < track->numClips; ++i)
         {
+            const auto& clip = track->clip (i);
             const auto overlapStart = std::max (a, clip.start);
             const auto overlapEnd = std::min (from, clip.end());
             if (overlapEnd > overlapStart && clip.store != nullptr)

@@ -22,6 +22,7 @@ void Session::appendDefaultTrack()
     Track track;
     track.name = "Track " + juce::String ((int) tracks.size() + 1);
     tracks.push_back (std::move (track));
+    forgetTrackPiece ((int) tracks.size() - 1, false);
 }
 
 void Session::reset()
@@ -34,6 +35,7 @@ void Session::reset()
     old.swap (tracks);
     oldUndo.swap (undoStack);
     oldRedo.swap (redoStack);
+    forgetTrackPieces();
 
     for (int i = 0; i < 6; ++i)
         appendDefaultTrack();
@@ -60,6 +62,7 @@ void Session::replaceModel (Contents contents)
     oldRedo.swap (redoStack);
 
     tracks = std::move (contents.tracks);
+    forgetTrackPieces();
     if (tracks.empty())
         appendDefaultTrack();
 
@@ -90,7 +93,7 @@ void Session::changed()
 {
     dirty = true;
 
-    if (findClip (selectedClip) == nullptr)
+    if (selectedClip != -1 && findClip (selectedClip) == nullptr)
         selectedClip = -1;
 
     selectedTrack = juce::jlimit (0, std::max (0, (int) tracks.size() - 1), selectedTrack);
@@ -106,13 +109,80 @@ SessionPlanPtr Session::makePlan() const
 
 void Session::publishPlan()
 {
-    publish (makePlan());
+    // Only what changed since the last plan is frozen again; the new plan
+    // shares every other track's piece, and every other run of clips.
+    if (trackPieces.size() != tracks.size())
+        forgetTrackPieces();
+
+    trackPieces.resize (tracks.size());
+    std::vector<SessionPlan::TrackPtr> pieces;
+    pieces.reserve (tracks.size());
+
+    for (size_t t = 0; t < tracks.size(); ++t)
+    {
+        auto& piece = trackPieces[t];
+
+        if (piece.made == nullptr)
+            piece.made = SessionPlan::Track::make (tracks[t]);
+        else if (piece.settingsChanged || ! piece.changedRuns.empty())
+            piece.made = SessionPlan::Track::make (tracks[t], *piece.made, piece.changedRuns);
+
+        piece.settingsChanged = false;
+        piece.changedRuns.clear();
+        pieces.push_back (piece.made);
+    }
+
+    publish (SessionPlan::make (std::move (pieces), sampleRate, masterVolumeDb));
+}
+
+Session::Track& Session::editTrack (int index) noexcept
+{
+    jassert (isValidTrack (index));
+    if ((size_t) index < trackPieces.size())
+        trackPieces[(size_t) index] = {}; // the published plan still holds the old piece
+
+    return tracks[(size_t) index];
+}
+
+Session::Track& Session::editTrackSettings (int index) noexcept
+{
+    jassert (isValidTrack (index));
+    if ((size_t) index < trackPieces.size())
+        trackPieces[(size_t) index].settingsChanged = true;
+
+    return tracks[(size_t) index];
+}
+
+void Session::forgetTrackPiece (int index, bool erased)
+{
+    // The pieces line up with the tracks only while every insert and erase
+    // reaches both lists; publishPlan makes them all again when they do not.
+    if (erased)
+    {
+        if ((size_t) index < trackPieces.size() && trackPieces.size() == tracks.size() + 1)
+            trackPieces.erase (trackPieces.begin() + index);
+        else
+            forgetTrackPieces();
+    }
+    else if (trackPieces.size() + 1 == tracks.size() && (size_t) index <= trackPieces.size())
+    {
+        trackPieces.insert (trackPieces.begin() + index, TrackPiece {});
+    }
+    else
+    {
+        forgetTrackPieces();
+    }
+}
+
+void Session::forgetTrackPieces() noexcept
+{
+    trackPieces.clear();
 }
 
 //==============================================================================
 void Session::pushUndo()
 {
-    undoStack.push_back ({ tracks, sampleRate });
+    undoStack.push_back ({ tracks, sampleRate, trackPieces });
 
     if (undoStack.size() > (size_t) maxUndoSteps)
         undoStack.erase (undoStack.begin(), undoStack.begin() + (std::ptrdiff_t) (undoStack.size() - (size_t) maxUndoSteps));
@@ -131,8 +201,9 @@ void Session::restoreSnapshot (std::vector<Snapshot>& from, std::vector<Snapshot
     if (from.empty())
         return;
 
-    to.push_back ({ tracks, sampleRate });
+    to.push_back ({ tracks, sampleRate, trackPieces });
     tracks = std::move (from.back().tracks);
+    trackPieces = std::move (from.back().pieces); // publishPlan checks that they line up
     sampleRate = from.back().sampleRate;
     from.pop_back();
     changed();
@@ -190,23 +261,51 @@ bool Session::isEmpty() const noexcept
 
 Session::Clip* Session::editableClip (int clipId, int* trackIndex) noexcept
 {
-    return const_cast<Clip*> (static_cast<const Session*> (this)->findClip (clipId, trackIndex));
+    int track = -1;
+    auto* clip = const_cast<Clip*> (static_cast<const Session*> (this)->findClip (clipId, &track));
+
+    if (clip != nullptr && (size_t) track < trackPieces.size())
+    {
+        auto& runs = trackPieces[(size_t) track].changedRuns;
+        const auto run = (size_t) (clip - tracks[(size_t) track].clips.data()) / SessionPlan::Track::runSize;
+
+        if (std::find (runs.begin(), runs.end(), run) == runs.end())
+            runs.push_back (run);
+    }
+
+    if (trackIndex != nullptr)
+        *trackIndex = track;
+
+    return clip;
 }
 
 const Session::Clip* Session::findClip (int clipId, int* trackIndex) const noexcept
 {
+    // A drag asks for the same clip on every mouse move: where the last one
+    // found was is checked first, which in a session of a million clips
+    // saves a walk over all of them. Ids are never reused, so a clip with
+    // the id at that place is the one asked for.
+    const auto found = [&] (size_t t, size_t index) {
+        lastFound = { clipId, t, index };
+
+        if (trackIndex != nullptr)
+            *trackIndex = (int) t;
+
+        return &tracks[t].clips[index];
+    };
+
+    if (lastFound.id == clipId && lastFound.track < tracks.size()
+        && lastFound.index < tracks[lastFound.track].clips.size()
+        && tracks[lastFound.track].clips[lastFound.index].id == clipId)
+        return found (lastFound.track, lastFound.index);
+
     for (size_t t = 0; t < tracks.size(); ++t)
     {
-        for (const auto& clip : tracks[t].clips)
-        {
-            if (clip.id == clipId)
-            {
-                if (trackIndex != nullptr)
-                    *trackIndex = (int) t;
+        const auto& clips = tracks[t].clips;
 
-                return &clip;
-            }
-        }
+        for (size_t i = 0; i < clips.size(); ++i)
+            if (clips[i].id == clipId)
+                return found (t, i);
     }
 
     return nullptr;

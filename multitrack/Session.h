@@ -234,13 +234,37 @@ public:
     void forEachPlugin (const std::function<void (juce::AudioPluginInstance&)>& fn) const;
 
 private:
+    /** What the last plan holds of a track, and what changed since. */
+    struct TrackPiece
+    {
+        SessionPlan::TrackPtr made;       // null: made again from nothing
+        bool settingsChanged = false;     // made again, sharing its runs
+        std::vector<size_t> changedRuns;  // made again, these runs too
+    };
+
+    /** An undo step: the tracks with their plan pieces, so that undoing an
+        edit makes again only what the edit changed. */
     struct Snapshot
     {
         std::vector<Track> tracks;
         double sampleRate = 44100.0;
+        std::vector<TrackPiece> pieces;
     };
 
+    /** A clip to change in place: the run of its track's plan piece that
+        holds it is made again at the next publish. A caller that also adds,
+        removes or reorders clips of that track says so with editTrack. */
     Clip* editableClip (int clipId, int* trackIndex = nullptr) noexcept;
+    /** A track whose clip list changes (valid index): its plan piece is made
+        again at the next publish. */
+    Track& editTrack (int index) noexcept;
+    /** A track whose settings or inserts change, not its clips (valid
+        index): its next piece shares the clip runs of the last. */
+    Track& editTrackSettings (int index) noexcept;
+    /** After a track was inserted or erased at index: the pieces move with the tracks. */
+    void forgetTrackPiece (int index, bool erased);
+    /** Every piece made again at the next publish: the whole track list changed. */
+    void forgetTrackPieces() noexcept;
     void publishPlan();
     void appendDefaultTrack();
     void prepareInstance (juce::AudioPluginInstance& instance) const;
@@ -249,6 +273,8 @@ private:
 
     double sampleRate = 44100.0;
     std::vector<Track> tracks;
+    // Parallel to tracks: the next plan shares what did not change.
+    std::vector<TrackPiece> trackPieces;
     float masterVolumeDb = 0.0f;
     juce::String file;
     bool dirty = false;
@@ -259,6 +285,14 @@ private:
     std::vector<Snapshot> undoStack; // oldest first
     std::vector<Snapshot> redoStack; // most recent last
     int nextClipId = 1;
+
+    /** Where findClip last found a clip: checked before the walk over all clips. */
+    struct FoundClip
+    {
+        int id = -1;
+        size_t track = 0, index = 0;
+    };
+    mutable FoundClip lastFound;
 
     SessionEngine offlineEngine; // renderRange's; never the player's
 

@@ -34,7 +34,7 @@ void Session::setTrackName (int track, const juce::String& name)
         return;
 
     pushUndo();
-    tracks[(size_t) track].name = name;
+    editTrackSettings (track).name = name;
     changed();
 }
 
@@ -45,7 +45,7 @@ void Session::setTrackColour (int track, int colour)
         return;
 
     pushUndo();
-    tracks[(size_t) track].colour = colour;
+    editTrackSettings (track).colour = colour;
     changed();
 }
 
@@ -55,7 +55,7 @@ void Session::setTrackDuck (int track, bool duck)
         return;
 
     pushUndo();
-    tracks[(size_t) track].duck = duck;
+    editTrackSettings (track).duck = duck;
     changed();
 }
 
@@ -65,7 +65,7 @@ void Session::setTrackSolo (int track, bool solo)
         return;
 
     pushUndo();
-    tracks[(size_t) track].solo = solo;
+    editTrackSettings (track).solo = solo;
     changed();
 }
 
@@ -75,7 +75,7 @@ void Session::setTrackMute (int track, bool mute)
         return;
 
     pushUndo();
-    tracks[(size_t) track].mute = mute;
+    editTrackSettings (track).mute = mute;
     changed();
 }
 
@@ -84,7 +84,7 @@ void Session::setTrackPan (int track, float pan)
     if (! isValidTrack (track))
         return;
 
-    tracks[(size_t) track].pan = juce::jlimit (-1.0f, 1.0f, finiteOrZero (pan));
+    editTrackSettings (track).pan = juce::jlimit (-1.0f, 1.0f, finiteOrZero (pan));
     changed();
 }
 
@@ -93,7 +93,7 @@ void Session::setTrackVolumeDb (int track, float db)
     if (! isValidTrack (track))
         return;
 
-    tracks[(size_t) track].volumeDb = juce::jlimit (minVolumeDb, maxVolumeDb, finiteOrZero (db));
+    editTrackSettings (track).volumeDb = juce::jlimit (minVolumeDb, maxVolumeDb, finiteOrZero (db));
     changed();
 }
 
@@ -102,8 +102,8 @@ void Session::setTrackInputs (int track, int left, int right)
     if (! isValidTrack (track))
         return;
 
-    tracks[(size_t) track].inLeft = left;
-    tracks[(size_t) track].inRight = right;
+    editTrackSettings (track).inLeft = left;
+    editTrackSettings (track).inRight = right;
     dirty = true;
     sendChangeMessage();
 }
@@ -113,7 +113,7 @@ void Session::setArmed (int track, bool armed)
     if (! isValidTrack (track))
         return;
 
-    tracks[(size_t) track].arm = armed;
+    editTrackSettings (track).arm = armed;
     sendChangeMessage();
 }
 
@@ -201,9 +201,9 @@ void Session::moveClip (int clipId, int track, juce::int64 start)
 
     if (to != from)
     {
-        auto& fromClips = tracks[(size_t) from].clips;
+        auto& fromClips = editTrack (from).clips;
         const auto it = fromClips.begin() + (clip - fromClips.data());
-        tracks[(size_t) to].clips.push_back (std::move (*it));
+        editTrack (to).clips.push_back (std::move (*it));
         fromClips.erase (it);
         selectedTrack = to;
     }
@@ -250,7 +250,7 @@ bool Session::splitClip (int clipId, juce::int64 position)
         return false;
 
     pushUndo(); // copies the tracks: look the clip up again afterwards
-    auto& clips = tracks[(size_t) track].clips;
+    auto& clips = editTrack (track).clips;
     const auto index = (size_t) (editableClip (clipId) - clips.data());
     auto right = splitOff (clips[index], position, nextClipId++);
     clips.push_back (std::move (right));
@@ -272,7 +272,7 @@ int Session::splitTrackAt (int track, juce::int64 position)
         return 0;
 
     pushUndo();
-    auto& clips = tracks[(size_t) track].clips;
+    auto& clips = editTrack (track).clips;
     clips.reserve (clips.size() + ids.size());
 
     for (const auto id : ids)
@@ -295,7 +295,7 @@ bool Session::deleteClip (int clipId)
     pushUndo();
     Clip removed; // its source, if this was the last use, is released here
     {
-        auto& clips = tracks[(size_t) track].clips;
+        auto& clips = editTrack (track).clips;
         const auto it = std::find_if (clips.begin(), clips.end(), [clipId] (const Clip& c) { return c.id == clipId; });
         removed = std::move (*it);
         clips.erase (it);
@@ -335,7 +335,7 @@ int Session::crossfadeOverlaps (int track, int clipId)
         return 0;
 
     pushUndo();
-    auto& clips = tracks[(size_t) track].clips;
+    auto& clips = editTrack (track).clips;
 
     for (const auto& [a, b] : pairs)
     {
@@ -371,6 +371,7 @@ bool Session::removeTrack (int track)
     {
         removed = std::move (tracks[(size_t) track]);
         tracks.erase (tracks.begin() + track);
+        forgetTrackPiece (track, true);
         changed();
     }
     return true;
@@ -389,7 +390,7 @@ void Session::addInsert (int track, TrackFxPtr insert)
 
     prepareInstance (*insert->instance); // before any plan holds it
     pushUndo();
-    tracks[(size_t) track].fx.push_back (std::move (insert));
+    editTrackSettings (track).fx.push_back (std::move (insert));
     changed();
 }
 
@@ -401,7 +402,7 @@ void Session::removeInsert (int track, const TrackFx* insert)
     pushUndo();
     std::vector<TrackFxPtr> removed; // an instance whose last holder this was dies here
     {
-        auto& fx = tracks[(size_t) track].fx;
+        auto& fx = editTrackSettings (track).fx;
 
         for (auto it = fx.begin(); it != fx.end();)
         {
@@ -446,7 +447,7 @@ int Session::insertClip (int track, SourceAudioPtr source, juce::int64 start)
     clip.start = limitStart (start, clip.length);
     clip.source = std::move (source);
 
-    tracks[(size_t) track].clips.push_back (std::move (clip));
+    editTrack (track).clips.push_back (std::move (clip));
     selectedClip = tracks[(size_t) track].clips.back().id;
     selectedTrack = track;
     return selectedClip;
@@ -585,6 +586,12 @@ void Session::updateSources (const std::vector<SourceAudioPtr>& sources, SampleS
     const auto n = store->length;
     std::vector<SampleStorePtr> oldStores; // released at the end of this function
     {
+        // The sources' clips may be on any track, in the undo steps too,
+        // whose pieces hold the stores these sources had.
+        forgetTrackPieces();
+        for (auto* history : { &undoStack, &redoStack })
+            for (auto& step : *history)
+                step.pieces.clear();
 
         for (const auto& source : sources)
         {

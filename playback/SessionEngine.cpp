@@ -63,72 +63,78 @@ void SessionEngine::mixTrackClips (const SessionPlan::Track& track, juce::AudioB
     float* const gains = pieceGains.data();
     float* const pans = piecePans.data();
 
-    for (const auto& clip : track.clips)
+    for (const auto& run : track.runs)
     {
-        const auto a = std::max (position, clip.start);
-        const auto b = std::min (clip.end(), position + count);
-        const SampleStore* store = clip.store.get();
+        if (run->end <= position || run->start >= position + count)
+            continue; // none of its clips plays in this block
 
-        if (b <= a || store == nullptr)
-            continue;
-
-        const bool plain = clip.isPlain();
-        const bool panned = ! clip.panEnv.empty();
-        EnvelopeCursor volume (clip.volumeEnv, 1.0f), panOffset (clip.panEnv, 0.0f);
-
-        for (auto from = a; from < b;)
+        for (const auto& clip : run->clips)
         {
-            const int n = (int) std::min<juce::int64> (sourcePiece, b - from);
-            const auto t0 = from - clip.start;
-            const auto s0 = clip.offset + t0;
-            float* const l = left + start + (from - position);
-            float* const r = right != nullptr ? right + start + (from - position) : nullptr;
+            const auto a = std::max (position, clip.start);
+            const auto b = std::min (clip.end(), position + count);
+            const SampleStore* store = clip.store.get();
 
-            store->read (0, s0, n, pieceL);
-            if (r != nullptr)
-                store->read (1, s0, n, pieceR);
+            if (b <= a || store == nullptr)
+                continue;
 
-            if (plain)
+            const bool plain = clip.isPlain();
+            const bool panned = ! clip.panEnv.empty();
+            EnvelopeCursor volume (clip.volumeEnv, 1.0f), panOffset (clip.panEnv, 0.0f);
+
+            for (auto from = a; from < b;)
             {
-                juce::FloatVectorOperations::addWithMultiply (l, pieceL, gL, n);
+                const int n = (int) std::min<juce::int64> (sourcePiece, b - from);
+                const auto t0 = from - clip.start;
+                const auto s0 = clip.offset + t0;
+                float* const l = left + start + (from - position);
+                float* const r = right != nullptr ? right + start + (from - position) : nullptr;
+
+                store->read (0, s0, n, pieceL);
                 if (r != nullptr)
-                    juce::FloatVectorOperations::addWithMultiply (r, pieceR, gR, n);
-            }
-            else
-            {
-                // Per sample, in the order the clip's gain is defined: volume
-                // envelope x clip gain, the fades, then the track gain.
-                volume.fill (s0, n, gains);
-                juce::FloatVectorOperations::multiply (gains, clip.gain, n);
-                clip.applyFades (t0, n, gains);
-                juce::FloatVectorOperations::multiply (gains, gain, n);
+                    store->read (1, s0, n, pieceR);
 
-                if (panned)
+                if (plain)
                 {
-                    panOffset.fill (s0, n, pans);
-
-                    for (int i = 0; i < n; ++i)
-                    {
-                        const float p = juce::jlimit (-1.0f, 1.0f, pan + pans[i]);
-                        l[i] += gains[i] * panLeftFactor (p) * pieceL[i];
-                        if (r != nullptr)
-                            r[i] += gains[i] * panRightFactor (p) * pieceR[i];
-                    }
+                    juce::FloatVectorOperations::addWithMultiply (l, pieceL, gL, n);
+                    if (r != nullptr)
+                        juce::FloatVectorOperations::addWithMultiply (r, pieceR, gR, n);
                 }
                 else
                 {
-                    const float p = juce::jlimit (-1.0f, 1.0f, pan + 0.0f);
-                    const float fl = panLeftFactor (p), fr = panRightFactor (p);
+                    // Per sample, in the order the clip's gain is defined: volume
+                    // envelope x clip gain, the fades, then the track gain.
+                    volume.fill (s0, n, gains);
+                    juce::FloatVectorOperations::multiply (gains, clip.gain, n);
+                    clip.applyFades (t0, n, gains);
+                    juce::FloatVectorOperations::multiply (gains, gain, n);
 
-                    for (int i = 0; i < n; ++i)
-                        l[i] += gains[i] * fl * pieceL[i];
-                    if (r != nullptr)
+                    if (panned)
+                    {
+                        panOffset.fill (s0, n, pans);
+
                         for (int i = 0; i < n; ++i)
-                            r[i] += gains[i] * fr * pieceR[i];
-                }
-            }
+                        {
+                            const float p = juce::jlimit (-1.0f, 1.0f, pan + pans[i]);
+                            l[i] += gains[i] * panLeftFactor (p) * pieceL[i];
+                            if (r != nullptr)
+                                r[i] += gains[i] * panRightFactor (p) * pieceR[i];
+                        }
+                    }
+                    else
+                    {
+                        const float p = juce::jlimit (-1.0f, 1.0f, pan + 0.0f);
+                        const float fl = panLeftFactor (p), fr = panRightFactor (p);
 
-            from += n;
+                        for (int i = 0; i < n; ++i)
+                            l[i] += gains[i] * fl * pieceL[i];
+                        if (r != nullptr)
+                            for (int i = 0; i < n; ++i)
+                                r[i] += gains[i] * fr * pieceR[i];
+                    }
+                }
+
+                from += n;
+            }
         }
     }
 }
@@ -235,8 +241,9 @@ void SessionEngine::render (const SessionPlan& plan, juce::AudioBuffer<float>& o
         duckLevel = 0.0f;
         duckGain = 1.0f;
 
-        for (const auto& track : tracks)
+        for (const auto& piece : tracks)
         {
+            const auto& track = *piece;
             const int latency = pluginLatency (track.fx);
 
             for (int done = 0; done < latency; done += engineBlock)
@@ -247,8 +254,10 @@ void SessionEngine::render (const SessionPlan& plan, juce::AudioBuffer<float>& o
     const int outChannels = out.getNumChannels();
     bool anyDucking = false;
 
-    for (const auto& track : tracks)
+    for (const auto& piece : tracks)
     {
+        const auto& track = *piece;
+
         if (track.duck)
         {
             anyDucking = true;
@@ -306,9 +315,10 @@ void SessionEngine::render (const SessionPlan& plan, juce::AudioBuffer<float>& o
                 duckGains[(size_t) i] = duckGain;
             }
 
-            for (const auto& track : tracks)
-                if (track.duck)
-                    renderDuckedTrack (track, out, start + k, n, position + k, trackGain (track, anySolo), duckGains.data());
+            for (const auto& piece : tracks)
+                if (piece->duck)
+                    renderDuckedTrack (*piece, out, start + k, n, position + k, trackGain (*piece, anySolo),
+                                       duckGains.data());
         }
     }
 

@@ -191,7 +191,7 @@ void SessionPlayer::startRange (juce::int64 start, juce::int64 stop, bool loop)
     // The plug-in formats want a reset on the message thread, while nothing renders them.
     if (const auto plan = session.getPlan())
         for (const auto& track : plan->tracks)
-            for (const auto& fx : track.fx)
+            for (const auto& fx : track->fx)
                 if (fx != nullptr && fx->instance != nullptr)
                     fx->instance->reset();
 

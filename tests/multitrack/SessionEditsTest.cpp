@@ -123,12 +123,12 @@ TEST (SessionEdits, EditsLeaveAPlanHandedOutAsItWas)
     EXPECT_TRUE (insert.bypass.load());
 
     EXPECT_EQ (held->masterVolumeDb, 0.0f);
-    EXPECT_EQ (held->tracks[0].volumeDb, 0.0f);
-    EXPECT_EQ (held->tracks[0].clips[0].start, 0);
+    EXPECT_EQ (held->tracks[0]->volumeDb, 0.0f);
+    EXPECT_EQ (held->tracks[0]->clip (0).start, 0);
     const auto now = session.getPlan();
     EXPECT_EQ (now->masterVolumeDb, -6.0f);
-    EXPECT_EQ (now->tracks[0].volumeDb, -3.0f);
-    EXPECT_EQ (now->tracks[0].clips[0].start, 500);
+    EXPECT_EQ (now->tracks[0]->volumeDb, -3.0f);
+    EXPECT_EQ (now->tracks[0]->clip (0).start, 500);
     EXPECT_EQ (now->length, 1500);
 }
 

@@ -156,12 +156,16 @@ TEST (SessionPlayer, APlanHandedOutStaysAsItWasAndGoesOnTheMessageThread)
     rig.callback();
     auto played = rig.session.getPlan();
     const std::weak_ptr<const SessionPlan> watch (played);
+    // The edited track's old piece: after the edit only the old plan holds it.
+    const std::weak_ptr<const SessionPlan::Track> oldPiece (played->tracks[0]);
 
     rig.session.setClipGainDb (id, -6.0f);
-    EXPECT_EQ (played->tracks[0].clips[0].gain, 1.0f) << "a plan never changes once handed out";
+    EXPECT_EQ (played->tracks[0]->clip (0).gain, 1.0f) << "a plan never changes once handed out";
+    EXPECT_NE (rig.session.getPlan()->tracks[0], played->tracks[0]);
     played = nullptr;
     rig.callback();
     EXPECT_NEAR (rig.at (0, 0), 0.25f, 1.0e-3f) << "the next block plays the edit";
+    EXPECT_FALSE (oldPiece.expired()) << "a piece goes with its plan, not on the audio thread";
 
     // The audio thread handed the old plan back instead of letting it go;
     // releaseRetired lets go of it here (the read-ahead, which may still be
@@ -174,6 +178,7 @@ TEST (SessionPlayer, APlanHandedOutStaysAsItWasAndGoesOnTheMessageThread)
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
     EXPECT_TRUE (watch.expired());
+    EXPECT_TRUE (oldPiece.expired());
 }
 
 TEST (SessionPlayer, RangesLoopsAndEnds)
