@@ -105,7 +105,8 @@ bool BatchSteps::apply (juce::AudioBuffer<float>& buffer, double sampleRate, con
 
 bool BatchSteps::streamsInBlocks() const noexcept
 {
-    return ! declip && ! (cleanUpDb > 0.0f) && ! studioVoice;
+    // Clean Up Speech hands the audio to deep-filter as one file.
+    return ! (cleanUpDb > 0.0f) && ! studioVoice;
 }
 
 bool BatchSteps::applyInBlocks (LayoutPtr& layout, juce::int64& start, juce::int64 length, double sampleRate,
@@ -131,6 +132,9 @@ bool BatchSteps::applyInBlocks (LayoutPtr& layout, juce::int64& start, juce::int
         return true;
     };
 
+    if (steps.declip)
+        if (! run (*BlockEffects::deClip (std::make_shared<std::atomic<juce::int64>> (0)), 0.0f, 0.1f))
+            return false;
     if (! report (progress, 0.1f))
         return false;
 

@@ -32,8 +32,8 @@ struct BatchSteps
     static bool apply (juce::AudioBuffer<float>& buffer, double sampleRate, const BatchSteps& steps,
                        juce::String& error, const EffectProgress& progress = {}, juce::String* levelNote = nullptr);
 
-    /** Whether every step that is on is computed block by block (an EQ
-        preset, a loudness target without studio voice), so that
+    /** Whether every step that is on is computed block by block (DeClip, an
+        EQ preset, a loudness target without studio voice), so that
         applyInBlocks can run the chain. */
     bool streamsInBlocks() const noexcept;
 
