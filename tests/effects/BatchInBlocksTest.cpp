@@ -16,6 +16,7 @@ TEST (BatchSteps, StepsThatStreamGiveTheBufferChainsSamplesAndNote)
         bool declip;
         int eqPreset;
         double lufs;
+        bool studioVoice = false;
     };
     const Case cases[] = {
         { "no step", false, -1, 0.0 },
@@ -24,6 +25,8 @@ TEST (BatchSteps, StepsThatStreamGiveTheBufferChainsSamplesAndNote)
         { "an EQ preset, then a loudness target", false, 0, -16.0 },
         { "DeClip", true, -1, 0.0 },
         { "DeClip, an EQ preset, then a loudness target", true, 2, -16.0 },
+        { "studio voice at the programme's own loudness", false, -1, 0.0, true },
+        { "DeClip, an EQ preset, then studio voice to a loudness target", true, 1, -14.0, true },
     };
     ASSERT_GT (fx::eqPresets().size(), 1u);
 
@@ -42,6 +45,7 @@ TEST (BatchSteps, StepsThatStreamGiveTheBufferChainsSamplesAndNote)
             steps.declip = c.declip;
             steps.eqPreset = c.eqPreset;
             steps.lufs = c.lufs;
+            steps.studioVoice = c.studioVoice;
             ASSERT_TRUE (steps.streamsInBlocks());
 
             const BlockRange range { layout, r.start, end, r.mask, rate };
