@@ -44,7 +44,9 @@ bool BlockChain::finishMeasuring (int pass)
     if (current->finishMeasuring (pass - firstPassOfCurrent))
         return true;
 
-    // This stage has nothing to write; the next one measures (or writes) the same audio.
+    // This stage has nothing to write (and its measuring passes still to come are dropped);
+    // the next one measures (or writes) the same audio.
+    measuringPasses = pass + 1;
     return nextStage();
 }
 

@@ -19,56 +19,61 @@ struct StudioVoiceRun
     std::shared_ptr<fx::Loudness> levelled, levelledAgain;
 };
 
-/** Measures the programme's own loudness, to keep it; writes nothing. */
-class OwnLoudness : public BlockEffect
+/** The rumble filter over a block, as the chain's first stage runs it. A measuring pass runs
+    its own filter over its scratch block, so the filtered audio is never written before the
+    de-esser's pass. */
+std::shared_ptr<BlockEffect> rumbleFilter (const BlockRange& range)
 {
-public:
-    explicit OwnLoudness (StudioVoiceRun& r) : run (r) {}
+    auto highPass = filter (fx::studio_voice::rumbleHz, true, true);
+    highPass->prepare (range);
+    return highPass;
+}
 
-    bool prepare (const BlockRange& r) override
-    {
-        meter.emplace (r.sampleRate, (int) r.getChannels().size());
-        return true;
-    }
-
-    int getMeasuringPasses() const override { return 1; }
-    void measure (int, float* const* channels, int, juce::int64, int count) override { meter->add (channels, count); }
-
-    bool finishMeasuring (int) override
-    {
-        run.target = fx::studio_voice::ownTarget (meter->getLoudness().integratedLufs);
-        return false;
-    }
-
-    void process (float* const*, int, juce::int64, int, int) override {}
-
-private:
-    StudioVoiceRun& run;
-    std::optional<fx::LoudnessMeter> meter;
-};
-
-/** The de-esser: its threshold measured, then the audio de-essed. */
+/** The de-esser: its threshold measured, then the audio de-essed. The first one takes the
+    rumble out of each block before both (and measures the loudness to keep, when asked). */
 class DeEss : public BlockEffect
 {
 public:
-    explicit DeEss (StudioVoiceRun& r) : run (r) {}
+    DeEss (StudioVoiceRun& r, bool afterRumble) : run (r), first (afterRumble) {}
 
     bool prepare (const BlockRange& r) override
     {
-        deEsser.emplace (r.sampleRate, (int) r.getChannels().size());
+        deEsser.emplace (r.sampleRate, (int) r.getChannels().size(), r.getLength());
+        if (first)
+        {
+            measuringFilter = rumbleFilter (r);
+            writingFilter = rumbleFilter (r);
+            if (run.target == 0.0)
+                ownLoudness.emplace (r.sampleRate, (int) r.getChannels().size());
+        }
         return true;
     }
 
     int getMeasuringPasses() const override { return 1; }
-    void measure (int, float* const* channels, int, juce::int64, int count) override { deEsser->measure (channels, count); }
+
+    void measure (int, float* const* channels, int numChannels, juce::int64 position, int count) override
+    {
+        if (measuringFilter != nullptr)
+            measuringFilter->process (channels, numChannels, position, count, count);
+        if (ownLoudness)
+            ownLoudness->add (channels, count);
+        deEsser->measure (channels, count);
+    }
 
     bool finishMeasuring (int) override
     {
+        if (ownLoudness)
+            run.target = fx::studio_voice::ownTarget (ownLoudness->getLoudness().integratedLufs);
         deEsser->finishMeasuring();
         return true;
     }
 
-    void process (float* const* channels, int, juce::int64, int count, int) override { deEsser->process (channels, count); }
+    void process (float* const* channels, int numChannels, juce::int64 position, int count, int) override
+    {
+        if (writingFilter != nullptr)
+            writingFilter->process (channels, numChannels, position, count, count);
+        deEsser->process (channels, count);
+    }
 
     bool writeAgain() override
     {
@@ -78,57 +83,85 @@ public:
 
 private:
     StudioVoiceRun& run;
+    const bool first;
     std::optional<fx::DeEsser> deEsser;
+    std::shared_ptr<BlockEffect> measuringFilter, writingFilter;
+    std::optional<fx::LoudnessMeter> ownLoudness;
 };
 
-/** One look at the voice's spectrum and the equalizer it asks for; writes nothing when the
-    voice was not found. The first look fills the report's spectrum before the change, the
-    second only trims. */
+/** The two looks at the voice's spectrum and the equalizers they ask for, written in one
+    pass: the second look runs the first equalizer over its scratch blocks. Writes nothing
+    when the voice was not found; the first look fills the report's spectrum before the
+    change, the second only trims (and is left out when it finds no voice). */
 class ToneEq : public BlockEffect
 {
 public:
-    ToneEq (StudioVoiceRun& r, bool f) : run (r), first (f) {}
+    explicit ToneEq (StudioVoiceRun& r) : run (r) {}
 
     bool prepare (const BlockRange& r) override
     {
         range = r;
-        meter.emplace (r.sampleRate, (int) r.getChannels().size());
+        meter.emplace (r.sampleRate, (int) r.getChannels().size(), r.getLength());
         return true;
     }
 
-    int getMeasuringPasses() const override { return 1; }
-    void measure (int, float* const* channels, int, juce::int64, int count) override { meter->add (channels, count); }
+    int getMeasuringPasses() const override { return 2; }
 
-    bool finishMeasuring (int) override
+    void measure (int pass, float* const* channels, int numChannels, juce::int64 position, int count) override
+    {
+        if (pass == 1)
+            equalizers[0]->process (channels, numChannels, position, count, count);
+        meter->add (channels, count);
+    }
+
+    bool finishMeasuring (int pass) override
     {
         const auto spectrum = meter->finish();
         meter.reset();
-        if (first)
+        if (pass == 0)
         {
             run.report->spectrumValid = spectrum.valid;
-            if (spectrum.valid)
-                run.report->spectrumBefore = spectrum.speechDb;
+            if (! spectrum.valid)
+                return false;
+            run.report->spectrumBefore = spectrum.speechDb;
+            first = fx::solveToneEq (spectrum, run.applied);
+            fx::studio_voice::addGains (run.applied, first);
+            equalizers.push_back (equalizer (first));
+            meter.emplace (range.sampleRate, (int) range.getChannels().size(), range.getLength());
+            return true;
         }
-        if (! spectrum.valid)
-            return false;
 
-        const auto gains = first ? fx::solveToneEq (spectrum, run.applied) : fx::trimToneEq (spectrum, run.applied);
-        fx::studio_voice::addGains (run.applied, gains);
-        eq = graphicEq (gains);
-        return eq->prepare (range);
+        // The writing pass runs both equalizers from the start.
+        equalizers.clear();
+        equalizers.push_back (equalizer (first));
+        if (spectrum.valid)
+        {
+            const auto more = fx::trimToneEq (spectrum, run.applied);
+            fx::studio_voice::addGains (run.applied, more);
+            equalizers.push_back (equalizer (more));
+        }
+        return true;
     }
 
     void process (float* const* channels, int numChannels, juce::int64 position, int count, int available) override
     {
-        eq->process (channels, numChannels, position, count, available);
+        for (auto& eq : equalizers)
+            eq->process (channels, numChannels, position, count, available);
     }
 
 private:
+    std::shared_ptr<BlockEffect> equalizer (const std::array<float, 10>& gains) const
+    {
+        auto eq = graphicEq (gains);
+        eq->prepare (range);
+        return eq;
+    }
+
     StudioVoiceRun& run;
-    const bool first;
     BlockRange range;
     std::optional<fx::VoiceSpectrumMeter> meter;
-    std::shared_ptr<BlockEffect> eq;
+    std::array<float, 10> first {};
+    std::vector<std::shared_ptr<BlockEffect>> equalizers;
 };
 
 /** The compressor, its threshold from the peaks of what the equalizer left; the same pass
@@ -141,9 +174,9 @@ public:
     bool prepare (const BlockRange& r) override
     {
         range = r;
-        peaks.emplace (r.sampleRate);
+        peaks.emplace (r.sampleRate, r.getLength());
         if (run.report->spectrumValid)
-            spectrum.emplace (r.sampleRate, (int) r.getChannels().size());
+            spectrum.emplace (r.sampleRate, (int) r.getChannels().size(), r.getLength());
         return true;
     }
 
@@ -192,22 +225,14 @@ std::shared_ptr<BlockEffect> studioVoice (double targetLufs, std::shared_ptr<fx:
     run->report = report != nullptr ? std::move (report) : std::make_shared<fx::StudioVoiceReport>();
     run->levelled = std::make_shared<fx::Loudness>();
     run->levelledAgain = std::make_shared<fx::Loudness>();
-    const bool keepOwnLevel = run->target == 0.0;
     namespace sv = fx::studio_voice;
 
     // Each stage holds the run; the run lives as long as the chain.
     std::vector<BlockChain::Stage> stages {
-        [] { return filter (sv::rumbleHz, true, true); },
-        [run, keepOwnLevel]() -> std::shared_ptr<BlockEffect> {
-            return keepOwnLevel ? std::make_shared<OwnLoudness> (*run) : nullptr;
-        },
-        [run] { return std::make_shared<DeEss> (*run); },
-        [run] { return std::make_shared<ToneEq> (*run, true); },
-        [run]() -> std::shared_ptr<BlockEffect> {
-            return run->report->spectrumValid ? std::make_shared<ToneEq> (*run, false) : nullptr;
-        },
+        [run] { return std::make_shared<DeEss> (*run, true); },
+        [run] { return std::make_shared<ToneEq> (*run); },
         [run] { return std::make_shared<Compress> (*run); },
-        [run] { return std::make_shared<DeEss> (*run); },
+        [run] { return std::make_shared<DeEss> (*run, false); },
         [run] { return normalizeLoudness (run->target, sv::ceilingDbtp, run->levelled); },
         [run]() -> std::shared_ptr<BlockEffect> {
             if (sv::levelAgain (run->levelled->integratedLufs, run->target))
@@ -222,9 +247,9 @@ std::shared_ptr<BlockEffect> studioVoice (double targetLufs, std::shared_ptr<fx:
         },
     };
 
-    // The high-pass, the own level, two de-essers, two looks at the tone and the compressor
-    // (each stage a measuring and a writing pass), and two levellings of two measuring
-    // passes and up to four writing passes each.
-    return std::make_shared<BlockChain> (std::move (stages), 1 + 1 + 2 * 2 + 2 * 2 + 2 + 2 * 6);
+    // The rumble filter with the first de-esser, the two looks at the tone, the compressor
+    // and the second de-esser (each a measuring pass, the tone two, and a writing pass), and
+    // two levellings of two measuring passes and up to four writing passes each.
+    return std::make_shared<BlockChain> (std::move (stages), 2 + 3 + 2 + 2 + 2 * 6);
 }
 } // namespace BlockEffects

@@ -7,11 +7,12 @@
 
 namespace fx
 {
-DeEsser::DeEsser (double rate, int channels)
+DeEsser::DeEsser (double rate, int channels, juce::int64 expectedLength)
     : sampleRate (rate), numChannels (std::max (0, channels)), tenMs (std::max (1, (int) (0.01 * rate))),
       states ((size_t) numChannels), low (std::max (1, numChannels), chunkLength), squares ((size_t) numChannels, 0.0)
 {
     sections[0] = sections[1] = butterworthLowPass (sampleRate, 5000.0);
+    blockValues.reserve ((size_t) (std::max<juce::int64> (0, expectedLength) / tenMs));
 }
 
 template <typename Fn>

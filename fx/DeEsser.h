@@ -16,7 +16,9 @@ namespace fx
 class DeEsser
 {
 public:
-    DeEsser (double sampleRate, int numChannels);
+    /** expectedLength: how many samples will be measured, when known, so that the 10 ms
+        values are allocated once. */
+    DeEsser (double sampleRate, int numChannels, juce::int64 expectedLength = 0);
 
     /** Adds the next count samples of every channel to the measurement. */
     void measure (const float* const* channels, int count);

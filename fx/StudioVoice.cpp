@@ -18,7 +18,7 @@ void deEss (juce::AudioBuffer<float>& buffer, double sampleRate, StudioVoiceRepo
     if (channels <= 0 || length <= 0 || ! (std::isfinite (sampleRate) && sampleRate > 0.0))
         return;
 
-    DeEsser deEsser (sampleRate, channels);
+    DeEsser deEsser (sampleRate, channels, length);
     deEsser.measure (buffer.getArrayOfReadPointers(), length);
     deEsser.finishMeasuring();
     deEsser.process (buffer.getArrayOfWritePointers(), length);
@@ -91,7 +91,7 @@ StudioVoiceReport studioVoice (juce::AudioBuffer<float>& buffer, double sampleRa
     if (! reportProgress (progress, 0.5f))
         return report;
 
-    TenMsPeakMeter peaks (sampleRate);
+    TenMsPeakMeter peaks (sampleRate, buffer.getNumSamples());
     peaks.add (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), buffer.getNumSamples());
     report.compressorThresholdDb = compressorThreshold (peaks);
     compress (buffer, sampleRate, report.compressorThresholdDb, studio_voice::ratio, studio_voice::attackMs,

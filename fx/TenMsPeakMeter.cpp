@@ -6,9 +6,10 @@
 
 namespace fx
 {
-TenMsPeakMeter::TenMsPeakMeter (double sampleRate)
+TenMsPeakMeter::TenMsPeakMeter (double sampleRate, juce::int64 expectedLength)
     : tenMs (std::max (1, (int) (0.01 * sampleRate)))
 {
+    peaks.reserve ((size_t) (std::max<juce::int64> (0, expectedLength) / tenMs));
 }
 
 void TenMsPeakMeter::add (const float* const* channels, int numChannels, int count)

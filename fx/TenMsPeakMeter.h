@@ -12,7 +12,9 @@ namespace fx
 class TenMsPeakMeter
 {
 public:
-    explicit TenMsPeakMeter (double sampleRate);
+    /** expectedLength: how many samples will be added, when known, so that the peaks are
+        allocated once. */
+    explicit TenMsPeakMeter (double sampleRate, juce::int64 expectedLength = 0);
 
     /** Adds the next count samples of every channel. */
     void add (const float* const* channels, int numChannels, int count);

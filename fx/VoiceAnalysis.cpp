@@ -13,7 +13,7 @@ constexpr std::array<float, 10> toneTarget { -30, -20, 2, 6, 5, -1, -4, -5, -5, 
 
 VoiceSpectrum analyseVoiceSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    VoiceSpectrumMeter meter (sampleRate, buffer.getNumChannels());
+    VoiceSpectrumMeter meter (sampleRate, buffer.getNumChannels(), buffer.getNumSamples());
     meter.add (buffer.getArrayOfReadPointers(), buffer.getNumSamples());
     return meter.finish();
 }

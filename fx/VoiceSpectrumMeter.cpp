@@ -13,7 +13,7 @@ namespace
 constexpr int mixPiece = 8192;
 } // namespace
 
-VoiceSpectrumMeter::VoiceSpectrumMeter (double rate, int channels)
+VoiceSpectrumMeter::VoiceSpectrumMeter (double rate, int channels, juce::int64 expectedLength)
     : sampleRate (rate), numChannels (channels), order (rate > 60000.0 ? 12 : 11), frameLength (1 << order),
       tenMs (std::max (1, (int) (0.01 * rate))), weight (channels > 0 ? 1.0f / (float) channels : 0.0f)
 {
@@ -28,6 +28,12 @@ VoiceSpectrumMeter::VoiceSpectrumMeter (double rate, int channels)
     window.resize ((size_t) F);
     for (int i = 0; i < F; ++i)
         window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / F));
+
+    if (expectedLength > 0)
+    {
+        levels.reserve ((size_t) (expectedLength / tenMs));
+        framePowers.reserve ((size_t) std::max<juce::int64> (0, (expectedLength - F) / (F / 4) + 1));
+    }
 
     fft = std::make_unique<juce::dsp::FFT> (order);
     packed.resize ((size_t) F);

@@ -12,12 +12,15 @@ namespace fx
 /** analyseVoiceSpectrum fed piece by piece. It keeps the mono mix only as far back as the
     next transform frame reaches, and per 10 ms block its level and per frame (a quarter of
     a transform length apart) its ten band powers: the speech gate and the noise floor are
-    percentiles over the whole audio. That is 8 bytes per 10 ms and 80 bytes per frame:
-    about 90 MB for three hours at 48 kHz, whatever the channel count. */
+    percentiles over the whole audio. That is 8 bytes per 10 ms and 80 bytes per frame, and
+    at the end a copy of one column of either: at most about 100 MB for three hours at
+    48 kHz, whatever the channel count. */
 class VoiceSpectrumMeter
 {
 public:
-    VoiceSpectrumMeter (double sampleRate, int numChannels);
+    /** expectedLength: how many samples will be added, when known, so that the per-block
+        and per-frame values are allocated once rather than grown (and copied) as they come. */
+    VoiceSpectrumMeter (double sampleRate, int numChannels, juce::int64 expectedLength = 0);
 
     /** Adds the next count samples of every channel. */
     void add (const float* const* channels, int count);
