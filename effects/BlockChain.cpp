@@ -10,26 +10,40 @@ bool BlockChain::prepare (const BlockRange& r)
     range = r;
     nextIndex = 0;
     measuringPasses = 0;
+    upcoming.reset();
+    scratch.setSize ((int) r.getChannels().size(), blockSize);
     return nextStage();
+}
+
+std::shared_ptr<BlockEffect> BlockChain::makeNext()
+{
+    while (nextIndex < stages.size())
+        if (auto stage = stages[nextIndex++](); stage != nullptr && stage->prepare (range))
+            return stage;
+    return nullptr;
 }
 
 bool BlockChain::nextStage()
 {
     const juce::ScopedNoDenormals noDenormals;
-    current.reset();
-    while (nextIndex < stages.size())
+    current = upcoming != nullptr ? std::move (upcoming) : makeNext();
+    upcoming.reset();
+    if (current == nullptr)
+        return false;
+
+    firstPassOfCurrent = measuringPasses;
+    rewritingCurrent = false;
+    if (! upcomingMeasured)
     {
-        auto stage = stages[nextIndex++]();
-        if (stage != nullptr && stage->prepare (range))
-        {
-            current = std::move (stage);
-            firstPassOfCurrent = measuringPasses;
-            measuringPasses += std::max (0, current->getMeasuringPasses());
-            rewritingCurrent = false;
-            return true;
-        }
+        measuringPasses += std::max (0, current->getMeasuringPasses());
+        return true;
     }
-    return false;
+
+    // Its first measuring pass ran over what the stage before wrote, as that was written.
+    upcomingMeasured = false;
+    --firstPassOfCurrent;
+    measuringPasses += current->getMeasuringPasses() - 1;
+    return finishMeasuring (firstPassOfCurrent);
 }
 
 void BlockChain::measure (int pass, float* const* channels, int numChannels, juce::int64 position, int count)
@@ -58,7 +72,25 @@ int BlockChain::getLookAhead() const
 void BlockChain::process (float* const* channels, int numChannels, juce::int64 position, int count, int available)
 {
     const juce::ScopedNoDenormals noDenormals;
+    if (position == 0 && ! rewritingCurrent && current->getMostRewrites() == 0)
+    {
+        // A stage that never writes again is the last to write before the next stage
+        // measures: the next one is made now and measures each block as it is written,
+        // which saves reading the result once more.
+        upcoming = makeNext();
+        upcomingMeasured = false;
+        measuringUpcoming = upcoming != nullptr && upcoming->getMeasuringPasses() > 0;
+    }
+
     current->process (channels, numChannels, position, count, available);
+
+    if (measuringUpcoming)
+    {
+        // measure may use its block as scratch; the written block must stay as it is.
+        for (int c = 0; c < numChannels; ++c)
+            scratch.copyFrom (c, 0, channels[c], count);
+        upcoming->measure (0, scratch.getArrayOfWritePointers(), numChannels, position, count);
+    }
 }
 
 bool BlockChain::writeAgain()
@@ -69,6 +101,8 @@ bool BlockChain::writeAgain()
         return true;
 
     current->keepResult();
+    upcomingMeasured = measuringUpcoming;
+    measuringUpcoming = false;
     return nextStage();
 }
 

@@ -9,9 +9,13 @@
     one run of the runner, one new store. Each stage's measuring passes read the last result
     (the runner asks for them between writing passes); a stage whose measuring finds nothing
     to do writes nothing and the next one goes on. The stages are made when they are reached,
-    so a stage can depend on what those before it measured. A stage gets the chain's range in
+    so a stage can depend on what those before it measured (not on what the one before it
+    does after its measuring passes). A stage gets the chain's range in
     prepare and must not read its layout (that holds the audio before the chain), and a stage
-    whose keepResult is false must have written its input unchanged. Every call runs with
+    whose keepResult is false must have written its input unchanged. A stage that never
+    writes again (getMostRewrites of 0) has the next stage made when it starts writing, and
+    that stage's first measuring pass reads each block as it is written rather than the
+    result once more. Every call runs with
     denormals flushed to zero, as a whole-buffer chain run under one guard does. */
 class BlockChain : public BlockEffect
 {
@@ -38,11 +42,15 @@ private:
     /** Makes the next stage that has something to do current; false when none is left. */
     bool nextStage();
 
+    /** The next stage that prepares, or null. */
+    std::shared_ptr<BlockEffect> makeNext();
+
     std::vector<Stage> stages;
     const int mostPasses;
     BlockRange range;
     size_t nextIndex = 0;
-    std::shared_ptr<BlockEffect> current;
+    std::shared_ptr<BlockEffect> current, upcoming;
     int measuringPasses = 0, firstPassOfCurrent = 0;
-    bool rewritingCurrent = false;
+    bool rewritingCurrent = false, measuringUpcoming = false, upcomingMeasured = false;
+    juce::AudioBuffer<float> scratch;
 };

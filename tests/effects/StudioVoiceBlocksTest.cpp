@@ -75,7 +75,7 @@ TEST (StudioVoiceBlocks, ACancelInAnyPassKeepsNothing)
     const auto layout = piecewiseLayout (2);
     const BlockRange range { layout, 0, layout->totalLength, 3, rate };
 
-    for (int stopAt : { 1, 4, 9, 20, 40 })
+    for (int stopAt : { 1, 4, 9, 20, 32 }) // 32: the last report, at the end of the last pass
     {
         SCOPED_TRACE (stopAt);
         int calls = 0;
