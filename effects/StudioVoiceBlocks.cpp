@@ -89,10 +89,11 @@ private:
     std::optional<fx::LoudnessMeter> ownLoudness;
 };
 
-/** The two looks at the voice's spectrum and the equalizers they ask for, written in one
-    pass: the second look runs the first equalizer over its scratch blocks. Writes nothing
-    when the voice was not found; the first look fills the report's spectrum before the
-    change, the second only trims (and is left out when it finds no voice). */
+/** The two looks at the voice's spectrum (each a pass for the levels and one for the
+    frames) and the equalizers they ask for, written in one pass: the second look runs the
+    first equalizer over its scratch blocks. Writes nothing when the voice was not found; the
+    first look fills the report's spectrum before the change, the second only trims (and is
+    left out when it finds no voice). */
 class ToneEq : public BlockEffect
 {
 public:
@@ -101,24 +102,36 @@ public:
     bool prepare (const BlockRange& r) override
     {
         range = r;
-        meter.emplace (r.sampleRate, (int) r.getChannels().size(), r.getLength());
+        meter.emplace (r.sampleRate, (int) r.getChannels().size());
         return true;
     }
 
-    int getMeasuringPasses() const override { return 2; }
+    int getMeasuringPasses() const override { return 4; }
 
     void measure (int pass, float* const* channels, int numChannels, juce::int64 position, int count) override
     {
-        if (pass == 1)
+        if (pass >= 2)
             equalizers[0]->process (channels, numChannels, position, count, count);
-        meter->add (channels, count);
+        if (pass % 2 == 0)
+            meter->addLevels (channels, count);
+        else
+            meter->addFrames (channels, count);
     }
 
     bool finishMeasuring (int pass) override
     {
+        if (pass % 2 == 0)
+        {
+            // The second look's levels are of audio as long as the first's, which passed.
+            if (! meter->finishLevels() && pass == 0)
+                return false;
+            if (pass == 2)
+                equalizers = { equalizer (first) }; // its frames pass runs it from the start
+            return true;
+        }
+
         const auto spectrum = meter->finish();
-        meter.reset();
-        if (pass == 0)
+        if (pass == 1)
         {
             run.report->spectrumValid = spectrum.valid;
             if (! spectrum.valid)
@@ -126,14 +139,14 @@ public:
             run.report->spectrumBefore = spectrum.speechDb;
             first = fx::solveToneEq (spectrum, run.applied);
             fx::studio_voice::addGains (run.applied, first);
-            equalizers.push_back (equalizer (first));
-            meter.emplace (range.sampleRate, (int) range.getChannels().size(), range.getLength());
+            meter.emplace (range.sampleRate, (int) range.getChannels().size());
+            equalizers = { equalizer (first) };
             return true;
         }
 
         // The writing pass runs both equalizers from the start.
-        equalizers.clear();
-        equalizers.push_back (equalizer (first));
+        meter.reset();
+        equalizers = { equalizer (first) };
         if (spectrum.valid)
         {
             const auto more = fx::trimToneEq (spectrum, run.applied);
@@ -176,21 +189,35 @@ public:
         range = r;
         peaks.emplace (r.sampleRate, r.getLength());
         if (run.report->spectrumValid)
-            spectrum.emplace (r.sampleRate, (int) r.getChannels().size(), r.getLength());
+            spectrum.emplace (r.sampleRate, (int) r.getChannels().size());
         return true;
     }
 
-    int getMeasuringPasses() const override { return 1; }
+    // With the spectrum after the equalizer, a pass for its levels and one for its frames.
+    int getMeasuringPasses() const override { return spectrum ? 2 : 1; }
 
-    void measure (int, float* const* channels, int numChannels, juce::int64, int count) override
+    void measure (int pass, float* const* channels, int numChannels, juce::int64, int count) override
     {
-        peaks->add (channels, numChannels, count);
-        if (spectrum)
-            spectrum->add (channels, count);
+        if (pass == 0)
+        {
+            peaks->add (channels, numChannels, count);
+            if (spectrum)
+                spectrum->addLevels (channels, count);
+        }
+        else
+        {
+            spectrum->addFrames (channels, count);
+        }
     }
 
-    bool finishMeasuring (int) override
+    bool finishMeasuring (int pass) override
     {
+        if (pass == 0 && spectrum)
+        {
+            spectrum->finishLevels();
+            return true;
+        }
+
         auto& report = *run.report;
         if (spectrum)
         {
@@ -247,9 +274,9 @@ std::shared_ptr<BlockEffect> studioVoice (double targetLufs, std::shared_ptr<fx:
         },
     };
 
-    // The rumble filter with the first de-esser, the two looks at the tone, the compressor
-    // and the second de-esser (each a measuring pass, the tone two, and a writing pass), and
-    // two levellings of two measuring passes and up to four writing passes each.
-    return std::make_shared<BlockChain> (std::move (stages), 2 + 3 + 2 + 2 + 2 * 6);
+    // The rumble filter with the first de-esser (a measuring and a writing pass), the two
+    // looks at the tone (four and one), the compressor (two and one), the second de-esser,
+    // and two levellings of two measuring passes and up to four writing passes each.
+    return std::make_shared<BlockChain> (std::move (stages), 2 + 5 + 3 + 2 + 2 * 6);
 }
 } // namespace BlockEffects

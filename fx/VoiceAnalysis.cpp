@@ -13,8 +13,10 @@ constexpr std::array<float, 10> toneTarget { -30, -20, 2, 6, 5, -1, -4, -5, -5, 
 
 VoiceSpectrum analyseVoiceSpectrum (const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    VoiceSpectrumMeter meter (sampleRate, buffer.getNumChannels(), buffer.getNumSamples());
-    meter.add (buffer.getArrayOfReadPointers(), buffer.getNumSamples());
+    VoiceSpectrumMeter meter (sampleRate, buffer.getNumChannels());
+    meter.addLevels (buffer.getArrayOfReadPointers(), buffer.getNumSamples());
+    if (meter.finishLevels())
+        meter.addFrames (buffer.getArrayOfReadPointers(), buffer.getNumSamples());
     return meter.finish();
 }
 

@@ -13,12 +13,65 @@ namespace
 constexpr int mixPiece = 8192;
 } // namespace
 
-VoiceSpectrumMeter::VoiceSpectrumMeter (double rate, int channels, juce::int64 expectedLength)
+VoiceSpectrumMeter::VoiceSpectrumMeter (double rate, int channels)
     : sampleRate (rate), numChannels (channels), order (rate > 60000.0 ? 12 : 11), frameLength (1 << order),
       tenMs (std::max (1, (int) (0.01 * rate))), weight (channels > 0 ? 1.0f / (float) channels : 0.0f)
 {
+}
+
+template <typename Fn>
+void VoiceSpectrumMeter::mix (const float* const* channels, int start, int count, Fn&& fn) const
+{
+    for (int i = start; i < start + count; ++i)
+    {
+        // The mono mix: every channel weighted 1 / channels.
+        float sum = 0.0f;
+        for (int c = 0; c < numChannels; ++c)
+            sum += channels[c][i] * weight;
+        fn (sum);
+    }
+}
+
+void VoiceSpectrumMeter::addLevels (const float* const* channels, int count)
+{
+    if (numChannels <= 0)
+        return;
+
+    mix (channels, 0, count, [this] (float sum)
+    {
+        const double v = sum;
+        squares += v * v;
+        if (++inBlock == tenMs)
+        {
+            levels.push_back (10.0 * std::log10 (squares / tenMs + 1e-20));
+            squares = 0.0;
+            inBlock = 0;
+        }
+    });
+    length += count;
+}
+
+bool VoiceSpectrumMeter::finishLevels()
+{
     const int F = frameLength;
-    for (size_t b = 0; b < 10 && std::isfinite (sampleRate) && sampleRate > 0.0; ++b)
+    const auto blocks = (juce::int64) levels.size();
+    if (numChannels <= 0 || length < 2 * F || ! (std::isfinite (sampleRate) && sampleRate > 0.0) || blocks <= 0)
+        return false;
+
+    // The gate 25 dB under the loud level of the level track.
+    auto sorted = levels;
+    const auto loudIndex = (size_t) juce::jlimit<juce::int64> (0, blocks - 1, (juce::int64) ((double) (blocks - 1) * 0.95));
+    std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t) loudIndex, sorted.end());
+    const double speechGate = sorted[loudIndex] - 25.0;
+    sorted = {};
+
+    activeBlocks.resize ((size_t) blocks);
+    for (size_t j = 0; j < levels.size(); ++j)
+        activeBlocks[j] = levels[j] >= speechGate;
+    levels = {};
+
+    // Which transform bins make up each band.
+    for (size_t b = 0; b < 10; ++b)
     {
         const double fc = eqBandFrequencies()[b];
         lo[b] = std::max (1, (int) std::ceil (fc / std::sqrt (2.0) * F / sampleRate));
@@ -29,46 +82,33 @@ VoiceSpectrumMeter::VoiceSpectrumMeter (double rate, int channels, juce::int64 e
     for (int i = 0; i < F; ++i)
         window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / F));
 
-    if (expectedLength > 0)
-    {
-        levels.reserve ((size_t) (expectedLength / tenMs));
-        framePowers.reserve ((size_t) std::max<juce::int64> (0, (expectedLength - F) / (F / 4) + 1));
-    }
-
     fft = std::make_unique<juce::dsp::FFT> (order);
     packed.resize ((size_t) F);
     spectrum.resize ((size_t) F);
     powerA.resize ((size_t) F / 2 + 1);
     powerB.resize ((size_t) F / 2 + 1);
+
+    // The noise floor is the power a tenth of the way up each band's sorted frames: the
+    // largest of the lowest frames / 10 + 1.
+    const auto frames = (length - F) / (F / 4) + 1;
+    quietCount = (size_t) (frames / 10) + 1;
+    for (auto& q : quiet)
+        q.reserve (quietCount);
+
+    looked = true;
+    return true;
 }
 
-void VoiceSpectrumMeter::add (const float* const* channels, int count)
+void VoiceSpectrumMeter::addFrames (const float* const* channels, int count)
 {
-    if (numChannels <= 0)
+    if (! looked)
         return;
 
     for (int done = 0; done < count;)
     {
         const int piece = std::min (mixPiece, count - done);
-        for (int i = done; i < done + piece; ++i)
-        {
-            // The mono mix: every channel weighted 1 / channels.
-            float sum = 0.0f;
-            for (int c = 0; c < numChannels; ++c)
-                sum += channels[c][i] * weight;
-            mono.push_back (sum);
-
-            // The level track of 10 ms blocks.
-            const double v = sum;
-            squares += v * v;
-            if (++inBlock == tenMs)
-            {
-                levels.push_back (10.0 * std::log10 (squares / tenMs + 1e-20));
-                squares = 0.0;
-                inBlock = 0;
-            }
-        }
-        length += piece;
+        mix (channels, done, piece, [this] (float sum) { mono.push_back (sum); });
+        framesLength += piece;
         done += piece;
         transformFrames (false);
     }
@@ -82,8 +122,8 @@ void VoiceSpectrumMeter::transformFrames (bool last)
     const int F = frameLength;
     for (;;)
     {
-        const bool pair = nextFrame + F / 4 + F <= length;
-        if (! pair && ! (last && nextFrame + F <= length))
+        const bool pair = nextFrame + F / 4 + F <= framesLength;
+        if (! pair && ! (last && nextFrame + F <= framesLength))
             break;
 
         const auto* a = mono.data() + (nextFrame - monoStart);
@@ -99,9 +139,9 @@ void VoiceSpectrumMeter::transformFrames (bool last)
             powerA[(size_t) k] = std::norm ((z + mirror) * 0.5f);
             powerB[(size_t) k] = std::norm ((z - mirror) * 0.5f);
         }
-        framePowers.push_back (bandPowers (powerA));
+        addFrame (powerA);
         if (pair)
-            framePowers.push_back (bandPowers (powerB));
+            addFrame (powerB);
         nextFrame += F / 2;
     }
 
@@ -111,61 +151,54 @@ void VoiceSpectrumMeter::transformFrames (bool last)
     monoStart += (juce::int64) drop;
 }
 
-std::array<double, 10> VoiceSpectrumMeter::bandPowers (const std::vector<double>& power) const
+void VoiceSpectrumMeter::addFrame (const std::vector<double>& power)
 {
     std::array<double, 10> bands {};
     for (size_t b = 0; b < 10; ++b)
         for (int k = lo[b]; k < hi[b]; ++k)
             bands[b] += power[(size_t) k];
-    return bands;
+
+    const auto start = frameIndex++ * (frameLength / 4);
+    const auto block = std::min<juce::int64> ((start + frameLength / 2) / tenMs, (juce::int64) activeBlocks.size() - 1);
+    if (activeBlocks[(size_t) block])
+    {
+        for (size_t b = 0; b < 10; ++b)
+            activeSum[b] += bands[b];
+        ++activeFrames;
+    }
+
+    for (size_t b = 0; b < 10; ++b)
+    {
+        auto& q = quiet[b];
+        if (q.size() < quietCount)
+        {
+            q.push_back (bands[b]);
+            std::push_heap (q.begin(), q.end());
+        }
+        else if (bands[b] < q.front())
+        {
+            std::pop_heap (q.begin(), q.end());
+            q.back() = bands[b];
+            std::push_heap (q.begin(), q.end());
+        }
+    }
 }
 
 VoiceSpectrum VoiceSpectrumMeter::finish()
 {
     VoiceSpectrum result;
-    const int F = frameLength;
-    if (numChannels <= 0 || length < 2 * F || ! (std::isfinite (sampleRate) && sampleRate > 0.0))
+    if (! looked)
         return result;
 
     transformFrames (true);
-    const auto blocks = (juce::int64) levels.size();
-    if (blocks <= 0)
-        return result;
-
-    // The gate 25 dB under the loud level of the level track.
-    auto sorted = levels;
-    const auto loudIndex = (size_t) juce::jlimit<juce::int64> (0, blocks - 1, (juce::int64) ((double) (blocks - 1) * 0.95));
-    std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t) loudIndex, sorted.end());
-    const double speechGate = sorted[loudIndex] - 25.0;
-    sorted = {};
-
-    std::array<double, 10> activeSum {};
-    int activeFrames = 0;
-    for (size_t f = 0; f < framePowers.size(); ++f)
-    {
-        const auto start = (juce::int64) f * (F / 4);
-        const auto block = std::min ((start + F / 2) / tenMs, blocks - 1);
-        if (levels[(size_t) block] >= speechGate)
-        {
-            for (size_t b = 0; b < 10; ++b)
-                activeSum[b] += framePowers[f][b];
-            ++activeFrames;
-        }
-    }
-
     if (activeFrames < 8)
         return result;
 
     std::array<double, 10> speech {}, noise {};
-    std::vector<double> column (framePowers.size());
     for (size_t b = 0; b < 10; ++b)
     {
         speech[b] = 10.0 * std::log10 (activeSum[b] / activeFrames + 1e-30);
-        for (size_t f = 0; f < framePowers.size(); ++f)
-            column[f] = framePowers[f][b];
-        const auto tenth = column.begin() + (std::ptrdiff_t) (column.size() / 10);
-        std::nth_element (column.begin(), tenth, column.end());
-        noise[b] = 10.0 * std::log10 (*tenth + 1e-30);
+        noise[b] = 10.0 * std::log10 (quiet[b].front() + 1e-30);
     }
 
     const double reference = (speech[4] + speech[5] + speech[6]) / 3.0;
