@@ -5,7 +5,11 @@
 // profile of the first two seconds), DeClip (of the audio clipped flat at
 // a quarter of full scale), Stretch to 80 % and 125 % and a plug-in's offline
 // render (an in-process stand-in with a latency of 512 samples, through the
-// renderer the plug-in effect's Apply uses) on WAVELOT_BENCH_MINUTES (default
+// renderer the plug-in effect's Apply uses), Clean Up Speech's studio-voice
+// chain (-16 LUFS, as the menu runs it without deep-filter) and a batch chain
+// (DeClip, EQ "Phone call clean-up", studio voice to -16 LUFS; `/0` through
+// BatchSteps::apply on the range read whole, `/1` through applyInBlocks) on
+// WAVELOT_BENCH_MINUTES (default
 // 10) of 48 kHz stereo speech-like audio in a headless main component, each
 // through EffectCommands as the menu runs it: `/1` streams the range through
 // the effect's block form (what the menu runs now), `/0` hands the effect's
@@ -19,7 +23,9 @@
 #include "app/MainComponent.h"
 #include "bench/SpeechLikeSignal.h"
 #include "document/StoreWriter.h"
+#include "effects/BatchSteps.h"
 #include "effects/BlockEffects.h"
+#include "effects/CleanUpSpeechEffect.h"
 #include "effects/EffectActions.h"
 #include "effects/PluginBlockEffect.h"
 #include "fx/GraphicEq.h"
@@ -82,7 +88,34 @@ double residentMb()
 
 const std::array<float, 10> eqGains { -3, 2, -4, 3, -2, 4, -1, 2, 0, 0 };   // eight bands active
 
-enum { noiseReduction = 4, deClip = 5, stretchShorter = 6, stretchLonger = 7, pluginRender = 8 };
+enum { noiseReduction = 4, deClip = 5, stretchShorter = 6, stretchLonger = 7, pluginRender = 8, studioVoice = 9, batchChain = 10 };
+
+/** The batch chain over the whole document, as Batch Process runs it on a file: streamed
+    from the stores, or on the range read whole; the result replaces the range. */
+void runBatchChain (AudioDocument& doc, bool blocks)
+{
+    BatchSteps steps;
+    steps.declip = true;
+    steps.eqPreset = 0;
+    steps.studioVoice = true;
+    steps.lufs = -16.0;
+    juce::String error;
+    if (blocks)
+    {
+        auto layout = doc.getLayout();
+        juce::int64 start = 0;
+        if (! BatchSteps::applyInBlocks (layout, start, doc.getLength(), rate, steps, error))
+            return;
+        doc.replaceRange (0, doc.getLength(), layout->slice (start, start + doc.getLength()), "Batch");
+        return;
+    }
+
+    auto buffer = doc.readRange (0, doc.getLength());
+    if (! BatchSteps::apply (buffer, rate, steps, error))
+        return;
+    const auto store = storeFromBuffer (buffer);
+    doc.replaceRange (0, doc.getLength(), { { store, 0, store->length } }, "Batch");
+}
 
 /** Stretch as the job ran it before it streamed: the range read whole, the
     whole-buffer stretch, and the result written to a store. */
@@ -137,6 +170,7 @@ EffectActions::Plan planFor (int effect, const SampleStore& store)
             p.blocks = std::make_shared<PluginBlockEffect> (plugin, nullptr);
             return p;
         }
+        case studioVoice: return CleanUpSpeechEffect::plan ({ { "tone", 0 } }, false).plan;
         default: return EffectActions::plan (CommandIds::deClip, {}, rate);
     }
 }
@@ -146,7 +180,7 @@ void BM_Effect (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI gui;
     const auto length = benchLength();
     const auto effect = (int) state.range (0);
-    const auto store = makeStore (length, effect == deClip ? 0.25f : 0.0f);
+    const auto store = makeStore (length, effect == deClip || effect == batchChain ? 0.25f : 0.0f);
     const bool blocks = state.range (1) != 0;
 
     for (auto _ : state)
@@ -156,7 +190,9 @@ void BM_Effect (benchmark::State& state)
         auto& effects = mc.getEffects().getEffects();
         const auto open = residentMb();
         const auto start = std::chrono::steady_clock::now();
-        if (effect == stretchShorter || effect == stretchLonger)
+        if (effect == batchChain)
+            runBatchChain (mc.getDocument(), blocks);
+        else if (effect == stretchShorter || effect == stretchLonger)
         {
             const auto ratio = effect == stretchShorter ? 0.8 : 1.25;
             if (blocks)
@@ -179,7 +215,8 @@ void BM_Effect (benchmark::State& state)
         state.counters["audio_minutes"] = (double) length / rate / 60.0;
     }
 }
-BENCHMARK (BM_Effect)->ArgsProduct ({ { 0, 1, 2, 3, noiseReduction, deClip, stretchShorter, stretchLonger, pluginRender }, { 0, 1 } })
+BENCHMARK (BM_Effect)->ArgsProduct ({ { 0, 1, 2, 3, noiseReduction, deClip, stretchShorter, stretchLonger, pluginRender,
+                                         studioVoice, batchChain }, { 0, 1 } })
     ->ArgNames ({ "effect", "blocks" })
     ->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace

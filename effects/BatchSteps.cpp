@@ -105,7 +105,8 @@ bool BatchSteps::apply (juce::AudioBuffer<float>& buffer, double sampleRate, con
 
 bool BatchSteps::streamsInBlocks() const noexcept
 {
-    return ! declip && ! (cleanUpDb > 0.0f) && ! studioVoice;
+    // Clean Up Speech hands the audio to deep-filter as one file.
+    return ! (cleanUpDb > 0.0f);
 }
 
 bool BatchSteps::applyInBlocks (LayoutPtr& layout, juce::int64& start, juce::int64 length, double sampleRate,
@@ -131,6 +132,9 @@ bool BatchSteps::applyInBlocks (LayoutPtr& layout, juce::int64& start, juce::int
         return true;
     };
 
+    if (steps.declip)
+        if (! run (*BlockEffects::deClip (std::make_shared<std::atomic<juce::int64>> (0)), 0.0f, 0.1f))
+            return false;
     if (! report (progress, 0.1f))
         return false;
 
@@ -140,7 +144,16 @@ bool BatchSteps::applyInBlocks (LayoutPtr& layout, juce::int64& start, juce::int
     if (! report (progress, 0.7f))
         return false;
 
-    if (steps.lufs != 0.0)
+    if (steps.studioVoice)
+    {
+        auto voice = std::make_shared<fx::StudioVoiceReport>();
+        if (! run (*BlockEffects::studioVoice (steps.lufs, voice), 0.7f, 0.3f))
+            return false;
+        // A target of 0 keeps the programme's own loudness: nothing to miss.
+        if (steps.lufs != 0.0 && levelNote != nullptr)
+            *levelNote = EffectActions::loudnessMissText (steps.lufs, voice->finalLufs, levelCeilingDbtp);
+    }
+    else if (steps.lufs != 0.0)
     {
         // Silence measures no loudness and is left as it is: the holder keeps
         // its loudness of -inf, so nothing is reached and nothing noted.

@@ -32,9 +32,9 @@ struct BatchSteps
     static bool apply (juce::AudioBuffer<float>& buffer, double sampleRate, const BatchSteps& steps,
                        juce::String& error, const EffectProgress& progress = {}, juce::String* levelNote = nullptr);
 
-    /** Whether every step that is on is computed block by block (an EQ
-        preset, a loudness target without studio voice), so that
-        applyInBlocks can run the chain. */
+    /** Whether every step that is on is computed block by block (all but
+        Clean Up Speech, which hands the audio to deep-filter as one file), so
+        that applyInBlocks can run the chain. */
     bool streamsInBlocks() const noexcept;
 
     /** apply's chain, for steps that stream, over length samples of a

@@ -45,7 +45,10 @@ public:
         read). False: nothing to do, and the run "did nothing". */
     virtual bool prepare (const BlockRange&)                                        { return true; }
 
-    /** How many read-only passes come before the writing pass. */
+    /** How many read-only passes come before the writing pass. The runner asks
+        again after each finishMeasuring and before each rewrite: a count that
+        has grown by then runs more measuring passes over what the last writing
+        pass wrote, numbered on from the ones before. */
     virtual int getMeasuringPasses() const                                          { return 0; }
 
     /** One block of a measuring pass. The block is the effect's to use as
@@ -53,7 +56,8 @@ public:
     virtual void measure (int /*pass*/, float* const* /*channels*/, int /*numChannels*/,
                           juce::int64 /*position*/, int /*count*/)                  {}
 
-    /** After each measuring pass. False: the effect does nothing ("did nothing"). */
+    /** After each measuring pass. False: the effect does nothing ("did nothing"),
+        or, after a writing pass, nothing more: what that pass wrote is the result. */
     virtual bool finishMeasuring (int /*pass*/)                                     { return true; }
 
     /** How many samples past each block process may read (a look-ahead). */
@@ -66,7 +70,8 @@ public:
 
     /** After a writing pass: true runs another writing pass over what the
         last one wrote (a limiter that tightens until a peak holds), at most
-        getMostRewrites() times. */
+        getMostRewrites() times (which also counts the measuring passes asked
+        for between writing passes). */
     virtual bool writeAgain()                                                       { return false; }
     virtual int getMostRewrites() const                                             { return 0; }
 

@@ -3,6 +3,7 @@
 #include "effects/BlockEffect.h"
 #include "fx/Loudness.h"
 #include "fx/NoiseReduction.h"
+#include "fx/StudioVoice.h"
 
 #include <array>
 #include <atomic>
@@ -49,4 +50,11 @@ std::shared_ptr<BlockEffect> reduceNoise (const fx::NoiseProfile& profile, float
     after each block. Keeps nothing when no run could be rebuilt; the
     number rebuilt goes into `rebuilt`. */
 std::shared_ptr<BlockEffect> deClip (std::shared_ptr<std::atomic<juce::int64>> rebuilt);
+
+/** fx::studioVoice as one chain of passes: each measurement reads what the stage before
+    wrote (as it is written, where it can), the filters, de-essers and compressor run on from
+    block to block. What the chain did goes into `report` when one is given. The
+    measurements keep values per 10 ms and a tenth of the transform frames' band powers,
+    not the audio: about 20 MB at the most for three hours at 48 kHz. */
+std::shared_ptr<BlockEffect> studioVoice (double targetLufs, std::shared_ptr<fx::StudioVoiceReport> report = nullptr);
 } // namespace BlockEffects

@@ -27,8 +27,7 @@ SampleStorePtr run (const BlockRange& original, BlockEffect& effect, const Effec
 
     const int numWorked = (int) worked.size();
     const int documentChannels = range.layout->numChannels;
-    const int measuring = std::max (0, effect.getMeasuringPasses());
-    const int mostPasses = measuring + 1 + std::max (0, effect.getMostRewrites());
+    const int mostPasses = std::max (0, effect.getMeasuringPasses()) + 1 + std::max (0, effect.getMostRewrites());
 
     auto reader = std::make_unique<LayoutReader> (range.layout);
     juce::AudioBuffer<float> work (numWorked, BlockEffect::blockSize);
@@ -53,26 +52,42 @@ SampleStorePtr run (const BlockRange& original, BlockEffect& effect, const Effec
         return true;
     };
 
-    for (; pass < measuring; ++pass)
+    // Runs the measuring passes the effect asks for beyond those already run; false when
+    // cancelled. more turns false when the effect has nothing (more) to write.
+    int measured = 0;
+    auto measurePasses = [&] (bool& more)
     {
-        for (juce::int64 position = 0; position < length;)
+        more = true;
+        for (; measured < effect.getMeasuringPasses(); ++pass)
         {
-            const int count = (int) std::min<juce::int64> (BlockEffect::blockSize, length - position);
-            readWorked (position, count);
-            effect.measure (pass, workChannels, numWorked, position, count);
-            position += count;
-            if (! report (position))
-                return nullptr;
-        }
+            for (juce::int64 position = 0; position < length;)
+            {
+                const int count = (int) std::min<juce::int64> (BlockEffect::blockSize, length - position);
+                readWorked (position, count);
+                effect.measure (measured, workChannels, numWorked, position, count);
+                position += count;
+                if (! report (position))
+                    return false;
+            }
 
-        if (! effect.finishMeasuring (pass))
-            return nullptr;
-    }
+            if (! effect.finishMeasuring (measured++))
+            {
+                more = false;
+                ++pass;
+                return true;
+            }
+        }
+        return true;
+    };
+
+    bool more = true;
+    if (! measurePasses (more) || ! more)
+        return nullptr;
 
     std::vector<float*> out ((size_t) documentChannels);
     SampleStorePtr store;
 
-    for (;; ++pass)
+    for (;;)
     {
         // The look-ahead may differ from pass to pass (a limiter that only some passes run).
         const int lookAhead = std::max (0, effect.getLookAhead());
@@ -117,10 +132,11 @@ SampleStorePtr run (const BlockRange& original, BlockEffect& effect, const Effec
             return nullptr;
         }
 
-        if (! effect.writeAgain() || pass + 1 >= mostPasses)
+        ++pass;
+        if (! effect.writeAgain() || pass >= mostPasses)
             break;
 
-        if (! effect.startRewrite ([&] { return report (length); }))
+        if (! effect.startRewrite ([&] { return report (0); }))
         {
             outcome = Outcome::cancelled;
             return nullptr;
@@ -131,6 +147,13 @@ SampleStorePtr run (const BlockRange& original, BlockEffect& effect, const Effec
         range.start = 0;
         range.end = length;
         reader = std::make_unique<LayoutReader> (range.layout);
+
+        work.setSize (numWorked, BlockEffect::blockSize, false, false, true);
+        workChannels = work.getArrayOfWritePointers();
+        if (! measurePasses (more))
+            return nullptr;
+        if (! more)
+            break;
     }
 
     if (! effect.keepResult())

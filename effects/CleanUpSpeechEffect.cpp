@@ -1,6 +1,7 @@
 #include "effects/CleanUpSpeechEffect.h"
 
 #include "autoedit/SpeechCleanUp.h"
+#include "effects/BlockEffects.h"
 #include "fx/StudioVoice.h"
 
 namespace CleanUpSpeechEffect
@@ -59,6 +60,10 @@ Run plan (EffectValues values, bool deepFilterPresent)
         }
         return true;
     };
+
+    // Without deep-filter only the studio-voice chain runs, and that streams block by block.
+    if (! deepFilterPresent)
+        p.blocks = BlockEffects::studioVoice (target);
 
     if (! deepFilterPresent)
         p.doneStatus = [label = p.label] (bool) { return label + " - no noise taken out (deep-filter is missing)"; };

@@ -18,7 +18,7 @@ float reductionFor (double amountIndex);
 
 struct Run
 {
-    EffectActions::Plan plan;                 // forceProgress is set; doneStatus only for a run without deep-filter
+    EffectActions::Plan plan;                 // forceProgress is set; doneStatus and blocks only for a run without deep-filter
     std::shared_ptr<juce::String> error;      // the clean-up's message after a failed run, read by the completion
     bool refused = false;                     // "Noise only" without deep-filter: nothing to run
 };

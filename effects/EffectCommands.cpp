@@ -222,7 +222,10 @@ void EffectCommands::applyCleanUpSpeech (EffectValues values, bool deepFilterPre
         if (! applied && error->isNotEmpty())
             weak->app.showMessageBox (juce::MessageBoxIconType::WarningIcon, title, *error);
     };
-    runProcessing (run.plan.label, std::move (run.plan.process), std::move (done), run.plan.forceProgress);
+    if (run.plan.blocks != nullptr)
+        runBlocks (run.plan.label, std::move (run.plan.blocks), std::move (done), run.plan.forceProgress);
+    else
+        runProcessing (run.plan.label, std::move (run.plan.process), std::move (done), run.plan.forceProgress);
 }
 
 void EffectCommands::captureNoiseProfile()

@@ -13,14 +13,20 @@ TEST (BatchSteps, StepsThatStreamGiveTheBufferChainsSamplesAndNote)
     struct Case
     {
         const char* name;
+        bool declip;
         int eqPreset;
         double lufs;
+        bool studioVoice = false;
     };
     const Case cases[] = {
-        { "no step", -1, 0.0 },
-        { "an EQ preset", 1, 0.0 },
-        { "a loudness target the ceiling holds back", -1, -9.0 },
-        { "an EQ preset, then a loudness target", 0, -16.0 },
+        { "no step", false, -1, 0.0 },
+        { "an EQ preset", false, 1, 0.0 },
+        { "a loudness target the ceiling holds back", false, -1, -9.0 },
+        { "an EQ preset, then a loudness target", false, 0, -16.0 },
+        { "DeClip", true, -1, 0.0 },
+        { "DeClip, an EQ preset, then a loudness target", true, 2, -16.0 },
+        { "studio voice at the programme's own loudness", false, -1, 0.0, true },
+        { "DeClip, an EQ preset, then studio voice to a loudness target", true, 1, -14.0, true },
     };
     ASSERT_GT (fx::eqPresets().size(), 1u);
 
@@ -29,15 +35,17 @@ TEST (BatchSteps, StepsThatStreamGiveTheBufferChainsSamplesAndNote)
         if (r.mask != (r.channels == 1 ? 1 : 3))
             continue; // the chain works on every channel
 
-        const auto layout = piecewiseLayout (r.channels);
-        const auto end = r.end > 0 ? r.end : layout->totalLength;
-
         for (const auto& c : cases)
         {
+            // Clipped flat for DeClip, so that it has runs to rebuild.
+            const auto layout = piecewiseLayout (r.channels, c.declip ? 0.8f : 0.0f);
+            const auto end = r.end > 0 ? r.end : layout->totalLength;
             SCOPED_TRACE (std::string (r.name) + ", " + c.name);
             BatchSteps steps;
+            steps.declip = c.declip;
             steps.eqPreset = c.eqPreset;
             steps.lufs = c.lufs;
+            steps.studioVoice = c.studioVoice;
             ASSERT_TRUE (steps.streamsInBlocks());
 
             const BlockRange range { layout, r.start, end, r.mask, rate };

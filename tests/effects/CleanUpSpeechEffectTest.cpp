@@ -1,5 +1,7 @@
 // Clean Up Speech as an effect: its labels, how it splits the progress bar
 // between deep-filter and studio voice, and what it does without deep-filter.
+#include "document/StoreWriter.h"
+#include "effects/BlockRunner.h"
 #include "effects/CleanUpSpeechEffect.h"
 #include "support/CapturedLog.h"
 #include "support/DeepFilterStandIn.h"
@@ -84,6 +86,19 @@ TEST (CleanUpSpeechEffect, WithoutDeepFilterOnlyTheStudioVoiceRuns)
     EXPECT_TRUE (run.error->isEmpty());
     EXPECT_LT (reported.getFirst(), 0.2f) << "studio voice has the whole bar";
     EXPECT_NE (buffer.getRMSLevel (0, 0, buffer.getNumSamples()), before.getRMSLevel (0, 0, before.getNumSamples()));
+
+    // The chain then runs block by block, to the same samples.
+    ASSERT_NE (run.plan.blocks, nullptr);
+    const auto store = storeFromBuffer (before);
+    const BlockRange range { makeLayout ({ { store, 0, store->length } }, 1), 0, store->length, 1, rate };
+    auto outcome = BlockRunner::Outcome::failed;
+    const auto streamed = BlockRunner::run (range, *run.plan.blocks, {}, outcome);
+    ASSERT_NE (streamed, nullptr);
+    std::vector<float> got ((size_t) streamed->length);
+    streamed->read (0, 0, (int) got.size(), got.data());
+    EXPECT_EQ (std::memcmp (got.data(), buffer.getReadPointer (0), sizeof (float) * got.size()), 0);
+
+    EXPECT_EQ (CleanUpSpeechEffect::plan ({ { "tone", 1 } }, true).plan.blocks, nullptr) << "deep-filter takes the whole buffer";
 }
 
 TEST (CleanUpSpeechEffect, AFailingCleanUpKeepsItsMessageForTheWarningBox)
