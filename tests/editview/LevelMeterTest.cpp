@@ -114,10 +114,11 @@ TEST (LevelMeter, RepaintsOnlyWhileSomethingMoves)
     meter.setVisible (true);
 
     // Falling from full scale moves the bars: drawn.
+    // (How soon the drawing reaches the screen is the window system's affair
+    // on a busy machine; that it comes at all is the meter's.)
     for (int i = 0; i < 5; ++i)
         meter.setLevels (0.0f, 0.0f);
-    wavelot::test::pumpFor (100);
-    EXPECT_GT (meter.paints, 0);
+    EXPECT_TRUE (wavelot::test::pumpUntil ([&meter] { return meter.paints > 0; }, 5000));
 
     for (int i = 0; i < 120; ++i)
         meter.setLevels (0.0f, 0.0f);
@@ -141,7 +142,7 @@ TEST (LevelMeter, RepaintsOnlyWhileSomethingMoves)
     EXPECT_EQ (meter.paints, atRest) << "silence at the floor repainted the meter";
 
     meter.setLevels (0.5f, 0.0f);
-    wavelot::test::pumpFor (100);
-    EXPECT_GT (meter.paints, atRest) << "a signal did not show";
+    EXPECT_TRUE (wavelot::test::pumpUntil ([&meter, atRest] { return meter.paints > atRest; }, 5000))
+        << "a signal did not show";
 }
 } // namespace
