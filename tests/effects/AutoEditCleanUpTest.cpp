@@ -2,6 +2,7 @@
 #include "document/StoreWriter.h"
 #include "effects/AutoEditCleanUp.h"
 #include "effects/BlockRunner.h"
+#include "support/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -84,10 +85,15 @@ TEST (AutoEditCleanUp, TheStagesInBlocksGiveTheWholeBufferCleanUpSampleForSample
     {
         SCOPED_TRACE (c.name);
         const BlockRange range { callLayout (c.channels), c.start, c.end, c.mask, rate };
+        wavelot::test::CapturedLog wholeLog;
         const auto expected = wholeBuffer (range, c.phoneIn, c.target);
+        const auto wholeLines = wholeLog.lines;
 
+        wavelot::test::CapturedLog blockLog;
         auto outcome = BlockRunner::Outcome::nothing;
         const auto store = BlockRunner::runStages (range, AutoEditCleanUp::stages (callTurns(), c.phoneIn, c.target), {}, outcome);
+        EXPECT_TRUE (wholeLines.joinIntoString ("\n").contains ("clipped peaks rebuilt"));
+        EXPECT_EQ (blockLog.lines, wholeLines) << "the same peaks rebuilt, and said so";
         ASSERT_NE (store, nullptr);
         EXPECT_EQ (outcome, BlockRunner::Outcome::written);
         ASSERT_EQ (store->length, range.getLength());
