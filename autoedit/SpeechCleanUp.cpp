@@ -5,6 +5,7 @@
 #include "autoedit/HelperPrograms.h"
 #include "document/AudioFileWriter.h"
 #include "document/AudioImport.h"
+#include "document/LayoutReader.h"
 #include "document/TempFolder.h"
 #include "fx/DeClip.h"
 #include "fx/Loudness.h"
@@ -122,10 +123,12 @@ bool cleanUpSpeech (juce::AudioBuffer<float>& buffer, double sampleRate, float l
     }
 
     // Straight into the buffer: nothing above has changed it, and the store
-    // read cannot fail part-way.
+    // read cannot fail part-way. Read from the files rather than through the
+    // store's mapping, so the result is not resident twice.
     const int n = (int) juce::jmin<juce::int64> (store->length, numSamples);
+    LayoutReader reader (makeLayout ({ { store, 0, store->length } }, numChannels));
     for (int c = 0; c < numChannels; ++c)
-        store->read (juce::jmin (c, store->numChannels - 1), 0, n, buffer.getWritePointer (c));
+        reader.read (c, 0, n, buffer.getWritePointer (c));
 
     juce::Logger::writeToLog ("Clean Up Speech: " + juce::String ((double) numSamples / sampleRate, 1) + " s, limit "
                               + limit + " dB");
