@@ -5,7 +5,9 @@
 #include "autoedit/AnalysisRun.h"
 #include "app/AutoEditScore.h"
 #include "app/GuideShots.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
+#include "app/FilesController.h"
+#include "app/AutoEditController.h"
 #include "autoedit/AutoEditPanel.h"
 #include "autoedit/CutList.h"
 #include "autoedit/CutPlanner.h"
@@ -50,7 +52,7 @@ bool printProgress (float progress, const juce::String& stage)
 }
 
 /** 20 log10 of the RMS of channel 0 over [from, to) of the open document; -200 for silence. */
-float rangeRmsDb (MainComponent& mc, juce::int64 from, juce::int64 to)
+float rangeRmsDb (const SelfTestTarget& mc, juce::int64 from, juce::int64 to)
 {
     const auto buffer = mc.getDocument().readRange (from, to);
     if (buffer.getNumSamples() == 0)
@@ -99,17 +101,17 @@ void printAnalysis (const autoedit::Analysis& analysis)
 }
 
 /** The review over the main window as one picture; false when the file could not be written. */
-bool writeReviewShot (MainComponent& mc, const std::shared_ptr<const autoedit::Analysis>& analysis, const juce::File& file)
+bool writeReviewShot (const SelfTestTarget& mc, const std::shared_ptr<const autoedit::Analysis>& analysis, const juce::File& file)
 {
-    mc.setAutoEditAnalysis (analysis);
+    mc.getAutoEdit().setAnalysis (analysis);
     bool written = false;
     {
         AutoEditPanel panel (analysis, 1);
         panel.setSize (560, 560);
-        mc.showAutoEditMarkers (panel.getCuts());
-        mc.setSize (1400, 880);
+        mc.getAutoEdit().showMarkers (panel.getCuts());
+        mc.getWindow().setSize (1400, 880);
 
-        auto shot = mc.createComponentSnapshot (mc.getLocalBounds(), true, 2.0f);
+        auto shot = mc.getWindow().createComponentSnapshot (mc.getWindow().getLocalBounds(), true, 2.0f);
         const auto review = panel.createComponentSnapshot (panel.getLocalBounds(), true, 2.0f);
         {
             juce::Graphics g (shot);
@@ -122,14 +124,14 @@ bool writeReviewShot (MainComponent& mc, const std::shared_ptr<const autoedit::A
         }
 
         written = writePng (file.getParentDirectory(), shot, file.getFileName());
-        mc.showAutoEditMarkers ({});
+        mc.getAutoEdit().showMarkers ({});
     }
-    mc.setAutoEditAnalysis (nullptr);
+    mc.getAutoEdit().setAnalysis (nullptr);
     return written;
 }
 
 /** Applies the planned edit to the document, checks it and undoes it; the failures among the checks. */
-int checkApply (MainComponent& mc, const autoedit::Analysis& analysis, const std::vector<autoedit::Cut>& cuts)
+int checkApply (const SelfTestTarget& mc, const autoedit::Analysis& analysis, const std::vector<autoedit::Cut>& cuts)
 {
     auto& document = mc.getDocument();
     auto levels = autoedit::levelEdits (analysis, cuts);
@@ -206,9 +208,9 @@ int checkApply (MainComponent& mc, const autoedit::Analysis& analysis, const std
 }
 } // namespace
 
-int runAutoEditTest (MainComponent& mc, const juce::File& recording)
+int runAutoEditTest (const SelfTestTarget& mc, const juce::File& recording)
 {
-    mc.openFile (recording, [] {});
+    mc.getFiles().openFile (recording, [] {});
     auto& document = mc.getDocument();
     if (! document.isLoaded())
     {

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-class MainComponent;
+class SelfTestTarget;
 
 /** The console run of "--autoedittest": opens the recording on a headless
     main component, listens to it with Auto Edit's helpers, prints what was
@@ -12,4 +12,4 @@ class MainComponent;
     scores the cuts against "<recording>.json" when that file plants events.
     Returns the number of failures; 1 when it could not get as far as the
     plan (the recording, the helpers, the models or the analysis). */
-int runAutoEditTest (MainComponent& mainComponent, const juce::File& recording);
+int runAutoEditTest (const SelfTestTarget& mainComponent, const juce::File& recording);

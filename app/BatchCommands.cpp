@@ -1,10 +1,11 @@
 #include "app/BatchCommands.h"
 
-#include "app/MainCommands.h"
-#include "app/MainComponent.h"
+#include "app/OpenFiles.h"
 #include "app/SaveRules.h"
 #include "autoedit/SpeechCleanUp.h"
 #include "effects/EffectActions.h"
+#include "effects/EffectCommands.h"
+#include "ui/CommandIds.h"
 
 namespace
 {
@@ -36,19 +37,41 @@ struct BatchCommands::ExportRun
     juce::String error;
 };
 
-BatchCommands::BatchCommands (MainComponent& owner) : mc (owner) {}
-BatchCommands::~BatchCommands() = default;
+CommandRows BatchCommands::commandRows()
+{
+    using namespace CommandIds;
+    using C = const CommandContext&;
+
+    return { { { CommandIds::exportBetweenCues, "Export Between Cues...", "File", {} },
+               { CommandIds::batchProcess, "Batch Process...", "File", {} } },
+             { { { CommandIds::batchProcess }, nullptr, nullptr },
+               { { CommandIds::exportBetweenCues }, [] (int, C c) { return c.audio && c.documentHasCues; }, nullptr } } };
+}
+
+BatchCommands::BatchCommands (ControllerHost& hostToUse, FilesHost& filesToUse, EffectCommands& effectsToUse,
+                              juce::AudioFormatManager& formatsToUse, CommandActions& actionsToUse)
+    : host (hostToUse), filesHost (filesToUse), effects (effectsToUse), formats (formatsToUse), actions (actionsToUse)
+{
+    actions.add (CommandIds::batchProcess, [this] { batchProcess(); });
+    actions.add (CommandIds::exportBetweenCues, [this] { exportBetweenCues(); });
+}
+
+BatchCommands::~BatchCommands()
+{
+    actions.remove (CommandIds::batchProcess);
+    actions.remove (CommandIds::exportBetweenCues);
+}
 
 //==============================================================================
 void BatchCommands::batchProcess()
 {
-    mc.stopTransport();
+    host.stopTransport();
 
-    if (mc.isHeadless())
+    if (host.isHeadless())
         return;
 
     juce::WeakReference<BatchCommands> self (this);
-    mc.chooseAudioFiles ("Batch Process: choose the files", [self] (const juce::StringArray& files)
+    filesHost.chooseAudioFiles ("Batch Process: choose the files", [self] (const juce::StringArray& files)
     {
         if (self != nullptr)
             self->showBatchProcessSteps (files);
@@ -62,8 +85,8 @@ void BatchCommands::showBatchProcessSteps (const juce::StringArray& files)
 
     juce::String unused;
     juce::WeakReference<BatchCommands> self (this);
-    mc.getCommands().getEffects().showEffectDialog (batchTitle, batchStepsParams (autoedit::hasDeepFilter (unused)),
-                                                    [self, files] (EffectValues values)
+    effects.showEffectDialog (batchTitle, batchStepsParams (autoedit::hasDeepFilter (unused)),
+                              [self, files] (EffectValues values)
     {
         if (self != nullptr)
             self->showBatchProcessSetup (files, std::move (values));
@@ -79,8 +102,8 @@ void BatchCommands::showBatchProcessSetup (const juce::StringArray& files, Effec
                        + ". Choose the format, then the folder to save them in (each keeps its own name):";
 
     juce::WeakReference<BatchCommands> self (this);
-    mc.chooseExportTarget (batchTitle, message, defaultFile, 0.0, 0, 0,
-                           [self, files, steps] (const juce::File& chosen, const ExportFormat& format)
+    filesHost.chooseExportTarget (batchTitle, message, defaultFile, 0.0, 0, 0,
+                                  [self, files, steps] (const juce::File& chosen, const ExportFormat& format)
     {
         if (self != nullptr)
             self->startBatchProcess (files, steps, chosen, format);
@@ -97,14 +120,14 @@ void BatchCommands::startBatchProcess (const juce::StringArray& files, const Bat
     run->folder = chosenFile.getParentDirectory();
 
     juce::WeakReference<BatchCommands> self (this);
-    auto* formats = &mc.getFormatManager();
-    mc.runTask ("Batch processing", true,
-                [run, formats] (const std::function<bool (float)>& progress)
-                {
-                    return batchProcessWorker (run->files, *formats, run->folder, run->format, run->steps,
-                                               run->saved, run->problems, progress, &run->levelNotes);
-                },
-                [self, run] (bool, bool cancelled) { batchProcessFinished (self, *run, cancelled); });
+    auto* formatManager = &formats;
+    host.runTask ("Batch processing", true,
+                  [run, formatManager] (const std::function<bool (float)>& progress)
+                  {
+                      return batchProcessWorker (run->files, *formatManager, run->folder, run->format, run->steps,
+                                                 run->saved, run->problems, progress, &run->levelNotes);
+                  },
+                  [self, run] (bool, bool cancelled) { batchProcessFinished (self, *run, cancelled); });
 }
 
 void BatchCommands::batchProcessFinished (juce::WeakReference<BatchCommands> self, const BatchRun& run, bool cancelled)
@@ -129,9 +152,9 @@ void BatchCommands::batchProcessFinished (juce::WeakReference<BatchCommands> sel
     else if (run.levelNotes.size() > 1)
         status << "; " << run.levelNotes.size() << " didn't reach " << EffectActions::plainNumber (run.steps.lufs)
                << " LUFS (the true-peak ceiling held the gain back)";
-    self->mc.setStatus (status);
+    self->host.setStatus (status);
 
-    if ((run.problems.isEmpty() && run.levelNotes.isEmpty()) || self->mc.isHeadless())
+    if ((run.problems.isEmpty() && run.levelNotes.isEmpty()) || self->host.isHeadless())
         return;
 
     juce::StringArray report;
@@ -142,7 +165,7 @@ void BatchCommands::batchProcessFinished (juce::WeakReference<BatchCommands> sel
                     + " LUFS:\n\n" + run.levelNotes.joinIntoString ("\n"));
     juce::AlertWindow::showMessageBoxAsync (run.problems.isEmpty() ? juce::MessageBoxIconType::InfoIcon
                                                                    : juce::MessageBoxIconType::WarningIcon,
-                                            batchTitle, report.joinIntoString ("\n\n"), "OK", &self->mc);
+                                            batchTitle, report.joinIntoString ("\n\n"), "OK", &self->host.getWindowContent());
 }
 
 //==============================================================================
@@ -158,23 +181,23 @@ CueExportSource BatchCommands::captureCueExport (const AudioDocument& document)
 
 void BatchCommands::exportBetweenCues()
 {
-    const auto& document = mc.getDocument();
+    const auto& document = filesHost.getDocument();
     if (! document.isLoaded() || document.getLength() <= 0 || document.getCues().empty())
         return;
 
-    mc.stopTransport();
+    host.stopTransport();
 
     // The audio is taken now, with the stretches: an edit or another file
     // made current while the dialogs are up must not reach the export.
     const auto source = captureCueExport (document);
     if (source.stretches.empty())
     {
-        mc.setStatus ("Export Between Cues: the cues leave nothing long enough to save");
+        host.setStatus ("Export Between Cues: the cues leave nothing long enough to save");
         return;
     }
 
     juce::WeakReference<BatchCommands> self (this);
-    mc.getCommands().getEffects().showEffectDialog (exportTitle, levelOnlyParams(), [self, source] (EffectValues values)
+    effects.showEffectDialog (exportTitle, levelOnlyParams(), [self, source] (EffectValues values)
     {
         if (self != nullptr)
             self->showExportBetweenCuesSetup (source, std::move (values));
@@ -186,7 +209,7 @@ void BatchCommands::showExportBetweenCuesSetup (const CueExportSource& source, E
     BatchSteps steps;
     steps.lufs = batchLevelTarget (values["level"]);
 
-    const auto& document = mc.getDocument();
+    const auto& document = filesHost.getDocument();
     const auto names = OpenFiles::hasFile (document) ? document.getFile().getFileNameWithoutExtension()
                      : document.getUntitledName().isNotEmpty() ? document.getUntitledName()
                      : juce::String ("Recording");
@@ -196,9 +219,9 @@ void BatchCommands::showExportBetweenCuesSetup (const CueExportSource& source, E
 
     juce::WeakReference<BatchCommands> self (this);
     const auto& firstStretch = source.stretches.front();
-    mc.chooseExportTarget (exportTitle, message, folder.getChildFile (names + ".wav"), source.sampleRate,
-                           source.channels, firstStretch.end - firstStretch.start,
-                           [self, source, steps] (const juce::File& chosen, const ExportFormat& format)
+    filesHost.chooseExportTarget (exportTitle, message, folder.getChildFile (names + ".wav"), source.sampleRate,
+                                  source.channels, firstStretch.end - firstStretch.start,
+                                  [self, source, steps] (const juce::File& chosen, const ExportFormat& format)
     {
         if (self != nullptr)
             self->startExportBetweenCues (source, steps, chosen, format);
@@ -216,13 +239,13 @@ void BatchCommands::startExportBetweenCues (const CueExportSource& source, const
     run->baseName = chosenFile.getFileNameWithoutExtension();
 
     juce::WeakReference<BatchCommands> self (this);
-    mc.runTask ("Exporting between cues", true,
-                [run] (const std::function<bool (float)>& progress)
-                {
-                    return exportBetweenCuesWorker (run->source, run->folder, run->baseName, run->format, run->steps,
-                                                    run->written, run->error, progress);
-                },
-                [self, run] (bool ok, bool cancelled) { exportBetweenCuesFinished (self, *run, ok, cancelled); });
+    host.runTask ("Exporting between cues", true,
+                  [run] (const std::function<bool (float)>& progress)
+                  {
+                      return exportBetweenCuesWorker (run->source, run->folder, run->baseName, run->format, run->steps,
+                                                      run->written, run->error, progress);
+                  },
+                  [self, run] (bool ok, bool cancelled) { exportBetweenCuesFinished (self, *run, ok, cancelled); });
 }
 
 void BatchCommands::exportBetweenCuesFinished (juce::WeakReference<BatchCommands> self, const ExportRun& run, bool ok,
@@ -238,10 +261,10 @@ void BatchCommands::exportBetweenCuesFinished (juce::WeakReference<BatchCommands
     if (self == nullptr)
         return;
 
-    if (! ok && ! cancelled && ! self->mc.isHeadless())
+    if (! ok && ! cancelled && ! self->host.isHeadless())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, exportTitle, run.error, "OK",
-                                                &self->mc);
+                                                &self->host.getWindowContent());
 
-    self->mc.setStatus ("Export Between Cues: " + count + " files saved in " + run.folder.getFileName()
-                        + (ok ? juce::String() : cancelled ? juce::String (" (cancelled)") : " (stopped: " + run.error + ")"));
+    self->host.setStatus ("Export Between Cues: " + count + " files saved in " + run.folder.getFileName()
+                          + (ok ? juce::String() : cancelled ? juce::String (" (cancelled)") : " (stopped: " + run.error + ")"));
 }

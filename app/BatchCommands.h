@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/CommandActions.h"
+#include "app/CommandTable.h"
+#include "app/ControllerHost.h"
+#include "app/FilesHost.h"
 #include "document/AudioDocument.h"
 #include "effects/BatchWorkers.h"
 
@@ -7,7 +11,7 @@
 
 #include <memory>
 
-class MainComponent;
+class EffectCommands;
 
 /** Batch Process and Export Between Cues: the choosers and dialogs that
     collect a run, the background job that calls the workers, and the
@@ -20,8 +24,12 @@ class MainComponent;
 class BatchCommands
 {
 public:
-    explicit BatchCommands (MainComponent& owner);
+    BatchCommands (ControllerHost& host, FilesHost& files, EffectCommands& effects, juce::AudioFormatManager& formats,
+                   CommandActions& actions);
     ~BatchCommands();
+
+    /** This feature's rows of the command table and the rules of their states. */
+    static CommandRows commandRows();
 
     //==========================================================================
     // Batch Process
@@ -67,7 +75,11 @@ private:
     static void exportBetweenCuesFinished (juce::WeakReference<BatchCommands> self, const ExportRun& run, bool ok,
                                            bool cancelled);
 
-    MainComponent& mc;
+    ControllerHost& host;
+    FilesHost& filesHost;
+    EffectCommands& effects;
+    juce::AudioFormatManager& formats;
+    CommandActions& actions;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BatchCommands)
     JUCE_DECLARE_NON_COPYABLE (BatchCommands)

@@ -5,8 +5,8 @@
 
 const char* const CommandDispatcher::stopRecordingFirst = "Stop recording first (Space)";
 
-CommandDispatcher::CommandDispatcher (CommandHost& owner)
-    : host (owner), editCommands (owner)
+CommandDispatcher::CommandDispatcher (CommandHost& owner, CommandActions& actionsToUse)
+    : host (owner), editCommands (owner), actions (actionsToUse)
 {
 }
 
@@ -28,7 +28,7 @@ bool CommandDispatcher::perform (int id)
     if ((host.getBuiltFeatures() & needs) != needs)
         return true;
 
-    if (id >= CommandIds::firstEditView && id <= CommandIds::lastEditView)
+    if (id >= CommandIds::firstEditView && id <= CommandIds::lastEditView && ! actions.contains (id))
         editCommands.perform (id);
     else
         dispatchCommand (id);
@@ -72,6 +72,9 @@ void CommandDispatcher::dispatchCommand (int id)
 {
     using namespace CommandIds;
 
+    if (actions.run (id))
+        return;
+
     if (id >= pluginEffectBase)
     {
         const int n = id - pluginEffectBase;
@@ -104,7 +107,6 @@ void CommandDispatcher::dispatchCommand (int id)
 
     switch (id)
     {
-        case open:                  host.chooseFileToOpen(); break;
         case audioDeviceSettings:   host.showAudioDeviceSettings(); break;
         case exitApp:               host.quit(); break;
         case selectEntireWave:      selectWholeFile(); break;
@@ -122,9 +124,6 @@ void CommandDispatcher::dispatchCommand (int id)
         case undo:                  undoOrRedo (true); break;
         case redo:                  undoOrRedo (false); break;
         case deleteSelection:       deleteTheSelection(); break;
-        case save:                  host.save(); break;
-        case saveAs:                host.saveAs (false); break;
-        case saveSelectionAs:       host.saveAs (true); break;
         case editView:              host.setView (EditorView::edit); break;
         case multitrackView:        host.setView (EditorView::multitrack); break;
         case record:                host.toggleRecord(); break;
@@ -135,9 +134,6 @@ void CommandDispatcher::dispatchCommand (int id)
         case website:               host.openWebsite(); break;
         case monitorRecordLevel:    host.toggleMonitoring(); break;
         case checkForUpdates:       host.checkForUpdates(); break;
-        case micCheck:              host.openMicCheck(); break;
-        case exportBetweenCues:     host.exportBetweenCues(); break;
-        case batchProcess:          host.batchProcess(); break;
 
         case checkForUpdatesAutomatically:
             host.setAutomaticUpdateChecks (! host.getAutomaticUpdateChecks());
@@ -149,12 +145,6 @@ void CommandDispatcher::dispatchCommand (int id)
                 host.stopTransport();
             else
                 host.togglePunchAndRoll();
-            break;
-
-        case newSession: case openSession: case saveSession: case saveSessionAs: case insertAudioFile:
-        case insertIntoMultitrack: case addTrack: case deleteSelectedTrack: case splitAtCursor: case deleteClip:
-        case mixDown: case mixDownSelection: case editVolumeEnvelopes: case editPanEnvelopes: case crossfadeOverlaps:
-            host.performMultitrackCommand (id);
             break;
 
         default:

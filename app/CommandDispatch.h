@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CommandActions.h"
 #include "app/CommandHost.h"
 #include "app/MenuModel.h"
 #include "editview/EditCommands.h"
@@ -12,12 +13,15 @@
     pressed on the keyboard, or called directly), menuItemSelected (every
     menu choice; only the plain items go on from there) and dispatchCommand
     (buttons). perform sends the Edit View's commands to the Edit View and
-    the rest to dispatchCommand. Message thread only.
+    the rest to dispatchCommand; a command whose feature added its own
+    action (CommandActions) runs that action instead. Message thread only.
 */
 class CommandDispatcher
 {
 public:
-    explicit CommandDispatcher (CommandHost& owner);
+    /** The actions are the ones the features add; they belong to the
+        dispatcher's owner, which makes them before the features. */
+    CommandDispatcher (CommandHost& owner, CommandActions& actions);
 
     /** The refusal every command outside the allowed 24 meets while recording. */
     static const char* const stopRecordingFirst;
@@ -54,6 +58,10 @@ public:
 
     EditCommands& getEditCommands() noexcept                        { return editCommands; }
 
+    /** The functions the features added for their own commands; they run
+        before anything this dispatcher would do for the same id. */
+    CommandActions& getActions() noexcept                           { return actions; }
+
 private:
     void selectWholeFile();
     void selectTheVisibleRange();
@@ -65,6 +73,7 @@ private:
 
     CommandHost& host;
     EditCommands editCommands;
+    CommandActions& actions;
 };
 
 /** Undoes or redoes until the document holds n undo steps or a stack runs out. */

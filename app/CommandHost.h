@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/CommandTable.h"
-#include "app/FileCommandsHost.h"
 #include "app/MultitrackCommandsHost.h"
 #include "app/RecordingCommandsHost.h"
 #include "app/ShellHost.h"
@@ -14,7 +13,6 @@
 */
 class CommandHost : public EditViewHost,
                     public ShellHost,
-                    public FileCommandsHost,
                     public UpdateCheckHost,
                     public RecordingCommandsHost,
                     public MultitrackCommandsHost

@@ -1,5 +1,13 @@
 #include "app/CommandTable.h"
 
+#include "app/AutoEditController.h"
+#include "app/BatchCommands.h"
+#include "app/ExchangeController.h"
+#include "app/FilesController.h"
+#include "app/MicCheckController.h"
+#include "app/MultitrackController.h"
+#include "app/SessionController.h"
+
 #include "ui/Theme.h"
 #include "ui/CommandIds.h"
 
@@ -17,7 +25,15 @@ constexpr int alt = juce::ModifierKeys::altModifier;
 
 KeyPress key (int code, int modifiers = 0)
 {
-    return KeyPress (code, juce::ModifierKeys (modifiers), 0);
+    return commandKey (code, modifiers);
+}
+
+/** The parts of the table the feature controllers give. */
+std::vector<CommandRows> featureParts()
+{
+    return { FilesController::commandRows(), SessionController::commandRows(), ExchangeController::commandRows(),
+             BatchCommands::commandRows(), MicCheckController::commandRows(), MultitrackController::commandRows(),
+             AutoEditController::commandRows() };
 }
 
 /** Every row, grouped by category as the key editor shows them. */
@@ -27,26 +43,13 @@ std::vector<CommandInfo> makeRows()
 
     return {
         // File
-        { open, "Open...", "File", { key ('o', ctrl) } },
-        { save, "Save", "File", { key ('s', ctrl) } },
-        { saveAs, "Save As...", "File", { key ('s', ctrl | shift) } },
-        { saveSelectionAs, "Save Selection As...", "File", {} },
-        { newSession, "New Session", "File", {} },
-        { openSession, "Open Session...", "File", {} },
-        { saveSession, "Save Session", "File", {} },
-        { saveSessionAs, "Save Session As...", "File", {} },
-        { mixDown, "Mix Down to New File", "File", {} },
-        { mixDownSelection, "Mix Down Selection to New File", "File", {} },
         { exitApp, "Exit", "File", { key ('q', ctrl) } },
-        { exportBetweenCues, "Export Between Cues...", "File", {} },
-        { batchProcess, "Batch Process...", "File", {} },
         { newFile, "New", "File", { key ('n', ctrl) } },
         { closeFile, "Close", "File", { key ('w', ctrl), key (KeyPress::F4Key, ctrl), key (KeyPress::backspaceKey, shift) } },
 
         // Options
         { audioDeviceSettings, "Audio Device Settings...", "Options", { key (KeyPress::F4Key) } },
         { monitorRecordLevel, "Monitor Record Level", "Options", { key (KeyPress::F10Key) } },
-        { micCheck, "Mic Check...", "Options", {} },
         { keyboardShortcuts, "Keyboard Shortcuts...", "Options", { key ('k', alt), key (KeyPress::F1Key) } },
         { tempAudioFolder, "Temp Audio Folder...", "Options", {} },
 
@@ -108,15 +111,6 @@ std::vector<CommandInfo> makeRows()
         { undoHistory, "Undo History", "View", {} },
 
         // Multitrack
-        { insertAudioFile, "Insert Audio File...", "Multitrack", {} },
-        { insertIntoMultitrack, "Insert into Multitrack", "Multitrack", { key ('m', ctrl) } },
-        { addTrack, "Add Track", "Multitrack", {} },
-        { deleteSelectedTrack, "Delete Selected Track", "Multitrack", {} },
-        { splitAtCursor, "Split at Cursor", "Multitrack", { key ('s') } },
-        { deleteClip, "Delete Clip", "Multitrack", {} },
-        { crossfadeOverlaps, "Crossfade Overlapping Clips", "Multitrack", {} },
-        { editVolumeEnvelopes, "Edit Volume Envelopes", "Multitrack", {} },
-        { editPanEnvelopes, "Edit Pan Envelopes", "Multitrack", {} },
         { nudgeClipLeft, "Nudge Clip Left", "Multitrack", { key (',') } },
         { nudgeClipRight, "Nudge Clip Right", "Multitrack", { key ('.') } },
         { previousClip, "Select Previous Clip in Track", "Multitrack", { key (KeyPress::upKey, ctrl) } },
@@ -165,7 +159,6 @@ std::vector<CommandInfo> makeRows()
         { CommandIds::stretch, "Stretch (Time / Pitch)...", "Effects", {} },
         { CommandIds::deClip, "DeClip", "Effects", {} },
         { CommandIds::cleanUpSpeech, "Clean Up Speech...", "Effects", {} },
-        { autoEdit, "Auto Edit Call...", "Effects", {} },
 
         // Help
         { about, "About Wavelot", "Help", {} },
@@ -225,6 +218,13 @@ std::vector<CommandInfo> makeCommandTable()
     for (auto& row : makeRows())
         byId[row.id] = row;
 
+    for (auto& part : featureParts())
+        for (auto& row : part.rows)
+        {
+            jassert (byId.find (row.id) == byId.end());
+            byId[row.id] = row;
+        }
+
     std::vector<CommandInfo> table;
 
     for (int id : registrationOrder())
@@ -256,41 +256,25 @@ std::vector<int> joined (std::initializer_list<std::vector<int>> lists)
 }
 
 //==============================================================================
-/** One rule of the state table: the ids it names, when they are enabled, when ticked. */
-struct StateRule
-{
-    std::vector<int> ids;
-    std::function<bool (int, const CommandContext&)> enabled;
-    std::function<bool (int, const CommandContext&)> ticked;
-};
-
-const std::vector<StateRule>& stateRules()
+/** The shell's and the Edit View's rules, then the features'. */
+std::vector<CommandRule> makeStateRules()
 {
     using namespace CommandIds;
     using C = const CommandContext&;
 
-    static const std::vector<StateRule> rules {
+    std::vector<CommandRule> rules {
         { { selectEntireWave }, [] (int, C c) { return c.view == EditorView::multitrack ? c.clips : c.audio; }, nullptr },
         { { deselect, zoomToSelection }, [] (int, C c) { return c.viewSelection(); }, nullptr },
         { { undo }, [] (int, C c) { return c.view == EditorView::multitrack ? c.sessionCanUndo : c.documentCanUndo; }, nullptr },
         { { redo }, [] (int, C c) { return c.view == EditorView::multitrack ? c.sessionCanRedo : c.documentCanRedo; }, nullptr },
         { { deleteSelection }, [] (int, C c) { return c.view == EditorView::multitrack ? c.selectedClip : c.audio && c.documentSelection; }, nullptr },
-        { { save, saveAs, insertIntoMultitrack }, [] (int, C c) { return c.audio; }, nullptr },
-        { { saveSelectionAs }, [] (int, C c) { return c.audio && c.documentSelection; }, nullptr },
         { { editView }, nullptr, [] (int, C c) { return c.view == EditorView::edit; } },
         { { multitrackView }, nullptr, [] (int, C c) { return c.view == EditorView::multitrack; } },
-        { { saveSession, saveSessionAs, mixDown }, [] (int, C c) { return c.clips; }, nullptr },
-        { { mixDownSelection }, [] (int, C c) { return c.clips && c.sessionSelection; }, nullptr },
-        { { deleteSelectedTrack }, [] (int, C c) { return c.sessionTracks > 1; }, nullptr },
-        { { splitAtCursor, crossfadeOverlaps }, [] (int, C c) { return c.view == EditorView::multitrack && c.clips; }, nullptr },
-        { { deleteClip, nudgeClipLeft, nudgeClipRight, clearVolumeEnvelope, clearPanEnvelope },
+        { { nudgeClipLeft, nudgeClipRight, clearVolumeEnvelope, clearPanEnvelope },
           [] (int, C c) { return c.selectedClip; }, nullptr },
-        { { editVolumeEnvelopes }, nullptr, [] (int, C c) { return c.envelopeMode == 1; } },
-        { { editPanEnvelopes }, nullptr, [] (int, C c) { return c.envelopeMode == 2; } },
         { { record, recordStop }, nullptr, [] (int, C c) { return c.recording; } },
         { { monitorRecordLevel }, nullptr, [] (int, C c) { return c.monitoring; } },
         { { checkForUpdatesAutomatically }, nullptr, [] (int, C c) { return c.automaticUpdateChecks; } },
-        { { exportBetweenCues }, [] (int, C c) { return c.audio && c.documentHasCues; }, nullptr },
         { { punchAndRoll }, [] (int, C c) { return c.ready(); }, nullptr },
         { idRange (firstEffect, lastEffect),
           [] (int id, C c)
@@ -316,23 +300,31 @@ const std::vector<StateRule>& stateRules()
           [] (int, C c) { return c.view == EditorView::edit && c.editChannels == 1; } },
         { { editRightChannel }, [] (int, C c) { return c.ready() && c.channels > 1; },
           [] (int, C c) { return c.view == EditorView::edit && c.editChannels == 2; } },
-        { { loudnessStatistics, autoEdit }, [] (int, C c) { return c.ready(); }, nullptr },
+        { { loudnessStatistics }, [] (int, C c) { return c.ready(); }, nullptr },
         { { generateSilence, generateTones, generateNoise }, [] (int, C c) { return c.view == EditorView::edit; }, nullptr },
         { { spectralView }, [] (int, C c) { return c.view == EditorView::edit; }, [] (int, C c) { return c.spectralView; } },
         { { undoHistory }, nullptr, [] (int, C c) { return c.undoHistoryVisible; } },
-        { joined ({ { open, audioDeviceSettings, exitApp, selectVisibleRange, zoomIn, zoomOut, zoomOutFull,
-                      play, stop, playToEnd, playLooped, about, newSession, openSession, insertAudioFile, addTrack,
-                      pluginManager, website, checkForUpdates, micCheck, batchProcess, newFile, closeFile,
-                      properties, toggleView, keyboardShortcuts },
+        { joined ({ { audioDeviceSettings, exitApp, selectVisibleRange, zoomIn, zoomOut, zoomOutFull,
+                      play, stop, playToEnd, playLooped, about, pluginManager, website, checkForUpdates, newFile,
+                      closeFile, properties, toggleView, keyboardShortcuts },
                     idRange (selectionLeftSideLeft, zoomToRightEdge),
                     { playStop, playAll, previousClip, nextClip, tempAudioFolder, showLogFolder } }),
           nullptr, nullptr },
     };
 
+    for (auto& part : featureParts())
+        rules.insert (rules.end(), part.rules.begin(), part.rules.end());
+
     return rules;
 }
 
-const StateRule* findRule (int id)
+const std::vector<CommandRule>& stateRules()
+{
+    static const std::vector<CommandRule> rules = makeStateRules();
+    return rules;
+}
+
+const CommandRule* findRule (int id)
 {
     for (auto& rule : stateRules())
         if (std::find (rule.ids.begin(), rule.ids.end(), id) != rule.ids.end())
@@ -343,6 +335,11 @@ const StateRule* findRule (int id)
 } // namespace
 
 //==============================================================================
+juce::KeyPress commandKey (int keyCode, int modifiers)
+{
+    return juce::KeyPress (keyCode, juce::ModifierKeys (modifiers), 0);
+}
+
 const std::vector<CommandInfo>& commandTable()
 {
     static const std::vector<CommandInfo> table = makeCommandTable();

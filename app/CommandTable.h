@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 /** One registered command: id, name (its short name and its description),
@@ -15,6 +16,30 @@ struct CommandInfo
     const char* name = "";
     const char* category = "";
     std::vector<juce::KeyPress> keys;
+};
+
+struct CommandContext;
+
+/** When commands are enabled and when ticked: the ids the rule names, and
+    the two tests (none: always enabled, never ticked). */
+struct CommandRule
+{
+    std::vector<int> ids;
+    std::function<bool (int, const CommandContext&)> enabled;
+    std::function<bool (int, const CommandContext&)> ticked;
+};
+
+/** A default key: the key code with the modifiers (the framework's ModifierKeys flags). */
+juce::KeyPress commandKey (int keyCode, int modifiers = 0);
+
+/** A feature's own part of the command table: its commands' rows (id,
+    name, category, default keys) and the rules of their states. Each
+    feature controller gives its part (its static commandRows()); the table
+    joins them with the shell's and the Edit View's own rows. */
+struct CommandRows
+{
+    std::vector<CommandInfo> rows;
+    std::vector<CommandRule> rules;
 };
 
 /** The registered commands, in the order they are registered (which is

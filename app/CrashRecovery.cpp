@@ -1,6 +1,6 @@
 #include "app/CrashRecovery.h"
 
-#include "app/MainComponent.h"
+#include "app/OpenFiles.h"
 #include "app/SessionRecovery.h"
 #include "document/TempFolder.h"
 #include "platform/FolderLock.h"
@@ -50,8 +50,10 @@ std::unique_ptr<juce::AlertWindow> makeRecoveryOfferWindow (const juce::String& 
 }
 
 //==============================================================================
-CrashRecovery::CrashRecovery (MainComponent& owner)
-    : mc (owner), writer (recoveryFile())
+CrashRecovery::CrashRecovery (ControllerHost& hostToUse, FilesHost& filesToUse, Session& sessionToUse,
+                              SessionPlugins pluginsToUse)
+    : host (hostToUse), files (filesToUse), session (sessionToUse), plugins (std::move (pluginsToUse)),
+      writer (recoveryFile())
 {
     // Held for the life of the process: another instance starting up sees
     // that this one may be writing its recovery files.
@@ -59,13 +61,13 @@ CrashRecovery::CrashRecovery (MainComponent& owner)
 
     showOffer = [this] (const juce::String& message, std::function<void (int)> onChoice)
     {
-        auto window = makeRecoveryOfferWindow (message, &mc);
+        auto window = makeRecoveryOfferWindow (message, &host.getWindowContent());
         window.release()->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onChoice)), true);
     };
 
     showWarning = [this] (const juce::String& title, const juce::String& message)
     {
-        if (! mc.isHeadless())
+        if (! host.isHeadless())
             juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", nullptr);
     };
 }
@@ -101,23 +103,23 @@ void CrashRecovery::writeRecoveryFile()
     int activeDoc = 0;
     HeldSnapshot snapshot;
 
-    for (int i = 0; i < (int) mc.getOpenFiles().getNumEntries(); ++i)
+    for (int i = 0; i < (int) files.getOpenFiles().getNumEntries(); ++i)
     {
-        const auto* doc = mc.getOpenFiles().documentAt (i);
+        const auto* doc = files.getOpenFiles().documentAt (i);
         if (doc == nullptr || ! doc->isLoaded() || ! doc->isModified())
             continue;
 
-        if (i == mc.currentFileIndex())
+        if (i == files.getOpenFiles().getCurrentIndex())
             activeDoc = docs.size();
 
         docs.add (doc->toJson());
         addStoresOf (*doc, snapshot.stores);
     }
 
-    const auto session = sessionSnapshot (mc.getSession(), snapshot.stores);
+    const auto sessionState = sessionSnapshot (session, snapshot.stores);
 
     juce::var content;
-    if (! docs.isEmpty() || session.isObject())
+    if (! docs.isEmpty() || sessionState.isObject())
     {
         auto* object = new juce::DynamicObject();
         content = juce::var (object);
@@ -126,8 +128,8 @@ void CrashRecovery::writeRecoveryFile()
             object->setProperty ("docs", docs);
             object->setProperty ("activeDoc", activeDoc);
         }
-        if (session.isObject())
-            object->setProperty ("session", session);
+        if (sessionState.isObject())
+            object->setProperty ("session", sessionState);
         object->setProperty ("saved", recoveryTimeText (juce::Time::getCurrentTime()));
     }
 
@@ -240,15 +242,15 @@ juce::String CrashRecovery::restore (const juce::var& parsed, int& restored)
     for (int i = 0; i < docs.size(); ++i)
     {
         const auto& state = docs.getReference (i);
-        mc.newFile();
-        mc.getPlayback().detachPlayer();
+        files.newFile();
+        host.detachPlayer();
 
         const auto name = stateFileName (state);
-        if (isReadableDocumentState (state) && mc.getDocument().fromJson (state))
+        if (isReadableDocumentState (state) && files.getDocument().fromJson (state))
         {
             ++restored;
             if (i == active || target == -1)
-                target = mc.currentFileIndex();
+                target = files.getOpenFiles().getCurrentIndex();
         }
         else
         {
@@ -258,22 +260,21 @@ juce::String CrashRecovery::restore (const juce::var& parsed, int& restored)
     }
 
     if (target != -1)
-        mc.switchToFile (target);
+        files.switchToFile (target);
 
     const bool hasSession = parsed.isObject() && parsed.hasProperty ("session");
     if (hasSession)
     {
         // Windows of the plug-ins about to be replaced go first.
-        mc.closePluginWindows();
+        plugins.closeWindows();
         bool sessionRestored = false;
-        problems << restoreSessionSnapshot (mc.getSession(), parsed, mc.getKnownPlugins(), mc.sessionPluginFactory(),
-                                            sessionRestored);
+        problems << restoreSessionSnapshot (session, parsed, plugins.known, plugins.factory, sessionRestored);
         if (sessionRestored)
             ++restored;
     }
 
     auto inUse = storesOfOpenDocuments();
-    addSessionStores (mc.getSession(), inUse);
+    addSessionStores (session, inUse);
 
     juce::StringArray keep;
     for (const auto& store : inUse)
@@ -285,10 +286,10 @@ juce::String CrashRecovery::restore (const juce::var& parsed, int& restored)
     held.push_back ({ writer.onDiskSnapshot(), inUse });
 
     // A session recovered on its own is shown where it lives.
-    mc.setView (docs.isEmpty() && hasSession ? EditorView::multitrack : EditorView::edit);
-    mc.getPlayback().detachPlayer();
-    mc.attachPlayer();
-    mc.updateTitle();
+    host.setView (docs.isEmpty() && hasSession ? EditorView::multitrack : EditorView::edit);
+    host.detachPlayer();
+    host.attachPlayer();
+    host.updateTitle();
     setStatus ("Recovered - save your work (Ctrl+S)");
     return problems;
 }
@@ -296,8 +297,8 @@ juce::String CrashRecovery::restore (const juce::var& parsed, int& restored)
 std::vector<SampleStorePtr> CrashRecovery::storesOfOpenDocuments() const
 {
     std::vector<SampleStorePtr> stores;
-    for (int i = 0; i < (int) mc.getOpenFiles().getNumEntries(); ++i)
-        if (const auto* doc = mc.getOpenFiles().documentAt (i))
+    for (int i = 0; i < (int) files.getOpenFiles().getNumEntries(); ++i)
+        if (const auto* doc = files.getOpenFiles().documentAt (i))
             addStoresOf (*doc, stores);
     return stores;
 }
@@ -319,5 +320,5 @@ void CrashRecovery::removeFilesAtExit()
 
 void CrashRecovery::setStatus (const juce::String& text)
 {
-    mc.setStatus (text);
+    host.setStatus (text);
 }

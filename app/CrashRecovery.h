@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/ControllerHost.h"
+#include "app/FilesHost.h"
 #include "document/SampleStore.h"
+#include "multitrack/Session.h"
 #include "services/SnapshotWriter.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,8 +12,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class MainComponent;
 
 /** Unsaved work that survives a crash, for the main component that owns it.
 
@@ -36,7 +37,17 @@ class MainComponent;
 class CrashRecovery
 {
 public:
-    explicit CrashRecovery (MainComponent& owner);
+    /** What a session's restore needs of the plug-ins: the user's known
+        ones, the one factory of a session's inserts, and the closing of the
+        plug-in windows about to be replaced. */
+    struct SessionPlugins
+    {
+        const juce::KnownPluginList& known;
+        Session::PluginFactory factory;
+        std::function<void()> closeWindows;
+    };
+
+    CrashRecovery (ControllerHost& host, FilesHost& files, Session& session, SessionPlugins plugins);
     ~CrashRecovery();
 
     /** The offer's buttons. Any other result is no answer and changes nothing. */
@@ -102,7 +113,10 @@ private:
     void releaseReplacedStores();
     void setStatus (const juce::String& text);
 
-    MainComponent& mc;
+    ControllerHost& host;
+    FilesHost& files;
+    Session& session;
+    SessionPlugins plugins;
     SnapshotWriter writer;
     std::deque<HeldSnapshot> held;
     bool awaitingAnswer = false;

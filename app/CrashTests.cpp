@@ -1,7 +1,8 @@
 #include "app/CrashTests.h"
 
 #include "app/CrashRecovery.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
+#include "app/FilesController.h"
 #include "services/CheckLine.h"
 #include "services/FileReplace.h"
 #include "services/RecoveryData.h"
@@ -32,12 +33,12 @@ juce::String scratchFolderNeededText (const juce::String& switchText)
     return switchText + " needs WAVELOT_TEMP_DIR set to a scratch folder";
 }
 
-int runCrashTest (MainComponent& mc, const juce::File& audioFile)
+int runCrashTest (const SelfTestTarget& mc, const juce::File& audioFile)
 {
     // The next start must see a run that did not end.
     replaceFileText (recoveryLockFile(), "test");
 
-    mc.openFile (audioFile, nullptr);
+    mc.getFiles().openFile (audioFile, nullptr);
     auto& doc = mc.getDocument();
     if (! doc.isLoaded())
     {
@@ -50,7 +51,7 @@ int runCrashTest (MainComponent& mc, const juce::File& audioFile)
     doc.addCue (rate);
     const auto sample = sampleAfterOneSecond (doc);
 
-    mc.writeRecoveryFile();
+    mc.getRecovery().writeRecoveryFile();
     mc.getRecovery().waitForWrites (60000);
 
     const int written = recoveryFile().existsAsFile() ? 1 : 0;
@@ -62,7 +63,7 @@ int runCrashTest (MainComponent& mc, const juce::File& audioFile)
     std::_Exit (3);
 }
 
-int runRecoveryTest (MainComponent& mc, juce::int64 expectedLength, float expectedSample)
+int runRecoveryTest (const SelfTestTarget& mc, juce::int64 expectedLength, float expectedSample)
 {
     int failures = 0;
 

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-class MainComponent;
+class SelfTestTarget;
 
 /** The pair of command-line runs that prove, without a window, that an edit
     survives a crash: "--crashtest" edits a file, writes the recovery
@@ -15,12 +15,12 @@ class MainComponent;
     snapshot, prints "CRASHTEST len=%lld sample=%.9g recovery=%d" and ends
     the process with exit code 3 at once. Returns 1 (after printing "open
     failed") only when the file does not open. */
-int runCrashTest (MainComponent& mainComponent, const juce::File& audioFile);
+int runCrashTest (const SelfTestTarget& mainComponent, const juce::File& audioFile);
 
 /** Restores the snapshot and checks the lock and recovery files, the
     problems, the length, one sample, the unsaved mark and the cue; prints
     one check line each and the closing line; returns the failure count. */
-int runRecoveryTest (MainComponent& mainComponent, juce::int64 expectedLength, float expectedSample);
+int runRecoveryTest (const SelfTestTarget& mainComponent, juce::int64 expectedLength, float expectedSample);
 
 /** The text these runs print and fail with when WAVELOT_TEMP_DIR is not set:
     they must never touch a user's own recovery files and temp folder. */

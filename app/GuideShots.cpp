@@ -1,6 +1,7 @@
 #include "app/GuideShots.h"
 
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
+#include "app/FilesController.h"
 #include "app/SaveOptions.h"
 #include "autoedit/ModelDownloadPanel.h"
 #include "document/ExportFormat.h"
@@ -107,12 +108,12 @@ bool renderGuideShot (juce::Component& component, const juce::String& title, con
     return writePng (folder, image, fileName);
 }
 
-int makeGuideShots (MainComponent& mc, const juce::File& audioFile, const juce::File& folder)
+int makeGuideShots (const SelfTestTarget& mc, const juce::File& audioFile, const juce::File& folder)
 {
     folder.createDirectory();
 
     // A headless main component has the file loaded when openFile returns.
-    mc.openFile (audioFile, nullptr);
+    mc.getFiles().openFile (audioFile, nullptr);
     auto& document = mc.getDocument();
     if (! document.isLoaded())
     {
@@ -120,7 +121,7 @@ int makeGuideShots (MainComponent& mc, const juce::File& audioFile, const juce::
         return 1;
     }
 
-    mc.setSize (1400, 880);
+    mc.getWindow().setSize (1400, 880);
     const double rate = document.getSampleRate();
     const auto start = (juce::int64) (rate * 10.1);
     document.setSelection (start, (juce::int64) (rate * 17.7));
@@ -133,7 +134,7 @@ int makeGuideShots (MainComponent& mc, const juce::File& audioFile, const juce::
     for (int tick = 0; tick < 1000 && ! meter.isAtRest(); ++tick)
         meter.setLevels (0.0f, 0.0f);
 
-    bool allWritten = writePng (folder, mc.createComponentSnapshot (mc.getLocalBounds(), true, shotScale), "edit-view.png");
+    bool allWritten = writePng (folder, mc.getWindow().createComponentSnapshot (mc.getWindow().getLocalBounds(), true, shotScale), "edit-view.png");
 
     {
         GraphicEqEditor editor (guideEqGains(), "Applies to the selection.");

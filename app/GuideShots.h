@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class MainComponent;
+class SelfTestTarget;
 
 /** The console run of "--guideshots": the user guide's four pictures of the
     editor, made from a headless main component in the light theme and written
@@ -13,7 +13,7 @@ class MainComponent;
     "save-as.png" and "model-download.png" into the folder, which is made
     when missing. Returns 1 when the audio file does not open (no picture is
     written then) or a picture could not be written, else 0. */
-int makeGuideShots (MainComponent& mainComponent, const juce::File& audioFile, const juce::File& folder);
+int makeGuideShots (const SelfTestTarget& mainComponent, const juce::File& audioFile, const juce::File& folder);
 
 /** A picture of one component at twice its size under a 30-unit title strip
     carrying the title, written with writePng. False when it was not written. */

@@ -1,7 +1,14 @@
 #include "app/MainCommands.h"
 
 #include "app/AboutComponent.h"
-#include "app/MainComponent.h"
+#include "app/FilesController.h"
+#include "app/FileList.h"
+#include "playback/PlaybackController.h"
+#include "editview/TransportPanel.h"
+#include "editview/WaveformView.h"
+#include "multitrack/MultitrackView.h"
+#include "recording/RecordingController.h"
+#include "app/MultitrackController.h"
 #include "services/ProductInfo.h"
 #include "ui/Theme.h"
 #include "document/TempFolder.h"
@@ -24,15 +31,15 @@ constexpr unsigned builtFeatures = Features::saving | Features::about | Features
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
 
-MainCommands::MainCommands (MainComponent& owner) : mc (owner)
+MainCommands::MainCommands (const Parts& partsToUse)
+    : parts (partsToUse), dispatcher (*this, partsToUse.actions)
 {
     // The command states ask the effects (the last effect, the noise profile) from the first registration on.
     effects = std::make_unique<EffectCommands> (*this, *this, rememberedValues, repeatFlag);
-    batch = std::make_unique<BatchCommands> (mc);
     pluginHost = std::make_unique<PluginHost>();
     pluginEffect = std::make_unique<PluginEffect> (*pluginHost, *this, *this, *effects, [this]
     {
-        auto* device = mc.getPlayback().getDeviceManager().getCurrentAudioDevice();
+        auto* device = parts.playback.getDeviceManager().getCurrentAudioDevice();
         return device != nullptr ? std::pair<double, int> { device->getCurrentSampleRate(), device->getCurrentBufferSizeSamples() }
                                  : std::pair<double, int> { 0.0, 0 };
     });
@@ -44,17 +51,17 @@ MainCommands::MainCommands (MainComponent& owner) : mc (owner)
     loadKeyMappings (*commandManager.getKeyMappings(), keysFile());
 
     setApplicationCommandManagerToWatch (&commandManager);
-    mc.addKeyListener (commandManager.getKeyMappings());
+    window().addKeyListener (commandManager.getKeyMappings());
 
-    mc.getWaveformView().onContextMenu = [this] { showEditViewMenu(); };
-    mc.getDocument().addChangeListener (this);
-    mc.getSession().addChangeListener (this);
+    parts.waveformView.onContextMenu = [this] { showEditViewMenu(); };
+    parts.document.addChangeListener (this);
+    parts.session.addChangeListener (this);
 
-    trackInserts = std::make_unique<TrackInserts> (*pluginHost, mc.getSession(), mc,
+    trackInserts = std::make_unique<TrackInserts> (*pluginHost, parts.session, window(),
                                                    [this] (const juce::String& text) { setStatus (text); },
                                                    [this] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
                                                    { showMessageBox (icon, title, text); });
-    mc.getMultitrackView().onShowTrackFx = [this] (int track) { trackInserts->showTrackFx (track); };
+    parts.multitrackView.onShowTrackFx = [this] (int track) { trackInserts->showTrackFx (track); };
 
     // The menus list the known plug-ins: every change of the list rebuilds them.
     pluginHost->getKnownPlugins().addChangeListener (this);
@@ -64,18 +71,17 @@ MainCommands::~MainCommands()
 {
     // The live preview and the effect windows go while the transport and the document are still there.
     pluginHost->getKnownPlugins().removeChangeListener (this);
-    mc.getMultitrackView().onShowTrackFx = nullptr;
+    parts.multitrackView.onShowTrackFx = nullptr;
     trackInserts.reset();
     pluginEffect.reset();
     pluginHost.reset();
-    batch.reset();
     effects->shutdown();
     effects.reset();
 
-    mc.getDocument().removeChangeListener (this);
-    mc.getSession().removeChangeListener (this);
-    mc.getWaveformView().onContextMenu = nullptr;
-    mc.removeKeyListener (commandManager.getKeyMappings());
+    parts.document.removeChangeListener (this);
+    parts.session.removeChangeListener (this);
+    parts.waveformView.onContextMenu = nullptr;
+    window().removeKeyListener (commandManager.getKeyMappings());
 
     keysWindow.reset();
     cueListWindow.reset();
@@ -89,7 +95,7 @@ void MainCommands::showEditViewMenu()
 {
     const auto mouse = juce::Desktop::getMousePosition();
     dispatcher.makeEditViewMenu().showMenuAsync (juce::PopupMenu::Options()
-                                                     .withTargetComponent (&mc.getWaveformView())
+                                                     .withTargetComponent (&parts.waveformView)
                                                      .withTargetScreenArea ({ mouse.x, mouse.y, 1, 1 }));
 }
 
@@ -121,17 +127,17 @@ void MainCommands::menuItemSelected (int itemId, int)
 
 //==============================================================================
 unsigned MainCommands::getBuiltFeatures() const                              { return builtFeatures; }
-AudioDocument& MainCommands::getDocument()                                   { return mc.getDocument(); }
-EditorView MainCommands::getCurrentView() const                              { return mc.getCurrentView(); }
-EditTarget& MainCommands::getEditTarget()                                    { return mc.getEditTarget(); }
+AudioDocument& MainCommands::getDocument()                                   { return parts.document; }
+EditorView MainCommands::getCurrentView() const                              { return parts.host.getCurrentView(); }
+EditTarget& MainCommands::getEditTarget()                                    { return parts.views.getEditTarget(); }
 
 void MainCommands::setView (EditorView view)
 {
-    mc.setView (view);
+    parts.host.setView (view);
     refreshMenus();
 }
 
-void MainCommands::setStatus (const juce::String& text)                      { mc.setStatus (text); }
+void MainCommands::setStatus (const juce::String& text)                      { parts.host.setStatus (text); }
 
 void MainCommands::refreshMenus()
 {
@@ -139,68 +145,68 @@ void MainCommands::refreshMenus()
     commandManager.commandStatusChanged();
 }
 
-void MainCommands::applyEdit (const std::function<void()>& edit)             { mc.applyEdit (edit); }
-void MainCommands::newFile()                                                 { mc.newFile(); }
-void MainCommands::closeCurrentFile()                                        { mc.closeFileAt (mc.currentFileIndex()); }
-void MainCommands::updateTitle()                                             { mc.updateTitle(); }
-void MainCommands::refreshFileList()                                         { mc.getFileList().refresh(); }
-void MainCommands::clearTransportSource()                                    { mc.getPlayback().detachPlayer(); }
-void MainCommands::attachPlayer()                                            { mc.attachPlayer(); }
+void MainCommands::applyEdit (const std::function<void()>& edit)             { parts.host.applyEdit (edit); }
+void MainCommands::newFile()                                                 { parts.files.newFile(); }
+void MainCommands::closeCurrentFile()
+{
+    auto& files = parts.files;
+    files.closeFileAt (files.currentFileIndex());
+}
+
+void MainCommands::updateTitle()                                             { parts.host.updateTitle(); }
+void MainCommands::refreshFileList()                                         { parts.fileList.refresh(); }
+void MainCommands::clearTransportSource()                                    { parts.playback.detachPlayer(); }
+void MainCommands::attachPlayer()                                            { parts.host.attachPlayer(); }
 
 void MainCommands::runTask (const juce::String& title, bool showProgressWindow,
                             std::function<bool (const std::function<bool (float)>&)> job,
                             std::function<void (bool ok, bool cancelled)> completion)
 {
-    mc.runTask (title, showProgressWindow, std::move (job), std::move (completion));
+    parts.host.runTask (title, showProgressWindow, std::move (job), std::move (completion));
 }
 
-bool MainCommands::isPlaying() const                                         { return mc.getPlayback().isPlaying(); }
-bool MainCommands::isPaused() const                                          { return mc.getPlayback().isPaused(); }
-juce::int64 MainCommands::getPlayPosition() const                            { return mc.getPlayPosition(); }
-void MainCommands::stopTransport()                                           { mc.stopTransport(); }
-void MainCommands::play()                                                    { mc.play(); }
-void MainCommands::playRange (juce::int64 start, juce::int64 end, bool loop) { mc.playRange (start, end, loop); }
-void MainCommands::togglePause()                                             { mc.togglePause(); }
-void MainCommands::skipSeconds (double seconds)                              { mc.skipSeconds (seconds); }
-void MainCommands::setReturnPosition (juce::int64 position)                  { mc.getPlayback().setReturnPosition (position); }
+bool MainCommands::isPlaying() const                                         { return parts.playback.isPlaying(); }
+bool MainCommands::isPaused() const                                          { return parts.playback.isPaused(); }
+juce::int64 MainCommands::getPlayPosition() const                            { return parts.views.getPlayPosition(); }
+void MainCommands::stopTransport()                                           { parts.host.stopTransport(); }
+void MainCommands::play()                                                    { parts.views.play(); }
+void MainCommands::playRange (juce::int64 start, juce::int64 end, bool loop) { parts.views.playRange (start, end, loop); }
+void MainCommands::togglePause()                                             { parts.views.togglePause(); }
+void MainCommands::skipSeconds (double seconds)                              { parts.views.skipSeconds (seconds); }
+void MainCommands::setReturnPosition (juce::int64 position)                  { parts.playback.setReturnPosition (position); }
 
 EditPositions MainCommands::getTargetPositions()
 {
-    return mc.getEditTarget().getPositions();
+    return parts.views.getEditTarget().getPositions();
 }
 
 void MainCommands::setTargetPositions (const EditPositions& positions)
 {
-    mc.getEditTarget().setPositions (positions.cursor, positions.selStart, positions.selEnd);
+    parts.views.getEditTarget().setPositions (positions.cursor, positions.selStart, positions.selEnd);
 }
 
-void MainCommands::scrollViewTo (juce::int64 start)                          { mc.scrollViewTo (start); }
-void MainCommands::zoomViewAbout (double factor, juce::int64 anchor)         { mc.zoomViewAbout (factor, anchor); }
-void MainCommands::notifyViewChanged()                                       { mc.notifyViewChanged(); }
+void MainCommands::scrollViewTo (juce::int64 start)                          { parts.views.scrollViewTo (start); }
+void MainCommands::zoomViewAbout (double factor, juce::int64 anchor)         { parts.views.zoomViewAbout (factor, anchor); }
+void MainCommands::notifyViewChanged()                                       { parts.views.notifyViewChanged(); }
 
-bool MainCommands::isSpectralView() const                                    { return mc.getWaveformView().isSpectralView(); }
-void MainCommands::setSpectralView (bool on)                                 { mc.getWaveformView().setSpectralView (on); }
+bool MainCommands::isSpectralView() const                                    { return parts.waveformView.isSpectralView(); }
+void MainCommands::setSpectralView (bool on)                                 { parts.waveformView.setSpectralView (on); }
 void MainCommands::revealLogFolder()                                         { ::revealLogFolder(); }
 
-int MainCommands::getThemeSetting() const                                    { return mc.getThemeSetting(); }
+int MainCommands::getThemeSetting() const                                    { return parts.views.getThemeSetting(); }
 
 void MainCommands::applyThemeSetting (int setting)
 {
-    mc.setThemeSetting (setting);
+    parts.views.setThemeSetting (setting);
     applyTheme (setting);
 }
 
-void MainCommands::chooseFileToOpen()                                        { mc.chooseFileToOpen(); }
-void MainCommands::showAudioDeviceSettings()                                 { mc.showAudioDeviceSettings(); }
-void MainCommands::zoomOut()                                                 { mc.zoomOut(); }
-void MainCommands::zoomOutFull()                                             { mc.zoomOutFull(); }
-void MainCommands::zoomToSelection()                                         { mc.zoomToSelection(); }
-void MainCommands::playToEnd()                                               { mc.playToEnd(); }
-void MainCommands::playLooped()                                              { mc.playLooped(); }
-void MainCommands::save()                                                    { mc.save (nullptr); }
-void MainCommands::saveAs (bool selectionOnly)                               { mc.saveAs (selectionOnly, nullptr); }
-void MainCommands::exportBetweenCues()                                       { batch->exportBetweenCues(); }
-void MainCommands::batchProcess()                                            { batch->batchProcess(); }
+void MainCommands::showAudioDeviceSettings()                                 { parts.views.showAudioDeviceSettings(); }
+void MainCommands::zoomOut()                                                 { parts.views.zoomOut(); }
+void MainCommands::zoomOutFull()                                             { parts.views.zoomOutFull(); }
+void MainCommands::zoomToSelection()                                         { parts.views.zoomToSelection(); }
+void MainCommands::playToEnd()                                               { parts.views.playToEnd(); }
+void MainCommands::playLooped()                                              { parts.views.playLooped(); }
 void MainCommands::showConvertSampleTypeDialog()                             { effects->showConvertSampleTypeDialog(); }
 void MainCommands::runEffect (int id, bool repeat)                           { effects->runEffect (id, repeat); }
 void MainCommands::showGenerateDialog (int id)                               { effects->showGenerateDialog (id); }
@@ -210,28 +216,27 @@ void MainCommands::showMessageBox (juce::MessageBoxIconType icon, const juce::St
 {
     juce::Logger::writeToLog (title + ": " + text.replaceCharacter ('\n', ' '));
 
-    if (! mc.isHeadless())
-        juce::AlertWindow::showMessageBoxAsync (icon, title, text, "OK", &mc);
+    if (! parts.host.isHeadless())
+        juce::AlertWindow::showMessageBoxAsync (icon, title, text, "OK", &window());
 }
 
-juce::Component* MainCommands::getDialogParent()                             { return mc.isHeadless() ? nullptr : &mc; }
-PreviewSource& MainCommands::getPreviewSource()                              { return mc.getPlayback().getPreviewSource(); }
-void MainCommands::runAutoEdit()                                             { mc.runAutoEdit(); }
-bool MainCommands::isRecording() const                                       { return mc.isRecording(); }
-void MainCommands::toggleRecord()                                            { mc.toggleRecord(); }
-bool MainCommands::isMonitoring() const                                      { return mc.getRecording().isMonitoring(); }
-void MainCommands::toggleMonitoring()                                        { mc.setInputMonitoring (! isMonitoring()); }
-void MainCommands::openMicCheck()                                            { mc.openMicCheck(); }
-void MainCommands::togglePunchAndRoll()                                      { mc.togglePunchAndRoll(); }
-juce::StringArray MainCommands::getRecordInputNames() const                  { return mc.getRecording().getInputs().getNames(); }
-std::vector<InputPair> MainCommands::getRecordInputPairs() const             { return mc.getRecording().getInputs().getChoices(); }
-InputPair MainCommands::getRecordInputPair() const                           { return mc.getRecording().getInputs().getEditViewInput(); }
-void MainCommands::setRecordInputPair (InputPair pair)                       { mc.getRecording().getInputs().setEditViewInput (pair); }
-void MainCommands::newSession()                                              { mc.newSession(); }
-void MainCommands::performClipCommand (int id, juce::int64 fineStep)         { mc.performClipCommand (id, fineStep); }
-void MainCommands::performMultitrackCommand (int id)                         { mc.performMultitrackCommand (id); }
-void MainCommands::fillSessionState (CommandContext& context) const          { mc.fillSessionState (context); }
-void MainCommands::showPluginManager()                                       { pluginHost->showManager (&mc); }
+juce::Component* MainCommands::getDialogParent()                             { return parts.host.isHeadless() ? nullptr : &window(); }
+PreviewSource& MainCommands::getPreviewSource()                              { return parts.playback.getPreviewSource(); }
+void MainCommands::runAutoEdit()                                             { dispatcher.getActions().run (CommandIds::autoEdit); }
+bool MainCommands::isRecording() const                                       { return parts.host.isRecording(); }
+void MainCommands::toggleRecord()                                            { parts.recording.toggleRecord(); }
+bool MainCommands::isMonitoring() const                                      { return parts.recording.isMonitoring(); }
+void MainCommands::toggleMonitoring()                                        { parts.views.setInputMonitoring (! isMonitoring()); }
+void MainCommands::togglePunchAndRoll()                                      { parts.recording.togglePunchAndRoll(); }
+juce::StringArray MainCommands::getRecordInputNames() const                  { return parts.recording.getInputs().getNames(); }
+std::vector<InputPair> MainCommands::getRecordInputPairs() const             { return parts.recording.getInputs().getChoices(); }
+InputPair MainCommands::getRecordInputPair() const                           { return parts.recording.getInputs().getEditViewInput(); }
+void MainCommands::setRecordInputPair (InputPair pair)                       { parts.recording.getInputs().setEditViewInput (pair); }
+void MainCommands::newSession()                                              { dispatcher.getActions().run (CommandIds::newSession); }
+void MainCommands::performClipCommand (int id, juce::int64 fineStep)         { parts.multitrack.performClipCommand (id, fineStep); }
+void MainCommands::performMultitrackCommand (int id)                         { parts.multitrack.performShared (id); }
+void MainCommands::fillSessionState (CommandContext& context) const          { parts.multitrack.fillState (context); }
+void MainCommands::showPluginManager()                                       { pluginHost->showManager (&window()); }
 void MainCommands::openPluginEffect (int index)                              { pluginEffect->open (index); }
 void MainCommands::closePluginEffect()                                       { pluginEffect->close (false); }
 
@@ -242,7 +247,7 @@ void MainCommands::closePluginWindows()
 }
 void MainCommands::openWebsite()                                             { platform::openInDesktop (makerWebSite()); }
 
-void MainCommands::checkForUpdates()                                         { updates::checkForUpdates (true, &mc, nullptr); }
+void MainCommands::checkForUpdates()                                         { updates::checkForUpdates (true, &window(), nullptr); }
 bool MainCommands::getAutomaticUpdateChecks() const                          { return updates::automaticUpdateChecks(); }
 
 void MainCommands::setAutomaticUpdateChecks (bool on)
@@ -253,8 +258,8 @@ void MainCommands::setAutomaticUpdateChecks (bool on)
 
 void MainCommands::showAbout()
 {
-    if (! mc.isHeadless())
-        showAboutBox (&mc);
+    if (! parts.host.isHeadless())
+        showAboutBox (&window());
 }
 
 void MainCommands::quit()
@@ -280,7 +285,7 @@ void MainCommands::changeListenerCallback (juce::ChangeBroadcaster* source)
 //==============================================================================
 void MainCommands::showUndoHistory()
 {
-    UndoHistoryWindow::toggle (undoHistoryWindow, mc.getDocument(), mc, [this] (int n) { dispatcher.jumpToUndoStep (n); });
+    UndoHistoryWindow::toggle (undoHistoryWindow, parts.document, window(), [this] (int n) { dispatcher.jumpToUndoStep (n); });
     refreshMenus();
 }
 
@@ -298,7 +303,7 @@ void MainCommands::showCueList()
         return;
     }
 
-    cueListWindow = std::make_unique<CueWindow> (mc.getDocument(), [this] (juce::int64 p) { CueListModel::goTo (*this, p); });
+    cueListWindow = std::make_unique<CueWindow> (parts.document, [this] (juce::int64 p) { CueListModel::goTo (*this, p); });
     cueListWindow->onCloseRequest = [this]
     {
         juce::WeakReference<MainCommands> weak (this);
@@ -311,7 +316,7 @@ void MainCommands::showCueList()
             }
         });
     };
-    cueListWindow->placeBeside (mc);
+    cueListWindow->placeBeside (window());
     cueListWindow->setVisible (true);
     refreshMenus();
 }
@@ -335,10 +340,10 @@ void MainCommands::showShortcuts()
         });
 
         // The window's hint goes with it.
-        if (mc.getTransportPanel().getStatus() == KeysWindow::statusText)
+        if (parts.transportPanel.getStatus() == KeysWindow::statusText)
             setStatus ({});
     };
-    keysWindow->centreAroundComponent (&mc, keysWindow->getWidth(), keysWindow->getHeight());
+    keysWindow->centreAroundComponent (&window(), keysWindow->getWidth(), keysWindow->getHeight());
     keysWindow->setVisible (true);
     setStatus (KeysWindow::statusText);
 }
@@ -346,24 +351,24 @@ void MainCommands::showShortcuts()
 void MainCommands::showProperties()
 {
     juce::String title, text;
-    if (mc.getCurrentView() == EditorView::multitrack)
-        sessionPropertiesText (mc.getSession(), title, text);
+    if (parts.host.getCurrentView() == EditorView::multitrack)
+        sessionPropertiesText (parts.session, title, text);
     else
-        EditViewDialogs::propertiesText (mc.getDocument(), title, text);
+        EditViewDialogs::propertiesText (parts.document, title, text);
 
-    if (! mc.isHeadless())
+    if (! parts.host.isHeadless())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
 }
 
 void MainCommands::showWarningBox (const juce::String& title, const juce::String& text)
 {
-    if (! mc.isHeadless())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", &mc);
+    if (! parts.host.isHeadless())
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", &window());
 }
 
 void MainCommands::showTempFolderDialog()
 {
-    if (mc.isHeadless())
+    if (parts.host.isHeadless())
         return;
 
     juce::WeakReference<MainCommands> weak (this);
@@ -374,7 +379,7 @@ void MainCommands::showTempFolderDialog()
                                       .withButton ("Choose Folder...")
                                       .withButton ("Use Default")
                                       .withButton ("Close")
-                                      .withAssociatedComponent (&mc),
+                                      .withAssociatedComponent (&window()),
                                   [weak] (int result)
                                   {
                                       if (weak == nullptr)
@@ -419,7 +424,7 @@ void MainCommands::repeatMixPaste()
 
 void MainCommands::showMixPasteDialog()
 {
-    if (clipboards.getCurrent().isEmpty() || ! mc.getDocument().isLoaded() || mc.getCurrentView() != EditorView::edit)
+    if (clipboards.getCurrent().isEmpty() || ! parts.document.isLoaded() || parts.host.getCurrentView() != EditorView::edit)
         return;
 
     const std::vector<EffectParam> params { { "mode", "Mode", 1.0, { "Insert", "Overlap (mix)", "Replace" } },

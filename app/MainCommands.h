@@ -1,20 +1,28 @@
 #pragma once
 
-#include "app/BatchCommands.h"
 #include "app/CommandDispatch.h"
+#include "app/ControllerHost.h"
+#include "app/MainViewHost.h"
 #include "app/KeysWindow.h"
 #include "app/UndoHistoryWindow.h"
 #include "editview/CueListComponent.h"
 #include "effects/EffectCommands.h"
 #include "effects/EffectsAppHost.h"
-#include "multitrack/PluginEffect.h"
-#include "multitrack/PluginHost.h"
+#include "effects/PluginEffect.h"
 #include "multitrack/TrackInserts.h"
+#include "plugins/PluginHost.h"
 
 #include <map>
 #include <memory>
 
-class MainComponent;
+class FileList;
+class FilesController;
+class MultitrackController;
+class MultitrackView;
+class PlaybackController;
+class RecordingController;
+class TransportPanel;
+class WaveformView;
 
 /** The main component's commands: the command manager with its key
     mappings, the one command target, the menu bar model, the Edit View's
@@ -35,7 +43,26 @@ class MainCommands : public CommandHost,
                      private juce::ChangeListener
 {
 public:
-    explicit MainCommands (MainComponent& owner);
+    /** What the commands work on: the main component's hosts, its views and
+        panels, and the feature controllers they ask. */
+    struct Parts
+    {
+        ControllerHost& host;
+        MainViewHost& views;
+        AudioDocument& document;
+        Session& session;
+        PlaybackController& playback;
+        RecordingController& recording;
+        WaveformView& waveformView;
+        MultitrackView& multitrackView;
+        TransportPanel& transportPanel;
+        FileList& fileList;
+        FilesController& files;
+        MultitrackController& multitrack;
+        CommandActions& actions;
+    };
+
+    explicit MainCommands (const Parts& parts);
     ~MainCommands() override;
 
     CommandDispatcher& getDispatcher() noexcept                        { return dispatcher; }
@@ -70,9 +97,6 @@ public:
 
     /** Closes every plug-in window: the effect (as Cancel), the rack and the insert editors. */
     void closePluginWindows();
-
-    /** Batch Process and Export Between Cues. */
-    BatchCommands& getBatch() noexcept                                 { return *batch; }
 
     /** Sets the repeat flag every dialog shares: while it is set, a dialog
         applies its remembered values at once (the self test's road). */
@@ -170,7 +194,6 @@ public:
     void toggleRecord() override;
     bool isMonitoring() const override;
     void toggleMonitoring() override;
-    void openMicCheck() override;
     void togglePunchAndRoll() override;
     juce::StringArray getRecordInputNames() const override;
     std::vector<InputPair> getRecordInputPairs() const override;
@@ -200,13 +223,6 @@ public:
     int getThemeSetting() const override;
     void applyThemeSetting (int setting) override;
 
-    // FileCommandsHost
-    void chooseFileToOpen() override;
-    void save() override;
-    void saveAs (bool selectionOnly) override;
-    void exportBetweenCues() override;
-    void batchProcess() override;
-
     // UpdateCheckHost
     bool getAutomaticUpdateChecks() const override;
     void setAutomaticUpdateChecks (bool on) override;
@@ -217,11 +233,14 @@ private:
     void chooseTempFolder();
     void showWarningBox (const juce::String& title, const juce::String& text);
 
-    MainComponent& mc;
+    /** The main window's content: what the commands' windows and boxes belong to. */
+    juce::Component& window() const noexcept                           { return parts.host.getWindowContent(); }
+
+    Parts parts;
 
     juce::ApplicationCommandManager commandManager;
     Clipboards clipboards;
-    CommandDispatcher dispatcher { *this };
+    CommandDispatcher dispatcher;
 
     std::unique_ptr<UndoHistoryWindow> undoHistoryWindow;
     std::unique_ptr<CueWindow> cueListWindow;
@@ -237,7 +256,6 @@ private:
 
     /** The effects; made first in the constructor, gone first in the destructor. */
     std::unique_ptr<EffectCommands> effects;
-    std::unique_ptr<BatchCommands> batch;
 
     /** The plug-in host, and the plug-in effect (gone before the effects it runs through). */
     std::unique_ptr<PluginHost> pluginHost;

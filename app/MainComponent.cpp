@@ -2,13 +2,22 @@
 
 #include "app/CrashRecovery.h"
 #include "app/AudioDeviceSettings.h"
+#include "app/AutoEditController.h"
+#include "app/BatchCommands.h"
 #include "app/MainCommands.h"
+#include "app/ExchangeController.h"
+#include "app/FilesController.h"
 #include "app/MainLayout.h"
+#include "app/MultitrackController.h"
+#include "app/SelfTestTarget.h"
+#include "app/SessionController.h"
+#include "app/MicCheckController.h"
 #include "ui/CommandIds.h"
 #include "ui/Palette.h"
 #include "ui/Theme.h"
 #include "document/AudioImport.h"
 #include "document/TempFolder.h"
+#include "editview/TimeRuler.h"
 #include "services/UpdateCheck.h"
 
 MainComponent::MainComponent (bool isHeadless)
@@ -23,11 +32,25 @@ MainComponent::MainComponent (bool isHeadless)
     getDocument().addChangeListener (this);
     session.addChangeListener (this);
 
-    fileList.rowCount = [this] { return openFileCount(); };
-    fileList.rowAt = [this] (int row) { return fileListRow (row); };
-    fileList.currentRow = [this] { return currentFileIndex(); };
-    fileList.onSelect = [this] (int row) { switchToFile (row); };
-    fileList.onClose = [this] (int row) { closeFileAt (row); };
+    // The files fill and answer the file list; they come before every other feature.
+    files = std::make_unique<FilesController> (*this, openFiles, fileList, waveformView, formatManager, commandActions);
+    files->setLinks ({ [this] { closePluginEffect(); },
+                       [this]
+                       {
+                           auto& effects = commands->getEffects();
+                           return effects.getOpenEffectDialog() != nullptr || effects.getGraphicEqWindow() != nullptr;
+                       },
+                       [this] (const juce::File& savedFile) { exchange->syncClipsFromEdits (nullptr, &savedFile); },
+                       [this] (SaveFlow::Continuation continuation)
+                       { sessions->commands().askToSaveSession (std::move (continuation)); },
+                       [this] (const juce::File& file) { sessions->commands().openSessionFromElsewhere (file); },
+                       [this]
+                       {
+                           // The modified mark shows in the title and the file list, the file's size on the status line.
+                           updateTitle();
+                           fileList.refresh();
+                           transportPanel.repaint();
+                       } });
     fileList.canDrag = [this] { return shownView == EditorView::multitrack; };
     addAndMakeVisible (fileList);
 
@@ -44,7 +67,7 @@ MainComponent::MainComponent (bool isHeadless)
         if (shownView == EditorView::multitrack)
             commands->getCommandManager().invokeDirectly (CommandIds::insertAudioFile, false);
         else
-            chooseFileToOpen();
+            files->chooseFileToOpen();
     };
     wireMultitrack();
     cleanUpButton.setTooltip ("Clean Up Speech: take the background noise out from under a voice, then give it a studio sound "
@@ -54,7 +77,11 @@ MainComponent::MainComponent (bool isHeadless)
         if (getDocument().isLoaded())
             commands->runEffect (CommandIds::cleanUpSpeech, false);
     };
-    wireAutoEdit();
+    autoEditButton.setWantsKeyboardFocus (false);
+    autoEditButton.setTooltip ("Auto Edit Call: find the ums, repeats, long pauses and presenter mm-hms, and review the "
+                               "cuts before applying them");
+    autoEditButton.onClick = [this] { autoEdit->run(); };
+    addAndMakeVisible (autoEditButton);
 
     addAndMakeVisible (overviewBar);
     addAndMakeVisible (waveformView);
@@ -102,11 +129,40 @@ MainComponent::MainComponent (bool isHeadless)
     logTempFolder();
     setView (EditorView::edit);
 
-    commands = std::make_unique<MainCommands> (*this);
+    // The command states read the session's from the first registration on.
+    multitrackController = std::make_unique<MultitrackController> (*this, session, multitrackView, commandActions);
+    multitrackController->onEnvelopeModeChanged = [this] (int mode)
+    {
+        volEnvButton.setToggleState (mode == 1, juce::dontSendNotification);
+        panEnvButton.setToggleState (mode == 2, juce::dontSendNotification);
+    };
+
+    exchange = std::make_unique<ExchangeController> (*this, *files, session, multitrackView, waveformView, formatManager,
+                                                     commandActions);
+
+    commands = std::make_unique<MainCommands> (MainCommands::Parts { *this, *this, getDocument(), session, playback, *recording,
+                                                                     waveformView, multitrackView, transportPanel, fileList,
+                                                                     *files, *multitrackController, commandActions });
     menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
     addAndMakeVisible (*menuBar);
 
-    recovery = std::make_unique<CrashRecovery> (*this);
+    micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session, commandActions);
+    autoEdit = std::make_unique<AutoEditController> (*this, getDocument(), waveformView, commands->getEffects(),
+                                                     commandActions);
+    batch = std::make_unique<BatchCommands> (*this, *files, commands->getEffects(), formatManager, commandActions);
+    // The session commands' questions come through the save roads' SaveUi.
+    sessions = std::make_unique<SessionController> (
+        *this,
+        SessionController::Parts { session, getDocument(), formatManager, getKnownPlugins(), sessionPluginFactory(),
+                                   [this]() -> SaveUi& { return files->getSaveUi(); },
+                                   [this] { closePluginWindows(); },
+                                   [this] (SessionCommands::Continuation continuation)
+                                   { exchange->syncClipsFromEdits (std::move (continuation)); } },
+        commandActions);
+
+    recovery = std::make_unique<CrashRecovery> (*this, *files, session,
+                                                 CrashRecovery::SessionPlugins { getKnownPlugins(), sessionPluginFactory(),
+                                                                                 [this] { closePluginWindows(); } });
 
     // The start-up check of what earlier runs left behind (an offer of the
     // work a crash left, or the clean-up of orphaned stores), and the
@@ -143,12 +199,17 @@ MainComponent::~MainComponent()
     // for jobs, so this only catches an end that did not.
     BackgroundTask::cancelAllAndWait();
 
-    // The Mic Check's capture leaves the device manager with its window.
-    micCheckWindow.reset();
-    closingMicCheckWindow.reset();
+    // The features that use the commands' effects and plug-ins go first; the
+    // Mic Check's capture leaves the device manager with its window.
+    micCheck.reset();
+    autoEdit.reset();
+    batch.reset();
+    sessions.reset();
+    exchange.reset();
 
     menuBar.reset();
     commands.reset();
+    multitrackController.reset();
     stopTimer();
     juce::Desktop::getInstance().removeDarkModeSettingListener (this);
 
@@ -163,6 +224,13 @@ MainComponent::~MainComponent()
     if (! headless)
         recovery->removeFilesAtExit();
     recovery.reset();
+    files.reset();
+}
+
+SelfTestTarget MainComponent::selfTestTarget()
+{
+    return SelfTestTarget ({ *this, *this, *files, *commands, *autoEdit, *exchange, *recovery, *recording, playback,
+                             session, waveformView, multitrackView, transportPanel, fileList, formatManager });
 }
 
 void MainComponent::writeRecoveryFile()
@@ -185,6 +253,56 @@ void MainComponent::logTempFolder() const
     juce::Logger::writeToLog ("Temp audio folder: " + folder.getFullPathName()
                               + (chosenTempFolder() != juce::File() ? " (chosen)" : " (default)")
                               + ", " + juce::File::descriptionOfSizeInBytes (freeBytes) + " free");
+}
+
+//==============================================================================
+namespace
+{
+/** A rate as a plain number: 44100, or 22050.5. */
+juce::String rateText (double rate)
+{
+    return juce::String::formatted ("%g", rate);
+}
+} // namespace
+
+PanelInfo MainComponent::panelInfo() const
+{
+    PanelInfo info;
+
+    if (shownView == EditorView::multitrack)
+    {
+        size_t clips = 0;
+        for (const auto& track : session.getTracks())
+            clips += track.clips.size();
+
+        info.hasAudio = true;
+        info.sampleRate = session.getSampleRate();
+        info.selectionStart = session.getSelectionStart();
+        info.selectionEnd = session.getSelectionEnd();
+        info.viewStart = session.getViewStart();
+        info.viewEnd = session.getViewEnd();
+        info.details = juce::String (session.getTracks().size()) + " tracks  " + juce::String (clips) + " clips  "
+                     + rateText (session.getSampleRate()) + " Hz  length " + formatTime (session.length(), session.getSampleRate());
+        return info;
+    }
+
+    const auto& document = getDocument();
+    info.hasAudio = document.isLoaded();
+    info.sampleRate = document.getSampleRate();
+    info.selectionStart = document.getSelectionStart();
+    info.selectionEnd = document.getSelectionEnd();
+    info.viewStart = document.getViewStart();
+    info.viewEnd = document.getViewEnd();
+
+    if (document.isLoaded())
+    {
+        const auto bytes = OpenFiles::hasFile (document) && document.getFile().existsAsFile() ? document.getFile().getSize() : (juce::int64) 0;
+        info.details = rateText (document.getSampleRate()) + " Hz  " + juce::String (document.getSourceBits()) + "-bit  "
+                     + (document.getNumChannels() > 1 ? "Stereo" : "Mono") + "  "
+                     + juce::File::descriptionOfSizeInBytes (bytes);
+    }
+
+    return info;
 }
 
 //==============================================================================
@@ -272,7 +390,7 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
     // files go onto the selected track at the session cursor.
     if (shownView == EditorView::multitrack)
     {
-        insertAudioFiles (paths, session.selectedTrack, session.cursor);
+        exchange->insertAudioFiles (paths, session.getSelectedTrack(), session.getCursor());
         return;
     }
 
@@ -280,7 +398,7 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
     // on screen may be given up; the other paths are not opened.
     if (paths[0].isNotEmpty() && juce::File::isAbsolutePath (paths[0]) && juce::File (paths[0]).hasFileExtension ("wavelot"))
     {
-        openSessionFromElsewhere (juce::File (paths[0]));
+        sessions->commands().openSessionFromElsewhere (juce::File (paths[0]));
         return;
     }
 
@@ -298,7 +416,7 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
             audioPaths.add (path);
     }
 
-    openFilesInTurn (audioPaths);
+    files->openFilesInTurn (audioPaths);
 }
 
 void MainComponent::showAudioDeviceSettings()

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "app/BackgroundTask.h"
+#include "app/CommandActions.h"
+#include "app/ControllerHost.h"
+#include "app/MainViewHost.h"
 #include "app/FileList.h"
 #include "app/OpenFiles.h"
-#include "app/PlaybackController.h"
-#include "app/SaveFlow.h"
+#include "playback/PlaybackController.h"
 #include "document/AudioDocument.h"
 #include "editview/DocumentEditTarget.h"
 #include "editview/OverviewBar.h"
@@ -14,7 +16,7 @@
 #include "multitrack/MultitrackView.h"
 #include "multitrack/Session.h"
 #include "multitrack/SessionEditTarget.h"
-#include "multitrack/SessionPlayer.h"
+#include "playback/SessionPlayer.h"
 #include "recording/RecordingController.h"
 #include "ui/RestingTooltips.h"
 
@@ -28,30 +30,32 @@
 #include <memory>
 #include <vector>
 
-class AutoEditPanel;
+class AutoEditController;
 class CrashRecovery;
 class MainCommands;
-class SessionCommands;
-struct MixJob;
+class MicCheckController;
+class FilesController;
+class SelfTestTarget;
+class MultitrackController;
+class SessionController;
+class ExchangeController;
+class BatchCommands;
 struct CommandContext;
 
-namespace autoedit
-{
-struct Analysis;
-struct Cut;
-} // namespace autoedit
+/** The content of the main window: its layout, what it owns, and the order
+    in which that goes at shut-down. It owns the list of open files (whose
+    live document the views, the player and every listener stay attached
+    to), the session, the playback controller (the audio device, the
+    transport and the player), the views and panels, the recording
+    controller, the commands and the feature controllers: files and saving,
+    Auto Edit, the Mic Check, the Multitrack View's commands, the session
+    files, the audio between the views, Batch Process, and crash recovery.
+    Each feature adds the actions of its own commands (CommandActions) and
+    owns its windows; the features see this component through ControllerHost
+    (and the commands also through MainViewHost), never through this class.
 
-/** The content of the main window and the hub of the editor: it owns the
-    live document and the list of open files, the audio engine, the views and
-    panels, and it is the window-wide file-drop target, the 33 ms
-    user-interface clock and the listener of the document and of the
-    desktop's dark mode.
-
-    The list of open files (OpenFiles) keeps the live document the views,
-    the player and every listener stay attached to; the playback controller
-    (PlaybackController) owns the audio device, the transport and the
-    player. Both work without a window; this component wires them to the
-    views and panels and says on the status line what they did.
+    It stays the window-wide file-drop target, the 33 ms user-interface
+    clock and the listener of the document and of the desktop's dark mode.
 
     Built with headless true by the command-line test runs: no window, jobs
     run at once on the calling thread, and no message box is shown.
@@ -64,7 +68,9 @@ class MainComponent : public juce::Component,
                       public juce::DragAndDropContainer,
                       public juce::Timer,
                       public juce::ChangeListener,
-                      public juce::DarkModeSettingListener
+                      public juce::DarkModeSettingListener,
+                      public ControllerHost,
+                      public MainViewHost
 {
 public:
     explicit MainComponent (bool headless);
@@ -85,7 +91,7 @@ public:
         has run when this returns). The completion gets (ok, cancelled). */
     void runTask (const juce::String& title, bool showProgressWindow,
                   std::function<bool (const ProgressFunction&)> job,
-                  std::function<void (bool ok, bool cancelled)> completion);
+                  std::function<void (bool ok, bool cancelled)> completion) override;
 
     //==========================================================================
     // Edits, players and transport
@@ -94,39 +100,43 @@ public:
         transport, detaches the player, runs the edit (one AudioDocument edit
         that records its own undo step), re-attaches the player and refreshes
         the title. Dropped without running when no document is loaded. */
-    void applyEdit (const std::function<void()>& edit);
+    void applyEdit (const std::function<void()>& edit) override;
 
-    void attachPlayer();
-    void setView (EditorView view);
+    void attachPlayer() override;
+    void detachPlayer() override                             { playback.detachPlayer(); }
+    void setView (EditorView view) override;
 
     /** Closes an open plug-in effect as Cancel (before a file or view change). */
     void closePluginEffect();
+
+    /** Closes every plug-in window: the plug-in effect (as Cancel), the racks and the insert editors. */
+    void closePluginWindows();
 
     /** The starts of playback (and a scrub press, phase 0) go through the
         playback controller. With no output device open they leave the
         transport stopped, put PlaybackController::noOutputText on the status
         line and log one line. */
-    void play();
-    void playLooped();
-    void playToEnd();
-    void playRange (juce::int64 start, juce::int64 end, bool loop);
-    void stopTransport();
-    void togglePause();
-    void skipSeconds (double seconds);
-    juce::int64 getPlayPosition() const;
+    void play() override;
+    void playLooped() override;
+    void playToEnd() override;
+    void playRange (juce::int64 start, juce::int64 end, bool loop) override;
+    void stopTransport() override;
+    void togglePause() override;
+    void skipSeconds (double seconds) override;
+    juce::int64 getPlayPosition() const override;
     void scrub (juce::int64 position, int phase);
-    void notifyViewChanged();
+    void notifyViewChanged() override;
     void goToStart();
     void goToEnd();
 
     void zoomIn();
-    void zoomOut();
-    void zoomOutFull();
-    void zoomToSelection();
-    void scrollViewTo (juce::int64 position);
+    void zoomOut() override;
+    void zoomOutFull() override;
+    void zoomToSelection() override;
+    void scrollViewTo (juce::int64 position) override;
 
     /** Zooms the current view by the factor about the anchor position. */
-    void zoomViewAbout (double factor, juce::int64 anchor);
+    void zoomViewAbout (double factor, juce::int64 anchor) override;
 
     juce::int64 currentLength() const;
     juce::int64 selectionStart() const;
@@ -138,28 +148,13 @@ public:
 
     /** While a recording runs: says "Stop recording first (Space)" on the
         status line and answers true, so the caller does nothing more. */
-    bool refuseWhileRecording();
+    bool refuseWhileRecording() override;
 
     //==========================================================================
     // Recording (the work is the recording controller's)
 
-    bool isRecording() const noexcept                       { return recording != nullptr && recording->isRecording(); }
-    void toggleRecord()                                     { recording->toggleRecord(); }
-    void stopRecording()                                    { recording->stopRecording(); }
-    void togglePunchAndRoll()                               { recording->togglePunchAndRoll(); }
-
-    /** The punch point and run-up (in samples of the open file) the next
-        Punch and Roll take is fitted to. */
-    void setPunchPoint (juce::int64 point, juce::int64 runUp) { recording->setPunchPoint (point, runUp); }
-
-    /** Replaces the open file from the punch point by the take past the
-        run-up and the latency, as one undo step; false (nothing changed)
-        when the take stopped within the run-up or could not be converted. */
-    bool finishPunchAndRoll (const SampleStorePtr& take, double takeRate, int latencySamples)
-    {
-        return recording->finishPunchAndRoll (take, takeRate, latencySamples);
-    }
-    void setInputMonitoring (bool on)                       { recording->setInputMonitoring (on); wakeTimer(); }
+    bool isRecording() const noexcept override              { return recording != nullptr && recording->isRecording(); }
+    void setInputMonitoring (bool on) override              { recording->setInputMonitoring (on); wakeTimer(); }
     RecordingController& getRecording() noexcept            { return *recording; }
     const RecordingController& getRecording() const noexcept { return *recording; }
 
@@ -187,143 +182,26 @@ public:
 
     /** The main window's title for the current state, "*call.wav - Wavelot". */
     juce::String titleText() const;
-    void updateTitle();
+    void updateTitle() override;
+
+    /** Makes the menus and the command states read the editor again (nothing before the commands are made). */
+    void refreshMenus() override;
 
     //==========================================================================
-    // Open files
+    // The transport panel's reading of the view that shows
 
-    void switchToFile (int index);
-    void newFile();
-    void closeFileAt (int index);
-    void closeCurrentFile();
-    int openFileCount() const;
-    int currentFileIndex() const;
     PanelInfo panelInfo() const;
-
-    //==========================================================================
-    // Opening audio files
-
-    void chooseFileToOpen();
-
-    /** Asks for one or more audio files in the framework's own chooser,
-        starting in openDialogFolder(). onChosen gets the chosen paths (none
-        when the chooser was cancelled); it is not called once this
-        component has gone. */
-    void chooseAudioFiles (const juce::String& title, std::function<void (juce::StringArray)> onChosen);
-
-    /** Where the Open dialog starts: the folder of the file on screen, else
-        the folder last opened from, else the home folder. */
-    juce::File openDialogFolder() const;
-
-    /** Opens one file, or switches to it when it is already open; the
-        continuation runs once the open has finished, whatever its outcome.
-        A session file (".wavelot") opens as the session instead, through
-        openSessionFromElsewhere; the continuation then runs at once. */
-    void openFile (const juce::File& file, std::function<void()> continuation);
-
-    /** Opens the paths one after another, each from the continuation of the
-        one before. */
-    void openFilesInTurn (juce::StringArray paths);
-
-    FileList::Row fileListRow (int index) const;
-
-    /** The file size above which opening shows a progress window. */
-    static constexpr juce::int64 progressWindowBytes = 41943040;
-
-    /** Whether opening this file shows a progress window: large files and
-        the compressed formats, which take long to decode for their size. */
-    static bool openNeedsProgressWindow (const juce::File& file);
-
-    //==========================================================================
-    // Saving and the "Save changes?" prompts (MainComponentSaving.cpp)
-
-    void save (SaveFlow::SavedContinuation continuation);
-    void saveAs (bool selectionOnly, SaveFlow::SavedContinuation continuation);
-    void chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
-                             double sourceRate, int sourceChannels, juce::int64 length,
-                             std::function<void (const juce::File&, const ExportFormat&)> onChosen,
-                             std::function<void()> onCancel);
-    void askToSaveFile (std::function<void()> continuation);
-    void askToSaveEach (int startIndex, std::function<void()> continuation);
-    void askToSaveAll (std::function<void()> continuation);
-
-    /** The save roads with their questions and the export memory
-        (lastExportFormat, lastSaveFolder); made on first use. */
-    SaveFlow& saving();
-
-    //==========================================================================
-    // The session file commands (MainComponentSession.cpp; the work is SessionCommands')
-
-    void newSession();
-    void openSession();
-    void askToSaveSession (std::function<void()> continuation);
-    void saveSession (std::function<void (bool saved)> continuation);
-    void saveSessionAs (std::function<void (bool saved)> continuation);
-    /** Opens a session file as Open Session does, after the "Save session?"
-        prompt: for one dropped on the window, named on the command line or
-        passed on by a second start. */
-    void openSessionFromElsewhere (const juce::File& file);
-
-    //==========================================================================
-    // Audio between the Edit View and the Multitrack View (MainComponentMixDown.cpp)
-
-    /** Gives clips taken from Edit View documents edited since (or from the
-        file just saved, savedFile) the documents' current audio, then runs
-        the continuation: exactly once, at once when nothing needs updating,
-        else after the update finished, failed or was cancelled. */
-    void syncClipsFromEdits (std::function<void()> continuation, const juce::File* savedFile = nullptr);
-
-    /** Mix Down (to New File): updates the clips first, then mixes down. */
-    void mixDownCommand (bool selectionOnly);
-
-    /** Mixes the session, or its selection, into a new untitled Edit View file. */
-    void mixDown (bool selectionOnly);
-
-    /** Puts a document, or its selection when allowed and present, on a
-        track at a session position as a clip linked to the document. */
-    void insertEditViewAudio (AudioDocument& document, bool selectionAllowed, int track, juce::int64 position);
-
-    /** An open file's row dropped on the Multitrack View: the whole file on that track there. */
-    void insertOpenFile (int fileIndex, int track, juce::int64 position);
-
-    /** The "Insert Audio into Multitrack" chooser; the chosen files go on the selected track at the cursor. */
-    void chooseAudioToInsert();
-
-    /** Imports audio files as clips on consecutive tracks from firstTrack, at one position. */
-    void insertAudioFiles (const juce::StringArray& paths, int firstTrack, juce::int64 position);
-
-    /** Shows a clip's source in the Edit View with the clip's part selected. */
-    void openClipInEditView (int clipId);
-
-    /** Closes every plug-in window: the plug-in effect (as Cancel), the racks and the insert editors. */
-    void closePluginWindows();
-
-    /** The session commands with the save roads' questions; made on first use. */
-    SessionCommands& sessionCommands();
-
-    //==========================================================================
-    // The Multitrack View's commands (MainComponentMultitrack.cpp)
-
-    void performMultitrackCommand (int commandId);
-    void performClipCommand (int commandId, juce::int64 fineStep);
-    void fillSessionState (CommandContext& context) const;
-
-    /** 0 off, 1 volume envelopes, 2 pan envelopes; shows the Multitrack View first. */
-    void setEnvelopeMode (int mode);
-    int getEnvelopeMode() const noexcept                    { return multitrackView.getEnvelopeMode(); }
-
-    void splitAtCursor();
 
     //==========================================================================
     // Drops and the device settings
     bool isInterestedInFileDrag (const juce::StringArray&) override;
     void filesDropped (const juce::StringArray& paths, int x, int y) override;
-    void showAudioDeviceSettings();
+    void showAudioDeviceSettings() override;
 
     //==========================================================================
     // The owned parts, for the commands and for tests
 
-    bool isHeadless() const noexcept                        { return headless; }
+    bool isHeadless() const noexcept override               { return headless; }
 
     /** The live document of the Edit View (the same object while files are switched). */
     AudioDocument& getDocument() noexcept                   { return openFiles.getLiveDocument(); }
@@ -363,105 +241,49 @@ public:
     /** The crash-recovery snapshots and the start-up offer. */
     CrashRecovery& getRecovery() noexcept                   { return *recovery; }
 
-    EditorView getCurrentView() const noexcept              { return shownView; }
+    EditorView getCurrentView() const noexcept override     { return shownView; }
 
     /** What the transport, the commands and the timer act on: the document
         in the Edit View, the session in the Multitrack View. */
-    EditTarget& getEditTarget() noexcept;
+    EditTarget& getEditTarget() noexcept override;
     const EditTarget& getEditTarget() const noexcept;
-    int getThemeSetting() const noexcept                    { return themeSetting; }
-    void setThemeSetting (int setting);
+    int getThemeSetting() const noexcept override           { return themeSetting; }
+    void setThemeSetting (int setting) override;
 
     /** Shows a text on the status line. */
-    void setStatus (const juce::String& text);
+    void setStatus (const juce::String& text) override;
+
+    /** A warning box (none in a test run); getLastWarning keeps its title and text. */
+    void showWarning (const juce::String& title, const juce::String& text) override;
+
+    juce::Component& getWindowContent() noexcept override               { return *this; }
 
     //==========================================================================
-    // The Mic Check (MainComponentMicCheck.cpp)
+    // The feature controllers
 
-    /** Brings an open Mic Check to the front; while recording only says to
-        stop first; otherwise asks for the microphone and continues in
-        showMicCheckWindow. */
-    void openMicCheck();
+    /** The actions the features add for their commands; the commands' dispatcher runs them. */
+    CommandActions& getCommandActions() noexcept                        { return commandActions; }
 
-    /** Opens the Mic Check window once the microphone permission is answered
-        and an input is open; logs and shows why not otherwise. */
-    void showMicCheckWindow (bool granted);
+    FilesController& getFiles() noexcept                                { return *files; }
 
-    /** Hides the Mic Check window and deletes it (and its capture) on a later
-        turn of the message loop. */
-    void closeMicCheck();
+    /** The window, its parts and its controllers as the console checks drive them. */
+    SelfTestTarget selfTestTarget();
 
-    /** The open Mic Check window, or null. */
-    juce::DocumentWindow* getMicCheckWindow() const noexcept { return micCheckWindow.get(); }
-
-    //==========================================================================
-    // Auto Edit (MainComponentAutoEdit.cpp)
-
-    /** The command: checks the view, the helpers and the models, then listens
-        to the selection (or the whole file) in the background and opens the
-        review with what it found. Reports on the status line, in a warning
-        box or in the log. Missing models of the optional helpers are offered
-        for download first; without the offer (a declined download) the run
-        leaves out the stages that need them. */
-    void runAutoEdit();
-    void runAutoEdit (bool offerModelDownload);
-
-    /** The end of the listening run, on the message thread: opens the review
-        for the analysis, or reports the cancel or the failure (error). */
-    void autoEditFinished (std::shared_ptr<const autoedit::Analysis> analysis, const juce::String& error,
-                           bool ok, bool cancelled);
-
-    /** Opens the review window for an analysis (closing an open review first)
-        and marks its cuts on the waveform. */
-    void showAutoEditReview (std::shared_ptr<const autoedit::Analysis> analysis);
-
-    /** Ends the review, keeping its level choice for the next; the document
-        stays as it is. The window goes on a later turn of the message loop. */
-    void closeAutoEditReview();
-
-    /** The cuts as markers on the waveform, relative to the analysed range. */
-    void showAutoEditMarkers (const std::vector<autoedit::Cut>& cuts);
-
-    /** Selects a cut's stretch in the Edit View; nothing once the file changed. */
-    void selectAutoEditCut (const autoedit::Cut& cut);
-
-    /** Applies the cuts that are on as one undo step, then the chosen
-        clean-up as a second; nothing once the file changed. */
-    void applyAutoEdit (const std::vector<autoedit::Cut>& cuts);
-
-    /** Opens the model download dialog, or brings the open one to the front. */
-    void showModelDownload();
-
-    /** The download dialog's end: closes it and runs Auto Edit again. Any
-        other end of the dialog runs Auto Edit without the missing models. */
-    void modelsDownloaded();
-
-    /** The review's state, for the console test and for tests. */
-    AutoEditPanel* getAutoEditPanel() const noexcept                   { return autoEditPanel; }
-    juce::DocumentWindow* getAutoEditWindow() const noexcept           { return autoEditWindow.get(); }
-    const std::shared_ptr<const autoedit::Analysis>& getAutoEditAnalysis() const noexcept { return autoEditAnalysis; }
-    void setAutoEditAnalysis (std::shared_ptr<const autoedit::Analysis> analysis);
-    int getAutoEditLevel() const noexcept                              { return autoEditLevel; }
-    juce::DialogWindow* getModelDownloadDialog() const noexcept        { return modelDownloadDialog.getComponent(); }
+    MicCheckController& getMicCheck() noexcept                          { return *micCheck; }
+    AutoEditController& getAutoEdit() noexcept                          { return *autoEdit; }
+    MultitrackController& getMultitrack() noexcept                      { return *multitrackController; }
+    SessionController& getSessions() noexcept                           { return *sessions; }
+    ExchangeController& getExchange() noexcept                          { return *exchange; }
+    BatchCommands& getBatch() noexcept                                  { return *batch; }
 
     /** The status line at start. */
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
 
 private:
-    struct OpenResults;
-
     /** Reports a start that could not be heard: status line and one log line. */
     void reportStart (PlaybackController::Start result);
 
-    void openFileDone (const juce::File& file, const std::shared_ptr<OpenResults>& results,
-                       bool ok, bool cancelled);
     void deselect();
-
-    void mixDownDone (MixJob& job, bool ok, bool cancelled);
-
-    /** Connects the Multitrack View's clip opening and drops to the exchange above. */
-    void wireSessionExchange();
-    void selectClipPart (const Session::Clip& clip);
 
     /** Sets the current view's cursor and selection (no change message). */
     void setTargetRange (juce::int64 position, juce::int64 selStart, juce::int64 selEnd);
@@ -472,17 +294,9 @@ private:
     /** The wiring of the Multitrack View's callbacks and the tool row's
         multitrack buttons, made once by the constructor. */
     void wireMultitrack();
-    void showWarning (const juce::String& title, const juce::String& text);
     void wireRecording();
     void logTempFolder() const;
     void refreshShownPosition (juce::int64 position);
-    void wireAutoEdit();
-
-    /** Marks an open review stale once the document's audio is no longer the analysed one. */
-    void checkAutoEditStale();
-
-    /** True when an analysis is under review and the document still holds its audio. */
-    bool autoEditStillApplies() const;
 
     const bool headless;
     EditorView shownView = EditorView::edit;
@@ -517,8 +331,6 @@ private:
     FileList fileList;
     RestingTooltips tooltips { *this };
 
-    std::unique_ptr<juce::FileChooser> fileChooser;
-
     // What recording sees of this component; the controller's second device
     // callback comes after the playback's.
     class RecordingHostShell;
@@ -533,38 +345,24 @@ private:
         update check then waits before it shows anything. */
     bool isBusyForUpdates() const;
 
-    /** The folder of the last file opened or chosen; where the Open dialog
-        starts when the file on screen has no folder of its own. */
-    juce::File lastOpenFolder;
+    /** The actions of the features' commands: made before both the features and the commands. */
+    CommandActions commandActions;
 
-    /** The Mic Check window, and one that is closing until its deletion runs. */
-    std::unique_ptr<juce::DocumentWindow> micCheckWindow, closingMicCheckWindow;
-
-    /** The Auto Edit review: its window (and those closing until their
-        deletion runs), its panel, the analysis under review, and the level
-        choice kept between reviews (0 Light, 1 Standard, 2 Aggressive). */
-    std::unique_ptr<juce::DocumentWindow> autoEditWindow;
-    std::vector<std::unique_ptr<juce::DocumentWindow>> closingAutoEditWindows;
-    AutoEditPanel* autoEditPanel = nullptr;
-    std::shared_ptr<const autoedit::Analysis> autoEditAnalysis;
-    int autoEditLevel = 1;
-    juce::Component::SafePointer<juce::DialogWindow> modelDownloadDialog;
+    /** The features with their own commands and windows. The files come
+        first and go last: the other features open, save and choose through them. */
+    std::unique_ptr<FilesController> files;
+    std::unique_ptr<MicCheckController> micCheck;
+    std::unique_ptr<AutoEditController> autoEdit;
+    std::unique_ptr<MultitrackController> multitrackController;
+    std::unique_ptr<SessionController> sessions;
+    std::unique_ptr<ExchangeController> exchange;
+    std::unique_ptr<BatchCommands> batch;
 
     /** The command manager, menus, clipboards and command windows; made last, gone first. */
     std::unique_ptr<MainCommands> commands;
 
     /** The menu bar along the top of this component, showing the commands' menus. */
     std::unique_ptr<juce::MenuBarComponent> menuBar;
-
-    // Defined where it is made; shared so the destructors need no definition.
-    class SessionHost;
-    std::shared_ptr<SessionHost> sessionHost;
-    std::shared_ptr<SessionCommands> sessionCommandsObject;
-
-    class SaveHost;
-    std::shared_ptr<SaveHost> saveHost;
-    std::unique_ptr<SaveUi> saveUi;
-    std::unique_ptr<SaveFlow> saveFlow;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

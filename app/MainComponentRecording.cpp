@@ -4,6 +4,7 @@
 
 #include "app/MainCommands.h"
 #include "app/CommandDispatch.h"
+#include "app/FilesController.h"
 #include "document/LayoutConverter.h"
 
 class MainComponent::RecordingHostShell : public RecordingShell
@@ -51,7 +52,7 @@ public:
         }
 
         playback.stop();
-        if (! playback.isPlayingSession() || ! ratesMatch (playback.getPlayerRate(), mc.session.sampleRate))
+        if (! playback.isPlayingSession() || ! ratesMatch (playback.getPlayerRate(), mc.session.getSampleRate()))
             playback.attachSession (mc.sessionPlayer, mc.sessionTarget);
         mc.sessionPlayer.startRange (start, end, false);
         playback.getTransport().start();
@@ -63,7 +64,7 @@ public:
     void applyEdit (const std::function<void()>& edit) override { mc.applyEdit (edit); }
     void detachPlayer() override                                { mc.playback.detachPlayer(); }
     void attachPlayer() override                                { mc.attachPlayer(); }
-    void newFile() override                                     { mc.newFile(); }
+    void newFile() override                                     { mc.files->newFile(); }
     void updateTitle() override                                 { mc.updateTitle(); }
     void refreshFileList() override                             { mc.fileList.refresh(); }
     void setStatus (const juce::String& text) override          { mc.setStatus (text); }
@@ -88,7 +89,7 @@ void MainComponent::wireRecording()
     recordingShell = std::make_shared<RecordingHostShell> (*this);
     recording = std::make_unique<RecordingController> (*recordingShell);
     playback.getDeviceManager().addChangeListener (this);
-    transportPanel.onRecord = [this] { toggleRecord(); };
+    transportPanel.onRecord = [this] { recording->toggleRecord(); };
     recording->showDeviceStatus();
 }
 

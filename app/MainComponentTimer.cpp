@@ -1,6 +1,7 @@
 // The user-interface clock, change handling and the window title.
 #include "app/MainComponent.h"
 
+#include "app/AutoEditController.h"
 #include "app/CrashRecovery.h"
 #include "app/SessionCommands.h"
 
@@ -14,6 +15,7 @@ void MainComponent::timerCallback()
 {
     // Audio an edit replaced while it played is let go here, never on the audio thread.
     playback.getBufferPlayer().releaseRetired();
+    sessionPlayer.releaseRetired();
     if (! headless)
         recovery->tick (getTimerInterval() / activeTimerMs);
 
@@ -102,7 +104,8 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 
     recovery->recoveryPending = true;
     fileList.refresh();
-    checkAutoEditStale();
+    if (autoEdit != nullptr)
+        autoEdit->checkStale();
 
     if (! playback.isPlayingOrPaused())
         refreshShownPosition (cursorPosition());
@@ -115,10 +118,10 @@ juce::String MainComponent::titleText() const
 {
     if (shownView == EditorView::multitrack)
     {
-        const auto name = SessionCommands::existsAsFile (session.file)
-                              ? juce::File (session.file).getFileNameWithoutExtension()
+        const auto name = SessionCommands::existsAsFile (session.getFile())
+                              ? juce::File (session.getFile()).getFileNameWithoutExtension()
                               : juce::String ("Untitled Session");
-        return (session.dirty ? "*" : "") + name + " - Wavelot Multitrack";
+        return (session.isDirty() ? "*" : "") + name + " - Wavelot Multitrack";
     }
 
     const auto& document = getDocument();

@@ -2,6 +2,7 @@
 // controller does the work, this side keeps the views and the status line
 // in step with it.
 #include "app/MainComponent.h"
+#include "app/ExchangeController.h"
 #include "app/MainCommands.h"
 
 void MainComponent::applyEdit (const std::function<void()>& edit)
@@ -47,6 +48,32 @@ void MainComponent::closePluginEffect()
         commands->closePluginEffect();
 }
 
+void MainComponent::closePluginWindows()
+{
+    if (commands != nullptr)
+        commands->closePluginWindows();
+}
+
+Session::PluginFactory MainComponent::sessionPluginFactory()
+{
+    // Loading a file and restoring the recovery state make inserts the same
+    // way: an instance of a plug-in the user's list knows, at the session's
+    // current rate and the engine's largest block.
+    return [this] (const juce::PluginDescription& description, juce::String& error)
+    {
+        if (commands == nullptr)
+            return std::unique_ptr<juce::AudioPluginInstance>();
+
+        return commands->getPluginHost().createInstance (description, session.getSampleRate(), Session::engineBlock, error);
+    };
+}
+
+void MainComponent::refreshMenus()
+{
+    if (commands != nullptr)
+        commands->refreshMenus();
+}
+
 void MainComponent::setView (EditorView view)
 {
     const bool entering = view != shownView && view == EditorView::multitrack;
@@ -75,8 +102,8 @@ void MainComponent::setView (EditorView view)
     transportPanel.repaint();
 
     // Clips whose source file was edited in the Edit View are brought up to date.
-    if (entering)
-        syncClipsFromEdits (nullptr);
+    if (entering && exchange != nullptr)
+        exchange->syncClipsFromEdits (nullptr);
 }
 
 //==============================================================================

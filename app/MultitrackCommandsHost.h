@@ -19,7 +19,8 @@ public:
 
     virtual void showPluginManager() = 0;
 
-    /** The known effect plug-ins: how many, opening entry n, and their menu (ids from 1000). */
+    /** The known effect plug-ins: how many, opening entry n, and their menu
+        (item ids from CommandIds::pluginEffectBase). */
     virtual int getNumPluginEffects() const = 0;
     virtual void openPluginEffect (int index) = 0;
     virtual juce::PopupMenu buildPluginsMenu() = 0;

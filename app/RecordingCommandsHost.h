@@ -6,8 +6,8 @@
 
 #include <vector>
 
-/** The recorder's commands beyond the transport keys: monitoring, the Mic
-    Check, punch-and-roll and the Edit View's record input. Message thread only. */
+/** The recorder's commands beyond the transport keys: monitoring,
+    punch-and-roll and the Edit View's record input. Message thread only. */
 class RecordingCommandsHost
 {
 public:
@@ -15,7 +15,6 @@ public:
 
     virtual bool isMonitoring() const = 0;
     virtual void toggleMonitoring() = 0;
-    virtual void openMicCheck() = 0;
     virtual void togglePunchAndRoll() = 0;
 
     /** The Edit View's record-input choices (names and device channel

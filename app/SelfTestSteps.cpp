@@ -1,12 +1,13 @@
 #include "app/SelfTestSteps.h"
 
 #include "app/MainCommands.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
+#include "app/FilesController.h"
 #include "ui/CommandIds.h"
 
 namespace SelfTestSteps
 {
-void runCommand (MainComponent& mc, int commandId)
+void runCommand (const SelfTestTarget& mc, int commandId)
 {
     mc.getCommands().getCommandManager().invokeDirectly (commandId, false);
 }
@@ -17,13 +18,13 @@ void placeCursor (AudioDocument& document, juce::int64 position)
     document.setCursor (position);
 }
 
-void closeWithoutSaving (MainComponent& mc)
+void closeWithoutSaving (const SelfTestTarget& mc)
 {
     mc.getDocument().setModified (false);
 
     if (mc.getCurrentView() == EditorView::edit)
         runCommand (mc, CommandIds::closeFile);
     else
-        mc.closeCurrentFile();
+        mc.getFiles().closeCurrentFile();
 }
 } // namespace SelfTestSteps

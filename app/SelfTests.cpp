@@ -1,6 +1,7 @@
 #include "app/SelfTests.h"
 
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
+#include "app/FilesController.h"
 #include "app/SelfTestsCleanUp.h"
 #include "app/SelfTestsClips.h"
 #include "app/SelfTestsCuesAndVersions.h"
@@ -13,14 +14,14 @@
 #include "editview/TimeRuler.h"
 #include "services/CheckLine.h"
 
-int runSelfTests (MainComponent& mc, const juce::File& testFile)
+int runSelfTests (const SelfTestTarget& mc, const juce::File& testFile)
 {
     int failures = 0;
 
     SelfTestsEditing::checkKeyMap (mc, failures);
 
     // A headless main component loads the file before openFile returns.
-    mc.openFile (testFile, nullptr);
+    mc.getFiles().openFile (testFile, nullptr);
     const auto& doc = mc.getDocument();
     printCheck (failures, doc.isLoaded() && doc.getLength() > 0, "open " + testFile.getFileName(),
                 formatTime (doc.getLength(), doc.getSampleRate()));

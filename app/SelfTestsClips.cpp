@@ -1,7 +1,9 @@
 #include "app/SelfTestsClips.h"
 
+#include "app/ExchangeController.h"
 #include "app/MainCommands.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
+#include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestProbes.h"
 #include "services/CheckLine.h"
@@ -43,7 +45,7 @@ juce::String gainText (double db)
 }
 } // namespace
 
-void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFile, int& failures)
+void checkClipsInTheMultitrackView (const SelfTestTarget& mc, const juce::File& testFile, int& failures)
 {
     auto& d = mc.getDocument();
     auto& session = mc.getSession();
@@ -54,9 +56,9 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
 
     session.reset();
 
-    mc.insertEditViewAudio (d, false, session.selectedTrack, session.cursor);
-    const int id = session.selectedClip;
-    const int n = mc.openFileCount();
+    mc.getExchange().insertEditViewAudio (d, false, session.getSelectedTrack(), session.getCursor());
+    const int id = session.getSelectedClip();
+    const int n = mc.getFiles().openFileCount();
     const auto name = d.getFile().getFileName();
     printCheck (failures, session.findClip (id) != nullptr && multitrackShowing(),
                 "Inserting a file makes a clip, in the Multitrack View", {});
@@ -67,14 +69,14 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
 
     const auto p0 = clipSourcePeak (session, id);
     const auto m0 = sessionMixPeak (session);
-    mc.openClipInEditView (id);
-    printCheck (failures, editViewShowing() && d.getFile().getFileName() == name && mc.openFileCount() == n,
+    mc.getExchange().openClipInEditView (id);
+    printCheck (failures, editViewShowing() && d.getFile().getFileName() == name && mc.getFiles().openFileCount() == n,
                 "Opening a clip returns to its file, not a copy", {});
 
     printCheck (failures, std::abs (clipSourcePeak (session, id) - p0) < 1e-6f, "...and looking at it changes nothing", {});
 
     runCommand (mc, CommandIds::closeFile);
-    mc.openClipInEditView (id);
+    mc.getExchange().openClipInEditView (id);
     {
         const auto* clip = session.findClip (id);
         const bool sourceIsTestFile = clip != nullptr && clip->source != nullptr && isTestFile (clip->source->file, testFile);
@@ -82,20 +84,12 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
                     "A clip opens its file again if it's been closed", d.getFile().getFileName());
     }
 
-    if (auto* clip = session.findClip (id))
+    if (const auto* clip = session.findClip (id))
     {
         const auto copy = *clip;
-        {
-            const juce::ScopedLock sl (session.lock);
-            clip->offset = R;
-            clip->length = R;
-        }
-        mc.openClipInEditView (id);
-        {
-            const juce::ScopedLock sl (session.lock);
-            if (auto* trimmed = session.findClip (id))
-                *trimmed = copy;
-        }
+        session.trimClip (id, copy.start, R, R);
+        mc.getExchange().openClipInEditView (id);
+        session.trimClip (id, copy.start, copy.offset, copy.length);
     }
     printCheck (failures, d.getSelectionStart() == R && d.getSelectionEnd() == 2 * R,
                 "A trimmed clip opens with its part selected",
@@ -142,7 +136,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
         const auto* clip = session.findClip (id);
         printCheck (failures, clip != nullptr && clip->start == copy.start && clip->offset == copy.offset
                                   && clip->length == copy.length && clip->source != nullptr && storeBefore != nullptr
-                                  && clip->source->store == storeBefore && session.tracks[0].clips.size() == 1,
+                                  && clip->source->store == storeBefore && session.getTracks()[0].clips.size() == 1,
                     "...without moving or trimming the clip", {});
     }
 
@@ -173,8 +167,8 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     printCheck (failures, std::abs (clipSourcePeak (session, id) - p0) < 1e-5f, "...and leaves the file as it was", {});
 
     const auto S = session.length();
-    mc.mixDownCommand (false);
-    printCheck (failures, editViewShowing() && mc.openFileCount() == n + 1 && d.getLength() == S
+    mc.getExchange().mixDownCommand (false);
+    printCheck (failures, editViewShowing() && mc.getFiles().openFileCount() == n + 1 && d.getLength() == S
                               && d.getFile() == juce::File() && d.getUntitledName().isNotEmpty() && d.isModified(),
                 "Mix Down makes a new unsaved file in the Edit View", d.getUntitledName());
 
@@ -191,9 +185,9 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
     juce::AudioBuffer<float> take (2, 48000);
     take.clear();
     juce::FloatVectorOperations::fill (take.getWritePointer (0), 0.25f, take.getNumSamples());
-    session.addAudio (take, session.sampleRate, "Take 1", {}, 0, 0);
-    const int id2 = session.selectedClip;
-    mc.openClipInEditView (id2);
+    session.addAudio (take, session.getSampleRate(), "Take 1", {}, 0, 0);
+    const int id2 = session.getSelectedClip();
+    mc.getExchange().openClipInEditView (id2);
     printCheck (failures, editViewShowing() && d.isLoaded() && d.getFile() == juce::File() && d.getUntitledName() == "Take 1",
                 "A take with no file opens in the Edit View too", d.getUntitledName());
 
@@ -206,7 +200,7 @@ void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFil
 
     closeWithoutSaving (mc);
     session.reset();
-    session.dirty = false;
+    session.setDirty (false);
     mc.setView (EditorView::edit);
     closeWithoutSaving (mc);
 }

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-class MainComponent;
+class SelfTestTarget;
 
 /** The self-test checks of clips in the Multitrack View: inserting the open
     file as a clip, opening a clip's file in the Edit View, Edit View edits
@@ -15,5 +15,5 @@ namespace SelfTestsClips
 /** Starts from a fresh copy of the test file as the only open file and an
     emptied session; leaves no file open, an empty clean session and the Edit
     View showing. */
-void checkClipsInTheMultitrackView (MainComponent& mc, const juce::File& testFile, int& failures);
+void checkClipsInTheMultitrackView (const SelfTestTarget& mc, const juce::File& testFile, int& failures);
 } // namespace SelfTestsClips

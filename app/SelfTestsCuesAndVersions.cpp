@@ -1,7 +1,7 @@
 #include "app/SelfTestsCuesAndVersions.h"
 
 #include "app/MainCommands.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
 #include "document/StoreWriter.h"
 #include "services/CheckLine.h"
 #include "services/UpdateCheck.h"
@@ -11,7 +11,7 @@
 
 namespace SelfTestsCuesAndVersions
 {
-void checkCueUndo (MainComponent& mc, int& failures)
+void checkCueUndo (const SelfTestTarget& mc, int& failures)
 {
     juce::AudioBuffer<float> audio (2, 441000);
     for (int n = 0; n < audio.getNumSamples(); ++n)

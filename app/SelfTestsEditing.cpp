@@ -1,7 +1,8 @@
 #include "app/SelfTestsEditing.h"
 
 #include "app/MainCommands.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
+#include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestsEffects.h"
 #include "editview/TimeRuler.h"
@@ -37,7 +38,7 @@ float sampleAt (const AudioDocument& d, int channel, juce::int64 position)
     return value;
 }
 
-std::map<int, bool> editViewMenuStates (MainComponent& mc)
+std::map<int, bool> editViewMenuStates (const SelfTestTarget& mc)
 {
     std::map<int, bool> states;
     const auto menu = mc.getCommands().getDispatcher().makeEditViewMenu();
@@ -95,7 +96,7 @@ std::vector<KeyRow> keyMap()
     };
 }
 
-void checkKeyMap (MainComponent& mc, int& failures)
+void checkKeyMap (const SelfTestTarget& mc, int& failures)
 {
     const auto rows = keyMap();
     const auto* keys = mc.getCommands().getCommandManager().getKeyMappings();
@@ -109,7 +110,7 @@ void checkKeyMap (MainComponent& mc, int& failures)
                 mismatches);
 }
 
-void checkEditing (MainComponent& mc, int& failures)
+void checkEditing (const SelfTestTarget& mc, int& failures)
 {
     auto& d = mc.getDocument();
     const auto R = (juce::int64) d.getSampleRate();
@@ -206,7 +207,7 @@ void checkEditing (MainComponent& mc, int& failures)
     printCheck (failures, zoom == 1, "Alt+Up zooms in vertically", {});
 }
 
-void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
+void checkContextMenuAndOpenFiles (const SelfTestTarget& mc, int& failures)
 {
     auto& d = mc.getDocument();
     const auto R = (juce::int64) d.getSampleRate();
@@ -236,22 +237,22 @@ void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures)
     const auto L2 = d.getLength();
     setSelection (d, R, 3 * R);
     runCommand (mc, CommandIds::copyToNew);
-    printCheck (failures, d.getLength() == 2 * R && d.getFile() == juce::File() && mc.openFileCount() == 2
-                              && mc.currentFileIndex() == 1,
+    printCheck (failures, d.getLength() == 2 * R && d.getFile() == juce::File() && mc.getFiles().openFileCount() == 2
+                              && mc.getFiles().currentFileIndex() == 1,
                 "Copy to New opens the selection as a second open file", formatTime (d.getLength(), d.getSampleRate()));
 
-    mc.switchToFile (0);
+    mc.getFiles().switchToFile (0);
     printCheck (failures, d.getFile() == f0 && d.getLength() == L2 && d.getSelectionStart() == R && d.getSelectionEnd() == 3 * R && d.canUndo(),
                 "switching back brings the first file in with its selection and undo history", {});
 
-    mc.switchToFile (1);
+    mc.getFiles().switchToFile (1);
     printCheck (failures, d.getLength() == 2 * R && d.getFile() == juce::File(),
                 "...and switching again brings the new one back", {});
 
     d.setModified (false);
 
     runCommand (mc, CommandIds::closeFile);
-    printCheck (failures, mc.openFileCount() == 1 && mc.currentFileIndex() == 0 && d.getFile() == f0 && d.getLength() == L2,
+    printCheck (failures, mc.getFiles().openFileCount() == 1 && mc.getFiles().currentFileIndex() == 0 && d.getFile() == f0 && d.getLength() == L2,
                 "Close closes only the file on screen; the other becomes active", {});
 }
 } // namespace SelfTestsEditing

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-class MainComponent;
+class SelfTestTarget;
 
 /** The self-test checks of the key map, editing through commands, the
     clipboards, cues, the right-click menu and open files. Each prints one
@@ -25,12 +25,12 @@ struct KeyRow
 std::vector<KeyRow> keyMap();
 
 /** Every key of the self-test key map reaches its command. Runs before a file is open. */
-void checkKeyMap (MainComponent& mc, int& failures);
+void checkKeyMap (const SelfTestTarget& mc, int& failures);
 
 /** Copy, cut, paste, mix paste, trim, undo, cues, selection moves, channels
     and vertical zoom on the open test file (which should be 5 s or longer). */
-void checkEditing (MainComponent& mc, int& failures);
+void checkEditing (const SelfTestTarget& mc, int& failures);
 
 /** The right-click menu's items and greying, Copy to New, switching files and Close. */
-void checkContextMenuAndOpenFiles (MainComponent& mc, int& failures);
+void checkContextMenuAndOpenFiles (const SelfTestTarget& mc, int& failures);
 } // namespace SelfTestsEditing

@@ -1,7 +1,8 @@
 #include "app/SelfTestsEffects.h"
 
 #include "app/MainCommands.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
+#include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestProbes.h"
 #include "autoedit/SpeechModels.h"
@@ -23,7 +24,7 @@ namespace
 using SelfTestSteps::runCommand;
 
 /** Runs an effect with its dialog skipped, as Repeat Last Command would. */
-void runEffectWithoutDialog (MainComponent& mc, int id)
+void runEffectWithoutDialog (const SelfTestTarget& mc, int id)
 {
     auto& commands = mc.getCommands();
     commands.setRepeatWithoutDialog (true);
@@ -64,7 +65,7 @@ int brightSpectrumPixels (WaveformView& view, bool& valid)
 }
 } // namespace
 
-void checkEffectsOnTheTestFile (MainComponent& mc, int& failures)
+void checkEffectsOnTheTestFile (const SelfTestTarget& mc, int& failures)
 {
     auto& d = mc.getDocument();
     auto& commands = mc.getCommands();
@@ -106,7 +107,7 @@ void checkEffectsOnTheTestFile (MainComponent& mc, int& failures)
     printCheck (failures, d.getLength() == L1, "...and it is one undo step", {});
 }
 
-void checkGeneratorsAndViews (MainComponent& mc, int& failures)
+void checkGeneratorsAndViews (const SelfTestTarget& mc, int& failures)
 {
     auto& d = mc.getDocument();
     auto& commands = mc.getCommands();
@@ -121,7 +122,7 @@ void checkGeneratorsAndViews (MainComponent& mc, int& failures)
             fx::generateTone (block.getWritePointer (c), block.getNumSamples(), first, rate, 1000.0, -20.0f, fx::toneSine);
     });
     const auto t1 = SelfTestProbes::middleRmsDb (d);
-    printCheck (failures, d.isLoaded() && d.getLength() == 2 * R && std::abs (t1 + 23) < 0.2 && mc.openFileCount() == 2,
+    printCheck (failures, d.isLoaded() && d.getLength() == 2 * R && std::abs (t1 + 23) < 0.2 && mc.getFiles().openFileCount() == 2,
                 "Generate Tones with no file open makes a new file", juce::String (t1, 2) + " dB RMS");
 
     for (int band = 0; band < 10; ++band)

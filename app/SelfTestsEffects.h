@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-class MainComponent;
+class SelfTestTarget;
 class WaveformView;
 
 /** The self-test checks of the effects: Normalize with Repeat, loudness
@@ -13,10 +13,10 @@ class WaveformView;
 namespace SelfTestsEffects
 {
 /** Normalize and F3, Normalize to Loudness and Delete Silence on the open test file. */
-void checkEffectsOnTheTestFile (MainComponent& mc, int& failures);
+void checkEffectsOnTheTestFile (const SelfTestTarget& mc, int& failures);
 
 /** A generated file, the Graphic EQ, stretch, Undo History and the Spectral View. */
-void checkGeneratorsAndViews (MainComponent& mc, int& failures);
+void checkGeneratorsAndViews (const SelfTestTarget& mc, int& failures);
 
 /** The system's SHA-256 (which checks downloaded models) against the
     framework's own, two independent implementations, on the test file. */

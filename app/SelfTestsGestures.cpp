@@ -1,7 +1,8 @@
 #include "app/SelfTestsGestures.h"
 
 #include "app/MainCommands.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
+#include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "editview/TimeRuler.h"
 #include "platform/VirtualAudioDevice.h"
@@ -80,7 +81,7 @@ juce::MouseEvent makeRulerMouseEvent (juce::Component& view, float x, float down
     return makeEvent (view, { x, y }, { downX, y }, moved);
 }
 
-void checkMouseGestures (MainComponent& mc, const juce::File& testFile, int& failures)
+void checkMouseGestures (const SelfTestTarget& mc, const juce::File& testFile, int& failures)
 {
     auto& d = mc.getDocument();
     auto& view = mc.getWaveformView();
@@ -144,8 +145,8 @@ void checkMouseGestures (MainComponent& mc, const juce::File& testFile, int& fai
     // as the only open file: the generated file goes, and so does the test
     // file edited by the checks before (opening it again only shows it).
     closeWithoutSaving (mc);
-    mc.openFile (testFile, nullptr);
+    mc.getFiles().openFile (testFile, nullptr);
     closeWithoutSaving (mc);
-    mc.openFile (testFile, nullptr);
+    mc.getFiles().openFile (testFile, nullptr);
 }
 } // namespace SelfTestsGestures

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class MainComponent;
+class SelfTestTarget;
 
 /** The self-test checks of the mouse on the waveform view: drag-selecting
     past the edge, scrubbing along the time ruler and a plain click. The
@@ -23,5 +23,5 @@ juce::MouseEvent makeRulerMouseEvent (juce::Component& view, float x, float down
     afterwards the file on screen is closed and a fresh copy of the test
     file is opened as the only open file. The transport plays muted
     throughout. */
-void checkMouseGestures (MainComponent& mc, const juce::File& testFile, int& failures);
+void checkMouseGestures (const SelfTestTarget& mc, const juce::File& testFile, int& failures);
 } // namespace SelfTestsGestures

@@ -1,7 +1,7 @@
 #include "app/SelfTestsPunchAndRoll.h"
 
 #include "app/MainCommands.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
 #include "app/SelfTestProbes.h"
 #include "document/StoreWriter.h"
 #include "editview/TimeRuler.h"
@@ -26,14 +26,14 @@ float sampleAt (const AudioDocument& d, juce::int64 position)
 }
 } // namespace
 
-void checkPunchAndRoll (MainComponent& mc, const juce::File& scratchFolder, int& failures)
+void checkPunchAndRoll (const SelfTestTarget& mc, const juce::File& scratchFolder, int& failures)
 {
     using SelfTestProbes::testToneBuffer;
 
     auto& d = mc.getDocument();
     const auto tone = testToneBuffer (2, 10.0, 440.0, rate, 0.3f);
     d.loadStore (storeFromBuffer (tone), rate, 16, {}, false);
-    mc.setPunchPoint (punchPoint, runUp);
+    mc.getRecording().setPunchPoint (punchPoint, runUp);
 
     {
         // What was recorded during the run-up is silent, so only a take
@@ -41,7 +41,7 @@ void checkPunchAndRoll (MainComponent& mc, const juce::File& scratchFolder, int&
         auto take = testToneBuffer (2, 5.0, 1000.0, rate, 0.5f);
         take.clear (0, (int) runUp);
         const auto k0 = d.getUndoNames().size();
-        const bool ok = mc.finishPunchAndRoll (storeFromBuffer (take), rate, 0);
+        const bool ok = mc.getRecording().finishPunchAndRoll (storeFromBuffer (take), rate, 0);
         printCheck (failures,
                     ok && d.getLength() == 264600
                         && std::abs (sampleAt (d, punchPoint + 100) - take.getSample (0, (int) runUp + 100)) < 1e-4f
@@ -55,13 +55,13 @@ void checkPunchAndRoll (MainComponent& mc, const juce::File& scratchFolder, int&
 
     {
         const auto take = testToneBuffer (2, 2.0, 1000.0, rate, 0.5f);
-        const bool ok = mc.finishPunchAndRoll (storeFromBuffer (take), rate, 0);
+        const bool ok = mc.getRecording().finishPunchAndRoll (storeFromBuffer (take), rate, 0);
         printCheck (failures, ! ok && d.getLength() == 441000, "Punch and Roll: stopped in the run-up changes nothing", {});
     }
 
     {
         const auto take = testToneBuffer (2, 5.0, 1000.0, 48000.0, 0.5f);
-        const bool ok = mc.finishPunchAndRoll (storeFromBuffer (take), 48000.0, 0);
+        const bool ok = mc.getRecording().finishPunchAndRoll (storeFromBuffer (take), 48000.0, 0);
         printCheck (failures, ok && std::abs ((double) (d.getLength() - punchPoint) / rate - 2.0) < 0.01,
                     "Punch and Roll: a 48 kHz take fits a 44.1 kHz file", formatTime (d.getLength(), rate));
     }

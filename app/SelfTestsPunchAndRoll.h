@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-class MainComponent;
+class SelfTestTarget;
 
 /** The self-test checks of Punch and Roll on a 10 s tone put in place of the
     open document: a take fitted from the punch point, its one undo step, a
@@ -12,5 +12,5 @@ namespace SelfTestsPunchAndRoll
 {
 /** Runs the checks, then clears the modified flag, closes the file and
     deletes the run's scratch folder (the export checks' files). */
-void checkPunchAndRoll (MainComponent& mc, const juce::File& scratchFolder, int& failures);
+void checkPunchAndRoll (const SelfTestTarget& mc, const juce::File& scratchFolder, int& failures);
 } // namespace SelfTestsPunchAndRoll

@@ -1,7 +1,7 @@
 #include "app/SelfTestsViews.h"
 
 #include "app/MainCommands.h"
-#include "app/MainComponent.h"
+#include "app/SelfTestTarget.h"
 #include "services/CheckLine.h"
 #include "ui/CommandIds.h"
 
@@ -9,14 +9,14 @@ namespace SelfTestsViews
 {
 namespace
 {
-bool filesListAllowsDrag (MainComponent& mc)
+bool filesListAllowsDrag (const SelfTestTarget& mc)
 {
     const auto& canDrag = mc.getFileList().canDrag;
     return canDrag != nullptr && canDrag();
 }
 } // namespace
 
-void checkViews (MainComponent& mc, int& failures)
+void checkViews (const SelfTestTarget& mc, int& failures)
 {
     const auto viewBefore = mc.getCurrentView();
 

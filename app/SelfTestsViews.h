@@ -1,6 +1,6 @@
 #pragma once
 
-class MainComponent;
+class SelfTestTarget;
 
 /** The self-test checks of what depends on the view showing: dragging
     rows out of the Files list and the multitrack-only Split at Cursor. */
@@ -8,5 +8,5 @@ namespace SelfTestsViews
 {
 /** Runs in the Edit View and then the Multitrack View, and shows the view
     that was showing before again. */
-void checkViews (MainComponent& mc, int& failures);
+void checkViews (const SelfTestTarget& mc, int& failures);
 } // namespace SelfTestsViews

@@ -1,5 +1,7 @@
 #include "app/SessionCommands.h"
 
+#include "multitrack/SessionFile.h"
+
 namespace
 {
 const char* const sessionPattern = "*.wavelot";
@@ -40,14 +42,14 @@ void SessionCommands::askToSaveSession (Continuation continuation)
     if (host.isRecording())
         host.stopTransport();
 
-    if (! session.dirty || session.isEmpty())
+    if (! session.isDirty() || session.isEmpty())
     {
         if (continuation)
             continuation();
         return;
     }
 
-    const auto name = existsAsFile (session.file) ? juce::File (session.file).getFileNameWithoutExtension()
+    const auto name = existsAsFile (session.getFile()) ? juce::File (session.getFile()).getFileNameWithoutExtension()
                                                   : juce::String ("the multitrack session");
 
     juce::WeakReference<SessionCommands> self (this);
@@ -99,7 +101,7 @@ void SessionCommands::openSession()
 
 void SessionCommands::browseForSession()
 {
-    const auto folder = existsAsFile (session.file) ? juce::File (session.file).getParentDirectory()
+    const auto folder = existsAsFile (session.getFile()) ? juce::File (session.getFile()).getParentDirectory()
                                                     : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 
     juce::WeakReference<SessionCommands> self (this);
@@ -115,7 +117,7 @@ bool SessionCommands::load (const juce::File& file, juce::String& message)
 {
     host.stopTransport();
     host.closePluginWindows();
-    return session.load (file, formats, message, knownPlugins, factory);
+    return SessionFile::load (session, file, formats, message, knownPlugins, factory);
 }
 
 void SessionCommands::openSessionFromElsewhere (const juce::File& file)
@@ -148,7 +150,7 @@ void SessionCommands::openSessionFile (const juce::File& file)
 //==============================================================================
 void SessionCommands::saveSession (SavedContinuation saved)
 {
-    if (! existsAsFile (session.file))
+    if (! existsAsFile (session.getFile()))
     {
         saveSessionAs (std::move (saved));
         return;
@@ -156,9 +158,9 @@ void SessionCommands::saveSession (SavedContinuation saved)
 
     juce::WeakReference<SessionCommands> self (this);
 
-    if (session.leftOutOnLoad)
+    if (session.hasLeftOutParts())
     {
-        ui.askSaveOverMissingParts (missingPartsMessage (juce::File (session.file).getFileName()),
+        ui.askSaveOverMissingParts (missingPartsMessage (juce::File (session.getFile()).getFileName()),
                                     [self, saved] (SaveUi::MissingPartsAnswer answer)
         {
             if (self == nullptr)
@@ -171,7 +173,7 @@ void SessionCommands::saveSession (SavedContinuation saved)
                     break;
 
                 case SaveUi::MissingPartsAnswer::saveOver:
-                    self->session.leftOutOnLoad = false;
+                    self->session.clearLeftOutParts();
                     self->saveSession (saved);
                     break;
 
@@ -193,18 +195,18 @@ void SessionCommands::saveSession (SavedContinuation saved)
 
 void SessionCommands::writeSession (SavedContinuation saved)
 {
-    const juce::File file (session.file);
+    const juce::File file (session.getFile());
     juce::String error;
-    const bool ok = session.save (file, error);
+    const bool ok = SessionFile::save (session, file, error);
     finishWrite (file, ok, error, saved);
 }
 
 void SessionCommands::saveSessionAs (SavedContinuation saved)
 {
     juce::File initial;
-    if (existsAsFile (session.file))
+    if (existsAsFile (session.getFile()))
     {
-        initial = juce::File (session.file);
+        initial = juce::File (session.getFile());
     }
     else
     {
@@ -267,14 +269,14 @@ void SessionCommands::sessionSaveAsChosen (const juce::File& chosen, SavedContin
 
 void SessionCommands::writeSessionAs (const juce::File& file, SavedContinuation saved)
 {
-    const auto previous = session.file;
+    const auto previous = session.getFile();
     juce::String error;
-    const bool ok = session.save (file, error);
+    const bool ok = SessionFile::save (session, file, error);
 
     // Saved under another name, the session's own file keeps what was left
     // out; saved over that file (the same path exactly), the warning stays.
     if (ok && file.getFullPathName() != previous)
-        session.leftOutOnLoad = false;
+        session.clearLeftOutParts();
 
     finishWrite (file, ok, error, saved);
 }

@@ -1,8 +1,10 @@
 #include "app/SessionRecovery.h"
 
+#include "multitrack/SessionFile.h"
+
 void addSessionStores (const Session& session, std::vector<SampleStorePtr>& stores)
 {
-    for (const auto& track : session.tracks)
+    for (const auto& track : session.getTracks())
         for (const auto& clip : track.clips)
             if (clip.source != nullptr && clip.source->store != nullptr
                 && std::find (stores.begin(), stores.end(), clip.source->store) == stores.end())
@@ -12,11 +14,11 @@ void addSessionStores (const Session& session, std::vector<SampleStorePtr>& stor
 juce::var sessionSnapshot (const Session& session, std::vector<SampleStorePtr>& stores)
 {
     // A session of empty tracks has nothing worth bringing back.
-    if (! session.dirty || session.isEmpty())
+    if (! session.isDirty() || session.isEmpty())
         return {};
 
     addSessionStores (session, stores);
-    return session.writeRecoveryState();
+    return SessionFile::writeRecoveryState (session);
 }
 
 juce::String restoreSessionSnapshot (Session& session, const juce::var& parsed,
@@ -28,7 +30,7 @@ juce::String restoreSessionSnapshot (Session& session, const juce::var& parsed,
         return {};
 
     juce::String problems;
-    if (! session.restoreRecovery (parsed["session"], knownPlugins, factory, problems))
+    if (! SessionFile::restoreRecovery (session, parsed["session"], knownPlugins, factory, problems))
         return "The multitrack session could not be recovered.\n";
 
     restored = true;

@@ -3,8 +3,10 @@
 #include "app/AutoEditTest.h"
 #include "app/CrashTests.h"
 #include "app/GuideShots.h"
+#include "app/FilesController.h"
 #include "app/MainCommands.h"
 #include "ui/Palette.h"
+#include "app/SelfTestTarget.h"
 #include "app/SelfTests.h"
 #include "app/StartupSwitches.h"
 #include "ui/Theme.h"
@@ -164,14 +166,14 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
         const auto testFile = path.isEmpty() ? juce::File()
                                              : juce::File::getCurrentWorkingDirectory().getChildFile (path);
         MainComponent mainComponent (true);
-        result = runSelfTests (mainComponent, testFile);
+        result = runSelfTests (mainComponent.selfTestTarget(), testFile);
     }
     else if (which == startup::Switch::crashTest)
     {
         const auto path = startup::unquote (startup::textAfter (parameters, which));
         MainComponent mainComponent (true);
-        result = runCrashTest (mainComponent, path.isEmpty() ? juce::File()
-                                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        result = runCrashTest (mainComponent.selfTestTarget(),
+                               path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path));
     }
     else if (which == startup::Switch::recoverTest)
     {
@@ -179,7 +181,7 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
         float sample = 0.0f;
         startup::readRecoverTestNumbers (startup::textAfter (parameters, which), length, sample);
         MainComponent mainComponent (true);
-        result = runRecoveryTest (mainComponent, length, sample);
+        result = runRecoveryTest (mainComponent.selfTestTarget(), length, sample);
     }
     else if (which == startup::Switch::autoEditTest)
     {
@@ -189,8 +191,8 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
             useFixedPalette (true);
         const auto path = startup::unquote (startup::textAfter (parameters, which));
         MainComponent mainComponent (true);
-        result = runAutoEditTest (mainComponent, path.isEmpty() ? juce::File()
-                                                                : juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        result = runAutoEditTest (mainComponent.selfTestTarget(),
+                                  path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path));
     }
     else if (which == startup::Switch::guideShots)
     {
@@ -200,7 +202,7 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
         const auto here = juce::File::getCurrentWorkingDirectory();
         const auto audioFile = tokens[0].isEmpty() ? juce::File() : here.getChildFile (tokens[0]);
         MainComponent mainComponent (true);
-        result = makeGuideShots (mainComponent, audioFile, here.getChildFile (tokens[1]));
+        result = makeGuideShots (mainComponent.selfTestTarget(), audioFile, here.getChildFile (tokens[1]));
     }
 
     std::fflush (stdout);
@@ -237,7 +239,7 @@ void WavelotApplication::startNormally (const juce::String& parameters)
 
     const auto file = startup::fileToOpen (parameters);
     if (file != juce::File())
-        mainWindow->mainComponent->openFile (file, nullptr);
+        mainWindow->mainComponent->getFiles().openFile (file, nullptr);
     else
         reportMissingFile (parameters);
 }
@@ -287,7 +289,7 @@ void WavelotApplication::systemRequestedQuit()
     // that chain quits. Cancel anywhere drops it and the editor keeps running.
     if (mainWindow != nullptr && mainWindow->mainComponent != nullptr)
     {
-        mainWindow->mainComponent->askToSaveAll ([] { quit(); });
+        mainWindow->mainComponent->getFiles().askToSaveAll ([] { quit(); });
         return;
     }
 
@@ -299,7 +301,7 @@ void WavelotApplication::anotherInstanceStarted (const juce::String& parameters)
     const auto file = startup::fileToOpen (parameters);
 
     if (mainWindow != nullptr && file != juce::File())
-        mainWindow->mainComponent->openFile (file, nullptr);
+        mainWindow->mainComponent->getFiles().openFile (file, nullptr);
     else if (mainWindow != nullptr)
         reportMissingFile (parameters);
 }

@@ -130,8 +130,7 @@ std::shared_ptr<PocketSphinxDecoder> PocketSphinxDecoder::open (const std::strin
                                   "-remove_silence", "no",
                                   // Each chunk is normalised over itself alone, as it arrives
                                   // whole. Live normalisation would start from where the
-                                  // decoder's previous chunk left it, and with chunks decoded
-                                  // on several threads that is a different chunk each run.
+                                  // decoder's previous chunk left it.
                                   "-cmn", "batch",
                                   nullptr);
     if (result->config != nullptr)
@@ -187,7 +186,12 @@ bool PocketSphinxDecoder::decode (const float* samples, int count, std::string* 
         buffer[static_cast<size_t> (i)] = static_cast<short> (std::isfinite (scaled) ? std::clamp (std::lrint (scaled), -32768L, 32767L) : 0);
     }
 
-    if (ps_start_utt (decoder) < 0)
+    // Every decode starts a new stream: the front end's noise estimate is
+    // otherwise carried over from the decoder's previous utterance, so a
+    // chunk's words would depend on which chunks the same decoder took
+    // before it (with chunks shared among threads, a different set each run).
+    // A fresh stream makes each chunk's words a function of its audio alone.
+    if (ps_start_stream (decoder) < 0 || ps_start_utt (decoder) < 0)
     {
         error = takeLoggedErrors ("PocketSphinx could not start an utterance");
         return false;

@@ -32,7 +32,9 @@ public:
         thread's callers while someone holds it. */
     static std::shared_ptr<PocketSphinxDecoder> open (const std::string& folder, std::string& error);
 
-    /** Decodes samples as one utterance with the language model. */
+    /** Decodes samples as one utterance with the language model. Nothing of
+        an earlier decode carries over: the same samples give the same words
+        on any decoder of the same folder. */
     bool recognise (const float* samples, int count, std::string& hypothesis,
                     std::vector<Segment>& segments, std::string& error);
 

@@ -119,7 +119,9 @@ struct ChunkOutcome
 
 /** The chunks of a run, decoded on one or more threads and handed to the
     main thread in recording order, so the progress lines and the result are
-    the same whatever the number of threads. */
+    the same whatever the number of threads. A thread takes the next chunk
+    when it is free: each chunk's decode starts from a clean decoder state,
+    so which thread takes it changes nothing in its words. */
 class ChunkDecoding
 {
 public:

@@ -148,11 +148,10 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
     const auto recogniser = recogniserModelFolder().getFullPathName();
     juce::StringArray workerArguments { helperExecutable ("wavelot-asr").getFullPathName(),
                                         "--asr", recogniser, "--aligner", recogniser,
-                                        // One decoding thread: the worker's threads share chunks out by
-                                        // scheduling, and PocketSphinx carries state from one chunk to
-                                        // the next, so more than one gives transcripts that differ
-                                        // from run to run of the same call.
-                                        "--audio", call16.getFullPathName(), "--threads", "1",
+                                        // The worker decodes its chunks on up to this many threads (it
+                                        // holds the count to its chunks and cores); each chunk decodes
+                                        // from a clean state, so the words do not depend on the count.
+                                        "--audio", call16.getFullPathName(), "--threads", threads,
                                         "--language", "en", "--extra-words", secondListenFile.getFullPathName() };
     if (! analysis.turns.empty())
         workerArguments.addArray ({ "--turns", turnsFile.getFullPathName() });

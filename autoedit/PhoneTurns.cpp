@@ -97,6 +97,46 @@ namespace
         return values[at];
     }
 
+    /** In one stretch of sound (no quiet frame inside), narrow frames
+        between two clearly wide ones (ratio above strong) at most 0.3 s
+        apart become wide, as do up to three narrow frames between a clearly
+        wide one and the stretch's start or end. A telephone line carries no
+        high band at all, so these are the presenter's: quieter sounds (a
+        glide, a breathy vowel) whose high band sank under the studio's hiss.
+        A caller who starts right after the presenter keeps every frame past
+        the presenter's last clearly wide one but three. */
+    void fillBetweenClearlyWide (std::vector<int>& classes, const std::vector<float>& ratios, float strong)
+    {
+        constexpr size_t longestGap = 6, longestEdge = 3;
+        const auto widen = [&classes] (size_t from, size_t to) {
+            std::fill (classes.begin() + (std::ptrdiff_t) from, classes.begin() + (std::ptrdiff_t) to, 1);
+        };
+        size_t stretchStart = 0, lastStrong = 0;
+        bool inStretch = false, haveStrong = false;
+        for (size_t i = 0; i <= classes.size(); ++i)
+        {
+            if (i == classes.size() || classes[i] == -1)
+            {
+                if (inStretch && haveStrong && i - lastStrong - 1 <= longestEdge)
+                    widen (lastStrong + 1, i);
+                inStretch = haveStrong = false;
+                continue;
+            }
+            if (! inStretch)
+            {
+                inStretch = true;
+                stretchStart = i;
+            }
+            if (classes[i] == 1 && ratios[i] > strong)
+            {
+                if (haveStrong ? i - lastStrong - 1 <= longestGap : i - stretchStart <= longestEdge)
+                    widen (haveStrong ? lastStrong + 1 : stretchStart, i);
+                lastStrong = i;
+                haveStrong = true;
+            }
+        }
+    }
+
     void logGaveUp (const juce::String& why)
     {
         juce::Logger::writeToLog ("Auto Edit: the telephone band told no presenter from caller: " + why);
@@ -275,7 +315,24 @@ bool findPhoneTurns (const Layout& layout, int channels, double rate, juce::int6
 
     if (low > high)
         std::swap (low, high);
-    const float threshold = 0.5f * (low + high);
+
+    // The telephone band's frames sit tightly together (most of them at the
+    // floor, with no high band left once the hiss is off), while the studio
+    // microphone's spread widely: a breathy voice or a quiet vowel puts some
+    // of the presenter's frames only just above the floor. Halfway between
+    // the two means would hand those to the caller, so the line is drawn
+    // just above the narrow cluster's own spread (its median and three median
+    // deviations, at least 3 dB up), and never past halfway.
+    std::vector<float> narrow;
+    for (const auto r : speech)
+        if (std::abs (r - high) >= std::abs (r - low))
+            narrow.push_back (r);
+    const float narrowMiddle = narrow.empty() ? low : percentile (narrow, 0.5);
+    std::vector<float> deviations;
+    for (const auto r : narrow)
+        deviations.push_back (std::abs (r - narrowMiddle));
+    const float narrowSpread = deviations.empty() ? 0.0f : percentile (deviations, 0.5);
+    const float threshold = std::min (0.5f * (low + high), narrowMiddle + std::max (3.0f, 3.0f * narrowSpread));
     const auto wide = std::count_if (speech.begin(), speech.end(), [threshold] (float r) { return r > threshold; });
     const double fraction = (double) wide / (double) speech.size();
     if (high - low < 15.0f || fraction < 0.08 || fraction > 0.92)
@@ -290,6 +347,9 @@ bool findPhoneTurns (const Layout& layout, int channels, double rate, juce::int6
     for (size_t i = 0; i < frameCount; ++i)
         if (measures.levels[i] > gate)
             classes[i] = measures.ratios[i] > threshold ? 1 : 0;
+    // 4 dB over the line: a frame of telephone band that only just crosses
+    // it is no evidence for its neighbours.
+    fillBetweenClearlyWide (classes, measures.ratios, threshold + 4.0f);
 
     const auto n = (int) (rate * 0.064);
     int size = 64;

@@ -5,6 +5,7 @@
 // undo step. Targets: under 250 ms; within 1 ms of the paint without
 // markers; under 1 s. Run under xvfb-run.
 #include "app/MainComponent.h"
+#include "app/AutoEditController.h"
 #include "autoedit/AutoEditPanel.h"
 #include "bench/LazyFixture.h"
 #include "bench/OwnTempFolder.h"
@@ -30,8 +31,8 @@ struct Fixture
 
     AutoEditPanel& review()
     {
-        mc.showAutoEditReview (analysis);
-        auto* panel = mc.getAutoEditPanel();
+        mc.getAutoEdit().showReview (analysis);
+        auto* panel = mc.getAutoEdit().getPanel();
         dynamic_cast<juce::ComboBox*> (panel->findChildWithID ("cleanUp"))->setSelectedId (4, juce::dontSendNotification);
         return *panel;
     }
@@ -54,7 +55,7 @@ void BM_ReplanToMarkers (benchmark::State& state)
         next = 3 - next;
     }
     state.counters["markers"] = (double) f.mc.getWaveformView().getMarkers().size();
-    f.mc.closeAutoEditReview();
+    f.mc.getAutoEdit().closeReview();
 }
 BENCHMARK (BM_ReplanToMarkers)->Unit (benchmark::kMillisecond);
 
@@ -73,7 +74,7 @@ void BM_WaveformPaint1920x600 (benchmark::State& state)
         view.paint (g);
     }
     state.counters["markers"] = (double) view.getMarkers().size();
-    f.mc.closeAutoEditReview();
+    f.mc.getAutoEdit().closeReview();
 }
 BENCHMARK (BM_WaveformPaint1920x600)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
@@ -90,7 +91,7 @@ void BM_ApplyThreeHours (benchmark::State& state)
         ranges = cuts.size();
         state.ResumeTiming();
 
-        f.mc.applyAutoEdit (cuts);
+        f.mc.getAutoEdit().apply (cuts);
 
         state.PauseTiming();
         if (doc.getLayout() == f.analysis->audio)

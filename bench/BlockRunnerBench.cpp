@@ -3,7 +3,9 @@
 // Amplify (+6 dB), Normalize (-1 dBFS), the Graphic EQ (eight bands),
 // Normalize to Loudness (-16 LUFS, -1 dBTP), Noise Reduction (12 dB, with a
 // profile of the first two seconds), DeClip (of the audio clipped flat at
-// a quarter of full scale) and Stretch to 80 % and 125 % on WAVELOT_BENCH_MINUTES (default
+// a quarter of full scale), Stretch to 80 % and 125 % and a plug-in's offline
+// render (an in-process stand-in with a latency of 512 samples, through the
+// renderer the plug-in effect's Apply uses) on WAVELOT_BENCH_MINUTES (default
 // 10) of 48 kHz stereo speech-like audio in a headless main component, each
 // through EffectCommands as the menu runs it: `/1` streams the range through
 // the effect's block form (what the menu runs now), `/0` hands the effect's
@@ -19,9 +21,12 @@
 #include "document/StoreWriter.h"
 #include "effects/BlockEffects.h"
 #include "effects/EffectActions.h"
+#include "effects/PluginBlockEffect.h"
 #include "fx/GraphicEq.h"
 #include "fx/NoiseReduction.h"
 #include "fx/TimeStretch.h"
+#include "plugins/PluginHost.h"
+#include "support/LookAheadPlugin.h"
 #include "ui/CommandIds.h"
 
 #include <benchmark/benchmark.h>
@@ -77,7 +82,7 @@ double residentMb()
 
 const std::array<float, 10> eqGains { -3, 2, -4, 3, -2, 4, -1, 2, 0, 0 };   // eight bands active
 
-enum { noiseReduction = 4, deClip = 5, stretchShorter = 6, stretchLonger = 7 };
+enum { noiseReduction = 4, deClip = 5, stretchShorter = 6, stretchLonger = 7, pluginRender = 8 };
 
 /** Stretch as the job ran it before it streamed: the range read whole, the
     whole-buffer stretch, and the result written to a store. */
@@ -117,6 +122,21 @@ EffectActions::Plan planFor (int effect, const SampleStore& store)
         case 3: return EffectActions::plan (CommandIds::normalizeToLoudness, { { "preset", 2 }, { "tp", -1 } }, rate);
         case noiseReduction:
             return EffectActions::plan (CommandIds::noiseReduction, { { "db", 12 }, { "sens", 2 } }, rate, firstSeconds (store));
+        case pluginRender:
+        {
+            auto plugin = std::make_shared<wavelot::test::LookAheadPlugin> (2, 512);
+            juce::String error;
+            PluginHost::prepareRender (*plugin, rate, error);
+            EffectActions::Plan p;
+            p.label = "Applied Look Ahead";
+            p.process = [plugin] (juce::AudioBuffer<float>& b, double, const EffectProgress& progress)
+            {
+                juce::String renderError;
+                return PluginHost::renderBlocks (*plugin, b, renderError, progress, {});
+            };
+            p.blocks = std::make_shared<PluginBlockEffect> (plugin, nullptr);
+            return p;
+        }
         default: return EffectActions::plan (CommandIds::deClip, {}, rate);
     }
 }
@@ -159,7 +179,8 @@ void BM_Effect (benchmark::State& state)
         state.counters["audio_minutes"] = (double) length / rate / 60.0;
     }
 }
-BENCHMARK (BM_Effect)->ArgsProduct ({ { 0, 1, 2, 3, noiseReduction, deClip, stretchShorter, stretchLonger }, { 0, 1 } })->ArgNames ({ "effect", "blocks" })
+BENCHMARK (BM_Effect)->ArgsProduct ({ { 0, 1, 2, 3, noiseReduction, deClip, stretchShorter, stretchLonger, pluginRender }, { 0, 1 } })
+    ->ArgNames ({ "effect", "blocks" })
     ->Iterations (1)->Unit (benchmark::kSecond);
 } // namespace
 

@@ -3,7 +3,7 @@
 // and one playback block.
 #include "bench/OwnTempFolder.h"
 #include "document/AudioDocument.h"
-#include "document/BufferPlayer.h"
+#include "playback/BufferPlayer.h"
 #include "document/StoreWriter.h"
 #include "support/AllocationWatch.h"
 

@@ -13,9 +13,9 @@
 // pass-through adds under 1 us).
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
-#include "app/PlaybackTransport.h"
-#include "document/BufferPlayer.h"
-#include "document/PreviewSource.h"
+#include "playback/PlaybackTransport.h"
+#include "playback/BufferPlayer.h"
+#include "playback/PreviewSource.h"
 #include "document/StoreWriter.h"
 #include "fx/BufferOps.h"
 #include "fx/EqLive.h"

@@ -2,10 +2,9 @@
 // crossfaded clips with volume and pan envelopes, fades, one ducking track
 // and a 4096-sample-latency insert on every track (WAVELOT_BENCH_MINUTES
 // changes the length), beside Session::renderOffline of the same session:
-// the mix-down, which renders one 65,536-sample chunk per hold of the session
-// lock and streams it into a store, should take at most 1.25x the time of
-// the one-buffer render. The longest lock hold (the longest silence a playing
-// session hears during a mix-down) is reported as longestLockMs.
+// the mix-down, which renders its own plan of the session 65,536 samples at
+// a time through its own engine and streams it into a store, should take at
+// most 1.25x the time of the one-buffer render.
 #include "multitrack/MixDown.h"
 
 #include "bench/NoiseStore.h"
@@ -61,8 +60,7 @@ void buildSession (Session& session)
     }
 
     session.setTrackDuck (tracks - 1, true);
-    session.undoStack.clear();
-    session.redoStack.clear();
+    session.clearHistory();
 }
 
 Session& sharedSession()
@@ -95,8 +93,6 @@ void BM_RenderOffline (benchmark::State& state)
 void BM_MixDown (benchmark::State& state)
 {
     auto& session = sharedSession();
-    double longest = 0.0;
-
     for (auto _ : state)
     {
         session.setNonRealtime (true);
@@ -105,14 +101,12 @@ void BM_MixDown (benchmark::State& state)
         job.rate = rate;
         if (! MixDown::render (session, job, {}))
             state.SkipWithError ("the mix-down failed");
-        longest = std::max (longest, job.longestLockHold);
         session.setNonRealtime (false);
         state.PauseTiming();
         job.result = nullptr; // deletes the store's files
         state.ResumeTiming();
     }
 
-    state.counters["longestLockMs"] = longest * 1000.0;
     state.counters["xRealTime"] = benchmark::Counter ((double) sessionLength() / rate * (double) state.iterations(),
                                                       benchmark::Counter::kIsRate);
 }

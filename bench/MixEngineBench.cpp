@@ -5,7 +5,8 @@
 // 512-sample SessionPlayer blocks of that session with a 4096-sample-latency
 // insert, in steady state and right after a seek (target: under 1 ms each).
 // The program pins itself to one core before it measures.
-#include "multitrack/SessionPlayer.h"
+#include "multitrack/Session.h"
+#include "playback/SessionPlayer.h"
 
 #include "bench/NoiseStore.h"
 #include "bench/OwnTempFolder.h"
@@ -33,8 +34,7 @@ void buildSession (Session& session, bool shaped)
 {
     session.addClip (bench::makeNoiseStore (99, clipLength + overlap), rate, "first", {}, 0, 0); // sets the rate
     session.undo();
-    session.undoStack.clear();
-    session.redoStack.clear();
+    session.clearHistory();
 
     for (int t = 0; t < tracks; ++t)
     {

@@ -33,8 +33,7 @@ struct Fixture
         for (int s = 0; s < sourceCount; ++s)
             stores.push_back (storeFromBuffer (makeSpeechLikeSignal (2, rate, clipSeconds + s)));
 
-        session.sampleRate = rate;
-        while ((int) session.tracks.size() < trackCount)
+        while ((int) session.getTracks().size() < trackCount)
             session.addTrack();
 
         const auto step = (juce::int64) (clipSeconds * rate);
@@ -52,13 +51,12 @@ struct Fixture
                     session.setClipEnvelope (id, false, { { 0, 1.0f }, { step / 2, 0.5f }, { step, 1.2f } });
             }
         }
-        session.undoStack.clear();
+        session.clearHistory();
         layOut (false);
         view.setSize (1920, 1400);
         view.playheadPosition = [] { return (juce::int64) (600 * rate); };
-        session.selStart = (juce::int64) (590 * rate);
-        session.selEnd = (juce::int64) (610 * rate);
-        session.cursor = session.selStart;
+        session.setSelection ((juce::int64) (590 * rate), (juce::int64) (610 * rate));
+        session.setCursor (session.getSelectionStart());
     }
 
     /** Clips of 9 s every 10 s, every eighth starting 2 s early; or (all)
@@ -69,9 +67,10 @@ struct Fixture
         for (int t = 0; t < trackCount; ++t)
             for (int c = 0; c < clipsPerTrack; ++c)
             {
-                auto& clip = session.tracks[(size_t) t].clips[(size_t) c];
-                clip.start = c * step + (t % 3) * (step / 4) - (! allOverlapping && c > 0 && c % 8 == 0 ? 2 * step / 10 : 0);
-                clip.length = allOverlapping ? clip.source->store->length : 9 * step / 10;
+                const auto& clip = session.getTracks()[(size_t) t].clips[(size_t) c];
+                session.trimClip (clip.id,
+                                  c * step + (t % 3) * (step / 4) - (! allOverlapping && c > 0 && c % 8 == 0 ? 2 * step / 10 : 0),
+                                  clip.offset, allOverlapping ? clip.source->store->length : 9 * step / 10);
             }
         overlapping = allOverlapping;
     }
@@ -97,8 +96,7 @@ void BM_MultitrackPaint1920x1400 (benchmark::State& state)
         f.view.zoomOutFull();
     else
     {
-        f.session.viewStart = (juce::int64) (595 * rate);
-        f.session.viewEnd = f.session.viewStart + (juce::int64) ((double) state.range (0) * rate);
+        f.session.setVisibleRange ((juce::int64) (595 * rate), f.session.getViewStart() + (juce::int64) ((double) state.range (0) * rate));
     }
 
     juce::Image image (juce::Image::RGB, 1920, 1400, false);
@@ -107,7 +105,7 @@ void BM_MultitrackPaint1920x1400 (benchmark::State& state)
         juce::Graphics g (image);
         f.view.paint (g);
     }
-    state.counters["visibleSeconds"] = (double) (f.session.viewEnd - f.session.viewStart) / rate;
+    state.counters["visibleSeconds"] = (double) (f.session.getViewEnd() - f.session.getViewStart()) / rate;
 }
 BENCHMARK (BM_MultitrackPaint1920x1400)->Args ({ 0, 0 })->Args ({ 30, 0 })->Args ({ 0, 1 })->Args ({ 30, 1 })
     ->Unit (benchmark::kMillisecond);

@@ -2,7 +2,7 @@
 // at -6 dB) with PluginHost::renderThrough, at latency 0 and 512, beside
 // fx::amplify at -6 dB on the same buffer. Target: at most 4x amplify's time.
 #include "fx/BufferOps.h"
-#include "multitrack/PluginHost.h"
+#include "plugins/PluginHost.h"
 
 #include <benchmark/benchmark.h>
 

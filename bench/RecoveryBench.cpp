@@ -4,6 +4,7 @@
 // the background write, fsync and rename.
 #include "app/CrashRecovery.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "bench/OwnTempFolder.h"
 #include "document/StoreWriter.h"
 #include "services/RecoveryData.h"
@@ -40,7 +41,7 @@ std::unique_ptr<MainComponent> makeEditor()
 
     for (int d = 0; d < documentCount; ++d)
     {
-        mc->newFile();
+        mc->getFiles().newFile();
         Layout::SegmentList pieces;
         for (int i = 0; i < segmentCount; ++i)
             pieces.push_back ({ store, (juce::int64) i * (pieceLength + 1), pieceLength });
@@ -74,7 +75,7 @@ std::unique_ptr<MainComponent> makeEditorWithSession()
             points.push_back ({ (juce::int64) p * 2000, 0.5f + 0.02f * (float) p });
         session.setClipEnvelope (id, false, std::move (points));
     }
-    session.dirty = true;
+    session.setDirty (true);
     return mc;
 }
 

@@ -5,6 +5,7 @@
 #include "bench/OwnTempFolder.h"
 #include "document/AudioImport.h"
 #include "multitrack/Session.h"
+#include "multitrack/SessionFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,18 +80,18 @@ juce::File sessionFile()
             throw std::runtime_error (error.toStdString());
 
     {
-        const juce::ScopedLock sl (session.lock);
         std::vector<SourceAudioPtr> sources;
-        for (const auto& track : session.tracks)
+        for (const auto& track : session.getTracks())
             for (const auto& clip : track.clips)
                 sources.push_back (clip.source);
 
         for (size_t s = 0; s < sources.size(); ++s)
             for (int copy = 1; copy < clipsPerFile; ++copy)
                 session.insertClip ((int) s % trackCount, sources[s], (juce::int64) copy * fileLength);
+        session.changed();
     }
 
-    if (! session.save (file, error))
+    if (! SessionFile::save (session, file, error))
         throw std::runtime_error (error.toStdString());
     written = true;
     return file;
@@ -122,9 +123,9 @@ void BM_LoadSession500Clips (benchmark::State& state)
     {
         Session session;
         juce::String message;
-        if (! session.load (file, formats(), message, known, factory) || message.isNotEmpty())
+        if (! SessionFile::load (session, file, formats(), message, known, factory) || message.isNotEmpty())
             state.SkipWithError (message.toRawUTF8());
-        benchmark::DoNotOptimize (session.tracks.data());
+        benchmark::DoNotOptimize (session.getTracks().data());
     }
 }
 
@@ -135,14 +136,14 @@ void BM_SaveSession500ClipsWithoutAudio (benchmark::State& state)
     const Session::PluginFactory factory = [] (const juce::PluginDescription&, juce::String&) { return nullptr; };
     Session session;
     juce::String message;
-    if (! session.load (file, formats(), message, known, factory))
+    if (! SessionFile::load (session, file, formats(), message, known, factory))
         state.SkipWithError (message.toRawUTF8());
 
     const auto target = benchFolder().getChildFile ("Saved.wavelot");
     for (auto _ : state)
     {
         juce::String error;
-        if (! session.save (target, error))
+        if (! SessionFile::save (session, target, error))
             state.SkipWithError (error.toRawUTF8());
     }
 }

@@ -83,8 +83,34 @@ int checkFormat (const juce::MemoryBlock& chunk)
     return supported && blockAlign == channels * bits / 8 ? blockAlign : 0;
 }
 
-// The bytes of a list chunk up to the end of its last complete entry; an entry
-// whose size cannot hold the fields the framework's parser reads ends it, too.
+// A label's or note's text as UTF-8, which the framework takes it for: text
+// that is not (an older program's Latin-1, or damage) is read as Latin-1,
+// which every byte is.
+juce::MemoryBlock asUtf8Text (const char* text, size_t size)
+{
+    if (juce::CharPointer_UTF8::isValidString (text, (int) size))
+        return juce::MemoryBlock (text, size);
+
+    juce::MemoryOutputStream out;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto byte = (juce::uint8) text[i];
+        if (byte < 0x80)
+        {
+            out.writeByte ((char) byte);
+        }
+        else
+        {
+            out.writeByte ((char) (0xc0 | (byte >> 6)));
+            out.writeByte ((char) (0x80 | (byte & 0x3f)));
+        }
+    }
+    return out.getMemoryBlock();
+}
+
+// A list chunk's complete entries; an entry whose size cannot hold the
+// fields the framework's parser reads ends it, too. Label, note and region
+// texts come out as UTF-8.
 juce::MemoryBlock completeListEntries (const juce::MemoryBlock& list)
 {
     const auto* bytes = static_cast<const char*> (list.getData());
@@ -97,7 +123,8 @@ juce::MemoryBlock completeListEntries (const juce::MemoryBlock& list)
     if (! labels && type != chunkId ("INFO") && type != chunkId ("info"))
         return {};
 
-    juce::int64 end = 4;
+    juce::MemoryOutputStream out;
+    out.write (bytes, 4);
     int entries = 0;
     for (juce::int64 pos = 4; pos + 8 <= size && entries < CheckedWavAudioFormat::maxCuePoints; ++entries)
     {
@@ -111,11 +138,27 @@ juce::MemoryBlock completeListEntries (const juce::MemoryBlock& list)
         if (! labels && length == 0)
             break;
 
-        pos += 8 + length + (length & 1);
-        end = std::min (pos, size);
+        const auto next = pos + 8 + length + (length & 1);
+        const int textAt = ! labels ? -1 : id == chunkId ("labl") || id == chunkId ("note") ? 4 : id == chunkId ("ltxt") ? 20 : -1;
+        if (textAt >= 0)
+        {
+            const auto text = asUtf8Text (bytes + pos + 8 + textAt, (size_t) (length - textAt));
+            const auto newLength = (juce::int64) textAt + (juce::int64) text.getSize();
+            out.writeInt ((int) id);
+            out.writeInt ((int) newLength);
+            out.write (bytes + pos + 8, (size_t) textAt);
+            out << text;
+            if ((newLength & 1) != 0)
+                out.writeByte (0);
+        }
+        else
+        {
+            out.write (bytes + pos, (size_t) (std::min (next, size) - pos));
+        }
+        pos = next;
     }
 
-    return juce::MemoryBlock (bytes, (size_t) end);
+    return out.getMemoryBlock();
 }
 
 // Walks the chunks of a RIFF/WAVE (or RF64) file, checking each against the
@@ -183,7 +226,9 @@ bool walk (juce::InputStream& in, Layout& layout)
 
             if (id == chunkId ("fmt ") && layout.format.isEmpty())
             {
-                layout.format = block;
+                // Moved, not copied: the framework's copy of an empty block
+                // hands memcpy a null pointer.
+                layout.format = std::move (block);
             }
             else if (id == chunkId ("ds64") && block.getSize() >= 16)
             {

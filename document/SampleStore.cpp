@@ -1,6 +1,7 @@
 #include "document/SampleStore.h"
 
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "platform/FolderLock.h"
 #include "platform/MappedPages.h"
 
@@ -94,9 +95,15 @@ SampleStore::SampleStore (const juce::String& i, const juce::File& d, juce::int6
 SampleStore::~SampleStore()
 {
     maps.clear(); // unmap before the files go
-    if (ownsFiles)
-        for (auto& file : getFiles())
-            file.deleteFile();
+    if (! ownsFiles)
+        return;
+
+    // Deleting a long store's files waits on the file system: a thread of
+    // their own does it, so closing a file or undoing an edit never waits.
+    std::vector<std::string> paths;
+    for (auto& file : getFiles())
+        paths.push_back (file.getFullPathName().toStdString());
+    platform::deleteFilesLater (std::move (paths));
 }
 
 int SampleStore::clampChannel (int channel) const noexcept
@@ -299,6 +306,10 @@ std::shared_ptr<SampleStore> SampleStore::open (const juce::String& id, int chan
 {
     if (! isValidStoreId (id))
         return nullptr;
+
+    // A store let go of a moment ago may still have its files queued for
+    // deletion: they are gone first, so they are never mapped again.
+    platform::drainFileDeletions();
 
     juce::Array<juce::File> candidates;
     for (const auto& folder : { dir, tempAudioFolder(), defaultTempFolder() })

@@ -17,7 +17,8 @@ struct MinMaxPair
     through read-only memory mappings.
 
     Every holder keeps a store through a shared pointer; the files are deleted
-    when the last holder lets go. Stores are made by StoreWriter::finish or
+    when the last holder lets go, on the background deleter's thread
+    (platform::deleteFilesLater), so letting go never waits on the disk. Stores are made by StoreWriter::finish or
     reopened from their files by SampleStore::open / openStoreById, and are
     read from any thread without locking.
 */

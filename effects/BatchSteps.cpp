@@ -1,6 +1,9 @@
 #include "effects/BatchSteps.h"
 
 #include "autoedit/SpeechCleanUp.h"
+#include "document/AudioDocument.h"
+#include "effects/BlockEffects.h"
+#include "effects/BlockRunner.h"
 #include "effects/EffectActions.h"
 #include "fx/DeClip.h"
 #include "fx/GraphicEq.h"
@@ -11,6 +14,9 @@
 
 namespace
 {
+// Both levelling steps hold the true peak under this ceiling.
+constexpr double levelCeilingDbtp = -1.0;
+
 /** Progress of a step inside the chain: from + span x its own fraction. */
 EffectProgress mapped (const EffectProgress& progress, float from, float span)
 {
@@ -53,8 +59,7 @@ juce::String BatchSteps::describe() const
 bool BatchSteps::apply (juce::AudioBuffer<float>& buffer, double sampleRate, const BatchSteps& steps,
                         juce::String& error, const EffectProgress& progress, juce::String* levelNote)
 {
-    // Both levelling steps hold the true peak under this ceiling.
-    constexpr double ceiling = -1.0;
+    constexpr double ceiling = levelCeilingDbtp;
     const auto noteReached = [&] (double reached)
     {
         if (levelNote != nullptr)
@@ -92,6 +97,58 @@ bool BatchSteps::apply (juce::AudioBuffer<float>& buffer, double sampleRate, con
         // cancel is not taken for silence.
         if (! std::isfinite (measured.integratedLufs) && ! report (progress, 0.7f))
             return false;
+    }
+
+    report (progress, 1.0f);
+    return true;
+}
+
+bool BatchSteps::streamsInBlocks() const noexcept
+{
+    return ! declip && ! (cleanUpDb > 0.0f) && ! studioVoice;
+}
+
+bool BatchSteps::applyInBlocks (LayoutPtr& layout, juce::int64& start, juce::int64 length, double sampleRate,
+                                const BatchSteps& steps, juce::String& error, const EffectProgress& progress,
+                                juce::String* levelNote)
+{
+    jassert (steps.streamsInBlocks());
+    const int channels = layout != nullptr ? layout->numChannels : 0;
+
+    // One step over the audio so far; a step that wrote a store moves the audio there.
+    auto run = [&] (BlockEffect& effect, float from, float span)
+    {
+        const BlockRange range { layout, start, start + length, (1 << channels) - 1, sampleRate };
+        auto outcome = BlockRunner::Outcome::nothing;
+        const auto store = BlockRunner::run (range, effect, mapped (progress, from, span), outcome);
+        if (outcome == BlockRunner::Outcome::failed)
+            error = AudioDocument::diskFullMessage;
+        if (store == nullptr)
+            return outcome == BlockRunner::Outcome::nothing;
+
+        layout = makeLayout ({ { store, 0, store->length } }, channels);
+        start = 0;
+        return true;
+    };
+
+    if (! report (progress, 0.1f))
+        return false;
+
+    if (validPreset (steps.eqPreset))
+        if (! run (*BlockEffects::graphicEq (fx::eqPresets()[(size_t) steps.eqPreset].gains), 0.1f, 0.6f))
+            return false;
+    if (! report (progress, 0.7f))
+        return false;
+
+    if (steps.lufs != 0.0)
+    {
+        // Silence measures no loudness and is left as it is: the holder keeps
+        // its loudness of -inf, so nothing is reached and nothing noted.
+        auto reached = std::make_shared<fx::Loudness>();
+        if (! run (*BlockEffects::normalizeLoudness (steps.lufs, levelCeilingDbtp, reached), 0.7f, 0.3f))
+            return false;
+        if (levelNote != nullptr)
+            *levelNote = EffectActions::loudnessMissText (steps.lufs, reached->integratedLufs, levelCeilingDbtp);
     }
 
     report (progress, 1.0f);

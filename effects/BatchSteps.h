@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/Layout.h"
 #include "effects/EffectTypes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -30,6 +31,22 @@ struct BatchSteps
         why (loudnessMissText); otherwise it is left empty. */
     static bool apply (juce::AudioBuffer<float>& buffer, double sampleRate, const BatchSteps& steps,
                        juce::String& error, const EffectProgress& progress = {}, juce::String* levelNote = nullptr);
+
+    /** Whether every step that is on is computed block by block (an EQ
+        preset, a loudness target without studio voice), so that
+        applyInBlocks can run the chain. */
+    bool streamsInBlocks() const noexcept;
+
+    /** apply's chain, for steps that stream, over length samples of a
+        layout from start: each step goes block by block from the stores
+        into a new store, so no copy of the range is held in memory. The
+        samples, the progress and the level note are apply's. On success
+        layout and start name where the result begins (the range itself when
+        no step changed it); false after a cancel (error left as it was) or
+        a failed write (error says so). */
+    static bool applyInBlocks (LayoutPtr& layout, juce::int64& start, juce::int64 length, double sampleRate,
+                               const BatchSteps& steps, juce::String& error, const EffectProgress& progress = {},
+                               juce::String* levelNote = nullptr);
 };
 
 /** The values of the "Level each file to" list, in LUFS (0: leave it). */

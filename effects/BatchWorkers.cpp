@@ -2,6 +2,7 @@
 
 #include "document/AudioFileWriter.h"
 #include "document/AudioImport.h"
+#include "document/LayoutReader.h"
 
 #include <algorithm>
 
@@ -116,12 +117,26 @@ bool exportBetweenCuesWorker (const CueExportSource& source, const juce::File& f
             return false;
         }
 
-        juce::AudioBuffer<float> buffer (source.channels, (int) length);
-        for (int c = 0; c < source.channels; ++c)
-            source.layout->read (c, stretch.start, (int) length, buffer.getWritePointer (c));
+        // Steps that stream run from the stores into new stores, and the file
+        // is written from those; the others work on a copy of the stretch.
+        LayoutPtr audio = source.layout;
+        juce::int64 from = stretch.start;
+        juce::AudioBuffer<float> buffer;
+        if (steps.streamsInBlocks())
+        {
+            if (! BatchSteps::applyInBlocks (audio, from, length, source.sampleRate, steps, error,
+                                             itemProgress (progress, k, count)))
+                return false;
+        }
+        else
+        {
+            buffer.setSize (source.channels, (int) length);
+            for (int c = 0; c < source.channels; ++c)
+                source.layout->read (c, stretch.start, (int) length, buffer.getWritePointer (c));
 
-        if (! BatchSteps::apply (buffer, source.sampleRate, steps, error, itemProgress (progress, k, count)))
-            return false;
+            if (! BatchSteps::apply (buffer, source.sampleRate, steps, error, itemProgress (progress, k, count)))
+                return false;
+        }
 
         auto name = baseName + " " + numbered (k + 1);
         if (stretch.name.isNotEmpty())
@@ -129,8 +144,9 @@ bool exportBetweenCuesWorker (const CueExportSource& source, const juce::File& f
         const auto file = firstFreeFile (folder, legalFileName (name), "." + format.extension);
 
         juce::String writeError;
-        if (! writeBufferToFile (file, buffer, (int) length, source.sampleRate, format, writeError,
-                                 stillWanted (progress, k, count)))
+        const auto samples = steps.streamsInBlocks() ? sequentialSource (audio, from) : bufferSource (buffer);
+        if (! writeAudioFile (file, source.channels, length, samples, source.sampleRate, format, writeError,
+                              stillWanted (progress, k, count)))
         {
             if (writeError != cancelledByWriter)
                 error = writeError;
@@ -163,19 +179,38 @@ bool batchProcessWorker (const juce::StringArray& files, juce::AudioFormatManage
             problems.add (name + ": " + error);
             continue;
         }
-        if (store->length > longestBuffer)
+        // Steps that stream run from the imported store into new stores, and
+        // the file is written from those; the others work on a copy in memory.
+        const int channels = store->numChannels;
+        const auto length = store->length;
+        LayoutPtr audio;
+        juce::int64 from = 0;
+        juce::AudioBuffer<float> buffer;
+        juce::String levelNote;
+        bool ran = false;
+        if (steps.streamsInBlocks())
         {
-            problems.add (name + ": too long to process in one go");
-            continue;
+            audio = makeLayout ({ { store, 0, length } }, channels);
+            store.reset();
+            ran = BatchSteps::applyInBlocks (audio, from, length, rate, steps, error, itemProgress (progress, i, count),
+                                             &levelNote);
+        }
+        else
+        {
+            if (length > longestBuffer)
+            {
+                problems.add (name + ": too long to process in one go");
+                continue;
+            }
+
+            buffer.setSize (channels, (int) length);
+            for (int c = 0; c < channels; ++c)
+                store->read (c, 0, (int) length, buffer.getWritePointer (c));
+            store.reset(); // its files in the temp folder go now, not after the chain
+            ran = BatchSteps::apply (buffer, rate, steps, error, itemProgress (progress, i, count), &levelNote);
         }
 
-        juce::AudioBuffer<float> buffer (store->numChannels, (int) store->length);
-        for (int c = 0; c < store->numChannels; ++c)
-            store->read (c, 0, (int) store->length, buffer.getWritePointer (c));
-        store.reset(); // its files in the temp folder go now, not after the chain
-
-        juce::String levelNote;
-        if (! BatchSteps::apply (buffer, rate, steps, error, itemProgress (progress, i, count), &levelNote))
+        if (! ran)
         {
             if (error.isEmpty())
                 return false;
@@ -186,8 +221,8 @@ bool batchProcessWorker (const juce::StringArray& files, juce::AudioFormatManage
         const auto stem = input.getFileNameWithoutExtension()
                         + (folder == input.getParentDirectory() ? " (processed)" : "");
         const auto target = firstFreeFile (folder, stem, "." + format.extension);
-        if (! writeBufferToFile (target, buffer, buffer.getNumSamples(), rate, format, error,
-                                 stillWanted (progress, i, count)))
+        const auto samples = audio != nullptr ? sequentialSource (audio, from) : bufferSource (buffer);
+        if (! writeAudioFile (target, channels, length, samples, rate, format, error, stillWanted (progress, i, count)))
         {
             if (error == cancelledByWriter)
                 return false;

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <vector>
 
 /** The range an in-place effect works on: the layout it was taken from, the
@@ -68,6 +69,11 @@ public:
         getMostRewrites() times. */
     virtual bool writeAgain()                                                       { return false; }
     virtual int getMostRewrites() const                                             { return 0; }
+
+    /** Before each writing pass that writeAgain asked for: keepGoing is the
+        run's own cancel, for an effect that waits on something (another
+        thread) before the pass. False ends the run as cancelled. */
+    virtual bool startRewrite (const std::function<bool()>& /*keepGoing*/)          { return true; }
 
     /** After the last writing pass: false throws the result away ("did nothing"). */
     virtual bool keepResult()                                                       { return true; }

@@ -120,6 +120,12 @@ SampleStorePtr run (const BlockRange& original, BlockEffect& effect, const Effec
         if (! effect.writeAgain() || pass + 1 >= mostPasses)
             break;
 
+        if (! effect.startRewrite ([&] { return report (length); }))
+        {
+            outcome = Outcome::cancelled;
+            return nullptr;
+        }
+
         // The next pass reads what this one wrote; the store before it goes with its last holder.
         range.layout = makeLayout ({ { store, 0, store->length } }, documentChannels);
         range.start = 0;

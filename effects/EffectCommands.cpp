@@ -1,6 +1,6 @@
 #include "effects/EffectCommands.h"
 
-#include "document/PreviewSource.h"
+#include "playback/PreviewSource.h"
 #include "document/StoreWriter.h"
 #include "effects/BlockRunner.h"
 #include "editview/TimeRuler.h"

@@ -2,7 +2,7 @@
 
 #include "document/LayoutConverter.h"
 #include "document/LayoutReader.h"
-#include "document/PreviewSource.h"
+#include "playback/PreviewSource.h"
 #include "document/StoreWriter.h"
 #include "editview/TimeRuler.h"
 #include "effects/BlockEffects.h"

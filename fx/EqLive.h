@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/PreviewSource.h"
+#include "document/LiveEffect.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -13,7 +13,7 @@
     belongs to the audio thread alone. Gain changes keep it (no click); prepare asks for it to
     be cleared, which the next block that gets the lock does. It is the live effect the preview
     source runs. */
-class EqLive : public PreviewSource::Live
+class EqLive : public LiveEffect
 {
 public:
     static constexpr int maxChannels = 8;

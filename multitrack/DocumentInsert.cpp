@@ -33,7 +33,7 @@ DocumentInsert DocumentInsert::plan (const Session& session, const AudioDocument
     insert.documentId = document.getId();
     insert.documentLayout = layout;
     insert.documentRate = document.getSampleRate();
-    insert.sessionRate = session.sampleRate;
+    insert.sessionRate = session.getSampleRate();
     insert.channels = layout->numChannels;
     insert.ratesMatch = session.isEmpty() || ::ratesMatch (insert.sessionRate, insert.documentRate);
     insert.range = insert.selection ? makeLayout (layout->slice (from, to), layout->numChannels) : layout;
@@ -74,13 +74,7 @@ int DocumentInsert::addTo (Session& session, SampleStorePtr store, int track, ju
     // The clip just added (by its id, never "the selected clip") learns where
     // it came from, so later edits of the document reach it.
     if (id >= 0 && ! selection)
-    {
-        if (auto* clip = session.findClip (id); clip != nullptr && clip->source != nullptr)
-        {
-            clip->source->docId = documentId;
-            clip->source->layoutSeen = documentLayout;
-        }
-    }
+        session.setClipOrigin (id, documentId, documentLayout);
 
     return id;
 }

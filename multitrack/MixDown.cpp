@@ -9,19 +9,19 @@ namespace MixDown
 namespace
 {
 /** Releases the mapped pages of every clip's source under the timeline range [from - count, from). */
-void releaseSourcesBefore (const Session& session, juce::int64 from, juce::int64 count)
+void releaseSourcesBefore (const SessionPlan& plan, juce::int64 from, juce::int64 count)
 {
     const auto a = from - count;
     if (from <= 0)
         return;
 
-    for (const auto& track : session.tracks)
+    for (const auto& track : plan.tracks)
         for (const auto& clip : track.clips)
         {
             const auto overlapStart = std::max (a, clip.start);
             const auto overlapEnd = std::min (from, clip.end());
-            if (overlapEnd > overlapStart && clip.source != nullptr && clip.source->store != nullptr)
-                clip.source->store->releasePages (clip.offset + (overlapStart - clip.start), clip.offset + (overlapEnd - clip.start));
+            if (overlapEnd > overlapStart && clip.store != nullptr)
+                clip.store->releasePages (clip.offset + (overlapStart - clip.start), clip.offset + (overlapEnd - clip.start));
         }
 }
 } // namespace
@@ -40,7 +40,11 @@ juce::String mixName (const juce::String& sessionFile)
 bool render (Session& session, MixJob& job, const std::function<bool (float)>& progress)
 {
     job.result = nullptr;
-    job.longestLockHold = 0.0;
+    if (job.plan == nullptr)
+        job.plan = session.getPlan();
+
+    const auto& plan = *job.plan;
+    SessionEngine engine;
 
     const auto start = std::max<juce::int64> (job.start, 0);
     const auto end = std::max (job.end, start);
@@ -53,18 +57,10 @@ bool render (Session& session, MixJob& job, const std::function<bool (float)>& p
     {
         const int n = (int) std::min<juce::int64> (end - chunk, chunkSize);
 
-        {
-            const juce::ScopedLock sl (session.lock);
-            const auto held = juce::Time::getHighResolutionTicks();
-            block.clear (0, n);
+        block.clear (0, n);
 
-            for (int k = 0; k < n; k += Session::engineBlock)
-                session.renderBlock (block, k, std::min (Session::engineBlock, n - k), chunk + k);
-
-            job.longestLockHold = std::max (job.longestLockHold,
-                                            juce::Time::highResolutionTicksToSeconds (
-                                                juce::Time::getHighResolutionTicks() - held));
-        }
+        for (int k = 0; k < n; k += SessionEngine::engineBlock)
+            engine.render (plan, block, k, std::min (SessionEngine::engineBlock, n - k), chunk + k);
 
         if (! writer.appendBuffer (block, 0, n))
             return false;
@@ -73,10 +69,7 @@ bool render (Session& session, MixJob& job, const std::function<bool (float)>& p
         // just behind may still be read by a plug-in's latency compensation):
         // dropping them keeps an hour's mix-down from making the whole of
         // every source resident.
-        {
-            const juce::ScopedLock sl (session.lock);
-            releaseSourcesBefore (session, chunk - chunkSize, chunkSize);
-        }
+        releaseSourcesBefore (plan, chunk - chunkSize, chunkSize);
 
         if (progress && ! progress ((float) ((double) (chunk + n - start) / (double) total)))
             return false;

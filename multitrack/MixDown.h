@@ -5,8 +5,8 @@
 #include <functional>
 
 /** What the mix-down job and its completion share: the session range to mix
-    (session samples), the session's rate and the mix's name, and the store
-    the job made (null until it succeeded). */
+    (session samples), the session's rate and the mix's name, the plan it
+    mixes, and the store the job made (null until it succeeded). */
 struct MixJob
 {
     juce::int64 start = 0;
@@ -15,23 +15,24 @@ struct MixJob
     juce::String name;
     SampleStorePtr result;
 
-    /** The longest time the job held the session lock for one chunk, in
-        seconds: the longest stretch of silence a playing session heard. */
-    double longestLockHold = 0.0;
+    /** The session as it was when the job started; render takes it when
+        null. Held here so that it goes with the job, not on the job's thread. */
+    SessionPlanPtr plan;
 };
 
 namespace MixDown
 {
-/** Samples rendered per hold of the session lock. */
+/** Samples rendered and written at a time. */
 constexpr int chunkSize = 65536;
 
 /** The mix's name for a session file: its name without folder and extension
     followed by " mix", or "Session mix" for a session with no file. */
 juce::String mixName (const juce::String& sessionFile);
 
-/** Renders [job.start, job.end) of the session through the mix engine into a
-    new stereo store in job.result, one chunk per hold of the session lock so
-    that playback and the user interface get the lock between chunks.
+/** Renders [job.start, job.end) of the session's plan (job.plan, or the
+    session's current one) through a mix engine of its own into a new stereo
+    store in job.result. Edits made meanwhile do not reach the mix, and
+    playback never waits for it.
 
     The caller switches the inserts to offline processing before and back
     afterwards, on the message thread (plug-ins want both there). progress

@@ -45,48 +45,46 @@ void MultitrackView::setEnvelopeMode (int mode)
 
 void MultitrackView::scrollTo (juce::int64 newStart)
 {
-    const auto width = session.viewEnd - session.viewStart;
-    session.viewStart = newStart < 1 ? 0 : newStart;
-    session.viewEnd = session.viewStart + width;
+    const auto width = session.getViewEnd() - session.getViewStart();
+    const auto start = newStart < 1 ? 0 : newStart;
+    session.setVisibleRange (start, start + width);
     session.sendChangeMessage();
 }
 
 void MultitrackView::zoomAround (double factor, juce::int64 anchor)
 {
-    const auto span = (double) (session.viewEnd - session.viewStart);
+    const auto span = (double) (session.getViewEnd() - session.getViewStart());
     auto newSpan = span * factor;
 
     if (newSpan < 64.0)
         newSpan = 64.0;
     else
-        newSpan = std::min (newSpan, std::max (session.sampleRate * 600.0, (double) session.length() * 1.5));
+        newSpan = std::min (newSpan, std::max (session.getSampleRate() * 600.0, (double) session.length() * 1.5));
 
-    const auto ratio = span > 0.0 ? ((double) anchor - (double) session.viewStart) / span : 0.5;
+    const auto ratio = span > 0.0 ? ((double) anchor - (double) session.getViewStart()) / span : 0.5;
     auto newStart = (juce::int64) std::llround ((double) anchor - newSpan * ratio);
 
     if (newStart < 1)
         newStart = 0;
 
-    session.viewStart = newStart;
-    session.viewEnd = newStart + (juce::int64) newSpan;
+    session.setVisibleRange (newStart, newStart + (juce::int64) newSpan);
     session.sendChangeMessage();
 }
 
 void MultitrackView::zoomToSelection()
 {
-    if (session.selStart >= session.selEnd)
+    if (session.getSelectionStart() >= session.getSelectionEnd())
         return;
 
-    session.viewStart = session.selStart;
-    session.viewEnd = std::max (session.selEnd, session.selStart + 64);
+    session.setVisibleRange (session.getSelectionStart(),
+                             std::max (session.getSelectionEnd(), session.getSelectionStart() + 64));
     session.sendChangeMessage();
 }
 
 void MultitrackView::zoomOutFull()
 {
     const auto length = session.length();
-    session.viewStart = 0;
-    session.viewEnd = length < 1 ? (juce::int64) (session.sampleRate * 60.0) : length + length / 20;
+    session.setVisibleRange (0, length < 1 ? (juce::int64) (session.getSampleRate() * 60.0) : length + length / 20);
     session.sendChangeMessage();
 }
 
@@ -99,17 +97,17 @@ float MultitrackView::timeToX (juce::int64 t) const noexcept
     // Far off screen the position is held at a billion pixels, so that
     // converting it to a pixel column never overflows an int: deep zoom into
     // a long session would otherwise make a clip spanning the view vanish.
-    const auto span = (double) std::max<juce::int64> (1, session.viewEnd - session.viewStart);
-    const auto x = (double) (t - session.viewStart) / span * (double) timelineWidth() + headerWidth;
+    const auto span = (double) std::max<juce::int64> (1, session.getViewEnd() - session.getViewStart());
+    const auto x = (double) (t - session.getViewStart()) / span * (double) timelineWidth() + headerWidth;
     return (float) juce::jlimit (-1.0e9, 1.0e9, x);
 }
 
 juce::int64 MultitrackView::xToTime (float x) const noexcept
 {
     const auto width = (double) std::max (1, timelineWidth());
-    const auto t = session.viewStart
+    const auto t = session.getViewStart()
                  + (juce::int64) std::llround (((double) x - headerWidth) / width
-                                               * (double) (session.viewEnd - session.viewStart));
+                                               * (double) (session.getViewEnd() - session.getViewStart()));
     return std::max<juce::int64> (0, t);
 }
 
@@ -124,7 +122,7 @@ int MultitrackView::trackAtY (int y) const noexcept
         return -1;
 
     const auto row = (y + scrollY) / trackHeight;
-    return row < (int) session.tracks.size() ? row : -1;
+    return row < (int) session.getTracks().size() ? row : -1;
 }
 
 juce::Rectangle<int> MultitrackView::tracksArea() const noexcept
@@ -215,7 +213,7 @@ int MultitrackView::envelopePointAt (int trackIndex, const Session::Clip& clip, 
 
 juce::int64 MultitrackView::snapPosition (juce::int64 p, int excludeClipId) const noexcept
 {
-    const auto threshold = (juce::int64) ((double) (session.viewEnd - session.viewStart)
+    const auto threshold = (juce::int64) ((double) (session.getViewEnd() - session.getViewStart())
                                           / (double) std::max (1, timelineWidth()) * snapPixels);
     auto best = p;
     auto bestDistance = threshold;
@@ -232,9 +230,9 @@ juce::int64 MultitrackView::snapPosition (juce::int64 p, int excludeClipId) cons
     };
 
     consider (0);
-    consider (session.cursor);
+    consider (session.getCursor());
 
-    for (const auto& track : session.tracks)
+    for (const auto& track : session.getTracks())
         for (const auto& clip : track.clips)
             if (clip.id != excludeClipId)
             {
@@ -255,7 +253,7 @@ void MultitrackView::rebuildHeaders()
 {
     headers.clear();
 
-    for (int i = 0; i < (int) session.tracks.size(); ++i)
+    for (int i = 0; i < (int) session.getTracks().size(); ++i)
     {
         auto header = std::make_unique<TrackHeader> (session, i);
         header->onShowFx = [this, i]
@@ -273,7 +271,7 @@ void MultitrackView::rebuildHeaders()
 
 void MultitrackView::layoutHeaders()
 {
-    const auto largest = std::max (0, (int) session.tracks.size() * trackHeight - lanesHeight());
+    const auto largest = std::max (0, (int) session.getTracks().size() * trackHeight - lanesHeight());
     scrollY = scrollY < 0 ? 0 : std::min (scrollY, largest);
 
     for (size_t i = 0; i < headers.size(); ++i)
@@ -298,7 +296,7 @@ void MultitrackView::buildMasterStrip()
     masterLabel.setFont (juce::Font (13.0f, juce::Font::bold));
 
     setUpVolumeBar (masterSlider, "Master");
-    masterSlider.setValue (session.masterVolumeDb.load(), juce::dontSendNotification);
+    masterSlider.setValue (session.getMasterVolumeDb(), juce::dontSendNotification);
     masterSlider.setTooltip ("Master volume, after all tracks (double-click for 0 dB)");
     masterSlider.onValueChange = [this] { session.setMasterVolumeDb ((float) masterSlider.getValue()); };
     masterSlider.onDragStart = [this] { masterHeld = true; };
@@ -311,14 +309,14 @@ void MultitrackView::buildMasterStrip()
 void MultitrackView::refreshMasterSlider()
 {
     if (! masterHeld)
-        masterSlider.setValue (session.masterVolumeDb.load(), juce::dontSendNotification);
+        masterSlider.setValue (session.getMasterVolumeDb(), juce::dontSendNotification);
 
     masterSlider.updateText();
 }
 
 void MultitrackView::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (headers.size() != session.tracks.size())
+    if (headers.size() != session.getTracks().size())
         rebuildHeaders();
 
     for (auto& header : headers)

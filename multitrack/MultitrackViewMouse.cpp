@@ -76,7 +76,7 @@ void MultitrackView::mouseMove (const juce::MouseEvent& e)
 
     if (p.x >= headerWidth && p.x < getWidth() && p.y >= 0 && p.y < lanesHeight() && row >= 0)
     {
-        for (const auto& clip : session.tracks[(size_t) row].clips)
+        for (const auto& clip : session.getTracks()[(size_t) row].clips)
         {
             const auto r = clipRect (row, clip);
 
@@ -129,7 +129,7 @@ void MultitrackView::mouseDown (const juce::MouseEvent& e)
 
     if (row >= 0)
     {
-        session.selectedTrack = row;
+        session.selectTrack (row);
 
         if (pressOnClipParts (e, row, pos))
             return;
@@ -139,7 +139,8 @@ void MultitrackView::mouseDown (const juce::MouseEvent& e)
     {
         dragMode = rangeSelection;
         selectionAnchor = pos;
-        session.cursor = session.selStart = session.selEnd = pos;
+        session.setCursor (pos);
+        session.setSelection (pos, pos);
 
         if (onCursorMoved)
             onCursorMoved();
@@ -151,7 +152,7 @@ void MultitrackView::mouseDown (const juce::MouseEvent& e)
 bool MultitrackView::pressOnClipParts (const juce::MouseEvent& e, int row, juce::int64 pos)
 {
     const auto p = e.getPosition();
-    const auto& clips = session.tracks[(size_t) row].clips;
+    const auto& clips = session.getTracks()[(size_t) row].clips;
     const auto leftOnly = leftButtonOnly (e.mods);
 
     if (leftOnly)
@@ -161,7 +162,7 @@ bool MultitrackView::pressOnClipParts (const juce::MouseEvent& e, int row, juce:
                 dragMode = clipGain;
                 dragClipId = clip.id;
                 gainDbAtPress = dbFromGain (clip.gain);
-                session.selectedClip = clip.id;
+                session.selectClip (clip.id);
                 session.sendChangeMessage();
                 return true;
             }
@@ -173,7 +174,8 @@ bool MultitrackView::pressOnClipParts (const juce::MouseEvent& e, int row, juce:
                 if (nearFadeHandle (row, clip, fadeIn, e.position))
                 {
                     dragMode = fadeIn ? fadeInDrag : fadeOutDrag;
-                    dragClipId = session.selectedClip = clip.id;
+                    dragClipId = clip.id;
+                    session.selectClip (clip.id);
                     session.sendChangeMessage();
                     return true;
                 }
@@ -214,7 +216,7 @@ bool MultitrackView::pressOnClipParts (const juce::MouseEvent& e, int row, juce:
             if (e.mods.isRightButtonDown() || e.mods.isAltDown() || p.y < r.getY() + titleHeight)
                 dragMode = moveClip;
             else
-                session.selectedClip = c;
+                session.selectClip (c);
         }
 
         if (dragMode == moveClip || dragMode == trimStart || dragMode == trimEnd)
@@ -224,12 +226,12 @@ bool MultitrackView::pressOnClipParts (const juce::MouseEvent& e, int row, juce:
             startAtPress = clip->start;
             offsetAtPress = clip->offset;
             lengthAtPress = clip->length;
-            session.selectedClip = c;
+            session.selectClip (c);
         }
     }
     else
     {
-        session.selectedClip = -1;
+        session.selectClip (-1);
     }
 
     return false;
@@ -241,7 +243,7 @@ void MultitrackView::pressOnEnvelope (const juce::MouseEvent& e, int row, const 
     auto points = pan ? clip.panEnv : clip.volumeEnv;
     auto k = envelopePointAt (row, clip, pan, e.position);
     const auto id = clip.id;
-    session.selectedClip = id;
+    session.selectClip (id);
 
     if (e.mods.isRightButtonDown())
     {
@@ -299,9 +301,8 @@ void MultitrackView::mouseDrag (const juce::MouseEvent& e)
 
     if (dragMode == rangeSelection)
     {
-        session.selStart = std::min (selectionAnchor, pos);
-        session.selEnd = std::max (selectionAnchor, pos);
-        session.cursor = session.selStart;
+        session.setSelection (std::min (selectionAnchor, pos), std::max (selectionAnchor, pos));
+        session.setCursor (session.getSelectionStart());
         session.sendChangeMessage();
         return;
     }
@@ -465,7 +466,7 @@ void MultitrackView::mouseDoubleClick (const juce::MouseEvent& e)
     const auto row = trackAtY (e.getPosition().y);
 
     if (row >= 0)
-        for (const auto& clip : session.tracks[(size_t) row].clips)
+        for (const auto& clip : session.getTracks()[(size_t) row].clips)
             if (gainBadgeRect (clipRect (row, clip)).contains (e.getPosition()))
             {
                 const auto id = clip.id;
@@ -491,8 +492,8 @@ void MultitrackView::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
     }
     else if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY))
     {
-        const auto product = (float) (session.viewEnd - session.viewStart) * wheel.deltaX;
-        scrollTo (session.viewStart - (juce::int64) ((double) product * 0.5));
+        const auto product = (float) (session.getViewEnd() - session.getViewStart()) * wheel.deltaX;
+        scrollTo (session.getViewStart() - (juce::int64) ((double) product * 0.5));
     }
     else
     {
@@ -512,7 +513,7 @@ juce::PopupMenu MultitrackView::clipMenu (int clipId, juce::int64 p) const
         return menu;
 
     menu.addItem (1, "Split Here", clip->start < p && p < clip->end());
-    menu.addItem (2, "Split at Cursor", clip->start < session.cursor && session.cursor < clip->end());
+    menu.addItem (2, "Split at Cursor", clip->start < session.getCursor() && session.getCursor() < clip->end());
     menu.addSeparator();
     menu.addItem (3, "Open in Edit View");
     menu.addItem (5, "Reset Clip Volume to 0 dB", clip->gain != 1.0f);
@@ -539,7 +540,7 @@ void MultitrackView::performClipMenuItem (int itemId, int clipId, juce::int64 po
     switch (itemId)
     {
         case 1: session.splitClip (clipId, position); break;
-        case 2: session.splitClip (clipId, session.cursor); break;
+        case 2: session.splitClip (clipId, session.getCursor()); break;
         case 3: if (onOpenClip) onOpenClip (clipId); break;
         case 4: session.deleteClip (clipId); break;
         case 5:
@@ -557,7 +558,7 @@ void MultitrackView::performClipMenuItem (int itemId, int clipId, juce::int64 po
 int MultitrackView::dropTrack (int y) const noexcept
 {
     const auto row = trackAtY (y);
-    return row >= 0 ? row : session.selectedTrack;
+    return row >= 0 ? row : session.getSelectedTrack();
 }
 
 bool MultitrackView::isInterestedInFileDrag (const juce::StringArray&)

@@ -60,7 +60,7 @@ ClipColours clipColoursFor (juce::Colour c, bool selected)
 
 juce::Colour trackColourAt (const Session& session, int track)
 {
-    return trackColourFor (session.isValidTrack (track) ? session.tracks[(size_t) track].colour : 0);
+    return trackColourFor (session.isValidTrack (track) ? session.getTracks()[(size_t) track].colour : 0);
 }
 
 /** A rectangle's outline inside its edges, as four fills: the framework's
@@ -116,18 +116,18 @@ void MultitrackView::paint (juce::Graphics& g)
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (tracksArea());
 
-        const auto rowsEnd = std::max (0, trackTop ((int) session.tracks.size()));
+        const auto rowsEnd = std::max (0, trackTop ((int) session.getTracks().size()));
         g.setColour (juce::Colour (0xFF141814));
         g.fillRect (headerWidth, rowsEnd, W, H - rowsEnd);
 
         bool anyClip = false;
         std::vector<char> translucent;           // per clip: 0 hidden, 1 see-through, 2 opaque
         std::vector<std::pair<int, int>> covered; // x spans of the opaque clips of a row
-        overlapCaches.resize (session.tracks.size());
+        overlapCaches.resize (session.getTracks().size());
 
-        for (int i = 0; i < (int) session.tracks.size(); ++i)
+        for (int i = 0; i < (int) session.getTracks().size(); ++i)
         {
-            const auto& track = session.tracks[(size_t) i];
+            const auto& track = session.getTracks()[(size_t) i];
             anyClip = anyClip || ! track.clips.empty();
             const auto y = trackTop (i);
 
@@ -162,7 +162,7 @@ void MultitrackView::paint (juce::Graphics& g)
             }
 
             // The row's colour, only where no opaque clip will cover it.
-            g.setColour (juce::Colour (i == session.selectedTrack ? 0xFF132013u : 0xFF0A0A0Au));
+            g.setColour (juce::Colour (i == session.getSelectedTrack() ? 0xFF132013u : 0xFF0A0A0Au));
             g.fillRect (headerWidth, y, W, clipInset);
             g.fillRect (headerWidth, y + clipInset + clipHeight, W, trackHeight - clipInset - clipHeight - 1);
             std::sort (covered.begin(), covered.end());
@@ -191,7 +191,7 @@ void MultitrackView::paint (juce::Graphics& g)
 
                 const auto& clip = track.clips[k];
                 const auto r = clipRect (i, clip);
-                const auto selected = clip.id == session.selectedClip;
+                const auto selected = clip.id == session.getSelectedClip();
 
                 if (translucent[k] == 1)
                 {
@@ -224,16 +224,16 @@ void MultitrackView::paint (juce::Graphics& g)
         for (const auto& take : liveTakes)
             paintLiveTake (g, take);
 
-        if (session.selStart < session.selEnd)
+        if (session.getSelectionStart() < session.getSelectionEnd())
         {
-            const auto x1 = timeToX (session.selStart);
-            const auto x2 = timeToX (session.selEnd);
+            const auto x1 = timeToX (session.getSelectionStart());
+            const auto x2 = timeToX (session.getSelectionEnd());
             g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 71));
             g.fillRect (juce::Rectangle<float> (x1, 0.0f, std::max (1.0f, x2 - x1), (float) H));
         }
 
         g.setColour (juce::Colour (0xFFFFD60A));
-        const auto cursorX = (int) timeToX (session.cursor);
+        const auto cursorX = (int) timeToX (session.getCursor());
 
         for (int k = 0; k < H; k += 4)
             g.fillRect (cursorX, k, 1, 2);
@@ -251,7 +251,7 @@ void MultitrackView::paint (juce::Graphics& g)
 
         if (! anyClip)
         {
-            const auto y = session.tracks.size() >= 2 ? trackHeight : 0;
+            const auto y = session.getTracks().size() >= 2 ? trackHeight : 0;
             g.setColour (juce::Colour (0xFF22D34A).withAlpha ((juce::uint8) 140));
             g.setFont (juce::Font (15.0f));
             g.drawText ("Drop audio files here, or Multitrack > Insert Audio File...",
@@ -270,8 +270,8 @@ void MultitrackView::paint (juce::Graphics& g)
     g.fillRect (0, getHeight() - bottomStripHeight, getWidth(), 1);
 
     const auto rulerH = std::min (getHeight(), (int) rulerHeight);
-    drawTimeRuler (g, { headerWidth, getHeight() - rulerH, W, rulerH }, session.viewStart, session.viewEnd,
-                   session.sampleRate);
+    drawTimeRuler (g, { headerWidth, getHeight() - rulerH, W, rulerH }, session.getViewStart(), session.getViewEnd(),
+                   session.getSampleRate());
 }
 
 //==============================================================================
@@ -357,7 +357,7 @@ void MultitrackView::paintClipWaveform (juce::Graphics& g, const Session::Clip& 
     const auto W = timelineWidth();
     const auto* store = clip.source != nullptr ? clip.source->store.get() : nullptr;
     const auto lanesCount = store != nullptr ? std::max (1, store->numChannels) : 1;
-    const auto spp = (double) (session.viewEnd - session.viewStart) / (double) std::max (1, W);
+    const auto spp = (double) (session.getViewEnd() - session.getViewStart()) / (double) std::max (1, W);
     const auto xFrom = std::max (r.getX(), (int) headerWidth);
     const auto xTo = std::min (headerWidth + W, r.getRight());
 
@@ -371,8 +371,8 @@ void MultitrackView::paintClipWaveform (juce::Graphics& g, const Session::Clip& 
 
         for (int x = xFrom; x < xTo; ++x)
         {
-            const auto t0 = session.viewStart + (juce::int64) ((double) (x - headerWidth) * spp);
-            const auto t1 = std::max (session.viewStart + (juce::int64) ((double) (x - headerWidth + 1) * spp), t0 + 1);
+            const auto t0 = session.getViewStart() + (juce::int64) ((double) (x - headerWidth) * spp);
+            const auto t1 = std::max (session.getViewStart() + (juce::int64) ((double) (x - headerWidth + 1) * spp), t0 + 1);
             const auto a = std::max (clip.offset, clip.offset + t0 - clip.start);
             const auto b = clip.offset + std::min (t1 - clip.start, clip.length);
 
@@ -474,8 +474,8 @@ void MultitrackView::paintEnvelope (juce::Graphics& g, const Session::Clip& clip
     // Only the stretch of the clip inside the view is drawn, and of the
     // points only those in it: a clip may reach far off screen and hold
     // more points than the lanes have pixels.
-    auto from = std::max (clip.start, session.viewStart);
-    auto to = std::min (clip.end(), session.viewEnd);
+    auto from = std::max (clip.start, session.getViewStart());
+    auto to = std::min (clip.end(), session.getViewEnd());
 
     if (to <= from)
     {
@@ -583,7 +583,7 @@ void MultitrackView::paintLiveTake (juce::Graphics& g, const LiveTake& take)
     const auto channels = take.writer->getNumChannels();
     const auto laneHeight = (clipHeight - titleHeight) / channels;
     const auto scale = (float) laneHeight * 0.5f - 1.0f;
-    const auto spp = (double) (session.viewEnd - session.viewStart) / (double) std::max (1, W);
+    const auto spp = (double) (session.getViewEnd() - session.getViewStart()) / (double) std::max (1, W);
     const auto entries = take.writer->getNumSummaryBlocks();
     const auto ratio = take.rateRatio > 0.0 ? take.rateRatio : 1.0;
 
@@ -596,8 +596,8 @@ void MultitrackView::paintLiveTake (juce::Graphics& g, const LiveTake& take)
 
         for (int x = std::max (left, (int) headerWidth); x < xTo; ++x)
         {
-            const auto o0 = session.viewStart + (juce::int64) ((double) (x - headerWidth) * spp) - take.start;
-            const auto o1 = std::max (o0 + 1, session.viewStart + (juce::int64) ((double) (x - headerWidth + 1) * spp) - take.start);
+            const auto o0 = session.getViewStart() + (juce::int64) ((double) (x - headerWidth) * spp) - take.start;
+            const auto o1 = std::max (o0 + 1, session.getViewStart() + (juce::int64) ((double) (x - headerWidth + 1) * spp) - take.start);
             const auto r0 = (juce::int64) ((double) std::max<juce::int64> (0, o0) / ratio);
             const auto r1 = (juce::int64) ((double) o1 / ratio);
             const auto e0 = r0 / SampleStore::blockSize;

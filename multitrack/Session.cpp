@@ -1,146 +1,14 @@
 #include "multitrack/Session.h"
+#include "multitrack/SessionJson.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
-
-//==============================================================================
-float envelopeValueAt (const Envelope& points, juce::int64 position, float fallback) noexcept
-{
-    if (points.empty())
-        return fallback;
-
-    if (position <= points.front().pos)
-        return points.front().value;
-
-    if (position >= points.back().pos)
-        return points.back().value;
-
-    // The first point past the position, and the one before it.
-    const auto next = std::upper_bound (points.begin(), points.end(), position,
-                                        [] (juce::int64 p, const EnvelopePoint& e) { return p < e.pos; });
-    const auto& b = *next;
-    const auto& a = *(next - 1);
-    const auto span = std::max<juce::int64> (b.pos - a.pos, 1);
-    return a.value + (float) (position - a.pos) / (float) span * (b.value - a.value);
-}
-
-void EnvelopeCursor::seek (juce::int64 position) noexcept
-{
-    if (next > 0 && points[next - 1].pos > position)
-        next = 0; // asked for an earlier position after all: search again
-
-    while (next < points.size() && points[next].pos <= position)
-        ++next;
-}
-
-float EnvelopeCursor::valueAt (juce::int64 position) noexcept
-{
-    float value = 0.0f;
-    fill (position, 1, &value);
-    return value;
-}
-
-void EnvelopeCursor::fill (juce::int64 start, int count, float* dest) noexcept
-{
-    if (points.empty())
-    {
-        std::fill (dest, dest + count, fallback);
-        return;
-    }
-
-    const auto& first = points.front();
-    const auto& last = points.back();
-
-    for (int i = 0; i < count;)
-    {
-        const auto position = start + i;
-        const int left = count - i;
-
-        if (position <= first.pos)
-        {
-            const int run = (int) std::min<juce::int64> (left, first.pos - position + 1);
-            std::fill (dest + i, dest + i + run, first.value);
-            i += run;
-        }
-        else if (position >= last.pos)
-        {
-            std::fill (dest + i, dest + count, last.value);
-            return;
-        }
-        else
-        {
-            // Every position before the next point lies on the same straight
-            // stretch; each value is computed as envelopeValueAt computes it.
-            seek (position);
-            const auto& b = points[next];
-            const auto& a = points[next - 1];
-            const int run = (int) std::min<juce::int64> (left, b.pos - position);
-            const auto span = (float) std::max<juce::int64> (b.pos - a.pos, 1);
-            const auto rise = b.value - a.value;
-
-            for (int j = 0; j < run; ++j)
-                dest[i + j] = a.value + (float) (position + j - a.pos) / span * rise;
-
-            i += run;
-        }
-    }
-}
-
-float gainFromDb (float db) noexcept
-{
-    if (std::isnan (db) || db <= -60.0f)
-        return 0.0f;
-
-    return std::pow (10.0f, db * 0.05f);
-}
-
-float dbFromGain (float gain) noexcept
-{
-    return gain > 0.0f ? std::max (-60.0f, 20.0f * std::log10 (gain)) : -60.0f;
-}
-
-//==============================================================================
-bool Session::Clip::isPlain() const noexcept
-{
-    return gain == 1.0f && fadeIn == 0 && fadeOut == 0 && volumeEnv.empty() && panEnv.empty();
-}
-
-void Session::Clip::applyFades (juce::int64 t0, int n, float* gains) const noexcept
-{
-    constexpr float halfPi = 1.5707964f;
-
-    if (fadeIn > 0 && t0 < fadeIn)
-    {
-        for (auto t = t0; t < std::min<juce::int64> (fadeIn, t0 + n); ++t)
-            gains[t - t0] *= std::sin ((float) t / (float) fadeIn * halfPi);
-    }
-
-    if (fadeOut > 0)
-    {
-        // length - t < fadeOut from t = length - fadeOut + 1 on.
-        for (auto t = std::max (length - fadeOut + 1, t0); t < t0 + n; ++t)
-            gains[t - t0] *= std::sin ((float) std::max<juce::int64> (length - t, 0) / (float) fadeOut * halfPi);
-    }
-}
-
-float Session::Clip::gainAt (juce::int64 timelinePosition) const noexcept
-{
-    const auto t = timelinePosition - start;
-    float gainHere = envelopeValueAt (volumeEnv, offset + t, 1.0f) * gain;
-    applyFades (t, 1, &gainHere);
-    return gainHere;
-}
-
-float Session::Clip::panAt (juce::int64 timelinePosition) const noexcept
-{
-    return envelopeValueAt (panEnv, timelinePosition - start + offset, 0.0f);
-}
+#include <new>
 
 //==============================================================================
 Session::Session()
 {
-    fxScratch.clear();
-    duckBuffer.clear();
     reset();
 }
 
@@ -158,32 +26,64 @@ void Session::appendDefaultTrack()
 
 void Session::reset()
 {
-    leftOutOnLoad = false;
-
-    // The old tracks (and with them any plug-in instances and stores they
-    // held last) are released after the lock, so the audio thread's
-    // try-lock is busy only for the swap.
+    // The old tracks and history (and with them any plug-in instances and
+    // stores they held last) go at the end of this function, here on the
+    // message thread; a player still playing the old plan keeps its own.
     std::vector<Track> old;
     std::vector<Snapshot> oldUndo, oldRedo;
-    {
-        const juce::ScopedLock sl (lock);
-        old.swap (tracks);
-        masterVolumeDb = 0.0f;
+    old.swap (tracks);
+    oldUndo.swap (undoStack);
+    oldRedo.swap (redoStack);
 
-        for (int i = 0; i < 6; ++i)
-            appendDefaultTrack();
+    for (int i = 0; i < 6; ++i)
+        appendDefaultTrack();
 
-        sampleRate = 44100.0;
-        file.clear();
-        dirty = false;
-        oldUndo.swap (undoStack);
-        oldRedo.swap (redoStack);
-        cursor = selStart = selEnd = viewStart = 0;
-        viewEnd = (juce::int64) (sampleRate * 60.0);
-        selectedTrack = 0;
-        selectedClip = -1;
-        sendChangeMessage();
-    }
+    masterVolumeDb = 0.0f;
+    sampleRate = 44100.0;
+    file.clear();
+    dirty = false;
+    leftOutOnLoad = false;
+    cursor = selStart = selEnd = viewStart = 0;
+    viewEnd = (juce::int64) (sampleRate * 60.0);
+    selectedTrack = 0;
+    selectedClip = -1;
+    publishPlan();
+    sendChangeMessage();
+}
+
+void Session::replaceModel (Contents contents)
+{
+    std::vector<Track> old;
+    std::vector<Snapshot> oldUndo, oldRedo;
+    old.swap (tracks);
+    oldUndo.swap (undoStack);
+    oldRedo.swap (redoStack);
+
+    tracks = std::move (contents.tracks);
+    if (tracks.empty())
+        appendDefaultTrack();
+
+    sampleRate = contents.sampleRate;
+    masterVolumeDb = juce::jlimit (minVolumeDb, maxVolumeDb, contents.masterVolumeDb);
+    file = contents.file;
+    dirty = contents.dirty;
+    leftOutOnLoad = contents.leftOut;
+    cursor = selStart = selEnd = contents.cursor;
+    viewStart = contents.viewStart;
+    viewEnd = std::max (contents.viewStart, contents.viewEnd);
+    selectedTrack = 0;
+    selectedClip = -1;
+    preparePlugins();
+    offlineEngine.requestReset();
+    publishPlan();
+    sendChangeMessage();
+}
+
+void Session::markSaved (const juce::String& savedFile)
+{
+    file = savedFile;
+    dirty = false;
+    sendChangeMessage();
 }
 
 void Session::changed()
@@ -194,9 +94,22 @@ void Session::changed()
         selectedClip = -1;
 
     selectedTrack = juce::jlimit (0, std::max (0, (int) tracks.size() - 1), selectedTrack);
+    publishPlan();
     sendChangeMessage();
 }
 
+//==============================================================================
+SessionPlanPtr Session::makePlan() const
+{
+    return SessionPlan::make (tracks, sampleRate, masterVolumeDb);
+}
+
+void Session::publishPlan()
+{
+    publish (makePlan());
+}
+
+//==============================================================================
 void Session::pushUndo()
 {
     undoStack.push_back ({ tracks, sampleRate });
@@ -207,16 +120,18 @@ void Session::pushUndo()
     redoStack.clear();
 }
 
+void Session::clearHistory()
+{
+    undoStack.clear();
+    redoStack.clear();
+}
+
 void Session::restoreSnapshot (std::vector<Snapshot>& from, std::vector<Snapshot>& to)
 {
     if (from.empty())
         return;
 
-    // Copied before the lock: the audio thread never writes the tracks.
-    Snapshot current { tracks, sampleRate };
-
-    const juce::ScopedLock sl (lock);
-    to.push_back (std::move (current));
+    to.push_back ({ tracks, sampleRate });
     tracks = std::move (from.back().tracks);
     sampleRate = from.back().sampleRate;
     from.pop_back();
@@ -231,6 +146,29 @@ void Session::undo()
 void Session::redo()
 {
     restoreSnapshot (redoStack, undoStack);
+}
+
+//==============================================================================
+void Session::setSelection (juce::int64 start, juce::int64 end) noexcept
+{
+    selStart = start;
+    selEnd = end;
+}
+
+void Session::setVisibleRange (juce::int64 start, juce::int64 end) noexcept
+{
+    viewStart = start;
+    viewEnd = end;
+}
+
+juce::int64 Session::positionLimit() const noexcept
+{
+    return sessionjson::sessionLimit (sampleRate);
+}
+
+juce::int64 Session::limitStart (juce::int64 start, juce::int64 clipLength) const noexcept
+{
+    return juce::jlimit ((juce::int64) 0, std::max ((juce::int64) 0, positionLimit() - clipLength), start);
 }
 
 //==============================================================================
@@ -250,7 +188,7 @@ bool Session::isEmpty() const noexcept
     return std::all_of (tracks.begin(), tracks.end(), [] (const Track& t) { return t.clips.empty(); });
 }
 
-Session::Clip* Session::findClip (int clipId, int* trackIndex) noexcept
+Session::Clip* Session::editableClip (int clipId, int* trackIndex) noexcept
 {
     return const_cast<Clip*> (static_cast<const Session*> (this)->findClip (clipId, trackIndex));
 }
@@ -320,4 +258,81 @@ std::vector<SourceAudioPtr> Session::sourcesFor (const juce::String& docId, cons
     }
 
     return result;
+}
+
+//==============================================================================
+void Session::renderRange (juce::int64 position, int count, juce::AudioBuffer<float>& out)
+{
+    const auto own = makePlan();
+    count = std::max (0, std::min (count, out.getNumSamples()));
+    out.clear (0, count);
+
+    for (int k = 0; k < count; k += engineBlock)
+        offlineEngine.render (*own, out, k, std::min (engineBlock, count - k), position + k);
+}
+
+juce::AudioBuffer<float> Session::renderOffline (juce::int64 length)
+{
+    length = std::max<juce::int64> (length, 0);
+
+    // A buffer holds at most INT_MAX samples per channel; anything longer
+    // cannot be rendered in one piece, and an empty result says so.
+    if (length > (juce::int64) INT_MAX)
+        return juce::AudioBuffer<float> (2, 0);
+
+    juce::AudioBuffer<float> result;
+    try
+    {
+        result.setSize (2, (int) length);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return juce::AudioBuffer<float> (2, 0);
+    }
+
+    result.clear();
+
+    const auto own = makePlan();
+    SessionEngine engine;
+    forEachPlugin ([] (juce::AudioPluginInstance& instance) {
+        instance.setNonRealtime (true);
+        instance.reset();
+    });
+
+    for (juce::int64 k = 0; k < length; k += engineBlock)
+        engine.render (*own, result, (int) k, (int) std::min<juce::int64> (engineBlock, length - k), k);
+
+    forEachPlugin ([] (juce::AudioPluginInstance& instance) {
+        instance.setNonRealtime (false);
+        instance.reset();
+    });
+    return result;
+}
+
+void Session::setNonRealtime (bool nonRealtime)
+{
+    forEachPlugin ([nonRealtime] (juce::AudioPluginInstance& instance) {
+        instance.setNonRealtime (nonRealtime);
+        instance.reset();
+    });
+    offlineEngine.requestReset();
+}
+
+void Session::preparePlugins()
+{
+    forEachPlugin ([this] (juce::AudioPluginInstance& instance) { prepareInstance (instance); });
+}
+
+void Session::resetPlugins()
+{
+    forEachPlugin ([] (juce::AudioPluginInstance& instance) { instance.reset(); });
+    offlineEngine.requestReset();
+}
+
+void Session::forEachPlugin (const std::function<void (juce::AudioPluginInstance&)>& fn) const
+{
+    for (const auto& track : tracks)
+        for (const auto& fx : track.fx)
+            if (fx != nullptr && fx->instance != nullptr)
+                fn (*fx->instance);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "multitrack/SessionTypes.h"
+#include "playback/SessionEngine.h"
+#include "playback/SessionPlan.h"
+#include "playback/SessionPlans.h"
+#include "playback/SessionTypes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -11,114 +14,111 @@
     volumes, pans, fades, envelopes and insert chains, its sample rate, view
     and selection, and an undo history of whole track lists.
 
-    The model is changed only on the message thread. What the mix engine
-    reads is changed under `lock`; the audio thread takes that lock only with
-    a try-lock, so an edit silences at most one audio block and never makes
-    the audio thread wait. Every edit ends in changed(), which marks the
-    session dirty and posts one coalesced change message.
-
-    The mix engine (renderBlock and friends) also lives here: it renders the
-    session into a buffer for the player, the mix-down and offline renders,
-    always by the holder of `lock`, using scratch buffers made once at
-    construction so that rendering never allocates.
+    The model is changed only on the message thread, and only through the
+    methods here. Every change to what is heard ends in a new render plan
+    (SessionPlan): a frozen copy of the tracks that the player, a mix-down
+    or an offline render reads without a lock while the model goes on
+    changing (see SessionPlans). Every edit ends in changed(), which marks
+    the session dirty, publishes the plan and posts one coalesced change
+    message.
 */
-class Session : public juce::ChangeBroadcaster
+class Session : public juce::ChangeBroadcaster,
+                public SessionPlans
 {
 public:
-    static constexpr int engineBlock = 4096;      // the most a plug-in is ever given
-    static constexpr int sourcePiece = 1024;      // clip audio is read this much at a time
-    static constexpr int scratchChannels = 8;     // the most channels an insert is given
+    static constexpr int engineBlock = SessionEngine::engineBlock;
+    static constexpr int sourcePiece = SessionEngine::sourcePiece;
+    static constexpr int scratchChannels = SessionEngine::scratchChannels;
     static constexpr int maxUndoSteps = 200;
     static constexpr float minVolumeDb = -60.0f;
     static constexpr float maxVolumeDb = 12.0f;
 
-    struct Clip
-    {
-        int id = 0;
-        SourceAudioPtr source;
-        juce::int64 start = 0;   // timeline position of the first sample played
-        juce::int64 offset = 0;  // first source sample played
-        juce::int64 length = 0;  // samples played
-        juce::int64 fadeIn = 0;
-        juce::int64 fadeOut = 0;
-        float gain = 1.0f;       // linear
-        Envelope volumeEnv;      // linear factors at source positions; empty = 1
-        Envelope panEnv;         // pan offsets at source positions; empty = 0
-
-        juce::int64 end() const noexcept { return start + length; }
-
-        /** No gain, fades or envelopes: the engine mixes it with a vector multiply-add. */
-        bool isPlain() const noexcept;
-
-        /** The clip's own gain at a timeline position (volume envelope x gain x
-            fades), as the engine applies it before the track gain. */
-        float gainAt (juce::int64 timelinePosition) const noexcept;
-
-        /** The pan envelope's value at a timeline position. */
-        float panAt (juce::int64 timelinePosition) const noexcept;
-
-        /** Multiplies the gains of samples t0 .. t0 + n - 1 (t counted from
-            start) by the sine fades where they apply. */
-        void applyFades (juce::int64 t0, int n, float* gains) const noexcept;
-    };
-
-    struct Track
-    {
-        juce::String name;
-        int colour = 0;
-        float volumeDb = 0.0f;
-        float pan = 0.0f;
-        bool mute = false;
-        bool solo = false;
-        bool arm = false;
-        bool duck = false;
-        int inLeft = 0;
-        int inRight = 1;
-        std::vector<Clip> clips;   // later clips win where clips overlap
-        std::vector<TrackFxPtr> fx;
-    };
-
-    struct Snapshot
-    {
-        std::vector<Track> tracks;
-        double sampleRate = 44100.0;
-    };
+    using Clip = SessionClip;
+    using Track = SessionTrack;
 
     Session();
     ~Session() override;
 
     //==========================================================================
-    // Model state (message thread; see the class comment for the lock)
-    double sampleRate = 44100.0;
-    std::vector<Track> tracks;
-    std::atomic<float> masterVolumeDb { 0.0f };
-    juce::String file;
-    bool dirty = false;
-    bool leftOutOnLoad = false;
-    juce::int64 cursor = 0, selStart = 0, selEnd = 0, viewStart = 0, viewEnd = 0;
-    int selectedTrack = 0;
-    int selectedClip = -1;
-    juce::CriticalSection lock;
+    // Model state (message thread)
+    double getSampleRate() const noexcept                  { return sampleRate; }
+    const std::vector<Track>& getTracks() const noexcept   { return tracks; }
+    /** The track at a valid index (see isValidTrack). */
+    const Track& getTrack (int index) const noexcept       { return tracks[(size_t) index]; }
+    int getNumTracks() const noexcept                      { return (int) tracks.size(); }
+    float getMasterVolumeDb() const noexcept               { return masterVolumeDb; }
+    /** The session file last saved or opened; empty for a new session. */
+    const juce::String& getFile() const noexcept           { return file; }
+    bool isDirty() const noexcept                          { return dirty; }
+    /** Marks the session saved (or, with false, changed) without changing it. */
+    void setDirty (bool isNowDirty) noexcept               { dirty = isNowDirty; }
+    /** True when the last load or recovery left parts out (the next save asks first). */
+    bool hasLeftOutParts() const noexcept                  { return leftOutOnLoad; }
+    void clearLeftOutParts() noexcept                      { leftOutOnLoad = false; }
 
-    /** The next render resets the duck state and pre-rolls the insert chains. */
-    std::atomic<bool> resetPending { true };
+    //==========================================================================
+    // View and selection (message thread). Setting them changes nothing that
+    // is heard or saved, so they record no undo and post no change message.
+    juce::int64 getCursor() const noexcept                 { return cursor; }
+    juce::int64 getSelectionStart() const noexcept         { return selStart; }
+    juce::int64 getSelectionEnd() const noexcept           { return selEnd; }
+    juce::int64 getViewStart() const noexcept              { return viewStart; }
+    juce::int64 getViewEnd() const noexcept                { return viewEnd; }
+    int getSelectedTrack() const noexcept                  { return selectedTrack; }
+    int getSelectedClip() const noexcept                   { return selectedClip; }
 
-    std::vector<Snapshot> undoStack; // oldest first
-    std::vector<Snapshot> redoStack; // most recent last
-    int nextClipId = 1;
+    void setCursor (juce::int64 position) noexcept         { cursor = position; }
+    /** Selects [start, end); an empty range selects nothing. */
+    void setSelection (juce::int64 start, juce::int64 end) noexcept;
+    void setVisibleRange (juce::int64 start, juce::int64 end) noexcept;
+    void selectTrack (int track) noexcept                  { selectedTrack = track; }
+    /** Selects a clip by id; -1 selects none. */
+    void selectClip (int clipId) noexcept                  { selectedClip = clipId; }
+
+    //==========================================================================
+    // The render plan: getPlan and takeNewerPlan (any thread) come from
+    // SessionPlans, which a SessionPlayer plays from.
+    /** A new plan of the model as it stands (message thread). */
+    SessionPlanPtr makePlan() const;
 
     //==========================================================================
     // Lifecycle and history
     /** Empties the session for a new one: six tracks, 44100 Hz, no history, clean. */
     void reset();
 
-    /** The common end of every edit: dirty, selection fixed up, change message. */
+    /** A whole model, as a session file or a recovery state gives it. */
+    struct Contents
+    {
+        std::vector<Track> tracks;
+        double sampleRate = 44100.0;
+        float masterVolumeDb = 0.0f;
+        juce::String file;
+        bool dirty = false;
+        bool leftOut = false;     // parts of it could not be read
+        juce::int64 cursor = 0, viewStart = 0, viewEnd = 0;
+    };
+
+    /** Replaces the whole model with a loaded or recovered one: no history,
+        no selection, plug-ins prepared at the new rate, the plan published. */
+    void replaceModel (Contents contents);
+
+    /** Records that the session was saved to a file: clean from here on. */
+    void markSaved (const juce::String& savedFile);
+
+    /** The common end of every edit: dirty, selection fixed up, a new plan
+        published, change message. */
     void changed();
 
-    /** Records the current tracks and rate as one undo step (without the lock). */
+    /** Records the current tracks and rate as one undo step; an edit made
+        of several calls (a drag) records it once before the first. */
     void pushUndo();
+    /** Forgets every undo and redo step. */
+    void clearHistory();
     void undo();
     void redo();
+    /** The undo and redo steps held. */
+    size_t getNumUndoSteps() const noexcept { return undoStack.size(); }
+    size_t getNumRedoSteps() const noexcept { return redoStack.size(); }
     bool canUndo() const noexcept { return ! undoStack.empty(); }
     bool canRedo() const noexcept { return ! redoStack.empty(); }
 
@@ -126,12 +126,19 @@ public:
     // Queries (message thread)
     juce::int64 length() const noexcept;
     bool isEmpty() const noexcept;
-    Clip* findClip (int clipId, int* trackIndex = nullptr) noexcept;
     const Clip* findClip (int clipId, int* trackIndex = nullptr) const noexcept;
     int clipAt (int trackIndex, juce::int64 position) const noexcept;
     int firstArmedTrack() const noexcept;
     std::vector<SourceAudioPtr> sourcesFor (const juce::String& docId, const juce::String& filePath) const;
     bool isValidTrack (int index) const noexcept { return index >= 0 && index < (int) tracks.size(); }
+
+    /** The furthest a clip may start, end or read its source, in samples at
+        the session rate: what a session plays (24 hours), the same bound a
+        session file's clips are held to. */
+    juce::int64 positionLimit() const noexcept;
+
+    /** A new clip id (the session's ids are never reused). */
+    int takeNextClipId() noexcept { return nextClipId++; }
 
     //==========================================================================
     // Edits (message thread)
@@ -151,7 +158,9 @@ public:
     void setClipEnvelope (int clipId, bool pan, Envelope points);
     void setClipFades (int clipId, juce::int64 fadeIn, juce::int64 fadeOut);
     void setClipGainDb (int clipId, float db);
+    /** Trims and moves a clip; the clip stays within positionLimit. No undo step. */
     void trimClip (int clipId, juce::int64 start, juce::int64 offset, juce::int64 length);
+    /** Moves a clip, its end kept within positionLimit. No undo step. */
     void moveClip (int clipId, int track, juce::int64 start);
     bool splitClip (int clipId, juce::int64 position);
     int splitTrackAt (int track, juce::int64 position);
@@ -165,15 +174,20 @@ public:
     void setInsertBypass (TrackFx* insert, bool bypass);
 
     /** Appends a clip of a source to a track (adding tracks up to that index)
-        and selects it; gives its id. The caller holds `lock`; no undo, no notice. */
+        and selects it; gives its id. No undo and no notice: the caller ends
+        its edit with changed(). A start is limited as moveClip limits it. */
     int insertClip (int track, SourceAudioPtr source, juce::int64 start);
 
-    /** Adds a store as a new clip and gives the new clip's id, or -1 for a null
-        store. An empty session adopts the store's rate. With recordUndo false
-        the caller has recorded the undo step itself (one step for several
-        clips, as a recording onto several tracks makes). */
+    /** Adds a store as a new clip and gives the new clip's id, or -1 for a
+        null store or one longer than a session plays (see positionLimit).
+        An empty session adopts the store's rate. With recordUndo false the
+        caller has recorded the undo step itself (one step for several clips,
+        as a recording onto several tracks makes). */
     int addClip (SampleStorePtr store, double storeRate, const juce::String& name, const juce::String& filePath,
                  int track, juce::int64 position, bool recordUndo = true);
+
+    /** The message for audio addClip refused as longer than a session plays. */
+    static juce::String longerThanASessionText (const juce::String& name);
 
     /** Adds a buffer through addClip, converted to the session rate when the
         session already holds clips; gives the new clip's id or -1. */
@@ -190,72 +204,63 @@ public:
     SourceAudioPtr resampleForSession (const juce::AudioBuffer<float>& buffer, double bufferRate,
                                        const juce::String& name, const juce::String& filePath) const;
 
+    /** Records the Edit View document (and its audio at the time) that a
+        clip's source was taken from, so later edits there can reach it. */
+    void setClipOrigin (int clipId, const juce::String& docId, std::weak_ptr<const Layout> layoutSeen);
+
     /** Gives the listed sources a new store and fits their clips to it. */
     void updateSources (const std::vector<SourceAudioPtr>& sources, SampleStorePtr store);
 
-    //==========================================================================
-    // Session file and recovery state (message thread; SessionFile.cpp)
     using PluginFactory = std::function<std::unique_ptr<juce::AudioPluginInstance> (const juce::PluginDescription&,
                                                                                     juce::String& error)>;
 
-    /** Writes the audio that has no file of its own (or was edited) into the
-        "<name> Audio" folder beside the file, then the session as JSON
-        through a synced temporary file renamed over the target. False with
-        the reason in error; the old file is then unchanged. */
-    bool save (const juce::File& sessionFile, juce::String& error);
-
-    /** Replaces the session with a saved one: imports every source again at
-        its rate and makes the inserts that knownPlugins lists through the
-        factory. False with the reason in message, the session unchanged; on
-        success message lists what was left out (if anything). */
-    bool load (const juce::File& sessionFile, juce::AudioFormatManager& formats, juce::String& message,
-               const juce::KnownPluginList& knownPlugins, const PluginFactory& factory);
-
-    /** The session as a value for crash recovery: sources by sample store,
-        plus file, view and cursor. Writes nothing, changes nothing. */
-    juce::var writeRecoveryState() const;
-
-    /** Rebuilds the session from writeRecoveryState's value. False with the
-        reason in problems, the session unchanged; on success problems lists
-        what was left out (if anything). */
-    bool restoreRecovery (const juce::var& state, const juce::KnownPluginList& knownPlugins,
-                          const PluginFactory& factory, juce::String& problems);
-
     //==========================================================================
-    // Mix engine. The render calls need `lock` held by the caller, except
-    // renderRange and renderOffline, which take it themselves.
-    void renderBlock (juce::AudioBuffer<float>& out, int start, int count, juce::int64 position) noexcept;
-    void mixTrackClips (const Track& track, juce::AudioBuffer<float>& out, int start, int count,
-                        juce::int64 position, float gain, float pan) noexcept;
-    void renderTrackWithFx (const Track& track, juce::int64 position, int count) noexcept;
-    void renderDuckedTrack (const Track& track, juce::AudioBuffer<float>& out, int start, int count,
-                            juce::int64 position, float gain, const float* duckGainsIn) noexcept;
-    static int pluginLatency (const Track& track) noexcept;
-
+    // Rendering outside playback: each call renders from a plan of its own
+    // through an engine of its own, so it never meets the player's.
+    /** Renders count samples from position into out (cleared first), from a
+        plan of the session as it stands, through the session's own offline
+        engine: successive calls carry the duck and insert state on. */
     void renderRange (juce::int64 position, int count, juce::AudioBuffer<float>& out);
     /** The whole session from 0 as a new stereo buffer; empty when the length
         does not fit in one buffer. */
     juce::AudioBuffer<float> renderOffline (juce::int64 length);
 
+    /** Plug-ins: switching to offline processing, preparing at the session
+        rate and resetting are message-thread work the plug-in formats want
+        done there, while nothing renders them. */
     void setNonRealtime (bool nonRealtime);
     void preparePlugins();
     void resetPlugins();
     void forEachPlugin (const std::function<void (juce::AudioPluginInstance&)>& fn) const;
 
 private:
+    struct Snapshot
+    {
+        std::vector<Track> tracks;
+        double sampleRate = 44100.0;
+    };
+
+    Clip* editableClip (int clipId, int* trackIndex = nullptr) noexcept;
+    void publishPlan();
     void appendDefaultTrack();
     void prepareInstance (juce::AudioPluginInstance& instance) const;
     void restoreSnapshot (std::vector<Snapshot>& from, std::vector<Snapshot>& to);
-    float trackGain (const Track& track, bool anySolo) const noexcept;
-    void addScratch (juce::AudioBuffer<float>& out, int start, int count, float pan, float gain) noexcept;
+    juce::int64 limitStart (juce::int64 start, juce::int64 clipLength) const noexcept;
 
-    // Engine scratch, used only by the holder of `lock` while rendering.
-    juce::AudioBuffer<float> fxScratch { scratchChannels, engineBlock };
-    juce::AudioBuffer<float> duckBuffer { 2, engineBlock };
-    float duckLevel = 0.0f;
-    float duckGain = 1.0f;
-    std::vector<float> duckGains = std::vector<float> ((size_t) engineBlock, 1.0f);
-    juce::MidiBuffer emptyMidi;
+    double sampleRate = 44100.0;
+    std::vector<Track> tracks;
+    float masterVolumeDb = 0.0f;
+    juce::String file;
+    bool dirty = false;
+    bool leftOutOnLoad = false;
+    juce::int64 cursor = 0, selStart = 0, selEnd = 0, viewStart = 0, viewEnd = 0;
+    int selectedTrack = 0;
+    int selectedClip = -1;
+    std::vector<Snapshot> undoStack; // oldest first
+    std::vector<Snapshot> redoStack; // most recent last
+    int nextClipId = 1;
+
+    SessionEngine offlineEngine; // renderRange's; never the player's
 
     JUCE_DECLARE_NON_COPYABLE (Session)
 };

@@ -12,23 +12,22 @@ public:
     EditorView getView() const noexcept override    { return EditorView::multitrack; }
     juce::String getViewName() const override       { return "Multitrack View"; }
     bool hasAudio() const override                  { return ! session.isEmpty(); }
-    double getSampleRate() const override           { return session.sampleRate; }
+    double getSampleRate() const override           { return session.getSampleRate(); }
     juce::int64 getLength() const override          { return session.length(); }
-    juce::int64 getCursor() const override          { return session.cursor; }
-    juce::int64 getSelectionStart() const override  { return session.selStart; }
-    juce::int64 getSelectionEnd() const override    { return session.selEnd; }
-    void setCursor (juce::int64 position) override  { session.cursor = position; }
+    juce::int64 getCursor() const override          { return session.getCursor(); }
+    juce::int64 getSelectionStart() const override  { return session.getSelectionStart(); }
+    juce::int64 getSelectionEnd() const override    { return session.getSelectionEnd(); }
+    void setCursor (juce::int64 position) override  { session.setCursor (position); }
 
     void setPositions (juce::int64 cursor, juce::int64 selStart, juce::int64 selEnd) override
     {
-        session.cursor = cursor;
-        session.selStart = selStart;
-        session.selEnd = selEnd;
+        session.setCursor (cursor);
+        session.setSelection (selStart, selEnd);
     }
 
     juce::Range<juce::int64> getVisibleRange() const override
     {
-        return { session.viewStart, juce::jmax (session.viewStart, session.viewEnd) };
+        return { session.getViewStart(), juce::jmax (session.getViewStart(), session.getViewEnd()) };
     }
 
     bool canUndo() const override                   { return session.canUndo(); }

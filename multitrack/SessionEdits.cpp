@@ -1,4 +1,5 @@
 #include "multitrack/Session.h"
+#include "multitrack/SessionJson.h"
 
 #include "multitrack/TrackColours.h"
 
@@ -54,7 +55,6 @@ void Session::setTrackDuck (int track, bool duck)
         return;
 
     pushUndo();
-    const juce::ScopedLock sl (lock);
     tracks[(size_t) track].duck = duck;
     changed();
 }
@@ -65,7 +65,6 @@ void Session::setTrackSolo (int track, bool solo)
         return;
 
     pushUndo();
-    const juce::ScopedLock sl (lock);
     tracks[(size_t) track].solo = solo;
     changed();
 }
@@ -76,7 +75,6 @@ void Session::setTrackMute (int track, bool mute)
         return;
 
     pushUndo();
-    const juce::ScopedLock sl (lock);
     tracks[(size_t) track].mute = mute;
     changed();
 }
@@ -86,7 +84,6 @@ void Session::setTrackPan (int track, float pan)
     if (! isValidTrack (track))
         return;
 
-    const juce::ScopedLock sl (lock);
     tracks[(size_t) track].pan = juce::jlimit (-1.0f, 1.0f, finiteOrZero (pan));
     changed();
 }
@@ -96,7 +93,6 @@ void Session::setTrackVolumeDb (int track, float db)
     if (! isValidTrack (track))
         return;
 
-    const juce::ScopedLock sl (lock);
     tracks[(size_t) track].volumeDb = juce::jlimit (minVolumeDb, maxVolumeDb, finiteOrZero (db));
     changed();
 }
@@ -125,6 +121,7 @@ void Session::setMasterVolumeDb (float db)
 {
     masterVolumeDb = juce::jlimit (minVolumeDb, maxVolumeDb, finiteOrZero (db));
     dirty = true;
+    publishPlan();
     sendChangeMessage();
 }
 
@@ -136,25 +133,23 @@ void Session::setClipEnvelope (int clipId, bool pan, Envelope points)
     std::stable_sort (points.begin(), points.end(),
                       [] (const EnvelopePoint& a, const EnvelopePoint& b) { return a.pos < b.pos; });
 
-    auto* clip = findClip (clipId);
+    auto* clip = editableClip (clipId);
     if (clip == nullptr)
         return;
 
     {
-        const juce::ScopedLock sl (lock);
         (pan ? clip->panEnv : clip->volumeEnv).swap (points);
         changed();
     }
-    // the old points are freed here, outside the lock
+    // the old points are freed here
 }
 
 void Session::setClipFades (int clipId, juce::int64 fadeIn, juce::int64 fadeOut)
 {
-    auto* clip = findClip (clipId);
+    auto* clip = editableClip (clipId);
     if (clip == nullptr)
         return;
 
-    const juce::ScopedLock sl (lock);
     clip->fadeIn = juce::jlimit ((juce::int64) 0, clip->length, fadeIn);
     clip->fadeOut = juce::jlimit ((juce::int64) 0, clip->length - clip->fadeIn, fadeOut);
     changed();
@@ -162,7 +157,7 @@ void Session::setClipFades (int clipId, juce::int64 fadeIn, juce::int64 fadeOut)
 
 void Session::setClipGainDb (int clipId, float db)
 {
-    auto* clip = findClip (clipId);
+    auto* clip = editableClip (clipId);
     if (clip == nullptr)
         return;
 
@@ -170,26 +165,26 @@ void Session::setClipGainDb (int clipId, float db)
         db = 0.0f;
 
     const auto gain = db <= -60.0f ? 0.0f : std::pow (10.0f, std::min (db, 12.0f) * 0.05f);
-    const juce::ScopedLock sl (lock);
     clip->gain = gain;
     changed();
 }
 
 void Session::trimClip (int clipId, juce::int64 start, juce::int64 offset, juce::int64 length)
 {
-    auto* clip = findClip (clipId);
+    auto* clip = editableClip (clipId);
     if (clip == nullptr)
         return;
 
     const juce::int64 sourceLength = clip->source != nullptr && clip->source->store != nullptr
                                          ? clip->source->store->length : 0;
-    const juce::int64 newOffset = offset < 0 ? 0 : std::min (offset, sourceLength - 1);
-    const juce::int64 newLength = length < 1 ? 1 : std::min (length, sourceLength - newOffset);
+    // The clip may neither read nor play beyond what a session plays.
+    const auto limit = positionLimit();
+    const juce::int64 newOffset = offset < 0 ? 0 : std::min ({ offset, sourceLength - 1, limit - 1 });
+    const juce::int64 newLength = length < 1 ? 1 : std::min ({ length, sourceLength - newOffset, limit });
 
-    const juce::ScopedLock sl (lock);
     clip->offset = newOffset;
     clip->length = newLength;
-    clip->start = start > 0 ? start : 0;
+    clip->start = limitStart (start, newLength);
     clampFades (newLength, clip->fadeIn, clip->fadeOut);
     changed();
 }
@@ -197,13 +192,12 @@ void Session::trimClip (int clipId, juce::int64 start, juce::int64 offset, juce:
 void Session::moveClip (int clipId, int track, juce::int64 start)
 {
     int from = -1;
-    auto* clip = findClip (clipId, &from);
+    auto* clip = editableClip (clipId, &from);
     if (clip == nullptr)
         return;
 
     const int to = juce::jlimit (0, (int) tracks.size() - 1, track);
-    const juce::ScopedLock sl (lock);
-    clip->start = start > 0 ? start : 0;
+    clip->start = limitStart (start, clip->length);
 
     if (to != from)
     {
@@ -251,14 +245,13 @@ bool strictlyInside (const Session::Clip& clip, juce::int64 p) noexcept
 bool Session::splitClip (int clipId, juce::int64 position)
 {
     int track = -1;
-    const auto* found = findClip (clipId, &track);
+    const auto* found = editableClip (clipId, &track);
     if (found == nullptr || ! strictlyInside (*found, position))
         return false;
 
     pushUndo(); // copies the tracks: look the clip up again afterwards
-    const juce::ScopedLock sl (lock);
     auto& clips = tracks[(size_t) track].clips;
-    const auto index = (size_t) (findClip (clipId) - clips.data());
+    const auto index = (size_t) (editableClip (clipId) - clips.data());
     auto right = splitOff (clips[index], position, nextClipId++);
     clips.push_back (std::move (right));
     changed();
@@ -279,13 +272,12 @@ int Session::splitTrackAt (int track, juce::int64 position)
         return 0;
 
     pushUndo();
-    const juce::ScopedLock sl (lock);
     auto& clips = tracks[(size_t) track].clips;
     clips.reserve (clips.size() + ids.size());
 
     for (const auto id : ids)
     {
-        const auto index = (size_t) (findClip (id) - clips.data());
+        const auto index = (size_t) (editableClip (id) - clips.data());
         auto right = splitOff (clips[index], position, nextClipId++);
         clips.push_back (std::move (right));
     }
@@ -301,9 +293,8 @@ bool Session::deleteClip (int clipId)
         return false;
 
     pushUndo();
-    Clip removed; // its source, if this was the last use, is released after the lock
+    Clip removed; // its source, if this was the last use, is released here
     {
-        const juce::ScopedLock sl (lock);
         auto& clips = tracks[(size_t) track].clips;
         const auto it = std::find_if (clips.begin(), clips.end(), [clipId] (const Clip& c) { return c.id == clipId; });
         removed = std::move (*it);
@@ -344,7 +335,6 @@ int Session::crossfadeOverlaps (int track, int clipId)
         return 0;
 
     pushUndo();
-    const juce::ScopedLock sl (lock);
     auto& clips = tracks[(size_t) track].clips;
 
     for (const auto& [a, b] : pairs)
@@ -366,7 +356,6 @@ int Session::crossfadeOverlaps (int track, int clipId)
 void Session::addTrack()
 {
     pushUndo();
-    const juce::ScopedLock sl (lock);
     appendDefaultTrack();
     selectedTrack = (int) tracks.size() - 1;
     changed();
@@ -378,9 +367,8 @@ bool Session::removeTrack (int track)
         return false;
 
     pushUndo();
-    Track removed; // released after the lock
+    Track removed; // released at the end of this function
     {
-        const juce::ScopedLock sl (lock);
         removed = std::move (tracks[(size_t) track]);
         tracks.erase (tracks.begin() + track);
         changed();
@@ -399,9 +387,8 @@ void Session::addInsert (int track, TrackFxPtr insert)
     if (! isValidTrack (track) || insert == nullptr || insert->instance == nullptr)
         return;
 
-    prepareInstance (*insert->instance); // before the lock: preparing may take a while
+    prepareInstance (*insert->instance); // before any plan holds it
     pushUndo();
-    const juce::ScopedLock sl (lock);
     tracks[(size_t) track].fx.push_back (std::move (insert));
     changed();
 }
@@ -412,9 +399,8 @@ void Session::removeInsert (int track, const TrackFx* insert)
         return;
 
     pushUndo();
-    std::vector<TrackFxPtr> removed; // an instance whose last holder this was dies after the lock
+    std::vector<TrackFxPtr> removed; // an instance whose last holder this was dies here
     {
-        const juce::ScopedLock sl (lock);
         auto& fx = tracks[(size_t) track].fx;
 
         for (auto it = fx.begin(); it != fx.end();)
@@ -456,8 +442,8 @@ int Session::insertClip (int track, SourceAudioPtr source, juce::int64 start)
 
     Clip clip;
     clip.id = nextClipId++;
-    clip.start = start > 0 ? start : 0;
     clip.length = source != nullptr && source->store != nullptr ? source->store->length : 0;
+    clip.start = limitStart (start, clip.length);
     clip.source = std::move (source);
 
     tracks[(size_t) track].clips.push_back (std::move (clip));
@@ -472,10 +458,14 @@ int Session::addClip (SampleStorePtr store, double storeRate, const juce::String
     if (store == nullptr)
         return -1;
 
+    // Audio longer than a session plays is refused, at the rate it will play at.
+    const double playRate = isEmpty() && storeRate > 0.0 ? storeRate : sampleRate;
+    if (store->length > sessionjson::sessionLimit (playRate))
+        return -1;
+
     if (recordUndo)
         pushUndo();
 
-    const juce::ScopedLock sl (lock);
 
     if (isEmpty() && storeRate > 0.0 && std::abs (storeRate - sampleRate) > 0.5)
     {
@@ -493,7 +483,8 @@ int Session::addClip (SampleStorePtr store, double storeRate, const juce::String
     source->store = std::move (store);
     const int id = insertClip (track, std::move (source), position);
 
-    // A rate just adopted reaches the plug-ins.
+    // A rate just adopted reaches the plug-ins. The player runs no insert
+    // of a plan without clips, so none is processing while it is prepared.
     forEachPlugin ([this] (juce::AudioPluginInstance& instance) { instance.prepareToPlay (sampleRate, engineBlock); });
 
     const auto total = length();
@@ -516,6 +507,11 @@ int Session::addAudio (const juce::AudioBuffer<float>& buffer, double bufferRate
     return addClip (storeFromBuffer (buffer), bufferRate, name, filePath, track, position, recordUndo);
 }
 
+juce::String Session::longerThanASessionText (const juce::String& name)
+{
+    return name + " is longer than 24 hours, the most a session plays";
+}
+
 bool Session::addFile (const juce::String& filePath, int track, juce::int64 position,
                        juce::AudioFormatManager& formats, juce::String& error, int* clipId)
 {
@@ -530,6 +526,11 @@ bool Session::addFile (const juce::String& filePath, int track, juce::int64 posi
         return false;
 
     const int id = addClip (std::move (store), rate, fileToRead.getFileNameWithoutExtension(), filePath, track, position);
+    if (id < 0)
+    {
+        error = longerThanASessionText (fileToRead.getFileName());
+        return false;
+    }
 
     if (clipId != nullptr)
         *clipId = id;
@@ -567,15 +568,23 @@ SourceAudioPtr Session::resampleForSession (const juce::AudioBuffer<float>& buff
     return source;
 }
 
+void Session::setClipOrigin (int clipId, const juce::String& docId, std::weak_ptr<const Layout> layoutSeen)
+{
+    if (auto* clip = editableClip (clipId); clip != nullptr && clip->source != nullptr)
+    {
+        clip->source->docId = docId;
+        clip->source->layoutSeen = std::move (layoutSeen);
+    }
+}
+
 void Session::updateSources (const std::vector<SourceAudioPtr>& sources, SampleStorePtr store)
 {
     if (store == nullptr || store->length <= 0 || sources.empty())
         return;
 
     const auto n = store->length;
-    std::vector<SampleStorePtr> oldStores; // released after the lock
+    std::vector<SampleStorePtr> oldStores; // released at the end of this function
     {
-        const juce::ScopedLock sl (lock);
 
         for (const auto& source : sources)
         {

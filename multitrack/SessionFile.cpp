@@ -1,10 +1,11 @@
-#include "multitrack/Session.h"
+#include "multitrack/SessionFile.h"
 #include "multitrack/SessionJson.h"
 
 #include "document/AudioFileWriter.h"
 #include "document/AudioImport.h"
 #include "document/ExportFormat.h"
 #include "services/FileReplace.h"
+#include "services/LeftoverFiles.h"
 
 #include <map>
 #include <set>
@@ -205,9 +206,10 @@ juce::var readJsonFile (const juce::File& file, juce::String& error)
 } // namespace
 
 //==============================================================================
-bool Session::save (const juce::File& sessionFile, juce::String& error)
+bool SessionFile::save (Session& session, const juce::File& sessionFile, juce::String& error)
 {
-    const auto sources = collectSources (*this);
+    const auto sampleRate = session.getSampleRate();
+    const auto sources = collectSources (session);
     const auto folder = sessionFile.getParentDirectory();
     const auto audioFolder = audioFolderFor (sessionFile);
 
@@ -227,7 +229,7 @@ bool Session::save (const juce::File& sessionFile, juce::String& error)
     root->setProperty ("format", "wavelot-session");
     root->setProperty ("version", 1);
     root->setProperty ("sampleRate", sampleRate);
-    root->setProperty ("masterVolumeDb", (double) masterVolumeDb.load());
+    root->setProperty ("masterVolumeDb", (double) session.getMasterVolumeDb());
 
     juce::Array<juce::var> sourceList;
     for (const auto& source : sources)
@@ -238,22 +240,27 @@ bool Session::save (const juce::File& sessionFile, juce::String& error)
         sourceList.add (obj);
     }
     root->setProperty ("sources", sourceList);
-    root->setProperty ("tracks", writeTracksJson (*this, sources));
+    root->setProperty ("tracks", writeTracksJson (session, sources));
 
-    if (! replaceFileText (sessionFile, jsonFileText (rootValue), true))
+    // What earlier saves left when they were killed goes first: those to
+    // this file, and any other a record names. This save's own temporary
+    // file is recorded while it is written, for the same reason.
+    removeReplaceLeftovers (sessionFile);
+    removeKilledPartialFiles();
+
+    if (! replaceFileText (sessionFile, jsonFileText (rootValue), true, true))
     {
         error = "Could not write " + sessionFile.getFullPathName();
         return false;
     }
 
-    file = sessionFile.getFullPathName();
-    dirty = false;
-    sendChangeMessage();
+    session.markSaved (sessionFile.getFullPathName());
     return true;
 }
 
-bool Session::load (const juce::File& sessionFile, juce::AudioFormatManager& formats, juce::String& message,
-                    const juce::KnownPluginList& knownPlugins, const PluginFactory& factory)
+bool SessionFile::load (Session& session, const juce::File& sessionFile, juce::AudioFormatManager& formats,
+                        juce::String& message, const juce::KnownPluginList& knownPlugins,
+                        const SessionPluginFactory& factory)
 {
     juce::String error;
     const auto root = readJsonFile (sessionFile, error);
@@ -285,32 +292,28 @@ bool Session::load (const juce::File& sessionFile, juce::AudioFormatManager& for
     const auto& missing = imported.missing;
 
     TrackReadProblems problems;
-    auto newTracks = readTracksJson (*this, root["tracks"], sources, knownPlugins, factory, problems, sessionLimit (rate));
+    auto newTracks = readTracksJson (session, root["tracks"], sources, knownPlugins, factory, problems, sessionLimit (rate));
     if (newTracks.empty())
     {
         message = "The session has no tracks";
         return false;
     }
 
-    std::vector<Snapshot> oldUndo, oldRedo;
-    {
-        const juce::ScopedLock sl (lock);
-        tracks.swap (newTracks);
-        sampleRate = rate;
-        masterVolumeDb = toFloatWithin (root["masterVolumeDb"], 0.0f, minVolumeDb, maxVolumeDb);
-        file = sessionFile.getFullPathName();
-        dirty = false;
-        leftOutOnLoad = ! missing.isEmpty() || ! problems.pluginFailures.isEmpty() || ! problems.clipsBeyondLimit.isEmpty();
-        oldUndo.swap (undoStack);
-        oldRedo.swap (redoStack);
-        cursor = selStart = selEnd = viewStart = 0;
-        selectedTrack = 0;
-        selectedClip = -1;
-        const auto total = length();
-        viewEnd = std::max ((juce::int64) (sampleRate * 30.0), total + total / 10);
-        resetPending = true;
-    }
-    preparePlugins();
+    Session::Contents contents;
+    contents.tracks = std::move (newTracks);
+    contents.sampleRate = rate;
+    contents.masterVolumeDb = toFloatWithin (root["masterVolumeDb"], 0.0f, Session::minVolumeDb, Session::maxVolumeDb);
+    contents.file = sessionFile.getFullPathName();
+    contents.leftOut = ! missing.isEmpty() || ! problems.pluginFailures.isEmpty() || ! problems.clipsBeyondLimit.isEmpty();
+    const auto total = [&contents] {
+        juce::int64 result = 0;
+        for (const auto& track : contents.tracks)
+            for (const auto& clip : track.clips)
+                result = std::max (result, clip.end());
+        return result;
+    }();
+    contents.viewEnd = std::max ((juce::int64) (rate * 30.0), total + total / 10);
+    session.replaceModel (std::move (contents));
 
     juce::StringArray blocks;
     if (! missing.isEmpty())
@@ -324,20 +327,19 @@ bool Session::load (const juce::File& sessionFile, juce::AudioFormatManager& for
     if (! blocks.isEmpty())
         message = blocks.joinIntoString ("\n\n");
 
-    sendChangeMessage();
     return true;
 }
 
 //==============================================================================
-juce::var Session::writeRecoveryState() const
+juce::var SessionFile::writeRecoveryState (const Session& session)
 {
-    const auto sources = collectSources (*this);
+    const auto sources = collectSources (session);
 
     auto* root = new juce::DynamicObject();
     const juce::var rootValue (root);
-    root->setProperty ("sampleRate", sampleRate);
-    root->setProperty ("masterVolumeDb", (double) masterVolumeDb.load());
-    root->setProperty ("file", file);
+    root->setProperty ("sampleRate", session.getSampleRate());
+    root->setProperty ("masterVolumeDb", (double) session.getMasterVolumeDb());
+    root->setProperty ("file", session.getFile());
 
     juce::Array<juce::var> sourceList;
     for (const auto& source : sources)
@@ -354,15 +356,16 @@ juce::var Session::writeRecoveryState() const
         sourceList.add (obj);
     }
     root->setProperty ("sources", sourceList);
-    root->setProperty ("tracks", writeTracksJson (*this, sources));
-    root->setProperty ("viewStart", viewStart);
-    root->setProperty ("viewEnd", viewEnd);
-    root->setProperty ("cursor", cursor);
+    root->setProperty ("tracks", writeTracksJson (session, sources));
+    root->setProperty ("viewStart", session.getViewStart());
+    root->setProperty ("viewEnd", session.getViewEnd());
+    root->setProperty ("cursor", session.getCursor());
     return rootValue;
 }
 
-bool Session::restoreRecovery (const juce::var& state, const juce::KnownPluginList& knownPlugins,
-                               const PluginFactory& factory, juce::String& problems)
+bool SessionFile::restoreRecovery (Session& session, const juce::var& state,
+                                   const juce::KnownPluginList& knownPlugins, const SessionPluginFactory& factory,
+                                   juce::String& problems)
 {
     double rate = 44100.0;
     juce::String error;
@@ -398,7 +401,7 @@ bool Session::restoreRecovery (const juce::var& state, const juce::KnownPluginLi
     }
 
     TrackReadProblems readProblems;
-    auto newTracks = readTracksJson (*this, state["tracks"], sources, knownPlugins, factory, readProblems,
+    auto newTracks = readTracksJson (session, state["tracks"], sources, knownPlugins, factory, readProblems,
                                      sessionLimit (rate));
     if (newTracks.empty())
     {
@@ -407,28 +410,18 @@ bool Session::restoreRecovery (const juce::var& state, const juce::KnownPluginLi
     }
 
     const auto sessionFile = state["file"].toString();
-    std::vector<Snapshot> oldUndo, oldRedo;
-    {
-        const juce::ScopedLock sl (lock);
-        tracks.swap (newTracks);
-        sampleRate = rate;
-        masterVolumeDb = toFloatWithin (state["masterVolumeDb"], 0.0f, minVolumeDb, maxVolumeDb);
-        file = juce::File::isAbsolutePath (sessionFile) ? sessionFile : juce::String();
-        dirty = true;
-        oldUndo.swap (undoStack);
-        oldRedo.swap (redoStack);
-        cursor = juce::jlimit ((juce::int64) 0, maxPosition, toInt64 (state["cursor"], 0));
-        selStart = selEnd = cursor;
-        selectedTrack = 0;
-        selectedClip = -1;
-        viewStart = juce::jlimit ((juce::int64) 0, maxPosition, toInt64 (state["viewStart"], 0));
-        viewEnd = juce::jlimit (viewStart, maxPosition, toInt64 (state["viewEnd"], (juce::int64) (rate * 60.0)));
-        if (readProblems.clipsWithoutAudio > 0 || ! readProblems.pluginFailures.isEmpty()
-            || ! readProblems.clipsBeyondLimit.isEmpty())
-            leftOutOnLoad = true;
-        resetPending = true;
-    }
-    preparePlugins();
+    Session::Contents contents;
+    contents.tracks = std::move (newTracks);
+    contents.sampleRate = rate;
+    contents.masterVolumeDb = toFloatWithin (state["masterVolumeDb"], 0.0f, Session::minVolumeDb, Session::maxVolumeDb);
+    contents.file = juce::File::isAbsolutePath (sessionFile) ? sessionFile : juce::String();
+    contents.dirty = true;
+    contents.cursor = juce::jlimit ((juce::int64) 0, maxPosition, toInt64 (state["cursor"], 0));
+    contents.viewStart = juce::jlimit ((juce::int64) 0, maxPosition, toInt64 (state["viewStart"], 0));
+    contents.viewEnd = juce::jlimit (contents.viewStart, maxPosition, toInt64 (state["viewEnd"], (juce::int64) (rate * 60.0)));
+    contents.leftOut = readProblems.clipsWithoutAudio > 0 || ! readProblems.pluginFailures.isEmpty()
+                    || ! readProblems.clipsBeyondLimit.isEmpty();
+    session.replaceModel (std::move (contents));
 
     // What was left out is said, so that the next Save asks before it drops it.
     juce::StringArray blocks;
@@ -440,7 +433,5 @@ bool Session::restoreRecovery (const juce::var& state, const juce::KnownPluginLi
     if (! readProblems.pluginFailures.isEmpty())
         blocks.add ("Plugins that could not be loaded:\n" + readProblems.pluginFailures.joinIntoString ("\n"));
     problems = blocks.joinIntoString ("\n\n");
-
-    sendChangeMessage();
     return true;
 }

@@ -101,7 +101,7 @@ Envelope readEnvelopeJson (const juce::var& value, float fallback, float lo, flo
 std::vector<SourceAudioPtr> collectSources (const Session& session)
 {
     std::vector<SourceAudioPtr> sources;
-    for (const auto& track : session.tracks)
+    for (const auto& track : session.getTracks())
         for (const auto& clip : track.clips)
             if (clip.source != nullptr && std::find (sources.begin(), sources.end(), clip.source) == sources.end())
                 sources.push_back (clip.source);
@@ -234,7 +234,7 @@ void readClips (Session& session, Session::Track& track, const juce::var& clipLi
             continue;
         }
 
-        clip.id = session.nextClipId++;
+        clip.id = session.takeNextClipId();
         clip.fadeIn = juce::jlimit ((juce::int64) 0, clip.length, toInt64 (element["fadeIn"], 0));
         clip.fadeOut = juce::jlimit ((juce::int64) 0, clip.length - clip.fadeIn, toInt64 (element["fadeOut"], 0));
         clip.gain = toFloatWithin (element["gain"], 1.0f, 0.0f, 8.0f);
@@ -248,7 +248,7 @@ void readClips (Session& session, Session::Track& track, const juce::var& clipLi
 juce::var writeTracksJson (const Session& session, const std::vector<SourceAudioPtr>& sources)
 {
     juce::Array<juce::var> tracks;
-    for (const auto& track : session.tracks)
+    for (const auto& track : session.getTracks())
     {
         auto* obj = new juce::DynamicObject();
         obj->setProperty ("name", track.name);

@@ -8,15 +8,15 @@ void sessionPropertiesText (const Session& session, juce::String& title, juce::S
     title = "Session Properties";
 
     // A name kept from a file that has since gone is no saved session.
-    const bool saved = session.file.isNotEmpty() && juce::File::isAbsolutePath (session.file)
-                    && juce::File (session.file).existsAsFile();
+    const bool saved = session.getFile().isNotEmpty() && juce::File::isAbsolutePath (session.getFile())
+                    && juce::File (session.getFile()).existsAsFile();
 
     int clips = 0;
-    for (const auto& track : session.tracks)
+    for (const auto& track : session.getTracks())
         clips += (int) track.clips.size();
 
-    text = "Session: " + (saved ? juce::File (session.file).getFullPathName() : juce::String ("(not saved)"))
-         + "\nSample rate: " + EditViewDialogs::sampleRateText (session.sampleRate) + " Hz\n"
-         + "Tracks: " + juce::String ((int) session.tracks.size()) + "   Clips: " + juce::String (clips) + "\n"
-         + "Length: " + formatTime (session.length(), session.sampleRate);
+    text = "Session: " + (saved ? juce::File (session.getFile()).getFullPathName() : juce::String ("(not saved)"))
+         + "\nSample rate: " + EditViewDialogs::sampleRateText (session.getSampleRate()) + " Hz\n"
+         + "Tracks: " + juce::String ((int) session.getTracks().size()) + "   Clips: " + juce::String (clips) + "\n"
+         + "Length: " + formatTime (session.length(), session.getSampleRate());
 }

@@ -53,8 +53,8 @@ void TrackFxRack::rebuildRows()
 {
     rows.clear();
 
-    if (juce::isPositiveAndBelow (trackIndex, (int) session.tracks.size()))
-        for (const auto& insert : session.tracks[(size_t) trackIndex].fx)
+    if (juce::isPositiveAndBelow (trackIndex, (int) session.getTracks().size()))
+        for (const auto& insert : session.getTracks()[(size_t) trackIndex].fx)
             addAndMakeVisible (rows.add (new Row (*this, insert.get())));
 
     resized();
@@ -63,10 +63,10 @@ void TrackFxRack::rebuildRows()
 
 void TrackFxRack::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    if (! juce::isPositiveAndBelow (trackIndex, (int) session.tracks.size()))
+    if (! juce::isPositiveAndBelow (trackIndex, (int) session.getTracks().size()))
         return;
 
-    const auto& chain = session.tracks[(size_t) trackIndex].fx;
+    const auto& chain = session.getTracks()[(size_t) trackIndex].fx;
     bool same = (int) chain.size() == rows.size();
 
     for (int i = 0; same && i < rows.size(); ++i)

@@ -132,7 +132,7 @@ void TrackHeader::refresh()
     if (! session.isValidTrack (trackIndex))
         return;
 
-    const auto& track = session.tracks[(size_t) trackIndex];
+    const auto& track = session.getTracks()[(size_t) trackIndex];
 
     if (! nameLabel.isBeingEdited())
         nameLabel.setText (track.name, juce::dontSendNotification);
@@ -173,7 +173,7 @@ void TrackHeader::refresh()
 //==============================================================================
 void TrackHeader::mouseDown (const juce::MouseEvent& e)
 {
-    session.selectedTrack = trackIndex;
+    session.selectTrack (trackIndex);
     session.sendChangeMessage();
 
     if (! e.mods.isRightButtonDown() || ! session.isValidTrack (trackIndex))
@@ -195,7 +195,7 @@ juce::PopupMenu TrackHeader::headerMenu() const
     if (! session.isValidTrack (trackIndex))
         return menu;
 
-    const auto& track = session.tracks[(size_t) trackIndex];
+    const auto& track = session.getTracks()[(size_t) trackIndex];
     const auto& table = trackColourNames();
     const auto current = clampTrackColour (track.colour);
 
@@ -216,7 +216,7 @@ void TrackHeader::performMenuItem (int itemId)
         return;
 
     if (itemId == menuDuck)
-        session.setTrackDuck (trackIndex, ! session.tracks[(size_t) trackIndex].duck);
+        session.setTrackDuck (trackIndex, ! session.getTracks()[(size_t) trackIndex].duck);
     else if (itemId >= 1 && itemId <= (int) trackColourNames().size())
         session.setTrackColour (trackIndex, itemId - 1);
 }
@@ -227,7 +227,7 @@ void TrackHeader::paint (juce::Graphics& g)
     const auto ws = std::max (0, getWidth() - 4);
     const auto hs = std::max (0, getHeight() - 4);
     const auto valid = session.isValidTrack (trackIndex);
-    const auto selected = valid && session.selectedTrack == trackIndex;
+    const auto selected = valid && session.getSelectedTrack() == trackIndex;
 
     g.fillAll (Palette::window);
     drawFramedRect (g, { 2, 2, ws, hs }, selected ? Palette::controlHover : Palette::panel, 6.0f);
@@ -235,7 +235,7 @@ void TrackHeader::paint (juce::Graphics& g)
     if (! valid)
         return;
 
-    const auto& track = session.tracks[(size_t) trackIndex];
+    const auto& track = session.getTracks()[(size_t) trackIndex];
     g.setColour (trackColourFor (track.colour));
     g.fillRoundedRectangle ((float) (ws - 3), 8.0f, 3.0f, (float) (hs - 12), 1.5f);
 

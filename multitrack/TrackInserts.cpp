@@ -40,10 +40,10 @@ void TrackInserts::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void TrackInserts::showTrackFx (int track)
 {
-    if (! juce::isPositiveAndBelow (track, (int) session.tracks.size()))
+    if (! juce::isPositiveAndBelow (track, (int) session.getTracks().size()))
         return;
 
-    auto window = std::make_unique<RackWindow> ("Inserts - " + session.tracks[(size_t) track].name);
+    auto window = std::make_unique<RackWindow> ("Inserts - " + session.getTracks()[(size_t) track].name);
     auto rack = std::make_unique<TrackFxRack> (session, track);
     rack->setSize (460, 260);
     rack->onAdd = [this, track] (juce::Component& anchor) { showAddPluginMenu (track, anchor); };
@@ -59,7 +59,7 @@ void TrackInserts::showTrackFx (int track)
     window->setVisible (true);
 
     rackWindow = std::move (window);
-    rackTrackCount = session.tracks.size();
+    rackTrackCount = session.getTracks().size();
 }
 
 void TrackInserts::showAddPluginMenu (int track, juce::Component& anchor)
@@ -90,7 +90,7 @@ void TrackInserts::insertPluginResult (int track, int menuId)
     insert->description = insertMenuList[menuId - 1];
 
     juce::String error;
-    insert->instance = pluginHost.createInstance (insert->description, session.sampleRate, Session::engineBlock, error);
+    insert->instance = pluginHost.createInstance (insert->description, session.getSampleRate(), Session::engineBlock, error);
 
     if (insert->instance == nullptr)
     {
@@ -99,7 +99,7 @@ void TrackInserts::insertPluginResult (int track, int menuId)
         return;
     }
 
-    if (! juce::isPositiveAndBelow (track, (int) session.tracks.size()))
+    if (! juce::isPositiveAndBelow (track, (int) session.getTracks().size()))
     {
         setStatus ("That track has gone - the plugin wasn't added");
         return;
@@ -108,7 +108,7 @@ void TrackInserts::insertPluginResult (int track, int menuId)
     // The track is valid and the instance made, so the session takes the insert.
     session.addInsert (track, insert);
     showPluginWindow (insert.get());
-    setStatus ("Inserted " + insert->description.name + " on " + session.tracks[(size_t) track].name);
+    setStatus ("Inserted " + insert->description.name + " on " + session.getTracks()[(size_t) track].name);
 }
 
 void TrackInserts::showPluginWindow (TrackFx* insert)
@@ -155,7 +155,7 @@ void TrackInserts::closeOrphanPluginWindows()
     {
         bool found = false;
 
-        for (const auto& track : session.tracks)
+        for (const auto& track : session.getTracks())
             for (const auto& fx : track.fx)
                 found = found || (fx->instance != nullptr && fx->instance.get() == pluginWindows[i]->getProcessor());
 
@@ -163,7 +163,7 @@ void TrackInserts::closeOrphanPluginWindows()
             pluginWindows.remove (i);
     }
 
-    if (rackWindow != nullptr && session.tracks.size() != rackTrackCount)
+    if (rackWindow != nullptr && session.getTracks().size() != rackTrackCount)
         rackWindow.reset();
 }
 

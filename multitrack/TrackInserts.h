@@ -1,9 +1,9 @@
 #pragma once
 
-#include "multitrack/PluginHost.h"
-#include "multitrack/PluginWindow.h"
 #include "multitrack/Session.h"
 #include "multitrack/TrackFxRack.h"
+#include "plugins/PluginHost.h"
+#include "plugins/PluginWindow.h"
 
 #include <functional>
 #include <memory>

@@ -32,7 +32,8 @@ public:
     /** True when the file's chunks do not line up after its audio (a chunk
         header of unreadable bytes where one should start): bytes were lost
         from or added to the audio, or its size lies, so some of the audio
-        may be missing or out of place. */
+        may be missing or out of place. (An MPEG-4 track whose edit list is
+        damaged or disagrees with its header counts too.) */
     virtual bool hasMisalignedChunks() const { return false; }
 
     /** Called once the last wanted sample has been read: reads on to the end

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/DamageReportingReader.h"
+#include "platform/PlanarSampleQueue.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
 #include <vector>
+
+class FfmpegDecoder;
 
 /** The reader of FfmpegAudioFormat: decodes one file through FFmpeg into
     float samples, with reads at any position that give exactly the samples a
@@ -32,11 +35,14 @@
     both are damage, marked by a hole of length 0. An MP3 whose Xing, Info
     or VBRI header counts other frames than the file holds, whose encoder
     tag fails its checksum, or whose last frame is cut, counts as damaged
-    at its end.
+    at its end. A FLAC frame the demuxer glued to the one before (its header
+    damaged or its number going back) is left out by the decoder: a hole of
+    length 0 marks where it belonged. An MPEG-4 track whose edit list is
+    damaged or disagrees with its track header has misaligned parts
+    (Mp4EditCheck): the encoder's priming may stand before the audio.
 
-    Only files go in: FFmpeg may open no protocol but "file" and no container
-    but those the program reads through it, so a playlist or a reference file
-    under an audio name is refused as unreadable.
+    Only files go in (FfmpegDecoder): a playlist or a reference file under an
+    audio name is refused as unreadable.
 */
 class FfmpegAudioReader : public juce::AudioFormatReader,
                           public DamageReportingReader
@@ -60,8 +66,9 @@ public:
     const std::vector<Hole>& getHoles() const override { return holes; }
     void finishReading() override;
 
-    /** The containers FFmpeg may open for us (its demuxer names). */
-    static constexpr const char* allowedContainers = "mov,aac,asf,mp3,flac,ogg";
+    /** True when an MPEG-4 track's edit list is damaged or disagrees with
+        its track header: the audio may start too late or end wrongly. */
+    bool hasMisalignedChunks() const override { return editsDisagree; }
 
     /** How often the decoder was repositioned (demuxer seeks and restarts). */
     int getRepositionCount() const noexcept { return repositionCount; }
@@ -69,27 +76,12 @@ public:
     /** Keeps FFmpeg's own messages off the standard error stream. */
     static void quietenLibraryLog();
 
-    /** Reads that yield no audio in a row before a stream counts as broken. */
-    static constexpr int maxEmptyReads = 10000;
-
 private:
-    struct Decoder;
-
     FfmpegAudioReader (juce::FileInputStream* stream, const juce::String& formatName,
-                       std::unique_ptr<Decoder> decoder, const juce::File& file);
+                       std::unique_ptr<FfmpegDecoder> decoder, const juce::File& file);
 
     bool decodeFirstFrame();
     void computeLength();
-    // What a scan of the packets found besides the length.
-    struct Scan
-    {
-        juce::int64 packets = 0;
-        juce::int64 lastByte = 0;      // the end of the last packet in the file
-        bool lastFrameCut = false;     // the last MPEG frame is shorter than its header says
-    };
-
-    juce::int64 scanLength (Scan& found) const;
-
     void seekTo (juce::int64 position);
     bool restartFromBeginning();
     void decodeUntil (juce::int64 target);
@@ -97,26 +89,23 @@ private:
     void takeFrame();
     void endStream (bool damaged);
 
-    int queued() const noexcept { return queues.empty() ? 0 : (int) (queues[0].size() - queueHead); }
-    void popFront (int count);
-    void clearQueues();
-    void appendPlanar (const float* const* data, int frames, int frameChannels);
     int placeFrame (juce::int64 timestamp, int frames, int packetBytes, juce::int64 packetPosition);
     void addHole (juce::int64 start, juce::int64 length);
-    juce::int64 decodePosition() const noexcept { return queueStart + queued() - skip; }
+    juce::int64 decodePosition() const noexcept { return queueStart + queue.size() - queue.getPendingSkip(); }
 
-    std::unique_ptr<Decoder> decoder;
+    std::unique_ptr<FfmpegDecoder> decoder;
     juce::File file;
 
-    std::vector<std::vector<float>> queues;
-    size_t queueHead = 0;
-    juce::int64 queueStart = 0;
-    juce::int64 skip = 0;
+    PlanarSampleQueue queue;
+    juce::int64 queueStart = 0; // the position in the file of the queue's first sample
+    std::vector<const float*> planes;
     bool endOfStream = false;
     juce::int64 damagedAt = -1;
     juce::int64 announcedLength = 0;
     bool endsEarly = false; // the file was cut short, whatever its header says
     int repositionCount = 0;
+    bool editsDisagree = false;
+    std::vector<juce::int64> framesLeftOut;
 
     // FLAC and Ogg: frames are placed by their time stamps, and a frame that
     // cannot be decoded leaves a hole of silence.
@@ -128,9 +117,6 @@ private:
     juce::int64 placedSamples = 0, placedBytes = 0;
     juce::int64 lostAtStart = 0; // samples before the first page that decoded, in an Ogg stream
     std::vector<Hole> holes;
-    std::vector<float> silence;
-
-    std::vector<std::vector<float>> convertBuffers;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegAudioReader)
 };

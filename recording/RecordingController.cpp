@@ -162,16 +162,16 @@ bool RecordingController::startSessionCapture (Session& session)
 {
     recordIntoSession = true;
     recordTracks.clear();
-    for (int t = 0; t < (int) session.tracks.size(); ++t)
-        if (session.tracks[(size_t) t].arm)
+    for (int t = 0; t < (int) session.getTracks().size(); ++t)
+        if (session.getTracks()[(size_t) t].arm)
             recordTracks.push_back (t);
 
     if (recordTracks.empty())
     {
         // Record with nothing armed records onto the selected track.
-        if (session.tracks.empty())
+        if (session.getTracks().empty())
             session.addTrack();
-        const int selected = juce::jlimit (0, (int) session.tracks.size() - 1, session.selectedTrack);
+        const int selected = juce::jlimit (0, (int) session.getTracks().size() - 1, session.getSelectedTrack());
         session.setArmed (selected, true);
         recordTracks.push_back (selected);
     }
@@ -179,16 +179,16 @@ bool RecordingController::startSessionCapture (Session& session)
     std::vector<InputPair> takes;
     for (const int t : recordTracks)
     {
-        const auto& track = session.tracks[(size_t) t];
+        const auto& track = session.getTracks()[(size_t) t];
         takes.push_back ({ track.inLeft, track.inRight });
     }
 
-    recordStart = session.selEnd > session.selStart ? session.selStart : session.cursor;
+    recordStart = session.getSelectionEnd() > session.getSelectionStart() ? session.getSelectionStart() : session.getCursor();
 
     // The recorder first: the capture waits for the transport, and the play
     // request of an empty session is refused unless a recording runs.
     recorder.start (takes, &shell.getTransportSource());
-    const auto sixHours = (juce::int64) (session.sampleRate * 6.0 * 3600.0);
+    const auto sixHours = (juce::int64) (session.getSampleRate() * 6.0 * 3600.0);
     if (! shell.playSessionRange (recordStart, recordStart + sixHours))
     {
         // Nothing would ever be captured: the recording does not begin.
@@ -226,7 +226,7 @@ void RecordingController::recordingTick()
 
     auto& document = shell.getDocument();
     auto* session = recordIntoSession ? shell.getSession() : nullptr;
-    const double targetRate = session != nullptr ? session->sampleRate
+    const double targetRate = session != nullptr ? session->getSampleRate()
                             : document.isLoaded() ? document.getSampleRate() : takeRate;
     const auto head = (juce::int64) (targetRate * elapsed) + recordStart;
     auto& panel = shell.getTransportPanel();
@@ -235,7 +235,7 @@ void RecordingController::recordingTick()
 
     if (session != nullptr && ! recordTracks.empty() && session->isValidTrack (recordTracks.front()))
     {
-        const auto& track = session->tracks[(size_t) recordTracks.front()];
+        const auto& track = session->getTracks()[(size_t) recordTracks.front()];
         updateInputMeters ({ track.inLeft, track.inRight });
     }
     else
@@ -346,16 +346,16 @@ void RecordingController::followOnTracks()
     if (session == nullptr || view == nullptr || writer == nullptr)
         return;
 
-    const double ratio = session->sampleRate / recorder.getTakeRate();
+    const double ratio = session->getSampleRate() / recorder.getTakeRate();
     std::vector<MultitrackView::LiveTake> live;
     for (size_t i = 0; i < recordTracks.size(); ++i)
         if (const auto* take = recorder.getWriter ((int) i))
             live.push_back ({ recordTracks[i], take, recordStart, ratio });
     view->setLiveTakes (std::move (live));
 
-    const auto width = session->viewEnd - session->viewStart;
+    const auto width = session->getViewEnd() - session->getViewStart();
     const auto head = recordStart + (juce::int64) ((double) writer->total * ratio);
-    if (width > 0 && head > session->viewStart + width * 95 / 100)
+    if (width > 0 && head > session->getViewStart() + width * 95 / 100)
         view->scrollTo (head - width * 3 / 4);
 }
 
@@ -490,7 +490,7 @@ void RecordingController::keepTakesOnTracks (const std::vector<SampleStorePtr>& 
     takes.takeNumber = takeCounter + 1;
     takes.lostAudio = lossNote.isNotEmpty();
 
-    const double rateBefore = session->sampleRate;
+    const double rateBefore = session->getSampleRate();
     const auto result = ::keepSessionTakes (*session, takes);
 
     // A take the session's rate could not be given is kept at its own rate
@@ -510,7 +510,7 @@ void RecordingController::keepTakesOnTracks (const std::vector<SampleStorePtr>& 
     ++takeCounter;
 
     // The session took the device's rate: the player follows it.
-    if (! ratesMatch (rateBefore, session->sampleRate))
+    if (! ratesMatch (rateBefore, session->getSampleRate()))
         shell.attachPlayer();
 
     const auto n = result.kept;

@@ -50,7 +50,7 @@ struct PendingClip
 
 juce::String trackName (const Session& session, int track)
 {
-    return session.isValidTrack (track) ? session.tracks[(size_t) track].name : "Track " + juce::String (track + 1);
+    return session.isValidTrack (track) ? session.getTracks()[(size_t) track].name : "Track " + juce::String (track + 1);
 }
 } // namespace
 
@@ -76,8 +76,8 @@ SessionTakesResult keepSessionTakes (Session& session, const SessionTakes& takes
 
     // A session that already holds clips keeps its rate: takes at another
     // rate go in as converted copies. An empty one takes the takes' rate.
-    const double rateAtStop = session.sampleRate;
-    const bool convert = ! session.isEmpty() && ! ratesMatch (session.sampleRate, takes.takeRate);
+    const double rateAtStop = session.getSampleRate();
+    const bool convert = ! session.isEmpty() && ! ratesMatch (session.getSampleRate(), takes.takeRate);
 
     std::vector<PendingClip> pending;
     for (size_t i = 0; i < count; ++i)
@@ -106,7 +106,7 @@ SessionTakesResult keepSessionTakes (Session& session, const SessionTakes& takes
         {
             Layout::SegmentList segments;
             juce::String error;
-            if (! convertTake (store, trim, takes.takeRate, session.sampleRate, segments, error))
+            if (! convertTake (store, trim, takes.takeRate, session.getSampleRate(), segments, error))
             {
                 result.problems.add ("The take on " + name + " couldn't be converted to the session's rate (" + error + ")");
                 result.unconverted.push_back (store);
@@ -114,7 +114,7 @@ SessionTakesResult keepSessionTakes (Session& session, const SessionTakes& takes
             }
 
             clip.store = segments.front().store;
-            clip.rate = session.sampleRate;
+            clip.rate = session.getSampleRate();
             clip.offset = 0;
             clip.length = clip.store->length;
         }
@@ -132,18 +132,12 @@ SessionTakesResult keepSessionTakes (Session& session, const SessionTakes& takes
     {
         // The first take into an empty session changes the session's rate
         // and with it where the record start lies.
-        const auto position = std::llround ((double) takes.recordStart * session.sampleRate / rateAtStop);
+        const auto position = std::llround ((double) takes.recordStart * session.getSampleRate() / rateAtStop);
         const int id = session.addClip (clip.store, clip.rate, clip.name, {}, clip.track, position, false);
 
         if (clip.offset > 0)
-        {
-            const juce::ScopedLock sl (session.lock);
-            if (auto* added = session.findClip (id))
-            {
-                added->offset = clip.offset;
-                added->length = clip.length;
-            }
-        }
+            if (const auto* added = session.findClip (id))
+                session.trimClip (id, added->start, clip.offset, clip.length);
 
         ++result.kept;
     }

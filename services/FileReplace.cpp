@@ -1,10 +1,14 @@
 #include "services/FileReplace.h"
 
+#include "services/LeftoverFiles.h"
+
 #include <cerrno>
 #include <climits>
 #include <string>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,7 +64,8 @@ void syncFolder (const juce::File& folder)
 }
 } // namespace
 
-bool replaceFileContent (const juce::File& target, const void* data, size_t size, bool keepExistingMode)
+bool replaceFileContent (const juce::File& target, const void* data, size_t size, bool keepExistingMode,
+                         bool recordWhileWriting)
 {
     const auto file = realTarget (target);
     const auto folder = file.getParentDirectory();
@@ -76,19 +81,51 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
     if (fd < 0)
         return false;
 
+    // Held until the file has its new name: a cleaner leaves a held temporary alone.
+    ::flock (fd, LOCK_EX);
+    std::unique_ptr<PartialFileRecord> record;
+    if (recordWhileWriting)
+        record = std::make_unique<PartialFileRecord> (juce::File (juce::String::fromUTF8 (pattern.c_str())));
+
     const bool written = ::fchmod (fd, mode) == 0
                       && writeAll (fd, static_cast<const char*> (data), size)
                       && ::fsync (fd) == 0;
-    const bool closed = ::close (fd) == 0;
 
-    if (! written || ! closed || ::rename (pattern.c_str(), file.getFullPathName().toRawUTF8()) != 0)
+    if (! written || ::rename (pattern.c_str(), file.getFullPathName().toRawUTF8()) != 0)
     {
         ::unlink (pattern.c_str());
+        ::close (fd);
         return false;
     }
 
+    ::close (fd);
     syncFolder (folder);
     return true;
+}
+
+bool isReplaceTemporaryName (const juce::String& fileName)
+{
+    // "." + a name + "." + mkstemp's six letters and digits, exactly.
+    const auto suffix = fileName.fromLastOccurrenceOf (".", false, false);
+    return fileName.startsWithChar ('.') && fileName.length() > 8 && suffix.length() == 6
+        && fileName.lastIndexOfChar ('.') > 1
+        && suffix.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+}
+
+bool removeUnheldReplaceTemporary (const juce::File& temporary)
+{
+    if (! isReplaceTemporaryName (temporary.getFileName()) || temporary.isSymbolicLink())
+        return false;
+
+    const auto path = temporary.getFullPathName();
+    const int opened = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (opened < 0)
+        return false;
+
+    // A replacement that still runs holds its lock: its file stays.
+    const bool removed = ::flock (opened, LOCK_EX | LOCK_NB) == 0 && ::unlink (path.toRawUTF8()) == 0;
+    ::close (opened);
+    return removed;
 }
 
 int removeReplaceLeftovers (const juce::File& target)
@@ -100,25 +137,20 @@ int removeReplaceLeftovers (const juce::File& target)
     for (const auto& entry : juce::RangedDirectoryIterator (file.getParentDirectory(), false, ".*", juce::File::findFiles))
     {
         const auto candidate = entry.getFile();
-        const auto suffix = candidate.getFileName().substring (prefix.length());
+        const auto name = candidate.getFileName();
 
-        // mkstemp's six letters and digits, exactly.
-        if (! candidate.getFileName().startsWith (prefix) || suffix.length() != 6
-            || ! suffix.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
-            || candidate.isSymbolicLink())
-            continue;
-
-        if (candidate.deleteFile())
+        if (name.startsWith (prefix) && name.length() == prefix.length() + 6 && removeUnheldReplaceTemporary (candidate))
             ++removed;
     }
 
     return removed;
 }
 
-bool replaceFileText (const juce::File& target, const juce::String& text, bool keepExistingMode)
+bool replaceFileText (const juce::File& target, const juce::String& text, bool keepExistingMode,
+                      bool recordWhileWriting)
 {
     const auto* utf8 = text.toRawUTF8();
-    return replaceFileContent (target, utf8, text.getNumBytesAsUTF8(), keepExistingMode);
+    return replaceFileContent (target, utf8, text.getNumBytesAsUTF8(), keepExistingMode, recordWhileWriting);
 }
 
 juce::String jsonFileText (const juce::var& value)

@@ -17,17 +17,33 @@
     the user saves (keepExistingMode) keeps the mode of the file it
     replaces, and is made 0600 only when it is new. */
 
-/** Replaces the target's content with the bytes; false when it could not. */
-bool replaceFileContent (const juce::File& target, const void* data, size_t size, bool keepExistingMode = false);
+/** Replaces the target's content with the bytes; false when it could not.
+    The temporary file is locked while it is written, so a cleaner can tell
+    it from one a killed write left. With recordWhileWriting its name is
+    also recorded (see PartialFileRecord) until the write ends, so that the
+    next start finds it again wherever it was if the write is killed. */
+bool replaceFileContent (const juce::File& target, const void* data, size_t size, bool keepExistingMode = false,
+                         bool recordWhileWriting = false);
 
 /** Deletes the temporary files that replacements of this target left when
-    they were killed mid-write (".<name>.XXXXXX" beside it; links and other
-    names are left alone). Only for a target that no running writer is
-    replacing: the caller makes sure of that. Returns how many it deleted. */
+    they were killed mid-write (".<name>.XXXXXX" beside it; links, other
+    names and a temporary file a running replacement holds are left alone).
+    Returns how many it deleted. */
 int removeReplaceLeftovers (const juce::File& target);
 
-/** Replaces the target's content with the text as UTF-8 without byte-order mark. */
-bool replaceFileText (const juce::File& target, const juce::String& text, bool keepExistingMode = false);
+/** True when a file name has the form of a replacement's temporary file:
+    ".<name>.XXXXXX" with mkstemp's six letters and digits. */
+bool isReplaceTemporaryName (const juce::String& fileName);
+
+/** Deletes one temporary file of a replacement that was killed: a file (not
+    a link) of that form whose lock no running replacement holds. True when
+    it was deleted. */
+bool removeUnheldReplaceTemporary (const juce::File& temporary);
+
+/** Replaces the target's content with the text as UTF-8 without byte-order
+    mark; recordWhileWriting as for replaceFileContent. */
+bool replaceFileText (const juce::File& target, const juce::String& text, bool keepExistingMode = false,
+                      bool recordWhileWriting = false);
 
 /** The text of a small JSON file of the program: JUCE's multi-line layout
     with at most 15 decimal places, every line end CR LF. */

@@ -3,6 +3,7 @@
 #include "platform/PartialFile.h"
 #include "platform/PrivateFiles.h"
 #include "services/AppFolders.h"
+#include "services/FileReplace.h"
 
 juce::File partialFileRecordsFolder()
 {
@@ -38,12 +39,16 @@ int removeKilledPartialFiles()
         const auto path = record.loadFileAsString().trim();
         const juce::File partial (juce::File::isAbsolutePath (path) ? path : juce::String());
 
-        // Only a file of the partial form is ever deleted; one a running save
-        // holds keeps its record for a later look.
-        if (partial != juce::File() && platform::PartialFile::isPartialFileName (partial.getFileName())
-            && partial.existsAsFile() && ! partial.isSymbolicLink())
+        // Only a file of the partial form (or a replacement's temporary
+        // form) is ever deleted; one a running save holds keeps its record
+        // for a later look.
+        const auto name = partial.getFileName();
+        const bool isPartial = platform::PartialFile::isPartialFileName (name);
+        const bool isTemporary = ! isPartial && isReplaceTemporaryName (name);
+
+        if (partial != juce::File() && (isPartial || isTemporary) && partial.existsAsFile() && ! partial.isSymbolicLink())
         {
-            if (! platform::PartialFile::removeIfUnheld (partial))
+            if (! (isPartial ? platform::PartialFile::removeIfUnheld (partial) : removeUnheldReplaceTemporary (partial)))
                 continue;
             ++removed;
         }

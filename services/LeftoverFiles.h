@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 /** The partial files of saves that were killed, found again at the next
-    start or save.
+    start or save: an audio save's partial file (platform::PartialFile) or a
+    session save's temporary file (see replaceFileContent).
 
     A save writes beside its target (see platform::PartialFile), which may be
     anywhere on disk. While its partial file exists, a small record in the

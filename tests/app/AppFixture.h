@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "ui/Palette.h"
 #include "support/TestDisplay.h"
 #include "support/MessagePump.h"
@@ -85,7 +86,7 @@ protected:
 inline void openNow (MainComponent& mc, const juce::File& file)
 {
     bool finished = false;
-    mc.openFile (file, [&finished] { finished = true; });
+    mc.getFiles().openFile (file, [&finished] { finished = true; });
     ASSERT_TRUE (finished) << "a headless open finishes before it returns";
 }
 } // namespace app_test

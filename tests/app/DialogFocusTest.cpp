@@ -1,6 +1,7 @@
 // Dialogs that ask for a typed name take the typing at once: the text field
 // has the keyboard focus as soon as the dialog shows, without a click.
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
 
 #include "editview/CueListComponent.h"
 #include "ui/TypedPathBox.h"
@@ -50,7 +51,7 @@ TEST_F (MainComponentTest, TheOpenDialogsFileNameBoxTakesTypingAtOnce)
     window.setVisible (true);
     wavelot::test::pumpFor (200);
 
-    mc.chooseFileToOpen();
+    mc.getFiles().chooseFileToOpen();
     auto* dialog = findOnDesktop<juce::FileChooserDialogBox>();
     ASSERT_NE (dialog, nullptr);
     auto* browser = findBrowser (*dialog);

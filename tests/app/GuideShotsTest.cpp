@@ -2,6 +2,7 @@
 // at rest and the model dialog with every model.
 #include "tests/app/AppFixture.h"
 
+#include "app/SelfTestTarget.h"
 #include "app/GuideShots.h"
 
 using app_test::MainComponentTest;
@@ -15,7 +16,7 @@ TEST_F (MainComponentTest, GuideShotsShowTheMeterAtRestAndEveryModel)
     MainComponent mc (true);
     const auto call = makeWav ("call.wav", 18.0, 16000.0, 1);
     const auto shots = folder.getChildFile ("shots");
-    ASSERT_EQ (makeGuideShots (mc, call, shots), 0);
+    ASSERT_EQ (makeGuideShots (mc.selfTestTarget(), call, shots), 0);
 
     const auto editView = juce::ImageFileFormat::loadFrom (shots.getChildFile ("edit-view.png"));
     ASSERT_TRUE (editView.isValid());

@@ -1,6 +1,7 @@
 // The real main window with a file, in both themes, saved as PNG pictures
 // for a person to look at (tests/screenshots in the build folder).
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
 #include "support/Pictures.h"
 
 #include "app/AudioDeviceSettings.h"
@@ -36,10 +37,10 @@ void showAndShoot (bool dark, const juce::File& audio, const juce::String& pictu
         EXPECT_EQ (mc.getHeight(), 680);
         EXPECT_FALSE (mc.isHeadless());
 
-        mc.openFile (audio, nullptr);
+        mc.getFiles().openFile (audio, nullptr);
         ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded() && window.getName() == "call.wav - Wavelot"; }));
-        EXPECT_EQ (mc.openFileCount(), 1);
-        EXPECT_EQ (mc.fileListRow (0).name, "call.wav");
+        EXPECT_EQ (mc.getFiles().openFileCount(), 1);
+        EXPECT_EQ (mc.getFiles().fileListRow (0).name, "call.wav");
         EXPECT_TRUE (mc.getTransportPanel().getStatus().startsWith ("Opened call.wav  ("));
 
         // A selection and a cursor, so the picture shows them.
@@ -105,7 +106,7 @@ TEST_F (MainComponentTest, ASecondStartsFileOpensInTheRunningWindow)
 
     app.anotherInstanceStarted ("second start.wav");   // relative: ignored
     app.anotherInstanceStarted (folderOnly);           // a folder: ignored
-    EXPECT_EQ (mc.openFileCount(), 0);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 0);
 
     app.anotherInstanceStarted ("  \"" + audio.getFullPathName() + "\" ");
     ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));

@@ -8,6 +8,7 @@
 #include "support/Pictures.h"
 
 #include "app/MainCommands.h"
+#include "app/MicCheckController.h"
 #include "recording/MicCheckPanel.h"
 #include "ui/CommandIds.h"
 #include "support/CapturedLog.h"
@@ -51,8 +52,8 @@ TEST_F (MicCheckWindow, OpensOnceAndIsDeletedOnALaterTurnOfTheLoop)
 
     for (bool closeButton : { false, true })
     {
-        mc.openMicCheck();
-        auto* window = mc.getMicCheckWindow();
+        mc.getMicCheck().open();
+        auto* window = mc.getMicCheck().getWindow();
         ASSERT_NE (window, nullptr);
         EXPECT_TRUE (window->isVisible());
         EXPECT_EQ (window->getName(), "Mic Check");
@@ -66,15 +67,15 @@ TEST_F (MicCheckWindow, OpensOnceAndIsDeletedOnALaterTurnOfTheLoop)
         EXPECT_EQ (panel->getSelector().getText(), "In 1+2");
         EXPECT_GT (mc.getPlayback().getDeviceManager().getCurrentAudioDevice()->getActiveInputChannels().countNumberOfSetBits(), 0);
 
-        mc.openMicCheck();
-        EXPECT_EQ (mc.getMicCheckWindow(), window);
+        mc.getMicCheck().open();
+        EXPECT_EQ (mc.getMicCheck().getWindow(), window);
         EXPECT_EQ (windowsTitled ("Mic Check"), 1);
 
         if (closeButton)
             window->userTriedToCloseWindow();
         else
             panel->getCloseButton().onClick();
-        EXPECT_EQ (mc.getMicCheckWindow(), nullptr);
+        EXPECT_EQ (mc.getMicCheck().getWindow(), nullptr);
         ASSERT_NE (panel.getComponent(), nullptr);   // hidden at once, deleted later
         EXPECT_FALSE (panel->isShowing());
         EXPECT_TRUE (wavelot::test::pumpUntil ([&panel] { return panel == nullptr; }));
@@ -109,12 +110,12 @@ TEST_F (MicCheckWindow, StartsOnTheFirstArmedTrackInputInTheMultitrackView)
             session.setArmed (t, true);
         mc.setView (c.view);
 
-        mc.openMicCheck();
-        ASSERT_NE (mc.getMicCheckWindow(), nullptr);
-        auto* panel = dynamic_cast<MicCheckPanel*> (mc.getMicCheckWindow()->getContentComponent());
+        mc.getMicCheck().open();
+        ASSERT_NE (mc.getMicCheck().getWindow(), nullptr);
+        auto* panel = dynamic_cast<MicCheckPanel*> (mc.getMicCheck().getWindow()->getContentComponent());
         ASSERT_NE (panel, nullptr);
         EXPECT_EQ (panel->getSelector().getText(), c.shown);
-        mc.closeMicCheck();
+        mc.getMicCheck().close();
         wavelot::test::pumpUntil ([] { return false; }, 50);
     }
 }
@@ -125,9 +126,9 @@ TEST_F (MicCheckWindow, DeviceLineShowsTheRate)
     {
         MainComponent mc (true);
         useFakeDevice (mc, rate);
-        mc.openMicCheck();
-        ASSERT_NE (mc.getMicCheckWindow(), nullptr);
-        auto* panel = dynamic_cast<MicCheckPanel*> (mc.getMicCheckWindow()->getContentComponent());
+        mc.getMicCheck().open();
+        ASSERT_NE (mc.getMicCheck().getWindow(), nullptr);
+        auto* panel = dynamic_cast<MicCheckPanel*> (mc.getMicCheck().getWindow()->getContentComponent());
         ASSERT_NE (panel, nullptr);
         EXPECT_EQ (panel->getDeviceLineText(), juce::String ("Listening on Fake device at ") + text + " kHz");
     }
@@ -138,8 +139,8 @@ TEST_F (MicCheckWindow, RefusedWithoutTheMicrophoneOrAnInput)
     wavelot::test::CapturedLog log;
     MainComponent mc (true);
     useFakeDevice (mc, 48000.0);
-    mc.showMicCheckWindow (false);
-    EXPECT_EQ (mc.getMicCheckWindow(), nullptr);
+    mc.getMicCheck().showWindow (false);
+    EXPECT_EQ (mc.getMicCheck().getWindow(), nullptr);
     EXPECT_TRUE (log.lines.contains ("Mic check: microphone permission refused"));
 
     // A device type that lists no input device.
@@ -149,8 +150,8 @@ TEST_F (MicCheckWindow, RefusedWithoutTheMicrophoneOrAnInput)
                                                                                  juce::StringArray { "Speakers" }, 0));
     manager.setCurrentAudioDeviceType ("Fake", true);
     log.lines.clear();
-    bare.openMicCheck();
-    EXPECT_EQ (bare.getMicCheckWindow(), nullptr);
+    bare.getMicCheck().open();
+    EXPECT_EQ (bare.getMicCheck().getWindow(), nullptr);
     EXPECT_EQ (log.lines, juce::StringArray ({ "Mic check: No audio input found. Connect one, or pick it in Options > Audio "
                                                "Device Settings." }));
 }
@@ -161,12 +162,12 @@ TEST_F (MicCheckWindow, MainComponentDeletesAnOpenWindowBeforeTheDevice)
     {
         MainComponent mc (true);
         useFakeDevice (mc, 48000.0);
-        mc.openMicCheck();
-        ASSERT_NE (mc.getMicCheckWindow(), nullptr);
-        panel = mc.getMicCheckWindow()->getContentComponent();
-        mc.closeMicCheck();
-        mc.openMicCheck();   // one window closing and one open when the component goes
-        ASSERT_NE (mc.getMicCheckWindow(), nullptr);
+        mc.getMicCheck().open();
+        ASSERT_NE (mc.getMicCheck().getWindow(), nullptr);
+        panel = mc.getMicCheck().getWindow()->getContentComponent();
+        mc.getMicCheck().close();
+        mc.getMicCheck().open();   // one window closing and one open when the component goes
+        ASSERT_NE (mc.getMicCheck().getWindow(), nullptr);
     }
     EXPECT_EQ (panel.getComponent(), nullptr);
     EXPECT_EQ (windowsTitled ("Mic Check"), 0);
@@ -178,7 +179,7 @@ TEST_F (MicCheckWindow, CommandOpensTheWindow)
     MainComponent mc (true);
     useFakeDevice (mc, 48000.0);
     EXPECT_TRUE (mc.getCommands().getDispatcher().perform (CommandIds::micCheck));
-    EXPECT_NE (mc.getMicCheckWindow(), nullptr);
+    EXPECT_NE (mc.getMicCheck().getWindow(), nullptr);
 }
 
 TEST_F (MicCheckWindow, RunsACheckToTheEndOnASpokenRecording)
@@ -192,9 +193,9 @@ TEST_F (MicCheckWindow, RunsACheckToTheEndOnASpokenRecording)
     wavelot::test::CapturedLog log;
     MainComponent mc (true);
     useFakeDevice (mc, 48000.0);
-    mc.openMicCheck();
-    ASSERT_NE (mc.getMicCheckWindow(), nullptr);
-    auto* panel = dynamic_cast<MicCheckPanel*> (mc.getMicCheckWindow()->getContentComponent());
+    mc.getMicCheck().open();
+    ASSERT_NE (mc.getMicCheck().getWindow(), nullptr);
+    auto* panel = dynamic_cast<MicCheckPanel*> (mc.getMicCheck().getWindow()->getContentComponent());
     ASSERT_NE (panel, nullptr);
     const auto shot = [panel] (const char* name)
     {

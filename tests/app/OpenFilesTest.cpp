@@ -1,6 +1,7 @@
 // Opening files on a headless main component, the list of open files,
 // switching, closing and dropping.
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
 #include "platform/UserFolders.h"
 
 using app_test::MainComponentTest;
@@ -11,8 +12,8 @@ namespace
 juce::StringArray rowNames (MainComponent& mc)
 {
     juce::StringArray names;
-    for (int i = 0; i < mc.openFileCount(); ++i)
-        names.add (mc.fileListRow (i).name);
+    for (int i = 0; i < mc.getFiles().openFileCount(); ++i)
+        names.add (mc.getFiles().fileListRow (i).name);
     return names;
 }
 } // namespace
@@ -24,14 +25,14 @@ TEST_F (MainComponentTest, StartsEmptyAndReady)
     EXPECT_EQ (mc.getWidth(), 1100);
     EXPECT_EQ (mc.getHeight(), 680);
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Ready  -  Wavelot by Orvanel");
-    EXPECT_EQ (mc.openFileCount(), 0);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 0);
     EXPECT_EQ ((size_t) mc.getOpenFiles().getNumEntries(), 1u);
     EXPECT_FALSE (mc.getDocument().isLoaded());
     EXPECT_EQ (mc.titleText(), "Wavelot");
     EXPECT_TRUE (mc.isTimerRunning());
     EXPECT_EQ (mc.getTimerInterval(), 33);
 
-    const auto row = mc.fileListRow (0);
+    const auto row = mc.getFiles().fileListRow (0);
     EXPECT_EQ (row.name, "Untitled");
     EXPECT_EQ (row.detail, "empty - record or paste");
     EXPECT_FALSE (row.modified);
@@ -53,11 +54,11 @@ TEST_F (MainComponentTest, OpensAWavIntoTheEmptyEntryWithItsDetails)
     EXPECT_EQ (mc.getDocument().getFile(), file);
     EXPECT_FALSE (mc.getDocument().isModified());
     EXPECT_EQ ((size_t) mc.getOpenFiles().getNumEntries(), 1u) << "the empty start entry is reused";
-    EXPECT_EQ (mc.openFileCount(), 1);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 1);
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Opened call.wav  (0:02.500)");
     EXPECT_EQ (mc.titleText(), "call.wav - Wavelot");
 
-    const auto row = mc.fileListRow (0);
+    const auto row = mc.getFiles().fileListRow (0);
     EXPECT_EQ (row.name, "call.wav");
     EXPECT_EQ (row.detail, "0:02.500   44.1 kHz stereo");
 
@@ -100,7 +101,7 @@ TEST_F (MainComponentTest, OpensEveryFormatTheReadersKnow)
     {
         SCOPED_TRACE (names[i].toStdString());
         openNow (mc, folder.getChildFile (names[i]));
-        EXPECT_EQ (mc.currentFileIndex(), i);
+        EXPECT_EQ (mc.getFiles().currentFileIndex(), i);
         EXPECT_TRUE (mc.getDocument().isLoaded());
         EXPECT_EQ (mc.getDocument().getFile().getFileName(), names[i]);
         EXPECT_EQ (mc.getDocument().getSampleRate(), 48000.0);
@@ -110,7 +111,7 @@ TEST_F (MainComponentTest, OpensEveryFormatTheReadersKnow)
         EXPECT_TRUE (mc.getTransportPanel().getStatus().startsWith ("Opened " + names[i] + "  (0:0"));
     }
 
-    EXPECT_EQ (mc.openFileCount(), names.size());
+    EXPECT_EQ (mc.getFiles().openFileCount(), names.size());
 }
 
 TEST_F (MainComponentTest, AnUnreadableFileChangesNothing)
@@ -124,14 +125,14 @@ TEST_F (MainComponentTest, AnUnreadableFileChangesNothing)
     ASSERT_TRUE (text.replaceWithText ("this is not audio at all, only text pretending to be a wave file"));
 
     openNow (mc, text);
-    EXPECT_EQ (mc.openFileCount(), 1);
-    EXPECT_EQ (mc.currentFileIndex(), 0);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 1);
+    EXPECT_EQ (mc.getFiles().currentFileIndex(), 0);
     EXPECT_EQ (mc.getDocument().getFile(), good);
     EXPECT_EQ (mc.getTransportPanel().getStatus(), status);
 
     // A file gone since it was chosen fails the same way.
     openNow (mc, folder.getChildFile ("gone.wav"));
-    EXPECT_EQ (mc.openFileCount(), 1);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 1);
 }
 
 TEST_F (MainComponentTest, AFileDamagedPartWayOpensUpToTheDamage)
@@ -163,17 +164,17 @@ TEST_F (MainComponentTest, OpeningAnOpenFileSwitchesToItButCaseMakesADifferentFi
 
     openNow (mc, lower);
     openNow (mc, other);
-    ASSERT_EQ (mc.currentFileIndex(), 1);
+    ASSERT_EQ (mc.getFiles().currentFileIndex(), 1);
 
     openNow (mc, lower);
-    EXPECT_EQ (mc.openFileCount(), 2);
-    EXPECT_EQ (mc.currentFileIndex(), 0);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 2);
+    EXPECT_EQ (mc.getFiles().currentFileIndex(), 0);
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Editing call.wav");
 
     // On Linux these are two files.
     openNow (mc, upper);
-    EXPECT_EQ (mc.openFileCount(), 3);
-    EXPECT_EQ (mc.currentFileIndex(), 2);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 3);
+    EXPECT_EQ (mc.getFiles().currentFileIndex(), 2);
     EXPECT_EQ (mc.getDocument().getLength(), 3 * 44100);
 }
 
@@ -234,16 +235,16 @@ TEST_F (MainComponentTest, DroppedFilesOpenInTurnAndTheRestIsLeftOut)
 
     // The broken one fails on its own; the files after it still open.
     EXPECT_EQ (rowNames (mc), juce::StringArray ({ "a.wav", "b.wav", "c.wav" }));
-    EXPECT_EQ (mc.currentFileIndex(), 2);
+    EXPECT_EQ (mc.getFiles().currentFileIndex(), 2);
 
     // Dropping an open file switches to it and goes on with the next.
     const auto d = makeWav ("d.wav", 1.0);
     mc.filesDropped ({ a.getFullPathName(), d.getFullPathName() }, 0, 0);
     EXPECT_EQ (rowNames (mc), juce::StringArray ({ "a.wav", "b.wav", "c.wav", "d.wav" }));
-    EXPECT_EQ (mc.currentFileIndex(), 3);
+    EXPECT_EQ (mc.getFiles().currentFileIndex(), 3);
 
     mc.filesDropped ({}, 0, 0);
-    EXPECT_EQ (mc.openFileCount(), 4);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 4);
     EXPECT_TRUE (mc.isInterestedInFileDrag ({ "anything" }));
 }
 
@@ -254,7 +255,7 @@ TEST_F (MainComponentTest, SwitchingKeepsEachFilesStateAndHistory)
     openNow (mc, makeWav ("b.wav", 3.0));
 
     // Edit a: select, cut one second.
-    mc.switchToFile (0);
+    mc.getFiles().switchToFile (0);
     mc.getDocument().setSelectionStart (100);
     mc.getDocument().setSelectionEnd (200);
     mc.getDocument().setCursor (150);
@@ -262,25 +263,25 @@ TEST_F (MainComponentTest, SwitchingKeepsEachFilesStateAndHistory)
     ASSERT_EQ (mc.getDocument().getLength(), 44100);
     const auto undoNames = mc.getDocument().getUndoNames();
 
-    mc.switchToFile (1);
+    mc.getFiles().switchToFile (1);
     EXPECT_EQ (mc.getDocument().getFile().getFileName(), "b.wav");
     EXPECT_EQ (mc.getDocument().getLength(), 3 * 44100);
     EXPECT_FALSE (mc.getDocument().canUndo());
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Editing b.wav");
 
-    mc.switchToFile (0);
+    mc.getFiles().switchToFile (0);
     EXPECT_EQ (mc.getDocument().getLength(), 44100);
     EXPECT_TRUE (mc.getDocument().isModified());
     EXPECT_EQ (mc.getDocument().getUndoNames(), undoNames);
-    EXPECT_EQ (mc.fileListRow (0).modified, true);
-    EXPECT_EQ (mc.fileListRow (1).modified, false);
+    EXPECT_EQ (mc.getFiles().fileListRow (0).modified, true);
+    EXPECT_EQ (mc.getFiles().fileListRow (1).modified, false);
 
     // Out of range: nothing. The current index: no exchange, no status.
     mc.getTransportPanel().setStatus ("unchanged");
-    mc.switchToFile (5);
-    mc.switchToFile (-1);
-    mc.switchToFile (0);
-    EXPECT_EQ (mc.currentFileIndex(), 0);
+    mc.getFiles().switchToFile (5);
+    mc.getFiles().switchToFile (-1);
+    mc.getFiles().switchToFile (0);
+    EXPECT_EQ (mc.getFiles().currentFileIndex(), 0);
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "unchanged");
 }
 
@@ -288,44 +289,44 @@ TEST_F (MainComponentTest, NewAndCloseKeepOneSpareEntry)
 {
     MainComponent mc (true);
 
-    mc.newFile();   // empty live document: serves as the new file
+    mc.getFiles().newFile();   // empty live document: serves as the new file
     EXPECT_EQ ((size_t) mc.getOpenFiles().getNumEntries(), 1u);
 
     openNow (mc, makeWav ("a.wav", 1.0));
     openNow (mc, makeWav ("b.wav", 1.0));
     openNow (mc, makeWav ("c.wav", 1.0));
 
-    mc.newFile();
+    mc.getFiles().newFile();
     EXPECT_EQ ((size_t) mc.getOpenFiles().getNumEntries(), 4u);
-    EXPECT_EQ (mc.currentFileIndex(), 3);
+    EXPECT_EQ (mc.getFiles().currentFileIndex(), 3);
     EXPECT_FALSE (mc.getDocument().isLoaded());
-    EXPECT_EQ (mc.fileListRow (3).name, "Untitled");
-    mc.closeCurrentFile();
-    EXPECT_EQ (mc.currentFileIndex(), 2);
+    EXPECT_EQ (mc.getFiles().fileListRow (3).name, "Untitled");
+    mc.getFiles().closeCurrentFile();
+    EXPECT_EQ (mc.getFiles().currentFileIndex(), 2);
 
     // A, B, C with B current: closing B makes C current; closing C makes A current.
-    mc.switchToFile (1);
-    mc.closeFileAt (1);
+    mc.getFiles().switchToFile (1);
+    mc.getFiles().closeFileAt (1);
     EXPECT_EQ (rowNames (mc), juce::StringArray ({ "a.wav", "c.wav" }));
     EXPECT_EQ (mc.getDocument().getFile().getFileName(), "c.wav");
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Closed");
 
-    mc.closeFileAt (1);
+    mc.getFiles().closeFileAt (1);
     EXPECT_EQ (mc.getDocument().getFile().getFileName(), "a.wav");
-    EXPECT_EQ (mc.currentFileIndex(), 0);
+    EXPECT_EQ (mc.getFiles().currentFileIndex(), 0);
 
     // Closing a file that is not current switches to it first.
     openNow (mc, makeWav ("d.wav", 1.0));
-    mc.closeFileAt (0);
+    mc.getFiles().closeFileAt (0);
     EXPECT_EQ (rowNames (mc), juce::StringArray ({ "d.wav" }));
 
-    mc.closeFileAt (0);
+    mc.getFiles().closeFileAt (0);
     EXPECT_EQ ((size_t) mc.getOpenFiles().getNumEntries(), 1u);
-    EXPECT_EQ (mc.openFileCount(), 0);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 0);
     EXPECT_FALSE (mc.getDocument().isLoaded());
     EXPECT_EQ (mc.titleText(), "Wavelot");
 
-    mc.closeFileAt (3);  // out of range
+    mc.getFiles().closeFileAt (3);  // out of range
     EXPECT_EQ ((size_t) mc.getOpenFiles().getNumEntries(), 1u);
 }
 
@@ -340,12 +341,12 @@ TEST_F (MainComponentTest, NamesOfUntitledAndModifiedDocuments)
     // A recording that was never saved.
     mc.getDocument().setModified (true);
     EXPECT_EQ (mc.titleText(), "*Untitled Recording - Wavelot");
-    EXPECT_EQ (mc.fileListRow (0).name, "Untitled");
+    EXPECT_EQ (mc.getFiles().fileListRow (0).name, "Untitled");
 
     mc.getDocument().setUntitledName ("Recording 3");
     EXPECT_EQ (mc.titleText(), "*Recording 3 - Wavelot");
-    EXPECT_EQ (mc.fileListRow (0).name, "Recording 3");
-    EXPECT_EQ (mc.fileListRow (0).detail, "0:00.023   44.1 kHz stereo");
+    EXPECT_EQ (mc.getFiles().fileListRow (0).name, "Recording 3");
+    EXPECT_EQ (mc.getFiles().fileListRow (0).detail, "0:00.023   44.1 kHz stereo");
     EXPECT_TRUE (mc.panelInfo().details.endsWith ("Stereo  0 bytes"));
 }
 
@@ -354,22 +355,22 @@ TEST_F (MainComponentTest, NamesOfUntitledAndModifiedDocuments)
 TEST_F (MainComponentTest, TheOpenDialogStartsInTheLastFolderUsed)
 {
     MainComponent mc (true);
-    EXPECT_EQ (mc.openDialogFolder(), platform::homeFolder()) << "nothing opened yet";
+    EXPECT_EQ (mc.getFiles().openDialogFolder(), platform::homeFolder()) << "nothing opened yet";
 
     const auto audio = makeWav ("call.wav", 1.0);
     const auto ownFolder = wavelot::test::makeScratchSubfolder ("last-folder");
     const auto moved = ownFolder.getChildFile ("call.wav");
     ASSERT_TRUE (audio.copyFileTo (moved));
     openNow (mc, moved);
-    EXPECT_EQ (mc.openDialogFolder(), ownFolder);
+    EXPECT_EQ (mc.getFiles().openDialogFolder(), ownFolder);
 
-    mc.newFile();
+    mc.getFiles().newFile();
     ASSERT_FALSE (mc.getDocument().isLoaded());
-    EXPECT_EQ (mc.openDialogFolder(), ownFolder) << "a new empty file keeps the last folder";
+    EXPECT_EQ (mc.getFiles().openDialogFolder(), ownFolder) << "a new empty file keeps the last folder";
 
     // A folder that went away falls back to home.
-    mc.switchToFile (0);
-    mc.closeCurrentFile();
+    mc.getFiles().switchToFile (0);
+    mc.getFiles().closeCurrentFile();
     ASSERT_TRUE (ownFolder.deleteRecursively());
-    EXPECT_EQ (mc.openDialogFolder(), platform::homeFolder());
+    EXPECT_EQ (mc.getFiles().openDialogFolder(), platform::homeFolder());
 }

@@ -1,7 +1,7 @@
 // The playback controller on its own: no window, a generated document, and
 // either no output device or the test output whose blocks the test pulls.
 #include "app/AudioDeviceSettings.h"
-#include "app/PlaybackController.h"
+#include "playback/PlaybackController.h"
 #include "document/StoreWriter.h"
 #include "support/MessagePump.h"
 #include "support/TestAudioOutput.h"

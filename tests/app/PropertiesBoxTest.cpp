@@ -48,7 +48,7 @@ TEST_F (MainComponentTest, PropertiesInTheMultitrackViewDescribeTheSession)
 
     const auto saved = folder.getChildFile ("phone-in.wavelot");
     ASSERT_TRUE (saved.replaceWithText ("{}"));
-    session.file = saved.getFullPathName();
+    session.markSaved (saved.getFullPathName());
 
     EXPECT_EQ (propertiesBoxFor (mc), "Session Properties. Session: " + saved.getFullPathName() + "\n"
                                       "Sample rate: 48000 Hz\n"
@@ -56,7 +56,7 @@ TEST_F (MainComponentTest, PropertiesInTheMultitrackViewDescribeTheSession)
                                       "Length: 0:02.500");
 
     // A session file that has gone since is not a saved session.
-    session.file = folder.getChildFile ("gone.wavelot").getFullPathName();
+    session.markSaved (folder.getChildFile ("gone.wavelot").getFullPathName());
     EXPECT_TRUE (propertiesBoxFor (mc).startsWith ("Session Properties. Session: (not saved)\nSample rate: 48000 Hz\n"));
 
     // The Edit View still describes its file.

@@ -43,7 +43,7 @@ TEST (SelfTestClipProbes, ClipGainInDecibels)
     for (const auto& row : cases)
     {
         SCOPED_TRACE (row.gain);
-        session.findClip (id)->gain = row.gain;
+        rebuildModel (session, [id, &row] (auto& tracks) { clipIn (tracks, id).gain = row.gain; });
         EXPECT_NEAR (SelfTestProbes::clipGainDb (session, id), row.db, 1e-3);
     }
     EXPECT_EQ (SelfTestProbes::clipGainDb (session, id + 1), -100.0) << "no such clip";

@@ -2,10 +2,12 @@
 // component: they must pass whether or not the machine has an output device
 // and whichever view shows, and hand the checks after them the state they
 // start from.
+#include "app/SelfTestTarget.h"
 #include "app/SelfTestsGestures.h"
 #include "app/SelfTestsViews.h"
 #include "support/TestAudioOutput.h"
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
 
 using app_test::MainComponentTest;
 using app_test::openNow;
@@ -36,16 +38,16 @@ TEST_F (MainComponentTest, GestureChecksPassAndLeaveAFreshTestFileAndTheEngineAs
         openNow (mc, testFile);
         mc.getDocument().deleteRange (0, (juce::int64) rate);
         openNow (mc, makeWav ("generated.wav", 1.5));
-        ASSERT_EQ (mc.openFileCount(), 2);
+        ASSERT_EQ (mc.getFiles().openFileCount(), 2);
 
         int failures = 0;
         testing::internal::CaptureStdout();
-        SelfTestsGestures::checkMouseGestures (mc, testFile, failures);
+        SelfTestsGestures::checkMouseGestures (mc.selfTestTarget(), testFile, failures);
         const auto lines = testing::internal::GetCapturedStdout();
         EXPECT_EQ (failures, 0) << lines;
 
         const auto& d = mc.getDocument();
-        EXPECT_EQ (mc.openFileCount(), 1);
+        EXPECT_EQ (mc.getFiles().openFileCount(), 1);
         EXPECT_EQ (d.getFile(), testFile);
         EXPECT_EQ (d.getLength(), (juce::int64) (6.0 * rate)) << "a fresh copy, not the edited one";
         EXPECT_FALSE (d.canUndo());
@@ -70,7 +72,7 @@ TEST_F (MainComponentTest, ViewChecksPassAndShowTheViewFromBeforeAgain)
 
         int failures = 0;
         testing::internal::CaptureStdout();
-        SelfTestsViews::checkViews (mc, failures);
+        SelfTestsViews::checkViews (mc.selfTestTarget(), failures);
         const auto lines = testing::internal::GetCapturedStdout();
         EXPECT_EQ (failures, 0) << lines;
         EXPECT_EQ (mc.getCurrentView(), viewBefore);

@@ -1,6 +1,7 @@
 // Edits through applyEdit, the transport state machine on an offline
 // device, the timer, the window title and the open job's windowed paths.
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
 
 #include "app/MainCommands.h"
 
@@ -73,7 +74,7 @@ TEST_F (MainComponentTest, ApplyEditMakesOneUndoableStepAndRetitles)
     EXPECT_EQ (mc.getDocument().getRedoNames().size(), 1);
 
     // Nothing loaded: the edit is dropped without running.
-    mc.closeCurrentFile();
+    mc.getFiles().closeCurrentFile();
     bool ran = false;
     mc.applyEdit ([&] { ran = true; });
     EXPECT_FALSE (ran);
@@ -366,14 +367,14 @@ TEST_F (MainComponentTest, TheTimerAndChangeMessagesKeepTitleClockAndListCurrent
     mc.timerCallback();
     EXPECT_EQ (mc.getTransportPanel().getPosition(), 22050);
 
-    mc.switchToFile (0);
+    mc.getFiles().switchToFile (0);
     ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "a.wav - Wavelot"; }, 2000));
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Editing a.wav");
 
     mc.getDocument().setModified (true);
     mc.getDocument().sendChangeMessage();
     ASSERT_TRUE (pumpUntil ([&] { return w.window.getName() == "*a.wav - Wavelot"; }, 2000));
-    EXPECT_TRUE (mc.fileListRow (0).modified);
+    EXPECT_TRUE (mc.getFiles().fileListRow (0).modified);
 }
 
 TEST_F (MainComponentTest, WithAWindowTheOpenRunsAsAJobAndItsCancelChangesNothing)
@@ -383,17 +384,17 @@ TEST_F (MainComponentTest, WithAWindowTheOpenRunsAsAJobAndItsCancelChangesNothin
     const auto flac = folder.getChildFile ("long.flac");
     ASSERT_TRUE (app_test::writeTone (flac, 240.0, 22050.0, 1));
 
-    EXPECT_FALSE (MainComponent::openNeedsProgressWindow (small));
-    EXPECT_TRUE (MainComponent::openNeedsProgressWindow (flac));
-    EXPECT_TRUE (MainComponent::openNeedsProgressWindow (folder.getChildFile ("x.MP3")));
+    EXPECT_FALSE (FilesController::openNeedsProgressWindow (small));
+    EXPECT_TRUE (FilesController::openNeedsProgressWindow (flac));
+    EXPECT_TRUE (FilesController::openNeedsProgressWindow (folder.getChildFile ("x.MP3")));
 
     // Small WAV: at once, no window.
     openNow (mc, small);
-    EXPECT_EQ (mc.openFileCount(), 1);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 1);
 
     // FLAC: a job with a progress window; cancel it at once.
     bool finished = false;
-    mc.openFile (flac, [&finished] { finished = true; });
+    mc.getFiles().openFile (flac, [&finished] { finished = true; });
     EXPECT_FALSE (finished);
     auto* window = BackgroundTask::getNewestWindow();
     ASSERT_NE (window, nullptr);
@@ -401,15 +402,15 @@ TEST_F (MainComponentTest, WithAWindowTheOpenRunsAsAJobAndItsCancelChangesNothin
     BackgroundTask::pressCancelOnAll();
 
     ASSERT_TRUE (pumpUntil ([&] { return finished; }));
-    EXPECT_EQ (mc.openFileCount(), 1);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 1);
     EXPECT_EQ (mc.getDocument().getFile(), small);
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Opened small.wav  (0:01.000)") << "a cancel shows nothing";
 
     // And without the cancel it opens.
     finished = false;
-    mc.openFile (flac, [&finished] { finished = true; });
+    mc.getFiles().openFile (flac, [&finished] { finished = true; });
     ASSERT_TRUE (pumpUntil ([&] { return finished; }));
-    EXPECT_EQ (mc.openFileCount(), 2);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 2);
     EXPECT_EQ (mc.getDocument().getLength(), 240 * 22050);
 }
 
@@ -450,7 +451,7 @@ TEST_F (MainComponentTest, WithoutAnOutputDevicePlaySaysSoAndThePlayButtonStaysD
     }
 
     // With nothing open there is nothing to refuse: no text, no log line.
-    mc.closeCurrentFile();
+    mc.getFiles().closeCurrentFile();
     mc.setStatus ("Ready");
     CapturedLog log;
     mc.play();

@@ -24,6 +24,12 @@ inline void loadAudio (AudioDocument& doc, int channels, int length, double rate
     doc.loadStore (store, rate, 16, juce::File(), false);
 }
 
+/** The log entry of a command handed on to the session's side. */
+inline juce::String multitrackCall (int commandId)
+{
+    return "multitrack " + juce::String (commandId);
+}
+
 /** The main component as command dispatch sees it: the live document, the
     clipboards, a waveform view, a command manager with this host as its one
     command target, and the rest reduced to flags and a log of calls. */
@@ -95,11 +101,10 @@ public:
 
     void stopTransport() override                                          { calls.add ("stop"); playing = false; }
     void play() override                                                   { calls.add ("play"); }
-    void save() override                                                   { calls.add ("save"); }
     void toggleRecord() override                                           { calls.add ("record"); }
     void togglePunchAndRoll() override                                     { calls.add ("punch"); }
     void runEffect (int id, bool repeat) override                          { calls.add ("effect " + juce::String (id) + (repeat ? " again" : "")); }
-    void performMultitrackCommand (int id) override                        { calls.add ("multitrack " + juce::String (id)); }
+    void performMultitrackCommand (int id) override                        { calls.add (multitrackCall (id)); }
     int getThemeSetting() const override                                   { return themeSetting; }
     void applyThemeSetting (int setting) override                          { themeSetting = setting; calls.add ("theme " + juce::String (setting)); }
     int getNumPluginEffects() const override                               { return 2; }
@@ -175,10 +180,6 @@ public:
     void showAbout() override                                              { calls.add ("about"); }
     void openWebsite() override                                            { calls.add ("website"); }
 
-    void chooseFileToOpen() override                                       { calls.add ("open"); }
-    void saveAs (bool selectionOnly) override                              { calls.add (selectionOnly ? "save selection as" : "save as"); }
-    void exportBetweenCues() override                                      { calls.add ("export between cues"); }
-    void batchProcess() override                                           { calls.add ("batch"); }
 
     bool getAutomaticUpdateChecks() const override                         { return true; }
     void setAutomaticUpdateChecks (bool on) override                       { calls.add (on ? "updates on" : "updates off"); }
@@ -186,7 +187,6 @@ public:
 
     bool isMonitoring() const override                                     { return false; }
     void toggleMonitoring() override                                       { calls.add ("monitor"); }
-    void openMicCheck() override                                           { calls.add ("mic check"); }
 
     void showPluginManager() override                                      { calls.add ("plugin manager"); }
     juce::PopupMenu buildPluginsMenu() override                            { return {}; }
@@ -196,7 +196,8 @@ public:
     Clipboards clipboards;
     WaveformView view;
     juce::ApplicationCommandManager manager;
-    CommandDispatcher dispatcher { *this };
+    CommandActions actions;
+    CommandDispatcher dispatcher { *this, actions };
 
     unsigned built = Features::all;
     EditorView currentView = EditorView::edit;
@@ -218,8 +219,8 @@ public:
     struct SessionStandIn : SessionEditTarget
     {
         SessionStandIn (Session& s, juce::StringArray& log) : SessionEditTarget (s), calls (log) {}
-        void undo() override { calls.add ("multitrack " + juce::String (CommandIds::undo)); }
-        void redo() override { calls.add ("multitrack " + juce::String (CommandIds::redo)); }
+        void undo() override { calls.add (multitrackCall (CommandIds::undo)); }
+        void redo() override { calls.add (multitrackCall (CommandIds::redo)); }
         juce::StringArray& calls;
     };
 

@@ -42,6 +42,23 @@ TEST (CommandTable, EachIdIsRegisteredOnceAndTheEffectAndEditViewRangesWhole)
     EXPECT_EQ (findCommand (0), nullptr);
 }
 
+TEST (CommandTable, EveryCommandIsNamedByExactlyOneStateRule)
+{
+    // The rules come from the shell, the Edit View and each feature; a
+    // command no rule names would keep a stale state, and one named twice
+    // would take the first rule's state whatever the second says.
+    std::map<int, int> named;
+    for (const auto& ids : commandStateRuleIds())
+        for (int id : ids)
+            ++named[id];
+
+    for (const auto& row : commandTable())
+        EXPECT_EQ (named[row.id], 1) << row.name;
+
+    for (const auto& [id, count] : named)
+        EXPECT_NE (findCommand (id), nullptr) << id << " is named by a rule but not registered";
+}
+
 TEST (CommandTable, EveryCommandHasANameUniqueInItsCategory)
 {
     std::set<std::pair<juce::String, juce::String>> names;
@@ -344,9 +361,10 @@ TEST (CommandKeys, LettersMatchWithCapsLockOn)
 {
     AppTestHost host;
     const auto* keys = host.manager.getKeyMappings();
-    EXPECT_EQ (keys->findCommandForKeyPress (press ('S')), 32) << "Split at Cursor has no modifier";
-    EXPECT_EQ (keys->findCommandForKeyPress (press ('H')), 534);
-    EXPECT_EQ (keys->findCommandForKeyPress (press ('C', ctrl)), 504);
+    EXPECT_EQ (keys->findCommandForKeyPress (press ('S')), CommandIds::splitAtCursor)
+        << "Split at Cursor has no modifier";
+    EXPECT_EQ (keys->findCommandForKeyPress (press ('H')), CommandIds::selectionLeftSideLeft);
+    EXPECT_EQ (keys->findCommandForKeyPress (press ('C', ctrl)), CommandIds::copy);
 }
 
 TEST (CommandKeys, WhileRecordingOnlyTheAllowedKeysWork)

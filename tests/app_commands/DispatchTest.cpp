@@ -115,15 +115,42 @@ TEST_F (DispatchTest, UndoAndRedoGoThroughTheEditRoad)
     EXPECT_EQ (host.edits, edits + 2);
 }
 
-TEST_F (DispatchTest, TheMultitrackViewHandsItsCommandsOn)
+TEST_F (DispatchTest, TheMultitrackViewHandsTheSharedCommandsOn)
 {
+    // The commands both views have go to the session's side in the
+    // Multitrack View; the session's own commands are its controller's
+    // actions (checked with the main component).
     host.currentView = EditorView::multitrack;
-    for (int id : { CommandIds::selectEntireWave, CommandIds::undo, CommandIds::redo, CommandIds::deleteSelection,
-                    CommandIds::addTrack, CommandIds::splitAtCursor, CommandIds::editVolumeEnvelopes })
+    for (int id : { CommandIds::selectEntireWave, CommandIds::undo, CommandIds::redo, CommandIds::deleteSelection })
         run (id);
 
-    EXPECT_EQ (host.calls.joinIntoString (","),
-               "multitrack 4,multitrack 16,multitrack 17,multitrack 18,multitrack 30,multitrack 32,multitrack 36");
+    juce::StringArray expected;
+    for (int id : { CommandIds::selectEntireWave, CommandIds::undo, CommandIds::redo, CommandIds::deleteSelection })
+        expected.add (multitrackCall (id));
+    EXPECT_EQ (host.calls, expected);
+}
+
+TEST_F (DispatchTest, AnAddedActionRunsInsteadOfTheDispatchersOwn)
+{
+    // A feature's action replaces what the dispatcher would do, for its own
+    // commands and for the Edit View's alike; once taken away, the dispatcher's road is back.
+    int runs = 0;
+    auto& actions = host.dispatcher.getActions();
+    for (int id : { CommandIds::play, CommandIds::autoEdit })
+    {
+        SCOPED_TRACE (id);
+        host.calls.clear();
+        actions.add (id, [&runs] { ++runs; });
+        run (id);
+        EXPECT_EQ (runs, 1);
+        EXPECT_TRUE (host.calls.isEmpty());
+
+        actions.remove (id);
+        run (id);
+        EXPECT_EQ (runs, 1);
+        EXPECT_FALSE (host.calls.isEmpty());
+        runs = 0;
+    }
 }
 
 TEST_F (DispatchTest, AutomaticUpdateChecksToggle)

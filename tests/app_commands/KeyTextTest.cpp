@@ -74,8 +74,8 @@ TEST_F (MenuKeysTest, MenusShowTheCurrentKeysInTheirOwnWords)
 
     // A re-mapped key shows the next time the menu is built.
     manager.getKeyMappings()->addKeyPress (CommandIds::save, KeyPress (KeyPress::F9Key, ModifierKeys::altModifier, 0));
-    EXPECT_EQ (shownKeys (MenuModel::buildMenu (0, manager, plain), 19), "Ctrl+S, Alt+F9");
-    EXPECT_EQ (shownKeys (MenuModel::buildEditViewMenu (manager), 515), "F8");
+    EXPECT_EQ (shownKeys (MenuModel::buildMenu (0, manager, plain), CommandIds::save), "Ctrl+S, Alt+F9");
+    EXPECT_EQ (shownKeys (MenuModel::buildEditViewMenu (manager), CommandIds::addCue), "F8");
 }
 
 TEST_F (MenuKeysTest, TheShortcutsWindowListsCommandsByMenu)

@@ -65,7 +65,8 @@ TEST_F (KeysFileTest, ARemappingRoundTrips)
     EXPECT_NE (allKeys (fresh), expected);
     EXPECT_TRUE (loadKeyMappings (*fresh.manager.getKeyMappings(), keysFile()));
     EXPECT_EQ (allKeys (fresh), expected);
-    EXPECT_EQ (fresh.manager.getKeyMappings()->findCommandForKeyPress (press ('t', ctrl | shift)), 570);
+    EXPECT_EQ (fresh.manager.getKeyMappings()->findCommandForKeyPress (press ('t', ctrl | shift)),
+               CommandIds::tempAudioFolder);
     EXPECT_EQ (fresh.manager.getKeyMappings()->findCommandForKeyPress (press (juce::KeyPress::F1Key)), 0);
 }
 
@@ -81,7 +82,8 @@ TEST_F (KeysFileTest, OneAddedKeyKeepsEveryDefault)
 
     AppTestHost host;
     ASSERT_TRUE (loadKeyMappings (*host.manager.getKeyMappings(), keysFile()));
-    EXPECT_EQ (host.manager.getKeyMappings()->findCommandForKeyPress (press ('g', ctrl)), 571);
+    EXPECT_EQ (host.manager.getKeyMappings()->findCommandForKeyPress (press ('g', ctrl)),
+               CommandIds::showLogFolder);
 
     host.manager.getKeyMappings()->removeKeyPress (press ('g', ctrl));
     EXPECT_EQ (allKeys (host), expectedDefaults);

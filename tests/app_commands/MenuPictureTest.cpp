@@ -2,6 +2,7 @@
 // look at (screenshots in the build folder), and the keys and menus as the
 // main component wires them.
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
 
 #include "app/MainCommands.h"
 #include "app/WavelotApplication.h"
@@ -95,7 +96,7 @@ TEST_F (MenuPictureTest, TheOpenFileMenuAndTheRightClickMenu)
     EXPECT_EQ (mc.getHeight(), 680);
     EXPECT_EQ (window.getMenuBarComponent(), nullptr) << "no second bar on the window";
 
-    mc.openFile (audio, nullptr);
+    mc.getFiles().openFile (audio, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));
     mc.getDocument().setSelectionStart (44100);
     mc.getDocument().setSelectionEnd (88200);

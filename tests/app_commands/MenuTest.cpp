@@ -1,7 +1,7 @@
 // The menus, walked item by item, and the state they take from the commands.
 #include "AppTestHost.h"
 
-#include "app/PlaybackController.h"
+#include "playback/PlaybackController.h"
 #include "recording/RecordInputs.h"
 #include "ui/Theme.h"
 #include "ui/CommandIds.h"
@@ -10,8 +10,9 @@ using namespace app_test;
 
 namespace
 {
-/** A menu in one line: command ids, "|" for separators, "Name(...)" for
-    submenus, id'text' for plain items. */
+/** A menu in one line, items between commas: command names (unique over
+    all commands), "|" for separators, "Name(...)" for submenus, id'text' for
+    plain items. */
 juce::String describe (const juce::PopupMenu& menu, const juce::ApplicationCommandManager& manager)
 {
     juce::StringArray parts;
@@ -25,12 +26,12 @@ juce::String describe (const juce::PopupMenu& menu, const juce::ApplicationComma
         else if (item.subMenu != nullptr)
             parts.add (item.text + "(" + describe (*item.subMenu, manager) + ")");
         else if (manager.getCommandForID (item.itemID) != nullptr)
-            parts.add (juce::String (item.itemID));
+            parts.add (manager.getNameOfCommand (item.itemID));
         else
             parts.add (juce::String (item.itemID) + "'" + item.text + "'");
     }
 
-    return parts.joinIntoString (" ");
+    return parts.joinIntoString (", ");
 }
 
 const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, int id)
@@ -56,19 +57,40 @@ TEST (Menus, EveryMenuHoldsItsItemsInOrder)
 {
     AppTestHost host;
     const juce::StringArray expected {
-        "501 1 502 | 19 20 21 49 | 50 | 24 25 26 27 | 34 35 | 3",
-        "16 17 519 520 | 503 504 572 505 506 507 | 18 508 | 4 5 6 | Edit Channel(521 522 523) "
-            "Clipboard(509 510 511 512 513 514) Zero Crossings(528 529 530 531 532 533) | 515 524 | 29",
-        "22 23 526 576 | 516 577 | Zoom(7 8 9 10 556 557 558 559) | 525 | "
-            "Theme(41'Match System' 42'Light' 43'Dark')",
-        "578 | 200 201 214 202 203 | 216 208 209 210 211 | 219 218 212 213 215 | 217 | 204 205 206 207 | "
-            "-1'Plugins (none found - open the Plugin Manager)' 40",
-        "573 574 575",
-        "569",
-        "28 29 | 30 31 | 32 33 38 563 564 565 566 | 36 37 567 568 | 34 35",
-        "560 11 13 561 14 12 | 562 51 48 | 538 539 517 518",
-        "45 48 Edit View Record Input(300'Input 1' 301'Input 2' 302'Inputs 1 + 2') | 2 570 527",
-        "527 571 | 46 47 | 15 44",
+        "New, Open..., Close, |, Save, Save As..., Save Selection As..., Export Between Cues..., |, "
+            "Batch Process..., |, New Session, Open Session..., Save Session, Save Session As..., |, "
+            "Mix Down to New File, Mix Down Selection to New File, |, Exit",
+        "Undo, Redo, Repeat Last Command..., Repeat Last Command, |, Cut, Copy, Copy to New, Paste, "
+            "Mix Paste..., Paste to New, |, Delete Selection, Trim, |, Select Entire Wave, "
+            "Select Visible Range, Deselect, |, Edit Channel(Edit Both Channels, Edit Left Channel, "
+            "Edit Right Channel), Clipboard(Clipboard 1, Clipboard 2, Clipboard 3, Clipboard 4, "
+            "Clipboard 5, Clipboard 6), Zero Crossings(Zero Crossings: Adjust In, "
+            "Zero Crossings: Adjust Out, Zero Crossings: Left Side Left, Zero Crossings: Left Side Right, "
+            "Zero Crossings: Right Side Left, Zero Crossings: Right Side Right), |, Add Cue, "
+            "Convert Sample Type..., |, Insert into Multitrack",
+        "Edit View, Multitrack View, Toggle Edit / Multitrack View, Spectral View, |, Cue List, "
+            "Undo History, |, Zoom(Zoom In, Zoom Out, Zoom Out Full, Zoom to Selection, "
+            "Zoom to Left Edge of Selection, Zoom to Right Edge of Selection, Zoom In Vertically, "
+            "Zoom Out Vertically), |, Properties..., |, Theme(41'Match System', 42'Light', 43'Dark')",
+        "Auto Edit Call..., |, Amplify..., Normalize..., Normalize to Loudness (LUFS)..., Fade In..., "
+            "Fade Out..., |, Graphic Equalizer..., High-Pass Filter..., Low-Pass Filter..., "
+            "Hard Limiter..., Dynamics Processing..., |, Clean Up Speech..., DeClip, "
+            "Capture Noise Profile, Noise Reduction..., Delete Silence..., |, Stretch (Time / Pitch)..., "
+            "|, Silence, Invert, Reverse, Remove DC Offset, |, "
+            "-1'Plugins (none found - open the Plugin Manager)', Plugin Manager...",
+        "Silence..., Tones..., Noise...",
+        "Loudness Statistics...",
+        "Insert Audio File..., Insert into Multitrack, |, Add Track, Delete Selected Track, |, "
+            "Split at Cursor, Delete Clip, Crossfade Overlapping Clips, Nudge Clip Left, Nudge Clip Right, "
+            "Select Previous Clip in Track, Select Next Clip in Track, |, Edit Volume Envelopes, "
+            "Edit Pan Envelopes, Clear Volume Envelope Points, Clear Pan Envelope Points, |, "
+            "Mix Down to New File, Mix Down Selection to New File",
+        "Play / Stop, Play, Play to End, Play All, Play Looped, Stop, |, Record / Stop Recording, "
+            "Punch and Roll, Mic Check..., |, Go to Start, Go to End, Go to Previous Cue, Go to Next Cue",
+        "Monitor Record Level, Mic Check..., Edit View Record Input(300'Input 1', 301'Input 2', "
+            "302'Inputs 1 + 2'), |, Audio Device Settings..., Temp Audio Folder..., Keyboard Shortcuts...",
+        "Keyboard Shortcuts..., Show Log Folder, |, Check for Updates..., "
+            "Check for Updates Automatically, |, About Wavelot, Orvanel Website",
     };
 
     EXPECT_EQ (host.dispatcher.getMenuBarNames(),
@@ -81,8 +103,10 @@ TEST (Menus, EveryMenuHoldsItsItemsInOrder)
 
     EXPECT_EQ (describe (host.dispatcher.getMenuForIndex (10), host.manager), "");
     EXPECT_EQ (describe (host.dispatcher.makeEditViewMenu(), host.manager),
-               "4 6 5 | 21 | 29 | 212 | Set Current Clipboard(509 510 511 512 513 514) 503 504 572 505 506 18 | "
-               "508 204 | 515 524");
+               "Select Entire Wave, Deselect, Select Visible Range, |, Save Selection As..., |, "
+               "Insert into Multitrack, |, Capture Noise Profile, |, Set Current Clipboard(Clipboard 1, "
+               "Clipboard 2, Clipboard 3, Clipboard 4, Clipboard 5, Clipboard 6), Cut, Copy, Copy to New, "
+               "Paste, Mix Paste..., Delete Selection, |, Trim, Silence, |, Add Cue, Convert Sample Type...");
 }
 
 TEST (Menus, CommandItemsShowTheCommandsStateWhenBuilt)
@@ -131,26 +155,26 @@ TEST (Menus, RecordInputsArePlainItemsTickedByThePairInUse)
 {
     AppTestHost host;
     auto options = host.dispatcher.getMenuForIndex (8);
-    EXPECT_TRUE (findItem (options, 302)->isTicked);
-    EXPECT_FALSE (findItem (options, 300)->isTicked);
+    EXPECT_TRUE (findItem (options, CommandIds::recordInputBase + 2)->isTicked);
+    EXPECT_FALSE (findItem (options, CommandIds::recordInputBase + 0)->isTicked);
 
     host.recording = true;      // plain items carry no recording test
-    host.dispatcher.menuItemSelected (301);
+    host.dispatcher.menuItemSelected (CommandIds::recordInputBase + 1);
     EXPECT_EQ (host.inputPair, (InputPair { 1, 1 }));
     EXPECT_EQ (host.status, "Edit View records from Input 2");
 
     options = host.dispatcher.getMenuForIndex (8);
-    EXPECT_TRUE (findItem (options, 301)->isTicked);
+    EXPECT_TRUE (findItem (options, CommandIds::recordInputBase + 1)->isTicked);
 
-    host.dispatcher.menuItemSelected (303);
+    host.dispatcher.menuItemSelected (CommandIds::recordInputBase + 3);
     EXPECT_EQ (host.inputPair, (InputPair { 1, 1 })) << "beyond the choices: nothing";
 }
 
 TEST (Menus, PluginEffectsAreReachedByTheirIndex)
 {
     AppTestHost host;
-    host.dispatcher.menuItemSelected (1001);
-    host.dispatcher.menuItemSelected (1002);
+    host.dispatcher.menuItemSelected (CommandIds::pluginEffectBase + 1);
+    host.dispatcher.menuItemSelected (CommandIds::pluginEffectBase + 2);
     EXPECT_EQ (host.calls, juce::StringArray ("plugin 1"));
 
     host.dispatcher.menuItemSelected (CommandIds::copy);
@@ -164,7 +188,7 @@ struct HostWithPlugins : public AppTestHost
     juce::PopupMenu buildPluginsMenu() override
     {
         juce::PopupMenu menu;
-        menu.addItem (1000, "Reverb");
+        menu.addItem (CommandIds::pluginEffectBase, "Reverb");
         return menu;
     }
 };

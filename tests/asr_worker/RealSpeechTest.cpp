@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
+#include <random>
+
 namespace asr::test
 {
 namespace
@@ -188,6 +191,108 @@ TEST (AsrRealSpeech, AFillerPutBackIsTimedByASecondDecode)
     EXPECT_LE (filler.end, words[found[4]].start + 1e-6);
     for (size_t i = 1; i < words.size(); ++i)
         EXPECT_GE (words[i].start, words[i - 1].end - 1e-6) << words[i].text;
+}
+
+/** The speech between half a second of silence on each side, with a fixed
+    low hiss over all of it, spoken `times` times in a row. Returns the
+    length of one block in samples. */
+int writeRepeatedSpeech (const Speech& speech, int times, const std::string& path)
+{
+    std::vector<float> spoken;
+    int rate = 0;
+    EXPECT_TRUE (loadAudioFile (speech.path, spoken, rate));
+    const int margin = 8000;
+    std::vector<float> block (static_cast<size_t> (margin), 0.0f);
+    block.insert (block.end(), spoken.begin(), spoken.end());
+    block.resize (block.size() + static_cast<size_t> (margin), 0.0f);
+    std::minstd_rand random (7);
+    std::uniform_real_distribution<float> hiss (-0.003f, 0.003f);
+    for (auto& sample : block)
+        sample += hiss (random);
+
+    std::vector<float> audio;
+    for (int k = 0; k < times; ++k)
+        audio.insert (audio.end(), block.begin(), block.end());
+    writeWav (path, audio);
+    return static_cast<int> (block.size());
+}
+
+/** One turn per block, placed so that every padded chunk covers the same
+    samples of its block: from 0.35 s after its start to 0.35 s before its
+    end. The worker pads each turn by 0.15 s into the gaps beside it (the
+    first turn not before it); the half sample added to each time keeps the
+    sample numbers clear of rounding. */
+std::string turnsOverBlocks (int blockLength, int times)
+{
+    constexpr double rate = 16000.0, margin = 8000.0, pad = 2400.0;
+    std::string turns;
+    char line[96];
+    for (int k = 0; k < times; ++k)
+    {
+        const double blockStart = static_cast<double> (k) * blockLength;
+        const double start = k == 0 ? margin - pad : blockStart + margin;
+        const double end = blockStart + blockLength - margin;
+        std::snprintf (line, sizeof (line), "%.9f %.9f P\n", (start + 0.5) / rate, (end + 0.5) / rate);
+        turns += line;
+    }
+    return turns;
+}
+
+// Every chunk is decoded from a clean decoder state: the same audio gives
+// the same words in every chunk, whichever decoder took the chunks before
+// it, and the whole result is the same on one thread or several, run after
+// run.
+TEST (AsrRealSpeech, EveryChunkDecodesTheSameWhateverTheThreads)
+{
+    constexpr int times = 3;
+    const auto folder = makeFolder ("speech");
+    const auto audio = folder + "/repeated.wav";
+    const int blockLength = writeRepeatedSpeech (makeSpeech (folder), times, audio);
+    const auto turns = writeTextFile (folder + "/turns.txt", turnsOverBlocks (blockLength, times));
+    const std::vector<std::string> arguments { "--asr", modelFolder, "--aligner", modelFolder, "--audio", audio,
+                                               "--turns", turns, "--threads" };
+
+    auto withThreads = [&] (const char* count)
+    {
+        auto list = arguments;
+        list.push_back (count);
+        return runWorkerProgram (list);
+    };
+    const auto one = withThreads ("1");
+    ASSERT_EQ (one.exitCode, 0) << one.standardOutput;
+    EXPECT_EQ (one.standardError, progressLines (times));
+
+    const auto words = parseWords (one.standardOutput);
+    std::vector<std::vector<Word>> blocks (times);
+    const double blockSeconds = blockLength / 16000.0;
+    for (auto word : words)
+    {
+        const auto k = std::min (times - 1, static_cast<int> (word.start / blockSeconds));
+        word.start -= k * blockSeconds;
+        word.end -= k * blockSeconds;
+        blocks[static_cast<size_t> (k)].push_back (word);
+    }
+    ASSERT_GE (blocks[0].size(), 10u) << one.standardOutput;
+    for (size_t k = 1; k < blocks.size(); ++k)
+    {
+        ASSERT_EQ (blocks[k].size(), blocks[0].size()) << "block " << k;
+        for (size_t i = 0; i < blocks[0].size(); ++i)
+        {
+            const auto& first = blocks[0][i];
+            const auto& later = blocks[k][i];
+            EXPECT_EQ (later.text, first.text) << "block " << k << " word " << i;
+            EXPECT_NEAR (later.start, first.start, 0.0015) << later.text;
+            EXPECT_NEAR (later.end, first.end, 0.0015) << later.text;
+            EXPECT_EQ (later.confidence, first.confidence) << later.text;
+        }
+    }
+
+    for (int run = 0; run < 2; ++run)
+    {
+        const auto several = withThreads ("3");
+        EXPECT_EQ (several.standardOutput, one.standardOutput) << "run " << run;
+        EXPECT_EQ (several.standardError, one.standardError) << "run " << run;
+    }
 }
 } // namespace
 } // namespace asr::test

@@ -212,7 +212,8 @@ using autoedit::test::addBandNoise;
 // 4.5-9 kHz band all through the call, the caller's line adds its own hiss
 // under the caller, and the presenter answers "Right." between two of the
 // caller's sentences. Speech frames must go to the right speaker at every
-// noise floor a studio has.
+// noise floor a studio has, also with a breathy presenter voice (en-us+m7)
+// whose quieter sounds carry little high band above the hiss.
 TEST (PhoneTurns, SpeechFramesGoToTheRightSpeakerAtAStudiosNoiseFloor)
 {
     using autoedit::test::SpokenTurn;
@@ -229,42 +230,46 @@ TEST (PhoneTurns, SpeechFramesGoToTheRightSpeakerAtAStudiosNoiseFloor)
     const double rate = 44100.0;
     const auto folder = wavelot::test::makeScratchSubfolder ("noisy-call");
 
-    for (const float floorDb : { -80.0f, -70.0f, -66.0f, -63.0f, -60.0f })
+    const autoedit::test::CallVoices voicePairs[] = { { "en-us", "en-us+f3" }, { "en-us+m7", "en-gb+f2" } };
+    for (const auto& voices : voicePairs)
     {
-        SCOPED_TRACE ("noise floor " + juce::String (floorDb) + " dBFS");
-        auto call = autoedit::test::makeSpokenCall (script, folder, rate, std::min (floorDb, -70.0f) - 6.0f);
-        addBandNoise (call, rate, 4500.0, 9000.0, floorDb, 0.0, script.back().to, 11);
-        for (const auto& turn : script)
-            if (! turn.presenter)
-                addBandNoise (call, rate, 300.0, 3400.0, floorDb + 10.0f, turn.from - 0.3, turn.to + 0.3, 12);
-
-        std::vector<Turn> turns;
-        std::vector<autoedit::Overlap> overlaps;
-        ASSERT_TRUE (findIn (call, rate, turns, overlaps));
-
-        // Every 50 ms frame louder than -45 dBFS lies in one scripted turn.
-        int speech = 0, right = 0;
-        const int hopSamples = (int) (0.05 * rate);
-        for (int p = 0; p + hopSamples <= call.getNumSamples(); p += hopSamples)
+        for (const float floorDb : { -80.0f, -70.0f, -66.0f, -63.0f, -60.0f })
         {
-            if (call.getRMSLevel (0, p, hopSamples) < std::pow (10.0f, -45.0f / 20.0f))
-                continue;
-            const auto t = (p + hopSamples / 2) / rate;
-            const auto scripted = std::find_if (script.begin(), script.end(), [t] (const SpokenTurn& s) { return t >= s.from && t < s.to; });
-            if (scripted == script.end())
-                continue;
-            ++speech;
-            const auto found = std::find_if (turns.begin(), turns.end(), [t] (const Turn& s) { return t >= s.start && t < s.end; });
-            right += found != turns.end() && found->presenter == scripted->presenter ? 1 : 0;
-        }
-        ASSERT_GT (speech, 300);
-        EXPECT_GE ((double) right / speech, 0.95) << right << " of " << speech;
+            SCOPED_TRACE (juce::String (voices.presenter) + " and " + voices.caller + ", noise floor " + juce::String (floorDb) + " dBFS");
+            auto call = autoedit::test::makeSpokenCall (script, folder, rate, std::min (floorDb, -70.0f) - 6.0f, voices);
+            addBandNoise (call, rate, 4500.0, 9000.0, floorDb, 0.0, script.back().to, 11);
+            for (const auto& turn : script)
+                if (! turn.presenter)
+                    addBandNoise (call, rate, 300.0, 3400.0, floorDb + 10.0f, turn.from - 0.3, turn.to + 0.3, 12);
 
-        // The one-word answers between the caller's sentences are turns of the presenter.
-        for (const double answer : { 10.3, 27.0 })
-        {
-            const auto found = std::find_if (turns.begin(), turns.end(), [answer] (const Turn& s) { return answer >= s.start && answer < s.end; });
-            EXPECT_TRUE (found != turns.end() && found->presenter) << answer;
+            std::vector<Turn> turns;
+            std::vector<autoedit::Overlap> overlaps;
+            ASSERT_TRUE (findIn (call, rate, turns, overlaps));
+
+            // Every 50 ms frame louder than -45 dBFS lies in one scripted turn.
+            int speech = 0, right = 0;
+            const int hopSamples = (int) (0.05 * rate);
+            for (int p = 0; p + hopSamples <= call.getNumSamples(); p += hopSamples)
+            {
+                if (call.getRMSLevel (0, p, hopSamples) < std::pow (10.0f, -45.0f / 20.0f))
+                    continue;
+                const auto t = (p + hopSamples / 2) / rate;
+                const auto scripted = std::find_if (script.begin(), script.end(), [t] (const SpokenTurn& s) { return t >= s.from && t < s.to; });
+                if (scripted == script.end())
+                    continue;
+                ++speech;
+                const auto found = std::find_if (turns.begin(), turns.end(), [t] (const Turn& s) { return t >= s.start && t < s.end; });
+                right += found != turns.end() && found->presenter == scripted->presenter ? 1 : 0;
+            }
+            ASSERT_GT (speech, 300);
+            EXPECT_GE ((double) right / speech, 0.95) << right << " of " << speech;
+
+            // The one-word answers between the caller's sentences are turns of the presenter.
+            for (const double answer : { 10.3, 27.0 })
+            {
+                const auto found = std::find_if (turns.begin(), turns.end(), [answer] (const Turn& s) { return answer >= s.start && answer < s.end; });
+                EXPECT_TRUE (found != turns.end() && found->presenter) << answer;
+            }
         }
     }
 }

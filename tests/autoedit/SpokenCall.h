@@ -27,13 +27,20 @@ inline bool runTool (const juce::StringArray& command)
     return ok;
 }
 
+/** The espeak-ng voices of a made-up phone-in. */
+struct CallVoices
+{
+    const char* presenter = "en-us";
+    const char* caller = "en-us+f3";
+};
+
 /** Speaks the turns with espeak-ng into a 44.1 kHz stereo buffer: the
     presenter in one voice, full band; the caller in another, through a
     300-3400 Hz telephone band (sox's sinc). Each turn's speech starts at its
     start and is cut at its end; under everything lies a white noise floor
     (-70 dBFS RMS unless given). */
 inline juce::AudioBuffer<float> makeSpokenCall (const std::vector<SpokenTurn>& turns, const juce::File& folder, double rate = 44100.0,
-                                                float noiseFloorDb = -70.0f)
+                                                float noiseFloorDb = -70.0f, const CallVoices& voices = {})
 {
     const auto total = (int) (turns.back().to * rate);
     juce::AudioBuffer<float> call (2, total);
@@ -45,7 +52,7 @@ inline juce::AudioBuffer<float> makeSpokenCall (const std::vector<SpokenTurn>& t
         const auto& turn = turns[i];
         const auto spoken = folder.getChildFile ("spoken" + juce::String ((int) i) + ".wav");
         const auto converted = folder.getChildFile ("turn" + juce::String ((int) i) + ".wav");
-        if (! runTool ({ "espeak-ng", "-v", turn.presenter ? "en-us" : "en-us+f3", "-s", "160", "-g", "12", "-w", spoken.getFullPathName(), turn.text }))
+        if (! runTool ({ "espeak-ng", "-v", turn.presenter ? voices.presenter : voices.caller, "-s", "160", "-g", "12", "-w", spoken.getFullPathName(), turn.text }))
             return call;
         juce::StringArray convert { "sox", spoken.getFullPathName(), "-r", juce::String ((int) rate), "-c", "1", "-b", "32",
                                     "-e", "floating-point", converted.getFullPathName() };

@@ -1,8 +1,11 @@
 // The console run of Auto Edit through the real worker, its recogniser
 // pointed at a scenario file so that the words are known exactly: a call
 // with a planted filler, repeat, pause, swear word and phone number.
+#include "app/SelfTestTarget.h"
 #include "app/AutoEditTest.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
+#include "app/AutoEditController.h"
 #include "autoedit/SpeechModels.h"
 #include "ui/Palette.h"
 #include "support/Scratch.h"
@@ -115,7 +118,7 @@ protected:
     {
         MainComponent mc (true);
         StdoutCapture capture;
-        result = runAutoEditTest (mc, recording);
+        result = runAutoEditTest (mc.selfTestTarget(), recording);
         return capture.finish();
     }
 
@@ -192,15 +195,15 @@ TEST_F (AutoEditConsoleTest, TheCommandListensToTheSelectionOnly)
 {
     MainComponent mc (true);
     bool opened = false;
-    mc.openFile (recording, [&opened] { opened = true; });
+    mc.getFiles().openFile (recording, [&opened] { opened = true; });
     ASSERT_TRUE (opened);
     auto& doc = mc.getDocument();
     const auto from = (juce::int64) (2.0 * 44100), to = (juce::int64) (9.0 * 44100);
     doc.setSelection (from, to);
 
-    mc.runAutoEdit();
-    ASSERT_NE (mc.getAutoEditPanel(), nullptr) << mc.getLastWarning();
-    const auto& analysis = *mc.getAutoEditAnalysis();
+    mc.getAutoEdit().run();
+    ASSERT_NE (mc.getAutoEdit().getPanel(), nullptr) << mc.getLastWarning();
+    const auto& analysis = *mc.getAutoEdit().getAnalysis();
     EXPECT_EQ (analysis.start, from);
     EXPECT_EQ (analysis.length, to - from);
     EXPECT_EQ (analysis.audio, doc.getLayout());

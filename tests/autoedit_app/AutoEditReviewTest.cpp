@@ -48,7 +48,7 @@ TEST_F (ReviewTest, MarkersShowEveryCutFromTheRangeStart)
     EXPECT_EQ (mc->getTransportPanel().getStatus(), "Auto Edit: review the cuts, then Apply");
 
     // Markers truncate where the cut list rounds: an edge may sit a sample early.
-    const auto ranges = autoedit::removalRanges (*mc->getAutoEditAnalysis(), cuts);
+    const auto ranges = autoedit::removalRanges (*mc->getAutoEdit().getAnalysis(), cuts);
     ASSERT_EQ (ranges.size(), 1u);
     EXPECT_LE (mc->getWaveformView().getMarkers()[1].start, ranges[0].first);
     EXPECT_GE (mc->getWaveformView().getMarkers()[1].start, ranges[0].first - 1);
@@ -58,11 +58,11 @@ TEST_F (ReviewTest, MarkersShowEveryCutFromTheRangeStart)
     EXPECT_FALSE (mc->getWaveformView().getMarkers()[1].on);
 
     child<juce::ComboBox> ("level").setSelectedItemIndex (2, juce::sendNotificationSync);
-    mc->closeAutoEditReview();
+    mc->getAutoEdit().closeReview();
     EXPECT_TRUE (mc->getWaveformView().getMarkers().empty());
-    EXPECT_EQ (mc->getAutoEditPanel(), nullptr);
-    EXPECT_EQ (mc->getAutoEditAnalysis(), nullptr);
-    EXPECT_EQ (mc->getAutoEditLevel(), 2);
+    EXPECT_EQ (mc->getAutoEdit().getPanel(), nullptr);
+    EXPECT_EQ (mc->getAutoEdit().getAnalysis(), nullptr);
+    EXPECT_EQ (mc->getAutoEdit().getLevel(), 2);
     EXPECT_EQ (review().getLevelIndex(), 2) << "the next review opens on the level chosen last";
 }
 
@@ -74,7 +74,7 @@ TEST_F (ReviewTest, ACutClickSelectsItsStretchAndBringsItIntoView)
     doc().setView (0, 16000);
     doc().setEditChannels (1);
 
-    mc->selectAutoEditCut (swearing);
+    mc->getAutoEdit().selectCut (swearing);
     const auto s = at (swearing.start), e = at (swearing.end);
     EXPECT_EQ (doc().getSelectionStart(), s);
     EXPECT_EQ (doc().getSelectionEnd(), e);
@@ -93,14 +93,14 @@ TEST_F (ReviewTest, ATurnDownAndABleepAreOneStepOfTwoEdits)
     child<juce::ComboBox> ("cleanUp").setSelectedId (4, juce::dontSendNotification);
     const auto steps = doc().getUndoNames().size();
 
-    mc->applyAutoEdit (mc->getAutoEditPanel()->getCuts());
+    mc->getAutoEdit().apply (mc->getAutoEdit().getPanel()->getCuts());
 
     EXPECT_EQ (doc().getUndoNames().size(), steps + 1);
     EXPECT_EQ (lastUndoName (doc()), "Auto Edit (2 edits)");
     EXPECT_EQ (doc().getLength(), (juce::int64) before.size());
     EXPECT_NE (samples(), before);
     EXPECT_EQ (mc->getTransportPanel().getStatus(), "Auto Edit: 2 cuts, 0.0 s shorter (Ctrl+Z undoes it)");
-    EXPECT_EQ (mc->getAutoEditPanel(), nullptr);
+    EXPECT_EQ (mc->getAutoEdit().getPanel(), nullptr);
     EXPECT_FALSE (doc().hasSelection());
 
     doc().undo();
@@ -125,9 +125,9 @@ TEST_F (ReviewTest, TheCleanUpIsASecondStepOverTheEditedStretch)
         const auto firstSecond = doc().readRange (0, analysedFrom);
         review();
         child<juce::ComboBox> ("cleanUp").setSelectedId (row.cleanUpId, juce::dontSendNotification);
-        const auto removed = (juce::int64) std::llround (autoedit::removedSeconds (mc->getAutoEditPanel()->getCuts()) * rate);
+        const auto removed = (juce::int64) std::llround (autoedit::removedSeconds (mc->getAutoEdit().getPanel()->getCuts()) * rate);
 
-        mc->applyAutoEdit (mc->getAutoEditPanel()->getCuts());
+        mc->getAutoEdit().apply (mc->getAutoEdit().getPanel()->getCuts());
 
         juce::StringArray wanted;
         for (auto* step : row.steps)
@@ -169,7 +169,7 @@ TEST_F (ReviewTest, AReviewGoesStaleWhenTheAudioChanges)
             change (doc());
             mc->changeListenerCallback (&doc());
         }
-        if (doc().getLayout() != mc->getAutoEditAnalysis()->audio)
+        if (doc().getLayout() != mc->getAutoEdit().getAnalysis()->audio)
         {
             EXPECT_TRUE (panel.isStale());
             EXPECT_FALSE (child<juce::Button> ("apply").isEnabled());
@@ -178,8 +178,8 @@ TEST_F (ReviewTest, AReviewGoesStaleWhenTheAudioChanges)
             const auto length = doc().getLength();
             const auto steps = doc().getUndoNames();
             doc().setSelection (0, 0);
-            mc->selectAutoEditCut (panel.getCuts()[0]);
-            mc->applyAutoEdit (panel.getCuts());
+            mc->getAutoEdit().selectCut (panel.getCuts()[0]);
+            mc->getAutoEdit().apply (panel.getCuts());
             EXPECT_FALSE (doc().hasSelection());
             EXPECT_EQ (doc().getLength(), length);
             EXPECT_EQ (doc().getUndoNames(), steps);
@@ -201,13 +201,13 @@ TEST_F (ReviewTest, ARefusedEditChangesNothingAndKeepsTheReview)
     const auto steps = doc().getUndoNames();
     {
         ScopedStoreWriteLimit full (0);
-        mc->applyAutoEdit (mc->getAutoEditPanel()->getCuts());
+        mc->getAutoEdit().apply (mc->getAutoEdit().getPanel()->getCuts());
     }
     EXPECT_EQ (mc->getTransportPanel().getStatus(), AudioDocument::diskFullMessage);
     EXPECT_EQ (doc().getUndoNames(), steps);
     EXPECT_EQ (samples(), before);
-    EXPECT_NE (mc->getAutoEditPanel(), nullptr);
-    EXPECT_NE (mc->getAutoEditAnalysis(), nullptr);
+    EXPECT_NE (mc->getAutoEdit().getPanel(), nullptr);
+    EXPECT_NE (mc->getAutoEdit().getAnalysis(), nullptr);
 }
 
 TEST_F (ReviewTest, TheCommandSaysWhyItCannotListen)
@@ -241,12 +241,12 @@ TEST_F (ReviewTest, TheCommandSaysWhyItCannotListen)
                                                       : emptyHelpers.getFullPathName());
         autoedit::setRecogniserModelFolderForTests (row.recogniser ? fakeModel : emptyHelpers.getChildFile ("none"));
         mc->setStatus ({});
-        mc->runAutoEdit();
+        mc->getAutoEdit().run();
         autoedit::setRecogniserModelFolderForTests ({});
 
         EXPECT_EQ (mc->getTransportPanel().getStatus(), row.status);
         EXPECT_TRUE (mc->getLastWarning().contains (row.warning)) << mc->getLastWarning();
-        EXPECT_EQ (mc->getAutoEditPanel(), nullptr);
+        EXPECT_EQ (mc->getAutoEdit().getPanel(), nullptr);
     }
 }
 
@@ -325,11 +325,11 @@ TEST_F (ReviewTest, AListeningRunThatEndsWithoutAnAnalysisSaysHow)
         SCOPED_TRACE (row.status);
         SetUp();
         const auto steps = doc().getUndoNames();
-        mc->autoEditFinished (std::make_shared<autoedit::Analysis>(), "There is less than a second of audio to look at.", false,
-                              row.cancelled);
+        mc->getAutoEdit().finished (std::make_shared<autoedit::Analysis>(), "There is less than a second of audio to look at.",
+                                    false, row.cancelled);
         EXPECT_EQ (mc->getTransportPanel().getStatus(), row.status);
         EXPECT_EQ (mc->getLastWarning(), row.warning);
-        EXPECT_EQ (mc->getAutoEditPanel(), nullptr);
+        EXPECT_EQ (mc->getAutoEdit().getPanel(), nullptr);
         EXPECT_EQ (doc().getUndoNames(), steps);
     }
 }

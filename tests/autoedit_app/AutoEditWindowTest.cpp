@@ -7,6 +7,8 @@
 
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
+#include "app/AutoEditController.h"
 #include "app/WavelotApplication.h"
 #include "autoedit/AutoEditPanel.h"
 #include "autoedit/ModelDownloadPanel.h"
@@ -109,15 +111,15 @@ TEST (AutoEditWindow, AutoEditCommandListensReviewsAndAppliesThroughTheRealWorke
         WavelotApplication::MainWindow window ("Wavelot");
         auto& mc = *window.mainComponent;
         auto& doc = mc.getDocument();
-        mc.openFile (file, nullptr);
+        mc.getFiles().openFile (file, nullptr);
         ASSERT_TRUE (pumpUntil ([&] { return doc.isLoaded(); }));
         const auto left = samplesOf (doc, 0), right = samplesOf (doc, 1);
 
         ASSERT_TRUE (mc.getCommands().getCommandManager().invokeDirectly (CommandIds::autoEdit, false));
-        ASSERT_TRUE (pumpUntil ([&] { return mc.getAutoEditPanel() != nullptr; }, 180000)) << mc.getLastWarning();
-        auto* panel = mc.getAutoEditPanel();
-        ASSERT_TRUE (mc.getAutoEditWindow()->isVisible());
-        EXPECT_TRUE (mc.getAutoEditWindow()->isAlwaysOnTop());
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getAutoEdit().getPanel() != nullptr; }, 180000)) << mc.getLastWarning();
+        auto* panel = mc.getAutoEdit().getPanel();
+        ASSERT_TRUE (mc.getAutoEdit().getWindow()->isVisible());
+        EXPECT_TRUE (mc.getAutoEdit().getWindow()->isAlwaysOnTop());
 
         // The cuts with their words; a pause over the planted one.
         const auto cuts = panel->getCuts();
@@ -137,7 +139,7 @@ TEST (AutoEditWindow, AutoEditCommandListensReviewsAndAppliesThroughTheRealWorke
         wavelot::test::pumpFor (200);
         const auto shots = juce::File::getCurrentWorkingDirectory().getChildFile ("screenshots");
         shots.createDirectory();
-        auto* review = mc.getAutoEditWindow();
+        auto* review = mc.getAutoEdit().getWindow();
         const auto picture = wavelot::test::writePng (review->createComponentSnapshot (review->getLocalBounds()),
                                                       shots.getChildFile ("autoedit-review.png"));
         EXPECT_TRUE (picture.existsAsFile());
@@ -153,7 +155,7 @@ TEST (AutoEditWindow, AutoEditCommandListensReviewsAndAppliesThroughTheRealWorke
         EXPECT_EQ (doc.getUndoNames().size(), steps + 1);
         EXPECT_EQ (doc.getUndoNames()[steps], "Auto Edit (" + juce::String (ticked) + " cuts)");
         EXPECT_LT (doc.getLength(), (juce::int64) left.size() - (juce::int64) (1.0 * rate));
-        EXPECT_TRUE (pumpUntil ([&] { return mc.getAutoEditWindow() == nullptr; }));
+        EXPECT_TRUE (pumpUntil ([&] { return mc.getAutoEdit().getWindow() == nullptr; }));
         EXPECT_TRUE (mc.getWaveformView().getMarkers().empty());
 
         // Undo gives back every sample.
@@ -183,26 +185,26 @@ TEST (AutoEditWindow, MissingModelsOpenTheDownloadOnceAndADownloadRunsAutoEditAg
     {
         WavelotApplication::MainWindow window ("Wavelot");
         auto& mc = *window.mainComponent;
-        mc.openFile (file, nullptr);
+        mc.getFiles().openFile (file, nullptr);
         ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));
 
-        mc.runAutoEdit();
-        auto* dialog = mc.getModelDownloadDialog();
+        mc.getAutoEdit().run();
+        auto* dialog = mc.getAutoEdit().getModelDownloadDialog();
         ASSERT_NE (dialog, nullptr);
         EXPECT_EQ (dialog->getName(), "Auto Edit");
         EXPECT_NE (dynamic_cast<ModelDownloadPanel*> (dialog->getContentComponent()), nullptr);
-        mc.runAutoEdit();
-        EXPECT_EQ (mc.getModelDownloadDialog(), dialog) << "a second run brings the open dialog to the front";
+        mc.getAutoEdit().run();
+        EXPECT_EQ (mc.getAutoEdit().getModelDownloadDialog(), dialog) << "a second run brings the open dialog to the front";
 
         // The models arrive: the dialog closes and Auto Edit listens again,
         // which now opens the review instead of the dialog.
         for (const auto& model : autoedit::neededSpeechModels())
             std::filesystem::resize_file (autoedit::test::ListeningSetup::makeFile (autoedit::modelFile (model)), (std::uintmax_t) model.bytes);
-        mc.modelsDownloaded();
-        EXPECT_TRUE (pumpUntil ([&] { return mc.getModelDownloadDialog() == nullptr; }));
-        EXPECT_TRUE (pumpUntil ([&] { return mc.getAutoEditPanel() != nullptr || mc.getLastWarning().isNotEmpty(); }, 60000));
-        EXPECT_NE (mc.getAutoEditPanel(), nullptr) << mc.getLastWarning();
-        mc.closeAutoEditReview();
+        mc.getAutoEdit().modelsDownloaded();
+        EXPECT_TRUE (pumpUntil ([&] { return mc.getAutoEdit().getModelDownloadDialog() == nullptr; }));
+        EXPECT_TRUE (pumpUntil ([&] { return mc.getAutoEdit().getPanel() != nullptr || mc.getLastWarning().isNotEmpty(); }, 60000));
+        EXPECT_NE (mc.getAutoEdit().getPanel(), nullptr) << mc.getLastWarning();
+        mc.getAutoEdit().closeReview();
         wavelot::test::pumpFor (100);
     }
 }
@@ -231,31 +233,31 @@ TEST (AutoEditWindow, ACancelledDownloadStillListensAndTheReviewSaysWhatWasLeftO
         SCOPED_TRACE (how);
         WavelotApplication::MainWindow window ("Wavelot");
         auto& mc = *window.mainComponent;
-        mc.openFile (file, nullptr);
+        mc.getFiles().openFile (file, nullptr);
         ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));
 
-        mc.runAutoEdit();
-        auto* dialog = mc.getModelDownloadDialog();
+        mc.getAutoEdit().run();
+        auto* dialog = mc.getAutoEdit().getModelDownloadDialog();
         ASSERT_NE (dialog, nullptr);
         auto* downloadPanel = dynamic_cast<ModelDownloadPanel*> (dialog->getContentComponent());
         ASSERT_NE (downloadPanel, nullptr);
-        EXPECT_EQ (mc.getAutoEditPanel(), nullptr) << "nothing runs while the offer is open";
+        EXPECT_EQ (mc.getAutoEdit().getPanel(), nullptr) << "nothing runs while the offer is open";
 
         if (juce::String (how) == "Cancel")
             dynamic_cast<juce::Button*> (downloadPanel->findChildWithID ("cancel"))->triggerClick();
         else
             dialog->closeButtonPressed();
 
-        ASSERT_TRUE (pumpUntil ([&] { return mc.getAutoEditPanel() != nullptr || mc.getLastWarning().isNotEmpty(); }, 60000));
-        ASSERT_NE (mc.getAutoEditPanel(), nullptr) << mc.getLastWarning();
-        EXPECT_EQ (mc.getModelDownloadDialog(), nullptr);
-        auto* listened = dynamic_cast<juce::Label*> (mc.getAutoEditPanel()->findChildWithID ("listened"));
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getAutoEdit().getPanel() != nullptr || mc.getLastWarning().isNotEmpty(); }, 60000));
+        ASSERT_NE (mc.getAutoEdit().getPanel(), nullptr) << mc.getLastWarning();
+        EXPECT_EQ (mc.getAutoEdit().getModelDownloadDialog(), nullptr);
+        auto* listened = dynamic_cast<juce::Label*> (mc.getAutoEdit().getPanel()->findChildWithID ("listened"));
         ASSERT_NE (listened, nullptr);
         EXPECT_TRUE (listened->getText().contains (
             "The second listen for ums and ahs was left out: whisper-cli is installed but its model isn't downloaded."))
             << listened->getText();
         EXPECT_TRUE (setup.helpersThatRan().isEmpty()) << "whisper-cli never ran without its model";
-        mc.closeAutoEditReview();
+        mc.getAutoEdit().closeReview();
         wavelot::test::pumpFor (100);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainComponent.h"
+#include "app/AutoEditController.h"
 #include "autoedit/AutoEditPanel.h"
 #include "autoedit/LevelEnvelope.h"
 #include "document/StoreWriter.h"
@@ -93,16 +94,16 @@ protected:
     /** Opens the review of the current audio and answers its panel. */
     AutoEditPanel& review()
     {
-        mc->showAutoEditReview (analyse (doc()));
-        if (mc->getAutoEditPanel() == nullptr)
+        mc->getAutoEdit().showReview (analyse (doc()));
+        if (mc->getAutoEdit().getPanel() == nullptr)
             throw std::runtime_error ("no review panel");
-        return *mc->getAutoEditPanel();
+        return *mc->getAutoEdit().getPanel();
     }
 
     template <typename Type>
     Type& child (const juce::String& id)
     {
-        auto* c = dynamic_cast<Type*> (mc->getAutoEditPanel()->findChildWithID (id));
+        auto* c = dynamic_cast<Type*> (mc->getAutoEdit().getPanel()->findChildWithID (id));
         if (c == nullptr)
             throw std::runtime_error (("no " + id).toStdString());
         return *c;
@@ -112,7 +113,7 @@ protected:
     void switchOff (int kind)
     {
         child<juce::Button> ("kind" + juce::String (kind)).setToggleState (false, juce::dontSendNotification);
-        mc->getAutoEditPanel()->setKindOn (kind, false);
+        mc->getAutoEdit().getPanel()->setKindOn (kind, false);
     }
 
     std::vector<float> samples()

@@ -3,6 +3,7 @@
 #include "document/AudioDocument.h"
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,8 @@ inline void expectSameState (const DocumentState& a, const DocumentState& b, boo
 
 inline int rawFileCount()
 {
+    // A released store's files go on the background deleter's thread.
+    platform::drainFileDeletions();
     return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
 }
 } // namespace wavelot::test

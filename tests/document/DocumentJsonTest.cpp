@@ -208,6 +208,7 @@ TEST (DocumentJson, StoresOutsideTheTempFolderAreReadButNeverDeleted)
             EXPECT_EQ (doc.getLayout()->segments[0].store->dir, c.folder);
         }
 
+        platform::drainFileDeletions();
         EXPECT_EQ (file.existsAsFile(), ! c.deletedOnRelease) << c.folder.getFullPathName();
         file.deleteFile(); // ours to tidy: the support checks no raw file is left
     }

@@ -1,6 +1,7 @@
 #include "document/SampleStore.h"
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ TEST (StoreWriter, LifeCycleFromFilesToReleasedStore)
         store->read (1, 299, 1, &sample);
         EXPECT_FLOAT_EQ (sample, 299.0f * 2 / 1024);
     }
+    platform::drainFileDeletions();
     for (auto& f : files)
         EXPECT_FALSE (f.exists()) << "the last holder deletes the files";
 }
@@ -174,6 +176,23 @@ TEST (SampleStore, MinMaxReadsSamplesBelow512AndWholeBlocksFrom512)
     }
 }
 
+TEST (SampleStore, AStoreLetGoOfIsNeverReopenedFromFilesAboutToBeDeleted)
+{
+    StoreWriter writer (2);
+    const float left[] = { 0.25f, 0.5f }, right[] = { -0.25f, -0.5f };
+    const float* channels[] = { left, right };
+    ASSERT_TRUE (writer.append (channels, 2));
+    auto store = writer.finish();
+    ASSERT_NE (store, nullptr);
+    const auto id = store->id;
+    const auto files = store->getFiles();
+
+    store.reset();
+    EXPECT_EQ (openStoreById (id, 2, {}), nullptr) << "its deletion finishes before the files are looked for";
+    EXPECT_FALSE (files[0].exists());
+    EXPECT_FALSE (files[1].exists());
+}
+
 TEST (SampleStore, ReopeningByIdGivesOneOwnerPerFile)
 {
     auto written = storeFromBuffer (ramp (2, 1000));
@@ -188,6 +207,7 @@ TEST (SampleStore, ReopeningByIdGivesOneOwnerPerFile)
     written.reset();
     EXPECT_TRUE (files[0].exists()) << "still held through the reopened pointer";
     reopened.reset();
+    platform::drainFileDeletions();
     EXPECT_FALSE (files[0].exists());
     EXPECT_FALSE (files[1].exists());
 }
@@ -214,6 +234,7 @@ TEST (SampleStore, OpenFromLeftoverFiles)
         EXPECT_EQ (openStoreById (id, 2, folder).get(), store.get());
         EXPECT_EQ (store->getSummary (0).size(), 4u);
     }
+    platform::drainFileDeletions();
     EXPECT_FALSE (ch0.exists()) << "a reopened store owns its files";
     EXPECT_FALSE (ch1.exists());
 }

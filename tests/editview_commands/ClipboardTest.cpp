@@ -3,6 +3,7 @@
 #include "TestHost.h"
 
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "ui/CommandIds.h"
 
 #include <algorithm>
@@ -341,7 +342,11 @@ TEST_F (ClipboardTest, ConversionsRunAsJobsThatACancelLeavesUndone)
     select (0, 44100);
     run (CommandIds::copy);
     loadAudio (host.document, 2, 1000, 48000.0, [] (int, int) { return 0.25f; });
-    const auto rawFiles = [] { return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw"); };
+    const auto rawFiles = []
+    {
+        platform::drainFileDeletions();
+        return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
+    };
 
     for (const auto& c : cases)
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/PreviewSource.h"
+#include "playback/PreviewSource.h"
 #include "effects/EffectCommands.h"
 #include "tests/editview_commands/TestHost.h"
 

@@ -1,7 +1,9 @@
 // Clean Up Speech, Export Between Cues and Batch Process as the editor runs
 // them in a headless main component, whose jobs run at once.
+#include "app/BatchCommands.h"
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "app/MainLayout.h"
 #include "document/AudioFileWriter.h"
 #include "document/StoreWriter.h"
@@ -118,7 +120,7 @@ TEST_F (CleanUpCommands, TheCleanUpButtonSitsInTheToolRowAndNeedsAFile)
     EXPECT_EQ (button->getBounds(), MainLayout::compute (1000, 700, false).cleanUpButton);
     EXPECT_FALSE (button->getWantsKeyboardFocus());
 
-    mc->closeCurrentFile();
+    mc->getFiles().closeCurrentFile();
     ASSERT_FALSE (mc->getDocument().isLoaded());
     mc->setStatus ({});
     button->triggerClick();
@@ -141,7 +143,7 @@ TEST_F (CleanUpCommands, ExportBetweenCuesWritesTheAudioItTookAtTheStart)
 
     const auto folder = wavelot::test::makeScratchSubfolder ("cues");
     wavelot::test::CapturedLog log;
-    mc->getCommands().getBatch().startExportBetweenCues (source, {}, folder.getChildFile ("Show.wav"), sameAsSource());
+    mc->getBatch().startExportBetweenCues (source, {}, folder.getChildFile ("Show.wav"), sameAsSource());
     EXPECT_EQ (status(), "Export Between Cues: 2 files saved in " + folder.getFileName());
     auto files = folder.findChildFiles (juce::File::findFiles, false);
     files.sort();
@@ -165,8 +167,8 @@ TEST_F (CleanUpCommands, BatchProcessReportsWhatItSavedAndWhatFailed)
     wavelot::test::CapturedLog log;
     BatchSteps level;
     level.lufs = -16.0;
-    mc->getCommands().getBatch().startBatchProcess ({ a.getFullPathName(), c.getFullPathName() }, level,
-                                                    folder.getChildFile ("a (processed).wav"), sameAsSource());
+    mc->getBatch().startBatchProcess ({ a.getFullPathName(), c.getFullPathName() }, level,
+                                      folder.getChildFile ("a (processed).wav"), sameAsSource());
     EXPECT_EQ (status(), "Batch Process: 1 of 2 files saved in " + folder.getFileName());
     EXPECT_TRUE (folder.getChildFile ("a (processed).wav").existsAsFile());
     EXPECT_TRUE (log.lines.contains ("Batch Process: 1/2 files to " + folder.getFullPathName()
@@ -194,7 +196,7 @@ TEST_F (CleanUpCommands, BatchProcessSaysWhatLoudnessAFileReachedWhenTheCeilingH
         if (both)
             files.add (tame.getFullPathName());
         wavelot::test::CapturedLog log;
-        mc->getCommands().getBatch().startBatchProcess (files, level, out.getChildFile ("peaky.wav"), sameAsSource());
+        mc->getBatch().startBatchProcess (files, level, out.getChildFile ("peaky.wav"), sameAsSource());
 
         const auto saved = "Batch Process: " + juce::String (files.size()) + " of " + juce::String (files.size())
                          + " files saved in " + out.getFileName() + "; peaky.wav: reached -";

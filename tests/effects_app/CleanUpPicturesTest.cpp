@@ -1,5 +1,6 @@
 // Pictures of the Batch Process dialog and of the tool row with its Clean Up
 // button, and what they show.
+#include "app/BatchCommands.h"
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
 #include "app/MainLayout.h"
@@ -30,7 +31,7 @@ TEST (CleanUpPictures, TheBatchProcessDialogOffersTheCleanUpOnlyWithDeepFilter)
         else
             none = std::make_unique<NoDeepFilter>();
 
-        mc.getCommands().getBatch().showBatchProcessSteps ({ "/nowhere/a.wav", "/nowhere/b.wav" });
+        mc.getBatch().showBatchProcessSteps ({ "/nowhere/a.wav", "/nowhere/b.wav" });
         auto* window = effects.getOpenEffectDialog();
         ASSERT_NE (window, nullptr);
         EXPECT_EQ (window->getName(), "Batch Process");

@@ -2,6 +2,7 @@
 // of a headless main component, whose jobs run at once.
 #include "app/MainCommands.h"
 #include "app/MainComponent.h"
+#include "app/FilesController.h"
 #include "document/StoreWriter.h"
 #include "support/MessagePump.h"
 #include "support/TestDisplay.h"
@@ -168,7 +169,7 @@ TEST (WindowedEffects, SaveAsGivesUpWhileAnEffectDialogIsOpen)
 
     int answers = 0;
     bool saved = true;
-    mc.saveAs (false, [&] (bool ok) { ++answers; saved = ok; });
+    mc.getFiles().saveAs (false, [&] (bool ok) { ++answers; saved = ok; });
     wavelot::test::pumpFor (200);
     EXPECT_EQ (answers, 1);
     EXPECT_FALSE (saved) << "the Save As dialog gave up";

@@ -2,6 +2,7 @@
 #include "document/AudioImport.h"
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@ namespace
 {
 int rawFilesInTempFolder()
 {
+    // A released store's files go on the background deleter's thread.
+    platform::drainFileDeletions();
     return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
 }
 

@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,7 @@ TEST (DamagedCompressedFiles, AFlacHeaderClaimingMoreSamplesGivesOnlyWhatDecodes
     const auto header = import (saveBytes (folder.getChildFile ("header.flac"), bytes.getData(), 100));
     EXPECT_EQ (header.store, nullptr);
     EXPECT_EQ (header.error, "File contains no audio");
+    platform::drainFileDeletions();
     EXPECT_EQ (tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw"), 0);
 }
 

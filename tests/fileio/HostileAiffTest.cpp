@@ -3,6 +3,7 @@
 // there in bounded time and memory, says so when the file is damaged, or is
 // refused with a message. Every import runs in a child process with limits,
 // since the failures these cases guard against kill or hang the process.
+#include "ChunkFiles.h"
 #include "Fixtures.h"
 #include "support/ChildRun.h"
 
@@ -12,15 +13,6 @@ using namespace wavelot::test;
 
 namespace
 {
-constexpr juce::int64 ownSize = -1; // a chunk's size field tells the truth
-
-struct Chunk
-{
-    const char* id;
-    juce::MemoryBlock payload;
-    juce::int64 sizeField = ownSize;
-};
-
 void writeBigEndian (juce::MemoryOutputStream& out, juce::uint64 value, int bytes)
 {
     for (int k = bytes; --k >= 0;)
@@ -99,22 +91,7 @@ juce::MemoryBlock soundChunk (int channels, int frames, int bits, bool littleEnd
 
 juce::MemoryBlock form (const std::vector<Chunk>& chunks, const char* type = "AIFF")
 {
-    juce::MemoryOutputStream body;
-    body.write (type, 4);
-    for (const auto& c : chunks)
-    {
-        body.write (c.id, 4);
-        writeBigEndian (body, (juce::uint64) (c.sizeField == ownSize ? (juce::int64) c.payload.getSize() : c.sizeField), 4);
-        body << c.payload;
-        if ((c.payload.getSize() & 1) != 0)
-            body.writeByte (0);
-    }
-
-    juce::MemoryOutputStream file;
-    file.write ("FORM", 4);
-    writeBigEndian (file, body.getDataSize(), 4);
-    file << body.getMemoryBlock();
-    return file.getMemoryBlock();
+    return chunkFile ("FORM", type, chunks, true);
 }
 
 juce::File save (const juce::String& name, const juce::MemoryBlock& data, size_t cut = 0)

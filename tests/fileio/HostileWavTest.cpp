@@ -1,6 +1,7 @@
 // WAV files that are cut short, carry size fields beyond the file or claim
 // more than they hold: each imports what is really there, in bounded time and
 // memory, with its complete cue points and labels.
+#include "ChunkFiles.h"
 #include "Fixtures.h"
 #include "document/StoreWriter.h"
 #include "document/WavCues.h"
@@ -12,15 +13,6 @@ using namespace wavelot::test;
 
 namespace
 {
-constexpr juce::int64 ownSize = -1; // a chunk's size field tells the truth
-
-struct Chunk
-{
-    const char* id;
-    juce::MemoryBlock payload;
-    juce::int64 sizeField = ownSize;
-};
-
 juce::MemoryBlock formatChunk (int tag, int channels, juce::uint32 rate, int bits)
 {
     juce::MemoryOutputStream fmt;
@@ -78,22 +70,7 @@ juce::MemoryBlock labelList()
 
 juce::MemoryBlock riff (const std::vector<Chunk>& chunks, juce::int64 riffSizeField = ownSize, const char* form = "RIFF")
 {
-    juce::MemoryOutputStream body;
-    body.write ("WAVE", 4);
-    for (const auto& c : chunks)
-    {
-        body.write (c.id, 4);
-        body.writeInt ((int) (c.sizeField == ownSize ? (juce::int64) c.payload.getSize() : c.sizeField));
-        body << c.payload;
-        if ((c.payload.getSize() & 1) != 0)
-            body.writeByte (0);
-    }
-
-    juce::MemoryOutputStream file;
-    file.write (form, 4);
-    file.writeInt ((int) (riffSizeField == ownSize ? (juce::int64) body.getDataSize() : riffSizeField));
-    file << body.getMemoryBlock();
-    return file.getMemoryBlock();
+    return chunkFile (form, "WAVE", chunks, false, riffSizeField);
 }
 
 // The usual file of these tests: one second of 8 kHz stereo ramp with three
@@ -158,6 +135,32 @@ TEST (HostileWav, ALabelListCutByTheEndOfTheFileKeepsItsCompleteLabels)
         for (size_t i = 0; i < c.cues.size(); ++i)
             EXPECT_EQ (result.lines[4 + (int) i], c.cues[i]) << "cut " << c.cut;
     }
+}
+
+TEST (HostileWav, ALabelThatIsNotUtf8IsReadAsLatin1)
+{
+    // Older programs write their labels in Latin-1; the same name in UTF-8
+    // must come out the same.
+    juce::MemoryOutputStream list;
+    list.write ("adtl", 4);
+    int id = 0;
+    for (const char* text : { "Caf\xe9", "Caf\xc3\xa9", "plain" })
+    {
+        const auto length = (int) std::strlen (text) + 1;
+        list.write ("labl", 4);
+        list.writeInt (4 + length);
+        list.writeInt (++id);
+        list.write (text, (size_t) length);
+        if ((length & 1) != 0)
+            list.writeByte (0);
+    }
+
+    const auto result = importInChild (save ("latin1.wav", riff ({ { "fmt ", formatChunk (1, 2, 8000, 16) }, { "data", rampFrames (8000) },
+                                                                   { "cue ", cueChunk (3, { 100, 200, 300 }) },
+                                                                   { "LIST", list.getMemoryBlock() } })));
+    ASSERT_TRUE (result.child.succeeded()) << result.child.describe();
+    const auto cafe = juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9"));
+    EXPECT_EQ (result.lines.joinIntoString ("|"), "||8000|8000|100 " + cafe + "|200 " + cafe + "|300 plain");
 }
 
 TEST (HostileWav, SizeFieldsBeyondTheFileNeverBecomeAllocations)
@@ -250,6 +253,7 @@ TEST (HostileWav, FormatsNoReaderCanReadAreRefused)
                            Case { "768000 Hz", formatChunk (1, 2, 768000, 16), "" },
                            Case { "2000 channels", formatChunk (1, 2000, 8000, 32), "Unsupported or unreadable file" },
                            Case { "short format", juce::MemoryBlock (12, true), "Unsupported or unreadable file" },
+                           Case { "empty format", juce::MemoryBlock(), "Unsupported or unreadable file" },
                            Case { "A-law", formatChunk (6, 2, 8000, 8), "Unsupported or unreadable file" } })
     {
         const auto file = save ("format.wav", riff ({ { "fmt ", c.format }, { "data", rampFrames (16000) } }));

@@ -1,4 +1,4 @@
-// Damaged FLAC, Ogg and MP3 files of the kinds found by hand: each opens with
+// Damaged FLAC, Ogg, MP3 and M4A files of the kinds found by hand: each opens with
 // what could be read, every sample at its own place, and says it is damaged;
 // none takes more than twice its clean file's length in the store. Every
 // import runs in a child process with a 1 GB memory limit.
@@ -39,7 +39,9 @@ juce::MemoryBlock makeSource (const juce::String& extension)
     else
     {
         const auto wav = folder.getChildFile ("source.wav");
-        made = writeWav (wav, tones, 44100.0) && runTool ("lame --quiet -V 4 " + quoted (wav) + " " + quoted (file));
+        const auto encoder = extension == "m4a" ? "ffmpeg -nostdin -y -i " + quoted (wav) + " -c:a aac -b:a 96k " + quoted (file)
+                                                : "lame --quiet -V 4 " + quoted (wav) + " " + quoted (file);
+        made = writeWav (wav, tones, 44100.0) && runTool (encoder);
     }
 
     juce::MemoryBlock bytes;
@@ -185,7 +187,13 @@ TEST (DamageReproducers, FlacFramesMissingRepeatedOrMisnumberedAreReported)
                 { "frame 10 numbered 2", repaired (FormatMutator::withFlacFrameNumber (clean, 10, 2)), 11 * 4096, true },
                 { "no length in the header, frame 10 numbered 2^31-1",
                   repaired (uncounted (FormatMutator::withFlacFrameNumber (clean, 10, 0x7fffffff))), -1, false },
-                { "no length in the header, frame 5 missing", uncounted (without (clean, start5, size5)), 6 * 4096, true } });
+                { "no length in the header, frame 5 missing", uncounted (without (clean, start5, size5)), 6 * 4096, true },
+                { "no length in the header, frame 10 numbered 2", repaired (uncounted (FormatMutator::withFlacFrameNumber (clean, 10, 2))),
+                  -1, false },
+                // FFmpeg's parser glues a frame whose header is damaged to the
+                // frame before, and the decoder drops it.
+                { "no length in the header, the last frame's header damaged",
+                  uncounted (FormatMutator::withFlacFrameNumber (clean, frames.size() - 1, 0)), 0, false } });
 }
 
 TEST (DamageReproducers, OggPagesOutOfSequenceOrWithPositionsBeyondTheFileAreReported)
@@ -235,4 +243,32 @@ TEST (DamageReproducers, Mp3CutInsideAFrameOrShortOfItsHeaderIsReported)
                 { "cut inside the last frame", cut (clean, startLast + sizeLast / 2), -1, false },
                 { "cut inside frame 10", cut (clean, start10 + size10 / 2), -1, false },
                 { "cut before frame 10", cut (clean, start10), -1, false } });
+}
+
+TEST (DamageReproducers, Mp4EditListsThatDoNotMatchTheTrackAreReported)
+{
+    const auto clean = makeSource ("m4a");
+    ASSERT_FALSE (clean.isEmpty());
+
+    // The edit list (version, flags, entry count, then one entry of segment
+    // duration, media time and rate) cuts off the encoder's 1,024 priming
+    // samples; a demuxer ignores one it cannot parse.
+    const auto* bytes = static_cast<const char*> (clean.getData());
+    const auto* found = std::search (bytes, bytes + clean.getSize(), "elst", "elst" + 4);
+    ASSERT_NE (found, bytes + clean.getSize());
+    const auto elst = (size_t) (found - bytes) + 4;
+
+    auto changed = [&] (size_t offset, std::initializer_list<juce::uint8> values)
+    {
+        auto copy = clean;
+        auto* b = static_cast<juce::uint8*> (copy.getData()) + elst + offset;
+        for (const auto v : values)
+            *b++ = v;
+        return copy;
+    };
+
+    runCases ("m4a", clean,
+              { { "edit list version 1 in a box sized for version 0", changed (0, { 1 }), -1, false },
+                { "edit list counting two entries", changed (4, { 0, 0, 0, 2 }), -1, false },
+                { "edit list's segment a second short", changed (8, { 0, 0, 0x03, 0xe8 }), -1, false } });
 }

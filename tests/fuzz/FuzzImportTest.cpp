@@ -27,7 +27,9 @@
 #include "Mutator.h"
 #include "tests/fileio/Fixtures.h"
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "document/WavCues.h"
+#include "platform/FfmpegLibrary.h"
 #include "support/ChildRun.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,8 @@ juce::File makeSeed (const juce::File& folder, const juce::String& extension)
 
 int storeFilesLeft()
 {
+    // A released store's files go on the background deleter's thread.
+    platform::drainFileDeletions();
     return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
 }
 
@@ -203,6 +207,13 @@ BatchResult importInChild (const juce::File& seed, const std::vector<Case>& case
     BatchResult result;
     result.child = runInChild ([&] (juce::String& text)
     {
+        // FFmpeg's libraries load on first use, some 30 MB of them: loaded
+        // here in every child, so that a damaged file read through FFmpeg
+        // where its clean one is not (a FLAC file whose frames do not follow
+        // on) is measured against a clean file that carries the same cost.
+        std::string loadError;
+        platform::loadFfmpegLibraries (loadError);
+
         auto formats = makeFormats();
         Imported source, converted;
         for (const bool convert : { false, true })

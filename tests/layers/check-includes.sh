@@ -10,21 +10,13 @@
 # including file's own folder. Lists every offending line and fails when
 # there is one. A rule whose folder does not exist yet is skipped.
 set -u
-
-root=${1:?source root}
-shift
-if [ $# -eq 0 ]; then
-    echo "no layer rules given" >&2
-    exit 2
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/layer-rules.sh"
 
 status=0
 checked=0
-for rule in "$@"; do
-    layer=${rule%%=*}
-    reach=",${rule#*=},"
-    [ -d "$root/$layer" ] || continue
 
+checkLayer() {
+    local layer=$1 reach=",$2," file line lineNumber header folder
     while IFS= read -r -d '' file; do
         checked=$((checked + 1))
         lineNumber=0
@@ -35,12 +27,14 @@ for rule in "$@"; do
             [[ $header == */* ]] || continue
             folder=${header%%/*}
             if [[ $reach != *",$folder,"* ]]; then
-                echo "${file#"$root"/}:$lineNumber: $layer may not include \"$header\" (it may include ${rule#*=})"
+                echo "${file#"$root"/}:$lineNumber: $layer may not include \"$header\" (it may include $2)"
                 status=1
             fi
         done < "$file"
     done < <(find "$root/$layer" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
-done
+}
+
+forEachLayer checkLayer
 
 if [ $checked -eq 0 ]; then
     echo "no source files found under $root" >&2

@@ -8,22 +8,14 @@
 # A rule whose layer folder, or whose named folder below, does not exist yet
 # is skipped. Lists every unused link and fails when there is one.
 set -u
-
-root=${1:?source root}
-shift
-if [ $# -eq 0 ]; then
-    echo "no layer rules given" >&2
-    exit 2
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/layer-rules.sh"
 
 status=0
-for rule in "$@"; do
-    layer=${rule%%=*}
-    below=${rule#*=}
-    [ -d "$root/$layer" ] || continue
-    [ -n "$below" ] || continue
 
-    IFS=',' read -r -a names <<< "$below"
+checkLinks() {
+    local layer=$1 name names
+    [ -n "$2" ] || return 0
+    IFS=',' read -r -a names <<< "$2"
     for name in "${names[@]}"; do
         [ -d "$root/$name" ] || continue
         if ! grep -rqE --include='*.h' --include='*.cpp' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$name/" "$root/$layer"; then
@@ -31,5 +23,7 @@ for rule in "$@"; do
             status=1
         fi
     done
-done
+}
+
+forEachLayer checkLinks
 exit $status

@@ -3,6 +3,7 @@
 #include "multitrack/ClipSync.h"
 
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "dsp/SincResampler.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,8 @@ float sampleAt (const SampleStorePtr& store, int channel, juce::int64 position)
 
 int rawFilesInTempFolder()
 {
+    // A released store's files go on the background deleter's thread.
+    platform::drainFileDeletions();
     return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
 }
 
@@ -56,8 +59,8 @@ struct LinkedSession
     {
         keepTracks (session, 2);
         whole = session.addClip (store, 44100.0, "call", "/tmp/call.wav", 0, 0);
-        trimmed = session.addClip (store, 44100.0, "call", "/tmp/call.wav", 1, 1000);
-        session.findClip (trimmed)->source = session.findClip (whole)->source;
+        trimmed = session.insertClip (1, session.findClip (whole)->source, 1000);
+        session.changed();
         session.trimClip (trimmed, 1000, 30000, 8000);
     }
 
@@ -142,7 +145,7 @@ TEST (ClipSync, CollectsOnlyWhatChanged)
         EXPECT_TRUE (jobs[0].path.isEmpty());
         EXPECT_FALSE (ClipSync::needsProgressWindow (jobs));
 
-        ASSERT_TRUE (ClipSync::render (jobs, s.session.sampleRate, {}));
+        ASSERT_TRUE (ClipSync::render (jobs, s.session.getSampleRate(), {}));
         EXPECT_EQ (ClipSync::apply (s.session, jobs), juce::StringArray ("call.wav"));
         EXPECT_TRUE (collectLive (s).empty()) << "a second switch renders nothing";
     }
@@ -177,7 +180,7 @@ TEST (ClipSync, ApplyFitsClipsAndLinksSources)
     cutOut (*s.doc, 0, 25000); // 15,000 samples remain
 
     auto jobs = collectLive (s);
-    ASSERT_TRUE (ClipSync::render (jobs, s.session.sampleRate, {}));
+    ASSERT_TRUE (ClipSync::render (jobs, s.session.getSampleRate(), {}));
     ClipSync::apply (s.session, jobs);
 
     const auto* whole = s.session.findClip (s.whole);
@@ -195,7 +198,7 @@ TEST (ClipSync, ApplyFitsClipsAndLinksSources)
     const juce::File saved ("/tmp/call-new.wav");
     auto saveJobs = ClipSync::collect (s.session, { s.doc.get() }, 0, &saved);
     ASSERT_EQ (saveJobs.size(), 1u);
-    ASSERT_TRUE (ClipSync::render (saveJobs, s.session.sampleRate, {}));
+    ASSERT_TRUE (ClipSync::render (saveJobs, s.session.getSampleRate(), {}));
     ClipSync::apply (s.session, saveJobs);
     EXPECT_EQ (source->file, saved.getFullPathName());
     EXPECT_FALSE (source->edited);
@@ -205,7 +208,7 @@ TEST (ClipSync, AnUndoBackToTheSavedAudioReachesTheClips)
 {
     const auto sync = [] (LinkedSession& s, const std::vector<const AudioDocument*>& documents) {
         auto jobs = ClipSync::collect (s.session, documents, 0, nullptr);
-        EXPECT_TRUE (ClipSync::render (jobs, s.session.sampleRate, {}));
+        EXPECT_TRUE (ClipSync::render (jobs, s.session.getSampleRate(), {}));
         ClipSync::apply (s.session, jobs);
         return jobs.size();
     };

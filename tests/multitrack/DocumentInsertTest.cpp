@@ -4,6 +4,7 @@
 #include "multitrack/DocumentInsert.h"
 
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "dsp/SincResampler.h"
 
 #include <gtest/gtest.h>
@@ -102,7 +103,7 @@ TEST (DocumentInsert, OtherRatesAreConvertedUnlessTheSessionIsEmpty)
         const int id = [&] { SampleStorePtr s; juce::String e; plan.makeStore (s, e, {}); return plan.addTo (session, s, 1, 0); }();
         clip = session.findClip (id);
         ASSERT_NE (clip, nullptr);
-        EXPECT_EQ (session.sampleRate, 44100.0);
+        EXPECT_EQ (session.getSampleRate(), 44100.0);
         EXPECT_EQ (clip->length, SincResampler::importLength (48000, 48000.0, 44100.0));
         juce::int64 peak = 0;
         float best = 0.0f;
@@ -117,8 +118,8 @@ TEST (DocumentInsert, OtherRatesAreConvertedUnlessTheSessionIsEmpty)
         const auto plan = DocumentInsert::plan (session, *doc, true);
         EXPECT_TRUE (plan.ratesMatch);
         ASSERT_GE (insertPlan (session, plan), 0);
-        EXPECT_EQ (session.sampleRate, 48000.0);
-        EXPECT_EQ (session.findClip (session.selectedClip)->source->store, click);
+        EXPECT_EQ (session.getSampleRate(), 48000.0);
+        EXPECT_EQ (session.findClip (session.getSelectedClip())->source->store, click);
     }
 }
 
@@ -134,6 +135,7 @@ TEST (DocumentInsert, DiskFullAddsAndLinksNothing)
     doc.setLayout (makeLayout ({ { pieces, 50000, 50000 }, { pieces, 0, 50000 } }, 1));
     doc.setModified (true);
 
+    platform::drainFileDeletions();
     const int files = tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
     const ScopedStoreWriteLimit full (1000);
     const auto plan = DocumentInsert::plan (session, doc, false);
@@ -142,8 +144,9 @@ TEST (DocumentInsert, DiskFullAddsAndLinksNothing)
     EXPECT_FALSE (plan.makeStore (store, error, {}));
     EXPECT_EQ (error, "Could not write to the temp folder (disk full?)");
     EXPECT_EQ (plan.addTo (session, store, 0, 0), -1);
-    EXPECT_EQ (session.tracks[0].clips.size(), 1u);
+    EXPECT_EQ (session.getTracks()[0].clips.size(), 1u);
     EXPECT_TRUE (session.findClip (other)->source->docId.isEmpty()) << "no other clip is linked";
+    platform::drainFileDeletions();
     EXPECT_EQ (tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw"), files);
 }
 

@@ -28,8 +28,7 @@ struct Subject
         {
             keepTracks (session, 2);
             addStoreClip (session, constantStore (10000, 0.5f), 0, 0);
-            session.viewStart = 100;
-            session.viewEnd = 5100;
+            session.setVisibleRange (100, 5100);
             target = std::make_unique<SessionEditTarget> (session);
         }
         else

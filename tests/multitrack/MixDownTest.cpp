@@ -5,6 +5,7 @@
 #include "multitrack/MixDown.h"
 
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,8 @@ struct TwoTracks
 
 int rawFilesInTempFolder()
 {
+    // A released store's files go on the background deleter's thread.
+    platform::drainFileDeletions();
     return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
 }
 
@@ -67,11 +70,16 @@ TEST (MixDown, RendersTheRangeAsTheEngineDoesInOneGo)
         job.start = c.start;
         job.end = c.end;
         std::vector<float> reports;
-        ASSERT_TRUE (MixDown::render (mixed.session, job, [&] (float p) { reports.push_back (p); return true; }));
+        // An edit made while the job runs (here from its progress report)
+        // does not reach the mix: it renders the plan it started with.
+        ASSERT_TRUE (MixDown::render (mixed.session, job, [&] (float p) {
+            reports.push_back (p);
+            mixed.session.setMasterVolumeDb (-20.0f);
+            return true;
+        }));
         ASSERT_NE (job.result, nullptr);
         ASSERT_EQ (job.result->length, c.end - c.start);
         EXPECT_EQ (job.result->numChannels, 2);
-        EXPECT_GT (job.longestLockHold, 0.0);
         ASSERT_FALSE (reports.empty());
         EXPECT_FLOAT_EQ (reports.back(), 1.0f);
 

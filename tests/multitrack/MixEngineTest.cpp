@@ -203,9 +203,9 @@ TEST (MixEngine, InsertLatencyIsCompensatedFromTheFirstBlockAfterASeek)
         int expectedLatency = 0;
         for (int delay : c.delays)
             expectedLatency += delay;
-        EXPECT_EQ (Session::pluginLatency (session.tracks[0]), expectedLatency) << c.name;
+        EXPECT_EQ (SessionEngine::pluginLatency (session.getTracks()[0].fx), expectedLatency) << c.name;
 
-        session.resetPending = true; // as a seek does
+        // A new session's engine starts with a reset, as a seek asks for one.
         for (int pass = 0; pass < 3; ++pass)
         {
             const auto from = c.seek + pass * c.block;
@@ -220,8 +220,8 @@ TEST (MixEngine, InsertLatencyIsCompensatedFromTheFirstBlockAfterASeek)
     keepTracks (session, 1);
     addStoreClip (session, generatedStore (4000, 1, ramp), 0, 0);
     addPlugin (session, 0, true, 0.0f, 300);
-    session.setInsertBypass (session.tracks[0].fx[0].get(), true);
-    EXPECT_EQ (Session::pluginLatency (session.tracks[0]), 0);
+    session.setInsertBypass (session.getTracks()[0].fx[0].get(), true);
+    EXPECT_EQ (SessionEngine::pluginLatency (session.getTracks()[0].fx), 0);
     EXPECT_FLOAT_EQ (render (session, 100, 10).getSample (0, 0), ramp (0, 100));
 }
 
@@ -295,12 +295,11 @@ TEST (MixEngine, MissingStoresAndInstancesAreSilentOrSkipped)
 {
     Session session;
     keepTracks (session, 1);
-    {
-        const juce::ScopedLock sl (session.lock);
-        session.insertClip (0, std::make_shared<SourceAudio>(), 0);
-        session.tracks[0].clips[0].length = 500;
-        session.tracks[0].fx.push_back (std::make_shared<TrackFx>());
-    }
+    session.insertClip (0, std::make_shared<SourceAudio>(), 0);
+    rebuildModel (session, [] (auto& tracks) {
+        tracks[0].clips[0].length = 500;
+        tracks[0].fx.push_back (std::make_shared<TrackFx>());
+    });
     const auto out = render (session, 0, 600);
     EXPECT_EQ (out.getMagnitude (0, 600), 0.0f);
 

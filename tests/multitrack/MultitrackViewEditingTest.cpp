@@ -29,14 +29,14 @@ struct EditFixture : ViewFixture
         session.trimClip (a, 100000, 50000, 200000);
         b = addClip (1, 600000, 100000);
         showRange (0, 810000);
-        session.undoStack.clear();
-        session.selectedClip = -1;
-        session.cursor = 0;
+        session.clearHistory();
+        session.selectClip (-1);
+        session.setCursor (0);
         deliverMessages();
     }
 
     float gainDb (int id) const { return 20.0f * std::log10 (clip (id).gain); }
-    size_t undoSteps() const { return session.undoStack.size(); }
+    size_t undoSteps() const { return session.getNumUndoSteps(); }
 
     /** Whether a popup menu is up; closes it. */
     static bool menuWasOpened()
@@ -76,7 +76,7 @@ TEST (MultitrackViewEditing, GesturesChangeTheSessionWithAtMostOneUndoStep)
         f.view.setEnvelopeMode (1);
         // Drawn at x 290, 390, 490; the middle one at value 0.75 (y 49).
         f.session.setClipEnvelope (f.a, false, { { 50000, 1.0f }, { 150000, 0.75f }, { 250000, 1.0f } });
-        f.session.undoStack.clear();
+        f.session.clearHistory();
     };
 
     const GestureCase cases[] = {
@@ -85,7 +85,7 @@ TEST (MultitrackViewEditing, GesturesChangeTheSessionWithAtMostOneUndoStep)
         { "with Shift the same drag gives 1.2 dB", nothing, { 457, 9 }, { 457, -15 }, leftShift, 1,
           [] (EditFixture& f) { EXPECT_NEAR (f.gainDb (f.a), 1.2f, 1e-4f); } },
         { "a gain drag ending within 0.3 dB of 0 gives exactly 0 dB",
-          [] (EditFixture& f) { f.session.setClipGainDb (f.a, -1.0f); f.session.undoStack.clear(); },
+          [] (EditFixture& f) { f.session.setClipGainDb (f.a, -1.0f); f.session.clearHistory(); },
           { 457, 9 }, { 457, 6 }, left, 1, [] (EditFixture& f) { EXPECT_EQ (f.clip (f.a).gain, 1.0f); } },
         { "a press on the badge alone changes nothing", nothing, { 457, 9 }, { 458, 9 }, left, 0, unchanged },
         { "a title-strip drag moves the clip", nothing, { 350, 9 }, { 450, 9 }, left, 1,
@@ -97,7 +97,7 @@ TEST (MultitrackViewEditing, GesturesChangeTheSessionWithAtMostOneUndoStep)
               int track = -1;
               EXPECT_EQ (f.session.findClip (f.a, &track)->start, 700000);
               EXPECT_EQ (track, 1);
-              EXPECT_EQ (f.session.tracks[1].clips.back().id, f.a);
+              EXPECT_EQ (f.session.getTracks()[1].clips.back().id, f.a);
           } },
         { "out of reach the clip follows the pointer exactly", nothing, { 350, 9 }, { 540, 9 }, left, 1,
           [] (EditFixture& f) { EXPECT_EQ (f.clip (f.a).start, 290000); } },
@@ -108,10 +108,10 @@ TEST (MultitrackViewEditing, GesturesChangeTheSessionWithAtMostOneUndoStep)
         { "a body drag selects the clip and a time range", nothing, { 350, 50 }, { 400, 50 }, left, 0,
           [] (EditFixture& f)
           {
-              EXPECT_EQ (f.session.selectedClip, f.a);
-              EXPECT_EQ (f.session.selStart, 160000);
-              EXPECT_EQ (f.session.selEnd, 210000);
-              EXPECT_EQ (f.session.cursor, 160000);
+              EXPECT_EQ (f.session.getSelectedClip(), f.a);
+              EXPECT_EQ (f.session.getSelectionStart(), 160000);
+              EXPECT_EQ (f.session.getSelectionEnd(), 210000);
+              EXPECT_EQ (f.session.getCursor(), 160000);
               EXPECT_EQ (f.clip (f.a).start, 100000);
           } },
         { "trimming the start keeps the end", nothing, { 291, 50 }, { 250, 50 }, left, 1,
@@ -140,7 +140,7 @@ TEST (MultitrackViewEditing, GesturesChangeTheSessionWithAtMostOneUndoStep)
         { "the fade-in handle drags the fade", nothing, { 294, 20 }, { 340, 20 }, left, 1,
           [] (EditFixture& f) { EXPECT_EQ (f.clip (f.a).fadeIn, 50000); } },
         { "a fade-in past the fade-out's start shortens the fade-out",
-          [] (EditFixture& f) { f.session.setClipFades (f.a, 0, 100000); f.session.undoStack.clear(); },
+          [] (EditFixture& f) { f.session.setClipFades (f.a, 0, 100000); f.session.clearHistory(); },
           { 294, 20 }, { 450, 20 }, left, 1,
           [] (EditFixture& f)
           {
@@ -188,7 +188,7 @@ TEST (MultitrackViewEditing, GesturesChangeTheSessionWithAtMostOneUndoStep)
           [] (EditFixture& f)
           {
               EXPECT_TRUE (EditFixture::menuWasOpened());
-              EXPECT_EQ (f.session.selectedClip, f.a);
+              EXPECT_EQ (f.session.getSelectedClip(), f.a);
           } },
         { "a right-button drag of 3 px or more moves the clip and opens no menu", nothing, { 350, 50 }, { 360, 50 }, right, 1,
           [] (EditFixture& f)
@@ -197,7 +197,7 @@ TEST (MultitrackViewEditing, GesturesChangeTheSessionWithAtMostOneUndoStep)
               EXPECT_EQ (f.clip (f.a).start, 110000);
           } },
         { "a press in the header column or the bottom strip is ignored", nothing, { 100, 50 }, { 400, 50 }, left, 0,
-          [] (EditFixture& f) { EXPECT_EQ (f.session.selEnd, 0); } },
+          [] (EditFixture& f) { EXPECT_EQ (f.session.getSelectionEnd(), 0); } },
     };
 
     for (const auto& c : cases)
@@ -225,7 +225,7 @@ TEST (MultitrackViewEditing, DoubleClicksWheelAndTheClipMenu)
     // Double clicks: the badge resets the gain (one step); the body opens the
     // clip, except with envelope editing on.
     f.session.setClipGainDb (f.a, 3.0f);
-    f.session.undoStack.clear();
+    f.session.clearHistory();
     f.view.mouseDoubleClick (mouseAt (f.view, { 457, 9 }, {}, { 457, 9 }, 2));
     EXPECT_EQ (f.clip (f.a).gain, 1.0f);
     EXPECT_EQ (f.undoSteps(), 1u);
@@ -241,13 +241,13 @@ TEST (MultitrackViewEditing, DoubleClicksWheelAndTheClipMenu)
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 0.5f;
     f.view.mouseWheelMove (mouseAt (f.view, { 595, 50 }, Mods (Mods::ctrlModifier), { 595, 50 }), wheel);
-    EXPECT_EQ (f.session.viewStart, 81000);
-    EXPECT_EQ (f.session.viewEnd, 729000);
+    EXPECT_EQ (f.session.getViewStart(), 81000);
+    EXPECT_EQ (f.session.getViewEnd(), 729000);
     wheel.deltaY = 0.0f;
     wheel.deltaX = -0.25f;
     f.view.mouseWheelMove (mouseAt (f.view, { 595, 50 }, {}, { 595, 50 }), wheel);
-    EXPECT_EQ (f.session.viewStart, 162000);
-    EXPECT_EQ (f.session.viewEnd, 810000);
+    EXPECT_EQ (f.session.getViewStart(), 162000);
+    EXPECT_EQ (f.session.getViewEnd(), 810000);
     f.showRange (0, 810000);
 
     // The clip menu: what is enabled where, and what each item does.
@@ -260,14 +260,14 @@ TEST (MultitrackViewEditing, DoubleClicksWheelAndTheClipMenu)
                 items[it.getItem().itemID] = it.getItem().isEnabled;
         return items;
     };
-    f.session.cursor = 100000;
+    f.session.setCursor (100000);
     auto items = enabled (100000);
     EXPECT_EQ (items.size(), 5u);
     EXPECT_FALSE (items[1]) << "Split Here at the clip's start";
     EXPECT_FALSE (items[2]) << "Split at Cursor at the clip's start";
     EXPECT_FALSE (items[5]) << "Reset Clip Volume at exactly 0 dB";
     EXPECT_TRUE (items[3] && items[4]);
-    f.session.cursor = 150000;
+    f.session.setCursor (150000);
     f.session.setClipGainDb (f.a, -2.0f);
     items = enabled (150000);
     EXPECT_TRUE (items[1]);
@@ -275,7 +275,7 @@ TEST (MultitrackViewEditing, DoubleClicksWheelAndTheClipMenu)
     EXPECT_TRUE (items[5]);
     EXPECT_TRUE (f.view.clipMenu (12345, 0).getNumItems() == 0);
 
-    f.session.undoStack.clear();
+    f.session.clearHistory();
     f.view.performClipMenuItem (5, f.a, 0);
     EXPECT_EQ (f.clip (f.a).gain, 1.0f);
     EXPECT_EQ (f.undoSteps(), 1u);
@@ -326,7 +326,7 @@ TEST (MultitrackViewEditing, HoverCursorsAndHeaderWiring)
     ASSERT_EQ (f.view.getNumHeaders(), 3);
     EXPECT_EQ (f.view.getHeader (2)->inputBox.getNumItems(), 2);
     f.view.getHeader (2)->inputBox.setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (f.session.tracks[2].inRight, -1);
+    EXPECT_EQ (f.session.getTracks()[2].inRight, -1);
     f.view.getHeader (2)->fxButton.triggerClick();
     pumpFor (30);
     EXPECT_EQ (fxTrack, 2);
@@ -336,7 +336,7 @@ TEST (MultitrackViewEditing, HoverCursorsAndHeaderWiring)
     const juce::Point<float> onBar (100.0f, 11.0f);
     master.mouseDown (mouseAt (master, onBar, juce::ModifierKeys::leftButtonModifier, onBar));
     const auto held = master.getValue();
-    f.session.masterVolumeDb = -30.0f;
+    f.session.setMasterVolumeDb (-30.0f);
     f.session.sendChangeMessage();
     deliverMessages();
     EXPECT_EQ (master.getValue(), held);

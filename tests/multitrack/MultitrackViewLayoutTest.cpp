@@ -52,15 +52,15 @@ TEST (MultitrackViewGeometry, DeepZoomIntoALongClipKeepsItOnScreen)
     // it and a view smaller than its strips goes through.
     ViewFixture f (2, 1000, 600);
     const auto id = f.addClip (0, 0, 100000);
-    auto* clip = f.session.findClip (id);
-    clip->length = (juce::int64) 3 * 3600 * 48000;
+    rebuildModel (f.session, [id] (auto& tracks) { clipIn (tracks, id).length = (juce::int64) 3 * 3600 * 48000; });
+    const auto* clip = f.session.findClip (id);
     f.showRange ((juce::int64) 2 * 3600 * 48000, (juce::int64) 2 * 3600 * 48000 + 64);
 
     const auto r = f.view.clipRect (0, *clip);
     EXPECT_LT (r.getX(), 190);
     EXPECT_GT (r.getRight(), 1000);
     EXPECT_TRUE (f.view.gainBadgeBounds (0, *clip).getRight() == 992);
-    f.session.cursor = f.session.viewStart + 32;
+    f.session.setCursor (f.session.getViewStart() + 32);
     EXPECT_FALSE (f.view.createComponentSnapshot (f.view.getLocalBounds(), false).isNull());
 
     f.view.setSize (100, 30);
@@ -98,8 +98,8 @@ TEST (MultitrackViewGeometry, FadeHandlesEnvelopesAndSnapping)
     ViewFixture f (2, 1000, 600);
     const auto id = f.addClip (0, 100000, 200000);
     f.showRange (0, 810000);
-    auto* clip = f.session.findClip (id);
-    clip->fadeIn = 50000;
+    rebuildModel (f.session, [id] (auto& tracks) { clipIn (tracks, id).fadeIn = 50000; });
+    const auto* clip = f.session.findClip (id);
 
     EXPECT_EQ (f.view.fadeHandlePosition (0, *clip, true), juce::Point<float> (340.0f, 20.0f));
     EXPECT_EQ (f.view.fadeHandlePosition (0, *clip, false), juce::Point<float> (486.0f, 20.0f)) << "a zero fade-out sits at the end, inside by 4";
@@ -120,8 +120,11 @@ TEST (MultitrackViewGeometry, FadeHandlesEnvelopesAndSnapping)
 
     // A point is found within 7 pixels of where it is drawn; none on an empty envelope.
     EXPECT_EQ (f.view.envelopePointAt (0, *clip, false, { 200.0f, 50.0f }), -1);
-    clip->offset = 1000;
-    clip->volumeEnv = { { 1000, 1.0f }, { 101000, 0.5f } };
+    rebuildModel (f.session, [id] (auto& tracks) {
+        clipIn (tracks, id).offset = 1000;
+        clipIn (tracks, id).volumeEnv = { { 1000, 1.0f }, { 101000, 0.5f } };
+    });
+    clip = f.session.findClip (id);
     const auto b = f.view.clipBodyRect (0, *clip);
     const auto y = MultitrackView::envelopeY (false, 0.5f, b);
     EXPECT_EQ (f.view.envelopePointAt (0, *clip, false, { 390.0f + 4.0f, y + 5.0f }), 1);
@@ -131,7 +134,7 @@ TEST (MultitrackViewGeometry, FadeHandlesEnvelopesAndSnapping)
     // nearest strictly closer wins; the excluded clip is never a candidate.
     const auto other = f.addClip (1, 400000, 50000);
     f.showRange (0, 810000);
-    f.session.cursor = 330000;
+    f.session.setCursor (330000);
     struct { juce::int64 p; int exclude; juce::int64 snapped; } snaps[] = {
         { 7000, -1, 0 }, { 8000, -1, 8000 }, { 325000, -1, 330000 }, { 303000, -1, 300000 },
         { 303000, id, 303000 }, { 446000, -1, 450000 }, { 446000, other, 446000 }, { 395000, -1, 400000 },
@@ -143,7 +146,7 @@ TEST (MultitrackViewGeometry, FadeHandlesEnvelopesAndSnapping)
 TEST (MultitrackViewGeometry, ScrollAndZoom)
 {
     ViewFixture f (2, 1000, 600);
-    f.session.sampleRate = 48000.0;
+    rebuildModel (f.session, [] (auto&) {}, 48000.0);
 
     struct Case
     {
@@ -166,21 +169,20 @@ TEST (MultitrackViewGeometry, ScrollAndZoom)
     {
         f.showRange (c.start, c.end);
         c.act (f.view);
-        EXPECT_EQ (f.session.viewStart, c.newStart) << c.what;
-        EXPECT_EQ (f.session.viewEnd, c.newEnd) << c.what;
+        EXPECT_EQ (f.session.getViewStart(), c.newStart) << c.what;
+        EXPECT_EQ (f.session.getViewEnd(), c.newEnd) << c.what;
     }
 
-    f.session.selStart = 2000;
-    f.session.selEnd = 2010;
+    f.session.setSelection (2000, 2010);
     f.view.zoomToSelection();
-    EXPECT_EQ (f.session.viewStart, 2000);
-    EXPECT_EQ (f.session.viewEnd, 2064);
+    EXPECT_EQ (f.session.getViewStart(), 2000);
+    EXPECT_EQ (f.session.getViewEnd(), 2064);
 
     f.addClip (0, 0, 100000);
-    f.session.dirty = false;
+    f.session.setDirty (false);
     f.view.zoomOutFull();
-    EXPECT_EQ (f.session.viewEnd, 105000);
-    EXPECT_FALSE (f.session.dirty) << "the view range never marks the session changed";
+    EXPECT_EQ (f.session.getViewEnd(), 105000);
+    EXPECT_FALSE (f.session.isDirty()) << "the view range never marks the session changed";
     EXPECT_FALSE (f.session.canUndo());
 }
 
@@ -223,11 +225,11 @@ TEST (MultitrackViewHeaders, FollowTheTrackListAndTheMasterVolume)
     EXPECT_EQ (f.view.getMasterSlider().getTextFromValue (-60.0), "Master -inf");
 
     // Changing the master marks the session changed but is no undo step.
-    f.session.dirty = false;
-    f.session.undoStack.clear();
+    f.session.setDirty (false);
+    f.session.clearHistory();
     f.view.getMasterSlider().setValue (-3.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (f.session.masterVolumeDb.load(), -3.0f);
-    EXPECT_TRUE (f.session.dirty);
+    EXPECT_FLOAT_EQ (f.session.getMasterVolumeDb(), -3.0f);
+    EXPECT_TRUE (f.session.isDirty());
     EXPECT_FALSE (f.session.canUndo());
 }
 
@@ -235,7 +237,7 @@ TEST (MultitrackViewDrops, FilesAndOpenFileRowsLandOnTheTrackUnderThePointer)
 {
     ViewFixture f (3, 1000, 600);
     f.showRange (0, 810000);
-    f.session.selectedTrack = 2;
+    f.session.selectTrack (2);
 
     juce::StringArray gotFiles;
     int gotTrack = -9, gotIndex = -9;
@@ -318,12 +320,12 @@ TEST (MultitrackViewPaint, HintRowOverlapAndSchemes)
     // A clip overlapping an earlier one is painted at 72 %: its body is
     // darker where it covers nothing than the same clip alone would be.
     keepTracks (f.session, 2);
-    f.session.tracks[1].colour = 9; // beyond the table: the last colour
+    rebuildModel (f.session, [] (auto& tracks) { tracks[1].colour = 9; }); // beyond the table: the last colour
     const auto a = f.addClip (0, 0, 300000, 0.0f);
     const auto b = f.addClip (0, 200000, 300000, 0.0f);
     const auto c = f.addClip (1, 0, 300000, 0.0f);
-    f.session.selectedClip = -1;
-    f.session.selectedTrack = 1;
+    f.session.selectClip (-1);
+    f.session.selectTrack (1);
     f.showRange (0, 810000);
     deliverMessages();
     const auto image = f.view.createComponentSnapshot (f.view.getLocalBounds(), false);
@@ -369,20 +371,22 @@ TEST (MultitrackViewPaint, FarPositionsAndMillionClipRowsPaint)
             setPalette (true);
             const auto id = f.addClip (0, 0, 100);
             const auto model = f.clip (id);
-            auto& clips = f.session.tracks[0].clips;
-            clips.clear();
-            clips.reserve ((size_t) c.clips);
-            for (int i = 0; i < c.clips; ++i)
-            {
-                auto clip = model;
-                clip.id = i + 1;
-                clip.start = c.start + (juce::int64) i * c.spacing;
-                clip.volumeEnv = { { 0, 0.5f }, { 50, 1.0f } };
-                clips.push_back (std::move (clip));
-            }
+            rebuildModel (f.session, [&c, &model] (auto& tracks) {
+                auto& clips = tracks[0].clips;
+                clips.clear();
+                clips.reserve ((size_t) c.clips);
+                for (int i = 0; i < c.clips; ++i)
+                {
+                    auto clip = model;
+                    clip.id = i + 1;
+                    clip.start = c.start + (juce::int64) i * c.spacing;
+                    clip.volumeEnv = { { 0, 0.5f }, { 50, 1.0f } };
+                    clips.push_back (std::move (clip));
+                }
+            });
             f.view.setEnvelopeMode (1);
-            f.session.selectedTrack = 1;
-            f.session.selectedClip = -1;
+            f.session.selectTrack (1);
+            f.session.selectClip (-1);
             const auto end = c.start + (juce::int64) c.clips * c.spacing + 100;
             f.showRange (0, end + end / 10);
 

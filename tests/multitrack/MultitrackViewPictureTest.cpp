@@ -60,13 +60,11 @@ void buildSession (Session& session)
     session.setTrackVolumeDb (2, -9.0f);
     session.setTrackPan (1, 0.35f);
     session.setTrackMute (5, true);
-    session.selectedClip = host;
-    session.selectedTrack = 0;
-    session.viewStart = 0;
-    session.viewEnd = seconds (20.0);
-    session.selStart = seconds (9.0);
-    session.selEnd = seconds (11.0);
-    session.cursor = seconds (9.0);
+    session.selectClip (host);
+    session.selectTrack (0);
+    session.setVisibleRange (0, seconds (20.0));
+    session.setSelection (seconds (9.0), seconds (11.0));
+    session.setCursor (seconds (9.0));
     session.setMasterVolumeDb (-1.5f);
 }
 } // namespace
@@ -100,7 +98,7 @@ TEST (MultitrackViewPicture, GeneratedSessionInBothThemes)
             // Volume envelopes being edited: the point at 11 s held and
             // dragged far below the clip, so it shows red until released.
             view.setEnvelopeMode (1);
-            const auto& bed = session.tracks[2].clips.front();
+            const auto& bed = session.getTracks()[2].clips.front();
             const juce::Point<float> point (view.timeToX (seconds (11.0)),
                                             MultitrackView::envelopeY (false, 1.2f, view.clipBodyRect (2, bed)));
             const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
@@ -118,15 +116,15 @@ TEST (MultitrackViewPicture, GeneratedSessionInBothThemes)
             EXPECT_EQ (image.getPixelAt (playX, 2 * 84 - 20), juce::Colour (0xFFFF453A));
             EXPECT_EQ (image.getPixelAt ((int) view.timeToX (seconds (6.5)), 4 * 84 + 8), juce::Colour (0xFF8A1C22));
             EXPECT_EQ (image.getPixelAt ((int) view.timeToX (seconds (3.0)), 2), juce::Colour (0xFF2F6F2F));
-            EXPECT_EQ (session.selectedClip, bed.id);
+            EXPECT_EQ (session.getSelectedClip(), bed.id);
             EXPECT_EQ (image.getPixelAt ((int) view.timeToX (seconds (3.0)), 2 * 84 + 2), juce::Colour (0xFFFFD60A));
             EXPECT_EQ (image.getPixelAt (600, 560 - 30), Palette::window);
 
             for (int i = 0; i < view.getNumHeaders(); ++i)
-                EXPECT_EQ (view.getHeader (i)->volumeSlider.getValue(), session.tracks[(size_t) i].volumeDb) << i;
+                EXPECT_EQ (view.getHeader (i)->volumeSlider.getValue(), session.getTracks()[(size_t) i].volumeDb) << i;
 
             view.mouseUp (mouseAt (view, point, {}, point));
-            EXPECT_EQ (session.tracks[2].clips.front().volumeEnv.size(), 4u) << "released far off, the point went";
+            EXPECT_EQ (session.getTracks()[2].clips.front().volumeEnv.size(), 4u) << "released far off, the point went";
             view.setLiveTakes ({});
         }
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

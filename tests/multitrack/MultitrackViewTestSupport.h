@@ -25,8 +25,7 @@ struct ViewFixture
     /** Sets the visible range directly. */
     void showRange (juce::int64 start, juce::int64 end)
     {
-        session.viewStart = start;
-        session.viewEnd = end;
+        session.setVisibleRange (start, end);
     }
 
     /** Adds a clip of a generated mono store (a quiet sine) and gives its id;
@@ -36,7 +35,7 @@ struct ViewFixture
         const auto id = addStoreClip (session, generatedStore (length, 1, [level] (int, int i)
                                                                { return level * std::sin ((float) i * 0.05f); }),
                                       track, start);
-        session.undoStack.clear();
+        session.clearHistory();
         return id;
     }
 

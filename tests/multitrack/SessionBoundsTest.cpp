@@ -5,6 +5,8 @@
 #include "tests/multitrack/RampWav.h"
 #include "tests/multitrack/SessionFixtures.h"
 
+#include "multitrack/SessionFile.h"
+
 #include "multitrack/SessionJson.h"
 
 #include "document/AudioFileWriter.h"
@@ -12,9 +14,12 @@
 #include "document/ExportFormat.h"
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace wavelot::test;
 
@@ -30,13 +35,15 @@ juce::AudioFormatManager& formats()
 
 int rawStoreFiles()
 {
+    // A released store's files go on the background deleter's thread.
+    platform::drainFileDeletions();
     return (int) tempAudioFolder().findChildFiles (juce::File::findFiles, false, "*.raw").size();
 }
 
 bool load (Session& session, const juce::File& file, juce::String& message)
 {
     const juce::KnownPluginList none;
-    return session.load (file, formats(), message, none, {});
+    return SessionFile::load (session, file, formats(), message, none, {});
 }
 } // namespace
 
@@ -78,18 +85,20 @@ TEST (SessionBounds, ClipsBeyondADayAreRefusedByName)
     juce::String message;
     ASSERT_TRUE (load (session, file, message)) << message;
     EXPECT_EQ (message, "Clips beyond 24 hours (left out):\ncase2\ncase3\ncase4\ncase5");
-    EXPECT_TRUE (session.leftOutOnLoad) << "the next Save must ask before it drops them";
-    ASSERT_EQ (session.tracks.size(), cases.size());
+    EXPECT_TRUE (session.hasLeftOutParts()) << "the next Save must ask before it drops them";
+    ASSERT_EQ (session.getTracks().size(), cases.size());
 
     for (size_t i = 0; i < cases.size(); ++i)
     {
         SCOPED_TRACE (cases[i].start);
-        ASSERT_EQ (session.tracks[i].clips.size(), cases[i].kept ? 1u : 0u);
+        ASSERT_EQ (session.getTracks()[i].clips.size(), cases[i].kept ? 1u : 0u);
         if (cases[i].kept)
-            EXPECT_EQ (session.tracks[i].clips[0].end(), juce::String (cases[i].start).getLargeIntValue() + cases[i].length);
+        {
+            EXPECT_EQ (session.getTracks()[i].clips[0].end(), juce::String (cases[i].start).getLargeIntValue() + cases[i].length);
+        }
     }
     EXPECT_LE (session.length(), day);
-    EXPECT_LE (session.viewEnd, day + day / 10) << "the view opens on what the session holds";
+    EXPECT_LE (session.getViewEnd(), day + day / 10) << "the view opens on what the session holds";
 
     // Crash recovery reads its clips through the same rule (at 1 kHz a day is 86,400,000 samples).
     auto store = constantStore (1000, 0.5f);
@@ -100,10 +109,55 @@ TEST (SessionBounds, ClipsBeyondADayAreRefusedByName)
     Session recovered;
     juce::String problems;
     const juce::KnownPluginList none;
-    ASSERT_TRUE (recovered.restoreRecovery (state, none, {}, problems));
+    ASSERT_TRUE (SessionFile::restoreRecovery (recovered, state, none, {}, problems));
     EXPECT_EQ (problems, "Clips beyond 24 hours (left out):\nTake");
-    ASSERT_EQ (recovered.tracks[0].clips.size(), 1u);
-    EXPECT_EQ (recovered.tracks[0].clips[0].start, 86399000);
+    ASSERT_EQ (recovered.getTracks()[0].clips.size(), 1u);
+    EXPECT_EQ (recovered.getTracks()[0].clips[0].start, 86399000);
+}
+
+TEST (SessionBounds, EditsKeepClipsWithinADay)
+{
+    // What a file may not hold, an edit may not make: a drag, a trim or an
+    // added clip ends at the latest where a session stops playing.
+    constexpr juce::int64 length = 1000;
+    struct Case { const char* name; std::function<void (Session&, int)> edit; juce::int64 start, offset, clipLength; };
+    const juce::int64 limit = sessionjson::sessionLimit (44100.0);
+    const Case cases[] = {
+        { "moved past the end", [&] (Session& s, int id) { s.moveClip (id, 0, limit); }, limit - length, 0, length },
+        { "moved far past it", [&] (Session& s, int id) { s.moveClip (id, 0, (juce::int64) 1 << 60); }, limit - length, 0, length },
+        { "moved to just fit", [&] (Session& s, int id) { s.moveClip (id, 0, limit - length); }, limit - length, 0, length },
+        { "trimmed past the end", [&] (Session& s, int id) { s.trimClip (id, limit - 10, 100, 500); }, limit - 500, 100, 500 },
+        { "trimmed within", [&] (Session& s, int id) { s.trimClip (id, 5000, 100, 500); }, 5000, 100, 500 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Session session;
+        const int id = addStoreClip (session, constantStore (length, 0.1f), 0, 0);
+        c.edit (session, id);
+        const auto* clip = session.findClip (id);
+        ASSERT_NE (clip, nullptr) << c.name;
+        EXPECT_EQ (clip->start, c.start) << c.name;
+        EXPECT_EQ (clip->offset, c.offset) << c.name;
+        EXPECT_EQ (clip->length, c.clipLength) << c.name;
+        EXPECT_LE (clip->end(), session.positionLimit()) << c.name;
+        EXPECT_EQ (session.getPlan()->length, clip->end()) << c.name << ": the plan played is the one edited";
+    }
+
+    // Added audio is placed so that it ends within the day.
+    Session session;
+    addStoreClip (session, constantStore (10, 0.1f), 0, 0);
+    const int late = addStoreClip (session, constantStore (length, 0.1f), 1, (juce::int64) 1 << 62);
+    EXPECT_EQ (session.findClip (late)->start, limit - length);
+
+    // Audio longer than a day is refused, at the rate the session would play
+    // it at (here 1 Hz, so that a day is 86,400 samples), and a file says so.
+    Session slow;
+    EXPECT_EQ (slow.addClip (constantStore (86401, 0.1f), 1.0, "long", {}, 0, 0), -1);
+    EXPECT_TRUE (slow.isEmpty());
+    EXPECT_EQ (slow.getNumUndoSteps(), 0u) << "a refused clip is no edit";
+    EXPECT_GE (slow.addClip (constantStore (86400, 0.1f), 1.0, "a day", {}, 0, 0), 0);
+    EXPECT_EQ (Session::longerThanASessionText ("long.wav"), "long.wav is longer than 24 hours, the most a session plays");
 }
 
 TEST (SessionBounds, AMessageAboutManyRefusedClipsStaysShort)
@@ -143,7 +197,7 @@ TEST (SessionBounds, OneFileNamedManyTimesIsImportedOnce)
     EXPECT_TRUE (message.isEmpty()) << message;
     EXPECT_EQ (rawStoreFiles() - filesBefore, 2) << "one store file for each distinct file (both mono)";
 
-    const auto& loaded = session.tracks[0].clips;
+    const auto& loaded = session.getTracks()[0].clips;
     ASSERT_EQ (loaded.size(), 31u);
     for (int i = 0; i < 30; ++i)
     {
@@ -158,7 +212,7 @@ TEST (SessionBounds, OneFileNamedManyTimesIsImportedOnce)
 
     // Saved again, the sources are written as the model now holds them.
     juce::String error;
-    ASSERT_TRUE (session.save (folder.getChildFile ("again.wavelot"), error)) << error;
+    ASSERT_TRUE (SessionFile::save (session, folder.getChildFile ("again.wavelot"), error)) << error;
     const auto saved = juce::JSON::parse (folder.getChildFile ("again.wavelot").loadFileAsString());
     EXPECT_EQ (saved["sources"].size(), 3);
     EXPECT_FALSE (folder.getChildFile ("again Audio").exists()) << "no audio is copied";
@@ -182,7 +236,7 @@ TEST (SessionBounds, AFullTempFolderIsSaidOnceAndChangesNothing)
     keepTracks (session, 2);
     addStoreClip (session, constantStore (500, 0.25f), 1, 100);
     session.setTrackName (0, "Kept");
-    const auto before = juce::JSON::toString (session.writeRecoveryState());
+    const auto before = juce::JSON::toString (SessionFile::writeRecoveryState (session));
     const auto filesBefore = rawStoreFiles();
 
     for (const juce::int64 allowed : { (juce::int64) 0, (juce::int64) 3 * 2000 * 4 })
@@ -195,7 +249,7 @@ TEST (SessionBounds, AFullTempFolderIsSaidOnceAndChangesNothing)
         }
         EXPECT_EQ (message, "The disk is full: the session's audio could not be copied to the temp audio folder. "
                             "Free some space, then open the session again.");
-        EXPECT_EQ (juce::JSON::toString (session.writeRecoveryState()), before);
+        EXPECT_EQ (juce::JSON::toString (SessionFile::writeRecoveryState (session)), before);
         EXPECT_EQ (rawStoreFiles(), filesBefore) << "what was imported before the disk filled is let go";
     }
 }
@@ -237,10 +291,10 @@ TEST (SessionBounds, SourcesThatCannotBeReadAreLeftOutWithTheirReason)
     EXPECT_TRUE (message.fromFirstOccurrenceOf ("\n\n", false, false)
                      .startsWith ("Damaged audio (opened with what could be read):\ncut.wav: The file is damaged at "))
         << message;
-    EXPECT_TRUE (session.leftOutOnLoad);
+    EXPECT_TRUE (session.hasLeftOutParts());
 
     // The rest of the session opened.
-    const auto& clips = session.tracks[0].clips;
+    const auto& clips = session.getTracks()[0].clips;
     ASSERT_EQ (clips.size(), 2u);
     EXPECT_EQ (clips[0].source->name, "good");
     EXPECT_EQ (clips[0].length, 1000);

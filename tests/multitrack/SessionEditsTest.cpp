@@ -90,30 +90,23 @@ TEST (SessionEdits, UndoAndNotificationOfEachOperation)
         Session session;
         const int clip = addStoreClip (session, constantStore (1000, 0.1f), 0, 100);
         session.trimClip (clip, 100, 0, 100);
-        session.undoStack.clear();
-        session.dirty = false;
+        session.clearHistory();
+        session.setDirty (false);
 
         c.edit (session, clip);
-        EXPECT_EQ (session.undoStack.size(), c.undoable ? 1u : 0u) << c.name;
-        EXPECT_EQ (session.dirty, c.marksDirty) << c.name;
+        EXPECT_EQ (session.getNumUndoSteps(), c.undoable ? 1u : 0u) << c.name;
+        EXPECT_EQ (session.isDirty(), c.marksDirty) << c.name;
     }
 }
 
-TEST (SessionEdits, SettingsThatTheEngineDoesNotReadNeverWaitForTheLock)
+TEST (SessionEdits, EditsLeaveAPlanHandedOutAsItWas)
 {
+    // What a player or a mix-down holds is never written by an edit: each
+    // edit publishes a new plan instead.
     Session session;
+    const int id = addStoreClip (session, constantStore (1000, 0.5f), 0, 0);
+    const auto held = session.getPlan();
     TrackFx insert;
-    std::atomic<bool> held { false }, release { false };
-
-    std::thread holder ([&] {
-        const juce::ScopedLock sl (session.lock);
-        held = true;
-        while (! release)
-            std::this_thread::yield();
-    });
-
-    while (! held)
-        std::this_thread::yield();
 
     session.setTrackName (0, "Voice");
     session.setTrackColour (0, 5);
@@ -121,13 +114,22 @@ TEST (SessionEdits, SettingsThatTheEngineDoesNotReadNeverWaitForTheLock)
     session.setArmed (0, true);
     session.setMasterVolumeDb (-6.0f);
     session.setInsertBypass (&insert, true);
-    release = true;
-    holder.join();
+    session.setTrackVolumeDb (0, -3.0f);
+    session.moveClip (id, 0, 500);
 
-    EXPECT_EQ (session.tracks[0].name, "Voice");
-    EXPECT_EQ (session.tracks[0].colour, 5);
-    EXPECT_TRUE (session.tracks[0].arm);
+    EXPECT_EQ (session.getTracks()[0].name, "Voice");
+    EXPECT_EQ (session.getTracks()[0].colour, 5);
+    EXPECT_TRUE (session.getTracks()[0].arm);
     EXPECT_TRUE (insert.bypass.load());
+
+    EXPECT_EQ (held->masterVolumeDb, 0.0f);
+    EXPECT_EQ (held->tracks[0].volumeDb, 0.0f);
+    EXPECT_EQ (held->tracks[0].clips[0].start, 0);
+    const auto now = session.getPlan();
+    EXPECT_EQ (now->masterVolumeDb, -6.0f);
+    EXPECT_EQ (now->tracks[0].volumeDb, -3.0f);
+    EXPECT_EQ (now->tracks[0].clips[0].start, 500);
+    EXPECT_EQ (now->length, 1500);
 }
 
 TEST (SessionEdits, ValueSettersClampTheirValues)
@@ -148,9 +150,9 @@ TEST (SessionEdits, ValueSettersClampTheirValues)
         session.setTrackVolumeDb (0, c.given);
         session.setTrackPan (0, c.given);
         session.setMasterVolumeDb (c.given);
-        EXPECT_EQ (session.tracks[0].volumeDb, c.volume) << c.given;
-        EXPECT_EQ (session.tracks[0].pan, c.pan) << c.given;
-        EXPECT_EQ (session.masterVolumeDb.load(), c.master) << c.given;
+        EXPECT_EQ (session.getTracks()[0].volumeDb, c.volume) << c.given;
+        EXPECT_EQ (session.getTracks()[0].pan, c.pan) << c.given;
+        EXPECT_EQ (session.getMasterVolumeDb(), c.master) << c.given;
     }
 }
 
@@ -213,19 +215,19 @@ TEST (SessionEdits, SplitTable)
         session.trimClip (id, 100, 20, 10);
         session.setClipFades (id, c.fadeIn, c.fadeOut);
         session.setClipEnvelope (id, false, { { 22, 0.5f } });
-        session.undoStack.clear();
+        session.clearHistory();
 
         EXPECT_EQ (session.splitClip (id, c.at), c.splits) << c.name;
-        EXPECT_EQ (session.undoStack.size(), c.splits ? 1u : 0u) << c.name;
+        EXPECT_EQ (session.getNumUndoSteps(), c.splits ? 1u : 0u) << c.name;
         if (! c.splits)
         {
-            EXPECT_EQ (session.tracks[0].clips.size(), 1u) << c.name;
+            EXPECT_EQ (session.getTracks()[0].clips.size(), 1u) << c.name;
             continue;
         }
 
-        ASSERT_EQ (session.tracks[0].clips.size(), 2u) << c.name;
-        const auto& left = session.tracks[0].clips[0];
-        const auto& right = session.tracks[0].clips[1];
+        ASSERT_EQ (session.getTracks()[0].clips.size(), 2u) << c.name;
+        const auto& left = session.getTracks()[0].clips[0];
+        const auto& right = session.getTracks()[0].clips[1];
         EXPECT_EQ (left.id, id);
         EXPECT_NE (right.id, id);
         EXPECT_EQ (left.length, 4);
@@ -240,8 +242,8 @@ TEST (SessionEdits, SplitTable)
         EXPECT_EQ (right.volumeEnv.size(), 1u) << "both parts keep the envelope at its source position";
 
         session.undo();
-        EXPECT_EQ (session.tracks[0].clips.size(), 1u);
-        EXPECT_EQ (session.tracks[0].clips[0].length, 10);
+        EXPECT_EQ (session.getTracks()[0].clips.size(), 1u);
+        EXPECT_EQ (session.getTracks()[0].clips[0].length, 10);
     }
 }
 
@@ -251,11 +253,11 @@ TEST (SessionEdits, SplitTrackAtSplitsEverySpanningClipInOneStep)
     addStoreClip (session, constantStore (100, 0.1f), 0, 0);
     addStoreClip (session, constantStore (100, 0.1f), 0, 30);
     addStoreClip (session, constantStore (100, 0.1f), 0, 50); // starts at the split: not spanning
-    session.undoStack.clear();
+    session.clearHistory();
 
     EXPECT_EQ (session.splitTrackAt (0, 50), 2);
-    EXPECT_EQ (session.undoStack.size(), 1u);
-    EXPECT_EQ (session.tracks[0].clips.size(), 5u);
+    EXPECT_EQ (session.getNumUndoSteps(), 1u);
+    EXPECT_EQ (session.getTracks()[0].clips.size(), 5u);
     EXPECT_EQ (session.splitTrackAt (9, 50), 0);
 }
 
@@ -280,11 +282,11 @@ TEST (SessionEdits, CrossfadeTable)
         const int b = addStoreClip (session, constantStore (1000, 0.1f), 0, c.bStart);
         session.trimClip (b, c.bStart, 0, c.bLength);
         session.setClipFades (a, c.aFadeIn, 0);
-        session.undoStack.clear();
+        session.clearHistory();
 
         const int byClip = c.byClip == 2 ? b : c.byClip;
         EXPECT_EQ (session.crossfadeOverlaps (0, byClip), c.pairs) << c.name;
-        EXPECT_EQ (session.undoStack.size(), c.pairs > 0 ? 1u : 0u) << c.name;
+        EXPECT_EQ (session.getNumUndoSteps(), c.pairs > 0 ? 1u : 0u) << c.name;
         EXPECT_EQ (session.findClip (a)->fadeOut, c.aFadeOut) << c.name;
         EXPECT_EQ (session.findClip (b)->fadeIn, c.bFadeIn) << c.name;
     }
@@ -297,7 +299,7 @@ TEST (SessionEdits, MoveAndTrimTable)
     const int id = addStoreClip (session, constantStore (1000, 0.1f), 0, 2000);
 
     session.moveClip (id, 0, 300);
-    EXPECT_EQ (session.tracks[0].clips[1].id, id) << "on its own track a clip keeps its place";
+    EXPECT_EQ (session.getTracks()[0].clips[1].id, id) << "on its own track a clip keeps its place";
     EXPECT_EQ (session.findClip (id)->start, 300);
 
     struct MoveCase { int track; juce::int64 start; int wantTrack; juce::int64 wantStart; };
@@ -308,8 +310,8 @@ TEST (SessionEdits, MoveAndTrimTable)
         ASSERT_NE (session.findClip (id, &track), nullptr);
         EXPECT_EQ (track, c.wantTrack) << c.track;
         EXPECT_EQ (session.findClip (id)->start, c.wantStart) << c.track;
-        EXPECT_EQ (session.selectedTrack, c.wantTrack) << c.track;
-        EXPECT_EQ (session.tracks[(size_t) track].clips.back().id, id) << "a moved clip goes to the end of its new track";
+        EXPECT_EQ (session.getSelectedTrack(), c.wantTrack) << c.track;
+        EXPECT_EQ (session.getTracks()[(size_t) track].clips.back().id, id) << "a moved clip goes to the end of its new track";
     }
     EXPECT_NE (session.findClip (other), nullptr);
 
@@ -339,15 +341,15 @@ TEST (SessionEdits, TracksAndInserts)
     Session session;
     keepTracks (session, 1);
     EXPECT_FALSE (session.removeTrack (0)) << "the only track stays";
-    EXPECT_EQ (session.tracks.size(), 1u);
+    EXPECT_EQ (session.getTracks().size(), 1u);
 
     session.addTrack();
-    EXPECT_EQ (session.tracks.back().name, "Track 2");
-    EXPECT_EQ (session.selectedTrack, 1);
+    EXPECT_EQ (session.getTracks().back().name, "Track 2");
+    EXPECT_EQ (session.getSelectedTrack(), 1);
 
     auto insert = makeInsert (true, -6.0f, 10);
     session.addInsert (1, insert);
-    ASSERT_EQ (session.tracks[1].fx.size(), 1u);
+    ASSERT_EQ (session.getTracks()[1].fx.size(), 1u);
     EXPECT_EQ (pluginOf (insert).prepareCalls.load(), 1);
     EXPECT_EQ (pluginOf (insert).preparedRate, 44100.0);
     EXPECT_EQ (pluginOf (insert).preparedBlockSize, 4096);
@@ -356,21 +358,21 @@ TEST (SessionEdits, TracksAndInserts)
     session.addClip (constantStore (100, 0.1f), 48000.0, "x", {}, 0, 0);
     EXPECT_EQ (pluginOf (insert).preparedRate, 48000.0);
 
-    session.undoStack.clear();
+    session.clearHistory();
     session.removeInsert (1, insert.get());
-    EXPECT_TRUE (session.tracks[1].fx.empty());
+    EXPECT_TRUE (session.getTracks()[1].fx.empty());
     session.undo();
-    ASSERT_EQ (session.tracks[1].fx.size(), 1u);
-    EXPECT_EQ (session.tracks[1].fx[0], insert) << "undo brings back the same instance";
+    ASSERT_EQ (session.getTracks()[1].fx.size(), 1u);
+    EXPECT_EQ (session.getTracks()[1].fx[0], insert) << "undo brings back the same instance";
 }
 
 TEST (SessionEdits, InsertClipAddsTracksUpToTheIndex)
 {
     Session session;
     const int id = addStoreClip (session, constantStore (100, 0.1f), 8, 0);
-    ASSERT_EQ (session.tracks.size(), 9u);
-    EXPECT_EQ (session.tracks[6].name, "Track 7");
-    EXPECT_EQ (session.tracks[8].name, "Track 9");
+    ASSERT_EQ (session.getTracks().size(), 9u);
+    EXPECT_EQ (session.getTracks()[6].name, "Track 7");
+    EXPECT_EQ (session.getTracks()[8].name, "Track 9");
     int track = -1;
     ASSERT_NE (session.findClip (id, &track), nullptr);
     EXPECT_EQ (track, 8);
@@ -388,29 +390,29 @@ TEST (SessionEdits, AddClipAdoptsTheRateOfAnEmptySession)
     for (const auto& c : cases)
     {
         Session session;
-        session.cursor = 1000;
-        session.selStart = 1000;
+        session.setCursor (1000);
+        session.setSelection (1000, session.getSelectionEnd());
         const int id = session.addClip (constantStore (100, 0.1f), c.rate, "x", {}, 0, 1000);
-        EXPECT_EQ (session.sampleRate, c.sessionRate) << c.rate;
-        EXPECT_EQ (session.viewEnd, c.viewEnd) << c.rate;
-        EXPECT_EQ (session.cursor, c.cursor) << c.rate;
+        EXPECT_EQ (session.getSampleRate(), c.sessionRate) << c.rate;
+        EXPECT_EQ (session.getViewEnd(), c.viewEnd) << c.rate;
+        EXPECT_EQ (session.getCursor(), c.cursor) << c.rate;
         EXPECT_EQ (session.findClip (id)->start, c.start) << c.rate;
-        EXPECT_EQ (session.selStart, 1000) << "the selection is left as it is";
+        EXPECT_EQ (session.getSelectionStart(), 1000) << "the selection is left as it is";
     }
 
     // Once the session holds clips its rate stays.
     Session session;
     addStoreClip (session, constantStore (100, 0.1f), 0, 0);
     session.addClip (constantStore (100, 0.1f), 48000.0, "x", {}, 1, 0);
-    EXPECT_EQ (session.sampleRate, 44100.0);
+    EXPECT_EQ (session.getSampleRate(), 44100.0);
 }
 
 TEST (SessionEdits, AddClipWidensTheViewPastTheEnd)
 {
     Session session;
-    session.viewEnd = 1000;
+    session.setVisibleRange (session.getViewStart(), 1000);
     session.addClip (constantStore (2000, 0.1f), 44100.0, "x", {}, 0, 100);
-    EXPECT_EQ (session.viewEnd, 2100 + 2100 / 10);
+    EXPECT_EQ (session.getViewEnd(), 2100 + 2100 / 10);
 }
 
 TEST (SessionEdits, AddAudioConvertsToTheSessionRateInPlace)
@@ -435,7 +437,7 @@ TEST (SessionEdits, AddAudioConvertsToTheSessionRateInPlace)
     // An empty session takes the buffer unchanged at its own rate.
     Session empty;
     const int kept = empty.addAudio (buffer, 48000.0, "click", {}, 0, 0);
-    EXPECT_EQ (empty.sampleRate, 48000.0);
+    EXPECT_EQ (empty.getSampleRate(), 48000.0);
     EXPECT_EQ (empty.findClip (kept)->length, 48000);
 }
 
@@ -496,18 +498,18 @@ TEST (SessionEdits, AddFileNamesTheClipAfterTheFile)
     ASSERT_NE (clip, nullptr);
     EXPECT_EQ (clip->source->name, "Morning Show.take2");
     EXPECT_EQ (clip->source->file, wav.getFullPathName());
-    EXPECT_EQ (session.sampleRate, 22050.0);
+    EXPECT_EQ (session.getSampleRate(), 22050.0);
     EXPECT_EQ (clip->length, 2205);
 
     // A second file is converted to the session's rate on import.
-    session.sampleRate = 44100.0;
+    rebuildModel (session, [] (auto&) {}, 44100.0);
     ASSERT_TRUE (session.addFile (wav.getFullPathName(), 3, 0, formats, error, &id)) << error;
     EXPECT_EQ (session.findClip (id)->length, 4410);
 
-    const auto before = session.undoStack.size();
+    const auto before = session.getNumUndoSteps();
     EXPECT_FALSE (session.addFile (folder.getChildFile ("missing.wav").getFullPathName(), 0, 0, formats, error));
     EXPECT_EQ (error, "Unsupported or unreadable file");
-    EXPECT_EQ (session.undoStack.size(), before) << "a failed import changes nothing";
+    EXPECT_EQ (session.getNumUndoSteps(), before) << "a failed import changes nothing";
 }
 
 TEST (SessionEdits, UpdateSourcesFitsClipsToTheNewStore)
@@ -515,11 +517,9 @@ TEST (SessionEdits, UpdateSourcesFitsClipsToTheNewStore)
     Session session;
     const int whole = addStoreClip (session, constantStore (1000, 0.1f), 0, 0);
     const auto source = session.findClip (whole)->source;
-    {
-        const juce::ScopedLock sl (session.lock);
-        session.insertClip (1, source, 0);
-    }
-    const int part = session.selectedClip;
+    session.insertClip (1, source, 0);
+    session.changed();
+    const int part = session.getSelectedClip();
     session.trimClip (part, 0, 900, 100);
     session.setClipFades (part, 50, 50);
 

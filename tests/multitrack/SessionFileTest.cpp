@@ -2,6 +2,7 @@
 #include "tests/multitrack/SessionFixtures.h"
 
 #include "multitrack/SessionJson.h"
+#include "multitrack/SessionFile.h"
 
 #include "document/AudioFileWriter.h"
 #include "document/ExportFormat.h"
@@ -47,13 +48,13 @@ juce::AudioFormatManager& formats()
 
 juce::String stateText (const Session& session)
 {
-    return juce::JSON::toString (session.writeRecoveryState());
+    return juce::JSON::toString (SessionFile::writeRecoveryState (session));
 }
 
 /** A session of one track holding one clip of a file-less source (as a recording leaves). */
 int addTake (Session& session, const juce::String& name, int track = 0, int length = 1000)
 {
-    return session.addClip (constantStore (length, 0.25f), session.sampleRate, name, {}, track, 0);
+    return session.addClip (constantStore (length, 0.25f), session.getSampleRate(), name, {}, track, 0);
 }
 
 int permissions (const juce::File& file)
@@ -88,7 +89,7 @@ TEST (SessionFile, SaveAndLoadRoundTrip)
     session.setClipEnvelope (fileClip, true, { { 10, -0.5f } });
     session.setClipFades (fileClip, 300, 200);
     session.setClipGainDb (take, 6.0f);
-    session.tracks[1].colour = 12; // past the table: written as its last entry
+    rebuildModel (session, [] (auto& tracks) { tracks[1].colour = 12; }); // past the table: written as its last entry
     session.setTrackVolumeDb (0, -3.2f);
     session.setTrackPan (1, 0.25f);
     session.setTrackInputs (1, 3, -1);
@@ -103,9 +104,9 @@ TEST (SessionFile, SaveAndLoadRoundTrip)
     session.addInsert (0, fx);
 
     const auto target = folder.getChildFile ("Show.wavelot");
-    ASSERT_TRUE (session.save (target, error)) << error;
-    EXPECT_FALSE (session.dirty);
-    EXPECT_EQ (session.file, target.getFullPathName());
+    ASSERT_TRUE (SessionFile::save (session, target, error)) << error;
+    EXPECT_FALSE (session.isDirty());
+    EXPECT_EQ (session.getFile(), target.getFullPathName());
     EXPECT_TRUE (folder.getChildFile ("Show Audio/Take.wav").existsAsFile());
 
     juce::MemoryBlock bytes;
@@ -118,19 +119,19 @@ TEST (SessionFile, SaveAndLoadRoundTrip)
     EXPECT_TRUE (text.contains ("\"voice.wav\"")) << "a file beside the session is stored relative";
     EXPECT_TRUE (text.contains ("\"Show Audio/Take.wav\"")) << "relative paths use /";
 
-    const auto before = session.tracks;
+    const auto before = session.getTracks();
     juce::String message;
-    ASSERT_TRUE (session.load (target, formats(), message, plugins.known, plugins.factory)) << message;
+    ASSERT_TRUE (SessionFile::load (session, target, formats(), message, plugins.known, plugins.factory)) << message;
     EXPECT_TRUE (message.isEmpty()) << message;
-    EXPECT_FALSE (session.leftOutOnLoad);
+    EXPECT_FALSE (session.hasLeftOutParts());
     EXPECT_FALSE (session.canUndo());
-    EXPECT_FLOAT_EQ (session.masterVolumeDb.load(), -4.5f);
+    EXPECT_FLOAT_EQ (session.getMasterVolumeDb(), -4.5f);
 
-    ASSERT_EQ (session.tracks.size(), 2u);
+    ASSERT_EQ (session.getTracks().size(), 2u);
     for (size_t t = 0; t < 2; ++t)
     {
         const auto& a = before[t];
-        const auto& b = session.tracks[t];
+        const auto& b = session.getTracks()[t];
         EXPECT_EQ (a.name, b.name);
         EXPECT_EQ (b.colour, t == 1 ? 7 : a.colour);
         EXPECT_FLOAT_EQ (a.volumeDb, b.volumeDb);
@@ -164,14 +165,14 @@ TEST (SessionFile, SaveAndLoadRoundTrip)
         }
     }
 
-    ASSERT_EQ (session.tracks[0].fx.size(), 1u);
-    const auto& loaded = *session.tracks[0].fx[0];
+    ASSERT_EQ (session.getTracks()[0].fx.size(), 1u);
+    const auto& loaded = *session.getTracks()[0].fx[0];
     EXPECT_TRUE (loaded.bypass.load());
     auto* plugin = dynamic_cast<GainDelayPlugin*> (loaded.instance.get());
     ASSERT_NE (plugin, nullptr);
     EXPECT_FLOAT_EQ (plugin->getGainDb(), -6.0f);
     EXPECT_EQ (plugin->getDelay(), 10);
-    EXPECT_EQ (plugin->preparedRate, session.sampleRate);
+    EXPECT_EQ (plugin->preparedRate, session.getSampleRate());
 }
 
 TEST (SessionFile, PluginsComeOnlyFromTheKnownList)
@@ -206,21 +207,21 @@ TEST (SessionFile, PluginsComeOnlyFromTheKnownList)
     Plugins plugins;
     Session session;
     juce::String message;
-    ASSERT_TRUE (session.load (target, formats(), message, plugins.known, plugins.factory)) << message;
+    ASSERT_TRUE (SessionFile::load (session, target, formats(), message, plugins.known, plugins.factory)) << message;
     ASSERT_EQ (plugins.asked.size(), 1u);
     EXPECT_EQ (plugins.asked[0].fileOrIdentifier, "test:gain-delay-stereo") << "the list's own entry is loaded";
-    EXPECT_EQ (session.tracks[0].fx.size(), 1u);
+    EXPECT_EQ (session.getTracks()[0].fx.size(), 1u);
     EXPECT_EQ (message, "Plugins that could not be loaded (left out):\n"
                         "Stranger (not in the Plugin Manager's list - scan for it first)");
-    EXPECT_TRUE (session.leftOutOnLoad);
+    EXPECT_TRUE (session.hasLeftOutParts());
 
     // An empty list (no plug-in scanned yet) makes nothing.
     Plugins none;
     none.known.clear();
     message.clear();
-    ASSERT_TRUE (session.load (target, formats(), message, none.known, none.factory));
+    ASSERT_TRUE (SessionFile::load (session, target, formats(), message, none.known, none.factory));
     EXPECT_TRUE (none.asked.empty());
-    EXPECT_TRUE (session.tracks[0].fx.empty());
+    EXPECT_TRUE (session.getTracks()[0].fx.empty());
     EXPECT_TRUE (message.contains ("Gain Delay (not in the Plugin Manager's list - scan for it first)"));
 }
 
@@ -275,7 +276,7 @@ TEST (SessionFile, RefusedFilesChangeNothing)
         const auto target = folder.getChildFile ("case.wavelot");
         ASSERT_TRUE (target.replaceWithText (c.text));
         juce::String message;
-        EXPECT_FALSE (session.load (target, formats(), message, plugins.known, plugins.factory));
+        EXPECT_FALSE (SessionFile::load (session, target, formats(), message, plugins.known, plugins.factory));
         EXPECT_EQ (message, c.message);
         EXPECT_EQ (stateText (session), before);
     }
@@ -293,7 +294,7 @@ TEST (SessionFile, RefusedFilesChangeNothing)
             out.write (blanks.getData(), blanks.getSize());
         }
         juce::String message;
-        EXPECT_FALSE (session.load (big, formats(), message, plugins.known, plugins.factory));
+        EXPECT_FALSE (SessionFile::load (session, big, formats(), message, plugins.known, plugins.factory));
         EXPECT_EQ (message, "The session file is larger than 64 MB");
         EXPECT_EQ (stateText (session), before);
         big.deleteFile();
@@ -302,10 +303,10 @@ TEST (SessionFile, RefusedFilesChangeNothing)
     {
         SCOPED_TRACE ("missing file and folder");
         juce::String message;
-        EXPECT_FALSE (session.load (folder.getChildFile ("gone.wavelot"), formats(), message, plugins.known, plugins.factory));
+        EXPECT_FALSE (SessionFile::load (session, folder.getChildFile ("gone.wavelot"), formats(), message, plugins.known, plugins.factory));
         EXPECT_EQ (message, "Not a Wavelot session file");
         message.clear();
-        EXPECT_FALSE (session.load (folder, formats(), message, plugins.known, plugins.factory));
+        EXPECT_FALSE (SessionFile::load (session, folder, formats(), message, plugins.known, plugins.factory));
         EXPECT_EQ (message, "Not a Wavelot session file");
         EXPECT_EQ (stateText (session), before);
     }
@@ -321,7 +322,7 @@ TEST (SessionFile, RefusedFilesChangeNothing)
     {
         SCOPED_TRACE (text.substring (0, 40));
         juce::String problems;
-        EXPECT_FALSE (session.restoreRecovery (juce::JSON::parse (text), plugins.known, plugins.factory, problems));
+        EXPECT_FALSE (SessionFile::restoreRecovery (session, juce::JSON::parse (text), plugins.known, plugins.factory, problems));
         EXPECT_EQ (problems, expected);
         EXPECT_EQ (stateText (session), before);
     }
@@ -353,13 +354,13 @@ TEST (SessionFile, ValuesAreLimited)
     Plugins plugins;
     Session session;
     juce::String message;
-    ASSERT_TRUE (session.load (target, formats(), message, plugins.known, plugins.factory)) << message;
+    ASSERT_TRUE (SessionFile::load (session, target, formats(), message, plugins.known, plugins.factory)) << message;
     EXPECT_EQ (message, "Clips beyond 24 hours (left out):\na") << "a start beyond what a session plays is refused, not limited";
-    EXPECT_TRUE (session.leftOutOnLoad);
-    EXPECT_FLOAT_EQ (session.masterVolumeDb.load(), 12.0f);
-    ASSERT_EQ (session.tracks.size(), 3u);
+    EXPECT_TRUE (session.hasLeftOutParts());
+    EXPECT_FLOAT_EQ (session.getMasterVolumeDb(), 12.0f);
+    ASSERT_EQ (session.getTracks().size(), 3u);
 
-    const auto& loud = session.tracks[0];
+    const auto& loud = session.getTracks()[0];
     EXPECT_EQ (loud.colour, 7);
     EXPECT_FLOAT_EQ (loud.volumeDb, 12.0f);
     EXPECT_FLOAT_EQ (loud.pan, 1.0f);
@@ -395,14 +396,14 @@ TEST (SessionFile, ValuesAreLimited)
     EXPECT_EQ (c.fadeIn, 100);
     EXPECT_EQ (c.fadeOut, 0);
 
-    const auto& quiet = session.tracks[1];
+    const auto& quiet = session.getTracks()[1];
     EXPECT_EQ (quiet.name, "Track");
     EXPECT_EQ (quiet.colour, 0);
     EXPECT_FLOAT_EQ (quiet.volumeDb, -60.0f);
     EXPECT_FLOAT_EQ (quiet.pan, 0.0f);
     EXPECT_EQ (quiet.inRight, 15);
 
-    const auto& plain = session.tracks[2];
+    const auto& plain = session.getTracks()[2];
     EXPECT_EQ (plain.name, "Track");
     EXPECT_EQ (plain.inLeft, 0);
     EXPECT_EQ (plain.inRight, 1);
@@ -421,7 +422,7 @@ TEST (SessionFile, AudioFolderNamesAndPaths)
     ASSERT_TRUE (session.addFile (sub.getFullPathName(), 0, 0, formats(), error)) << error;
 
     const auto target = folder.getChildFile ("Show.wavelot");
-    ASSERT_TRUE (session.save (target, error)) << error;
+    ASSERT_TRUE (SessionFile::save (session, target, error)) << error;
     const auto audio = folder.getChildFile ("Show Audio");
     EXPECT_EQ (namesIn (audio), juce::StringArray ({ "Take 1.wav", "Take 1_2.wav", "Take.wav", "Take2.wav", "audio.wav" }));
     const auto text = target.loadFileAsString();
@@ -431,14 +432,14 @@ TEST (SessionFile, AudioFolderNamesAndPaths)
     // A second save writes no audio: every source now has its file.
     const auto written = audio.getChildFile ("Take.wav").getLastModificationTime();
     audio.getChildFile ("Take.wav").setLastModificationTime (juce::Time (2001, 0, 1, 0, 0));
-    ASSERT_TRUE (session.save (target, error)) << error;
+    ASSERT_TRUE (SessionFile::save (session, target, error)) << error;
     EXPECT_EQ (audio.getChildFile ("Take.wav").getLastModificationTime(), juce::Time (2001, 0, 1, 0, 0));
     EXPECT_EQ (namesIn (audio).size(), 5);
     juce::ignoreUnused (written);
 
     // Saved elsewhere, the first session's audio is referred to by absolute paths, not copied.
     const auto elsewhere = makeScratchSubfolder ("elsewhere");
-    ASSERT_TRUE (session.save (elsewhere.getChildFile ("Copy.wavelot"), error)) << error;
+    ASSERT_TRUE (SessionFile::save (session, elsewhere.getChildFile ("Copy.wavelot"), error)) << error;
     EXPECT_FALSE (elsewhere.getChildFile ("Copy Audio").exists());
     const auto copy = juce::JSON::parse (elsewhere.getChildFile ("Copy.wavelot").loadFileAsString());
     const auto* sources = copy["sources"].getArray();
@@ -454,11 +455,30 @@ TEST (SessionFile, AudioFolderNamesAndPaths)
     Plugins plugins;
     Session loaded;
     juce::String message;
-    ASSERT_TRUE (loaded.load (target, formats(), message, plugins.known, plugins.factory)) << message;
+    ASSERT_TRUE (SessionFile::load (loaded, target, formats(), message, plugins.known, plugins.factory)) << message;
     EXPECT_EQ (message, "Missing audio (those clips were skipped):\nShow Audio/Gone.wav (not found)");
-    EXPECT_TRUE (loaded.leftOutOnLoad);
-    ASSERT_EQ (loaded.tracks[0].clips.size(), 5u);
-    EXPECT_EQ (loaded.tracks[0].clips[4].source->file, sub.getFullPathName());
+    EXPECT_TRUE (loaded.hasLeftOutParts());
+    ASSERT_EQ (loaded.getTracks()[0].clips.size(), 5u);
+    EXPECT_EQ (loaded.getTracks()[0].clips[4].source->file, sub.getFullPathName());
+}
+
+TEST (SessionFile, ASaveRemovesWhatKilledSavesLeftBesideIt)
+{
+    // A save killed while writing leaves ".<name>.XXXXXX" beside its target;
+    // the next save into that folder removes it unless a running save holds it.
+    const auto folder = makeScratchSubfolder ("killed-session-save");
+    const auto target = folder.getChildFile ("Show.wavelot");
+    const auto leftover = folder.getChildFile (".Show.wavelot.Kd93xQ");
+    ASSERT_TRUE (leftover.replaceWithText ("{\"format\": \"wavelot-se"));
+
+    Session session;
+    addStoreClip (session, constantStore (100, 0.1f), 0, 0);
+    juce::String error;
+    ASSERT_TRUE (SessionFile::save (session, target, error)) << error;
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, ".Show.wavelot.*").isEmpty())
+        << "the save's own temporary file went with its rename";
 }
 
 TEST (SessionFile, FileRulesOfTheWrite)
@@ -469,17 +489,17 @@ TEST (SessionFile, FileRulesOfTheWrite)
     juce::String error;
 
     const auto fresh = folder.getChildFile ("New.wavelot");
-    ASSERT_TRUE (session.save (fresh, error)) << error;
+    ASSERT_TRUE (SessionFile::save (session, fresh, error)) << error;
     EXPECT_EQ (permissions (fresh), 0600);
 
     ASSERT_EQ (::chmod (fresh.getFullPathName().toRawUTF8(), 0644), 0);
-    ASSERT_TRUE (session.save (fresh, error)) << error;
+    ASSERT_TRUE (SessionFile::save (session, fresh, error)) << error;
     EXPECT_EQ (permissions (fresh), 0644) << "a replaced session file keeps its mode";
 
     const auto link = folder.getChildFile ("Link.wavelot");
     ASSERT_TRUE (fresh.createSymbolicLink (link, true));
     session.setTrackName (0, "Through the link");
-    ASSERT_TRUE (session.save (link, error)) << error;
+    ASSERT_TRUE (SessionFile::save (session, link, error)) << error;
     EXPECT_TRUE (link.isSymbolicLink());
     EXPECT_TRUE (fresh.loadFileAsString().contains ("Through the link"));
 }
@@ -501,7 +521,7 @@ TEST (SessionFile, FailedWriteLeavesTheOldFile)
         Session session;
         keepTracks (session, 40); // far more JSON than the limit allows
         juce::String error;
-        if (session.save (target, error))
+        if (SessionFile::save (session, target, error))
             return 1;
         text = error;
         return error == "Could not write " + target.getFullPathName() ? 0 : 2;
@@ -529,8 +549,8 @@ TEST (SessionFile, OnlyRegularFilesAreReadAsAudio)
     {
         Plugins plugins;
         Session session;
-        const bool ok = session.load (target, formats(), text, plugins.known, plugins.factory);
-        return ok && session.tracks.size() == 1 && session.tracks[0].clips.empty() ? 0 : 1;
+        const bool ok = SessionFile::load (session, target, formats(), text, plugins.known, plugins.factory);
+        return ok && session.getTracks().size() == 1 && session.getTracks()[0].clips.empty() ? 0 : 1;
     }, {});
     EXPECT_TRUE (outcome.succeeded()) << outcome.describe();
     EXPECT_EQ (outcome.text, "Missing audio (those clips were skipped):\npipe.wav (not an audio file)\n"
@@ -544,29 +564,28 @@ TEST (SessionRecovery, RoundTripKeepsStoresViewAndCursor)
     keepTracks (session, 2);
     const int take = addTake (session, "Take", 1, 4000);
     session.setClipEnvelope (take, false, { { 0, 1.0f }, { 100, 0.5f } });
-    session.viewStart = 1000;
-    session.viewEnd = 90000;
-    session.cursor = 2500;
-    session.file = "/somewhere/Show.wavelot";
+    session.setVisibleRange (1000, 90000);
+    session.setCursor (2500);
+    session.markSaved ("/somewhere/Show.wavelot");
     const auto store = session.findClip (take)->source->store;
-    const auto state = session.writeRecoveryState();
+    const auto state = SessionFile::writeRecoveryState (session);
 
     Session restored;
-    restored.leftOutOnLoad = false;
+    restored.clearLeftOutParts();
     juce::String problems;
-    ASSERT_TRUE (restored.restoreRecovery (state, plugins.known, plugins.factory, problems)) << problems;
+    ASSERT_TRUE (SessionFile::restoreRecovery (restored, state, plugins.known, plugins.factory, problems)) << problems;
     EXPECT_TRUE (problems.isEmpty());
-    EXPECT_TRUE (restored.dirty);
-    EXPECT_FALSE (restored.leftOutOnLoad);
-    EXPECT_EQ (restored.file, "/somewhere/Show.wavelot");
-    EXPECT_EQ (restored.viewStart, 1000);
-    EXPECT_EQ (restored.viewEnd, 90000);
-    EXPECT_EQ (restored.cursor, 2500);
-    EXPECT_EQ (restored.selStart, 2500);
-    EXPECT_EQ (restored.selEnd, 2500);
-    ASSERT_EQ (restored.tracks[1].clips.size(), 1u);
-    EXPECT_EQ (restored.tracks[1].clips[0].source->store, store) << "the same store, nothing written";
-    EXPECT_EQ (restored.tracks[1].clips[0].volumeEnv.size(), 2u);
+    EXPECT_TRUE (restored.isDirty());
+    EXPECT_FALSE (restored.hasLeftOutParts());
+    EXPECT_EQ (restored.getFile(), "/somewhere/Show.wavelot");
+    EXPECT_EQ (restored.getViewStart(), 1000);
+    EXPECT_EQ (restored.getViewEnd(), 90000);
+    EXPECT_EQ (restored.getCursor(), 2500);
+    EXPECT_EQ (restored.getSelectionStart(), 2500);
+    EXPECT_EQ (restored.getSelectionEnd(), 2500);
+    ASSERT_EQ (restored.getTracks()[1].clips.size(), 1u);
+    EXPECT_EQ (restored.getTracks()[1].clips[0].source->store, store) << "the same store, nothing written";
+    EXPECT_EQ (restored.getTracks()[1].clips[0].volumeEnv.size(), 2u);
 }
 
 TEST (SessionRecovery, LeftOutClipsAreSaid)
@@ -578,10 +597,10 @@ TEST (SessionRecovery, LeftOutClipsAreSaid)
 
     Session session;
     juce::String problems;
-    ASSERT_TRUE (session.restoreRecovery (state, plugins.known, plugins.factory, problems));
+    ASSERT_TRUE (SessionFile::restoreRecovery (session, state, plugins.known, plugins.factory, problems));
     EXPECT_EQ (problems, "Audio for 2 clips could not be found (left out)");
-    EXPECT_TRUE (session.leftOutOnLoad) << "the next Save must ask before it drops them";
-    EXPECT_TRUE (session.tracks[0].clips.empty());
-    EXPECT_EQ (session.viewEnd, 48000 * 60);
-    EXPECT_TRUE (session.file.isEmpty());
+    EXPECT_TRUE (session.hasLeftOutParts()) << "the next Save must ask before it drops them";
+    EXPECT_TRUE (session.getTracks()[0].clips.empty());
+    EXPECT_EQ (session.getViewEnd(), 48000 * 60);
+    EXPECT_TRUE (session.getFile().isEmpty());
 }

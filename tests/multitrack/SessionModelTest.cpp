@@ -29,35 +29,40 @@ TEST (TrackColours, TableNamesAndLookups)
 TEST (SessionModel, NewSessionHasSixEmptyTracks)
 {
     Session session;
-    ASSERT_EQ (session.tracks.size(), 6u);
+    ASSERT_EQ (session.getTracks().size(), 6u);
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ (session.tracks[(size_t) i].name, "Track " + juce::String (i + 1));
+        EXPECT_EQ (session.getTracks()[(size_t) i].name, "Track " + juce::String (i + 1));
 
-    EXPECT_EQ (session.sampleRate, 44100.0);
-    EXPECT_EQ (session.viewStart, 0);
-    EXPECT_EQ (session.viewEnd, 2646000);
-    EXPECT_FALSE (session.dirty);
-    EXPECT_EQ (session.selectedClip, -1);
+    EXPECT_EQ (session.getSampleRate(), 44100.0);
+    EXPECT_EQ (session.getViewStart(), 0);
+    EXPECT_EQ (session.getViewEnd(), 2646000);
+    EXPECT_FALSE (session.isDirty());
+    EXPECT_EQ (session.getSelectedClip(), -1);
     EXPECT_TRUE (session.isEmpty());
     EXPECT_EQ (session.length(), 0);
-    EXPECT_TRUE (session.resetPending.load());
+    ASSERT_NE (session.getPlan(), nullptr) << "a new session has a plan to play";
+    EXPECT_EQ (session.getPlan()->tracks.size(), 6u);
+    EXPECT_EQ (session.getPlan()->length, 0);
 }
 
 TEST (SessionModel, ResetEmptiesEverythingButKeepsClipIdsGrowing)
 {
     Session session;
     const int first = addStoreClip (session, constantStore (100, 0.5f), 0, 0);
-    session.setMasterVolumeDb (-6.0f);
-    session.file = "/tmp/x.wavelot";
-    session.leftOutOnLoad = true;
+    Session::Contents loaded;
+    loaded.tracks = session.getTracks();
+    loaded.masterVolumeDb = -6.0f;
+    loaded.file = "/tmp/x.wavelot";
+    loaded.leftOut = true;
+    session.replaceModel (loaded);
 
     session.reset();
     EXPECT_TRUE (session.isEmpty());
-    EXPECT_EQ (session.tracks.size(), 6u);
-    EXPECT_EQ (session.masterVolumeDb.load(), 0.0f);
-    EXPECT_TRUE (session.file.isEmpty());
-    EXPECT_FALSE (session.dirty);
-    EXPECT_FALSE (session.leftOutOnLoad);
+    EXPECT_EQ (session.getTracks().size(), 6u);
+    EXPECT_EQ (session.getMasterVolumeDb(), 0.0f);
+    EXPECT_TRUE (session.getFile().isEmpty());
+    EXPECT_FALSE (session.isDirty());
+    EXPECT_FALSE (session.hasLeftOutParts());
     EXPECT_FALSE (session.canUndo());
 
     const int second = addStoreClip (session, constantStore (100, 0.5f), 0, 0);
@@ -71,18 +76,18 @@ TEST (SessionModel, UndoKeepsTwoHundredSteps)
     for (int i = 0; i < 201; ++i)
         session.addTrack();
 
-    EXPECT_EQ (session.undoStack.size(), 200u);
+    EXPECT_EQ (session.getNumUndoSteps(), 200u);
     while (session.canUndo())
         session.undo();
 
     // The state before the very first edit is gone; the one after it is the oldest left.
-    EXPECT_EQ (session.tracks.size(), 7u);
-    EXPECT_EQ (session.redoStack.size(), 200u);
+    EXPECT_EQ (session.getTracks().size(), 7u);
+    EXPECT_EQ (session.getNumRedoSteps(), 200u);
 
     session.redo();
-    EXPECT_EQ (session.tracks.size(), 8u);
+    EXPECT_EQ (session.getTracks().size(), 8u);
     session.addTrack();
-    EXPECT_TRUE (session.redoStack.empty()) << "an edit after undo empties the redo stack";
+    EXPECT_TRUE ((session.getNumRedoSteps() == 0)) << "an edit after undo empties the redo stack";
 }
 
 TEST (SessionModel, UndoRestoresAnAdoptedRate)
@@ -91,14 +96,14 @@ TEST (SessionModel, UndoRestoresAnAdoptedRate)
     addStoreClip (session, constantStore (480, 0.1f), 0, 0);
     session.undo();
     session.addClip (constantStore (480, 0.1f), 48000.0, "a", {}, 0, 0);
-    ASSERT_EQ (session.sampleRate, 48000.0);
+    ASSERT_EQ (session.getSampleRate(), 48000.0);
 
     session.undo();
-    EXPECT_EQ (session.sampleRate, 44100.0);
+    EXPECT_EQ (session.getSampleRate(), 44100.0);
     EXPECT_TRUE (session.isEmpty());
 
     session.redo();
-    EXPECT_EQ (session.sampleRate, 48000.0);
+    EXPECT_EQ (session.getSampleRate(), 48000.0);
     EXPECT_FALSE (session.isEmpty());
 }
 
@@ -106,19 +111,19 @@ TEST (SessionModel, ChangedFixesUpTheSelection)
 {
     Session session;
     const int id = addStoreClip (session, constantStore (100, 0.5f), 2, 0);
-    EXPECT_EQ (session.selectedClip, id);
-    EXPECT_EQ (session.selectedTrack, 2);
+    EXPECT_EQ (session.getSelectedClip(), id);
+    EXPECT_EQ (session.getSelectedTrack(), 2);
 
     session.deleteClip (id);
-    EXPECT_EQ (session.selectedClip, -1);
+    EXPECT_EQ (session.getSelectedClip(), -1);
 
-    session.selectedTrack = 5;
+    session.selectTrack (5);
     session.removeTrack (5);
-    EXPECT_EQ (session.selectedTrack, 4) << "removing the last track selects the new last one";
+    EXPECT_EQ (session.getSelectedTrack(), 4) << "removing the last track selects the new last one";
 
-    session.selectedTrack = -3;
+    session.selectTrack (-3);
     session.changed();
-    EXPECT_EQ (session.selectedTrack, 0);
+    EXPECT_EQ (session.getSelectedTrack(), 0);
 }
 
 TEST (SessionModel, Queries)
@@ -148,7 +153,6 @@ TEST (SessionModel, Queries)
 TEST (SessionModel, LengthOfZeroLengthClipsIsZero)
 {
     Session session;
-    const juce::ScopedLock sl (session.lock);
     session.insertClip (0, std::make_shared<SourceAudio>(), 0);
     session.insertClip (1, std::make_shared<SourceAudio>(), 0);
     EXPECT_FALSE (session.isEmpty());

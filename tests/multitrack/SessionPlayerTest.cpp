@@ -1,6 +1,6 @@
 #include "tests/multitrack/SessionFixtures.h"
 
-#include "multitrack/SessionPlayer.h"
+#include "playback/SessionPlayer.h"
 
 #include "support/AllocationWatch.h"
 #include "support/GainDelayPlugin.h"
@@ -92,64 +92,88 @@ struct Rig
     SessionPlayer player { session };
     juce::AudioBuffer<float> buffer;
 };
-
-/** Holds a session's lock on a thread of its own until destroyed. */
-struct LockHolder
-{
-    explicit LockHolder (juce::CriticalSection& lockToHold)
-        : thread ([this, &lockToHold] {
-              const juce::ScopedLock sl (lockToHold);
-              held = true;
-              while (! release)
-                  std::this_thread::yield();
-          })
-    {
-        while (! held)
-            std::this_thread::yield();
-    }
-
-    ~LockHolder()
-    {
-        release = true;
-        thread.join();
-    }
-
-    std::atomic<bool> held { false }, release { false };
-    std::thread thread;
-};
 } // namespace
 
 //==============================================================================
-TEST (SessionPlayer, FreshPlayerIsStoppedAndSilent)
+TEST (SessionPlayer, EditsWhileItPlaysNeverSilenceABlock)
 {
+    // The audio thread plays a steady clip on track 0 while this thread (the
+    // message thread here) edits the rest of the session as fast as it can:
+    // every block must carry the clip, whatever the edit in flight, with no
+    // allocation and no blocking lock on the audio thread.
     Rig rig;
-    addStoreClip (rig.session, constantStore (1000, 0.5f), 0, 0);
-    EXPECT_EQ (rig.player.getTotalLength(), 1);
-    EXPECT_TRUE (rig.player.finished.load());
-    rig.callback();
-    EXPECT_EQ (rig.buffer.getMagnitude (0, 512), 0.0f);
-    EXPECT_EQ (rig.player.getNextReadPosition(), 0);
-}
+    auto& session = rig.session;
+    keepTracks (session, 2);
+    addStoreClip (session, constantStore (100000, 0.5f), 0, 0);
+    const int moving = addStoreClip (session, constantStore (2000, 0.25f), 1, 0);
+    rig.player.startRange (0, 100000, true);
 
-TEST (SessionPlayer, ABusyLockSilencesTheBlockAndKeepsThePosition)
-{
-    Rig rig;
-    addStoreClip (rig.session, constantStore (10000, 0.5f), 0, 0);
-    rig.player.startRange (0, 10000, false);
-    rig.callback();
-    ASSERT_EQ (rig.player.getNextReadPosition(), 512);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, silent { 0 }, allocations { 0 }, locks { 0 };
 
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 512);
+        while (! stop)
+        {
+            int blockLocks = 0;
+            allocations += allocationsDuring ([&] {
+                blockLocks = blockingLocksDuring ([&] {
+                    rig.player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 512));
+                });
+            });
+            locks += blockLocks;
+            if (buffer.getMagnitude (0, 0, 512) < 0.5f)
+                ++silent;
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; blocks < 400 || i < 2000; ++i)
     {
-        LockHolder holder (rig.session.lock);
-        rig.callback();
-        EXPECT_EQ (rig.buffer.getMagnitude (0, 512), 0.0f);
-        EXPECT_EQ (rig.player.getNextReadPosition(), 512);
-        EXPECT_EQ (rig.player.takePeakLeft(), 0.5f) << "peaks of the earlier block only";
+        session.moveClip (moving, 1, (i * 997) % 90000);
+        session.setTrackPan (1, (float) (i % 7) / 7.0f - 0.5f);
+        session.setTrackVolumeDb (1, (float) -(i % 20));
+        if (i % 50 == 0)
+            session.splitTrackAt (1, (i * 997) % 90000 + 1000);
+        rig.player.releaseRetired();
     }
 
+    stop = true;
+    audio.join();
+    rig.player.releaseRetired();
+
+    EXPECT_GE (blocks.load(), 400);
+    EXPECT_EQ (silent.load(), 0) << "blocks without the steady clip";
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (locks.load(), 0);
+}
+
+TEST (SessionPlayer, APlanHandedOutStaysAsItWasAndGoesOnTheMessageThread)
+{
+    Rig rig;
+    const int id = addStoreClip (rig.session, constantStore (10000, 0.5f), 0, 0);
+    rig.player.startRange (0, 10000, false);
     rig.callback();
-    EXPECT_EQ (rig.at (0, 0), 0.5f);
-    EXPECT_EQ (rig.player.getNextReadPosition(), 1024);
+    auto played = rig.session.getPlan();
+    const std::weak_ptr<const SessionPlan> watch (played);
+
+    rig.session.setClipGainDb (id, -6.0f);
+    EXPECT_EQ (played->tracks[0].clips[0].gain, 1.0f) << "a plan never changes once handed out";
+    played = nullptr;
+    rig.callback();
+    EXPECT_NEAR (rig.at (0, 0), 0.25f, 1.0e-3f) << "the next block plays the edit";
+
+    // The audio thread handed the old plan back instead of letting it go;
+    // releaseRetired lets go of it here (the read-ahead, which may still be
+    // reading it, hands it back the same way within a pass or two).
+    EXPECT_FALSE (watch.expired());
+    for (int pass = 0; pass < 200 && ! watch.expired(); ++pass)
+    {
+        rig.player.releaseRetired();
+        if (! watch.expired())
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    EXPECT_TRUE (watch.expired());
 }
 
 TEST (SessionPlayer, RangesLoopsAndEnds)
@@ -186,7 +210,7 @@ TEST (SessionPlayer, RangesLoopsAndEnds)
         }
 
         EXPECT_EQ (rig.player.getNextReadPosition(), c.position) << c.name;
-        EXPECT_EQ (rig.player.finished.load(), c.finished) << c.name;
+        EXPECT_EQ (rig.player.isFinished(), c.finished) << c.name;
 
         if (c.finished)
         {
@@ -214,16 +238,23 @@ TEST (SessionPlayer, LoopWrapRestartsTheInsertChains)
     }
 }
 
-TEST (SessionPlayer, SeekingAsksForAReset)
+TEST (SessionPlayer, SeekingPreRollsTheInserts)
 {
+    // After a seek the insert chain is fed again from the new position, so a
+    // delaying insert's compensated output starts right there.
     Rig rig;
+    addStoreClip (rig.session, generatedStore (4000, 2, ramp), 0, 0);
+    addPlugin (rig.session, 0, 300);
     rig.player.startRange (0, 1000, false);
-    rig.session.resetPending = false;
+    rig.callback();
     rig.player.setNextReadPosition (700);
-    EXPECT_TRUE (rig.session.resetPending.load());
     EXPECT_EQ (rig.player.getNextReadPosition(), 700);
-    EXPECT_FALSE (rig.player.finished.load());
+    EXPECT_FALSE (rig.player.isFinished());
     EXPECT_EQ (rig.player.getTotalLength(), 1000);
+
+    rig.callback (100);
+    for (int i = 0; i < 100; i += 7)
+        ASSERT_FLOAT_EQ (rig.at (1, i), ramp (1, 700 + i)) << "@" << i;
 }
 
 TEST (SessionPlayer, PeaksAreTakenByExchange)
@@ -289,7 +320,8 @@ TEST (SessionPlayer, AudioBlocksNeitherAllocateNorWaitForALock)
     EXPECT_GT (rig.buffer.getMagnitude (0, 512), 0.0f);
 
     // The counters do count: a plain lock is seen.
-    checkedCounter = blockingLocksDuring ([&] { const juce::ScopedLock sl (session.lock); }) > 0;
+    juce::CriticalSection plainLock;
+    checkedCounter = blockingLocksDuring ([&] { const juce::ScopedLock sl (plainLock); }) > 0;
     EXPECT_EQ (checkedCounter, canCountLocks);
 }
 

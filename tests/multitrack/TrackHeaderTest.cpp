@@ -18,8 +18,8 @@ struct HeaderFixture
         header.setSize (190, 84);
     }
 
-    size_t undoSteps() const { return session.undoStack.size(); }
-    const Session::Track& track() const { return session.tracks[1]; }
+    size_t undoSteps() const { return session.getNumUndoSteps(); }
+    const Session::Track& track() const { return session.getTracks()[1]; }
 
     juce::ScopedJuceInitialiser_GUI gui;
     Session session;
@@ -91,7 +91,7 @@ TEST (TrackHeader, ButtonsAndInputChangeTheTrack)
     // Only an insert that is not bypassed lights the FX button.
     auto insert = std::make_shared<TrackFx>();
     insert->bypass = true;
-    f.session.tracks[1].fx.push_back (insert);
+    rebuildModel (f.session, [&insert] (auto& tracks) { tracks[1].fx.push_back (insert); });
     f.header.refresh();
     EXPECT_FALSE (f.header.fxButton.getToggleState());
     insert->bypass = false;
@@ -163,7 +163,7 @@ TEST (TrackHeader, MenuColoursAndDucking)
 {
     HeaderFixture f;
     f.session.setTrackColour (1, 3);
-    f.session.undoStack.clear();
+    f.session.clearHistory();
 
     // Ticks: the track's colour in the submenu, the ducking switch when set.
     auto ticked = [&]
@@ -190,9 +190,9 @@ TEST (TrackHeader, MenuColoursAndDucking)
     EXPECT_EQ (f.undoSteps(), 2u);
 
     // A right-click anywhere on the header selects the track and opens the menu.
-    f.session.selectedTrack = 0;
+    f.session.selectTrack (0);
     f.header.mouseDown (mouseAt (f.header.nameLabel, { 5, 5 }, juce::ModifierKeys::rightButtonModifier, { 5, 5 }));
-    EXPECT_EQ (f.session.selectedTrack, 1);
+    EXPECT_EQ (f.session.getSelectedTrack(), 1);
     EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     juce::PopupMenu::dismissAllActiveMenus();
     pumpFor (30);

@@ -2,7 +2,9 @@
 // session's commands through the editor's dispatch, the transport on the
 // session, the readout, the title and a dropped session file.
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
 #include "tests/multitrack/SessionFixtures.h"
+#include "multitrack/SessionFile.h"
 
 #include "app/MainCommands.h"
 #include "app/MainLayout.h"
@@ -41,7 +43,7 @@ juce::TextButton* buttonReading (MainComponent& mc, const juce::String& text)
 /** A clip of constant audio on a track; the session's rate is 44100 Hz. */
 int addClip (Session& session, int track, juce::int64 start, int length)
 {
-    return session.addClip (wavelot::test::constantStore (length, 0.25f), session.sampleRate, "clip", {}, track, start);
+    return session.addClip (wavelot::test::constantStore (length, 0.25f), session.getSampleRate(), "clip", {}, track, start);
 }
 
 void perform (MainComponent& mc, int id)
@@ -128,58 +130,58 @@ TEST_F (MainComponentTest, SessionCommandsThroughTheDispatch)
     };
 
     const Case cases[] = {
-        { "split with nothing under the cursor", [&] { session.cursor = rate; }, CommandIds::splitAtCursor,
+        { "split with nothing under the cursor", [&] { session.setCursor (rate); }, CommandIds::splitAtCursor,
           "Nothing under the cursor to split", [&] { EXPECT_FALSE (session.canUndo()); } },
-        { "split a clip at the cursor", [&] { addClip (session, 0, 0, 3 * rate); session.selectedClip = -1; session.cursor = rate; },
-          CommandIds::splitAtCursor, "Split at 0:01.000", [&] { EXPECT_EQ (session.tracks[0].clips.size(), 2u); } },
+        { "split a clip at the cursor", [&] { addClip (session, 0, 0, 3 * rate); session.selectClip (-1); session.setCursor (rate); },
+          CommandIds::splitAtCursor, "Split at 0:01.000", [&] { EXPECT_EQ (session.getTracks()[0].clips.size(), 2u); } },
         { "crossfade with nothing overlapping", [&] { addClip (session, 0, 0, rate); addClip (session, 0, 2 * rate, rate); },
           CommandIds::crossfadeOverlaps, "No overlapping clips on the selected track", nullptr },
         { "crossfade one overlap, falling back to the whole track",
           [&] { addClip (session, 0, 0, rate); addClip (session, 0, rate / 2, rate); addClip (session, 0, 4 * rate, rate);
-                session.selectedClip = session.tracks[0].clips[2].id; },
+                session.selectClip (session.getTracks()[0].clips[2].id); },
           CommandIds::crossfadeOverlaps, "Crossfaded 1 overlap", nullptr },
         { "crossfade three overlaps",
-          [&] { for (int i = 0; i < 4; ++i) addClip (session, 0, i * rate / 2, rate); session.selectedClip = -1; },
+          [&] { for (int i = 0; i < 4; ++i) addClip (session, 0, i * rate / 2, rate); session.selectClip (-1); },
           CommandIds::crossfadeOverlaps, "Crossfaded 3 overlaps", nullptr },
         { "delete the selected clip", [&] { addClip (session, 0, 0, rate); }, CommandIds::deleteClip, "Clip deleted",
           [&] { EXPECT_TRUE (session.isEmpty()); } },
         { "delete the selection deletes the selected clip", [&] { addClip (session, 0, 0, rate); },
           CommandIds::deleteSelection, "Clip deleted", [&] { EXPECT_TRUE (session.isEmpty()); } },
-        { "delete the selected track: one undo step", [&] { session.selectedTrack = 1; session.undoStack.clear(); },
-          CommandIds::deleteSelectedTrack, "", [&] { EXPECT_EQ (session.tracks.size(), 1u); EXPECT_EQ (session.undoStack.size(), 1u); } },
-        { "add a track", nullptr, CommandIds::addTrack, "", [&] { EXPECT_EQ (session.tracks.size(), 3u); } },
-        { "undo", [&] { session.addTrack(); }, CommandIds::undo, "Undo", [&] { EXPECT_EQ (session.tracks.size(), 2u); } },
+        { "delete the selected track: one undo step", [&] { session.selectTrack (1); session.clearHistory(); },
+          CommandIds::deleteSelectedTrack, "", [&] { EXPECT_EQ (session.getTracks().size(), 1u); EXPECT_EQ (session.getNumUndoSteps(), 1u); } },
+        { "add a track", nullptr, CommandIds::addTrack, "", [&] { EXPECT_EQ (session.getTracks().size(), 3u); } },
+        { "undo", [&] { session.addTrack(); }, CommandIds::undo, "Undo", [&] { EXPECT_EQ (session.getTracks().size(), 2u); } },
         { "redo", [&] { session.addTrack(); session.undo(); }, CommandIds::redo, "Redo",
-          [&] { EXPECT_EQ (session.tracks.size(), 3u); } },
-        { "select entire wave", [&] { addClip (session, 1, rate, rate); session.cursor = 5; },
-          CommandIds::selectEntireWave, "", [&] { EXPECT_EQ (session.selStart, 0); EXPECT_EQ (session.selEnd, 2 * rate);
-                                                 EXPECT_EQ (session.cursor, 0); } },
-        { "deselect", [&] { session.cursor = 7; session.selStart = 3; session.selEnd = 9; },
-          CommandIds::deselect, "", [&] { EXPECT_EQ (session.selStart, 7); EXPECT_EQ (session.selEnd, 7); } },
-        { "select the visible range", [&] { session.viewStart = 100; session.viewEnd = 900; },
-          CommandIds::selectVisibleRange, "", [&] { EXPECT_EQ (session.selStart, 100); EXPECT_EQ (session.selEnd, 900);
-                                                   EXPECT_EQ (session.cursor, 100); } },
-        { "zoom in about the selection", [&] { session.viewStart = 0; session.viewEnd = 1000; session.selStart = 100; session.selEnd = 201; },
-          CommandIds::zoomIn, "", [&] { EXPECT_EQ (session.viewEnd - session.viewStart, 500);
-                                       EXPECT_EQ (session.viewStart, 150 - 75); } },
+          [&] { EXPECT_EQ (session.getTracks().size(), 3u); } },
+        { "select entire wave", [&] { addClip (session, 1, rate, rate); session.setCursor (5); },
+          CommandIds::selectEntireWave, "", [&] { EXPECT_EQ (session.getSelectionStart(), 0); EXPECT_EQ (session.getSelectionEnd(), 2 * rate);
+                                                 EXPECT_EQ (session.getCursor(), 0); } },
+        { "deselect", [&] { session.setCursor (7); session.setSelection (3, 9); },
+          CommandIds::deselect, "", [&] { EXPECT_EQ (session.getSelectionStart(), 7); EXPECT_EQ (session.getSelectionEnd(), 7); } },
+        { "select the visible range", [&] { session.setVisibleRange (100, 900); },
+          CommandIds::selectVisibleRange, "", [&] { EXPECT_EQ (session.getSelectionStart(), 100); EXPECT_EQ (session.getSelectionEnd(), 900);
+                                                   EXPECT_EQ (session.getCursor(), 100); } },
+        { "zoom in about the selection", [&] { session.setVisibleRange (0, 1000); session.setSelection (100, 201); },
+          CommandIds::zoomIn, "", [&] { EXPECT_EQ (session.getViewEnd() - session.getViewStart(), 500);
+                                       EXPECT_EQ (session.getViewStart(), 150 - 75); } },
         { "zoom out full on an empty session", nullptr, CommandIds::zoomOutFull, "",
-          [&] { EXPECT_EQ (session.viewStart, 0); EXPECT_EQ (session.viewEnd, 60 * rate); } },
+          [&] { EXPECT_EQ (session.getViewStart(), 0); EXPECT_EQ (session.getViewEnd(), 60 * rate); } },
         { "zoom out full on a 100 s session", [&] { addClip (session, 0, 0, 100 * rate); }, CommandIds::zoomOutFull, "",
-          [&] { EXPECT_EQ (session.viewEnd, 105 * rate); } },
-        { "nudge the selected clip right by the fine step", [&] { addClip (session, 0, rate, rate); session.viewStart = 0; session.viewEnd = 2000; },
-          CommandIds::nudgeClipRight, "", [&] { EXPECT_EQ (session.tracks[0].clips[0].start, rate + 10); EXPECT_TRUE (session.canUndo()); } },
-        { "nudge left stops at 0", [&] { addClip (session, 0, 3, rate); session.viewStart = 0; session.viewEnd = 2000; },
-          CommandIds::nudgeClipLeft, "", [&] { EXPECT_EQ (session.tracks[0].clips[0].start, 0); } },
+          [&] { EXPECT_EQ (session.getViewEnd(), 105 * rate); } },
+        { "nudge the selected clip right by the fine step", [&] { addClip (session, 0, rate, rate); session.setVisibleRange (0, 2000); },
+          CommandIds::nudgeClipRight, "", [&] { EXPECT_EQ (session.getTracks()[0].clips[0].start, rate + 10); EXPECT_TRUE (session.canUndo()); } },
+        { "nudge left stops at 0", [&] { addClip (session, 0, 3, rate); session.setVisibleRange (0, 2000); },
+          CommandIds::nudgeClipLeft, "", [&] { EXPECT_EQ (session.getTracks()[0].clips[0].start, 0); } },
         { "the next clip from elsewhere is the first",
-          [&] { addClip (session, 0, 5 * rate, rate); addClip (session, 0, 2 * rate, rate); addClip (session, 1, 0, rate); session.selectedTrack = 0; },
-          CommandIds::nextClip, "", [&] { EXPECT_EQ (session.selectedClip, session.tracks[0].clips[1].id); EXPECT_EQ (session.cursor, 2 * rate); } },
+          [&] { addClip (session, 0, 5 * rate, rate); addClip (session, 0, 2 * rate, rate); addClip (session, 1, 0, rate); session.selectTrack (0); },
+          CommandIds::nextClip, "", [&] { EXPECT_EQ (session.getSelectedClip(), session.getTracks()[0].clips[1].id); EXPECT_EQ (session.getCursor(), 2 * rate); } },
         { "the previous clip from elsewhere is the last",
-          [&] { addClip (session, 0, 5 * rate, rate); addClip (session, 0, 2 * rate, rate); addClip (session, 1, 0, rate); session.selectedTrack = 0; },
-          CommandIds::previousClip, "", [&] { EXPECT_EQ (session.selectedClip, session.tracks[0].clips[0].id); EXPECT_EQ (session.cursor, 5 * rate); } },
+          [&] { addClip (session, 0, 5 * rate, rate); addClip (session, 0, 2 * rate, rate); addClip (session, 1, 0, rate); session.selectTrack (0); },
+          CommandIds::previousClip, "", [&] { EXPECT_EQ (session.getSelectedClip(), session.getTracks()[0].clips[0].id); EXPECT_EQ (session.getCursor(), 5 * rate); } },
         { "clear the volume envelope", [&] { const int id = addClip (session, 0, 0, rate); session.setClipEnvelope (id, false, { { 0, 0.5f } }); },
-          CommandIds::clearVolumeEnvelope, "Volume envelope cleared", [&] { EXPECT_TRUE (session.tracks[0].clips[0].volumeEnv.empty()); } },
+          CommandIds::clearVolumeEnvelope, "Volume envelope cleared", [&] { EXPECT_TRUE (session.getTracks()[0].clips[0].volumeEnv.empty()); } },
         { "clear the pan envelope", [&] { const int id = addClip (session, 0, 0, rate); session.setClipEnvelope (id, true, { { 0, 0.5f } }); },
-          CommandIds::clearPanEnvelope, "Pan envelope cleared", [&] { EXPECT_TRUE (session.tracks[0].clips[0].panEnv.empty()); } },
+          CommandIds::clearPanEnvelope, "Pan envelope cleared", [&] { EXPECT_TRUE (session.getTracks()[0].clips[0].panEnv.empty()); } },
     };
 
     for (const auto& c : cases)
@@ -249,7 +251,7 @@ TEST_F (MainComponentTest, TheTransportPlaysTheSessionAndComesBackToTheCursor)
     EXPECT_FALSE (mc.getPlayback().isPlaying());
 
     addClip (session, 0, 0, 44100);
-    session.cursor = 1000;
+    session.setCursor (1000);
     mc.play();
     ASSERT_TRUE (mc.getPlayback().isPlaying());
     pullAudio (mc, 4);
@@ -262,22 +264,20 @@ TEST_F (MainComponentTest, TheTransportPlaysTheSessionAndComesBackToTheCursor)
     // Skipping while playing moves the play head only.
     mc.skipSeconds (-2.0);
     EXPECT_EQ (mc.getPlayPosition(), 0);
-    EXPECT_EQ (session.cursor, 1000);
+    EXPECT_EQ (session.getCursor(), 1000);
 
     mc.stopTransport();
-    EXPECT_EQ (session.cursor, 1000) << "Stop puts the cursor back where playback started";
+    EXPECT_EQ (session.getCursor(), 1000) << "Stop puts the cursor back where playback started";
 
     // Stopped, a skip moves the cursor and collapses the selection; the ends clamp.
-    session.selStart = 10;
-    session.selEnd = 20;
+    session.setSelection (10, 20);
     mc.skipSeconds (-2.0);
-    EXPECT_EQ (session.cursor, 0);
-    EXPECT_EQ (session.selStart, 0);
-    EXPECT_EQ (session.selEnd, 0);
+    EXPECT_EQ (session.getCursor(), 0);
+    EXPECT_EQ (session.getSelectionStart(), 0);
+    EXPECT_EQ (session.getSelectionEnd(), 0);
 
     // A range plays out and the clock stops it.
-    session.selStart = 0;
-    session.selEnd = 600;
+    session.setSelection (0, 600);
     mc.play();
     pullAudio (mc, 3);
     mc.timerCallback();
@@ -285,11 +285,11 @@ TEST_F (MainComponentTest, TheTransportPlaysTheSessionAndComesBackToTheCursor)
 
     // Go to end: the cursor at the end and the view starting there.
     mc.goToEnd();
-    EXPECT_EQ (session.cursor, 44100);
-    EXPECT_EQ (session.viewStart, 44100);
+    EXPECT_EQ (session.getCursor(), 44100);
+    EXPECT_EQ (session.getViewStart(), 44100);
     mc.goToStart();
-    EXPECT_EQ (session.cursor, 0);
-    EXPECT_EQ (session.viewStart, 0);
+    EXPECT_EQ (session.getCursor(), 0);
+    EXPECT_EQ (session.getViewStart(), 0);
 }
 
 TEST_F (MainComponentTest, ADroppedSessionFileOpensAsTheSession)
@@ -300,16 +300,16 @@ TEST_F (MainComponentTest, ADroppedSessionFileOpensAsTheSession)
     addClip (saved, 2, 0, 1000);
     juce::String error;
     const auto file = folder.getChildFile ("Dropped.wavelot");
-    ASSERT_TRUE (saved.save (file, error)) << error;
+    ASSERT_TRUE (SessionFile::save (saved, file, error)) << error;
 
     const auto audio = makeWav ("other.wav", 0.2);
     mc.filesDropped ({ file.getFullPathName(), audio.getFullPathName() }, 0, 0);
 
     EXPECT_EQ (mc.getCurrentView(), EditorView::multitrack);
-    EXPECT_EQ (mc.getSession().tracks.size(), 3u);
-    EXPECT_EQ (mc.getSession().tracks[2].clips.size(), 1u);
-    EXPECT_EQ (mc.openFileCount(), 0) << "the other paths are not opened";
-    EXPECT_EQ (mc.getSession().file, file.getFullPathName());
+    EXPECT_EQ (mc.getSession().getTracks().size(), 3u);
+    EXPECT_EQ (mc.getSession().getTracks()[2].clips.size(), 1u);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 0) << "the other paths are not opened";
+    EXPECT_EQ (mc.getSession().getFile(), file.getFullPathName());
 }
 
 TEST_F (MainComponentTest, ASessionFileGivenToOpenOpensAsTheSession)
@@ -321,29 +321,29 @@ TEST_F (MainComponentTest, ASessionFileGivenToOpenOpensAsTheSession)
     addClip (saved, 1, 0, 1000);
     juce::String error;
     const auto file = folder.getChildFile ("Show.wavelot");
-    ASSERT_TRUE (saved.save (file, error)) << error;
+    ASSERT_TRUE (SessionFile::save (saved, file, error)) << error;
 
     MainComponent mc (true);
     bool wentOn = false;
-    mc.openFile (file, [&wentOn] { wentOn = true; });
+    mc.getFiles().openFile (file, [&wentOn] { wentOn = true; });
     pumpFor (50);
 
     EXPECT_TRUE (wentOn);
     EXPECT_TRUE (mc.getLastWarning().isEmpty()) << mc.getLastWarning();
     EXPECT_EQ (mc.getCurrentView(), EditorView::multitrack);
-    EXPECT_EQ (mc.getSession().file, file.getFullPathName());
-    ASSERT_EQ (mc.getSession().tracks.size(), 2u);
-    EXPECT_EQ (mc.getSession().tracks[1].clips.size(), 1u);
-    EXPECT_EQ (mc.openFileCount(), 0) << "nothing opened in the Edit View";
+    EXPECT_EQ (mc.getSession().getFile(), file.getFullPathName());
+    ASSERT_EQ (mc.getSession().getTracks().size(), 2u);
+    EXPECT_EQ (mc.getSession().getTracks()[1].clips.size(), 1u);
+    EXPECT_EQ (mc.getFiles().openFileCount(), 0) << "nothing opened in the Edit View";
 
     // One that cannot be read says so as Open Session does, naming the file.
     const auto bad = folder.getChildFile ("Bad.wavelot");
     ASSERT_TRUE (bad.replaceWithText ("not json"));
     wavelot::test::CapturedLog log;
-    mc.openFile (bad, nullptr);
+    mc.getFiles().openFile (bad, nullptr);
     pumpFor (50);
     EXPECT_TRUE (log.lines.contains ("Open session failed: " + bad.getFullPathName() + ": Not a Wavelot session file"))
         << log.lines.joinIntoString ("\n");
     EXPECT_TRUE (mc.getLastWarning().isEmpty()) << mc.getLastWarning();
-    EXPECT_EQ (mc.getSession().file, file.getFullPathName()) << "the session on screen stays";
+    EXPECT_EQ (mc.getSession().getFile(), file.getFullPathName()) << "the session on screen stays";
 }

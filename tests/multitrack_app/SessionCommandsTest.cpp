@@ -3,6 +3,8 @@
 // stops.
 #include "tests/multitrack_app/SessionCommandsTestSupport.h"
 #include "tests/multitrack/SessionFixtures.h"
+
+#include "multitrack/SessionFile.h"
 #include "tests/fileio/Fixtures.h"
 
 #include "support/CapturedLog.h"
@@ -36,7 +38,7 @@ struct SessionChains : ::testing::Test
     /** A clip of a source without a file, as a recording leaves it; the session is then dirty. */
     int addTake (const juce::String& name = "Take")
     {
-        return session.addClip (wavelot::test::constantStore (2000, 0.25f), session.sampleRate, name, {}, 0, 0);
+        return session.addClip (wavelot::test::constantStore (2000, 0.25f), session.getSampleRate(), name, {}, 0, 0);
     }
 
     juce::File folder = wavelot::test::makeScratchSubfolder ("session-commands");
@@ -77,7 +79,7 @@ TEST_F (SessionChains, NewSessionAsksOnlyAboutUnsavedClips)
         wavelot::test::keepTracks (session, 2);
         if (c.clip)
             addTake();
-        session.dirty = c.dirty;
+        session.setDirty (c.dirty);
         host = FakeHost();
         ui = FakeUi();
 
@@ -89,7 +91,7 @@ TEST_F (SessionChains, NewSessionAsksOnlyAboutUnsavedClips)
             ui.answerSessionPrompt (c.answer);
         }
 
-        EXPECT_EQ (session.tracks.size(), c.reset ? 6u : 2u);
+        EXPECT_EQ (session.getTracks().size(), c.reset ? 6u : 2u);
         EXPECT_EQ (host.statuses, c.reset ? juce::StringArray ("New session") : juce::StringArray());
         EXPECT_EQ (host.viewShows, c.reset ? 1 : 0);
         EXPECT_EQ (host.pluginWindowCloses, c.reset ? 1 : 0);
@@ -121,18 +123,18 @@ TEST_F (SessionChains, SaveAsWritesTheSessionAndItsAudioFolder)
 
     EXPECT_EQ (outcome.calls, 1);
     EXPECT_TRUE (outcome.saved);
-    EXPECT_EQ (session.file, target.getFullPathName());
-    EXPECT_FALSE (session.dirty);
+    EXPECT_EQ (session.getFile(), target.getFullPathName());
+    EXPECT_FALSE (session.isDirty());
     EXPECT_EQ (host.syncs, 1);
     EXPECT_EQ (host.statuses, juce::StringArray ("Saved session Show.wavelot"));
     EXPECT_EQ (host.titleUpdates, 1);
     EXPECT_TRUE (log.lines.contains ("Saved session " + target.getFullPathName()));
 
     // The next Save writes the same file without asking; Save As offers it.
-    session.dirty = true;
+    session.setDirty (true);
     commands.saveSession (outcome.saver());
     EXPECT_FALSE (ui.waiting());
-    EXPECT_FALSE (session.dirty);
+    EXPECT_FALSE (session.isDirty());
     commands.saveSessionAs (outcome.saver());
     EXPECT_EQ (ui.lastStart, target);
     ui.choose ({});
@@ -140,7 +142,7 @@ TEST_F (SessionChains, SaveAsWritesTheSessionAndItsAudioFolder)
     EXPECT_FALSE (outcome.saved);
 
     // Without a live file the offer is in the home folder.
-    session.file.clear();
+    session.markSaved ({});
     host.documentFile = juce::File();
     commands.saveSessionAs (nullptr);
     EXPECT_EQ (ui.lastStart, juce::File::getSpecialLocation (juce::File::userHomeDirectory)
@@ -202,15 +204,15 @@ TEST_F (SessionChains, OpeningShowsWhatWentWrongAndKeepsTheSession)
     EXPECT_EQ (host.stops, 0);
 
     // Not a session file: the alert names the file, the view shows, the session stays.
-    session.dirty = false;
+    session.setDirty (false);
     wavelot::test::CapturedLog log;
     commands.openSession();
     ui.choose (notSession);
     EXPECT_EQ (ui.warnings, juce::StringArray ("Open Session: notes.wavelot: Not a Wavelot session file"));
     EXPECT_EQ (host.viewShows, 1);
     EXPECT_TRUE (host.statuses.isEmpty());
-    EXPECT_EQ (session.tracks.size(), 2u);
-    EXPECT_EQ (session.tracks[0].clips.size(), 1u);
+    EXPECT_EQ (session.getTracks().size(), 2u);
+    EXPECT_EQ (session.getTracks()[0].clips.size(), 1u);
     EXPECT_TRUE (log.lines.contains ("Open session failed: " + notSession.getFullPathName() + ": Not a Wavelot session file"));
 }
 
@@ -223,7 +225,7 @@ TEST_F (SessionChains, APartlyMissingSessionWarnsBeforeItIsSavedOver)
     ASSERT_TRUE (session.addFile (kept.getFullPathName(), 0, 0, formats, error)) << error;
     ASSERT_TRUE (session.addFile (gone.getFullPathName(), 1, 0, formats, error)) << error;
     const auto file = folder.getChildFile ("Part.wavelot");
-    ASSERT_TRUE (session.save (file, error)) << error;
+    ASSERT_TRUE (SessionFile::save (session, file, error)) << error;
     ASSERT_TRUE (gone.deleteFile());
     session.reset();
 
@@ -234,11 +236,11 @@ TEST_F (SessionChains, APartlyMissingSessionWarnsBeforeItIsSavedOver)
     ASSERT_EQ (ui.warnings.size(), 1);
     EXPECT_TRUE (ui.warnings[0].startsWith ("Open Session: Part.wavelot: Missing audio")) << ui.warnings[0];
     EXPECT_TRUE (ui.warnings[0].contains ("b.wav"));
-    EXPECT_TRUE (session.leftOutOnLoad);
+    EXPECT_TRUE (session.hasLeftOutParts());
 
     // Save: the warning first. Cancel stops; Save As... goes to the chooser.
     Outcome outcome;
-    session.dirty = true;
+    session.setDirty (true);
     commands.saveSession (outcome.saver());
     ASSERT_EQ (ui.missingPartsPrompts.size(), 1);
     EXPECT_EQ (ui.missingPartsPrompts[0], SessionCommands::missingPartsMessage ("Part.wavelot"));
@@ -251,24 +253,31 @@ TEST_F (SessionChains, APartlyMissingSessionWarnsBeforeItIsSavedOver)
     ui.answerMissingParts (SaveUi::MissingPartsAnswer::saveAs);
     EXPECT_EQ (ui.lastStart, file);
     ui.choose ({});
-    EXPECT_TRUE (session.leftOutOnLoad);
+    EXPECT_TRUE (session.hasLeftOutParts());
 
     // Save As over its own file keeps the warning; Save Over It clears it, once.
     commands.writeSessionAs (file, outcome.saver());
     EXPECT_TRUE (outcome.saved);
-    EXPECT_TRUE (session.leftOutOnLoad);
+    EXPECT_TRUE (session.hasLeftOutParts());
     commands.saveSession (outcome.saver());
     ui.answerMissingParts (SaveUi::MissingPartsAnswer::saveOver);
     EXPECT_TRUE (outcome.saved);
-    EXPECT_FALSE (session.leftOutOnLoad);
+    EXPECT_FALSE (session.hasLeftOutParts());
     commands.saveSession (outcome.saver());
     EXPECT_FALSE (ui.waiting());
 
     // A Save As to another file clears it too.
-    session.leftOutOnLoad = true;
+    {
+        Session::Contents partial;
+        partial.tracks = session.getTracks();
+        partial.sampleRate = session.getSampleRate();
+        partial.file = session.getFile();
+        partial.leftOut = true;
+        session.replaceModel (partial);
+    }
     commands.writeSessionAs (folder.getChildFile ("Copy.wavelot"), outcome.saver());
     EXPECT_TRUE (outcome.saved);
-    EXPECT_FALSE (session.leftOutOnLoad);
+    EXPECT_FALSE (session.hasLeftOutParts());
 
     // The chooser of the next Open starts in the session file's folder.
     commands.openSession();
@@ -290,8 +299,8 @@ TEST_F (SessionChains, AFailedSaveStopsTheChainAndKeepsTheSessionAsItWas)
     ui.choose (unwritable);
 
     EXPECT_FALSE (wentOn);
-    EXPECT_TRUE (session.dirty);
-    EXPECT_TRUE (session.file.isEmpty());
+    EXPECT_TRUE (session.isDirty());
+    EXPECT_TRUE (session.getFile().isEmpty());
     ASSERT_EQ (ui.warnings.size(), 1);
     EXPECT_TRUE (ui.warnings[0].startsWith ("Save Session failed: ")) << ui.warnings[0];
     EXPECT_EQ (host.titleUpdates, 1);
@@ -321,7 +330,7 @@ TEST_F (SessionChains, ASessionFromElsewhereOpensAsOpenSessionOpensIt)
     addTake();
     juce::String error;
     const auto good = folder.getChildFile ("Good.wavelot");
-    ASSERT_TRUE (session.save (good, error)) << error;
+    ASSERT_TRUE (SessionFile::save (session, good, error)) << error;
 
     struct Seen
     {
@@ -354,7 +363,7 @@ TEST_F (SessionChains, ASessionFromElsewhereOpensAsOpenSessionOpensIt)
                 if (line.contains ("session"))
                     seen.log.add (line);
             seen.viewShows += host.viewShows;
-            seen.clips = session.tracks[0].clips.size();
+            seen.clips = session.getTracks()[0].clips.size();
         }
         return seen;
     };
@@ -376,5 +385,5 @@ TEST_F (SessionChains, ASessionFromElsewhereOpensAsOpenSessionOpensIt)
     commands.openSessionFromElsewhere (good);
     ASSERT_EQ (ui.sessionPrompts.size(), 1);
     ui.answerSessionPrompt (SaveUi::Answer::cancel);
-    EXPECT_TRUE (session.file.isEmpty());
+    EXPECT_TRUE (session.getFile().isEmpty());
 }

@@ -3,6 +3,8 @@
 // clips up to date after edits and saves, and mixing down.
 #include "tests/fileio/Fixtures.h"
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
+#include "app/ExchangeController.h"
 #include "support/AlertBoxes.h"
 
 #include "support/CapturedLog.h"
@@ -10,6 +12,7 @@
 
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "app/BackgroundTask.h"
 
 #include <gtest/gtest.h>
@@ -50,11 +53,15 @@ protected:
     juce::String status()           { return mc->getTransportPanel().getStatus(); }
 
     /** Inserts the live document on the selected track at the cursor, as command 29 does. */
-    void insertLive() { mc->insertEditViewAudio (document(), true, session().selectedTrack, session().cursor); }
+    void insertLive() { mc->getExchange().insertEditViewAudio (document(), true, session().getSelectedTrack(), session().getCursor()); }
 
-    const Session::Clip* lastClip() { return session().findClip (session().selectedClip); }
+    const Session::Clip* lastClip() { return session().findClip (session().getSelectedClip()); }
 
-    static int rawFiles() { return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw"); }
+    static int rawFiles()
+    {
+        platform::drainFileDeletions();
+        return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
+    }
 
     /** Sample i of a store's first channel. */
     static float sampleAt (const SampleStorePtr& store, juce::int64 i)
@@ -111,13 +118,13 @@ TEST_F (Exchange, InsertingEditViewFiles)
         mc->setView (EditorView::edit);
         mc->applyEdit ([this] { document().deleteRange (0, 100); });
         document().setSelection (0, 0);
-        const auto clips = session().tracks[(size_t) session().selectedTrack].clips.size();
-        const auto selected = session().selectedClip;
+        const auto clips = session().getTracks()[(size_t) session().getSelectedTrack()].clips.size();
+        const auto selected = session().getSelectedClip();
         const ScopedStoreWriteLimit full (1000);
         insertLive();
         EXPECT_EQ (status(), "Could not write to the temp folder (disk full?)");
-        EXPECT_EQ (session().tracks[(size_t) session().selectedTrack].clips.size(), clips);
-        EXPECT_EQ (session().selectedClip, selected);
+        EXPECT_EQ (session().getTracks()[(size_t) session().getSelectedTrack()].clips.size(), clips);
+        EXPECT_EQ (session().getSelectedClip(), selected);
         EXPECT_TRUE (lastClip()->source->docId.isEmpty()) << "the selected clip is not linked";
     }
 }
@@ -130,20 +137,20 @@ TEST_F (Exchange, OtherRatesAreConvertedIntoASessionWithClips)
         SCOPED_TRACE ("into an empty session: the session takes 48 kHz");
         open (click);
         insertLive();
-        EXPECT_EQ (session().sampleRate, 48000.0);
+        EXPECT_EQ (session().getSampleRate(), 48000.0);
         EXPECT_EQ (lastClip()->length, 96000);
     }
 
     session().reset();
     open (makeWav ("tone.wav", 1.0));
     insertLive();
-    ASSERT_EQ (session().sampleRate, 44100.0);
+    ASSERT_EQ (session().getSampleRate(), 44100.0);
 
     {
         SCOPED_TRACE ("into a 44.1 kHz session with clips: converted, the click in place");
-        mc->switchToFile (0);
+        mc->getFiles().switchToFile (0);
         ASSERT_EQ (document().getSampleRate(), 48000.0);
-        session().selectedTrack = 2;
+        session().selectTrack (2);
         insertLive();
         const auto* clip = lastClip();
         ASSERT_NE (clip, nullptr);
@@ -160,13 +167,13 @@ TEST_F (Exchange, InsertingAudioFilesOnConsecutiveTracks)
                                     makeWav ("b.wav", 2.0).getFullPathName() };
 
     wavelot::test::CapturedLog log;
-    mc->insertAudioFiles (paths, 1, 22050);
+    mc->getExchange().insertAudioFiles (paths, 1, 22050);
 
-    ASSERT_EQ (session().tracks[1].clips.size(), 1u);
-    ASSERT_EQ (session().tracks[2].clips.size(), 1u);
-    EXPECT_EQ (session().tracks[1].clips[0].source->name, "a");
-    EXPECT_EQ (session().tracks[2].clips[0].source->name, "b");
-    EXPECT_EQ (session().tracks[2].clips[0].start, 22050);
+    ASSERT_EQ (session().getTracks()[1].clips.size(), 1u);
+    ASSERT_EQ (session().getTracks()[2].clips.size(), 1u);
+    EXPECT_EQ (session().getTracks()[1].clips[0].source->name, "a");
+    EXPECT_EQ (session().getTracks()[2].clips[0].source->name, "b");
+    EXPECT_EQ (session().getTracks()[2].clips[0].start, 22050);
     EXPECT_EQ (status(), "Inserted 2 files");
     EXPECT_TRUE (mc->getLastWarning().startsWith ("Insert: bad.wav: "));
     EXPECT_FALSE (mc->getLastWarning().containsChar ('\n')) << "one line per failed file";
@@ -182,24 +189,24 @@ TEST_F (Exchange, OpeningClipsInTheEditView)
     juce::AudioBuffer<float> take (2, 30000);
     take.clear();
     ASSERT_GE (session().addClip (storeFromBuffer (take), 44100.0, "Take", {}, 0, 0), 0);
-    session().selectedTrack = 1;
+    session().selectTrack (1);
     open (call);
-    const auto id = [this] { insertLive(); return session().selectedClip; }();
+    const auto id = [this] { insertLive(); return session().getSelectedClip(); }();
     session().trimClip (id, 0, 4410, 22050); // a partial clip at the session's 44.1 kHz
 
     struct Case { const char* name; std::function<void()> before; };
     const Case cases[] = {
         { "by document id", [] {} },
         { "by path, with the link gone", [this, id] { session().findClip (id)->source->docId.clear(); } },
-        { "after the file was closed", [this] { mc->closeCurrentFile(); } },
+        { "after the file was closed", [this] { mc->getFiles().closeCurrentFile(); } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         c.before();
-        mc->newFile();
-        mc->openClipInEditView (id);
+        mc->getFiles().newFile();
+        mc->getExchange().openClipInEditView (id);
         EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getFile(), call);
         EXPECT_EQ (document().getSelectionStart(), 4800);
@@ -215,7 +222,7 @@ TEST_F (Exchange, OpeningAClipWithoutAFileFromItsStore)
     const int id = session().addClip (storeFromBuffer (take), 44100.0, "Take", {}, 0, 0);
     open (makeWav ("other.wav", 1.0));
 
-    mc->openClipInEditView (id);
+    mc->getExchange().openClipInEditView (id);
     EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
     EXPECT_EQ (document().getUntitledName(), "Take");
     EXPECT_EQ (document().getFile(), juce::File());
@@ -223,7 +230,7 @@ TEST_F (Exchange, OpeningAClipWithoutAFileFromItsStore)
     EXPECT_EQ (document().getLength(), 30000);
     EXPECT_FALSE (document().hasSelection()) << "a whole clip selects nothing";
     EXPECT_EQ (session().findClip (id)->source->docId, document().getId());
-    EXPECT_EQ (mc->openFileCount(), 2);
+    EXPECT_EQ (mc->getFiles().openFileCount(), 2);
 }
 
 TEST_F (Exchange, SyncingClipsAfterEdits)
@@ -231,10 +238,10 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
     const auto call = makeWav ("call.wav", 10.0);
     open (call);
     insertLive();
-    const int whole = session().selectedClip;
-    session().selectedTrack = 1;
+    const int whole = session().getSelectedClip();
+    session().selectTrack (1);
     insertLive();
-    const int trimmed = session().selectedClip;
+    const int trimmed = session().getSelectedClip();
     session().trimClip (trimmed, 0, 44100, 88200);
 
     mc->setView (EditorView::edit);
@@ -260,7 +267,7 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
         SCOPED_TRACE ("saving the file re-points the source and clears edited");
         mc->setView (EditorView::edit);
         bool saved = false;
-        mc->save ([&saved] (bool ok) { saved = ok; });
+        mc->getFiles().save ([&saved] (bool ok) { saved = ok; });
         ASSERT_TRUE (saved);
         EXPECT_EQ (source->file, call.getFullPathName());
         EXPECT_FALSE (source->edited);
@@ -274,7 +281,7 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
         const ScopedStoreWriteLimit full (1000);
         int continued = 0;
         wavelot::test::CapturedLog log;
-        mc->syncClipsFromEdits ([&continued] { ++continued; });
+        mc->getExchange().syncClipsFromEdits ([&continued] { ++continued; });
         EXPECT_EQ (continued, 1);
         EXPECT_EQ (status(), "The multitrack clips weren't updated");
         EXPECT_TRUE (log.lines.contains ("Updating multitrack clips from the Edit View failed or was cancelled"));
@@ -286,7 +293,7 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
         mc->applyEdit ([this] { document().deleteRange (0, document().getLength()); });
         int continued = 0;
         mc->setStatus ("-");
-        mc->syncClipsFromEdits ([&continued] { ++continued; });
+        mc->getExchange().syncClipsFromEdits ([&continued] { ++continued; });
         EXPECT_EQ (continued, 1);
         EXPECT_EQ (status(), "-") << "a document edited down to nothing is skipped";
     }
@@ -296,19 +303,19 @@ TEST_F (Exchange, MixingDown)
 {
     open (makeWav ("call.wav", 10.0));
     insertLive();
-    session().viewEnd = 44100 * 30;
-    const auto undoSteps = session().undoStack.size();
+    session().setVisibleRange (session().getViewStart(), 44100 * 30);
+    const auto undoSteps = session().getNumUndoSteps();
 
     {
         SCOPED_TRACE ("without a selection, Mix Down Selection does nothing");
         mc->setStatus ("-");
-        mc->mixDownCommand (true);
+        mc->getExchange().mixDownCommand (true);
         EXPECT_EQ (status(), "-");
-        EXPECT_EQ (mc->openFileCount(), 1);
+        EXPECT_EQ (mc->getFiles().openFileCount(), 1);
     }
     {
         SCOPED_TRACE ("the whole session ends with its last clip");
-        mc->mixDownCommand (false);
+        mc->getExchange().mixDownCommand (false);
         EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getLength(), 441000);
         EXPECT_EQ (document().getNumChannels(), 2);
@@ -317,18 +324,17 @@ TEST_F (Exchange, MixingDown)
         EXPECT_EQ (document().getUntitledName(), "Session mix");
         EXPECT_EQ (document().getFile(), juce::File());
         EXPECT_EQ (status(), "Mixed down: Session mix  (0:10.000) - File > Save As to keep it");
-        EXPECT_EQ (mc->openFileCount(), 2);
+        EXPECT_EQ (mc->getFiles().openFileCount(), 2);
     }
     {
         SCOPED_TRACE ("the selection mixes its range");
-        session().selStart = 44100;
-        session().selEnd = 132300;
-        mc->mixDownCommand (true);
+        session().setSelection (44100, 132300);
+        mc->getExchange().mixDownCommand (true);
         EXPECT_EQ (document().getLength(), 88200);
         EXPECT_EQ (status(), "Mixed down: Session mix  (0:02.000) - File > Save As to keep it");
     }
 
-    EXPECT_EQ (session().undoStack.size(), undoSteps) << "a mix down is no session edit";
+    EXPECT_EQ (session().getNumUndoSteps(), undoSteps) << "a mix down is no session edit";
 }
 
 TEST_F (Exchange, AFailedMixLeavesNothing)
@@ -341,14 +347,14 @@ TEST_F (Exchange, AFailedMixLeavesNothing)
     wavelot::test::CapturedLog log;
     {
         const ScopedStoreWriteLimit full (0);
-        mc->mixDownCommand (false);
+        mc->getExchange().mixDownCommand (false);
     }
 
     EXPECT_EQ (status(), "Mix down failed");
     EXPECT_TRUE (log.lines.contains ("Mix down failed: could not write to " + tempAudioFolder().getFullPathName()));
     EXPECT_EQ (mc->getLastWarning(), "Mix down failed: Couldn't write the mix to the temp folder. Is the disk full?");
     EXPECT_EQ (rawFiles(), files);
-    EXPECT_EQ (mc->openFileCount(), 1);
+    EXPECT_EQ (mc->getFiles().openFileCount(), 1);
     EXPECT_EQ (document().getId(), live);
 }
 
@@ -358,11 +364,11 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     MainComponent windowed (false);
     auto& s = windowed.getSession();
     app_test::openNow (windowed, makeWav ("call.wav", 2.0));
-    windowed.insertEditViewAudio (windowed.getDocument(), true, 0, 0);
+    windowed.getExchange().insertEditViewAudio (windowed.getDocument(), true, 0, 0);
     ASSERT_FALSE (s.isEmpty());
 
     // An hour of the same clip, so that the mix is still running when cancelled.
-    const auto store = s.tracks[0].clips[0].source->store;
+    const auto store = s.getTracks()[0].clips[0].source->store;
     for (juce::int64 start = 88200; start < 44100 * 3600; start += 88200)
         s.addClip (store, 44100.0, "call", {}, 0, start, false);
 
@@ -372,14 +378,14 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     s.addInsert (0, fx);
 
     const int files = rawFiles();
-    const auto undoSteps = s.undoStack.size();
+    const auto undoSteps = s.getNumUndoSteps();
     const auto length = s.length();
     const auto live = windowed.getDocument().getId();
     const auto status = [&windowed] { return windowed.getTransportPanel().getStatus(); };
 
     {
         SCOPED_TRACE ("cancelled");
-        windowed.mixDownCommand (false);
+        windowed.getExchange().mixDownCommand (false);
         auto* window = BackgroundTask::getNewestWindow();
         ASSERT_NE (window, nullptr);
         EXPECT_EQ (window->getName(), "Mixing down");
@@ -390,7 +396,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
         SCOPED_TRACE ("a write failure");
         wavelot::test::CapturedLog log;
         const ScopedStoreWriteLimit full (0);
-        windowed.mixDownCommand (false);
+        windowed.getExchange().mixDownCommand (false);
         ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return status() == "Mix down failed"; }, 60000));
         EXPECT_TRUE (log.lines.contains ("Mix down failed: could not write to " + tempAudioFolder().getFullPathName()));
         EXPECT_EQ (windowed.getLastWarning(),
@@ -403,9 +409,9 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     }
 
     EXPECT_EQ (rawFiles(), files);
-    EXPECT_EQ (windowed.openFileCount(), 1);
+    EXPECT_EQ (windowed.getFiles().openFileCount(), 1);
     EXPECT_EQ (windowed.getDocument().getId(), live);
-    EXPECT_EQ (s.undoStack.size(), undoSteps);
+    EXPECT_EQ (s.getNumUndoSteps(), undoSteps);
     EXPECT_EQ (s.length(), length);
     EXPECT_FALSE (plugin->isNonRealtime()) << "the inserts are back in real-time mode";
 }
@@ -420,9 +426,9 @@ TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)
     {
         SCOPED_TRACE ("a file-list row dropped on a track");
         view.onOpenFileDropped (0, 3, 4410);
-        ASSERT_EQ (session().tracks[3].clips.size(), 1u);
-        EXPECT_EQ (session().tracks[3].clips[0].start, 4410);
-        EXPECT_EQ (session().tracks[3].clips[0].source->docId, document().getId());
+        ASSERT_EQ (session().getTracks()[3].clips.size(), 1u);
+        EXPECT_EQ (session().getTracks()[3].clips[0].start, 4410);
+        EXPECT_EQ (session().getTracks()[3].clips[0].source->docId, document().getId());
         EXPECT_EQ (status(), "Inserted 0:01.000 of call");
     }
     {
@@ -433,22 +439,22 @@ TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)
     {
         SCOPED_TRACE ("audio files dropped on the view go where they were dropped");
         view.onFilesDropped ({ makeWav ("a.wav", 0.5).getFullPathName() }, 4, 100);
-        ASSERT_EQ (session().tracks[4].clips.size(), 1u);
-        EXPECT_EQ (session().tracks[4].clips[0].start, 100);
+        ASSERT_EQ (session().getTracks()[4].clips.size(), 1u);
+        EXPECT_EQ (session().getTracks()[4].clips[0].start, 100);
     }
     {
         SCOPED_TRACE ("dropped beside the view: the selected track at the cursor");
-        session().selectedTrack = 5;
-        session().cursor = 2000;
+        session().selectTrack (5);
+        session().setCursor (2000);
         mc->filesDropped ({ makeWav ("b.wav", 0.5).getFullPathName() }, 0, 0);
-        ASSERT_EQ (session().tracks[5].clips.size(), 1u);
-        EXPECT_EQ (session().tracks[5].clips[0].start, 2000);
+        ASSERT_EQ (session().getTracks()[5].clips.size(), 1u);
+        EXPECT_EQ (session().getTracks()[5].clips[0].start, 2000);
         EXPECT_EQ (status(), "Inserted 1 file");
     }
     {
         SCOPED_TRACE ("a clip opened from the view");
-        mc->newFile();
-        view.onOpenClip (session().tracks[3].clips[0].id);
+        mc->getFiles().newFile();
+        view.onOpenClip (session().getTracks()[3].clips[0].id);
         EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
         EXPECT_EQ (document().getFile(), call);
     }
@@ -464,9 +470,9 @@ TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues
     juce::AudioBuffer<float> audio (2, 44100 * 150);
     audio.clear();
     windowed.getDocument().loadStore (storeFromBuffer (audio), 44100.0, 24, juce::File(), true);
-    windowed.insertEditViewAudio (windowed.getDocument(), false, 0, 0);
+    windowed.getExchange().insertEditViewAudio (windowed.getDocument(), false, 0, 0);
     ASSERT_FALSE (s.isEmpty());
-    const auto source = s.tracks[0].clips[0].source;
+    const auto source = s.getTracks()[0].clips[0].source;
     const auto store = source->store;
 
     windowed.setView (EditorView::edit);
@@ -474,7 +480,7 @@ TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues
 
     wavelot::test::CapturedLog log;
     int continued = 0;
-    windowed.syncClipsFromEdits ([&continued] { ++continued; });
+    windowed.getExchange().syncClipsFromEdits ([&continued] { ++continued; });
     auto* window = BackgroundTask::getNewestWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Updating the multitrack clips");
@@ -486,5 +492,5 @@ TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues
     EXPECT_EQ (windowed.getTransportPanel().getStatus(), "The multitrack clips weren't updated");
     EXPECT_TRUE (log.lines.contains ("Updating multitrack clips from the Edit View failed or was cancelled"));
     EXPECT_EQ (source->store, store);
-    EXPECT_EQ (s.tracks[0].clips[0].length, 44100 * 150);
+    EXPECT_EQ (s.getTracks()[0].clips[0].length, 44100 * 150);
 }

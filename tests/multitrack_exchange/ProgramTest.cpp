@@ -2,6 +2,7 @@
 // default keys and the menu command, with a picture of the mixed-down file
 // for a person to look at (tests/screenshots in the build folder).
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
 
 #include "app/MainCommands.h"
 #include "app/WavelotApplication.h"
@@ -60,7 +61,7 @@ TEST_F (MainComponentTest, InsertMixDownAndUpdateInTheMainWindow)
 
         // Halve call.wav in the Edit View; F12 shows the Multitrack View and
         // brings the clip up to date.
-        mc.switchToFile (0);
+        mc.getFiles().switchToFile (0);
         ASSERT_EQ (mc.getDocument().getFile(), call);
         mc.applyEdit ([&mc] { mc.getDocument().deleteRange (220500, 441000); });
         press (mc, juce::KeyPress (juce::KeyPress::F12Key));

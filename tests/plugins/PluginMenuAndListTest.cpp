@@ -1,6 +1,6 @@
 // The plug-in host's list: the menu of usable effects, "plugins.xml" and
 // instances refused by the format manager.
-#include "multitrack/PluginHost.h"
+#include "plugins/PluginHost.h"
 #include "services/AppFolders.h"
 #include "support/MessagePump.h"
 

@@ -1,7 +1,7 @@
 // Scanning real VST3 bundles in the helper program: our own test plug-in is
 // found, and bundles that crash or hang while they load land on the failed
 // list while this process lives on.
-#include "multitrack/PluginHost.h"
+#include "plugins/PluginHost.h"
 #include "support/CapturedLog.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"

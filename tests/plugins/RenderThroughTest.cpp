@@ -1,5 +1,5 @@
 // Offline rendering through a plug-in, on the in-process test double.
-#include "multitrack/PluginHost.h"
+#include "plugins/PluginHost.h"
 #include "support/GainDelayPlugin.h"
 #include "support/QuietProcessor.h"
 

@@ -142,8 +142,8 @@ protected:
     std::vector<std::string> clips()
     {
         std::vector<std::string> lines;
-        for (size_t t = 0; t < shell.session.tracks.size(); ++t)
-            for (const auto& clip : shell.session.tracks[t].clips)
+        for (size_t t = 0; t < shell.session.getTracks().size(); ++t)
+            for (const auto& clip : shell.session.getTracks()[t].clips)
                 lines.push_back ((juce::String ((int) t) + ": " + clip.source->name + " at " + juce::String (clip.start)
                                   + " from " + juce::String (clip.offset) + " for " + juce::String (clip.length)
                                   + " ch " + juce::String (clip.source->store->numChannels))
@@ -167,8 +167,8 @@ TEST_F (SessionRecording, ArmedTracksRecordTheirOwnInputsWhileTheSessionPlays)
     session.setArmed (0, true);
     session.setArmed (2, true);
     session.setTrackInputs (2, 3, -1);
-    session.cursor = 22050;
-    session.viewEnd = 441000;
+    session.setCursor (22050);
+    session.setVisibleRange (session.getViewStart(), 441000);
 
     controller.toggleRecord();
     ASSERT_TRUE (controller.isRecording());
@@ -193,7 +193,7 @@ TEST_F (SessionRecording, ArmedTracksRecordTheirOwnInputsWhileTheSessionPlays)
     EXPECT_NE (laneTop (0, 22050), recordingTitle) << "the live takes are gone";
 
     // An empty session took the device's rate: the cursor moved with it.
-    EXPECT_EQ (session.sampleRate, 48000.0);
+    EXPECT_EQ (session.getSampleRate(), 48000.0);
     EXPECT_EQ (clips(), (std::vector<std::string> { "0: Track 1 take 1 at 24000 from 224 for 47776 ch 2",
                                                     "2: Track 3 take 1 at 24000 from 224 for 47776 ch 1" }));
     EXPECT_EQ (shell.panel.getStatus(), "Recorded 0:00.995 onto 2 tracks (latency trimmed: 224 samples)");
@@ -201,8 +201,8 @@ TEST_F (SessionRecording, ArmedTracksRecordTheirOwnInputsWhileTheSessionPlays)
 
     // Each take holds its own input.
     float left = 0, mono = 0;
-    session.tracks[0].clips[0].source->store->read (0, 1000, 1, &left);
-    session.tracks[2].clips[0].source->store->read (0, 1000, 1, &mono);
+    session.getTracks()[0].clips[0].source->store->read (0, 1000, 1, &left);
+    session.getTracks()[2].clips[0].source->store->read (0, 1000, 1, &mono);
     EXPECT_FLOAT_EQ (left, 0.1f);
     EXPECT_FLOAT_EQ (mono, 0.4f);
 
@@ -215,16 +215,15 @@ TEST_F (SessionRecording, NothingArmedRecordsOntoTheSelectedTrackFromTheSelectio
 {
     auto& session = shell.session;
     addStoreClip (session, constantStore (44100, 0.1f), 0, 0);
-    session.selectedTrack = 1;
-    session.selStart = 4410;
-    session.selEnd = 8820;
-    session.cursor = 100;
+    session.selectTrack (1);
+    session.setSelection (4410, 8820);
+    session.setCursor (100);
 
     for (int take = 1; take <= 2; ++take)
     {
         controller.toggleRecord();
         ASSERT_TRUE (controller.isRecording());
-        EXPECT_TRUE (session.tracks[1].arm);
+        EXPECT_TRUE (session.getTracks()[1].arm);
         EXPECT_EQ (controller.getRecordStart(), 4410);
         record (4800);
         controller.stopRecording();
@@ -232,12 +231,12 @@ TEST_F (SessionRecording, NothingArmedRecordsOntoTheSelectedTrackFromTheSelectio
     }
 
     // The session kept its rate: the takes went in converted, trimmed first.
-    EXPECT_EQ (session.sampleRate, 44100.0);
-    ASSERT_EQ (session.tracks[1].clips.size(), 2u);
-    EXPECT_EQ (session.tracks[1].clips[0].source->name, "Track 2 take 1");
-    EXPECT_EQ (session.tracks[1].clips[1].source->name, "Track 2 take 2");
-    EXPECT_EQ (session.tracks[1].clips[1].start, 4410);
-    EXPECT_NEAR ((double) session.tracks[1].clips[1].length, (4800 - 224) * 44100.0 / 48000.0, 2.0);
+    EXPECT_EQ (session.getSampleRate(), 44100.0);
+    ASSERT_EQ (session.getTracks()[1].clips.size(), 2u);
+    EXPECT_EQ (session.getTracks()[1].clips[0].source->name, "Track 2 take 1");
+    EXPECT_EQ (session.getTracks()[1].clips[1].source->name, "Track 2 take 2");
+    EXPECT_EQ (session.getTracks()[1].clips[1].start, 4410);
+    EXPECT_NEAR ((double) session.getTracks()[1].clips[1].length, (4800 - 224) * 44100.0 / 48000.0, 2.0);
     EXPECT_EQ (shell.attaches, 0);
 }
 
@@ -265,9 +264,9 @@ TEST_F (SessionRecording, AFailedFirstTakeIsNamedAndTheOthersAreKept)
     record (19200);
     controller.stopRecording();
 
-    EXPECT_TRUE (shell.session.tracks[0].clips.empty());
-    ASSERT_EQ (shell.session.tracks[1].clips.size(), 1u);
-    EXPECT_EQ (shell.session.tracks[1].clips[0].length, 19200 - 224);
+    EXPECT_TRUE (shell.session.getTracks()[0].clips.empty());
+    ASSERT_EQ (shell.session.getTracks()[1].clips.size(), 1u);
+    EXPECT_EQ (shell.session.getTracks()[1].clips[0].length, 19200 - 224);
     EXPECT_EQ (shell.panel.getStatus(), "Recorded 0:00.395 onto 1 track (latency trimmed: 224 samples)");
     EXPECT_EQ (shell.warnings, juce::StringArray ("Recording failed: Recording failed on Track 1: could not write to disk"));
 }
@@ -283,8 +282,8 @@ TEST_F (SessionRecording, AudioLostToASlowDiskIsReportedAndMarksTheTake)
     feed (48000 * 20 + 4800);
     controller.stopRecording();
 
-    ASSERT_EQ (shell.session.tracks[0].clips.size(), 1u) << "the take is kept";
-    EXPECT_EQ (shell.session.tracks[0].clips[0].source->name, "Track 1 take 1 (gaps)");
+    ASSERT_EQ (shell.session.getTracks()[0].clips.size(), 1u) << "the take is kept";
+    EXPECT_EQ (shell.session.getTracks()[0].clips[0].source->name, "Track 1 take 1 (gaps)");
     EXPECT_EQ (shell.panel.getStatus(), "Recorded 0:19.995 onto 1 track (latency trimmed: 224 samples)"
                                         " - Recording lost 100 ms because the disk could not keep up");
     EXPECT_TRUE (log.lines.contains ("Recording lost 100 ms because the disk could not keep up")) << log.lines.joinIntoString ("\n");
@@ -293,6 +292,6 @@ TEST_F (SessionRecording, AudioLostToASlowDiskIsReportedAndMarksTheTake)
     controller.toggleRecord();
     record (4800);
     controller.stopRecording();
-    EXPECT_EQ (shell.session.tracks[0].clips.back().source->name, "Track 1 take 2");
+    EXPECT_EQ (shell.session.getTracks()[0].clips.back().source->name, "Track 1 take 2");
     EXPECT_FALSE (shell.panel.getStatus().contains ("lost"));
 }

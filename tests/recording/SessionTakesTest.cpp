@@ -27,8 +27,8 @@ SessionTakes takesOf (std::vector<SampleStorePtr> stores, std::vector<int> track
 std::vector<std::string> clipsOf (const Session& session)
 {
     std::vector<std::string> lines;
-    for (size_t t = 0; t < session.tracks.size(); ++t)
-        for (const auto& clip : session.tracks[t].clips)
+    for (size_t t = 0; t < session.getTracks().size(); ++t)
+        for (const auto& clip : session.getTracks()[t].clips)
             lines.push_back ((juce::String ((int) t) + ": " + clip.source->name + " " + juce::String (clip.start) + " "
                               + juce::String (clip.offset) + " " + juce::String (clip.length)).toStdString());
     return lines;
@@ -49,12 +49,12 @@ TEST (SessionTakes, AnEmptySessionTakesTheDeviceRateAndEveryTakeLandsAtTheConver
     EXPECT_EQ (result.trim, 224);
     EXPECT_EQ (result.keptLength, 9600 - 224);
     EXPECT_TRUE (result.problems.isEmpty());
-    EXPECT_EQ (session.sampleRate, 48000.0);
+    EXPECT_EQ (session.getSampleRate(), 48000.0);
     EXPECT_EQ (clipsOf (session), (std::vector<std::string> { "0: Track 1 take 3 48000 224 9376",
                                                                "2: Track 3 take 3 48000 224 9376" }));
 
     // One undo step takes the whole recording away.
-    ASSERT_EQ (session.undoStack.size(), 1u);
+    ASSERT_EQ (session.getNumUndoSteps(), 1u);
     session.undo();
     EXPECT_TRUE (session.isEmpty());
 }
@@ -87,12 +87,12 @@ TEST (SessionTakes, TakesNoLongerThanTheLatencyAndTheMinimumLength)
         if (c.kept == 0)
         {
             EXPECT_TRUE (session.isEmpty());
-            EXPECT_TRUE (session.undoStack.empty()) << "nothing added, no undo step";
+            EXPECT_TRUE ((session.getNumUndoSteps() == 0)) << "nothing added, no undo step";
             continue;
         }
         EXPECT_EQ (result.trim, c.trim) << c.length << " " << c.latency;
-        EXPECT_EQ (session.tracks[0].clips.front().length, c.clipLength) << c.length << " " << c.latency;
-        EXPECT_EQ (session.tracks[0].clips.front().offset, c.trim);
+        EXPECT_EQ (session.getTracks()[0].clips.front().length, c.clipLength) << c.length << " " << c.latency;
+        EXPECT_EQ (session.getTracks()[0].clips.front().offset, c.trim);
     }
 }
 
@@ -115,7 +115,7 @@ TEST (SessionTakes, AFailedFirstTakeLeavesTheOthersKept)
                                                      "0:00.495 recorded before it" }));
     EXPECT_EQ (clipsOf (session), (std::vector<std::string> { "1: Track 2 take 1 0 224 47776",
                                                                "2: Track 3 take 1 0 224 23776" }));
-    EXPECT_EQ (session.undoStack.size(), 1u);
+    EXPECT_EQ (session.getNumUndoSteps(), 1u);
 }
 
 TEST (SessionTakes, ASessionWithClipsAtAnotherRateGetsConvertedCopies)
@@ -123,15 +123,15 @@ TEST (SessionTakes, ASessionWithClipsAtAnotherRateGetsConvertedCopies)
     Session session;
     keepTracks (session, 2);
     addStoreClip (session, constantStore (44100, 0.1f), 0, 0);
-    session.undoStack.clear();
+    session.clearHistory();
 
     const auto take = constantStore (48000 + 224, 0.5f);
     const auto result = keepSessionTakes (session, takesOf ({ take }, { 1 }, 22050));
 
     ASSERT_EQ (result.kept, 1);
-    EXPECT_EQ (session.sampleRate, 44100.0) << "the session keeps its rate";
-    ASSERT_EQ (session.tracks[1].clips.size(), 1u);
-    const auto& clip = session.tracks[1].clips.front();
+    EXPECT_EQ (session.getSampleRate(), 44100.0) << "the session keeps its rate";
+    ASSERT_EQ (session.getTracks()[1].clips.size(), 1u);
+    const auto& clip = session.getTracks()[1].clips.front();
     EXPECT_EQ (clip.start, 22050);
     EXPECT_EQ (clip.offset, 0) << "the trim is in the copy";
     EXPECT_NE (clip.source->store, take);
@@ -139,7 +139,7 @@ TEST (SessionTakes, ASessionWithClipsAtAnotherRateGetsConvertedCopies)
     float sample = 0.0f;
     clip.source->store->read (0, 20000, 1, &sample);
     EXPECT_NEAR (sample, 0.5f, 0.001f) << "the copy holds the take";
-    EXPECT_EQ (session.undoStack.size(), 1u);
+    EXPECT_EQ (session.getNumUndoSteps(), 1u);
 }
 
 TEST (SessionTakes, AConversionThatCannotBeWrittenLeavesTheTakeWholeForTheCaller)
@@ -147,7 +147,7 @@ TEST (SessionTakes, AConversionThatCannotBeWrittenLeavesTheTakeWholeForTheCaller
     Session session;
     keepTracks (session, 2);
     addStoreClip (session, constantStore (44100, 0.1f), 0, 0);
-    session.undoStack.clear();
+    session.clearHistory();
 
     const auto take = constantStore (9600, 0.5f);
     SessionTakesResult result;
@@ -163,6 +163,6 @@ TEST (SessionTakes, AConversionThatCannotBeWrittenLeavesTheTakeWholeForTheCaller
     ASSERT_EQ (result.problems.size(), 1);
     EXPECT_TRUE (result.problems[0].startsWith ("The take on Track 2 couldn't be converted to the session's rate ("))
         << result.problems[0];
-    EXPECT_TRUE (session.tracks[1].clips.empty());
-    EXPECT_TRUE (session.undoStack.empty());
+    EXPECT_TRUE (session.getTracks()[1].clips.empty());
+    EXPECT_TRUE ((session.getNumUndoSteps() == 0));
 }

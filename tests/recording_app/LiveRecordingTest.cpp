@@ -1,6 +1,7 @@
 // A recording on the running virtual device: the timer drains the take
 // while the device thread fills the ring, and the waveform shows it grow.
 #include "tests/app/AppFixture.h"
+#include "app/MicCheckController.h"
 
 #include "support/CapturedLog.h"
 #include "support/MessagePump.h"
@@ -15,7 +16,7 @@ TEST_F (MainComponentTest, RecordingTwoSecondsOfASineIntoAnEmptyEditView)
     wavelot::test::CapturedLog log;
     MainComponent mc (true);
 
-    mc.toggleRecord();
+    mc.getRecording().toggleRecord();
     ASSERT_TRUE (mc.isRecording());
     auto& recorder = mc.getRecording().getRecorder();
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 48000; }));
@@ -35,7 +36,7 @@ TEST_F (MainComponentTest, RecordingTwoSecondsOfASineIntoAnEmptyEditView)
     EXPECT_GT (red, 50) << "the live take is drawn";
 
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 96000; }));
-    mc.toggleRecord();
+    mc.getRecording().toggleRecord();
     EXPECT_FALSE (mc.isRecording());
 
     const auto& document = mc.getDocument();
@@ -64,15 +65,15 @@ TEST_F (MainComponentTest, MicCheckIsRefusedWhileRecording)
     wavelot::test::ScopedEnv device ("WAVELOT_VIRTUAL_AUDIO", "input=sine:440;rate=48000;block=512;inputs=2;latency=96/128;pace=4");
     MainComponent mc (true);
 
-    mc.toggleRecord();
+    mc.getRecording().toggleRecord();
     ASSERT_TRUE (mc.isRecording());
-    mc.openMicCheck();
+    mc.getMicCheck().open();
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Stop recording before the mic check");
     wavelot::test::pumpFor (50);
-    EXPECT_EQ (mc.getMicCheckWindow(), nullptr);
+    EXPECT_EQ (mc.getMicCheck().getWindow(), nullptr);
     EXPECT_TRUE (mc.isRecording()) << "the refusal leaves the recording running";
 
-    mc.toggleRecord();
+    mc.getRecording().toggleRecord();
     EXPECT_FALSE (mc.isRecording());
 }
 
@@ -92,9 +93,9 @@ TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
     click.setSample (0, 0, 0.8f);
     click.setSample (1, 0, 0.8f);
     session.addAudio (click, 48000.0, "Click", {}, 2, 0);
-    session.moveClip (session.tracks[2].clips[0].id, 2, clickAt);
-    ASSERT_EQ (session.sampleRate, 48000.0);
-    session.undoStack.clear();
+    session.moveClip (session.getTracks()[2].clips[0].id, 2, clickAt);
+    ASSERT_EQ (session.getSampleRate(), 48000.0);
+    session.clearHistory();
     session.setArmed (0, true);
     session.setArmed (1, true);
     mc.setView (EditorView::multitrack);
@@ -108,7 +109,7 @@ TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
         offered.add (inputBox.getItemText (i));
     EXPECT_EQ (offered, juce::StringArray ({ "In 1+2", "In 1", "In 2" }));
 
-    mc.toggleRecord();
+    mc.getRecording().toggleRecord();
     ASSERT_TRUE (mc.isRecording());
     auto& recorder = mc.getRecording().getRecorder();
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 24000; }, 30000));
@@ -126,7 +127,7 @@ TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
     EXPECT_NE (laneTop (2), juce::Colour (0xFF8A1C22));
 
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 48000; }, 30000));
-    mc.toggleRecord();
+    mc.getRecording().toggleRecord();
     ASSERT_FALSE (mc.isRecording());
 
     const auto status = mc.getTransportPanel().getStatus();
@@ -135,8 +136,8 @@ TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
     for (int t = 0; t < 2; ++t)
     {
         SCOPED_TRACE (t);
-        ASSERT_EQ (session.tracks[(size_t) t].clips.size(), 1u);
-        const auto& clip = session.tracks[(size_t) t].clips.front();
+        ASSERT_EQ (session.getTracks()[(size_t) t].clips.size(), 1u);
+        const auto& clip = session.getTracks()[(size_t) t].clips.front();
         EXPECT_EQ (clip.source->name, "Track " + juce::String (t + 1) + " take 1");
         EXPECT_EQ (clip.start, 0);
         EXPECT_EQ (clip.offset, 224);
@@ -163,25 +164,25 @@ TEST_F (MainComponentTest, RecordingIntoAnEmptySessionTakesTheDeviceRate)
     // Nothing to play, a second in at 44100 Hz, two tracks armed.
     auto& session = mc.getSession();
     ASSERT_TRUE (session.isEmpty());
-    ASSERT_EQ (session.sampleRate, 44100.0);
-    session.cursor = 44100;
+    ASSERT_EQ (session.getSampleRate(), 44100.0);
+    session.setCursor (44100);
     session.setArmed (0, true);
     session.setArmed (3, true);
     mc.setView (EditorView::multitrack);
 
-    mc.toggleRecord();
+    mc.getRecording().toggleRecord();
     ASSERT_TRUE (mc.isRecording()) << "an empty session still runs the transport for the capture";
     auto& recorder = mc.getRecording().getRecorder();
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 9600; }, 30000));
-    mc.toggleRecord();
+    mc.getRecording().toggleRecord();
 
-    EXPECT_EQ (session.sampleRate, 48000.0);
+    EXPECT_EQ (session.getSampleRate(), 48000.0);
     for (const int t : { 0, 3 })
     {
         SCOPED_TRACE (t);
-        ASSERT_EQ (session.tracks[(size_t) t].clips.size(), 1u);
-        EXPECT_EQ (session.tracks[(size_t) t].clips[0].start, 48000) << "the record start at the new rate";
-        EXPECT_EQ (session.tracks[(size_t) t].clips[0].offset, 224);
+        ASSERT_EQ (session.getTracks()[(size_t) t].clips.size(), 1u);
+        EXPECT_EQ (session.getTracks()[(size_t) t].clips[0].start, 48000) << "the record start at the new rate";
+        EXPECT_EQ (session.getTracks()[(size_t) t].clips[0].offset, 224);
     }
     EXPECT_TRUE (mc.getTransportPanel().getStatus().endsWith (" onto 2 tracks (latency trimmed: 224 samples)"))
         << mc.getTransportPanel().getStatus();

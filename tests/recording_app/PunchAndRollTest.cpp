@@ -25,7 +25,7 @@ TEST_F (RecordingTest, PunchPointAndRunUp)
         document().setSelection (c.selStart, c.selEnd);
 
         wavelot::test::CapturedLog log;
-        mc->togglePunchAndRoll();
+        mc->getRecording().togglePunchAndRoll();
         ASSERT_TRUE (mc->isRecording()) << c.cursor;
         EXPECT_EQ (recording().getPunchPoint(), c.point);
         EXPECT_EQ (recording().getPunchRunUp(), c.runUp);
@@ -70,10 +70,10 @@ TEST_F (RecordingTest, PunchAndRollKeepsWhatCameAfterThePunchPoint)
         document().setCursor (c.point);
         document().setSelection (c.point, c.point);
 
-        mc->togglePunchAndRoll();
+        mc->getRecording().togglePunchAndRoll();
         ASSERT_TRUE (mc->isRecording());
         record (c.recorded);
-        mc->toggleRecord();
+        mc->getRecording().toggleRecord();
         ASSERT_FALSE (mc->isRecording());
 
         if (c.changed)
@@ -100,7 +100,7 @@ TEST_F (RecordingTest, PunchAndRollKeepsWhatCameAfterThePunchPoint)
 TEST_F (RecordingTest, PunchAndRollNeedsAFileInTheEditView)
 {
     makeMain();
-    mc->togglePunchAndRoll();
+    mc->getRecording().togglePunchAndRoll();
     EXPECT_FALSE (mc->isRecording());
     EXPECT_EQ (status(), "Punch and Roll works in the Edit View, on an open file");
 }
@@ -110,7 +110,7 @@ TEST_F (RecordingTest, PunchAndRollRefusedWithLittleFreeSpace)
     makeMain();
     app_test::openNow (*mc, makeWav ("base.wav", 1.0));
     freeBytes = 209715199;
-    mc->togglePunchAndRoll();
+    mc->getRecording().togglePunchAndRoll();
     EXPECT_FALSE (mc->isRecording());
     EXPECT_EQ (mc->getLastWarning(), "Punch and Roll: There isn't enough free space to record. Free some space, "
                                      "or choose another drive in Options > Temp Audio Folder.");
@@ -123,7 +123,7 @@ TEST_F (RecordingTest, AWaveformClickDuringTheRunUpLeavesPlaybackAlone)
     document().setCursor (150000);
     document().setSelection (150000, 150000);
 
-    mc->togglePunchAndRoll();
+    mc->getRecording().togglePunchAndRoll();
     ASSERT_TRUE (mc->isRecording());
     auto& playback = mc->getPlayback();
     ASSERT_TRUE (playback.isPlaying()) << "the run-up plays";

@@ -1,6 +1,7 @@
 // A quit while a take grows ends the recording, keeping the take, and only
 // then asks about unsaved work, so the take is among what is asked about.
 #include "tests/recording_app/RecordingFixture.h"
+#include "app/FilesController.h"
 #include "support/AlertBoxes.h"
 
 using namespace recording_test;
@@ -10,12 +11,12 @@ using wavelot::test::pumpUntil;
 TEST_F (RecordingTest, QuitStopsTheRecordingKeepingItBeforeAskingToSave)
 {
     makeMain();
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     ASSERT_TRUE (mc->isRecording());
     record (24000);
 
     int quits = 0;
-    mc->askToSaveAll ([&quits] { ++quits; });
+    mc->getFiles().askToSaveAll ([&quits] { ++quits; });
 
     // Stopped and kept at once, before any question is answered.
     EXPECT_FALSE (mc->isRecording());

@@ -1,6 +1,7 @@
 // Record and its stop in the Edit View, on a headless main component with
 // exact sample counts.
 #include "tests/recording_app/RecordingFixture.h"
+#include "app/FilesController.h"
 
 #include "app/MainCommands.h"
 #include "document/StoreWriter.h"
@@ -20,13 +21,13 @@ TEST_F (RecordingTest, FreeSpaceAtTheStartDecides)
         makeMain();
         freeBytes = c.free;
         wavelot::test::CapturedLog log;
-        mc->toggleRecord();
+        mc->getRecording().toggleRecord();
         EXPECT_EQ (mc->isRecording(), c.starts) << c.free;
 
         if (c.starts)
         {
             EXPECT_TRUE (log.lines.joinIntoString ("\n").contains ("Recording started (Edit View) at 48000 Hz, to "));
-            mc->toggleRecord();
+            mc->getRecording().toggleRecord();
         }
         else
         {
@@ -51,10 +52,10 @@ TEST_F (RecordingTest, ATakeOfFiftyMillisecondsIsKeptOneSampleLessIsNot)
     for (const auto& c : cases)
     {
         makeMain (c.rate);
-        mc->toggleRecord();
+        mc->getRecording().toggleRecord();
         ASSERT_TRUE (mc->isRecording());
         feed (c.samples);
-        mc->toggleRecord();
+        mc->getRecording().toggleRecord();
         EXPECT_FALSE (mc->isRecording());
 
         EXPECT_EQ (document().isLoaded(), c.kept) << c.samples;
@@ -70,7 +71,7 @@ TEST_F (RecordingTest, RecordingIntoAnEmptyEditViewMakesAnUntitledFile)
 {
     makeMain();
     wavelot::test::CapturedLog log;
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     ASSERT_TRUE (mc->isRecording());
     EXPECT_TRUE (mc->getTransportPanel().getButton (9).getToggleState()) << "the Record button shows on";
 
@@ -82,7 +83,7 @@ TEST_F (RecordingTest, RecordingIntoAnEmptyEditViewMakesAnUntitledFile)
     EXPECT_EQ (document().getViewEnd(), 48000 * 30) << "a fresh 30-second view";
 
     record (48000);
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
 
     EXPECT_EQ (status(), "Recorded 0:02.000 - Save As to keep it");
     EXPECT_TRUE (document().isLoaded());
@@ -119,9 +120,9 @@ TEST_F (RecordingTest, ATakeIsInsertedAtTheCursorAsOneUndoStep)
         document().setCursor (1000);
         document().setSelection (1000, 1000);
 
-        mc->toggleRecord();
+        mc->getRecording().toggleRecord();
         record (24000);
-        mc->toggleRecord();
+        mc->getRecording().toggleRecord();
 
         const juce::int64 inserted = c.converted ? SincResampler::importLength (24000, c.deviceRate, c.fileRate) : 24000;
         EXPECT_EQ (document().getLength(), length + inserted) << c.deviceRate;
@@ -144,15 +145,15 @@ TEST_F (RecordingTest, AConversionThatCannotBeWrittenOpensTheTakeOnItsOwn)
     app_test::openNow (*mc, makeWav ("base.wav", 1.0, 44100.0));
     const auto length = document().getLength();
 
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     record (24000);
     {
         // Everything captured is on disk; the converted copy finds the disk full.
         ScopedStoreWriteLimit full (0);
-        mc->toggleRecord();
+        mc->getRecording().toggleRecord();
     }
 
-    EXPECT_EQ (mc->openFileCount(), 2);
+    EXPECT_EQ (mc->getFiles().openFileCount(), 2);
     EXPECT_EQ (document().getLength(), 24000) << "the take, whole";
     EXPECT_EQ (document().getSampleRate(), 48000.0);
     EXPECT_EQ (document().getSourceBits(), 24);
@@ -160,14 +161,14 @@ TEST_F (RecordingTest, AConversionThatCannotBeWrittenOpensTheTakeOnItsOwn)
     EXPECT_TRUE (status().startsWith ("Recorded 0:00.500 - couldn't convert it to 44100 Hz (")) << status();
     EXPECT_TRUE (status().endsWith ("), so it opened as a new file - Save As to keep it")) << status();
 
-    mc->switchToFile (0);
+    mc->getFiles().switchToFile (0);
     EXPECT_EQ (document().getLength(), length) << "the file recorded into is as it was";
 }
 
 TEST_F (RecordingTest, TheViewFollowsTheRecordHead)
 {
     makeMain (1000.0);
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     record (1000);
     EXPECT_EQ (document().getViewEnd(), 30000);
     record (28000);
@@ -175,5 +176,5 @@ TEST_F (RecordingTest, TheViewFollowsTheRecordHead)
     // and the view then starts three quarters of its width before it.
     EXPECT_EQ (document().getViewStart(), 28522 - 22500);
     EXPECT_EQ (document().getViewEnd(), 28522 - 22500 + 30000);
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
 }

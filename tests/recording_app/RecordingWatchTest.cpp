@@ -1,6 +1,7 @@
 // What guards a take while it grows: the disk watch, failed writes, a device
 // that changes, and the shell refusing what would disturb the recording.
 #include "tests/recording_app/RecordingFixture.h"
+#include "app/FilesController.h"
 
 #include "app/MainCommands.h"
 #include "document/StoreWriter.h"
@@ -12,7 +13,7 @@ using recording_test::RecordingTest;
 TEST_F (RecordingTest, TheDiskWatchWarnsOnceThenStopsKeepingTheTake)
 {
     makeMain();
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     ASSERT_TRUE (mc->isRecording());
 
     record (4800);
@@ -49,7 +50,7 @@ TEST_F (RecordingTest, AFullDiskKeepsWhatWasWrittenBeforeIt)
     for (const auto& c : cases)
     {
         makeMain();
-        mc->toggleRecord();
+        mc->getRecording().toggleRecord();
         record (c.before);
         {
             ScopedStoreWriteLimit full (0);
@@ -77,7 +78,7 @@ TEST_F (RecordingTest, AFullDiskKeepsWhatWasWrittenBeforeIt)
 TEST_F (RecordingTest, ALostDeviceMidTakeKeepsTheTake)
 {
     makeMain();
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     record (9600);
     feed (512); // captured, not yet drained when the device goes
 
@@ -92,7 +93,7 @@ TEST_F (RecordingTest, ALostDeviceMidTakeKeepsTheTake)
 TEST_F (RecordingTest, ADeviceChangeMidTakeStopsAndKeepsTheTakeAtItsRate)
 {
     makeMain (44100.0);
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     record (44100);
 
     // The device restarts (as on a new block size) while the take grows.
@@ -111,11 +112,11 @@ TEST_F (RecordingTest, WhileRecordingTheShellRefusesWhatWouldDisturbIt)
     makeMain();
     app_test::openNow (*mc, makeWav ("a.wav", 1.0, 48000.0));
     app_test::openNow (*mc, makeWav ("b.wav", 1.0, 48000.0));
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     ASSERT_TRUE (mc->isRecording());
 
     const struct { const char* what; std::function<void()> act; juce::String expected; } cases[] {
-        { "switch file", [&] { mc->switchToFile (0); }, "Stop recording before switching files" },
+        { "switch file", [&] { mc->getFiles().switchToFile (0); }, "Stop recording before switching files" },
         { "Play button", [&] { mc->getTransportPanel().onPlay(); }, "Stop recording first (Space)" },
         { "Pause button", [&] { mc->getTransportPanel().onPause(); }, "Stop recording first (Space)" },
         { "Play looped", [&] { mc->getTransportPanel().onPlayLooped(); }, "Stop recording first (Space)" },
@@ -131,7 +132,7 @@ TEST_F (RecordingTest, WhileRecordingTheShellRefusesWhatWouldDisturbIt)
         c.act();
         EXPECT_EQ (status(), c.expected) << c.what;
         EXPECT_TRUE (mc->isRecording()) << c.what;
-        EXPECT_EQ (mc->currentFileIndex(), 1) << c.what;
+        EXPECT_EQ (mc->getFiles().currentFileIndex(), 1) << c.what;
     }
 
     // Whatever stops the transport (here a switch of view) ends the
@@ -204,9 +205,9 @@ TEST_F (RecordingTest, TheRecordInputMenuChoosesTheEditViewInput)
     EXPECT_EQ (status(), "Edit View records from In 2");
     EXPECT_EQ (mc->getCommands().getRecordInputPair(), (InputPair { 1, -1 }));
 
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     EXPECT_EQ (recorder().getTakes().front(), (InputPair { 1, -1 }));
     record (4800);
-    mc->toggleRecord();
+    mc->getRecording().toggleRecord();
     EXPECT_EQ (document().getNumChannels(), 1);
 }

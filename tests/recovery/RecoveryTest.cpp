@@ -1,4 +1,5 @@
 #include "app/CrashRecovery.h"
+#include "platform/BackgroundFileDeleter.h"
 #include "platform/FolderLock.h"
 #include "platform/PartialFile.h"
 #include "services/AppFolders.h"
@@ -8,6 +9,7 @@
 #include "services/RecoveryData.h"
 #include "support/CapturedLog.h"
 #include "tests/app/AppFixture.h"
+#include "app/FilesController.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -186,7 +188,7 @@ TEST_F (Recovery, SnapshotsHoldTheUnsavedDocumentsInListOrder)
             else
                 app_test::openNow (*mc, makeWav (name, 1.0));
         }
-        mc->switchToFile (c.current);
+        mc->getFiles().switchToFile (c.current);
 
         mc->writeRecoveryFile();
         ASSERT_TRUE (mc->getRecovery().waitForWrites (10000));
@@ -237,7 +239,7 @@ TEST_F (Recovery, AnUnsavedSessionWithAClipIsInTheSnapshot)
         juce::AudioBuffer<float> take (1, 4410);
         take.clear();
         if (c.clip)
-            session.addAudio (take, session.sampleRate, "Track 1 take 1", {}, 0, 100);
+            session.addAudio (take, session.getSampleRate(), "Track 1 take 1", {}, 0, 100);
         session.setTrackName (1, "Renamed"); // unsaved either way
 
         mc->writeRecoveryFile();
@@ -253,7 +255,7 @@ TEST_F (Recovery, AnUnsavedSessionWithAClipIsInTheSnapshot)
         if (c.session)
         {
             const auto storeId = written["session"]["sources"][0]["store"].toString();
-            EXPECT_EQ (storeId, session.tracks[0].clips[0].source->store->id);
+            EXPECT_EQ (storeId, session.getTracks()[0].clips[0].source->store->id);
             EXPECT_EQ (written["session"]["tracks"][0]["clips"][0]["start"].toString(), "100");
         }
     }
@@ -321,6 +323,7 @@ TEST_F (Recovery, TheStoresTheFileOnDiskNamesStayUntilANewerSnapshotReplacesIt)
     juce::StringArray nowNamed;
     for (const auto& segment : doc.getLayout()->segments)
         nowNamed.add (segment.store->id);
+    platform::drainFileDeletions();
     for (const auto& id : named)
     {
         if (! nowNamed.contains (id))
@@ -551,8 +554,8 @@ TEST_F (Recovery, RecoverBringsTheDocumentsBackAndCleansTheRest)
 
     EXPECT_TRUE (log.lines.contains ("Recovered"));
     EXPECT_TRUE (shown.warnings.isEmpty());
-    EXPECT_EQ (mc->openFileCount(), 2);
-    EXPECT_EQ (mc->currentFileIndex(), 1) << "the file on screen at the snapshot";
+    EXPECT_EQ (mc->getFiles().openFileCount(), 2);
+    EXPECT_EQ (mc->getFiles().currentFileIndex(), 1) << "the file on screen at the snapshot";
     float sample = 0.0f;
     mc->getDocument().read (0, 10, 1, &sample);
     EXPECT_EQ (sample, 0.5f);
@@ -608,12 +611,12 @@ TEST_F (Recovery, ASessionRecoveredAloneOpensTheMultitrackView)
         EXPECT_EQ (mc->getCurrentView(), c.view);
 
         const auto& session = mc->getSession();
-        ASSERT_EQ (session.tracks.size(), 2u);
-        ASSERT_EQ (session.tracks[1].clips.size(), 1u);
-        EXPECT_EQ (session.tracks[1].clips[0].source->store->id, clipStore);
-        EXPECT_EQ (session.tracks[1].clips[0].start, 4410);
-        EXPECT_EQ (session.cursor, 2205);
-        EXPECT_TRUE (session.dirty) << "still to be saved";
+        ASSERT_EQ (session.getTracks().size(), 2u);
+        ASSERT_EQ (session.getTracks()[1].clips.size(), 1u);
+        EXPECT_EQ (session.getTracks()[1].clips[0].source->store->id, clipStore);
+        EXPECT_EQ (session.getTracks()[1].clips[0].start, 4410);
+        EXPECT_EQ (session.getCursor(), 2205);
+        EXPECT_TRUE (session.isDirty()) << "still to be saved";
 
         EXPECT_TRUE (storeExists (clipStore)) << "the session's audio is kept";
         EXPECT_FALSE (storeExists (orphan));

@@ -46,7 +46,7 @@ TEST (SessionRecovery, ASnapshotHoldsTheSessionOnlyWhenItIsUnsavedAndHasAClip)
             addStoreClip (session, store, 1, 10);
             addStoreClip (session, store, 0, 20); // the same store twice: named once
         }
-        session.dirty = c.dirty;
+        session.setDirty (c.dirty);
 
         std::vector<SampleStorePtr> stores;
         const auto state = sessionSnapshot (session, stores);
@@ -67,27 +67,27 @@ TEST (SessionRecovery, ASnapshotComesBackOnTheSameStoresAndUnsaved)
     keepTracks (written, 2);
     const auto store = stereoStore (4410, 0.5f, 0.25f);
     written.addClip (store, 44100.0, "Track 2 take 1", {}, 1, 4410, false);
-    written.cursor = 2205;
-    written.viewEnd = 88200;
+    written.setCursor (2205);
+    written.setVisibleRange (written.getViewStart(), 88200);
 
     std::vector<SampleStorePtr> stores;
     const auto parsed = withSession (sessionSnapshot (written, stores));
 
     // The restore goes into a session that had nothing to do with it.
     Session session;
-    session.dirty = false;
+    session.setDirty (false);
     bool restored = false;
     const auto problems = restoreSessionSnapshot (session, parsed, {}, noPlugins, restored);
 
     EXPECT_TRUE (restored);
     EXPECT_EQ (problems, "");
-    EXPECT_TRUE (session.dirty) << "the restored session still needs saving";
-    ASSERT_EQ (session.tracks.size(), 2u);
-    ASSERT_EQ (session.tracks[1].clips.size(), 1u);
-    EXPECT_EQ (session.tracks[1].clips[0].source->store, store) << "the store held by the snapshot, not a copy";
-    EXPECT_EQ (session.tracks[1].clips[0].start, 4410);
-    EXPECT_EQ (session.cursor, 2205);
-    EXPECT_EQ (session.viewEnd, 88200);
+    EXPECT_TRUE (session.isDirty()) << "the restored session still needs saving";
+    ASSERT_EQ (session.getTracks().size(), 2u);
+    ASSERT_EQ (session.getTracks()[1].clips.size(), 1u);
+    EXPECT_EQ (session.getTracks()[1].clips[0].source->store, store) << "the store held by the snapshot, not a copy";
+    EXPECT_EQ (session.getTracks()[1].clips[0].start, 4410);
+    EXPECT_EQ (session.getCursor(), 2205);
+    EXPECT_EQ (session.getViewEnd(), 88200);
 }
 
 TEST (SessionRecovery, WhatCannotComeBackIsSaidAndChangesNothing)
@@ -115,13 +115,13 @@ TEST (SessionRecovery, WhatCannotComeBackIsSaidAndChangesNothing)
         Session session;
         keepTracks (session, 3);
         addStoreClip (session, constantStore (100, 0.1f), 2, 0);
-        session.dirty = false;
+        session.setDirty (false);
 
         bool restored = true;
         EXPECT_EQ (restoreSessionSnapshot (session, c.parsed, {}, noPlugins, restored), c.problems) << c.what;
         EXPECT_EQ (restored, c.restored) << c.what;
-        EXPECT_EQ (session.tracks.size(), 3u) << c.what;
-        EXPECT_EQ (session.tracks[2].clips.size(), 1u) << c.what;
-        EXPECT_FALSE (session.dirty) << c.what;
+        EXPECT_EQ (session.getTracks().size(), 3u) << c.what;
+        EXPECT_EQ (session.getTracks()[2].clips.size(), 1u) << c.what;
+        EXPECT_FALSE (session.isDirty()) << c.what;
     }
 }

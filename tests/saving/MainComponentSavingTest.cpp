@@ -2,6 +2,7 @@
 // file list, and quitting the application with changed files, answered in
 // the framework's real boxes.
 #include "SavingTestSupport.h"
+#include "app/FilesController.h"
 
 #include "ui/Palette.h"
 #include "app/WavelotApplication.h"
@@ -41,7 +42,7 @@ struct Editor : ::testing::Test
     static void openAndChange (MainComponent& mc, const juce::File& file)
     {
         bool opened = false;
-        mc.openFile (file, [&opened] { opened = true; });
+        mc.getFiles().openFile (file, [&opened] { opened = true; });
         ASSERT_TRUE (pumpUntil ([&] { return opened; }));
         ASSERT_TRUE (mc.getDocument().isLoaded());
         mc.applyEdit ([&mc] { mc.getDocument().deleteRange (0, 2205); });
@@ -69,7 +70,7 @@ TEST_F (Editor, ClosingAChangedFileAsksFirst)
     EXPECT_TRUE (mc.getDocument().isModified());
 
     // Save: written in place, then closed.
-    mc.closeFileAt (0);
+    mc.getFiles().closeFileAt (0);
     box = wavelot::test::waitForAlertBox();
     ASSERT_NE (box, nullptr);
     wavelot::test::pressAlertButton (*box, "Save");
@@ -81,7 +82,7 @@ TEST_F (Editor, ClosingAChangedFileAsksFirst)
     // Don't Save: closed, the file as it was.
     openAndChange (mc, file);
     const auto sizeSaved = file.getSize();
-    mc.closeFileAt (0);
+    mc.getFiles().closeFileAt (0);
     box = wavelot::test::waitForAlertBox();
     ASSERT_NE (box, nullptr);
     wavelot::test::pressAlertButton (*box, "Don't Save");
@@ -99,12 +100,12 @@ TEST_F (Editor, CueAtTheVeryEndSurvivesSaveAndReopen)
     mc.getDocument().addCue (end);
 
     Outcome outcome;
-    mc.save (outcome.saver());
+    mc.getFiles().save (outcome.saver());
     ASSERT_TRUE (outcome.saved);
-    mc.closeCurrentFile();
+    mc.getFiles().closeCurrentFile();
 
     bool opened = false;
-    mc.openFile (file, [&opened] { opened = true; });
+    mc.getFiles().openFile (file, [&opened] { opened = true; });
     ASSERT_TRUE (pumpUntil ([&] { return opened; }));
     ASSERT_EQ (mc.getDocument().getCues().size(), 2u);
     EXPECT_EQ (mc.getDocument().getCues()[0].position, 1000);
@@ -133,25 +134,25 @@ TEST_F (Editor, QuitAsksAboutEachChangedFileAndCancelKeepsItRunning)
             app.systemRequestedQuit();
             auto* box = wavelot::test::waitForAlertBox();
             ASSERT_NE (box, nullptr);
-            EXPECT_EQ (mc.currentFileIndex(), 0);
+            EXPECT_EQ (mc.getFiles().currentFileIndex(), 0);
             if (cancelAt == 1)
             {
                 wavelot::test::pressAlertButton (*box, "Don't Save");
-                ASSERT_TRUE (pumpUntil ([&] { return mc.currentFileIndex() == 1; }));
+                ASSERT_TRUE (pumpUntil ([&] { return mc.getFiles().currentFileIndex() == 1; }));
                 box = wavelot::test::waitForAlertBox();
                 ASSERT_NE (box, nullptr);
             }
             wavelot::test::pressAlertButton (*box, "Cancel");
             pumpUntil ([] { return false; }, 100);
             EXPECT_FALSE (messages->hasStopMessageBeenSent()) << cancelAt;
-            EXPECT_EQ (mc.openFileCount(), 2);
-            mc.switchToFile (0);
+            EXPECT_EQ (mc.getFiles().openFileCount(), 2);
+            mc.getFiles().switchToFile (0);
         }
 
         // Two Don't Saves quit.
         app.systemRequestedQuit();
         wavelot::test::pressAlertButton (*wavelot::test::waitForAlertBox(), "Don't Save");
-        ASSERT_TRUE (pumpUntil ([&] { return mc.currentFileIndex() == 1; }));
+        ASSERT_TRUE (pumpUntil ([&] { return mc.getFiles().currentFileIndex() == 1; }));
         wavelot::test::pressAlertButton (*wavelot::test::waitForAlertBox(), "Don't Save");
         EXPECT_TRUE (pumpUntil ([&] { return messages->hasStopMessageBeenSent(); }));
 

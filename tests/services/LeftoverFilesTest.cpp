@@ -1,10 +1,16 @@
 #include "services/LeftoverFiles.h"
 
+#include "services/FileReplace.h"
+
 #include "platform/PartialFile.h"
 #include "support/ChildRun.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using namespace wavelot::test;
 
@@ -63,4 +69,65 @@ TEST (LeftoverFiles, ARecordLastsAsLongAsItsSave)
         EXPECT_EQ (countRecords(), before + 1);
     }
     EXPECT_EQ (countRecords(), before);
+}
+
+TEST (LeftoverFiles, TemporariesOfKilledReplacementsGoWhenRecordedOrBesideTheNextOne)
+{
+    const auto folder = makeScratchSubfolder ("replace-temps");
+    const auto target = folder.getChildFile ("Show.wavelot");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+
+    // A recorded replacement killed halfway leaves its temporary and its record.
+    const auto killed = runInChild ([&folder] (juce::String& text)
+    {
+        const auto temporary = folder.getChildFile (".Other.wavelot.Ab12Cd");
+        if (! temporary.replaceWithText ("half"))
+            return 1;
+        new PartialFileRecord (temporary);
+        text = temporary.getFullPathName();
+        return 0;
+    }, {});
+    ASSERT_TRUE (killed.succeeded()) << killed.describe();
+
+    // One still being written (its lock held here), an unrecorded one of
+    // this target, and names that only look alike.
+    const auto held = folder.getChildFile (".Show.wavelot.Held01");
+    ASSERT_TRUE (held.replaceWithText ("writing"));
+    const int holder = ::open (held.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (holder, 0);
+    ASSERT_EQ (::flock (holder, LOCK_EX), 0);
+    const auto unrecorded = folder.getChildFile (".Show.wavelot.Zq9xY1");
+    ASSERT_TRUE (unrecorded.replaceWithText ("killed"));
+    const auto lookalikes = { folder.getChildFile (".Show.wavelot.toolong7"), folder.getChildFile ("Show.wavelot.Ab12Cd"),
+                              folder.getChildFile (".Show.wavelot.Ab-2Cd") };
+    for (const auto& file : lookalikes)
+        ASSERT_TRUE (file.replaceWithText ("the user's"));
+
+    struct { const char* name; bool form; } names[] = {
+        { ".Show.wavelot.Ab12Cd", true }, { ".recovery.json.x1Y2z3", true }, { "Show.wavelot.Ab12Cd", false },
+        { ".Show.wavelot.Ab-2Cd", false }, { ".Show.wavelot.toolong7", false }, { "..Ab12Cd", false },
+    };
+    for (const auto& n : names)
+        EXPECT_EQ (isReplaceTemporaryName (n.name), n.form) << n.name;
+
+    // The next start: recorded ones anywhere.
+    EXPECT_EQ (removeKilledPartialFiles(), 1);
+    EXPECT_FALSE (juce::File (killed.text).exists());
+
+    // The next replacement of this target: its own unheld ones.
+    EXPECT_EQ (removeReplaceLeftovers (target), 1);
+    EXPECT_FALSE (unrecorded.exists());
+    EXPECT_TRUE (held.existsAsFile()) << "a running replacement's temporary stays";
+    for (const auto& file : lookalikes)
+        EXPECT_TRUE (file.existsAsFile()) << file.getFileName();
+    EXPECT_EQ (target.loadFileAsString(), "old");
+    ::close (holder);
+
+    // A replacement that records itself leaves neither file nor record.
+    const auto records = [] { return partialFileRecordsFolder().findChildFiles (juce::File::findFiles, false, "*.txt").size(); };
+    const auto before = records();
+    ASSERT_TRUE (replaceFileText (target, "new", true, true));
+    EXPECT_EQ (records(), before);
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".Show.wavelot.*").size(), 3) << "the held one and two look-alikes";
 }

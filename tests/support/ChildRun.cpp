@@ -1,5 +1,7 @@
 #include "support/ChildRun.h"
 
+#include "platform/BackgroundFileDeleter.h"
+
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -80,6 +82,8 @@ ChildOutcome runInChild (const std::function<int (juce::String& text)>& work, co
             done += (size_t) n;
         }
         close (channel[1]);
+        // _exit runs no destructors: files the work let go of go first.
+        platform::drainFileDeletions();
         _exit (code);
     }
 

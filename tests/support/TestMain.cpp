@@ -4,6 +4,7 @@
 // settings never change a result. The folder is removed when the run ends;
 // a run that leaves raw store files behind fails, since only a leaked store
 // holder can leave them.
+#include "platform/BackgroundFileDeleter.h"
 #include "support/TestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,9 @@ int main (int argc, char** argv)
     const bool listing = ::testing::GTEST_FLAG (list_tests);
     if (! listing && result == 0)
     {
+        // Stores let go of during the tests have their files deleted on a
+        // thread of their own; the count waits for it.
+        platform::drainFileDeletions();
         const int leftover = countRawFiles (scratch);
         if (leftover > 0)
         {

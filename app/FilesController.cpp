@@ -1,0 +1,458 @@
+#include "app/FilesController.h"
+
+#include "app/BackgroundTask.h"
+#include "app/JuceSaveUi.h"
+#include "app/OpenFiles.h"
+#include "document/AudioImport.h"
+#include "document/WavCues.h"
+#include "editview/TimeRuler.h"
+#include "editview/WaveformView.h"
+#include "platform/UserFolders.h"
+#include "ui/CommandIds.h"
+#include "ui/TypedPathBox.h"
+
+namespace
+{
+/** A rate as a plain number: 44100, or 22050.5. */
+juce::String rateText (double rate)
+{
+    return juce::String::formatted ("%g", rate);
+}
+
+const int ownCommands[] = { CommandIds::open, CommandIds::save, CommandIds::saveAs, CommandIds::saveSelectionAs };
+} // namespace
+
+CommandRows FilesController::commandRows()
+{
+    using namespace CommandIds;
+    using C = const CommandContext&;
+    constexpr int ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+
+    return { { { open, "Open...", "File", { commandKey ('o', ctrl) } },
+               { CommandIds::save, "Save", "File", { commandKey ('s', ctrl) } },
+               { CommandIds::saveAs, "Save As...", "File", { commandKey ('s', ctrl | shift) } },
+               { saveSelectionAs, "Save Selection As...", "File", {} } },
+             { { { open }, nullptr, nullptr },
+               { { CommandIds::save, CommandIds::saveAs }, [] (int, C c) { return c.audio; }, nullptr },
+               { { saveSelectionAs }, [] (int, C c) { return c.audio && c.documentSelection; }, nullptr } } };
+}
+
+FilesController::FilesController (ControllerHost& hostToUse, OpenFiles& openFilesToUse, FileList& fileListToUse,
+                                  WaveformView& waveformToUse, juce::AudioFormatManager& formatsToUse,
+                                  CommandActions& actionsToUse)
+    : host (hostToUse), openFiles (openFilesToUse), fileList (fileListToUse), waveformView (waveformToUse),
+      formatManager (formatsToUse), actions (actionsToUse)
+{
+    actions.add (CommandIds::open, [this] { chooseFileToOpen(); });
+    actions.add (CommandIds::save, [this] { save (nullptr); });
+    actions.add (CommandIds::saveAs, [this] { saveAs (false, nullptr); });
+    actions.add (CommandIds::saveSelectionAs, [this] { saveAs (true, nullptr); });
+
+    fileList.rowCount = [this] { return openFileCount(); };
+    fileList.rowAt = [this] (int row) { return fileListRow (row); };
+    fileList.currentRow = [this] { return currentFileIndex(); };
+    fileList.onSelect = [this] (int row) { switchToFile (row); };
+    fileList.onClose = [this] (int row) { closeFileAt (row); };
+}
+
+FilesController::~FilesController()
+{
+    for (int id : ownCommands)
+        actions.remove (id);
+}
+
+void FilesController::setLinks (Links newLinks)
+{
+    links = std::move (newLinks);
+}
+
+AudioDocument& FilesController::getDocument() noexcept
+{
+    return openFiles.getLiveDocument();
+}
+
+void FilesController::refreshFileList()
+{
+    fileList.refresh();
+}
+
+//==============================================================================
+void FilesController::switchToFile (int index)
+{
+    if (index < 0 || index >= openFiles.getNumEntries())
+        return;
+
+    if (index != openFiles.getCurrentIndex())
+    {
+        if (host.isRecording())
+        {
+            host.setStatus ("Stop recording before switching files");
+            return;
+        }
+
+        links.closePluginEffect();
+        host.stopTransport();
+        host.detachPlayer();
+
+        openFiles.switchTo (index);
+        auto& document = getDocument();
+        document.sendChangeMessage();
+
+        host.setStatus (document.isLoaded() ? "Editing " + OpenFiles::nameOf (document, "Untitled")
+                                            : juce::String ("New - press Record (Ctrl+Space), or paste"));
+    }
+
+    if (host.getCurrentView() == EditorView::multitrack)
+        host.setView (EditorView::edit);
+    else
+        host.attachPlayer();
+
+    host.updateTitle();
+    fileList.refresh();
+}
+
+void FilesController::newFile()
+{
+    // An empty live document already serves as the new file.
+    if (! getDocument().isLoaded())
+        return;
+
+    links.closePluginEffect();
+    host.stopTransport();
+    host.detachPlayer();
+
+    openFiles.addEmpty();
+
+    getDocument().sendChangeMessage();
+    fileList.refresh();
+}
+
+void FilesController::closeCurrentFile()
+{
+    links.closePluginEffect();
+    host.stopTransport();
+    host.detachPlayer();
+
+    const bool others = openFiles.getNumEntries() > 1;
+    openFiles.closeCurrent();
+    if (others)
+        getDocument().sendChangeMessage();
+
+    host.attachPlayer();
+    host.updateTitle();
+    fileList.refresh();
+    host.setStatus ("Closed");
+}
+
+void FilesController::closeFileAt (int index)
+{
+    switchToFile (index);
+
+    // The prompt's continuation runs only while the save roads, and so this
+    // controller, still exist.
+    if (openFiles.getCurrentIndex() == index)
+        askToSaveFile ([this] { closeCurrentFile(); });
+}
+
+int FilesController::openFileCount() const
+{
+    return openFiles.getCount();
+}
+
+int FilesController::currentFileIndex()
+{
+    return openFiles.getCurrentIndex();
+}
+
+FileList::Row FilesController::fileListRow (int index) const
+{
+    FileList::Row row;
+    const auto* doc = openFiles.documentAt (index);
+    if (doc == nullptr)
+        return row;
+
+    const bool loaded = doc->isLoaded();
+    row.name = loaded ? OpenFiles::nameOf (*doc, "Untitled")
+                      : (doc->getUntitledName().isNotEmpty() ? doc->getUntitledName() : juce::String ("Untitled"));
+    row.modified = loaded && doc->isModified();
+    row.detail = loaded ? formatTime (doc->getLength(), doc->getSampleRate()) + "   " + juce::String (doc->getSampleRate() / 1000.0, 1)
+                              + " kHz " + (doc->getNumChannels() > 1 ? "stereo" : "mono")
+                        : juce::String ("empty - record or paste");
+    return row;
+}
+
+//==============================================================================
+juce::File FilesController::openDialogFolder() const
+{
+    const auto& document = openFiles.getLiveDocument();
+    return document.getFile().existsAsFile() ? document.getFile().getParentDirectory()
+         : lastOpenFolder.isDirectory() ? lastOpenFolder
+                                        : platform::homeFolder();
+}
+
+void FilesController::chooseAudioFiles (const juce::String& title, std::function<void (juce::StringArray)> onChosen)
+{
+    // The framework's own chooser: the desktop's choosers are not modal here.
+    fileChooser = std::make_unique<juce::FileChooser> (title, openDialogFolder(), formatManager.getWildcardForAllFormats(),
+                                                       false);
+
+    juce::WeakReference<FilesController> weakThis (this);
+    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::canSelectMultipleItems,
+                              [weakThis, onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
+                              {
+                                  if (weakThis == nullptr)
+                                      return;
+
+                                  juce::StringArray paths;
+                                  for (const auto& file : chooser.getResults())
+                                      paths.add (file.getFullPathName());
+
+                                  onChosen (paths);
+                              });
+
+    // The dialog's name box takes a typed or pasted path.
+    TypedPathBox::attachToOpenDialogs();
+}
+
+void FilesController::chooseFileToOpen()
+{
+    chooseAudioFiles ("Open audio file", [this] (const juce::StringArray& chosen)
+    {
+        juce::StringArray paths;
+        for (const auto& path : chosen)
+            if (juce::File (path).existsAsFile())
+                paths.add (path);
+
+        if (! paths.isEmpty())
+            lastOpenFolder = juce::File (paths[0]).getParentDirectory();
+
+        openFilesInTurn (paths);
+    });
+}
+
+void FilesController::openFilesInTurn (juce::StringArray paths)
+{
+    if (paths.isEmpty())
+        return;
+
+    const juce::File first (paths[0]);
+    paths.remove (0);
+
+    juce::WeakReference<FilesController> weakThis (this);
+    openFile (first, [weakThis, paths]
+    {
+        if (weakThis != nullptr)
+            weakThis->openFilesInTurn (paths);
+    });
+}
+
+bool FilesController::openNeedsProgressWindow (const juce::File& file)
+{
+    // Decoding these takes long for their size.
+    return file.getSize() > progressWindowBytes
+        || file.hasFileExtension ("mp3;flac;ogg;m4a;aac;mp4;m4b;3gp;3g2;wma");
+}
+
+/** What the open job hands to its completion. */
+struct FilesController::OpenResults
+{
+    SampleStorePtr store;
+    double rate = 0.0;
+    int bits = 16;
+    juce::String error;
+    juce::String warning;
+    std::vector<ExportCue> cues;
+};
+
+void FilesController::openFile (const juce::File& file, std::function<void()> continuation)
+{
+    // A session file is no audio: it opens as the session, as Open Session
+    // opens it (a command line or a second start hands it on through here).
+    if (file.hasFileExtension ("wavelot"))
+    {
+        links.openSession (file);
+        if (continuation)
+            continuation();
+        return;
+    }
+
+    const auto alreadyOpen = openFiles.indexOfFile (file);
+    if (alreadyOpen >= 0)
+    {
+        switchToFile (alreadyOpen);
+        if (continuation)
+            continuation();
+        return;
+    }
+
+    host.stopTransport();
+
+    auto results = std::make_shared<OpenResults>();
+    auto* formats = &formatManager;
+
+    juce::WeakReference<FilesController> weakThis (this);
+    host.runTask ("Opening " + file.getFileName(), openNeedsProgressWindow (file),
+                  [file, results, formats] (const ProgressFunction& progress)
+                  {
+                      results->store = importAudioFile (file, *formats, 0.0, results->rate, results->bits,
+                                                        results->error, progress, &results->warning);
+                      if (results->store != nullptr)
+                          results->cues = readWavCues (file, *formats);
+
+                      return results->store != nullptr;
+                  },
+                  [weakThis, file, results, continuation = std::move (continuation)] (bool ok, bool cancelled)
+                  {
+                      if (weakThis == nullptr)
+                          return;
+
+                      weakThis->openFileDone (file, results, ok, cancelled);
+
+                      if (continuation)
+                          continuation();
+                  });
+}
+
+void FilesController::openFileDone (const juce::File& file, const std::shared_ptr<OpenResults>& results,
+                                    bool ok, bool cancelled)
+{
+    if (! ok)
+    {
+        juce::Logger::writeToLog ("Open " + juce::String (cancelled ? "cancelled: " : "failed: ") + file.getFullPathName()
+                                  + (cancelled ? juce::String() : ": " + results->error));
+        if (! cancelled)
+            host.showWarning ("Open failed", file.getFileName() + ": " + results->error);
+
+        results->store = nullptr;
+        return;
+    }
+
+    newFile();
+    host.detachPlayer();
+    auto& document = getDocument();
+    document.loadStore (std::move (results->store), results->rate, results->bits, file, false);
+
+    // A cue exactly at the end stays; one beyond it is dropped.
+    std::vector<ExportCue> kept;
+
+    for (const auto& cue : results->cues)
+        if (cue.position <= document.getLength())
+            kept.push_back (cue);
+
+    document.setCues (std::move (kept));
+    document.markSaved();
+    lastOpenFolder = file.getParentDirectory();
+
+    const auto lengthText = formatTime (document.getLength(), document.getSampleRate());
+    juce::Logger::writeToLog ("Opened " + file.getFullPathName() + ": " + rateText (document.getSampleRate()) + " Hz, "
+                              + juce::String (document.getSourceBits()) + "-bit, " + juce::String (document.getNumChannels())
+                              + " ch, " + lengthText);
+    waveformView.logOnNextAudioPaint ("Waveform shown: " + file.getFileName());
+
+    if (host.getCurrentView() == EditorView::multitrack)
+        host.setView (EditorView::edit);
+    else
+        host.attachPlayer();
+
+    host.setStatus ("Opened " + file.getFileName() + "  (" + lengthText + ")");
+    host.updateTitle();
+    fileList.refresh();
+
+    // A file damaged part-way opens up to the damage; say so.
+    if (results->warning.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Open warning: " + file.getFullPathName() + ": " + results->warning);
+        host.showWarning ("Open", file.getFileName() + ": " + results->warning);
+    }
+}
+
+//==============================================================================
+// What the save roads see of the files.
+
+AudioDocument& FilesController::liveDocument()                              { return getDocument(); }
+int FilesController::numOpenFileEntries()                                   { return openFiles.getNumEntries(); }
+
+AudioDocument& FilesController::documentAt (int index)
+{
+    auto* document = openFiles.documentAt (index);
+    jassert (document != nullptr);
+    return *document;
+}
+
+bool FilesController::isRecording()                                         { return host.isRecording(); }
+void FilesController::stopTransport()                                       { host.stopTransport(); }
+void FilesController::setStatus (const juce::String& text)                  { host.setStatus (text); }
+
+void FilesController::updateTitle()
+{
+    // The modified mark shows in the title and the file list, the file's
+    // size on the status line.
+    links.showSavedState();
+}
+
+bool FilesController::isEffectDialogOpen()                                  { return links.isEffectDialogOpen(); }
+void FilesController::syncClipsFromEdits (const juce::File& savedFile)      { links.syncClipsFromSave (savedFile); }
+
+void FilesController::askToSaveSession (SaveFlow::Continuation continuation)
+{
+    links.askToSaveSession (std::move (continuation));
+}
+
+void FilesController::runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
+                               std::function<void (bool, bool)> completion)
+{
+    host.runTask (title, showProgressWindow, std::move (job), std::move (completion));
+}
+
+SaveFlow& FilesController::saving()
+{
+    if (saveFlow == nullptr)
+    {
+        SaveFlow::Host& asHost = *this;
+        saveUi = std::make_unique<JuceSaveUi> (host.getWindowContent(), fileChooser, ! host.isHeadless());
+        saveFlow = std::make_unique<SaveFlow> (asHost, *saveUi);
+    }
+    return *saveFlow;
+}
+
+SaveUi& FilesController::getSaveUi()
+{
+    saving();
+    return *saveUi;
+}
+
+void FilesController::save (SaveFlow::SavedContinuation continuation)
+{
+    saving().save (std::move (continuation));
+}
+
+void FilesController::saveAs (bool selectionOnly, SaveFlow::SavedContinuation continuation)
+{
+    saving().saveAs (selectionOnly, std::move (continuation));
+}
+
+void FilesController::chooseExportTarget (const juce::String& title, const juce::String& message,
+                                          const juce::File& defaultFile, double sourceRate, int sourceChannels,
+                                          juce::int64 length,
+                                          std::function<void (const juce::File&, const ExportFormat&)> onChosen,
+                                          std::function<void()> onCancel)
+{
+    saving().chooseExportTarget (title, message, defaultFile, sourceRate, sourceChannels, length,
+                                 std::move (onChosen), std::move (onCancel));
+}
+
+void FilesController::askToSaveFile (std::function<void()> continuation)
+{
+    saving().askToSaveFile (std::move (continuation));
+}
+
+void FilesController::askToSaveEach (int startIndex, std::function<void()> continuation)
+{
+    saving().askToSaveEach (startIndex, std::move (continuation));
+}
+
+void FilesController::askToSaveAll (std::function<void()> continuation)
+{
+    saving().askToSaveAll (std::move (continuation));
+}

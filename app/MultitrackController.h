@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/CommandActions.h"
+#include "app/CommandTable.h"
+#include "app/ControllerHost.h"
+
+#include <functional>
+
+class MultitrackView;
+class Session;
+
+/** The Multitrack View's commands: tracks, split, clips, nudges, envelopes
+    and crossfades, the session's side of the shared select and delete
+    commands, and the session state the menus read. The main component owns
+    one; it adds the actions of the commands that are the session's alone.
+    Message thread only.
+*/
+class MultitrackController
+{
+public:
+    MultitrackController (ControllerHost& host, Session& session, MultitrackView& view, CommandActions& actions);
+    ~MultitrackController();
+
+    /** This feature's rows of the command table and the rules of their states. */
+    static CommandRows commandRows();
+
+    /** Fills the session's part of the context (clips, selection, tracks, undo, envelopes). */
+    void fillState (CommandContext& context) const;
+
+    /** The session's side of the commands the two views share: select
+        entire wave, and delete selection (the selected clip). */
+    void performShared (int commandId);
+
+    /** The clip commands the Edit View's keys reach: nudges by the fine step,
+        the previous and next clip in the track, clearing a clip's envelope. */
+    void performClipCommand (int commandId, juce::int64 fineStep);
+
+    /** 0 off, 1 volume envelopes, 2 pan envelopes; shows the Multitrack View first. */
+    void setEnvelopeMode (int mode);
+    int getEnvelopeMode() const noexcept;
+
+    void splitAtCursor();
+
+    /** Told the envelope mode after every change (the tool row's buttons follow it). */
+    std::function<void (int mode)> onEnvelopeModeChanged;
+
+private:
+    void deleteSelectedClip();
+    void crossfadeOverlaps();
+
+    ControllerHost& host;
+    Session& session;
+    MultitrackView& view;
+    CommandActions& actions;
+
+    JUCE_DECLARE_NON_COPYABLE (MultitrackController)
+};

@@ -1,0 +1,66 @@
+#include "app/SessionController.h"
+
+#include "app/OpenFiles.h"
+#include "ui/CommandIds.h"
+
+namespace
+{
+const int ownCommands[] = { CommandIds::newSession, CommandIds::openSession, CommandIds::saveSession,
+                            CommandIds::saveSessionAs };
+} // namespace
+
+CommandRows SessionController::commandRows()
+{
+    using namespace CommandIds;
+    using C = const CommandContext&;
+
+    return { { { newSession, "New Session", "File", {} },
+               { openSession, "Open Session...", "File", {} },
+               { saveSession, "Save Session", "File", {} },
+               { saveSessionAs, "Save Session As...", "File", {} } },
+             { { { newSession, openSession }, nullptr, nullptr },
+               { { saveSession, saveSessionAs }, [] (int, C c) { return c.clips; }, nullptr } } };
+}
+
+SessionController::SessionController (ControllerHost& hostToUse, Parts partsToUse, CommandActions& actionsToUse)
+    : host (hostToUse), parts (std::move (partsToUse)), actions (actionsToUse)
+{
+    actions.add (CommandIds::newSession, [this] { commands().newSession(); });
+    actions.add (CommandIds::openSession, [this] { commands().openSession(); });
+    actions.add (CommandIds::saveSession, [this] { commands().saveSession (nullptr); });
+    actions.add (CommandIds::saveSessionAs, [this] { commands().saveSessionAs (nullptr); });
+}
+
+SessionController::~SessionController()
+{
+    for (int id : ownCommands)
+        actions.remove (id);
+}
+
+SessionCommands& SessionController::commands()
+{
+    if (sessionCommands == nullptr)
+    {
+        SessionCommands::Host& asHost = *this;
+        sessionCommands = std::make_unique<SessionCommands> (parts.session, asHost, parts.saveUi(), parts.formats,
+                                                             parts.knownPlugins, parts.pluginFactory);
+    }
+    return *sessionCommands;
+}
+
+bool SessionController::isRecording()                                { return host.isRecording(); }
+void SessionController::stopTransport()                              { host.stopTransport(); }
+void SessionController::closePluginWindows()                         { parts.closePluginWindows(); }
+void SessionController::showMultitrackView()                         { host.setView (EditorView::multitrack); }
+void SessionController::setStatus (const juce::String& text)         { host.setStatus (text); }
+void SessionController::updateTitle()                                { host.updateTitle(); }
+
+juce::File SessionController::liveDocumentFile()
+{
+    return OpenFiles::hasFile (parts.liveDocument) ? parts.liveDocument.getFile() : juce::File();
+}
+
+void SessionController::syncClipsFromEdits (SessionCommands::Continuation continuation)
+{
+    parts.syncClipsFromEdits (std::move (continuation));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/CommandActions.h"
+#include "app/CommandTable.h"
+#include "app/ControllerHost.h"
+#include "app/SessionCommands.h"
+
+#include <functional>
+#include <memory>
+
+class AudioDocument;
+
+/** The session files: New, Open, Save and Save As Session, the "Save
+    session?" prompt and a session file that comes from elsewhere. The work
+    is SessionCommands', made on first use (its questions come through the
+    save roads' SaveUi, also made on first use); this side adds the four
+    commands' actions, and gives SessionCommands the transport, the views and
+    the status line through the main component. Message thread only.
+*/
+class SessionController : private SessionCommands::Host
+{
+public:
+    struct Parts
+    {
+        Session& session;
+        AudioDocument& liveDocument;
+        juce::AudioFormatManager& formats;
+        const juce::KnownPluginList& knownPlugins;
+
+        /** The one factory of a session's inserts (see MainComponent::sessionPluginFactory). */
+        Session::PluginFactory pluginFactory;
+
+        /** The save roads' question boxes. */
+        std::function<SaveUi&()> saveUi;
+
+        /** Closes the editor windows of the session's plug-ins. */
+        std::function<void()> closePluginWindows;
+
+        /** Brings clips taken from Edit View documents up to date, then runs the continuation. */
+        std::function<void (SessionCommands::Continuation)> syncClipsFromEdits;
+    };
+
+    SessionController (ControllerHost& host, Parts parts, CommandActions& actions);
+    ~SessionController() override;
+
+    /** This feature's rows of the command table and the rules of their states. */
+    static CommandRows commandRows();
+
+    /** The session commands; made on first use. */
+    SessionCommands& commands();
+
+private:
+    bool isRecording() override;
+    void stopTransport() override;
+    void closePluginWindows() override;
+    void showMultitrackView() override;
+    void setStatus (const juce::String& text) override;
+    void updateTitle() override;
+    juce::File liveDocumentFile() override;
+    void syncClipsFromEdits (SessionCommands::Continuation continuation) override;
+
+    ControllerHost& host;
+    Parts parts;
+    CommandActions& actions;
+    std::unique_ptr<SessionCommands> sessionCommands;
+
+    JUCE_DECLARE_NON_COPYABLE (SessionController)
+};

@@ -1,0 +1,280 @@
+// The session player's 512-sample block while the message thread edits the
+// session a thousand times a second: eight stereo 44.1 kHz tracks of clips
+// with fades, volume and pan envelopes and two inserts, their stores cold
+// (out of the page cache and out of memory) when playback starts. Each block
+// runs on the benchmark's thread, one a millisecond, while an editing thread
+// moves a clip, rides a fader, redraws an envelope or splits a clip every
+// millisecond and releases what the player handed back.
+//
+// Per block it counts what the audio thread must never do: a silent block
+// (every track always plays), a heap allocation (the tests' allocation
+// watch), a blocking lock (pthread_mutex_lock, interposed here) and a page
+// fault, minor or major (getrusage (RUSAGE_THREAD) around the block); the
+// major faults of one read of a cold stretch nothing plays are reported
+// beside them (coldReadFaults), which shows the stores were cold. Targets:
+// all four counters 0, and a block no slower than the 46 us a steady block of
+// the mix engine's benchmark took before the render plan.
+#include "multitrack/Session.h"
+#include "playback/SessionPlayer.h"
+
+#include "bench/OwnTempFolder.h"
+#include "support/AllocationWatch.h"
+#include "support/GainDelayPlugin.h"
+
+#include "document/StoreWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+//==============================================================================
+// Blocking lock calls, counted on the thread that asks: juce::CriticalSection
+// and std::mutex reach pthread_mutex_lock, which this program interposes and
+// forwards to glibc's own entry point. A spin lock and a try-lock are not
+// counted.
+namespace
+{
+__attribute__ ((tls_model ("initial-exec"))) thread_local bool countingLocks = false;
+__attribute__ ((tls_model ("initial-exec"))) thread_local long blockingLocks = 0;
+} // namespace
+
+#if ! defined(__SANITIZE_ADDRESS__)
+extern "C" int glibcMutexLock (pthread_mutex_t*);
+__asm__ (".symver glibcMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
+{
+    if (countingLocks)
+        ++blockingLocks;
+
+    return glibcMutexLock (mutex);
+}
+#endif
+
+namespace
+{
+constexpr double rate = 44100.0;
+constexpr int trackCount = 8;
+constexpr int blockSize = 512;
+constexpr juce::int64 clipLength = (juce::int64) (rate * 20);
+constexpr juce::int64 sessionLength = clipLength * 3;
+
+/** A stereo store of noise at 0.2 peak, different for each seed. */
+SampleStorePtr noiseStore (int seed, juce::int64 samples)
+{
+    StoreWriter writer (2);
+    juce::Random random (seed);
+    juce::AudioBuffer<float> block (2, 44100);
+
+    for (juce::int64 done = 0; done < samples; done += block.getNumSamples())
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (c, i, 0.05f + 0.15f * random.nextFloat());
+        writer.appendBuffer (block, 0, block.getNumSamples());
+    }
+
+    return writer.finish();
+}
+
+/** Takes a store out of this process's memory and out of the page cache, so
+    that the next read of it goes to the disk. */
+void makeCold (const SampleStore& store)
+{
+    for (const auto& file : store.getFiles())
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::fdatasync (fd); // only clean pages leave the cache
+        ::posix_fadvise (fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close (fd);
+    }
+
+    store.releasePages (0, store.length);
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        // Each track: three clips of its own source in a row, crossfaded,
+        // with fades, a 50-point volume envelope and a pan envelope.
+        for (int t = 0; t < trackCount; ++t)
+        {
+            if (t >= session.getNumTracks())
+                session.addTrack();
+
+            const auto store = noiseStore (t + 1, clipLength + (juce::int64) rate);
+            stores.push_back (store);
+
+            for (int c = 0; c < 3; ++c)
+            {
+                const int id = session.addClip (store, rate, "clip", {}, t, c * clipLength, false);
+                Envelope volume;
+                for (int p = 0; p < 50; ++p)
+                    volume.push_back ({ clipLength * p / 49, 0.6f + 0.4f * (float) ((p * 7) % 5) / 5.0f });
+                session.setClipEnvelope (id, false, volume);
+                session.setClipEnvelope (id, true, { { 0, -0.3f }, { clipLength, 0.3f } });
+                session.setClipFades (id, (juce::int64) rate / 10, (juce::int64) rate / 10);
+            }
+
+            session.crossfadeOverlaps (t, -1);
+        }
+
+        for (const int track : { 2, 5 })
+        {
+            auto fx = std::make_shared<TrackFx>();
+            fx->instance = std::make_unique<wavelot::test::GainDelayPlugin> (true, 0.0f, 256);
+            session.addInsert (track, fx);
+        }
+
+        // The clip the editing thread moves about, on a track of its own.
+        session.addTrack();
+        moving = session.addClip (noiseStore (99, (juce::int64) rate), rate, "moving", {}, trackCount, 0, false);
+        session.clearHistory();
+
+        for (const auto& store : stores)
+            makeCold (*store);
+    }
+
+    /** One edit of the kind a user makes, the kind chosen by n. */
+    void edit (int n)
+    {
+        const auto at = (juce::int64) (n * 4409) % (sessionLength - (juce::int64) rate);
+
+        switch (n % 4)
+        {
+            case 0: session.moveClip (moving, trackCount, at); break;
+            case 1: session.setTrackVolumeDb (n % trackCount, -(float) (n % 12)); break;
+            case 2: session.setClipEnvelope (moving, false, { { 0, 1.0f }, { (juce::int64) rate, (float) (n % 10) / 10.0f } }); break;
+            default:
+                session.pushUndo();
+                session.splitClip (moving, session.findClip (moving)->start + 100);
+                session.undo();
+                break;
+        }
+    }
+
+    Session session;
+    std::vector<SampleStorePtr> stores;
+    int moving = -1;
+};
+
+/** Plays a few blocks of a small warm session with an insert on this
+    thread, as a device's audio thread has done before it plays the session
+    measured: the program's own code pages are then mapped, and what is
+    counted is what the session's audio costs. */
+void runThePlayerOnce()
+{
+    Session warm;
+    warm.addClip (noiseStore (7, (juce::int64) rate), rate, "warm", {}, 0, 0);
+    const int id = warm.addClip (noiseStore (8, (juce::int64) rate), rate, "warm", {}, 1, 0);
+    warm.setClipEnvelope (id, true, { { 0, -0.3f }, { 1000, 0.3f } });
+    warm.setClipFades (id, 100, 100);
+    warm.setTrackDuck (1, true);
+    auto fx = std::make_shared<TrackFx>();
+    fx->instance = std::make_unique<wavelot::test::GainDelayPlugin> (true, 0.0f, 256);
+    warm.addInsert (0, fx);
+
+    SessionPlayer player (warm);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    player.startRange (0, (juce::int64) rate, true);
+    for (int i = 0; i < 4; ++i)
+        player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
+}
+
+/** The major page faults a read of a stretch of a store nothing plays takes
+    on this thread: above 0 shows that the stores are cold (out of the page
+    cache) and that the counter counts. */
+long faultsOfAColdRead (const SampleStore& store)
+{
+    std::vector<float> samples ((size_t) rate / 2);
+    rusage before {}, after {};
+    getrusage (RUSAGE_THREAD, &before);
+    store.read (0, clipLength + (juce::int64) rate / 4, (int) samples.size(), samples.data());
+    getrusage (RUSAGE_THREAD, &after);
+    return after.ru_majflt - before.ru_majflt;
+}
+
+void BM_SessionBlockWhileEditing (benchmark::State& state)
+{
+    Fixture fixture;
+    const auto coldReadFaults = faultsOfAColdRead (*fixture.stores.back());
+    SessionPlayer player (fixture.session);
+    player.startRange (0, sessionLength, true);
+
+    // The message thread: an edit every millisecond, and what the player
+    // handed back released after each.
+    std::atomic<bool> stop { false };
+    std::atomic<long> edits { 0 };
+    std::thread messageThread ([&] {
+        auto next = std::chrono::steady_clock::now();
+        for (int n = 0; ! stop; ++n)
+        {
+            fixture.edit (n);
+            player.releaseRetired();
+            ++edits;
+            next += std::chrono::milliseconds (1);
+            std::this_thread::sleep_until (next);
+        }
+    });
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    runThePlayerOnce();
+    long silent = 0, allocations = 0, locks = 0, minorFaults = 0, majorFaults = 0;
+    auto next = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        next += std::chrono::milliseconds (1);
+        std::this_thread::sleep_until (next);
+
+        rusage before {}, after {};
+        getrusage (RUSAGE_THREAD, &before);
+        blockingLocks = 0;
+        countingLocks = true;
+        const auto start = std::chrono::steady_clock::now();
+        allocations += wavelot::test::allocationsDuring ([&] {
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
+        });
+        const auto end = std::chrono::steady_clock::now();
+        countingLocks = false;
+        getrusage (RUSAGE_THREAD, &after);
+
+        state.SetIterationTime (std::chrono::duration<double> (end - start).count());
+        locks += blockingLocks;
+        minorFaults += after.ru_minflt - before.ru_minflt;
+        majorFaults += after.ru_majflt - before.ru_majflt;
+        if (buffer.getMagnitude (0, 0, blockSize) == 0.0f)
+            ++silent;
+    }
+
+    stop = true;
+    messageThread.join();
+    player.releaseRetired();
+
+    state.counters["silentBlocks"] = (double) silent;
+    state.counters["allocations"] = (double) allocations;
+    state.counters["blockingLocks"] = (double) locks;
+    state.counters["minorFaults"] = (double) minorFaults;
+    state.counters["majorFaults"] = (double) majorFaults;
+    state.counters["edits"] = (double) edits.load();
+    state.counters["coldReadFaults"] = (double) coldReadFaults;
+}
+
+BENCHMARK (BM_SessionBlockWhileEditing)->UseManualTime()->Unit (benchmark::kMicrosecond)->Iterations (3000);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    return inOwnTempFolder ("wavelot-bench-sessionblock", [&] { runBenchmarks (argc, argv); });
+}

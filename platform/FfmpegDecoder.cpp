@@ -1,0 +1,190 @@
+#include "platform/FfmpegDecoder.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+
+FfmpegDecoder::~FfmpegDecoder()
+{
+    swr_free (&resampler);
+    av_frame_free (&frame);
+    av_packet_free (&packet);
+    avcodec_free_context (&codec);
+    avformat_close_input (&format);
+}
+
+int FfmpegDecoder::openInput (AVFormatContext** formatToOpen, const juce::File& source)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set (&options, "protocol_whitelist", "file", 0);
+    av_dict_set (&options, "format_whitelist", allowedContainers, 0);
+    const int result = avformat_open_input (formatToOpen, source.getFullPathName().toRawUTF8(), nullptr, &options);
+    av_dict_free (&options);
+    return result;
+}
+
+juce::String FfmpegDecoder::containerName (const AVFormatContext* context)
+{
+    return context != nullptr && context->iformat != nullptr ? context->iformat->name : "";
+}
+
+bool FfmpegDecoder::hasExactDuration (const AVFormatContext* context)
+{
+    const auto name = containerName (context);
+    return name.contains ("mov") || name.contains ("mp4") || name == "ogg";
+}
+
+bool FfmpegDecoder::framesCarryTheirPosition (const AVFormatContext* context)
+{
+    const auto name = containerName (context);
+    return name == "flac" || name == "ogg";
+}
+
+bool FfmpegDecoder::openInputAndStreams (const juce::File& source)
+{
+    if (openInput (&format, source) < 0 || avformat_find_stream_info (format, nullptr) < 0)
+        return false;
+
+    if (streamIndex < 0)
+        streamIndex = av_find_best_stream (format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (streamIndex < 0 || streamIndex >= (int) format->nb_streams)
+        return false;
+
+    stream = format->streams[streamIndex];
+    for (unsigned int i = 0; i < format->nb_streams; ++i)
+        if ((int) i != streamIndex)
+            format->streams[i]->discard = AVDISCARD_ALL;
+    return true;
+}
+
+bool FfmpegDecoder::openPackets (const juce::File& source, int indexOfStream)
+{
+    streamIndex = indexOfStream;
+    if (! openInputAndStreams (source))
+        return false;
+
+    packet = av_packet_alloc();
+    return packet != nullptr;
+}
+
+bool FfmpegDecoder::open (const juce::File& source)
+{
+    if (! openInputAndStreams (source))
+        return false;
+
+    const AVCodec* codecType = avcodec_find_decoder (stream->codecpar->codec_id);
+    if (codecType == nullptr)
+        return false;
+
+    codec = avcodec_alloc_context3 (codecType);
+    if (codec == nullptr || avcodec_parameters_to_context (codec, stream->codecpar) < 0)
+        return false;
+
+    codec->pkt_timebase = stream->time_base;
+
+    // A FLAC frame whose checksum fails is damaged, not audio.
+    if (codecType->id == AV_CODEC_ID_FLAC)
+        codec->err_recognition |= AV_EF_CRCCHECK | AV_EF_EXPLODE;
+    if (avcodec_open2 (codec, codecType, nullptr) < 0)
+        return false;
+
+    packet = av_packet_alloc();
+    frame = av_frame_alloc();
+    return packet != nullptr && frame != nullptr;
+}
+
+FfmpegDecoder::Step FfmpegDecoder::step()
+{
+    const int result = avcodec_receive_frame (codec, frame);
+
+    if (result == 0)
+        return Step::frame;
+    if (result == AVERROR_EOF)
+        return Step::finished;
+    if (result != AVERROR (EAGAIN) || drained)
+        return drained ? Step::broken : Step::lost;
+
+    // The decoder wants input: the next packet of our stream, or the end.
+    const int read = av_read_frame (format, packet);
+    if (read == AVERROR_EOF)
+    {
+        avcodec_send_packet (codec, nullptr);
+        drained = true;
+        return Step::more;
+    }
+    if (read < 0)
+        return Step::lost;
+
+    if (packet->stream_index != streamIndex)
+    {
+        av_packet_unref (packet);
+        return Step::more;
+    }
+
+    const bool corrupt = (packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
+    const int sent = corrupt ? -1 : avcodec_send_packet (codec, packet);
+    av_packet_unref (packet);
+    return sent < 0 ? Step::lost : Step::more;
+}
+
+int FfmpegDecoder::floatPlanes (std::vector<const float*>& planes)
+{
+    const int frames = frame->nb_samples;
+    const int channels = frame->ch_layout.nb_channels;
+    const auto sampleFormat = (AVSampleFormat) frame->format;
+    planes.resize ((size_t) channels);
+
+    if (sampleFormat == AV_SAMPLE_FMT_FLTP)
+    {
+        for (int c = 0; c < channels; ++c)
+            planes[(size_t) c] = reinterpret_cast<const float*> (frame->extended_data[c]);
+        return frames;
+    }
+
+    convertBuffers.resize ((size_t) channels);
+    std::vector<float*> buffers;
+    for (auto& b : convertBuffers)
+    {
+        b.resize ((size_t) frames);
+        buffers.push_back (b.data());
+    }
+    std::copy (buffers.begin(), buffers.end(), planes.begin());
+
+    if (sampleFormat == AV_SAMPLE_FMT_FLT)
+    {
+        const auto* interleaved = reinterpret_cast<const float*> (frame->extended_data[0]);
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                buffers[(size_t) c][i] = interleaved[i * channels + c];
+        return frames;
+    }
+
+    // A stream may change its layout part-way; a converter set up for more
+    // channels than this frame has would read and write past its planes.
+    if (resampler == nullptr || resamplerFormat != frame->format || resamplerChannels != channels
+        || resamplerRate != frame->sample_rate)
+    {
+        swr_free (&resampler);
+        if (swr_alloc_set_opts2 (&resampler, &frame->ch_layout, AV_SAMPLE_FMT_FLTP, frame->sample_rate,
+                                 &frame->ch_layout, sampleFormat, frame->sample_rate, 0, nullptr) < 0
+            || swr_init (resampler) < 0)
+        {
+            swr_free (&resampler);
+            return 0;
+        }
+        resamplerFormat = frame->format;
+        resamplerChannels = channels;
+        resamplerRate = frame->sample_rate;
+    }
+
+    // Only what the converter gave back is audio; the rest of the buffers
+    // holds an earlier frame.
+    const int converted = swr_convert (resampler, reinterpret_cast<uint8_t**> (buffers.data()), frames,
+                                       const_cast<const uint8_t**> (frame->extended_data), frames);
+    return std::max (0, converted);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct SwrContext;
+
+/** One file opened through FFmpeg for decoding its best audio stream: the
+    demuxer, the decoder and the converter to planar float, with the steps of
+    the packet loop that feeds the one from the other.
+
+    Only files go in: FFmpeg may open no protocol but "file" and no container
+    but those the program reads through it (allowedContainers), so a playlist
+    or a reference file under an audio name is refused.
+*/
+class FfmpegDecoder
+{
+public:
+    FfmpegDecoder() = default;
+    ~FfmpegDecoder();
+
+    /** Opens the file and its decoder; false when it has no decodable audio stream. */
+    bool open (const juce::File& source);
+
+    /** Opens the file's demuxer alone, to read the packets of the stream
+        with the given index (and drop those of the others). */
+    bool openPackets (const juce::File& source, int indexOfStream);
+
+    /** Opens the file's demuxer alone, under the same restrictions. */
+    static int openInput (AVFormatContext** format, const juce::File& source);
+
+    /** The containers FFmpeg may open for us (its demuxer names). */
+    static constexpr const char* allowedContainers = "mov,aac,asf,mp3,flac,ogg";
+
+    /** The demuxer's name ("mov,mp4,m4a,3gp,3g2,mj2", "ogg", "flac", ...). */
+    static juce::String containerName (const AVFormatContext* format);
+    juce::String containerName() const { return containerName (format); }
+
+    /** True for containers whose duration is the length of the audio:
+        MPEG-4's comes from the sample tables and edit lists and Ogg's from
+        the last page's position. (FLAC comes to FFmpeg only without a length
+        in its header, and FFmpeg's duration is then a guess from the last
+        frame.) Elsewhere the duration may be an estimate from the bitrate or
+        include the encoder's padding. */
+    static bool hasExactDuration (const AVFormatContext* format);
+
+    /** True for containers whose frames carry their own position in the
+        stream (FLAC frames, Ogg pages). */
+    static bool framesCarryTheirPosition (const AVFormatContext* format);
+
+    /** Steps that yield no audio in a row before a stream counts as broken. */
+    static constexpr int maxEmptySteps = 10000;
+
+    /** What one step of the packet loop came to. */
+    enum class Step
+    {
+        frame,    // a decoded frame is in `frame` (perhaps without samples)
+        more,     // a packet went in, or another stream's was dropped: step again
+        lost,     // a packet could not be read or decoded; the stream goes on
+        finished, // the decoder has given all it had
+        broken    // the decoder failed after the end of the input
+    };
+
+    /** Takes the next frame from the decoder, or feeds it the next packet. */
+    Step step();
+
+    /** The current frame as planar float: `planes` points at its channels.
+        Returns the number of samples there, 0 when it cannot be converted. */
+    int floatPlanes (std::vector<const float*>& planes);
+
+    AVFormatContext* getFormat() const noexcept { return format; }
+    AVStream* getStream() const noexcept { return stream; }
+    int getStreamIndex() const noexcept { return streamIndex; }
+    AVPacket* getPacket() const noexcept { return packet; }
+
+    /** The frame the last step() that gave Step::frame decoded. */
+    AVFrame* getFrame() const noexcept { return frame; }
+
+private:
+    bool openInputAndStreams (const juce::File& source);
+
+    AVFormatContext* format = nullptr;
+    AVStream* stream = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int streamIndex = -1;
+    SwrContext* resampler = nullptr;
+    int resamplerFormat = -1;
+    int resamplerChannels = -1;
+    int resamplerRate = -1;
+    bool drained = false;
+    std::vector<std::vector<float>> convertBuffers;
+
+    JUCE_DECLARE_NON_COPYABLE (FfmpegDecoder)
+};

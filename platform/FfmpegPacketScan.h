@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** A pass over a file's packets without decoding them, for the length of
+    its audio stream where the container's duration cannot be trusted or is
+    missing, and for the signs of damage the packets themselves show.
+*/
+struct FfmpegPacketScan
+{
+    juce::int64 length = -1;       // samples, less the padding the packets carry; -1 when they cannot be counted
+    juce::int64 packets = 0;       // packets of the stream read
+    juce::int64 lastByte = 0;      // the end of the last packet in the file
+    bool lastFrameCut = false;     // the last MPEG frame is shorter than its header says
+    std::vector<juce::int64> framesLeftOut; // where FLAC frames glued to the one before belonged
+
+    /** Scans the packets of the stream with the given index, counting
+        samples at the rate the decoder gives. */
+    static FfmpegPacketScan run (const juce::File& file, int streamIndex, double sampleRate);
+};

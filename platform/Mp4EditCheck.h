@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Checks an MPEG-4 track's edit list against its track header.
+
+    The edit list says which stretch of the decoded media is the track: in
+    AAC files it cuts off the encoder's priming samples at the start and its
+    padding at the end. A damaged edit list is ignored by the demuxer, so the
+    priming stays in front of the audio and everything comes that much late,
+    with no error. Two things in the file show it:
+
+    - the edit list's own layout: its entry count and version must fill its
+      box exactly (a demuxer in strict mode refuses one that does not);
+    - the track header's duration, which the format defines as the sum of
+      the edits' durations (or the media's duration, without edits): it must
+      match the length the demuxer arrives at, to within one tick of the
+      movie's time scale.
+
+    Fragmented files (whose durations are in the fragments) and edit lists
+    with empty edits or several entries are not compared by duration: the
+    demuxer's length for them may differ from the header's in clean files.
+*/
+namespace Mp4EditCheck
+{
+/** True when the edit list of the track with the given id is damaged or
+    disagrees with the track header, given the length in seconds the
+    demuxer found for that track. False when the file shows nothing wrong or
+    cannot be walked (the demuxer has already judged its structure). */
+bool editsDisagree (const juce::File& file, int trackId, double demuxedSeconds, double sampleRate);
+} // namespace Mp4EditCheck

@@ -1,0 +1,138 @@
+#include "platform/MpegHeaderFrame.h"
+
+extern "C"
+{
+#include <libavutil/common.h>
+#include <libavutil/intreadwrite.h>
+}
+
+#include <algorithm>
+
+namespace
+{
+// CRC-16 with the polynomial 0x8005, bits reflected (the LAME tag's checksum).
+int lameCrc (const uint8_t* data, int size)
+{
+    unsigned int crc = 0;
+    for (int i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xa001 : crc >> 1;
+    }
+    return (int) crc;
+}
+} // namespace
+
+int MpegHeaderFrame::frameBytes (const uint8_t* h)
+{
+    static const int rates1[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+    static const int rates2[] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0 };
+    static const int sampleRates[] = { 44100, 48000, 32000, 0 };
+
+    const auto header = AV_RB32 (h);
+    const int version = (int) ((header >> 19) & 3); // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    if ((header & 0xffe00000u) != 0xffe00000u || ((header >> 17) & 3) != 1 || version == 1)
+        return 0;
+
+    const int bitrate = (version == 3 ? rates1 : rates2)[(header >> 12) & 15] * 1000;
+    const int rate = sampleRates[(header >> 10) & 3] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    if (bitrate == 0 || rate == 0)
+        return 0;
+
+    return (version == 3 ? 144 : 72) * bitrate / rate + (int) ((header >> 9) & 1);
+}
+
+MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
+{
+    MpegHeaderFrame result;
+    juce::FileInputStream in (file);
+    juce::MemoryBlock head;
+    if (! in.openedOk() || in.readIntoMemoryBlock (head, 10) != 10)
+        return result;
+
+    const auto* b = static_cast<const uint8_t*> (head.getData());
+    juce::int64 start = 0;
+    if (b[0] == 'I' && b[1] == 'D' && b[2] == '3')
+        start = 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
+
+    juce::MemoryBlock frame;
+    if (! in.setPosition (start) || in.readIntoMemoryBlock (frame, 4096) < 200)
+        return result;
+
+    const auto* f = static_cast<const uint8_t*> (frame.getData());
+    const auto size = (int) frame.getSize();
+    int at = 0;
+    while (at + 4 <= size && frameBytes (f + at) == 0)
+        ++at;
+    if (at + 240 > size)
+        return result;
+
+    // The header stands right after the side information, whose size the
+    // version and channel mode give.
+    const auto frameHeader = AV_RB32 (f + at);
+    const bool mono = ((frameHeader >> 6) & 3) == 3, mpeg1 = ((frameHeader >> 19) & 3) == 3;
+    const int expectedAt = at + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+
+    for (int i = at + 4; i < at + 60; ++i)
+    {
+        const auto tag = AV_RB32 (f + i);
+        if (tag != MKBETAG ('X', 'i', 'n', 'g') && tag != MKBETAG ('I', 'n', 'f', 'o'))
+            continue;
+
+        if (i != expectedAt)
+        {
+            result.tagDamaged = true;
+            return result;
+        }
+
+        const auto flags = AV_RB32 (f + i + 4);
+        if ((flags & 1) != 0)
+            result.frames = AV_RB32 (f + i + 8);
+
+        // The encoder's tag follows the fields the flags announce; its last
+        // two bytes are a checksum of the frame up to them.
+        int tagAt = i + 8;
+        for (int bit = 0; bit < 4; ++bit)
+            if ((flags & (1u << bit)) != 0)
+                tagAt += bit == 2 ? 100 : 4;
+        if (tagAt + 36 > size)
+            return result;
+
+        // A tag where it belongs (its name perhaps damaged) must pass its
+        // checksum; an encoder's name elsewhere in the frame means the frame
+        // itself lost or gained bytes.
+        auto resembles = [&] (int from, const char* name)
+        {
+            int same = 0;
+            for (int k = 0; k < 4; ++k)
+                same += f[from + k] == (uint8_t) name[k] ? 1 : 0;
+            return same;
+        };
+        if (resembles (tagAt, "LAME") >= 2 || resembles (tagAt, "Lavc") >= 3 || resembles (tagAt, "Lavf") >= 3)
+        {
+            result.tagDamaged = lameCrc (f + at, tagAt + 34 - at) != AV_RB16 (f + tagAt + 34);
+            return result;
+        }
+
+        for (int k = i + 8; k + 4 <= std::min (size, at + 400) && ! result.tagDamaged; ++k)
+            result.tagDamaged = resembles (k, "LAME") == 4 || resembles (k, "Lavc") == 4 || resembles (k, "Lavf") == 4;
+
+        // Without an encoder's tag the rest of the header is zeros.
+        for (int k = tagAt; k < tagAt + 36 && ! result.tagDamaged; ++k)
+            result.tagDamaged = f[k] != 0;
+        return result;
+    }
+
+    if (AV_RB32 (f + at + 36) == MKBETAG ('V', 'B', 'R', 'I'))
+    {
+        result.frames = AV_RB32 (f + at + 36 + 14);
+        return result;
+    }
+
+    // No header, but an encoder's tag near where one would end it: the
+    // header lost bytes.
+    for (int k = expectedAt + 80; k < expectedAt + 160 && k + 4 <= size && ! result.tagDamaged; ++k)
+        result.tagDamaged = AV_RB32 (f + k) == MKBETAG ('L', 'A', 'M', 'E') || AV_RB32 (f + k) == MKBETAG ('L', 'a', 'v', 'c');
+    return result;
+}

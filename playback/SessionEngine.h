@@ -1,0 +1,65 @@
+#pragma once
+
+#include "playback/SessionPlan.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/** The mix engine: renders a SessionPlan into a buffer, track by track,
+    through each track's insert chain, with the ducking of ducked tracks
+    under the others and the master volume.
+
+    Each user (the session player, a mix-down, an offline render) owns an
+    engine of its own, so none shares scratch buffers or duck state with
+    another. render allocates nothing, takes no lock and reaches the plan's
+    sources and inserts through references, so it may run on the audio
+    thread; everything it works in is made by the constructor.
+*/
+class SessionEngine
+{
+public:
+    static constexpr int engineBlock = 4096;      // the most a plug-in is ever given
+    static constexpr int sourcePiece = 1024;      // clip audio is read this much at a time
+    static constexpr int scratchChannels = 8;     // the most channels an insert is given
+
+    SessionEngine();
+
+    /** Adds the plan's mix of [position, position + count) to out from
+        sample start on. Before the first render after requestReset() the
+        duck state starts again and each insert chain is fed its latency's
+        worth of audio before the position. */
+    void render (const SessionPlan& plan, juce::AudioBuffer<float>& out, int start, int count,
+                 juce::int64 position) noexcept;
+
+    /** The next render starts the duck state and the insert chains again
+        (after a seek, a loop or a new range). Any thread. */
+    void requestReset() noexcept { resetPending.store (true); }
+
+    /** The latency of an insert chain: the sum over the inserts the engine runs. */
+    static int pluginLatency (const std::vector<TrackFxPtr>& chain) noexcept;
+
+    /** The gain of a track in a mix where anySolo says whether a track is soloed. */
+    static float trackGain (const SessionPlan::Track& track, bool anySolo) noexcept;
+
+private:
+    void mixTrackClips (const SessionPlan::Track& track, juce::AudioBuffer<float>& out, int start, int count,
+                        juce::int64 position, float gain, float pan) noexcept;
+    void renderTrackWithFx (const SessionPlan::Track& track, juce::int64 position, int count) noexcept;
+    void renderDuckedTrack (const SessionPlan::Track& track, juce::AudioBuffer<float>& out, int start, int count,
+                            juce::int64 position, float gain, const float* duckGainsIn) noexcept;
+    void addScratch (juce::AudioBuffer<float>& out, int start, int count, float pan, float gain) noexcept;
+
+    juce::AudioBuffer<float> fxScratch { scratchChannels, engineBlock };
+    juce::AudioBuffer<float> duckBuffer { 2, engineBlock };
+    float duckLevel = 0.0f;
+    float duckGain = 1.0f;
+    std::vector<float> duckGains = std::vector<float> ((size_t) engineBlock, 1.0f);
+    std::array<float, sourcePiece> pieceLeft, pieceRight, pieceGains, piecePans; // one piece of a clip
+    juce::MidiBuffer emptyMidi;
+    std::atomic<bool> resetPending { true };
+
+    JUCE_DECLARE_NON_COPYABLE (SessionEngine)
+};

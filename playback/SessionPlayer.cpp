@@ -1,0 +1,206 @@
+#include "playback/SessionPlayer.h"
+
+#include <algorithm>
+
+namespace
+{
+// The read-ahead keeps this much ahead of the position in RAM.
+constexpr double warmSeconds = 2.0;
+} // namespace
+
+SessionPlayer::SessionPlayer (SessionPlans& sessionToPlay)
+    : session (sessionToPlay)
+{
+    readAhead = std::make_unique<PlaybackReadAhead> (
+        [this]() -> PlaybackReadAhead::Held { return session.getPlan(); },
+        [] (const void* plan, const PlaybackReadAhead::Span& span) {
+            static_cast<const SessionPlan*> (plan)->touchPages (span.from, span.to);
+        },
+        [this] (PlaybackReadAhead::Spans& spans) { return spansToKeepWarm (spans); });
+}
+
+SessionPlayer::~SessionPlayer()
+{
+    readAhead = nullptr;
+    releaseRetired();
+    playing = nullptr;
+}
+
+void SessionPlayer::prepareToPlay (int, double) {}
+
+void SessionPlayer::releaseResources() {}
+
+void SessionPlayer::releaseRetired()
+{
+    // The slots are moved out and let go of here, on the message thread.
+    const auto scope = retiredFifo.read (retiredFifo.getNumReady());
+    scope.forEach ([this] (int index) { auto dying = std::move (retiredSlots[(size_t) index]); });
+
+    if (readAhead != nullptr)
+        readAhead->releaseRetired();
+}
+
+void SessionPlayer::raisePeak (std::atomic<float>& peak, float value) noexcept
+{
+    // Only the audio thread raises a peak; the meter only takes it by exchange.
+    peak.store (std::max (value, peak.load()));
+}
+
+void SessionPlayer::followSessionPlan() noexcept
+{
+    // Only with room to hand the old plan back: the copy taken may become
+    // the last reference once the session publishes another, so every plan
+    // this thread holds ends up either played or back on the message thread.
+    if (retiredFifo.getFreeSpace() < 1)
+        return;
+
+    SessionPlanPtr latest;
+    if (! session.takeNewerPlan (latest, planSerial) || latest == playing)
+        return; // unchanged, or the same plan: playing still holds it
+
+    if (playing != nullptr)
+    {
+        const auto scope = retiredFifo.write (1);
+        scope.forEach ([this] (int index) { retiredSlots[(size_t) index] = std::move (playing); });
+    }
+
+    playing = std::move (latest);
+    playingRate.store (playing->sampleRate, std::memory_order_relaxed);
+    playingLatency.store (playing->longestLatency(), std::memory_order_relaxed);
+}
+
+void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    auto* buffer = info.buffer;
+    if (buffer == nullptr)
+        return;
+
+    const int s = info.startSample, n = info.numSamples;
+    buffer->clear (s, n);
+    followSessionPlan();
+
+    if (finished.load() || n <= 0 || playing == nullptr)
+        return;
+
+    // A session without clips plays nothing, not even its inserts: the first
+    // clip added sets the session's rate, and the message thread prepares
+    // the inserts for it before it publishes a plan that holds the clip.
+    if (playing->length <= 0)
+        return;
+
+    for (int done = 0; done < n;)
+    {
+        auto p = position.load();
+
+        if (p >= end.load())
+        {
+            if (! looping.load() || end.load() <= loopStart.load())
+            {
+                finished = true;
+                break;
+            }
+
+            p = loopStart.load();
+            position = p;
+            engine.requestReset(); // plug-in tails do not carry across the loop point
+        }
+
+        const int k = (int) std::min<juce::int64> (end.load() - p, n - done);
+        engine.render (*playing, *buffer, s + done, k, p);
+        position = p + k;
+        done += k;
+    }
+
+    if (buffer->getNumChannels() == 1)
+    {
+        const float m = std::max (buffer->getMagnitude (0, s, n), peakL.load());
+        peakL = m;
+        peakR = m;
+    }
+    else if (buffer->getNumChannels() > 1)
+    {
+        raisePeak (peakL, buffer->getMagnitude (0, s, n));
+        raisePeak (peakR, buffer->getMagnitude (1, s, n));
+    }
+}
+
+int SessionPlayer::spansToKeepWarm (PlaybackReadAhead::Spans& spans) const noexcept
+{
+    if (finished.load())
+        return 0;
+
+    // Inserts with latency read ahead of the position by that much.
+    const auto ahead = (juce::int64) (playingRate.load (std::memory_order_relaxed) * warmSeconds)
+                     + playingLatency.load (std::memory_order_relaxed);
+    const auto p = position.load();
+    const auto stop = end.load();
+    int count = 0;
+    spans[(size_t) count++] = { p, std::min (p + ahead, stop + playingLatency.load (std::memory_order_relaxed)) };
+
+    if (looping.load())
+        spans[(size_t) count++] = { loopStart.load(), std::min (loopStart.load() + ahead, stop) };
+
+    return count;
+}
+
+void SessionPlayer::warmUp (juce::int64 from) const
+{
+    if (const auto plan = session.getPlan())
+        plan->touchPages (from, from + (juce::int64) plan->sampleRate + plan->longestLatency());
+}
+
+void SessionPlayer::setNextReadPosition (juce::int64 newPosition)
+{
+    releaseRetired();
+    warmUp (newPosition);
+    position = newPosition;
+    engine.requestReset();
+    readAhead->wake();
+}
+
+juce::int64 SessionPlayer::getNextReadPosition() const
+{
+    return position.load();
+}
+
+juce::int64 SessionPlayer::getTotalLength() const
+{
+    return std::max<juce::int64> (end.load(), 1);
+}
+
+bool SessionPlayer::isLooping() const
+{
+    return looping.load();
+}
+
+void SessionPlayer::setLooping (bool shouldLoop)
+{
+    looping = shouldLoop;
+}
+
+double SessionPlayer::getSampleRate() const
+{
+    const auto plan = session.getPlan();
+    return plan != nullptr ? plan->sampleRate : 44100.0;
+}
+
+void SessionPlayer::startRange (juce::int64 start, juce::int64 stop, bool loop)
+{
+    releaseRetired();
+
+    // The plug-in formats want a reset on the message thread, while nothing renders them.
+    if (const auto plan = session.getPlan())
+        for (const auto& track : plan->tracks)
+            for (const auto& fx : track.fx)
+                if (fx != nullptr && fx->instance != nullptr)
+                    fx->instance->reset();
+
+    warmUp (start);
+    loopStart = start;
+    end = std::max (start, stop);
+    looping = loop;
+    position = start;
+    engine.requestReset();
+    finished = false;
+    readAhead->wake();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+
+#include "playback/PlaybackReadAhead.h"
+#include "playback/SessionEngine.h"
+#include "playback/SessionPlans.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/** Plays a Session through the audio device: each callback renders the next
+    stretch of the play range from the session's render plan, wrapping when
+    looping and finishing at the end.
+
+    It keeps the playback layer's audio-thread contract. The callback plays
+    its own reference to a plan; at the start of each block it takes a newer
+    one when the session published one (SessionPlans::takeNewerPlan, which
+    never waits on an edit), and hands the old plan back through a lock-free queue for
+    releaseRetired to let go of on the message thread. An edit therefore
+    never silences a block. A read-ahead thread keeps the next seconds of
+    every clip under the play position in RAM, and the message thread reads
+    the first second itself before it starts or moves playback. The mix runs
+    through an engine of the player's own.
+
+    The range, position and loop are atomics, so the message thread sets
+    them without a lock. The declared source rate is the session's rate.
+*/
+class SessionPlayer : public juce::PositionableAudioSource
+{
+public:
+    /** Plays the plans a session publishes; the session must outlive the player. */
+    explicit SessionPlayer (SessionPlans& sessionToPlay);
+
+    /** Message thread, once the audio callback no longer calls the player. */
+    ~SessionPlayer() override;
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+    void setNextReadPosition (juce::int64 newPosition) override;
+    juce::int64 getNextReadPosition() const override;
+    juce::int64 getTotalLength() const override;
+    bool isLooping() const override;
+    void setLooping (bool shouldLoop) override;
+
+    /** Prepares playback of [start, stop) (message thread, transport stopped):
+        resets the inserts of the session's plan, sets the range and the loop
+        choice, reads the first second and rewinds to start. */
+    void startRange (juce::int64 start, juce::int64 stop, bool loop);
+
+    /** True once the range has played out (or before the first startRange). */
+    bool isFinished() const noexcept { return finished.load(); }
+
+    /** The rate of the session's newest plan (message thread). */
+    double getSampleRate() const;
+
+    /** The peaks since the last call, taken by exchange with 0. */
+    float takePeakLeft() noexcept { return peakL.exchange (0.0f); }
+    float takePeakRight() noexcept { return peakR.exchange (0.0f); }
+
+    /** Lets go of the plans the audio thread and the read-ahead handed back.
+        Every message-thread method here calls it; the owner also calls it
+        from a timer so that an edit's old plan (and any audio only it held)
+        goes soon. */
+    void releaseRetired();
+
+private:
+    static constexpr int retiredCapacity = 64;
+
+    static void raisePeak (std::atomic<float>& peak, float value) noexcept;
+    /** Takes the session's newer plan when there is one and room to hand the old one back. */
+    void followSessionPlan() noexcept;
+    /** The read-ahead's spans: ahead of the position, and the loop's start. */
+    int spansToKeepWarm (PlaybackReadAhead::Spans& spans) const noexcept;
+    /** Reads the first second from position on, on the calling (message) thread. */
+    void warmUp (juce::int64 position) const;
+
+    SessionPlans& session;
+    SessionEngine engine;
+
+    std::atomic<juce::int64> position { 0 };
+    std::atomic<juce::int64> loopStart { 0 };
+    std::atomic<juce::int64> end { 0 };
+    std::atomic<bool> looping { false };
+    std::atomic<bool> finished { true };
+    std::atomic<float> peakL { 0.0f };
+    std::atomic<float> peakR { 0.0f };
+    std::atomic<double> playingRate { 44100.0 };
+    std::atomic<int> playingLatency { 0 };
+
+    // Audio thread only.
+    SessionPlanPtr playing;
+    juce::uint64 planSerial = 0;
+
+    // Plans the audio thread hands back to the message thread.
+    juce::AbstractFifo retiredFifo { retiredCapacity };
+    std::array<SessionPlanPtr, retiredCapacity> retiredSlots;
+
+    std::unique_ptr<PlaybackReadAhead> readAhead;
+
+    JUCE_DECLARE_NON_COPYABLE (SessionPlayer)
+};
