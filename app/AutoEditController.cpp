@@ -12,6 +12,7 @@
 #include "autoedit/ModelDownloadPanel.h"
 #include "autoedit/SpeechCleanUp.h"
 #include "autoedit/SpeechModels.h"
+#include "effects/AutoEditCleanUp.h"
 #include "editview/TimeRuler.h"
 #include "ui/Palette.h"
 
@@ -381,13 +382,9 @@ void AutoEditController::apply (const std::vector<autoedit::Cut>& cutsToApply)
         document.setEditChannels (3);
     }
 
-    effects.runProcessing (
-        "Auto Edit clean-up, " + juce::String ((int) target) + " LUFS",
-        [turns, phoneIn, target] (juce::AudioBuffer<float>& buffer, double sampleRate, const std::function<bool (float)>& progress)
-        {
-            return autoedit::cleanUpAfterCuts (buffer, sampleRate, turns, phoneIn, target, progress);
-        },
-        {}, false);
+    // Streamed through the stores block by block: a three-hour call is never held in memory.
+    effects.runBlockStages ("Auto Edit clean-up, " + juce::String ((int) target) + " LUFS",
+                            AutoEditCleanUp::stages (turns, phoneIn, target), {}, false);
 }
 
 //==============================================================================

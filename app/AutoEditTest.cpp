@@ -12,14 +12,15 @@
 #include "autoedit/CutList.h"
 #include "autoedit/CutPlanner.h"
 #include "autoedit/HelperPrograms.h"
-#include "autoedit/SpeechCleanUp.h"
 #include "autoedit/SpeechModels.h"
+#include "effects/AutoEditCleanUp.h"
 #include "fx/Loudness.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -153,18 +154,33 @@ int checkApply (const SelfTestTarget& mc, const autoedit::Analysis& analysis, co
     const auto length = document.getLength();
     const auto undoSteps = document.getUndoNames().size();
     juce::String error;
+    const auto applyStarted = juce::Time::getMillisecondCounterHiRes();
     if (! document.applyAutoEdit (levels, ranges, error))
     {
         say ("apply failed: %s\n", utf8 (error));
         return 1;
     }
+    const auto applySeconds = (juce::Time::getMillisecondCounterHiRes() - applyStarted) / 1000.0;
 
     const bool lengthRight = document.getLength() == length - removed && document.getUndoNames().size() == undoSteps + 1;
 
-    auto whole = document.readRange (0, document.getLength());
+    // The clean-up as Apply runs it, streamed from the stores into a store of
+    // its own (the document keeps the edit alone), then measured the same way.
+    const auto cleanUpStarted = juce::Time::getMillisecondCounterHiRes();
     const bool phoneIn = analysis.singleVoice == 0;
-    autoedit::cleanUpAfterCuts (whole, document.getSampleRate(), autoedit::turnsAfterCuts (analysis, cuts), phoneIn, -23.0);
-    const auto loudness = fx::measureLoudness (whole, document.getSampleRate()).integratedLufs;
+    const int channels = document.getNumChannels();
+    const int mask = channels == 1 ? 1 : 3;
+    auto outcome = BlockRunner::Outcome::nothing;
+    const auto cleaned = BlockRunner::runStages ({ document.getLayout(), 0, document.getLength(), mask, document.getSampleRate() },
+                                                 AutoEditCleanUp::stages (autoedit::turnsAfterCuts (analysis, cuts), phoneIn, -23.0),
+                                                 {}, outcome);
+    fx::Loudness measured;
+    if (cleaned != nullptr)
+        BlockRunner::measureLoudness ({ makeLayout ({ { cleaned, 0, cleaned->length } }, channels), 0, cleaned->length, mask,
+                                        document.getSampleRate() },
+                                      measured, {});
+    const auto loudness = cleaned != nullptr ? measured.integratedLufs : -std::numeric_limits<double>::infinity();
+    const auto cleanUpSeconds = (juce::Time::getMillisecondCounterHiRes() - cleanUpStarted) / 1000.0;
 
     float after = 0.0f;
     if (hasTurnDown)
@@ -185,6 +201,8 @@ int checkApply (const SelfTestTarget& mc, const autoedit::Analysis& analysis, co
          (double) removed / document.getSampleRate(), (int) levels.size() - bleeps, utf8 (firstBy), bleeps,
          lengthRight ? "length right" : "LENGTH WRONG", undoRight ? "undo restores it" : "UNDO WRONG",
          breathRight ? "" : ", BREATH NOT QUIETER", loudness, loudRight ? "" : " (WRONG)");
+
+    say ("apply took %.1f s, clean-up and its measurement %.1f s\n", applySeconds, cleanUpSeconds);
 
     return (breathRight ? 0 : 1) + (lengthRight ? 0 : 1) + (loudRight ? 0 : 1) + (undoRight ? 0 : 1);
 }

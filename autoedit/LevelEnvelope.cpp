@@ -1,6 +1,10 @@
 #include "autoedit/LevelEnvelope.h"
 
+#include "document/LayoutWindowReader.h"
+
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace autoedit
 {
@@ -16,6 +20,13 @@ std::vector<float> levelEnvelope (const Analysis& analysis, double from, double 
 
     levels.reserve ((size_t) ((to - from) * 100.0) + 2);
     std::vector<float> samples ((size_t) window);
+
+    // The windows run front to back: read them from the store files a block
+    // at a time (no longer than the span needs), not through the mappings.
+    const auto spanSamples = (juce::int64) ((to - from) * analysis.rate) + window + 1;
+    std::optional<LayoutWindowReader> reader;
+    if (analysis.audio != nullptr)
+        reader.emplace (analysis.audio, (int) std::min<juce::int64> (spanSamples, 65536));
 
     // Step k starts at from + k x 0.01: adding 0.01 again and again drifts,
     // which could give one value more or fewer than the span's 10 ms steps.
@@ -34,7 +45,7 @@ std::vector<float> levelEnvelope (const Analysis& analysis, double from, double 
         double sum = 0.0;
         for (int channel = 0; channel < channels; ++channel)
         {
-            analysis.audio->read (channel, s, (int) window, samples.data());
+            reader->read (channel, s, (int) window, samples.data());
             for (const auto sample : samples)
                 sum += (double) sample * (double) sample;
         }

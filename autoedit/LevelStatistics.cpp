@@ -1,6 +1,7 @@
 #include "autoedit/LevelStatistics.h"
 
 #include "autoedit/LevelEnvelope.h"
+#include "document/LayoutWindowReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,14 @@ BandEnergyAnalyser::BandEnergyAnalyser (double sampleRate)
 std::pair<double, double> measureBandEnergies (BandEnergyAnalyser& analyser, const Layout& layout, int channels,
                                                juce::int64 spanStart, juce::int64 spanLength)
 {
+    return measureBandEnergies (
+        analyser, [&layout] (int channel, juce::int64 start, int count, float* dest) { layout.read (channel, start, count, dest); },
+        layout.totalLength, channels, spanStart, spanLength);
+}
+
+std::pair<double, double> measureBandEnergies (BandEnergyAnalyser& analyser, const LayoutRead& read, juce::int64 totalLength,
+                                               int channels, juce::int64 spanStart, juce::int64 spanLength)
+{
     constexpr int size = BandEnergyAnalyser::size;
     const double binWidth = analyser.rate / size;
     const int speechFrom = (int) (300.0 / binWidth);
@@ -27,12 +36,12 @@ std::pair<double, double> measureBandEnergies (BandEnergyAnalyser& analyser, con
     double speech = 0.0, high = 0.0;
     const auto spanEnd = spanStart + std::max (spanLength, (juce::int64) size);
     auto& work = analyser.work;
-    for (auto frame = spanStart; frame + size <= spanEnd && frame + size <= layout.totalLength; frame += size / 2)
+    for (auto frame = spanStart; frame + size <= spanEnd && frame + size <= totalLength; frame += size / 2)
     {
-        layout.read (0, frame, size, work.data());
+        read (0, frame, size, work.data());
         if (channels == 2)
         {
-            layout.read (1, frame, size, analyser.second.data());
+            read (1, frame, size, analyser.second.data());
             for (int i = 0; i < size; ++i)
                 work[(size_t) i] += analyser.second[(size_t) i];
         }
@@ -81,12 +90,17 @@ void measureWordTilts (Analysis& analysis)
     if (analysis.rate < 16000.0 || analysis.words.empty() || analysis.audio == nullptr)
         return;
 
+    // The words come front to back: their frames are read from the store
+    // files a block at a time, not through the mappings.
     BandEnergyAnalyser analyser (analysis.rate);
+    LayoutWindowReader reader (analysis.audio);
+    const LayoutRead read = [&reader] (int channel, juce::int64 start, int count, float* dest) { reader.read (channel, start, count, dest); };
     for (auto& word : analysis.words)
     {
         const auto spanStart = analysis.start + (juce::int64) (word.start * analysis.rate);
         const auto spanLength = (juce::int64) ((word.end - word.start) * analysis.rate);
-        const auto [speech, high] = measureBandEnergies (analyser, *analysis.audio, analysis.channels, spanStart, spanLength);
+        const auto [speech, high] = measureBandEnergies (analyser, read, analysis.audio->totalLength, analysis.channels,
+                                                         spanStart, spanLength);
         word.tiltDb = (float) (10.0 * std::log10 ((high + 1e-12) / (speech + 1e-12)));
     }
 }

@@ -5,11 +5,15 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace autoedit
 {
+/** Reads count samples of one channel from a position, as Layout::read does. */
+using LayoutRead = std::function<void (int channel, juce::int64 start, int count, float* dest)>;
+
 /** The tilt measurement's tools, made once per run for the record's rate
     and reused for every frame of every word: a 1024-point FFT, its Hann
     window and a 2048-float work buffer. */
@@ -21,7 +25,8 @@ public:
     double getRate() const noexcept { return rate; }
 
 private:
-    friend std::pair<double, double> measureBandEnergies (BandEnergyAnalyser&, const Layout&, int, juce::int64, juce::int64);
+    friend std::pair<double, double> measureBandEnergies (BandEnergyAnalyser&, const LayoutRead&, juce::int64, int, juce::int64,
+                                                          juce::int64);
 
     static constexpr int size = 1024;
     double rate;
@@ -35,6 +40,10 @@ private:
     on one frame from its start; one that cannot hold that frame gives 0, 0. */
 std::pair<double, double> measureBandEnergies (BandEnergyAnalyser& analyser, const Layout& layout, int channels,
                                                juce::int64 spanStart, juce::int64 spanLength);
+
+/** The same, the samples read through `read` from audio totalLength long. */
+std::pair<double, double> measureBandEnergies (BandEnergyAnalyser& analyser, const LayoutRead& read, juce::int64 totalLength,
+                                               int channels, juce::int64 spanStart, juce::int64 spanLength);
 
 /** Sets the record's level (dB per 10 ms), roomDb, speechDb and quietDb from
     its audio and its words. */

@@ -1,17 +1,19 @@
 #include "autoedit/SpeechCleanUp.h"
 
+#include "autoedit/CallerLevelMatch.h"
 #include "autoedit/ChildProcess.h"
 #include "autoedit/HelperPrograms.h"
 #include "document/AudioFileWriter.h"
 #include "document/AudioImport.h"
+#include "document/LayoutReader.h"
 #include "document/TempFolder.h"
 #include "fx/DeClip.h"
-#include "fx/GraphicEq.h"
 #include "fx/Loudness.h"
 #include "platform/ExecutableFiles.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <locale>
 #include <sstream>
 
@@ -39,14 +41,8 @@ namespace
         const juce::File folder;
     };
 
-    const std::array<float, 10>* phoneCallPreset()
-    {
-        const std::array<float, 10>* gains = nullptr;
-        for (const auto& preset : fx::eqPresets())
-            if (juce::String (preset.name) == "Phone call clean-up")
-                gains = &preset.gains;
-        return gains;
-    }
+    // The phone pass's step through a whole buffer.
+    constexpr juce::int64 phonePassStep = 65536;
 } // namespace
 
 bool hasDeepFilter (juce::String& error)
@@ -127,10 +123,12 @@ bool cleanUpSpeech (juce::AudioBuffer<float>& buffer, double sampleRate, float l
     }
 
     // Straight into the buffer: nothing above has changed it, and the store
-    // read cannot fail part-way.
+    // read cannot fail part-way. Read from the files rather than through the
+    // store's mapping, so the result is not resident twice.
     const int n = (int) juce::jmin<juce::int64> (store->length, numSamples);
+    LayoutReader reader (makeLayout ({ { store, 0, store->length } }, numChannels));
     for (int c = 0; c < numChannels; ++c)
-        store->read (juce::jmin (c, store->numChannels - 1), 0, n, buffer.getWritePointer (c));
+        reader.read (c, 0, n, buffer.getWritePointer (c));
 
     juce::Logger::writeToLog ("Clean Up Speech: " + juce::String ((double) numSamples / sampleRate, 1) + " s, limit "
                               + limit + " dB");
@@ -150,33 +148,33 @@ bool cleanUpAfterCuts (juce::AudioBuffer<float>& buffer, double sampleRate, cons
     if (rebuilt > 0)
         juce::Logger::writeToLog ("Auto Edit clean-up: " + juce::String (rebuilt) + " clipped peaks rebuilt");
 
-    const bool hasPresenter = std::any_of (turns.begin(), turns.end(), [] (const Turn& t) { return t.presenter; });
-    const bool hasCaller = std::any_of (turns.begin(), turns.end(), [] (const Turn& t) { return ! t.presenter; });
-    if (phoneIn && hasPresenter && hasCaller)
+    if (phoneIn && detail::hasBothSides (turns))
     {
         if (! report (progress, 0.05f))
             return false;
 
-        const auto mask = detail::callerMask (detail::callerStretches (turns), sampleRate, numSamples);
-        juce::AudioBuffer<float> cleaned (buffer);
-        if (const auto* gains = phoneCallPreset())
-            fx::graphicEq (cleaned, sampleRate, *gains);
+        // The phone pass in steps, so that no copy of the whole buffer or
+        // per-sample weight is held beside it.
+        const juce::int64 length = numSamples;
+        CallerLevelMatch match (turns, sampleRate, length, numChannels);
+        auto* const* channels = buffer.getArrayOfWritePointers();
+        std::vector<float*> at ((size_t) numChannels);
+        const auto eachStep = [&] (const std::function<void (float* const*, juce::int64, int)>& step)
+        {
+            for (juce::int64 position = 0; position < length; position += phonePassStep)
+            {
+                for (int c = 0; c < numChannels; ++c)
+                    at[(size_t) c] = channels[c] + position;
+                step (at.data(), position, (int) std::min<juce::int64> (phonePassStep, length - position));
+            }
+        };
+        eachStep ([&] (float* const* x, juce::int64 position, int count) { match.measure (x, numChannels, position, count); });
+        match.finishMeasuring();
 
         if (! report (progress, 0.3f))
             return false;
 
-        const float gain = detail::levelMatchGain (detail::gatedLevel (buffer, mask, sampleRate, false),
-                                                   detail::gatedLevel (cleaned, mask, sampleRate, true));
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* out = buffer.getWritePointer (c);
-            const auto* eq = cleaned.getReadPointer (c);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const float w = mask[(size_t) i];
-                out[i] = gain * eq[i] * w + (1.0f - w) * out[i];
-            }
-        }
+        eachStep ([&] (float* const* x, juce::int64 position, int count) { match.process (x, numChannels, position, count); });
 
         if (! report (progress, 0.5f))
             return false;
@@ -196,6 +194,12 @@ bool cleanUpAfterCuts (juce::AudioBuffer<float>& buffer, double sampleRate, cons
 
 namespace detail
 {
+    bool hasBothSides (const std::vector<Turn>& turns)
+    {
+        return std::any_of (turns.begin(), turns.end(), [] (const Turn& t) { return t.presenter; })
+            && std::any_of (turns.begin(), turns.end(), [] (const Turn& t) { return ! t.presenter; });
+    }
+
     juce::String limitText (float limitDb)
     {
         std::ostringstream text;
@@ -226,58 +230,16 @@ namespace detail
     std::vector<float> callerMask (const std::vector<Turn>& stretches, double sampleRate, int numSamples)
     {
         std::vector<float> mask ((size_t) juce::jmax (0, numSamples), 0.0f);
-        const double r = 0.01 * sampleRate;
-        for (const auto& stretch : stretches)
-        {
-            const double a = stretch.start * sampleRate - r;
-            const double b = stretch.end * sampleRate + r;
-            const auto from = juce::jmax<juce::int64> (0, (juce::int64) a);
-            const auto to = juce::jmin<juce::int64> ((juce::int64) b + 1, numSamples);
-            for (auto i = from; i < to; ++i)
-            {
-                const double w = juce::jlimit (0.0, 1.0, std::min ((b - (double) i) / (2.0 * r), ((double) i - a) / (2.0 * r)));
-                mask[(size_t) i] = std::max (mask[(size_t) i], (float) w);
-            }
-        }
+        CallerLevelMatch::fillWeights (stretches, sampleRate, numSamples, 0, (int) mask.size(), mask.data());
         return mask;
     }
 
     double gatedLevel (const juce::AudioBuffer<float>& buffer, const std::vector<float>& mask, double sampleRate,
                        bool caller)
     {
-        const int n = juce::jmax (1, (int) (0.01 * sampleRate));
-        const int numSamples = buffer.getNumSamples();
-        const int numChannels = buffer.getNumChannels();
-
-        std::vector<double> values;
-        for (int start = 0; start + n <= numSamples; start += n)
-        {
-            if ((mask[(size_t) (start + n / 2)] > 0.5f) != caller)
-                continue;
-            double sum = 0.0;
-            for (int c = 0; c < numChannels; ++c)
-            {
-                const auto* x = buffer.getReadPointer (c, start);
-                for (int i = 0; i < n; ++i)
-                    sum += (double) (x[i] * x[i]);
-            }
-            values.push_back (sum / ((double) n * numChannels));
-        }
-        if (values.empty())
-            return -100.0;
-
-        const double loudest = *std::max_element (values.begin(), values.end());
-        double total = 0.0;
-        int counted = 0;
-        for (const auto v : values)
-            if (v > loudest * 0.001)
-            {
-                total += v;
-                ++counted;
-            }
-        if (counted == 0)
-            return -100.0;
-        return 10.0 * std::log10 (total / counted + 1e-20);
+        CallerLevelMatch::GatedLevel level (sampleRate, buffer.getNumChannels(), caller);
+        level.add (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), mask.data(), buffer.getNumSamples());
+        return level.finish();
     }
 
     float levelMatchGain (double presenterDb, double callerDb)

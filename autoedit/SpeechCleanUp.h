@@ -44,6 +44,9 @@ bool cleanUpAfterCuts (juce::AudioBuffer<float>& buffer, double sampleRate, cons
 
 namespace detail
 {
+    /** True when the turns hold both a presenter turn and a caller turn: the phone pass has two sides to level. */
+    bool hasBothSides (const std::vector<Turn>& turns);
+
     /** The limit as deep-filter gets it: the shortest general form ("18", "12.5"). */
     juce::String limitText (float limitDb);
 

@@ -1,5 +1,8 @@
 #include "document/AudioDocument.h"
 
+#include "document/LayoutReader.h"
+#include "document/StoreWriter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -24,9 +27,12 @@ float rampWeight (int i, int n, int r) noexcept
     return 1.0f;
 }
 
-void applyLevelEdit (juce::AudioBuffer<float>& audio, const autoedit::LevelEdit& edit, double rate)
+/** Applies a level edit of n samples to count samples of each channel that
+    start at sample `from` of the edit, in place: a whole edit gives the
+    same samples in one call or in any number of blocks. */
+void applyLevelEdit (float* const* channels, int numChannels, int from, int count, int n,
+                     const autoedit::LevelEdit& edit, double rate)
 {
-    const int n = audio.getNumSamples();
     const int rampLength = std::max (1, (int) (rate * 0.01));
     const int r = std::min (n / 2, rampLength);
 
@@ -35,14 +41,15 @@ void applyLevelEdit (juce::AudioBuffer<float>& audio, const autoedit::LevelEdit&
         const float amplitude = std::pow (10.0f, -0.75f);
         const float phaseStep = 6283.1855f / (float) rate;
 
-        for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int c = 0; c < numChannels; ++c)
         {
-            auto* x = audio.getWritePointer (c);
+            auto* x = channels[c];
 
-            for (int i = 0; i < n; ++i)
+            for (int k = 0; k < count; ++k)
             {
+                const int i = from + k;
                 const float v = rampWeight (i, n, r);
-                x[i] = (1.0f - v) * x[i] + v * amplitude * std::sin ((float) i * phaseStep);
+                x[k] = (1.0f - v) * x[k] + v * amplitude * std::sin ((float) i * phaseStep);
             }
         }
         return;
@@ -51,12 +58,12 @@ void applyLevelEdit (juce::AudioBuffer<float>& audio, const autoedit::LevelEdit&
     // Not-a-number compares false, so it silences like -100 dB does.
     const float g = edit.gainDb > -100.0f ? std::pow (10.0f, edit.gainDb * 0.05f) : 0.0f;
 
-    for (int c = 0; c < audio.getNumChannels(); ++c)
+    for (int c = 0; c < numChannels; ++c)
     {
-        auto* x = audio.getWritePointer (c);
+        auto* x = channels[c];
 
-        for (int i = 0; i < n; ++i)
-            x[i] *= (g - 1.0f) * rampWeight (i, n, r) + 1.0f;
+        for (int k = 0; k < count; ++k)
+            x[k] *= (g - 1.0f) * rampWeight (from + k, n, r) + 1.0f;
     }
 }
 } // namespace
@@ -160,17 +167,29 @@ bool AudioDocument::applyAutoEdit (std::vector<autoedit::LevelEdit> levelEdits,
     const auto current = getLayout();
     const auto length = current->totalLength;
 
+    Layout::SegmentList pieces;
     std::stable_sort (levelEdits.begin(), levelEdits.end(),
                       [] (const autoedit::LevelEdit& a, const autoedit::LevelEdit& b) { return a.start < b.start; });
 
     // Every level edit is written before anything changes: one that cannot
     // be written (a bleep over a name, say) must not be dropped while the
-    // step claims it was applied.
-    Layout::SegmentList pieces;
-    juce::int64 d = 0;
+    // step claims it was applied. The edits stream block by block from the
+    // store files into one new store, whatever their length.
+    struct Written
+    {
+        juce::int64 start, end, offset;
+    };
+    std::vector<Written> written;
+    const int channels = getNumChannels();
+    constexpr int blockSize = 65536;
 
     try
     {
+        LayoutReader reader (current);
+        StoreWriter writer (channels);
+        juce::AudioBuffer<float> block (channels, blockSize);
+        juce::int64 d = 0, offset = 0;
+
         for (auto& edit : levelEdits)
         {
             const auto h = juce::jlimit (d, length, edit.start);
@@ -185,27 +204,41 @@ bool AudioDocument::applyAutoEdit (std::vector<autoedit::LevelEdit> levelEdits,
                 return false;
             }
 
-            auto before = current->slice (d, h);
-            pieces.insert (pieces.end(), before.begin(), before.end());
-
-            auto store = storeNewAudio ([&]
+            const int n = (int) (e - h);
+            for (int from = 0; from < n; from += blockSize)
             {
-                const int n = (int) (e - h);
-                const int channels = getNumChannels();
-                juce::AudioBuffer<float> audio (channels, n);
-
+                const int count = std::min (blockSize, n - from);
                 for (int c = 0; c < channels; ++c)
-                    current->read (c, h, n, audio.getWritePointer (c));
+                    reader.read (c, h + from, count, block.getWritePointer (c));
 
-                applyLevelEdit (audio, edit, state.edit.rate);
-                return audio;
-            }, error);
+                applyLevelEdit (block.getArrayOfWritePointers(), channels, from, count, n, edit, state.edit.rate);
 
-            if (store == nullptr)
-                return false;
+                if (! writer.appendBuffer (block, 0, count))
+                {
+                    error = diskFullMessage;
+                    return false;
+                }
+            }
 
-            pieces.push_back ({ store, 0, store->length });
+            written.push_back ({ h, e, offset });
+            offset += n;
             d = e;
+        }
+
+        SampleStorePtr store;
+        if (! written.empty() && (store = writer.finish()) == nullptr)
+        {
+            error = diskFullMessage;
+            return false;
+        }
+
+        d = 0;
+        for (const auto& edit : written)
+        {
+            auto before = current->slice (d, edit.start);
+            pieces.insert (pieces.end(), before.begin(), before.end());
+            pieces.push_back ({ store, edit.offset, edit.end - edit.start });
+            d = edit.end;
         }
     }
     catch (const std::bad_alloc&)
@@ -214,6 +247,7 @@ bool AudioDocument::applyAutoEdit (std::vector<autoedit::LevelEdit> levelEdits,
         return false;
     }
 
+    const auto d = written.empty() ? (juce::int64) 0 : written.back().end;
     auto rest = current->slice (d, length);
     pieces.insert (pieces.end(), rest.begin(), rest.end());
 

@@ -163,6 +163,42 @@ SampleStorePtr run (const BlockRange& original, BlockEffect& effect, const Effec
     return store;
 }
 
+SampleStorePtr runStages (const BlockRange& original, const std::vector<Stage>& stages, const EffectProgress& progress,
+                          Outcome& outcome)
+{
+    outcome = Outcome::nothing;
+    auto range = original;
+    SampleStorePtr result;
+    const auto numStages = (double) stages.size();
+
+    for (size_t k = 0; k < stages.size(); ++k)
+    {
+        EffectProgress stageProgress;
+        if (progress)
+            stageProgress = [&progress, k, numStages] (float f) { return progress ((float) (((double) k + f) / numStages)); };
+
+        auto stageOutcome = Outcome::nothing;
+        auto store = run (range, *stages[k].effect, stageProgress, stageOutcome);
+        if (stageOutcome == Outcome::nothing && ! stages[k].required)
+            continue;
+        if (stageOutcome != Outcome::written)
+        {
+            outcome = stageOutcome;
+            return nullptr;
+        }
+
+        // The next stage reads this one's result, which holds every channel of the range.
+        result = std::move (store);
+        range.layout = makeLayout ({ { result, 0, result->length } }, original.layout->numChannels);
+        range.start = 0;
+        range.end = result->length;
+    }
+
+    if (result != nullptr)
+        outcome = Outcome::written;
+    return result;
+}
+
 bool measureLoudness (const BlockRange& range, fx::Loudness& result, const EffectProgress& progress)
 {
     const auto worked = range.getChannels();

@@ -4,6 +4,9 @@
 #include "effects/EffectTypes.h"
 #include "fx/Loudness.h"
 
+#include <memory>
+#include <vector>
+
 /** Runs a BlockEffect over a range: reads the layout's store files with pread
     into one reused block (nothing of the range is mapped or copied whole),
     and appends each result block to a StoreWriter. The channels the effect
@@ -22,6 +25,23 @@ enum class Outcome
 /** The range's result as a new store of the layout's channel count, or null
     with the outcome telling why. Progress runs from 0 to 1 over all passes. */
 SampleStorePtr run (const BlockRange& range, BlockEffect& effect, const EffectProgress& progress, Outcome& outcome);
+
+/** One effect of a chain run by runStages. When it has nothing to do, the
+    chain goes on with the audio as it was unless it is required. */
+struct Stage
+{
+    std::shared_ptr<BlockEffect> effect;
+    bool required = true;
+};
+
+/** The stages in order, each over the last one's result (the first over the
+    range): the final store, holding every channel of the range, or null
+    with the outcome telling why (nothing when no stage wrote anything or a
+    required one had nothing to do). Each stage's store is dropped once the
+    next has read it, so a chain needs two stores' room on disk at most,
+    beside the document's. Progress runs from 0 to 1 over all stages. */
+SampleStorePtr runStages (const BlockRange& range, const std::vector<Stage>& stages, const EffectProgress& progress,
+                          Outcome& outcome);
 
 /** fx::measureLoudness of the worked-on channels of the range, read block by
     block as the effects are: the same values. False when progress cancelled

@@ -317,16 +317,23 @@ void EffectCommands::onEffectDialogResult (int result, const juce::String& title
 void EffectCommands::runProcessing (const juce::String& label, ProcessFn process, OnDone onDone, bool forceProgress)
 {
     if (process != nullptr)
-        startRun (label, std::move (process), nullptr, std::move (onDone), forceProgress);
+        startRun (label, std::move (process), {}, std::move (onDone), forceProgress);
 }
 
 void EffectCommands::runBlocks (const juce::String& label, std::shared_ptr<BlockEffect> effect, OnDone onDone, bool forceProgress)
 {
     if (effect != nullptr)
-        startRun (label, nullptr, std::move (effect), std::move (onDone), forceProgress);
+        startRun (label, nullptr, { { std::move (effect), true } }, std::move (onDone), forceProgress);
 }
 
-void EffectCommands::startRun (const juce::String& label, ProcessFn process, std::shared_ptr<BlockEffect> blocks,
+void EffectCommands::runBlockStages (const juce::String& label, std::vector<BlockRunner::Stage> stages, OnDone onDone,
+                                     bool forceProgress)
+{
+    if (! stages.empty())
+        startRun (label, nullptr, std::move (stages), std::move (onDone), forceProgress);
+}
+
+void EffectCommands::startRun (const juce::String& label, ProcessFn process, std::vector<BlockRunner::Stage> stages,
                                OnDone onDone, bool forceProgress)
 {
     auto& doc = host.getDocument();
@@ -362,12 +369,12 @@ void EffectCommands::startRun (const juce::String& label, ProcessFn process, std
     juce::WeakReference<EffectCommands> weak (this);
 
     app.runTask (EffectActions::firstWord (label) + "...", showProgress,
-                 [run, range, process = std::move (process), blocks = std::move (blocks)] (const EffectProgress& progress)
+                 [run, range, process = std::move (process), stages = std::move (stages)] (const EffectProgress& progress)
                  {
-                     if (blocks != nullptr)
+                     if (! stages.empty())
                      {
                          auto outcome = BlockRunner::Outcome::nothing;
-                         run->store = BlockRunner::run (range, *blocks, progress, outcome);
+                         run->store = BlockRunner::runStages (range, stages, progress, outcome);
                          if (outcome == BlockRunner::Outcome::failed)
                              run->error = AudioDocument::diskFullMessage;
                          return run->store != nullptr;

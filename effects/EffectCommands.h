@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editview/EditViewHost.h"
+#include "effects/BlockRunner.h"
 #include "effects/EffectActions.h"
 #include "effects/EffectsAppHost.h"
 #include "effects/GraphicEqEditor.h"
@@ -93,6 +94,10 @@ public:
         copy of the range is held in memory. */
     void runBlocks (const juce::String& label, std::shared_ptr<BlockEffect> effect, OnDone onDone, bool forceProgress);
 
+    /** The same for a chain of block effects, each over the last one's
+        result (BlockRunner::runStages), as one undo step. */
+    void runBlockStages (const juce::String& label, std::vector<BlockRunner::Stage> stages, OnDone onDone, bool forceProgress);
+
     /** Writes count samples of fill into a new store and puts it in place of
         the selection, at the cursor, or as a new file. */
     void generate (juce::int64 count, int channels, double sampleRate, const juce::String& label, FillFn fill);
@@ -126,7 +131,7 @@ public:
 private:
     struct Run;
     void applyEffect (int commandId, EffectValues values);
-    void startRun (const juce::String& label, ProcessFn process, std::shared_ptr<BlockEffect> blocks,
+    void startRun (const juce::String& label, ProcessFn process, std::vector<BlockRunner::Stage> stages,
                    OnDone onDone, bool forceProgress);
     void finishEffect (const std::shared_ptr<Run>& run, bool ok, bool cancelled);
     bool writeBack (AudioDocument& doc, const Run& run, const juce::AudioBuffer<float>* buffer, juce::String& error);

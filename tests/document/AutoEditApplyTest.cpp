@@ -265,3 +265,52 @@ TEST (AutoEditApply, LevelEditsAndCutsAreOneStepThatOneUndoTakesBack)
     EXPECT_EQ (restored.layout, before.layout);
     EXPECT_EQ (restored.cues, before.cues);
 }
+
+TEST (AutoEditApply, EditsLongerThanABlockAcrossPiecesGiveEverySampleItsOwnWeight)
+{
+    // Five pieces of three stores; a turn-down over 150,000 samples and a
+    // bleep over 70,001 cross several pieces and the 65,536-sample blocks the
+    // edits are written in, and a cut between them follows both.
+    AudioDocument doc;
+    loadTagged (doc, 2, 1000);
+    const auto a = makeTaggedStore (2, 2, 60000), b = makeTaggedStore (5, 2, 65535), c = makeTaggedStore (9, 2, 50000);
+    doc.setLayout (makeLayout ({ { a, 0, 60000 }, { b, 1, 65534 }, { c, 7, 49993 }, { a, 12345, 40000 }, { b, 0, 65535 } }, 2));
+    const auto length = doc.getLength();
+    ASSERT_EQ (length, 281062);
+    const std::vector<float> before[] = { channelSamples (doc, 0), channelSamples (doc, 1) };
+
+    struct Edit { juce::int64 start, end; float gainDb; bool bleep; };
+    const Edit edits[] = { { 30000, 180000, -15.0f, false }, { 200000, 270001, 0.0f, true } };
+    applyOrFail (doc, { { edits[1].start, edits[1].end, 0.0f, true }, { edits[0].start, edits[0].end, -15.0f, false } },
+                 { { 185000, 190000 } });
+    ASSERT_EQ (doc.getLength(), length - 5000);
+
+    // Each sample by the edit's own rule: a weight that ramps over 441 samples
+    // at each end, computed as one pass over the edit would compute it.
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto expected = before[ch];
+        for (const auto& e : edits)
+        {
+            const int n = (int) (e.end - e.start), r = 441;
+            const float g = std::pow (10.0f, e.gainDb * 0.05f);
+            for (int i = 0; i < n; ++i)
+            {
+                const float w = i < r ? (float) i / (float) r : i >= n - r ? (float) (n - 1 - i) / (float) r : 1.0f;
+                auto& x = expected[(size_t) (e.start + i)];
+                if (e.bleep)
+                    x = (1.0f - w) * x + w * std::pow (10.0f, -0.75f) * std::sin ((float) i * (6283.1855f / 44100.0f));
+                else
+                    x *= (g - 1.0f) * w + 1.0f;
+            }
+        }
+        expected.erase (expected.begin() + 185000, expected.begin() + 190000);
+
+        const auto after = channelSamples (doc, ch);
+        ASSERT_EQ (after.size(), expected.size());
+        int differing = 0;
+        for (size_t i = 0; i < after.size(); ++i)
+            differing += after[i] != expected[i] ? 1 : 0;
+        EXPECT_EQ (differing, 0) << "channel " << ch;
+    }
+}
