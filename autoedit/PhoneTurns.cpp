@@ -1,4 +1,5 @@
 #include "autoedit/PhoneTurns.h"
+#include "document/LayoutWindowReader.h"
 #include "platform/ResidentFft.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -45,12 +46,18 @@ namespace
         FrameMeasures measures;
         if (hop < 1)
             return measures;
+
+        // The frames are read from the store files a block at a time: read
+        // through the mappings, a three-hour call stays resident (gigabytes).
+        // The caller keeps the layout alive for the call, so the pointer
+        // given to the reader does not own it.
+        LayoutWindowReader reader (LayoutPtr (LayoutPtr(), &layout));
         for (juce::int64 p = 0; p + size <= length; p += hop)
         {
-            layout.read (0, start + p, size, first.data());
+            reader.read (0, start + p, size, first.data());
             if (channels >= 2)
             {
-                layout.read (1, start + p, size, second.data());
+                reader.read (1, start + p, size, second.data());
                 for (int i = 0; i < size; ++i)
                     first[(size_t) i] += second[(size_t) i];
             }
