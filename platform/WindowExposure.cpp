@@ -14,6 +14,7 @@ namespace
 constexpr int exposeEvent = 12;
 constexpr int destroyNotifyEvent = 17;
 constexpr int mapNotifyEvent = 19;
+constexpr int clientMessageEvent = 33;
 constexpr long exposureMask = 1L << 15;
 constexpr long structureNotifyMask = 1L << 17;
 constexpr long substructureNotifyMask = 1L << 19;
@@ -29,12 +30,27 @@ struct DestroyEvent
     unsigned long window;
 };
 
+/** The X library's event a client sends another; sent here with no
+    message type, which its receiver ignores. */
+struct ClientEvent
+{
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    void* display;
+    unsigned long window;
+    unsigned long messageType;
+    int format;
+    long data[5];
+};
+
 /** Room for any X event; only its type and, for a destroyed window, which
     window it was are read. */
 union AnyEvent
 {
     int type;
     DestroyEvent destroyed;
+    ClientEvent client;
     long pad[24];
 };
 } // namespace
@@ -51,6 +67,7 @@ struct WindowExposure::Connection
     using ConnectionNumber = int (*) (void*);
     using Flush = int (*) (void*);
     using RootWindow = unsigned long (*) (void*);
+    using SendEvent = int (*) (void*, unsigned long, int, long, AnyEvent*);
 
     ~Connection()
     {
@@ -81,9 +98,10 @@ struct WindowExposure::Connection
         connectionNumber = reinterpret_cast<ConnectionNumber> (dlsym (library, "XConnectionNumber"));
         flush = reinterpret_cast<Flush> (dlsym (library, "XFlush"));
         rootWindow = reinterpret_cast<RootWindow> (dlsym (library, "XDefaultRootWindow"));
+        sendEvent = reinterpret_cast<SendEvent> (dlsym (library, "XSendEvent"));
 
         if (openDisplay == nullptr || closeDisplay == nullptr || selectInput == nullptr || pending == nullptr
-            || nextEvent == nullptr || connectionNumber == nullptr || flush == nullptr || rootWindow == nullptr)
+            || nextEvent == nullptr || connectionNumber == nullptr || flush == nullptr || rootWindow == nullptr || sendEvent == nullptr)
             return false;
 
         display = openDisplay (nullptr);
@@ -126,6 +144,7 @@ struct WindowExposure::Connection
     ConnectionNumber connectionNumber = nullptr;
     Flush flush = nullptr;
     RootWindow rootWindow = nullptr;
+    SendEvent sendEvent = nullptr;
 };
 
 WindowExposure::WindowExposure (std::function<void()> onExposed)
@@ -153,6 +172,24 @@ void WindowExposure::watch (unsigned long windowId)
     // Errors for a window that has gone meanwhile go to the process's X
     // error handler, which the framework has made one that carries on.
     connection->selectInput (connection->display, windowId, exposureMask | structureNotifyMask);
+    connection->flush (connection->display);
+}
+
+void WindowExposure::wakeOwners()
+{
+    if (connection == nullptr || connection->watched.empty())
+        return;
+
+    // Sent with no event mask, an event goes to the client that made the
+    // window and to nobody else.
+    for (const auto window : connection->watched)
+    {
+        AnyEvent event {};
+        event.client.type = clientMessageEvent;
+        event.client.window = window;
+        event.client.format = 32;
+        connection->sendEvent (connection->display, window, 0, 0, &event);
+    }
     connection->flush (connection->display);
 }
 
