@@ -30,8 +30,9 @@ struct DestroyEvent
     unsigned long window;
 };
 
-/** The X library's event a client sends another; sent here with no
-    message type, which its receiver ignores. */
+/** The X library's event a client sends another; sent here with a type of
+    the program's own and in bytes, which the framework answers to nothing
+    (it acts only on types it knows, and on most only in 32-bit words). */
 struct ClientEvent
 {
     int type;
@@ -68,6 +69,7 @@ struct WindowExposure::Connection
     using Flush = int (*) (void*);
     using RootWindow = unsigned long (*) (void*);
     using SendEvent = int (*) (void*, unsigned long, int, long, AnyEvent*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
 
     ~Connection()
     {
@@ -99,9 +101,11 @@ struct WindowExposure::Connection
         flush = reinterpret_cast<Flush> (dlsym (library, "XFlush"));
         rootWindow = reinterpret_cast<RootWindow> (dlsym (library, "XDefaultRootWindow"));
         sendEvent = reinterpret_cast<SendEvent> (dlsym (library, "XSendEvent"));
+        internAtom = reinterpret_cast<InternAtom> (dlsym (library, "XInternAtom"));
 
         if (openDisplay == nullptr || closeDisplay == nullptr || selectInput == nullptr || pending == nullptr
-            || nextEvent == nullptr || connectionNumber == nullptr || flush == nullptr || rootWindow == nullptr || sendEvent == nullptr)
+            || nextEvent == nullptr || connectionNumber == nullptr || flush == nullptr || rootWindow == nullptr
+            || sendEvent == nullptr || internAtom == nullptr)
             return false;
 
         display = openDisplay (nullptr);
@@ -111,6 +115,7 @@ struct WindowExposure::Connection
         // A new top-level window (a menu, a dialog) is announced by the
         // root window before the program has told anyone it exists.
         selectInput (display, rootWindow (display), substructureNotifyMask);
+        wakeType = internAtom (display, "WAVELOT_WAKE", 0);
         flush (display);
         fd = connectionNumber (display);
         return true;
@@ -135,6 +140,7 @@ struct WindowExposure::Connection
     void* display = nullptr;
     int fd = -1;
     std::set<unsigned long> watched;
+    unsigned long wakeType = 0;
 
     OpenDisplay openDisplay = nullptr;
     CloseDisplay closeDisplay = nullptr;
@@ -145,6 +151,7 @@ struct WindowExposure::Connection
     Flush flush = nullptr;
     RootWindow rootWindow = nullptr;
     SendEvent sendEvent = nullptr;
+    InternAtom internAtom = nullptr;
 };
 
 WindowExposure::WindowExposure (std::function<void()> onExposed)
@@ -177,7 +184,7 @@ void WindowExposure::watch (unsigned long windowId)
 
 void WindowExposure::wakeOwners()
 {
-    if (connection == nullptr || connection->watched.empty())
+    if (connection == nullptr || connection->wakeType == 0 || connection->watched.empty())
         return;
 
     // Sent with no event mask, an event goes to the client that made the
@@ -187,7 +194,8 @@ void WindowExposure::wakeOwners()
         AnyEvent event {};
         event.client.type = clientMessageEvent;
         event.client.window = window;
-        event.client.format = 32;
+        event.client.messageType = connection->wakeType;
+        event.client.format = 8;
         connection->sendEvent (connection->display, window, 0, 0, &event);
     }
     connection->flush (connection->display);
