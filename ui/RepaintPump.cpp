@@ -93,7 +93,6 @@ void RepaintPump::watchNewWindows()
 void RepaintPump::kick()
 {
     quietTicks = 0;
-    asked = true;
     if (! isTimerRunning())
         startTimerHz (flushingHz);
 }
@@ -108,14 +107,10 @@ void RepaintPump::timerCallback()
 
     // A window still busy showing its last paint refuses the next one until
     // the window system's report that it was shown has been handled. That
-    // report may already sit read but unhandled in the framework's queue,
-    // where only the slowed window timer would look; waking the framework's
-    // event loop has it handled before the next tick.
-    if (asked)
-    {
-        asked = false;
-        exposure.wakeOwners();
-    }
+    // report may sit read but unhandled in the framework's queue, where only
+    // the slowed window timer would look; waking the framework's event loop
+    // on every tick has it handled before the next one.
+    exposure.wakeOwners();
 
     // The report may also be late, so the pump goes on for a second after
     // the last repaint.

@@ -29,8 +29,8 @@
 
     A window refuses to paint while the window system has not reported its
     last paint shown, and that report can be left in the framework's queue
-    for the slowed window timer to find; after each tick that had repaints
-    asked for, the pump wakes the framework's event loop to handle it. */
+    for the slowed window timer to find; on each of its ticks the pump wakes
+    the framework's event loop to handle it. */
 class RepaintPump : private juce::Timer,
                     private juce::FocusChangeListener
 {
@@ -64,7 +64,6 @@ private:
     static RepaintPump* current;
     int flushingHz = 100;
     int quietTicks = 0;
-    bool asked = false;
 
     JUCE_DECLARE_NON_COPYABLE (RepaintPump)
 };
