@@ -14,6 +14,7 @@ namespace
 constexpr int exposeEvent = 12;
 constexpr int destroyNotifyEvent = 17;
 constexpr int mapNotifyEvent = 19;
+constexpr int clientMessageEvent = 33;
 constexpr long exposureMask = 1L << 15;
 constexpr long structureNotifyMask = 1L << 17;
 constexpr long substructureNotifyMask = 1L << 19;
@@ -29,12 +30,28 @@ struct DestroyEvent
     unsigned long window;
 };
 
+/** The X library's event a client sends another; sent here with a type of
+    the program's own and in bytes, which the framework answers to nothing
+    (it acts only on types it knows, and on most only in 32-bit words). */
+struct ClientEvent
+{
+    int type;
+    unsigned long serial;
+    int sendEvent;
+    void* display;
+    unsigned long window;
+    unsigned long messageType;
+    int format;
+    long data[5];
+};
+
 /** Room for any X event; only its type and, for a destroyed window, which
     window it was are read. */
 union AnyEvent
 {
     int type;
     DestroyEvent destroyed;
+    ClientEvent client;
     long pad[24];
 };
 } // namespace
@@ -51,6 +68,8 @@ struct WindowExposure::Connection
     using ConnectionNumber = int (*) (void*);
     using Flush = int (*) (void*);
     using RootWindow = unsigned long (*) (void*);
+    using SendEvent = int (*) (void*, unsigned long, int, long, AnyEvent*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
 
     ~Connection()
     {
@@ -81,9 +100,12 @@ struct WindowExposure::Connection
         connectionNumber = reinterpret_cast<ConnectionNumber> (dlsym (library, "XConnectionNumber"));
         flush = reinterpret_cast<Flush> (dlsym (library, "XFlush"));
         rootWindow = reinterpret_cast<RootWindow> (dlsym (library, "XDefaultRootWindow"));
+        sendEvent = reinterpret_cast<SendEvent> (dlsym (library, "XSendEvent"));
+        internAtom = reinterpret_cast<InternAtom> (dlsym (library, "XInternAtom"));
 
         if (openDisplay == nullptr || closeDisplay == nullptr || selectInput == nullptr || pending == nullptr
-            || nextEvent == nullptr || connectionNumber == nullptr || flush == nullptr || rootWindow == nullptr)
+            || nextEvent == nullptr || connectionNumber == nullptr || flush == nullptr || rootWindow == nullptr
+            || sendEvent == nullptr || internAtom == nullptr)
             return false;
 
         display = openDisplay (nullptr);
@@ -93,6 +115,7 @@ struct WindowExposure::Connection
         // A new top-level window (a menu, a dialog) is announced by the
         // root window before the program has told anyone it exists.
         selectInput (display, rootWindow (display), substructureNotifyMask);
+        wakeType = internAtom (display, "WAVELOT_WAKE", 0);
         flush (display);
         fd = connectionNumber (display);
         return true;
@@ -117,6 +140,7 @@ struct WindowExposure::Connection
     void* display = nullptr;
     int fd = -1;
     std::set<unsigned long> watched;
+    unsigned long wakeType = 0;
 
     OpenDisplay openDisplay = nullptr;
     CloseDisplay closeDisplay = nullptr;
@@ -126,6 +150,8 @@ struct WindowExposure::Connection
     ConnectionNumber connectionNumber = nullptr;
     Flush flush = nullptr;
     RootWindow rootWindow = nullptr;
+    SendEvent sendEvent = nullptr;
+    InternAtom internAtom = nullptr;
 };
 
 WindowExposure::WindowExposure (std::function<void()> onExposed)
@@ -153,6 +179,25 @@ void WindowExposure::watch (unsigned long windowId)
     // Errors for a window that has gone meanwhile go to the process's X
     // error handler, which the framework has made one that carries on.
     connection->selectInput (connection->display, windowId, exposureMask | structureNotifyMask);
+    connection->flush (connection->display);
+}
+
+void WindowExposure::wakeOwners()
+{
+    if (connection == nullptr || connection->wakeType == 0 || connection->watched.empty())
+        return;
+
+    // Sent with no event mask, an event goes to the client that made the
+    // window and to nobody else.
+    for (const auto window : connection->watched)
+    {
+        AnyEvent event {};
+        event.client.type = clientMessageEvent;
+        event.client.window = window;
+        event.client.messageType = connection->wakeType;
+        event.client.format = 8;
+        connection->sendEvent (connection->display, window, 0, 0, &event);
+    }
     connection->flush (connection->display);
 }
 

@@ -25,6 +25,19 @@ public:
         already, or one that has gone, is fine. */
     void watch (unsigned long windowId);
 
+    /** Sends every window listened to an event that means nothing, from
+        this connection to the program's own.
+
+        The X library reads whatever has arrived whenever it waits for an
+        answer from the server, and keeps it queued; the program's event loop
+        only looks at its connection when more arrives there. A report that
+        a window finished showing a paint can sit in that queue until the
+        window's own paint timer looks for it, and the window refuses to
+        paint again until then. The event sent here makes the program's
+        event loop read its connection, and so handle the queued reports,
+        at once. */
+    void wakeOwners();
+
     /** Whether the connection is open (false without a display). */
     bool isOpen() const noexcept;
 

@@ -105,8 +105,15 @@ void RepaintPump::timerCallback()
         if (auto* peer = juce::ComponentPeer::getPeer (i))
             peer->performAnyPendingRepaintsNow();
 
-    // A window still busy showing its last paint refuses the next one for a
-    // moment, so the pump goes on for a second after the last repaint.
+    // A window still busy showing its last paint refuses the next one until
+    // the window system's report that it was shown has been handled. That
+    // report may sit read but unhandled in the framework's queue, where only
+    // the slowed window timer would look; waking the framework's event loop
+    // on every tick has it handled before the next one.
+    exposure.wakeOwners();
+
+    // The report may also be late, so the pump goes on for a second after
+    // the last repaint.
     if (++quietTicks > flushingHz)
         stopTimer();
 }

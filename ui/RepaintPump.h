@@ -25,7 +25,12 @@
     uncovered when a menu or dialog closes on a desktop without compositing)
     never passes the windows' top components; the pump hears of it from the
     window system directly and flushes then too, so that nothing waits for
-    the slowed window timers or the next mouse movement. */
+    the slowed window timers or the next mouse movement.
+
+    A window refuses to paint while the window system has not reported its
+    last paint shown, and that report can be left in the framework's queue
+    for the slowed window timer to find; on each of its ticks the pump wakes
+    the framework's event loop to handle it. */
 class RepaintPump : private juce::Timer,
                     private juce::FocusChangeListener
 {

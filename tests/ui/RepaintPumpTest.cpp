@@ -129,6 +129,38 @@ TEST (RepaintPump, WhatTheWindowSystemAsksForWakesThePump)
     EXPECT_TRUE (pumpUntil ([&] { return below.paints > before; })) << "the part asked for was never painted";
 }
 
+TEST (RepaintPump, ARepaintRightAfterAPaintDoesNotWaitForTheSlowedTimers)
+{
+    wavelot::test::prepareTestDisplay();
+    RepaintPump pump;
+    CountingWindow window;
+    window.show();
+    pump.watchNewWindows();
+    ASSERT_TRUE (pumpUntil ([&] { return window.paints > 0; })) << "the first paint never came";
+    ASSERT_TRUE (pumpUntil ([&] { return ! pump.isFlushing(); })) << "the pump never rests";
+
+    // A window refuses a new paint until the window system reports the last
+    // one shown. Anything that asks the window system a question (here where
+    // the mouse is) can take that report in before the program's event loop
+    // sees it; the next change must still reach the screen within a few of
+    // the pump's ticks, not at the next tick of the slowed window timers.
+    // Several rounds, since the slowed timer may come early by chance.
+    for (int round = 0; round < 4; ++round)
+    {
+        int before = window.paints;
+        window.repaint();
+        ASSERT_TRUE (pumpUntil ([&] { return window.paints > before; })) << "a repaint never reached the screen";
+        juce::ignoreUnused (juce::Desktop::getMousePosition());
+
+        before = window.paints;
+        const auto asked = juce::Time::getMillisecondCounter();
+        window.repaint();
+        ASSERT_TRUE (pumpUntil ([&] { return window.paints > before; })) << "the second repaint never reached the screen";
+        EXPECT_LT (juce::Time::getMillisecondCounter() - asked, 200u)
+            << "round " << round << ": the repaint waited for the slowed window timer";
+    }
+}
+
 TEST (RestingTooltips, TheTooltipWindowLivesOnlyWhileTheMouseMoves)
 {
     wavelot::test::prepareTestDisplay();
