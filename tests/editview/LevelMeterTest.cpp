@@ -133,13 +133,22 @@ TEST (LevelMeter, RepaintsOnlyWhileSomethingMoves)
         quiet = meter.paints == previous ? quiet + 1 : 0;
     }
 
-    const int atRest = meter.paints;
-    for (int i = 0; i < 30; ++i)
+    // Other tests' windows on the same display can uncover this one and make
+    // it paint once; a meter that repaints at rest paints in every round, so
+    // one round of 30 updates without a paint in three is what is asked.
+    int atRest = meter.paints;
+    bool restedOnce = false;
+    for (int round = 0; round < 3 && ! restedOnce; ++round)
     {
-        meter.setLevels (0.0f, 0.0f);
-        wavelot::test::pumpFor (5);
+        atRest = meter.paints;
+        for (int i = 0; i < 30; ++i)
+        {
+            meter.setLevels (0.0f, 0.0f);
+            wavelot::test::pumpFor (5);
+        }
+        restedOnce = meter.paints == atRest;
     }
-    EXPECT_EQ (meter.paints, atRest) << "silence at the floor repainted the meter";
+    EXPECT_TRUE (restedOnce) << "silence at the floor repainted the meter";
 
     meter.setLevels (0.5f, 0.0f);
     EXPECT_TRUE (wavelot::test::pumpUntil ([&meter, atRest] { return meter.paints > atRest; }, 5000))
