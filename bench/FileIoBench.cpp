@@ -37,6 +37,19 @@ juce::AudioFormatManager& formats()
     return manager;
 }
 
+/** The file imported as the editor's Open imports it, or null after the
+    benchmark was marked skipped with the import's message. */
+SampleStorePtr importOrSkip (benchmark::State& state, const juce::File& file)
+{
+    double rate = 0.0;
+    int bits = 0;
+    juce::String error;
+    auto store = importAudioFile (file, formats(), 0.0, rate, bits, error);
+    if (store == nullptr)
+        state.SkipWithError (error.toRawUTF8());
+    return store;
+}
+
 void importFile (benchmark::State& state, const char* name)
 {
     const auto file = benchFile (name);
@@ -49,15 +62,9 @@ void importFile (benchmark::State& state, const char* name)
     juce::int64 length = 0;
     for (auto _ : state)
     {
-        double rate = 0.0;
-        int bits = 0;
-        juce::String error;
-        auto store = importAudioFile (file, formats(), 0.0, rate, bits, error);
+        auto store = importOrSkip (state, file);
         if (store == nullptr)
-        {
-            state.SkipWithError (error.toRawUTF8());
             return;
-        }
 
         // Deleting the store's files is not part of the import.
         state.PauseTiming();
@@ -83,15 +90,9 @@ void openToWaveform (benchmark::State& state, const char* name)
     constexpr int columns = 1920;
     for (auto _ : state)
     {
-        double rate = 0.0;
-        int bits = 0;
-        juce::String error;
-        auto store = importAudioFile (file, formats(), 0.0, rate, bits, error);
+        auto store = importOrSkip (state, file);
         if (store == nullptr)
-        {
-            state.SkipWithError (error.toRawUTF8());
             return;
-        }
         const auto cues = readWavCues (file, formats());
         benchmark::DoNotOptimize (cues.data());
 

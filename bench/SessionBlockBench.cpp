@@ -20,43 +20,19 @@
 #include "bench/OwnTempFolder.h"
 #include "support/AllocationWatch.h"
 #include "support/GainDelayPlugin.h"
+#include "support/LockWatch.h"
 
 #include "document/StoreWriter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-//==============================================================================
-// Blocking lock calls, counted on the thread that asks: juce::CriticalSection
-// and std::mutex reach pthread_mutex_lock, which this program interposes and
-// forwards to glibc's own entry point. A spin lock and a try-lock are not
-// counted.
-namespace
-{
-__attribute__ ((tls_model ("initial-exec"))) thread_local bool countingLocks = false;
-__attribute__ ((tls_model ("initial-exec"))) thread_local long blockingLocks = 0;
-} // namespace
-
-#if ! defined(__SANITIZE_ADDRESS__)
-extern "C" int glibcMutexLock (pthread_mutex_t*);
-__asm__ (".symver glibcMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
-
-extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
-{
-    if (countingLocks)
-        ++blockingLocks;
-
-    return glibcMutexLock (mutex);
-}
-#endif
 
 namespace
 {
@@ -240,18 +216,16 @@ void BM_SessionBlockWhileEditing (benchmark::State& state)
 
         rusage before {}, after {};
         getrusage (RUSAGE_THREAD, &before);
-        blockingLocks = 0;
-        countingLocks = true;
+        wavelot::test::startCountingBlockingLocks();
         const auto start = std::chrono::steady_clock::now();
         allocations += wavelot::test::allocationsDuring ([&] {
             player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
         });
         const auto end = std::chrono::steady_clock::now();
-        countingLocks = false;
+        locks += wavelot::test::stopCountingBlockingLocks();
         getrusage (RUSAGE_THREAD, &after);
 
         state.SetIterationTime (std::chrono::duration<double> (end - start).count());
-        locks += blockingLocks;
         minorFaults += after.ru_minflt - before.ru_minflt;
         majorFaults += after.ru_majflt - before.ru_majflt;
         if (buffer.getMagnitude (0, 0, blockSize) == 0.0f)

@@ -4,11 +4,10 @@
 
 #include "support/AllocationWatch.h"
 #include "support/GainDelayPlugin.h"
+#include "support/LockWatch.h"
 #include "support/Pictures.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <atomic>
 #include <cmath>
@@ -16,49 +15,8 @@
 
 using namespace wavelot::test;
 
-//==============================================================================
-// Blocking lock calls, counted per thread: juce::CriticalSection::enter
-// reaches pthread_mutex_lock on Linux, which this program interposes and
-// forwards to glibc's own entry point (exported only as a versioned
-// symbol, hence the .symver). A try-lock goes through pthread_mutex_trylock
-// and is not counted. Under AddressSanitizer, which intercepts
-// pthread_mutex_lock itself and refuses a second interposer, locks are not
-// counted; the normal build checks them.
 namespace
 {
-__attribute__ ((tls_model ("initial-exec"))) thread_local bool countingLocks = false;
-__attribute__ ((tls_model ("initial-exec"))) thread_local int blockingLocks = 0;
-} // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool canCountLocks = false;
-#else
-constexpr bool canCountLocks = true;
-
-extern "C" int glibcMutexLock (pthread_mutex_t*);
-__asm__ (".symver glibcMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
-
-extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
-{
-    if (countingLocks)
-        ++blockingLocks;
-
-    return glibcMutexLock (mutex);
-}
-#endif
-
-namespace
-{
-template <typename Work>
-int blockingLocksDuring (Work&& work)
-{
-    blockingLocks = 0;
-    countingLocks = true;
-    work();
-    countingLocks = false;
-    return blockingLocks;
-}
-
 float ramp (int, int i) { return (float) (i + 1) / 65536.0f; }
 
 GainDelayPlugin* addPlugin (Session& session, int track, int delay)
@@ -327,7 +285,7 @@ TEST (SessionPlayer, AudioBlocksNeitherAllocateNorWaitForALock)
     // The counters do count: a plain lock is seen.
     juce::CriticalSection plainLock;
     checkedCounter = blockingLocksDuring ([&] { const juce::ScopedLock sl (plainLock); }) > 0;
-    EXPECT_EQ (checkedCounter, canCountLocks);
+    EXPECT_EQ (checkedCounter, canCountBlockingLocks());
 }
 
 TEST (SessionPlayer, RendersAThreeTrackSessionWithTheBedDucked)
