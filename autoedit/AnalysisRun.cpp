@@ -116,7 +116,7 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
 
     if (! report (0.02f, "Telling the presenter from the caller"))
         return false;
-    findPhoneTurns (*source, channels, rate, start, length, analysis.turns, analysis.overlaps);
+    findPhoneTurns (source, channels, rate, start, length, analysis.turns, analysis.overlaps);
     turnsFile.replaceWithText (linesText (turnLines (analysis.turns)), false, false, nullptr);
 
     if (! report (0.04f, "Listening for ums and ahs"))

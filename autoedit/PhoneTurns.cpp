@@ -21,7 +21,7 @@ namespace
         std::vector<double> high;   // high-band power
     };
 
-    FrameMeasures measureFrames (const Layout& layout, int channels, double rate, juce::int64 start, juce::int64 length)
+    FrameMeasures measureFrames (const LayoutPtr& layout, int channels, double rate, juce::int64 start, juce::int64 length)
     {
         const auto n = (int) (rate * 0.064);
         int order = 6;
@@ -49,9 +49,7 @@ namespace
 
         // The frames are read from the store files a block at a time: read
         // through the mappings, a three-hour call stays resident (gigabytes).
-        // The caller keeps the layout alive for the call, so the pointer
-        // given to the reader does not own it.
-        LayoutWindowReader reader (LayoutPtr (LayoutPtr(), &layout));
+        LayoutWindowReader reader (layout);
         for (juce::int64 p = 0; p + size <= length; p += hop)
         {
             reader.read (0, start + p, size, first.data());
@@ -256,7 +254,7 @@ bool turnsFromFrameClasses (const std::vector<int>& classes, double hopSeconds, 
     return false;
 }
 
-bool findPhoneTurns (const Layout& layout, int channels, double rate, juce::int64 start, juce::int64 length,
+bool findPhoneTurns (const LayoutPtr& layout, int channels, double rate, juce::int64 start, juce::int64 length,
                      std::vector<Turn>& turns, std::vector<Overlap>& overlaps)
 {
     turns.clear();

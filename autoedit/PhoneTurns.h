@@ -15,7 +15,7 @@ namespace autoedit
     clearly holds both kinds of sound for a real share of the time. Times are
     seconds from the first sample of the range. Rates below 16 kHz give
     nothing without reading any audio. */
-bool findPhoneTurns (const Layout& layout, int channels, double rate, juce::int64 start, juce::int64 length,
+bool findPhoneTurns (const LayoutPtr& layout, int channels, double rate, juce::int64 start, juce::int64 length,
                      std::vector<Turn>& turns, std::vector<Overlap>& overlaps);
 
 /** The second half of the pass, on frame classes (-1 quiet, 0 telephone band,

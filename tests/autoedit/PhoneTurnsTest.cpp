@@ -139,7 +139,7 @@ bool findIn (const juce::AudioBuffer<float>& buffer, double rate, std::vector<Tu
              juce::int64 start = 0, juce::int64 length = -1)
 {
     const auto layout = autoedit::test::layoutOf (buffer);
-    return autoedit::findPhoneTurns (*layout, buffer.getNumChannels(), rate, start, length < 0 ? buffer.getNumSamples() : length,
+    return autoedit::findPhoneTurns (layout, buffer.getNumChannels(), rate, start, length < 0 ? buffer.getNumSamples() : length,
                                      turns, overlaps);
 }
 
