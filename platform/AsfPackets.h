@@ -2,15 +2,27 @@
 
 #include <juce_core/juce_core.h>
 
-/** What the header of a Windows Media (ASF) file says about its data: how
-    many data packets of what fixed size follow it. A file cut at a packet's
-    edge holds only whole packets, which demux and decode without an error;
-    only the count in the header shows what is missing.
+/** What the header and packets of a Windows Media (ASF) file show about its
+    data, which FFmpeg's demuxer does not tell: its data packets all have the
+    one size the header gives, the header counts how many there are, and each
+    packet says when it is to be sent. A file cut at a packet's edge, or whose
+    packets were lost, added or moved, demuxes and decodes without an error;
+    only these show it.
 */
 namespace AsfPackets
 {
-/** False when the file's header counts more data packets than the file
-    holds. True when they are all there, and for files whose header cannot
-    tell (a broadcast stream, packets of varying size, no header found). */
-bool allPresent (const juce::File& file);
+struct Check
+{
+    /** The file holds fewer data packets than its header counts. */
+    bool cutShort = false;
+
+    /** The packets do not line up: sizes that differ where the format
+        wants one, bytes after the data that are no object, a packet whose
+        header cannot be read, or send times that go back. */
+    bool misaligned = false;
+};
+
+/** Checks the file; finds nothing in files whose header cannot tell (a
+    broadcast stream, no header found). */
+Check check (const juce::File& file);
 } // namespace AsfPackets

@@ -70,7 +70,7 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
     {
         const auto pages = OggPages::follow (source);
         reader->endsEarly = ! pages.endsWithItsLastPage;
-        reader->pagesBroken = pages.broken;
+        reader->partsMisaligned = pages.broken;
     }
     if (reader->lengthInSamples <= 0)
     {
@@ -151,16 +151,31 @@ void FfmpegAudioReader::computeLength()
         if ((header.frames >= 0 && header.frames != scan.packets) || header.tagDamaged)
             endsEarly = true;
         musicChanged = ! header.musicMatchesItsChecksum (file);
-        headerFrameHidden = MpegHeaderFrame::tagHidesHeaderFrame (file);
+        partsMisaligned = partsMisaligned || header.junkBeforeFirstFrame || MpegHeaderFrame::tagHidesHeaderFrame (file)
+                       || (header.firstAudioFrame >= 0 && scan.firstFrameAt >= 0 && scan.firstFrameAt != header.firstAudioFrame);
     }
 
-    // A Windows Media file cut at a packet's edge.
-    if (container == "asf" && ! AsfPackets::allPresent (file))
-        endsEarly = true;
+    // A Windows Media file cut at a packet's edge, or whose packets were
+    // lost, added or moved.
+    if (container == "asf")
+    {
+        const auto packets = AsfPackets::check (file);
+        endsEarly = endsEarly || packets.cutShort;
+        partsMisaligned = partsMisaligned || packets.misaligned;
+    }
 
     // An MPEG frame cut by the end of the file.
     if (scan.lastFrameCut)
         endsEarly = true;
+
+    // Bytes after the last MPEG or ADTS frame that are no tag: the demuxer
+    // stopped at damage, and what follows was not read.
+    if ((container == "mp3" || container == "aac") && scan.lastByte > 0 && ! MpegHeaderFrame::onlyTagsFollow (file, scan.lastByte))
+        endsEarly = true;
+
+    // Bytes between MPEG or ADTS frames, or a frame longer than its header
+    // says: the demuxer stepped over damage.
+    partsMisaligned = partsMisaligned || scan.framesDoNotFollowOn || (container == "aac" && scan.firstFrameAt > MpegHeaderFrame::audioStart (file));
 
     // FLAC frames the parser would not take (a frame number that goes back)
     // leave bytes after the last packet; a tag at the end may take 128.
@@ -170,9 +185,10 @@ void FfmpegAudioReader::computeLength()
 
     // An MPEG-4 edit list the demuxer could not use leaves the encoder's
     // priming in front of the audio.
-    if (exact && container != "ogg")
+    if (container.contains ("mov") || container.contains ("mp4"))
     {
-        const auto edits = Mp4EditCheck::check (file, stream->id, (double) stream->duration * av_q2d (stream->time_base), sampleRate);
+        const auto demuxedSeconds = exact ? (double) stream->duration * av_q2d (stream->time_base) : -1.0;
+        const auto edits = Mp4EditCheck::check (file, stream->id, demuxedSeconds, sampleRate);
         editsDisagree = edits.editsDisagree;
         if (edits.cutsDecodableAudio)
             followMediaOverEdits (edits.mediaStart, edits.mediaEnd);
@@ -339,7 +355,7 @@ void FfmpegAudioReader::endStream (bool damaged)
 {
     endOfStream = true;
 
-    const juce::int64 end = decodePosition();
+    const juce::int64 end = std::max<juce::int64> (0, decodePosition());
     // Ogg's length is its last page's position, which a clean stream meets
     // to the sample; other containers' durations may be estimates.
     const bool ogg = decoder->containerName() == "ogg";

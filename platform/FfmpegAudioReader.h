@@ -76,9 +76,9 @@ public:
 
     /** True when an MPEG-4 track's edit list is damaged or disagrees with
         its track header (the audio may start too late or end wrongly), when
-        an Ogg file's pages do not follow on, or when an MP3's ID3v2 tag
-        hides its header frame. */
-    bool hasMisalignedChunks() const override { return editsDisagree || headerFrameHidden || pagesBroken; }
+        an Ogg file's pages or an MP3 or ADTS stream's frames do not follow
+        on, or when an MP3's ID3v2 tag hides its header frame. */
+    bool hasMisalignedChunks() const override { return editsDisagree || partsMisaligned; }
 
     /** True when an MP3's encoder tag gives a music CRC that its frames do
         not match. */
@@ -122,7 +122,8 @@ private:
     bool editsDisagree = false;
     bool editListsIgnored = false;      // an MPEG-4 track is read whole, its edit list aside
     juce::int64 skippedAtStart = 0;     // samples dropped from the start of such a track
-    bool musicChanged = false, headerFrameHidden = false, pagesBroken = false;
+    bool musicChanged = false;
+    bool partsMisaligned = false; // Ogg pages, MPEG or ADTS frames that do not follow on, a header frame hidden
     std::vector<juce::int64> framesLeftOut;
 
     // FLAC and Ogg: frames are placed by their time stamps, and a frame that

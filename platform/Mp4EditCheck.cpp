@@ -86,7 +86,7 @@ struct Track
     // The media's own clock: its time scale, and the sum of its samples'
     // durations with the longest of them (from the time-to-sample table).
     juce::uint32 mediaTimescale = 0;
-    juce::uint64 mediaDuration = 0, longestSample = 0;
+    juce::uint64 mediaHeaderDuration = 0, mediaDuration = 0, longestSample = 0, lastSample = 0;
 };
 
 void readTrackHeader (juce::FileInputStream& in, const Box& box, Track& track)
@@ -126,6 +126,7 @@ void readMediaHeader (juce::FileInputStream& in, const Box& box, Track& track)
     const int version = in.readByte();
     in.skipNextBytes (3 + (version == 1 ? 16 : 8));
     track.mediaTimescale = readU32 (in);
+    track.mediaHeaderDuration = version == 1 ? readU64 (in) : readU32 (in);
 }
 
 void readSampleTimes (juce::FileInputStream& in, const Box& box, Track& track)
@@ -140,7 +141,10 @@ void readSampleTimes (juce::FileInputStream& in, const Box& box, Track& track)
         const juce::uint64 count = readU32 (in), duration = readU32 (in);
         track.mediaDuration += count * duration;
         if (count > 0)
+        {
             track.longestSample = std::max (track.longestSample, duration);
+            track.lastSample = duration;
+        }
     }
 }
 
@@ -232,29 +236,56 @@ Mp4EditCheck::Verdict Mp4EditCheck::check (const juce::File& file, int trackId, 
     if (track.editsMalformed)
         return verdict;
 
+    // A movie needs a clock for its edits and durations to mean anything.
+    if (timescale == 0 && ! fragmented)
+    {
+        verdict.editsDisagree = true;
+        return verdict;
+    }
+
     // Only the plain case is compared: no edits, or one that plays a
     // stretch of the media at normal speed.
-    if (fragmented || timescale == 0 || track.durationUnknown
+    if (fragmented || track.durationUnknown
         || (track.hasEdits && (track.editCount != 1 || track.mediaTime < 0 || track.rate != 0x10000u || track.editDuration == 0)))
         return verdict;
 
-    const auto headerSeconds = (double) track.duration / (double) timescale;
     const auto tolerance = 1.0 / (double) timescale + 2.0 / std::max (1.0, sampleRate);
-    verdict.editsDisagree = std::abs (headerSeconds - demuxedSeconds) > tolerance;
+    if (demuxedSeconds >= 0.0)
+        verdict.editsDisagree = std::abs ((double) track.duration / (double) timescale - demuxedSeconds) > tolerance;
+
+    if (track.mediaTimescale == 0 || track.longestSample == 0)
+        return verdict;
+
+    // The media header's duration is the sum of its samples' durations.
+    if (track.mediaHeaderDuration != track.mediaDuration)
+        verdict.editsDisagree = true;
 
     // The edit must play the media to its end, short of the encoder's
-    // padding (less than two of its frames): an edit that stops well before
-    // (a movie time scale that lies makes it) cuts off audio that decodes.
-    if (track.hasEdits && track.mediaTimescale > 0 && track.longestSample > 0)
+    // padding: less than one frame, and none where the last sample's own
+    // duration already leaves the padding out. An edit that runs past the
+    // media's end, or stops well before it (a movie time scale that lies
+    // makes it), does not belong to this media; one that stops early cuts
+    // off audio that decodes.
+    if (track.hasEdits)
     {
         const auto mediaSeconds = [&] (double ticks) { return ticks / (double) track.mediaTimescale; };
         const auto editEnd = mediaSeconds ((double) track.mediaTime) + (double) track.editDuration / (double) timescale;
-        const auto unplayed = mediaSeconds ((double) track.mediaDuration) - editEnd;
-        if (unplayed > mediaSeconds (2.0 * (double) track.longestSample) + tolerance)
+        const auto mediaEnd = mediaSeconds ((double) track.mediaDuration);
+        const auto padding = track.lastSample < track.longestSample ? 0.0 : mediaSeconds ((double) track.longestSample);
+
+        if (editEnd > mediaEnd + tolerance)
+            verdict.editsDisagree = true;
+
+        if (mediaEnd - editEnd > padding + tolerance)
         {
-            verdict.editsDisagree = verdict.cutsDecodableAudio = true;
+            verdict.editsDisagree = true;
+
+            // Only where the media's clock is the audio's own can its whole
+            // length be read instead.
+            verdict.cutsDecodableAudio = track.mediaTimescale == (juce::uint32) std::llround (sampleRate)
+                                      && mediaSeconds ((double) track.mediaTime) < mediaEnd;
             verdict.mediaStart = mediaSeconds ((double) track.mediaTime);
-            verdict.mediaEnd = mediaSeconds ((double) track.mediaDuration);
+            verdict.mediaEnd = mediaEnd;
         }
     }
     return verdict;

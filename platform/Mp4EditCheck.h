@@ -41,7 +41,8 @@ struct Verdict
 };
 
 /** Checks the edit list of the track with the given id, given the length in
-    seconds the demuxer found for that track. Finds nothing when the file
+    seconds the demuxer found for that track (negative when it found none:
+    the track header is then not compared). Finds nothing when the file
     shows nothing wrong or cannot be walked (the demuxer has already judged
     its structure). */
 Verdict check (const juce::File& file, int trackId, double demuxedSeconds, double sampleRate);

@@ -7,6 +7,7 @@ extern "C"
 }
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -96,6 +97,25 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
     if (at + 240 > size)
         return result;
 
+    // Bytes before the first frame that can be read are a frame whose
+    // header is damaged: the demuxer steps over them.
+    for (int k = 0; k < at; ++k)
+        result.junkBeforeFirstFrame = result.junkBeforeFirstFrame || f[k] != 0;
+
+    // A header frame among them: its fields stand before the first frame
+    // that can be read, and the demuxer takes none of them.
+    for (int k = 0; k + 4 <= at + 3 && k + 4 <= size && ! result.tagDamaged; ++k)
+    {
+        const auto word = AV_RB32 (f + k);
+        result.tagDamaged = word == MKBETAG ('X', 'i', 'n', 'g') || word == MKBETAG ('I', 'n', 'f', 'o')
+                         || word == MKBETAG ('L', 'A', 'M', 'E') || word == MKBETAG ('L', 'a', 'v', 'c');
+    }
+    if (result.tagDamaged)
+        return result;
+
+    // Without a header frame the audio starts with the first frame.
+    result.firstAudioFrame = start + at;
+
     // The header stands right after the side information, whose size the
     // version and channel mode give.
     const auto frameHeader = AV_RB32 (f + at);
@@ -117,6 +137,7 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
         const auto flags = AV_RB32 (f + i + 4);
         if ((flags & 1) != 0)
             result.frames = AV_RB32 (f + i + 8);
+        result.firstAudioFrame = start + at + frameBytes (f + at);
 
         // The encoder's tag follows the fields the flags announce; its last
         // two bytes are a checksum of the frame up to them.
@@ -163,6 +184,7 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
 
     if (AV_RB32 (f + at + 36) == MKBETAG ('V', 'B', 'R', 'I'))
     {
+        result.firstAudioFrame = start + at + frameBytes (f + at);
         result.frames = AV_RB32 (f + at + 36 + 14);
         return result;
     }
@@ -172,6 +194,45 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
     for (int k = expectedAt + 80; k < expectedAt + 160 && k + 4 <= size && ! result.tagDamaged; ++k)
         result.tagDamaged = AV_RB32 (f + k) == MKBETAG ('L', 'A', 'M', 'E') || AV_RB32 (f + k) == MKBETAG ('L', 'a', 'v', 'c');
     return result;
+}
+
+bool MpegHeaderFrame::onlyTagsFollow (const juce::File& file, juce::int64 from)
+{
+    juce::FileInputStream in (file);
+    const auto size = in.getTotalLength();
+    if (! in.openedOk() || from >= size)
+        return true;
+    if (size - from > (1 << 20) || ! in.setPosition (from))
+        return false;
+
+    juce::MemoryBlock tail;
+    in.readIntoMemoryBlock (tail, (ssize_t) (size - from));
+    const auto* b = static_cast<const uint8_t*> (tail.getData());
+    auto count = (juce::int64) tail.getSize();
+    if (count >= 128 && std::memcmp (b + count - 128, "TAG", 3) == 0)
+        count -= 128;
+
+    auto contains = [&] (const char* word)
+    {
+        const auto length = (juce::int64) std::strlen (word);
+        for (juce::int64 i = 0; i + length <= count; ++i)
+            if (std::memcmp (b + i, word, (size_t) length) == 0)
+                return true;
+        return false;
+    };
+
+    if (contains ("APETAGEX") || contains ("LYRICSBEGIN"))
+        return true;
+    return std::all_of (b, b + count, [] (uint8_t v) { return v == 0; });
+}
+
+juce::int64 MpegHeaderFrame::audioStart (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    uint8_t head[10] = {};
+    if (! in.openedOk() || in.read (head, 10) != 10)
+        return 0;
+    return id3v2End (head);
 }
 
 bool MpegHeaderFrame::musicMatchesItsChecksum (const juce::File& file) const

@@ -13,6 +13,8 @@ struct MpegHeaderFrame
 {
     juce::int64 frames = -1;
     bool tagDamaged = false;
+    bool junkBeforeFirstFrame = false; // bytes other than zeros between the ID3v2 tag and the first frame
+    juce::int64 firstAudioFrame = -1;  // where the first frame of audio (after any header frame) starts
 
     // From an encoder's tag that passes its checksum: where the header
     // frame lies in the file, and the length (from the frame's start) and
@@ -34,6 +36,15 @@ struct MpegHeaderFrame
         covers a header frame whose encoder's tag passes its checksum: the
         tag's size lies, and the demuxer loses the encoder's delay with it. */
     static bool tagHidesHeaderFrame (const juce::File& file);
+
+    /** True when the bytes of the file from `from` on are no more than what
+        may follow an elementary stream's last frame: zeros, an ID3v1 tag,
+        an APE or Lyrics3 tag. */
+    static bool onlyTagsFollow (const juce::File& file, juce::int64 from);
+
+    /** Where the audio of an elementary stream may start: after the ID3v2
+        tag at the start of the file, or at 0 without one. */
+    static juce::int64 audioStart (const juce::File& file);
 
     /** The length of the MPEG audio layer III frame whose header starts at
         `header`, or 0 when the bytes are no such header. */

@@ -46,6 +46,8 @@ struct Page
     juce::int64 start = 0, end = 0;
     juce::uint32 serial = 0, sequence = 0;
     int flags = 0;
+    juce::int64 granule = 0;
+    bool endsAPacket = false; // its last segment is shorter than 255 bytes
 };
 
 bool readPage (juce::FileInputStream& in, juce::int64 at, juce::int64 fileSize, std::vector<uint8_t>& bytes, Page& page)
@@ -83,6 +85,8 @@ bool readPage (juce::FileInputStream& in, juce::int64 at, juce::int64 fileSize, 
     page.flags = bytes[5];
     page.serial = AV_RL32 (bytes.data() + 14);
     page.sequence = AV_RL32 (bytes.data() + 18);
+    page.granule = (juce::int64) AV_RL64 (bytes.data() + 6);
+    page.endsAPacket = segments > 0 && bytes[(size_t) (pageHeaderBytes + segments - 1)] < 255;
     return true;
 }
 
@@ -116,7 +120,13 @@ OggPages::Chain OggPages::follow (const juce::File& file)
 
     const auto fileSize = in.getTotalLength();
     std::vector<uint8_t> bytes;
-    std::map<juce::uint32, std::pair<juce::uint32, bool>> streams; // serial: last sequence number, ended
+    struct Stream
+    {
+        juce::uint32 sequence = 0;
+        bool ended = false;
+        juce::int64 granule = 0;
+    };
+    std::map<juce::uint32, Stream> streams;
     Page page, last;
     bool any = false;
 
@@ -137,13 +147,24 @@ OggPages::Chain OggPages::follow (const juce::File& file)
             // A stream begins: a serial number may be used once.
             chain.broken = chain.broken || known != streams.end();
         }
-        else if (known == streams.end() || known->second.second || page.sequence != known->second.first + 1)
+        else if (known == streams.end() || known->second.ended || page.sequence != known->second.sequence + 1)
         {
             // Pages of a stream that never began, after its end, or not the
             // one after the last: pages were lost, added, moved or renumbered.
             chain.broken = true;
         }
-        streams[page.serial] = { page.sequence, (page.flags & 0x04) != 0 };
+
+        // A page on which a packet ends gives its position, and positions
+        // never go back.
+        auto& stream = streams[page.serial];
+        if (page.granule == -1)
+            chain.broken = chain.broken || page.endsAPacket;
+        else if (page.granule < stream.granule)
+            chain.broken = true;
+        else
+            stream.granule = page.granule;
+        stream.sequence = page.sequence;
+        stream.ended = (page.flags & 0x04) != 0;
 
         last = page;
         any = true;

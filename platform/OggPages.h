@@ -19,8 +19,9 @@ struct Chain
 
     /** Somewhere before its end the chain of pages breaks: bytes that are
         no page, a page that fails its checksum, a page of a stream that
-        never began, or a sequence number that is not the one after the
-        last. Pages were lost, added, damaged or changed there. */
+        never began, a sequence number that is not the one after the last,
+        or a position that goes back or is missing where a packet ends.
+        Pages were lost, added, damaged or changed there. */
     bool broken = false;
 };
 

@@ -29,8 +29,8 @@ const std::vector<FuzzFamily>& fuzzFamilies()
         { "aac", "aac", { { "ffmpeg.aac", "ffmpeg -nostdin -y -i {in} -c:a aac -b:a 96k {out}", false } }, true },
         { "ogg", "ogg", { { "framework.ogg", "", true },
                           { "ffmpeg-vorbis.ogg", "ffmpeg -nostdin -y -i {in} -c:a libvorbis -q:a 3 {out}", true },
-                          { "ffmpeg-opus.ogg", "ffmpeg -nostdin -y -i {in} -c:a libopus -b:a 64k {out}", true },
-                          { "opusenc.ogg", "opusenc --quiet {in} {out}", true } } },
+                          { "ffmpeg-opus.ogg", "ffmpeg -nostdin -y -i {in} -c:a libopus -b:a 64k {out}", true, true },
+                          { "opusenc.ogg", "opusenc --quiet {in} {out}", true, true } } },
         { "wma", "wma", { { "ffmpeg-wmav2.wma", "ffmpeg -nostdin -y -i {in} -c:a wmav2 -b:a 96k {out}", false },
                           { "ffmpeg-wmav1.wma", "ffmpeg -nostdin -y -i {in} -c:a wmav1 -b:a 96k {out}", false } } },
     };

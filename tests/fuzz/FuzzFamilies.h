@@ -13,6 +13,11 @@ struct FuzzSeed
     const char* name;        // the file made, its extension the one the import sees
     const char* command;     // a shell command with {in} (2 s of 44.1 kHz stereo tones as WAV) and {out}
     bool checksummed;        // a checksum in the file covers its audio (FLAC's MD5, an MP3 tag's music CRC, Ogg's pages)
+
+    /** True when a damaged packet disturbs the decoding of the packets
+        after it for a while (Opus carries its predictions across them): a
+        change in place may then spread over up to a second. */
+    bool errorsLinger = false;
 };
 
 /** A family of files the fuzz smoke test damages: its clean seeds and the

@@ -25,7 +25,11 @@
 // WAVELOT_FUZZ_ONLY=<case> reruns one case of each family. A failing input is
 // saved under fuzz-failures/ in the working folder, named after its family
 // and seed, and WAVELOT_FUZZ_REPLAY=<file> imports that one file the same way:
-//   WAVELOT_FUZZ_REPLAY=fuzz-failures/ogg-s2-1-123.ogg tests/wavelot_tests_fuzz --gtest_filter='*ogg'
+//   WAVELOT_FUZZ_REPLAY=fuzz-failures/ogg-s2c-1-123.ogg tests/wavelot_tests_fuzz --gtest_filter='*ogg'
+// Whole frames removed, repeated or swapped in a stream that counts none
+// (ADTS, MP3 without a Xing header), and an MPEG-4 edit's priming lowered,
+// change the audio with nothing in the file to show it: they count as
+// "undetectable", the one silent difference allowed.
 // WAVELOT_FUZZ_MEASURE=1 imports every case in a child of its own and also
 // fails a case that takes more than twice the clean file's memory or
 // processor time; the summary line counts the outcomes.
@@ -79,6 +83,7 @@ struct Case
     int seed = 0;             // which of the family's seeds it was made from
     bool checksummed = false; // a checksum the damage left alone covers the audio
     bool undetectable = false; // whole frames moved in a stream that counts none
+    bool errorsLinger = false; // its decoder carries a change on for a while
     bool converts() const noexcept { return index % 8 == 0; }
 };
 
@@ -112,7 +117,7 @@ constexpr juce::int64 inPlaceSamples = 4 * 4608;
 // "rate" (a rate field that lies, which no reader can tell), or
 // "different: ..." (silent damage).
 juce::String compare (const Imported& source, const std::shared_ptr<SampleStore>& store, double rate,
-                      const juce::String& error, const juce::String& warning, bool checksummed)
+                      const juce::String& error, const juce::String& warning, bool checksummed, bool errorsLinger)
 {
     if (store == nullptr)
         return error.isNotEmpty() ? "refused" : "different: failed without a message";
@@ -140,7 +145,7 @@ juce::String compare (const Imported& source, const std::shared_ptr<SampleStore>
     }
     if (worst == 0)
         return "same";
-    if (worst <= inPlaceSamples && ! checksummed)
+    if (worst <= (errorsLinger ? std::max (inPlaceSamples, (juce::int64) source.rate) : inPlaceSamples) && ! checksummed)
         return "in place";
     if (checksummed)
         return "different: " + juce::String (worst) + " samples changed under a checksum, no warning";
@@ -197,7 +202,7 @@ BatchResult importInChild (const std::vector<juce::File>& seeds, const std::vect
             {
                 auto store = importAudioFile (c.file, *formats, c.converts() ? 48000.0 : 0.0, rate, bits, error, {}, &warning);
                 const auto& source = (c.converts() ? converted : sources)[(size_t) c.seed];
-                text << c.index << " " << compare (source, store, rate, error, warning, c.checksummed) << "\n";
+                text << c.index << " " << compare (source, store, rate, error, warning, c.checksummed, c.errorsLinger) << "\n";
             }
             if (storeFilesLeft() > 0)
             {
@@ -240,11 +245,26 @@ int seedFor (juce::int64 caseSeed, size_t seeds)
     return juce::Random (caseSeed).nextInt ((int) seeds);
 }
 
-// A reproducer's file name: family, seed, run and case ("ogg-s2-1-123.ogg").
-juce::File reproducerFile (const juce::File& folder, const FuzzFamily& family, int seed, juce::int64 runSeed, juce::int64 index)
+// A reproducer's file name: family, seed ("c" when a checksum covers the
+// case's audio), run and case ("ogg-s2c-1-123.ogg").
+juce::File reproducerFile (const juce::File& folder, const FuzzFamily& family, int seed, bool checksummed, juce::int64 runSeed, juce::int64 index)
 {
     const auto extension = juce::File (family.seeds[(size_t) seed].name).getFileExtension();
-    return folder.getChildFile (juce::String (family.name) + "-s" + juce::String (seed) + "-" + juce::String (runSeed) + "-" + juce::String (index) + extension);
+    return folder.getChildFile (juce::String (family.name) + "-s" + juce::String (seed) + (checksummed ? "c" : "") + "-" + juce::String (runSeed)
+                                + "-" + juce::String (index) + extension);
+}
+
+// An MPEG-4 edit list whose media time (the encoder's priming it skips)
+// was lowered, or raised by less than one tick of a movie's usual clock (a
+// millisecond, 44 ticks of a 44.1 kHz track), still fits its media: the
+// priming differs by encoder, and nothing in the file gives it.
+bool editStartUndetectable (const juce::String& kind)
+{
+    if (! kind.startsWith ("elst media time "))
+        return false;
+    const auto lie = kind.fromFirstOccurrenceOf ("elst media time ", false, false).getLargeIntValue();
+    const auto truth = kind.fromFirstOccurrenceOf (" instead of ", false, false).getLargeIntValue();
+    return lie < truth + 44;
 }
 } // namespace
 
@@ -282,9 +302,10 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
             return;
 
         const int seed = juce::jlimit (0, (int) seedFiles.size() - 1, parts[1].substring (1).getIntValue());
+        const bool checksummed = parts[1].endsWith ("c");
         for (const juce::int64 index : { (juce::int64) 1, (juce::int64) 0 })
         {
-            const auto result = importInChild (seedFiles, { { file, index, seed, family.seeds[(size_t) seed].checksummed } });
+            const auto result = importInChild (seedFiles, { { file, index, seed, checksummed, false, family.seeds[(size_t) seed].errorsLinger } });
             EXPECT_EQ (result.problem, "") << file.getFullPathName() << (index == 0 ? " (converted)" : "");
             const auto outcome = result.outcomes.count (index) > 0 ? result.outcomes.at (index) : juce::String ("no outcome");
             EXPECT_FALSE (outcome.startsWith ("different")) << file.getFullPathName() << (index == 0 ? " (converted)" : "") << ": " << outcome;
@@ -339,9 +360,10 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
             if (structural.kind() != "none")
             {
                 kinds[index] = structural.kind();
-                undetectable = family.framesUncounted
-                            && (kinds[index].endsWith (" removed") || kinds[index].endsWith (" repeated")
-                                || kinds[index].endsWith (" swapped") || kinds[index].contains (" cut before "));
+                undetectable = (family.framesUncounted
+                                && (kinds[index].endsWith (" removed") || kinds[index].endsWith (" repeated")
+                                    || kinds[index].endsWith (" swapped") || kinds[index].contains (" cut before ")))
+                            || editStartUndetectable (kinds[index]);
                 // The format mutator recomputes FLAC's frame checksums (the
                 // MD5 over the audio stays) and Ogg's page checksums.
                 checksummed = checksummed && juce::String (family.structure) != "ogg";
@@ -362,12 +384,12 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
 
             const auto input = folder.getChildFile ("case-" + juce::String (index) + juce::File (family.seeds[(size_t) seed].name).getFileExtension());
             ASSERT_TRUE (input.replaceWithData (damaged.getData(), damaged.getSize()));
-            batch.push_back ({ input, index, seed, checksummed, undetectable });
+            batch.push_back ({ input, index, seed, checksummed, undetectable, family.seeds[(size_t) seed].errorsLinger });
         }
 
         auto report = [&] (const Case& c, const juce::String& problem)
         {
-            const auto kept = reproducerFile (failures, family, c.seed, runSeed, c.index);
+            const auto kept = reproducerFile (failures, family, c.seed, c.checksummed, runSeed, c.index);
             failures.createDirectory();
             c.file.copyFileTo (kept);
             ADD_FAILURE() << name << " case " << c.index << (c.converts() ? " (converted)" : "") << " (" << kinds[c.index] << "): " << problem
