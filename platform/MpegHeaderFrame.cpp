@@ -48,9 +48,12 @@ int lameCrc (const uint8_t* data, int size)
     return (int) lameCrcTable().update (0, data, (size_t) std::max (0, size));
 }
 
+// The end of the ID3v2 tag at the start of the file, or 0 when there is
+// none (bytes that only begin like one are no tag, for the demuxer too).
 juce::int64 id3v2End (const uint8_t* b)
 {
-    if (b[0] != 'I' || b[1] != 'D' || b[2] != '3')
+    if (b[0] != 'I' || b[1] != 'D' || b[2] != '3' || b[3] == 0xff || b[4] == 0xff
+        || ((b[6] | b[7] | b[8] | b[9]) & 0x80) != 0)
         return 0;
     return 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
 }

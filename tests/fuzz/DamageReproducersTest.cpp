@@ -254,34 +254,6 @@ TEST (DamageReproducers, Mp3CutInsideAFrameOrShortOfItsHeaderIsReported)
                 { "cut before frame 10", cut (clean, start10), -1, false } });
 }
 
-TEST (DamageReproducers, Mp4EditListsThatDoNotMatchTheTrackAreReported)
-{
-    const auto clean = makeSource ("m4a");
-    ASSERT_FALSE (clean.isEmpty());
-
-    // The edit list (version, flags, entry count, then one entry of segment
-    // duration, media time and rate) cuts off the encoder's 1,024 priming
-    // samples; a demuxer ignores one it cannot parse.
-    const auto* bytes = static_cast<const char*> (clean.getData());
-    const auto* found = std::search (bytes, bytes + clean.getSize(), "elst", "elst" + 4);
-    ASSERT_NE (found, bytes + clean.getSize());
-    const auto elst = (size_t) (found - bytes) + 4;
-
-    auto changed = [&] (size_t offset, std::initializer_list<juce::uint8> values)
-    {
-        auto copy = clean;
-        auto* b = static_cast<juce::uint8*> (copy.getData()) + elst + offset;
-        for (const auto v : values)
-            *b++ = v;
-        return copy;
-    };
-
-    runCases ("m4a", clean,
-              { { "edit list version 1 in a box sized for version 0", changed (0, { 1 }), -1, false },
-                { "edit list counting two entries", changed (4, { 0, 0, 0, 2 }), -1, false },
-                { "edit list's segment a second short", changed (8, { 0, 0, 0x03, 0xe8 }), -1, false } });
-}
-
 namespace
 {
 Bytes toBytes (const juce::MemoryBlock& block)
@@ -378,21 +350,45 @@ TEST (DamageReproducers, Mp3MusicThatFailsItsChecksumOrAHeaderFrameInsideTheTagI
                 { "an ID3v2 tag whose size hides the header frame", hidden, -1, false } });
 }
 
-TEST (DamageReproducers, Mp4TimeScaleThatCutsDecodableAudioIsReported)
+TEST (DamageReproducers, Mp4EditListsThatDoNotMatchTheTrackAreReported)
 {
     const auto clean = makeSource ("m4a");
     ASSERT_FALSE (clean.isEmpty());
 
-    // The movie header (version, flags, two times, then the time scale)
-    // with its time scale doubled: the edit list then ends half-way.
+    // Where a box's contents start (after its size and type).
     const auto* bytes = static_cast<const char*> (clean.getData());
-    const auto* found = std::search (bytes, bytes + clean.getSize(), "mvhd", "mvhd" + 4);
-    ASSERT_NE (found, bytes + clean.getSize());
-    auto doubled = toBytes (clean);
-    const auto at = (size_t) (found - bytes) + 4 + 12;
-    writeBig (doubled, at, 2 * (juce::uint64) readBig (doubled, at, 4), 4);
+    auto contentsOf = [&] (const char* type)
+    {
+        const auto* found = std::search (bytes, bytes + clean.getSize(), type, type + 4);
+        return found == bytes + clean.getSize() ? (size_t) 0 : (size_t) (found - bytes) + 4;
+    };
+    const auto elst = contentsOf ("elst"), mvhd = contentsOf ("mvhd");
+    ASSERT_GT (elst, 0u);
+    ASSERT_GT (mvhd, 0u);
 
-    runCases ("m4a", clean, { { "the movie's time scale doubled: all that decodes is kept", toBlock (doubled), 0, true } });
+    // The edit list (version, flags, entry count, then one entry of segment
+    // duration, media time and rate) cuts off the encoder's 1,024 priming
+    // samples; a demuxer ignores one it cannot parse.
+    auto changed = [&] (size_t offset, std::initializer_list<juce::uint8> values)
+    {
+        auto copy = clean;
+        auto* b = static_cast<juce::uint8*> (copy.getData()) + elst + offset;
+        for (const auto v : values)
+            *b++ = v;
+        return copy;
+    };
+
+    // The movie header (version, flags, two times, then the time scale)
+    // with its time scale doubled: the edit then ends half-way through
+    // audio that decodes, which is kept.
+    auto doubled = toBytes (clean);
+    writeBig (doubled, mvhd + 12, 2 * (juce::uint64) readBig (doubled, mvhd + 12, 4), 4);
+
+    runCases ("m4a", clean,
+              { { "edit list version 1 in a box sized for version 0", changed (0, { 1 }), -1, false },
+                { "edit list counting two entries", changed (4, { 0, 0, 0, 2 }), -1, false },
+                { "edit list's segment a second short", changed (8, { 0, 0, 0x03, 0xe8 }), -1, false },
+                { "the movie's time scale doubled", toBlock (doubled), 0, true } });
 }
 
 TEST (DamageReproducers, WmaCutAtAPacketsEdgeIsReported)

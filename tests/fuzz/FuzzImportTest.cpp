@@ -45,6 +45,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
@@ -177,10 +178,17 @@ BatchResult importInChild (const std::vector<juce::File>& seeds, const std::vect
 
         auto formats = makeFormats();
         std::vector<Imported> sources, converted;
-        for (const auto& seed : seeds)
+        // Only the seeds (and the rate conversion) the cases compare with.
+        sources.resize (seeds.size());
+        converted.resize (seeds.size());
+        for (size_t k = 0; k < seeds.size(); ++k)
         {
+            const auto& seed = seeds[k];
             for (const bool convert : { false, true })
             {
+                if (std::none_of (cases.begin(), cases.end(), [&] (const Case& c) { return (size_t) c.seed == k && c.converts() == convert; }))
+                    continue;
+
                 double rate = 0.0;
                 int bits = 0;
                 juce::String error;
@@ -190,7 +198,7 @@ BatchResult importInChild (const std::vector<juce::File>& seeds, const std::vect
                     text = "the seed " + seed.getFileName() + " does not import: " + error;
                     return 4;
                 }
-                (convert ? converted : sources).push_back (keep (*store, rate));
+                (convert ? converted : sources)[k] = keep (*store, rate);
             }
         }
 
@@ -336,8 +344,17 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
     std::map<juce::String, int> tally;
 
     // The clean files' cost, for the runaway check of measured runs.
-    const auto cleanMemory = clean.child.peakMemoryBytes;
-    const auto cleanSeconds = importInChild (seedFiles, { cleanCases.front() }).child.cpuSeconds;
+    // The clean files' cost, for the runaway check of measured runs: each
+    // case's child imports its seed and the case, as this one does twice.
+    std::vector<juce::int64> cleanMemory;
+    std::vector<double> cleanSeconds;
+    for (const auto& c : cleanCases)
+        if (! c.converts())
+        {
+            const auto cost = importInChild (seedFiles, { c }).child;
+            cleanMemory.push_back (cost.peakMemoryBytes);
+            cleanSeconds.push_back (cost.cpuSeconds);
+        }
 
     const auto first = only >= 0 ? only : 0, last = only >= 0 ? only + 1 : cases;
     for (auto batchStart = first; batchStart < last && failed < 10; batchStart += batchSize)
@@ -416,11 +433,11 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
                     outcome = "hang";
                 else if (single.problem.isNotEmpty())
                     outcome = "crash: " + single.problem;
-                else if (measure && (single.child.peakMemoryBytes > 2 * cleanMemory
-                                     || single.child.cpuSeconds > 2.0 * cleanSeconds + 0.25))
+                else if (measure && (single.child.peakMemoryBytes > 2 * cleanMemory[(size_t) c.seed]
+                                     || single.child.cpuSeconds > 2.0 * cleanSeconds[(size_t) c.seed] + 0.25))
                     outcome = "runaway: " + juce::String (single.child.peakMemoryBytes / (1024 * 1024)) + " MB, "
-                              + juce::String (single.child.cpuSeconds, 2) + " s (clean: " + juce::String (cleanMemory / (1024 * 1024))
-                              + " MB, " + juce::String (cleanSeconds, 2) + " s)";
+                              + juce::String (single.child.cpuSeconds, 2) + " s (clean: " + juce::String (cleanMemory[(size_t) c.seed] / (1024 * 1024))
+                              + " MB, " + juce::String (cleanSeconds[(size_t) c.seed], 2) + " s)";
             }
 
             // Whole frames moved where nothing counts them are the one
