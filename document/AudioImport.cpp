@@ -392,6 +392,8 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
             sentences.add (damageWarning (stoppedAt, holes, reader->sampleRate));
         if (damage != nullptr && damage->hasMisalignedChunks() && stoppedAt < 0 && holes.empty())
             sentences.add ("The file is damaged: its parts do not line up after the audio, so some of the audio may be missing or out of place.");
+        else if (damage != nullptr && damage->failsItsChecksum() && stoppedAt < 0 && holes.empty())
+            sentences.add ("The file is damaged: its audio does not match the checksum it was saved with, so some of the audio may be wrong.");
         if (nonFinite > 0)
             sentences.add (juce::String (nonFinite) + (nonFinite == 1 ? " sample in the file was" : " samples in the file were")
                            + " not a number and now " + (nonFinite == 1 ? "is" : "are") + " silent.");

@@ -38,7 +38,10 @@ void registerAudioFileFormats (juce::AudioFormatManager& formats);
     damaged at m:ss.mmm; the audio after that point could not be read."), and
     where a reader could go on after damage the lost stretch is silent ("The
     file is damaged at m:ss.mmm[ and in K more places]; N ms there could not
-    be read and are silent."). Samples that are not finite numbers become 0,
+    be read and are silent."). A file whose parts do not line up, or whose
+    audio fails a checksum it carries (a FLAC stream's MD5 signature, an MP3
+    encoder tag's music CRC), says so in a sentence of its own when nothing
+    else was found. Samples that are not finite numbers become 0,
     with one sentence saying how many. warning (when given) receives these
     sentences, and is left untouched when there are none.
 

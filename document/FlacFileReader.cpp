@@ -62,6 +62,9 @@ struct FlacFileReader::Callbacks
         FLAC__uint64 position = 0;
         FLAC__stream_decoder_get_decode_position (decoder, &position);
 
+        if (reader.firstFrameRate == 0)
+            reader.firstFrameRate = header.sample_rate;
+
         if ((unsigned int) header.channels == reader.numChannels && header.bits_per_sample == reader.bitsPerSample)
             reader.takeFrame (start, (int) header.blocksize, (int) header.channels, buffer, position);
 
@@ -104,6 +107,12 @@ std::unique_ptr<FlacFileReader> FlacFileReader::open (juce::InputStream* stream,
     auto* decoder = FLAC__stream_decoder_new();
     reader->decoder = decoder;
 
+    // The stream's MD5 signature covers its decoded audio: a frame changed
+    // with a checksum that still holds, or frames swapped and renumbered,
+    // show only there.
+    if (decoder != nullptr)
+        FLAC__stream_decoder_set_md5_checking (decoder, true);
+
     const bool opened = decoder != nullptr
                      && FLAC__stream_decoder_init_stream (decoder, Callbacks::read, Callbacks::seek, Callbacks::tell, Callbacks::length,
                                                           Callbacks::eof, Callbacks::write, Callbacks::metadata, Callbacks::error,
@@ -117,6 +126,16 @@ std::unique_ptr<FlacFileReader> FlacFileReader::open (juce::InputStream* stream,
     }
 
     reader->queues.assign (reader->numChannels, {});
+
+    // The first frame's header names its own sample rate: where that
+    // contradicts the stream's header, the frames are followed and the
+    // file counts as damaged.
+    reader->decodeNext();
+    if (reader->firstFrameRate > 0 && (double) reader->firstFrameRate != reader->sampleRate)
+    {
+        reader->sampleRate = reader->firstFrameRate;
+        reader->rateContradicted = true;
+    }
     return reader;
 }
 
@@ -297,6 +316,11 @@ void FlacFileReader::finishReading()
         if (! decodeNext())
             break;
     }
+
+    // Finishing compares the MD5 signature with the audio decoded from the
+    // start (libFLAC stops checking after a seek, and skips a zero signature).
+    if (auto* d = asDecoder (decoder); d != nullptr && FLAC__stream_decoder_get_state (d) != FLAC__STREAM_DECODER_UNINITIALIZED)
+        checksumFailed = ! FLAC__stream_decoder_finish (d);
 }
 
 void FlacFileReader::endStream()

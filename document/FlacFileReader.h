@@ -18,6 +18,12 @@
     ends before the announced length reports where it stopped (see
     DamageReportingReader). Samples are integers, as in the file.
 
+    Once the stream has been read to its end, the decoded audio is checked
+    against the MD5 signature in its header (failsItsChecksum): frames
+    changed with checksums that still hold, or swapped and renumbered, show
+    there. A header whose sample rate contradicts the first frame's is not
+    believed: the frames' rate is taken, and the parts count as misaligned.
+
     Files whose header gives no total length are not opened (open returns
     nullptr and leaves the stream alone). */
 class FlacFileReader : public juce::AudioFormatReader,
@@ -34,6 +40,11 @@ public:
     juce::int64 getStoppedPosition() const override { return stoppedAt; }
     const std::vector<Hole>& getHoles() const override { return holes; }
     void finishReading() override;
+    bool failsItsChecksum() const override { return checksumFailed; }
+
+    /** True when the stream's header gives another sample rate than its
+        frames do: the reader follows the frames. */
+    bool hasMisalignedChunks() const override { return rateContradicted; }
 
 private:
     struct Callbacks;
@@ -59,6 +70,8 @@ private:
     int shift = 0;
 
     bool ended = false, frameDamaged = false, metadataBad = false;
+    bool checksumFailed = false, rateContradicted = false;
+    unsigned int firstFrameRate = 0;
     juce::int64 stoppedAt = -1;
     juce::uint64 lastFrameEndByte = 0;
     int idleDecodes = 0;

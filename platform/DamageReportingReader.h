@@ -36,6 +36,12 @@ public:
         damaged or disagrees with its header counts too.) */
     virtual bool hasMisalignedChunks() const { return false; }
 
+    /** True when the file carries a checksum of its audio (a FLAC stream's
+        MD5 signature, an MP3 encoder tag's music CRC) that the audio read
+        does not match: some of it was changed, though every frame decoded.
+        Known only after finishReading(). */
+    virtual bool failsItsChecksum() const { return false; }
+
     /** Called once the last wanted sample has been read: reads on to the end
         of the stream (keeping nothing), so that a stream shorter than its header
         announced is noticed. */

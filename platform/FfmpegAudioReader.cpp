@@ -1,5 +1,6 @@
 #include "platform/FfmpegAudioReader.h"
 
+#include "platform/AsfPackets.h"
 #include "platform/FfmpegDecoder.h"
 #include "platform/FfmpegPacketScan.h"
 #include "platform/Mp4EditCheck.h"
@@ -66,7 +67,11 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
 
     reader->computeLength();
     if (reader->decoder->containerName() == "ogg")
-        reader->endsEarly = ! OggPages::endsWithItsLastPage (source);
+    {
+        const auto pages = OggPages::follow (source);
+        reader->endsEarly = ! pages.endsWithItsLastPage;
+        reader->partsMisaligned = pages.broken;
+    }
     if (reader->lengthInSamples <= 0)
     {
         reader->input = nullptr;
@@ -117,12 +122,17 @@ void FfmpegAudioReader::computeLength()
             length = av_rescale_rnd (format->duration, (juce::int64) sampleRate, AV_TIME_BASE, AV_ROUND_UP);
     }
 
+    const auto container = decoder->containerName();
+
+    // An Ogg stream's last granule counts the samples its decoder drops at
+    // the start (Opus's pre-skip) as well.
+    if (exact && container == "ogg" && stream->codecpar->initial_padding > 0)
+        length -= av_rescale_rnd (stream->codecpar->initial_padding, (juce::int64) sampleRate, std::max (1, stream->codecpar->sample_rate), AV_ROUND_NEAR_INF);
+
     lengthInSamples = std::max<juce::int64> (0, length);
     if (exact && lengthInSamples > 0)
         lengthInSamples += lostAtStart;
     announcedLength = lengthInSamples;
-
-    const auto container = decoder->containerName();
 
     // An MP3's Xing or VBRI header counts its frames: a file cut short
     // announces more than it holds.
@@ -136,12 +146,36 @@ void FfmpegAudioReader::computeLength()
     // An MP3's Xing, Info or VBRI header against the frames that are there: a
     // frame lost or repeated anywhere shows as a count that differs.
     if (container == "mp3" && length > 0)
-        if (const auto header = MpegHeaderFrame::read (file); (header.frames >= 0 && header.frames != scan.packets) || header.tagDamaged)
+    {
+        const auto header = MpegHeaderFrame::read (file);
+        if ((header.frames >= 0 && header.frames != scan.packets) || header.tagDamaged)
             endsEarly = true;
+        musicChanged = ! header.musicMatchesItsChecksum (file);
+        partsMisaligned = partsMisaligned || header.junkBeforeFirstFrame || MpegHeaderFrame::tagHidesHeaderFrame (file)
+                       || (header.firstAudioFrame >= 0 && scan.firstFrameAt >= 0 && scan.firstFrameAt != header.firstAudioFrame);
+    }
+
+    // A Windows Media file cut at a packet's edge, or whose packets were
+    // lost, added or moved.
+    if (container == "asf")
+    {
+        const auto packets = AsfPackets::check (file);
+        endsEarly = endsEarly || packets.cutShort;
+        partsMisaligned = partsMisaligned || packets.misaligned;
+    }
 
     // An MPEG frame cut by the end of the file.
     if (scan.lastFrameCut)
         endsEarly = true;
+
+    // Bytes after the last MPEG or ADTS frame that are no tag: the demuxer
+    // stopped at damage, and what follows was not read.
+    if ((container == "mp3" || container == "aac") && scan.lastByte > 0 && ! MpegHeaderFrame::onlyTagsFollow (file, scan.lastByte))
+        endsEarly = true;
+
+    // Bytes between MPEG or ADTS frames, or a frame longer than its header
+    // says: the demuxer stepped over damage.
+    partsMisaligned = partsMisaligned || scan.framesDoNotFollowOn || (container == "aac" && scan.firstFrameAt > MpegHeaderFrame::audioStart (file));
 
     // FLAC frames the parser would not take (a frame number that goes back)
     // leave bytes after the last packet; a tag at the end may take 128.
@@ -151,9 +185,32 @@ void FfmpegAudioReader::computeLength()
 
     // An MPEG-4 edit list the demuxer could not use leaves the encoder's
     // priming in front of the audio.
-    if (exact && container != "ogg"
-        && Mp4EditCheck::editsDisagree (file, stream->id, (double) stream->duration * av_q2d (stream->time_base), sampleRate))
-        editsDisagree = true;
+    if (container.contains ("mov") || container.contains ("mp4"))
+    {
+        const auto demuxedSeconds = exact ? (double) stream->duration * av_q2d (stream->time_base) : -1.0;
+        const auto edits = Mp4EditCheck::check (file, stream->id, demuxedSeconds, sampleRate);
+        editsDisagree = edits.editsDisagree;
+        if (edits.cutsDecodableAudio)
+            followMediaOverEdits (edits.mediaStart, edits.mediaEnd);
+    }
+}
+
+void FfmpegAudioReader::followMediaOverEdits (double mediaStart, double mediaEnd)
+{
+    // An edit that ends well before the media would cut off audio that
+    // decodes: the whole media is read instead, less what the edit skips at
+    // its start (the encoder's priming), and the file counts as damaged.
+    const auto priming = (juce::int64) std::llround (mediaStart * sampleRate);
+    const auto length = (juce::int64) std::llround ((mediaEnd - mediaStart) * sampleRate);
+    if (length <= lengthInSamples)
+        return;
+
+    editListsIgnored = true;
+    skippedAtStart = priming;
+    if (! restartFromBeginning())
+        return;
+
+    lengthInSamples = announcedLength = length;
 }
 
 //==============================================================================
@@ -225,11 +282,14 @@ bool FfmpegAudioReader::restartFromBeginning()
     queueStart = 0;
 
     auto fresh = std::make_unique<FfmpegDecoder>();
+    if (editListsIgnored)
+        fresh->ignoreEditLists();
     if (! fresh->open (file))
     {
         endOfStream = true;
         return false;
     }
+    queue.skipNext (skippedAtStart);
 
     decoder = std::move (fresh);
     endOfStream = false;
@@ -295,7 +355,7 @@ void FfmpegAudioReader::endStream (bool damaged)
 {
     endOfStream = true;
 
-    const juce::int64 end = decodePosition();
+    const juce::int64 end = std::max<juce::int64> (0, decodePosition());
     // Ogg's length is its last page's position, which a clean stream meets
     // to the sample; other containers' durations may be estimates.
     const bool ogg = decoder->containerName() == "ogg";

@@ -39,7 +39,15 @@ class FfmpegDecoder;
     damaged or its number going back) is left out by the decoder: a hole of
     length 0 marks where it belonged. An MPEG-4 track whose edit list is
     damaged or disagrees with its track header has misaligned parts
-    (Mp4EditCheck): the encoder's priming may stand before the audio.
+    (Mp4EditCheck): the encoder's priming may stand before the audio. One
+    whose edit ends well before its media (a time scale that lies) is read
+    whole instead, less the priming its edit skips: what decodes is kept.
+    An Ogg file whose chain of pages breaks (pages lost, added, renumbered
+    or of a stream that never began: OggPages) and an MP3 whose ID3v2 tag
+    hides its header frame have misaligned parts too. An MP3 whose music
+    does not match its encoder tag's CRC fails its checksum. A Windows Media
+    file that holds fewer data packets than its header counts is damaged at
+    its end.
 
     Only files go in (FfmpegDecoder): a playlist or a reference file under an
     audio name is refused as unreadable.
@@ -67,8 +75,14 @@ public:
     void finishReading() override;
 
     /** True when an MPEG-4 track's edit list is damaged or disagrees with
-        its track header: the audio may start too late or end wrongly. */
-    bool hasMisalignedChunks() const override { return editsDisagree; }
+        its track header (the audio may start too late or end wrongly), when
+        an Ogg file's pages or an MP3 or ADTS stream's frames do not follow
+        on, or when an MP3's ID3v2 tag hides its header frame. */
+    bool hasMisalignedChunks() const override { return editsDisagree || partsMisaligned; }
+
+    /** True when an MP3's encoder tag gives a music CRC that its frames do
+        not match. */
+    bool failsItsChecksum() const override { return musicChanged; }
 
     /** How often the decoder was repositioned (demuxer seeks and restarts). */
     int getRepositionCount() const noexcept { return repositionCount; }
@@ -84,6 +98,7 @@ private:
     void computeLength();
     void seekTo (juce::int64 position);
     bool restartFromBeginning();
+    void followMediaOverEdits (double mediaStart, double mediaEnd);
     void decodeUntil (juce::int64 target);
     bool decodeNextFrame();
     void takeFrame();
@@ -105,6 +120,10 @@ private:
     bool endsEarly = false; // the file was cut short, whatever its header says
     int repositionCount = 0;
     bool editsDisagree = false;
+    bool editListsIgnored = false;      // an MPEG-4 track is read whole, its edit list aside
+    juce::int64 skippedAtStart = 0;     // samples dropped from the start of such a track
+    bool musicChanged = false;
+    bool partsMisaligned = false; // Ogg pages, MPEG or ADTS frames that do not follow on, a header frame hidden
     std::vector<juce::int64> framesLeftOut;
 
     // FLAC and Ogg: frames are placed by their time stamps, and a frame that

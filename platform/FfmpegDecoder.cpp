@@ -18,11 +18,13 @@ FfmpegDecoder::~FfmpegDecoder()
     avformat_close_input (&format);
 }
 
-int FfmpegDecoder::openInput (AVFormatContext** formatToOpen, const juce::File& source)
+int FfmpegDecoder::openInput (AVFormatContext** formatToOpen, const juce::File& source, bool ignoreEditLists)
 {
     AVDictionary* options = nullptr;
     av_dict_set (&options, "protocol_whitelist", "file", 0);
     av_dict_set (&options, "format_whitelist", allowedContainers, 0);
+    if (ignoreEditLists)
+        av_dict_set (&options, "ignore_editlist", "1", 0);
     const int result = avformat_open_input (formatToOpen, source.getFullPathName().toRawUTF8(), nullptr, &options);
     av_dict_free (&options);
     return result;
@@ -47,7 +49,7 @@ bool FfmpegDecoder::framesCarryTheirPosition (const AVFormatContext* context)
 
 bool FfmpegDecoder::openInputAndStreams (const juce::File& source)
 {
-    if (openInput (&format, source) < 0 || avformat_find_stream_info (format, nullptr) < 0)
+    if (openInput (&format, source, editListsIgnored) < 0 || avformat_find_stream_info (format, nullptr) < 0)
         return false;
 
     if (streamIndex < 0)

@@ -32,8 +32,13 @@ public:
         with the given index (and drop those of the others). */
     bool openPackets (const juce::File& source, int indexOfStream);
 
-    /** Opens the file's demuxer alone, under the same restrictions. */
-    static int openInput (AVFormatContext** format, const juce::File& source);
+    /** Opens the file's demuxer alone, under the same restrictions; an
+        MPEG-4 file's edit lists are left unapplied when asked. */
+    static int openInput (AVFormatContext** format, const juce::File& source, bool ignoreEditLists = false);
+
+    /** Makes open() hand out an MPEG-4 track's whole media, as its sample
+        tables give it, instead of the stretch its edit list names. */
+    void ignoreEditLists() noexcept { editListsIgnored = true; }
 
     /** The containers FFmpeg may open for us (its demuxer names). */
     static constexpr const char* allowedContainers = "mov,aac,asf,mp3,flac,ogg";
@@ -96,6 +101,7 @@ private:
     int resamplerChannels = -1;
     int resamplerRate = -1;
     bool drained = false;
+    bool editListsIgnored = false;
     std::vector<std::vector<float>> convertBuffers;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegDecoder)

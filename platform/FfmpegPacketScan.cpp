@@ -29,6 +29,8 @@ FfmpegPacketScan FfmpegPacketScan::run (const juce::File& file, int streamIndex,
     juce::int64 firstPts = std::numeric_limits<juce::int64>::max(), lastEnd = std::numeric_limits<juce::int64>::min();
     int emptyReads = 0;
     const bool flac = FfmpegDecoder::containerName (format) == "flac";
+    const bool mpeg = FfmpegDecoder::containerName (format) == "mp3", adts = FfmpegDecoder::containerName (format) == "aac";
+    juce::int64 nextFrameAt = -1;
 
     for (;;)
     {
@@ -56,7 +58,19 @@ FfmpegPacketScan FfmpegPacketScan::run (const juce::File& file, int streamIndex,
             ++found.packets;
             if (packet->pos >= 0)
                 found.lastByte = std::max<juce::int64> (found.lastByte, packet->pos + packet->size);
-            found.lastFrameCut = packet->size >= 4 && MpegHeaderFrame::frameBytes (packet->data) > packet->size;
+            // Frames of an elementary stream follow one another, each as long
+            // as its header says; only the last may be cut by the file's end.
+            const int declared = adts ? (packet->size < 7 ? 0 : (packet->data[3] & 3) << 11 | packet->data[4] << 3 | packet->data[5] >> 5)
+                                      : (packet->size < 4 ? 0 : MpegHeaderFrame::frameBytes (packet->data));
+            found.lastFrameCut = declared > packet->size;
+            if ((mpeg || adts) && packet->pos >= 0)
+            {
+                if ((nextFrameAt >= 0 && packet->pos != nextFrameAt) || declared < packet->size || declared == 0)
+                    found.framesDoNotFollowOn = true;
+                if (nextFrameAt < 0)
+                    found.firstFrameAt = packet->pos;
+                nextFrameAt = packet->pos + packet->size;
+            }
 
             // A FLAC frame glued to the one before is not decoded: its audio
             // belonged where that packet's ends.

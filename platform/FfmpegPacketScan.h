@@ -14,6 +14,8 @@ struct FfmpegPacketScan
     juce::int64 packets = 0;       // packets of the stream read
     juce::int64 lastByte = 0;      // the end of the last packet in the file
     bool lastFrameCut = false;     // the last MPEG frame is shorter than its header says
+    juce::int64 firstFrameAt = -1; // where the first MPEG or ADTS frame lies in the file
+    bool framesDoNotFollowOn = false; // MPEG or ADTS frames with bytes between them, or of another length than their headers give
     std::vector<juce::int64> framesLeftOut; // where FLAC frames glued to the one before belonged
 
     /** Scans the packets of the stream with the given index, counting

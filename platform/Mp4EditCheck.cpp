@@ -1,5 +1,7 @@
 #include "platform/Mp4EditCheck.h"
 
+#include <algorithm>
+
 namespace
 {
 // A box: where its contents start and where it ends, in the file.
@@ -80,6 +82,11 @@ struct Track
     juce::int64 mediaTime = 0;
     juce::uint64 editDuration = 0;
     juce::uint32 rate = 0;
+
+    // The media's own clock: its time scale, and the sum of its samples'
+    // durations with the longest of them (from the time-to-sample table).
+    juce::uint32 mediaTimescale = 0;
+    juce::uint64 mediaHeaderDuration = 0, mediaDuration = 0, longestSample = 0, lastSample = 0;
 };
 
 void readTrackHeader (juce::FileInputStream& in, const Box& box, Track& track)
@@ -113,6 +120,49 @@ void readEditList (juce::FileInputStream& in, const Box& box, Track& track)
     track.rate = readU32 (in);
 }
 
+void readMediaHeader (juce::FileInputStream& in, const Box& box, Track& track)
+{
+    in.setPosition (box.contents);
+    const int version = in.readByte();
+    in.skipNextBytes (3 + (version == 1 ? 16 : 8));
+    track.mediaTimescale = readU32 (in);
+    track.mediaHeaderDuration = version == 1 ? readU64 (in) : readU32 (in);
+}
+
+void readSampleTimes (juce::FileInputStream& in, const Box& box, Track& track)
+{
+    in.setPosition (box.contents + 4);
+    const auto entries = (juce::int64) readU32 (in);
+    if (entries > (box.end - box.contents - 8) / 8)
+        return;
+
+    for (juce::int64 i = 0; i < entries; ++i)
+    {
+        const juce::uint64 count = readU32 (in), duration = readU32 (in);
+        track.mediaDuration += count * duration;
+        if (count > 0)
+        {
+            track.longestSample = std::max (track.longestSample, duration);
+            track.lastSample = duration;
+        }
+    }
+}
+
+// Walks the media boxes down to the sample table.
+void readMedia (juce::FileInputStream& in, const Box& box, Track& track)
+{
+    forEachBox (in, box.contents, box.end, [&] (const Box& inner)
+    {
+        if (inner.type == fourCC ("mdhd"))
+            readMediaHeader (in, inner, track);
+        else if (inner.type == fourCC ("minf") || inner.type == fourCC ("stbl"))
+            readMedia (in, inner, track);
+        else if (inner.type == fourCC ("stts"))
+            readSampleTimes (in, inner, track);
+        return true;
+    });
+}
+
 Track readTrack (juce::FileInputStream& in, const Box& trak)
 {
     Track track;
@@ -120,6 +170,8 @@ Track readTrack (juce::FileInputStream& in, const Box& trak)
     {
         if (box.type == fourCC ("tkhd"))
             readTrackHeader (in, box, track);
+        else if (box.type == fourCC ("mdia"))
+            readMedia (in, box, track);
         else if (box.type == fourCC ("edts"))
             forEachBox (in, box.contents, box.end, [&] (const Box& inner)
             {
@@ -133,11 +185,12 @@ Track readTrack (juce::FileInputStream& in, const Box& trak)
 }
 } // namespace
 
-bool Mp4EditCheck::editsDisagree (const juce::File& file, int trackId, double demuxedSeconds, double sampleRate)
+Mp4EditCheck::Verdict Mp4EditCheck::check (const juce::File& file, int trackId, double demuxedSeconds, double sampleRate)
 {
+    Verdict verdict;
     juce::FileInputStream in (file);
     if (! in.openedOk())
-        return false;
+        return verdict;
 
     Box movie;
     forEachBox (in, 0, in.getTotalLength(), [&] (const Box& box)
@@ -147,7 +200,7 @@ bool Mp4EditCheck::editsDisagree (const juce::File& file, int trackId, double de
         return box.type != fourCC ("moov");
     });
     if (movie.end == 0)
-        return false;
+        return verdict;
 
     juce::uint32 timescale = 0;
     bool fragmented = false, found = false;
@@ -178,17 +231,62 @@ bool Mp4EditCheck::editsDisagree (const juce::File& file, int trackId, double de
     });
 
     if (! found)
-        return false;
+        return verdict;
+    verdict.editsDisagree = track.editsMalformed;
     if (track.editsMalformed)
-        return true;
+        return verdict;
+
+    // A movie needs a clock for its edits and durations to mean anything.
+    if (timescale == 0 && ! fragmented)
+    {
+        verdict.editsDisagree = true;
+        return verdict;
+    }
 
     // Only the plain case is compared: no edits, or one that plays a
     // stretch of the media at normal speed.
-    if (fragmented || timescale == 0 || track.durationUnknown
+    if (fragmented || track.durationUnknown
         || (track.hasEdits && (track.editCount != 1 || track.mediaTime < 0 || track.rate != 0x10000u || track.editDuration == 0)))
-        return false;
+        return verdict;
 
-    const auto headerSeconds = (double) track.duration / (double) timescale;
     const auto tolerance = 1.0 / (double) timescale + 2.0 / std::max (1.0, sampleRate);
-    return std::abs (headerSeconds - demuxedSeconds) > tolerance;
+    if (demuxedSeconds >= 0.0)
+        verdict.editsDisagree = std::abs ((double) track.duration / (double) timescale - demuxedSeconds) > tolerance;
+
+    if (track.mediaTimescale == 0 || track.longestSample == 0)
+        return verdict;
+
+    // The media header's duration is the sum of its samples' durations.
+    if (track.mediaHeaderDuration != track.mediaDuration)
+        verdict.editsDisagree = true;
+
+    // The edit must play the media to its end, short of the encoder's
+    // padding: less than one frame, and none where the last sample's own
+    // duration already leaves the padding out. An edit that runs past the
+    // media's end, or stops well before it (a movie time scale that lies
+    // makes it), does not belong to this media; one that stops early cuts
+    // off audio that decodes.
+    if (track.hasEdits)
+    {
+        const auto mediaSeconds = [&] (double ticks) { return ticks / (double) track.mediaTimescale; };
+        const auto editEnd = mediaSeconds ((double) track.mediaTime) + (double) track.editDuration / (double) timescale;
+        const auto mediaEnd = mediaSeconds ((double) track.mediaDuration);
+        const auto padding = track.lastSample < track.longestSample ? 0.0 : mediaSeconds ((double) track.longestSample);
+
+        if (editEnd > mediaEnd + tolerance)
+            verdict.editsDisagree = true;
+
+        if (mediaEnd - editEnd > padding + tolerance)
+        {
+            verdict.editsDisagree = true;
+
+            // Only where the media's clock is the audio's own can its whole
+            // length be read instead.
+            verdict.cutsDecodableAudio = track.mediaTimescale == (juce::uint32) std::llround (sampleRate)
+                                      && mediaSeconds ((double) track.mediaTime) < mediaEnd;
+            verdict.mediaStart = mediaSeconds ((double) track.mediaTime);
+            verdict.mediaEnd = mediaEnd;
+        }
+    }
+    return verdict;
 }

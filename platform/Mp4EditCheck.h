@@ -15,7 +15,11 @@
     - the track header's duration, which the format defines as the sum of
       the edits' durations (or the media's duration, without edits): it must
       match the length the demuxer arrives at, to within one tick of the
-      movie's time scale.
+      movie's time scale;
+    - the media's own duration (its time-to-sample table): the edit must
+      play it to its end, short of less than two frames of padding. An
+      edit that ends well before it (a movie time scale that lies) cuts
+      off audio that decodes.
 
     Fragmented files (whose durations are in the fragments) and edit lists
     with empty edits or several entries are not compared by duration: the
@@ -23,9 +27,23 @@
 */
 namespace Mp4EditCheck
 {
-/** True when the edit list of the track with the given id is damaged or
-    disagrees with the track header, given the length in seconds the
-    demuxer found for that track. False when the file shows nothing wrong or
-    cannot be walked (the demuxer has already judged its structure). */
-bool editsDisagree (const juce::File& file, int trackId, double demuxedSeconds, double sampleRate);
+/** What the check found. */
+struct Verdict
+{
+    /** The edit list is damaged or disagrees with the track header. */
+    bool editsDisagree = false;
+
+    /** The edit ends well before the media does: the audio it leaves out
+        decodes, and lies from mediaStart to mediaEnd (seconds of the
+        media, mediaStart being where the edit starts it). */
+    bool cutsDecodableAudio = false;
+    double mediaStart = 0.0, mediaEnd = 0.0;
+};
+
+/** Checks the edit list of the track with the given id, given the length in
+    seconds the demuxer found for that track (negative when it found none:
+    the track header is then not compared). Finds nothing when the file
+    shows nothing wrong or cannot be walked (the demuxer has already judged
+    its structure). */
+Verdict check (const juce::File& file, int trackId, double demuxedSeconds, double sampleRate);
 } // namespace Mp4EditCheck

@@ -7,20 +7,55 @@ extern "C"
 }
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace
 {
-// CRC-16 with the polynomial 0x8005, bits reflected (the LAME tag's checksum).
+// CRC-16 with the polynomial 0x8005, bits reflected (the LAME tag's
+// checksums, of the tag and of the music), a byte at a time from a table.
+struct LameCrc
+{
+    LameCrc()
+    {
+        for (unsigned int i = 0; i < 256; ++i)
+        {
+            auto crc = i;
+            for (int k = 0; k < 8; ++k)
+                crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xa001 : crc >> 1;
+            table[i] = (uint16_t) crc;
+        }
+    }
+
+    unsigned int update (unsigned int crc, const uint8_t* data, size_t size) const
+    {
+        for (size_t i = 0; i < size; ++i)
+            crc = (crc >> 8) ^ table[(crc ^ data[i]) & 0xff];
+        return crc;
+    }
+
+    uint16_t table[256];
+};
+
+const LameCrc& lameCrcTable()
+{
+    static const LameCrc table;
+    return table;
+}
+
 int lameCrc (const uint8_t* data, int size)
 {
-    unsigned int crc = 0;
-    for (int i = 0; i < size; ++i)
-    {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xa001 : crc >> 1;
-    }
-    return (int) crc;
+    return (int) lameCrcTable().update (0, data, (size_t) std::max (0, size));
+}
+
+// The end of the ID3v2 tag at the start of the file, or 0 when there is
+// none (bytes that only begin like one are no tag, for the demuxer too).
+juce::int64 id3v2End (const uint8_t* b)
+{
+    if (b[0] != 'I' || b[1] != 'D' || b[2] != '3' || b[3] == 0xff || b[4] == 0xff
+        || ((b[6] | b[7] | b[8] | b[9]) & 0x80) != 0)
+        return 0;
+    return 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
 }
 } // namespace
 
@@ -51,10 +86,7 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
     if (! in.openedOk() || in.readIntoMemoryBlock (head, 10) != 10)
         return result;
 
-    const auto* b = static_cast<const uint8_t*> (head.getData());
-    juce::int64 start = 0;
-    if (b[0] == 'I' && b[1] == 'D' && b[2] == '3')
-        start = 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
+    const juce::int64 start = id3v2End (static_cast<const uint8_t*> (head.getData()));
 
     juce::MemoryBlock frame;
     if (! in.setPosition (start) || in.readIntoMemoryBlock (frame, 4096) < 200)
@@ -67,6 +99,25 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
         ++at;
     if (at + 240 > size)
         return result;
+
+    // Bytes before the first frame that can be read are a frame whose
+    // header is damaged: the demuxer steps over them.
+    for (int k = 0; k < at; ++k)
+        result.junkBeforeFirstFrame = result.junkBeforeFirstFrame || f[k] != 0;
+
+    // A header frame among them: its fields stand before the first frame
+    // that can be read, and the demuxer takes none of them.
+    for (int k = 0; k + 4 <= at + 3 && k + 4 <= size && ! result.tagDamaged; ++k)
+    {
+        const auto word = AV_RB32 (f + k);
+        result.tagDamaged = word == MKBETAG ('X', 'i', 'n', 'g') || word == MKBETAG ('I', 'n', 'f', 'o')
+                         || word == MKBETAG ('L', 'A', 'M', 'E') || word == MKBETAG ('L', 'a', 'v', 'c');
+    }
+    if (result.tagDamaged)
+        return result;
+
+    // Without a header frame the audio starts with the first frame.
+    result.firstAudioFrame = start + at;
 
     // The header stands right after the side information, whose size the
     // version and channel mode give.
@@ -89,6 +140,7 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
         const auto flags = AV_RB32 (f + i + 4);
         if ((flags & 1) != 0)
             result.frames = AV_RB32 (f + i + 8);
+        result.firstAudioFrame = start + at + frameBytes (f + at);
 
         // The encoder's tag follows the fields the flags announce; its last
         // two bytes are a checksum of the frame up to them.
@@ -112,6 +164,15 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
         if (resembles (tagAt, "LAME") >= 2 || resembles (tagAt, "Lavc") >= 3 || resembles (tagAt, "Lavf") >= 3)
         {
             result.tagDamaged = lameCrc (f + at, tagAt + 34 - at) != AV_RB16 (f + tagAt + 34);
+
+            // The music length counts from the start of this frame.
+            if (! result.tagDamaged)
+            {
+                result.frameStart = start + at;
+                result.frameLength = frameBytes (f + at);
+                result.musicLength = AV_RB32 (f + tagAt + 28);
+                result.musicCrc = AV_RB16 (f + tagAt + 32);
+            }
             return result;
         }
 
@@ -126,6 +187,7 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
 
     if (AV_RB32 (f + at + 36) == MKBETAG ('V', 'B', 'R', 'I'))
     {
+        result.firstAudioFrame = start + at + frameBytes (f + at);
         result.frames = AV_RB32 (f + at + 36 + 14);
         return result;
     }
@@ -135,4 +197,105 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
     for (int k = expectedAt + 80; k < expectedAt + 160 && k + 4 <= size && ! result.tagDamaged; ++k)
         result.tagDamaged = AV_RB32 (f + k) == MKBETAG ('L', 'A', 'M', 'E') || AV_RB32 (f + k) == MKBETAG ('L', 'a', 'v', 'c');
     return result;
+}
+
+bool MpegHeaderFrame::onlyTagsFollow (const juce::File& file, juce::int64 from)
+{
+    juce::FileInputStream in (file);
+    const auto size = in.getTotalLength();
+    if (! in.openedOk() || from >= size)
+        return true;
+    if (size - from > (1 << 20) || ! in.setPosition (from))
+        return false;
+
+    juce::MemoryBlock tail;
+    in.readIntoMemoryBlock (tail, (ssize_t) (size - from));
+    const auto* b = static_cast<const uint8_t*> (tail.getData());
+    auto count = (juce::int64) tail.getSize();
+    if (count >= 128 && std::memcmp (b + count - 128, "TAG", 3) == 0)
+        count -= 128;
+
+    auto contains = [&] (const char* word)
+    {
+        const auto length = (juce::int64) std::strlen (word);
+        for (juce::int64 i = 0; i + length <= count; ++i)
+            if (std::memcmp (b + i, word, (size_t) length) == 0)
+                return true;
+        return false;
+    };
+
+    if (contains ("APETAGEX") || contains ("LYRICSBEGIN"))
+        return true;
+    return std::all_of (b, b + count, [] (uint8_t v) { return v == 0; });
+}
+
+juce::int64 MpegHeaderFrame::audioStart (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    uint8_t head[10] = {};
+    if (! in.openedOk() || in.read (head, 10) != 10)
+        return 0;
+    return id3v2End (head);
+}
+
+bool MpegHeaderFrame::musicMatchesItsChecksum (const juce::File& file) const
+{
+    if (musicCrc < 0 || musicLength == 0)
+        return true;
+
+    // The music is every frame after this one, up to the music length.
+    const auto from = frameStart + frameLength, to = frameStart + musicLength;
+    juce::FileInputStream in (file);
+    if (! in.openedOk() || frameLength <= 0 || to < from || to > in.getTotalLength() || ! in.setPosition (from))
+        return false;
+
+    std::vector<uint8_t> buffer (1 << 16);
+    unsigned int crc = 0;
+    for (auto left = to - from; left > 0;)
+    {
+        const auto wanted = (int) std::min<juce::int64> (left, (juce::int64) buffer.size());
+        if (in.read (buffer.data(), wanted) != wanted)
+            return false;
+        crc = lameCrcTable().update (crc, buffer.data(), (size_t) wanted);
+        left -= wanted;
+    }
+    return (int) crc == musicCrc;
+}
+
+bool MpegHeaderFrame::tagHidesHeaderFrame (const juce::File& file)
+{
+    // An ID3v2 tag whose size reaches past the header frame: the demuxer
+    // skips the frame with the tag, and with it the encoder's delay and
+    // padding. The frame is looked for in the first megabyte.
+    juce::FileInputStream in (file);
+    juce::MemoryBlock head;
+    if (! in.openedOk() || in.readIntoMemoryBlock (head, 1 << 20) < 10)
+        return false;
+
+    const auto* b = static_cast<const uint8_t*> (head.getData());
+    const auto size = (juce::int64) head.getSize();
+    const auto claimedEnd = id3v2End (b);
+
+    for (juce::int64 at = 10; at < std::min (claimedEnd, size - 200); ++at)
+    {
+        if (b[at] != 0xff || (b[at + 1] & 0xe0) != 0xe0 || frameBytes (b + at) == 0)
+            continue;
+
+        const auto frameHeader = AV_RB32 (b + at);
+        const bool mono = ((frameHeader >> 6) & 3) == 3, mpeg1 = ((frameHeader >> 19) & 3) == 3;
+        const auto tagAt = at + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+        const auto tag = AV_RB32 (b + tagAt);
+        if (tag != MKBETAG ('X', 'i', 'n', 'g') && tag != MKBETAG ('I', 'n', 'f', 'o'))
+            continue;
+
+        // The encoder's tag after the header's fields must pass its checksum.
+        const auto flags = AV_RB32 (b + tagAt + 4);
+        auto encoderTag = tagAt + 8;
+        for (int bit = 0; bit < 4; ++bit)
+            if ((flags & (1u << bit)) != 0)
+                encoderTag += bit == 2 ? 100 : 4;
+        if (encoderTag + 36 <= size && lameCrc (b + at, (int) (encoderTag + 34 - at)) == AV_RB16 (b + encoderTag + 34))
+            return true;
+    }
+    return false;
 }

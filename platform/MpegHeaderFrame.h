@@ -13,9 +13,38 @@ struct MpegHeaderFrame
 {
     juce::int64 frames = -1;
     bool tagDamaged = false;
+    bool junkBeforeFirstFrame = false; // bytes other than zeros between the ID3v2 tag and the first frame
+    juce::int64 firstAudioFrame = -1;  // where the first frame of audio (after any header frame) starts
+
+    // From an encoder's tag that passes its checksum: where the header
+    // frame lies in the file, and the length (from the frame's start) and
+    // CRC-16 of the music behind it (-1: no such tag).
+    juce::int64 frameStart = 0;
+    int frameLength = 0;
+    juce::int64 musicLength = 0;
+    int musicCrc = -1;
 
     /** Reads the header frame of an MP3 file; a file without one gives the defaults. */
     static MpegHeaderFrame read (const juce::File& file);
+
+    /** True unless the encoder's tag gives a music CRC that the frames after
+        the header frame do not match: a frame changed, lost or added
+        anywhere shows here, though every frame decodes. */
+    bool musicMatchesItsChecksum (const juce::File& file) const;
+
+    /** True when an ID3v2 tag at the start of the file claims a size that
+        covers a header frame whose encoder's tag passes its checksum: the
+        tag's size lies, and the demuxer loses the encoder's delay with it. */
+    static bool tagHidesHeaderFrame (const juce::File& file);
+
+    /** True when the bytes of the file from `from` on are no more than what
+        may follow an elementary stream's last frame: zeros, an ID3v1 tag,
+        an APE or Lyrics3 tag. */
+    static bool onlyTagsFollow (const juce::File& file, juce::int64 from);
+
+    /** Where the audio of an elementary stream may start: after the ID3v2
+        tag at the start of the file, or at 0 without one. */
+    static juce::int64 audioStart (const juce::File& file);
 
     /** The length of the MPEG audio layer III frame whose header starts at
         `header`, or 0 when the bytes are no such header. */

@@ -7,10 +7,25 @@
 */
 namespace OggPages
 {
-/** True when the file ends with a complete page flagged as the stream's
-    last. A file cut short ends without one (Ogg headers announce no length,
-    so this is how a cut file shows). */
-bool endsWithItsLastPage (const juce::File& file);
+/** What following an Ogg file's pages from its first byte to its last
+    shows. Ogg headers announce no length, and FFmpeg's demuxer steps over
+    what it cannot use without a word; only the pages' own order tells. */
+struct Chain
+{
+    /** The file ends with a complete page, passing its checksum, flagged
+        as its stream's last: a file cut short, or whose last page was
+        damaged, does not. */
+    bool endsWithItsLastPage = false;
+
+    /** Somewhere before its end the chain of pages breaks: bytes that are
+        no page, a page that fails its checksum, a page of a stream that
+        never began, a sequence number that is not the one after the last,
+        or a position that goes back or is missing where a packet ends.
+        Pages were lost, added, damaged or changed there. */
+    bool broken = false;
+};
+
+Chain follow (const juce::File& file);
 
 /** The end of the first page that completes an audio packet (the first page
     after the headers, whose granule position is neither 0 nor -1), or -1

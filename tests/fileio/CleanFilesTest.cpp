@@ -45,7 +45,8 @@ TEST (CleanFiles, EveryEncoderAtHandImportsWithoutADamageWarning)
     }
 
     // Debian's tools: MP3 with and without Xing/Info headers, at other
-    // rates, AAC, FLAC and Vorbis from their own encoders, AIFF-C.
+    // rates, AAC (MPEG-4 and ADTS), FLAC, Vorbis and Opus from their own
+    // encoders, Windows Media, AIFF-C.
     const Source sources[] = {
         { "lame-vbr.mp3", "lame --quiet -V 4 {in} {out}", 88200 },
         { "lame-cbr.mp3", "lame --quiet -b 128 {in} {out}", 88200 },
@@ -67,6 +68,11 @@ TEST (CleanFiles, EveryEncoderAtHandImportsWithoutADamageWarning)
         { "ffmpeg.flac", "ffmpeg -nostdin -y -i {in} {out}", 88200 },
         { "ffmpeg.ogg", "ffmpeg -nostdin -y -i {in} -c:a libvorbis -q:a 3 {out}", 88200 },
         { "sox.ogg", "sox {in} {out}", 88200 },
+        { "ffmpeg-opus.ogg", "ffmpeg -nostdin -y -i {in} -c:a libopus -b:a 64k {out}", 96000 }, // Opus decodes at 48 kHz
+        { "opusenc.ogg", "opusenc --quiet {in} {out}", 96000 },
+        { "ffmpeg-wmav2.wma", "ffmpeg -nostdin -y -i {in} -c:a wmav2 {out}", -1 },
+        { "ffmpeg-adts.aac", "ffmpeg -nostdin -y -i {in} -c:a aac {out}", -1 },
+        { "ffmpeg.3gp", "ffmpeg -nostdin -y -i {in} -ac 1 -ar 22050 -c:a aac {out}", 44100 },
         { "sox.aiff", "sox {in} {out}", 88200 },
         { "sox-24.aifc", "sox {in} -b 24 -t aifc {out}", 88200 },
         { "sox-float.wav", "sox {in} -e floating-point -b 32 {out}", 88200 },

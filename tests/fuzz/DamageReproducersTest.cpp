@@ -1,7 +1,8 @@
-// Damaged FLAC, Ogg, MP3 and M4A files of the kinds found by hand: each opens with
+// Damaged FLAC, Ogg, MP3, M4A and WMA files of the kinds found by hand: each opens with
 // what could be read, every sample at its own place, and says it is damaged;
 // none takes more than twice its clean file's length in the store. Every
 // import runs in a child process with a 1 GB memory limit.
+#include "ByteEdits.h"
 #include "FormatMutator.h"
 #include "tests/fileio/Fixtures.h"
 #include "support/ChildRun.h"
@@ -40,6 +41,7 @@ juce::MemoryBlock makeSource (const juce::String& extension)
     {
         const auto wav = folder.getChildFile ("source.wav");
         const auto encoder = extension == "m4a" ? "ffmpeg -nostdin -y -i " + quoted (wav) + " -c:a aac -b:a 96k " + quoted (file)
+                           : extension == "wma" ? "ffmpeg -nostdin -y -i " + quoted (wav) + " -c:a wmav2 -b:a 96k " + quoted (file)
                                                 : "lame --quiet -V 4 " + quoted (wav) + " " + quoted (file);
         made = writeWav (wav, tones, 44100.0) && runTool (encoder);
     }
@@ -76,6 +78,7 @@ struct Outcome
     juce::String error, warning;
     juce::int64 length = -1;
     float worstAfter = -1.0f; // largest difference from the clean import from `compareFrom` on
+    double rate = 0.0;
 };
 
 Outcome importBoth (const juce::MemoryBlock& clean, const juce::MemoryBlock& damaged, const juce::String& extension, juce::int64 compareFrom)
@@ -111,17 +114,18 @@ Outcome importBoth (const juce::MemoryBlock& clean, const juce::MemoryBlock& dam
                     worst = std::max (worst, std::abs (a[(size_t) i] - b[(size_t) i]));
             }
         }
-        text = juce::StringArray { error, warning, juce::String (store != nullptr ? store->length : -1), juce::String (worst) }.joinIntoString ("\n");
+        text = juce::StringArray { error, warning, juce::String (store != nullptr ? store->length : -1), juce::String (worst), juce::String (rate) }.joinIntoString ("\n");
         return 0;
     }, { 60.0, (juce::int64) 1024 * 1024 * 1024, (juce::int64) 256 * 1024 * 1024 });
 
     const auto lines = juce::StringArray::fromLines (outcome.child.text);
-    if (lines.size() == 4)
+    if (lines.size() == 5)
     {
         outcome.error = lines[0];
         outcome.warning = lines[1];
         outcome.length = lines[2].getLargeIntValue();
         outcome.worstAfter = lines[3].getFloatValue();
+        outcome.rate = lines[4].getDoubleValue();
     }
     return outcome;
 }
@@ -132,6 +136,7 @@ struct Case
     juce::MemoryBlock damaged;
     juce::int64 compareFrom; // samples from here on must match the clean file's (-1: not compared)
     bool sameLength;         // the store keeps the clean length
+    double rate = 0.0;       // the rate the store must have (0: not compared)
 };
 
 void runCases (const juce::String& extension, const juce::MemoryBlock& clean, const std::vector<Case>& cases)
@@ -151,6 +156,10 @@ void runCases (const juce::String& extension, const juce::MemoryBlock& clean, co
         if (c.compareFrom >= 0)
         {
             EXPECT_LT (result.worstAfter, 1.0e-4f) << c.what;
+        }
+        if (c.rate > 0.0)
+        {
+            EXPECT_EQ (result.rate, c.rate) << c.what;
         }
     }
 }
@@ -245,19 +254,121 @@ TEST (DamageReproducers, Mp3CutInsideAFrameOrShortOfItsHeaderIsReported)
                 { "cut before frame 10", cut (clean, start10), -1, false } });
 }
 
+namespace
+{
+Bytes toBytes (const juce::MemoryBlock& block)
+{
+    return Bytes (static_cast<const juce::uint8*> (block.getData()), static_cast<const juce::uint8*> (block.getData()) + block.getSize());
+}
+
+juce::MemoryBlock toBlock (const Bytes& bytes)
+{
+    return juce::MemoryBlock (bytes.data(), bytes.size());
+}
+} // namespace
+
+TEST (DamageReproducers, FlacAudioThatFailsItsSignatureOrFramesThatContradictTheRateAreReported)
+{
+    const auto clean = makeSource ("flac");
+    ASSERT_FALSE (clean.isEmpty());
+    const auto frames = FormatMutator::flacFrames (clean);
+    ASSERT_GT (frames.size(), 12u);
+
+    // Frames 5 and 6 swapped and renumbered, every checksum recomputed: only
+    // the stream's MD5 signature shows it.
+    auto swappedAndRenumbered = toBlock (swapped (toBytes (clean), { frames[5].first, frames[5].second }, { frames[6].first, frames[6].second }));
+    swappedAndRenumbered = FormatMutator::withFlacFrameNumber (swappedAndRenumbered, 5, 5);
+    swappedAndRenumbered = FormatMutator::withFlacFrameNumber (swappedAndRenumbered, 6, 6);
+    FormatMutator::repairChecksums (swappedAndRenumbered, "flac");
+
+    // A sample changed in frame 5's last subframe, its checksum recomputed.
+    auto changed = clean;
+    static_cast<juce::uint8*> (changed.getData())[frames[5].first + frames[5].second - 20] ^= 0x01;
+    FormatMutator::repairChecksums (changed, "flac");
+
+    // STREAMINFO's rate (20 bits from byte 18) says 8,000 Hz; every frame
+    // header says 44,100.
+    auto slowHeader = clean;
+    auto* b = static_cast<juce::uint8*> (slowHeader.getData());
+    b[18] = 0x01;
+    b[19] = 0xf4;
+    b[20] = (juce::uint8) (b[20] & 0x0f);
+
+    runCases ("flac", clean,
+              { { "frames 5 and 6 swapped and renumbered", swappedAndRenumbered, -1, true },
+                { "a sample changed in frame 5, checksums recomputed", changed, -1, true },
+                { "the header's rate 8,000 Hz, the frames' 44,100 Hz", slowHeader, 0, true, 44100.0 } });
+}
+
+TEST (DamageReproducers, OggPagesDamagedAtTheEndRenamedOrShiftedAreReported)
+{
+    const auto clean = makeSource ("ogg");
+    ASSERT_FALSE (clean.isEmpty());
+    const auto pages = FormatMutator::oggPages (clean);
+    ASSERT_GT (pages.size(), 5u);
+
+    auto lastPageDamaged = clean;
+    static_cast<juce::uint8*> (lastPageDamaged.getData())[pages.back().first + pages.back().second / 2] ^= 0x10;
+
+    // Page 4 with another stream's serial number, its checksum recomputed.
+    auto renamed = clean;
+    static_cast<juce::uint8*> (renamed.getData())[pages[4].first + 14] ^= 0x5a;
+    FormatMutator::repairChecksums (renamed, "ogg");
+
+    const auto middle = clean.getSize() / 2;
+    auto inserted = cut (clean, middle);
+    inserted.append (static_cast<const char*> (clean.getData()) + middle - 1000, 1000);
+    inserted.append (static_cast<const char*> (clean.getData()) + middle, clean.getSize() - middle);
+
+    runCases ("ogg", clean,
+              { { "the last page damaged", lastPageDamaged, -1, false },
+                { "page 4's serial number changed", renamed, -1, false },
+                { "1,000 bytes added in the middle", inserted, -1, false },
+                { "1,000 bytes lost in the middle", without (clean, middle, 1000), -1, false } });
+}
+
+TEST (DamageReproducers, Mp3MusicThatFailsItsChecksumOrAHeaderFrameInsideTheTagIsReported)
+{
+    const auto clean = makeSource ("mp3");
+    ASSERT_FALSE (clean.isEmpty());
+    const auto frames = FormatMutator::mpegFrames (clean);
+    ASSERT_GT (frames.size(), 20u);
+
+    // A byte of frame 10's audio changed: the frame still decodes.
+    auto changed = clean;
+    static_cast<juce::uint8*> (changed.getData())[frames[10].first + frames[10].second / 2] ^= 0x04;
+
+    // An ID3v2 tag in front whose size reaches past the header frame: the
+    // encoder's delay would stay in front of the audio.
+    const auto tagSize = frames[0].second;
+    const juce::uint8 tag[10] = { 'I', 'D', '3', 4, 0, 0, 0, 0, (juce::uint8) ((tagSize >> 7) & 0x7f), (juce::uint8) (tagSize & 0x7f) };
+    juce::MemoryBlock hidden (tag, sizeof (tag));
+    hidden.append (clean.getData(), clean.getSize());
+
+    runCases ("mp3", clean,
+              { { "a byte of frame 10 changed", changed, -1, false },
+                { "an ID3v2 tag whose size hides the header frame", hidden, -1, false } });
+}
+
 TEST (DamageReproducers, Mp4EditListsThatDoNotMatchTheTrackAreReported)
 {
     const auto clean = makeSource ("m4a");
     ASSERT_FALSE (clean.isEmpty());
 
+    // Where a box's contents start (after its size and type).
+    const auto* bytes = static_cast<const char*> (clean.getData());
+    auto contentsOf = [&] (const char* type)
+    {
+        const auto* found = std::search (bytes, bytes + clean.getSize(), type, type + 4);
+        return found == bytes + clean.getSize() ? (size_t) 0 : (size_t) (found - bytes) + 4;
+    };
+    const auto elst = contentsOf ("elst"), mvhd = contentsOf ("mvhd");
+    ASSERT_GT (elst, 0u);
+    ASSERT_GT (mvhd, 0u);
+
     // The edit list (version, flags, entry count, then one entry of segment
     // duration, media time and rate) cuts off the encoder's 1,024 priming
     // samples; a demuxer ignores one it cannot parse.
-    const auto* bytes = static_cast<const char*> (clean.getData());
-    const auto* found = std::search (bytes, bytes + clean.getSize(), "elst", "elst" + 4);
-    ASSERT_NE (found, bytes + clean.getSize());
-    const auto elst = (size_t) (found - bytes) + 4;
-
     auto changed = [&] (size_t offset, std::initializer_list<juce::uint8> values)
     {
         auto copy = clean;
@@ -267,8 +378,27 @@ TEST (DamageReproducers, Mp4EditListsThatDoNotMatchTheTrackAreReported)
         return copy;
     };
 
+    // The movie header (version, flags, two times, then the time scale)
+    // with its time scale doubled: the edit then ends half-way through
+    // audio that decodes, which is kept.
+    auto doubled = toBytes (clean);
+    writeBig (doubled, mvhd + 12, 2 * (juce::uint64) readBig (doubled, mvhd + 12, 4), 4);
+
     runCases ("m4a", clean,
               { { "edit list version 1 in a box sized for version 0", changed (0, { 1 }), -1, false },
                 { "edit list counting two entries", changed (4, { 0, 0, 0, 2 }), -1, false },
-                { "edit list's segment a second short", changed (8, { 0, 0, 0x03, 0xe8 }), -1, false } });
+                { "edit list's segment a second short", changed (8, { 0, 0, 0x03, 0xe8 }), -1, false },
+                { "the movie's time scale doubled", toBlock (doubled), 0, true } });
+}
+
+TEST (DamageReproducers, WmaCutAtAPacketsEdgeIsReported)
+{
+    const auto clean = makeSource ("wma");
+    ASSERT_FALSE (clean.isEmpty());
+    const auto packets = asfPackets (toBytes (clean));
+    ASSERT_GT (packets.size(), 8u);
+
+    runCases ("wma", clean,
+              { { "cut before the last third of the packets", cut (clean, packets[packets.size() * 2 / 3].start), -1, false },
+                { "cut before the last packet", cut (clean, packets.back().start), -1, false } });
 }

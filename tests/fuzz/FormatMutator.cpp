@@ -1,5 +1,7 @@
 #include "FormatMutator.h"
 
+#include "ByteEdits.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -7,66 +9,6 @@ namespace wavelot::test
 {
 namespace
 {
-using Bytes = std::vector<juce::uint8>;
-
-struct Span
-{
-    size_t start = 0, size = 0;
-    size_t end() const noexcept { return start + size; }
-};
-
-juce::uint32 readBig (const Bytes& b, size_t at, int count)
-{
-    juce::uint32 v = 0;
-    for (int i = 0; i < count && at + (size_t) i < b.size(); ++i)
-        v = (v << 8) | b[at + (size_t) i];
-    return v;
-}
-
-juce::uint32 readLittle (const Bytes& b, size_t at, int count)
-{
-    juce::uint32 v = 0;
-    for (int i = count; --i >= 0;)
-        v = (v << 8) | (at + (size_t) i < b.size() ? b[at + (size_t) i] : 0);
-    return v;
-}
-
-void writeBig (Bytes& b, size_t at, juce::uint64 v, int count)
-{
-    for (int i = 0; i < count && at + (size_t) i < b.size(); ++i)
-        b[at + (size_t) i] = (juce::uint8) (v >> (8 * (count - 1 - i)));
-}
-
-void writeLittle (Bytes& b, size_t at, juce::uint64 v, int count)
-{
-    for (int i = 0; i < count && at + (size_t) i < b.size(); ++i)
-        b[at + (size_t) i] = (juce::uint8) (v >> (8 * i));
-}
-
-Bytes without (const Bytes& b, Span s)
-{
-    Bytes out (b.begin(), b.begin() + (std::ptrdiff_t) s.start);
-    out.insert (out.end(), b.begin() + (std::ptrdiff_t) s.end(), b.end());
-    return out;
-}
-
-Bytes repeated (const Bytes& b, Span s)
-{
-    Bytes out (b.begin(), b.begin() + (std::ptrdiff_t) s.end());
-    out.insert (out.end(), b.begin() + (std::ptrdiff_t) s.start, b.end());
-    return out;
-}
-
-// Swaps two adjacent spans (a before b, touching).
-Bytes swapped (const Bytes& bytes, Span a, Span b)
-{
-    Bytes out (bytes.begin(), bytes.begin() + (std::ptrdiff_t) a.start);
-    out.insert (out.end(), bytes.begin() + (std::ptrdiff_t) b.start, bytes.begin() + (std::ptrdiff_t) b.end());
-    out.insert (out.end(), bytes.begin() + (std::ptrdiff_t) a.start, bytes.begin() + (std::ptrdiff_t) a.end());
-    out.insert (out.end(), bytes.begin() + (std::ptrdiff_t) b.end(), bytes.end());
-    return out;
-}
-
 //==============================================================================
 // FLAC: CRC-8 (polynomial 0x07) over each frame header, CRC-16 (0x8005) over each frame.
 juce::uint8 crc8 (const juce::uint8* data, size_t size)
@@ -401,21 +343,6 @@ juce::String chunkName (const Bytes& b, Span c)
     return juce::String::fromUTF8 (reinterpret_cast<const char*> (b.data() + c.start), 4);
 }
 
-juce::uint32 lieAbout (juce::uint32 truth, juce::Random& r)
-{
-    switch (r.nextInt (8))
-    {
-        case 0: return 0;
-        case 1: return 1;
-        case 2: return 0xffffffffu;
-        case 3: return 0x7fffffffu;
-        case 4: return truth * 2;
-        case 5: return truth / 2;
-        case 6: return truth + 1 + (juce::uint32) r.nextInt (64);
-        default: return truth - std::min (truth, 1 + (juce::uint32) r.nextInt (64));
-    }
-}
-
 juce::String mutateChunks (Bytes& b, juce::Random& r, bool aiff)
 {
     auto found = chunks (b, aiff);
@@ -594,6 +521,12 @@ juce::MemoryBlock FormatMutator::mutate (const juce::MemoryBlock& source, const 
         what = mutateChunks (bytes, random, true);
     else if (extension == "mp3")
         what = mutateMp3 (bytes, random);
+    else if (extension == "mp4")
+        what = mutateMp4 (bytes, random);
+    else if (extension == "aac")
+        what = mutateAdts (bytes, random);
+    else if (extension == "wma")
+        what = mutateAsf (bytes, random);
     else
         what = "none";
 

@@ -14,8 +14,9 @@ namespace wavelot::test
     CRC) are recomputed afterwards, so that the lie reaches the decoder rather
     than being caught as a bad checksum. The same seed gives the same copy.
 
-    Handles "wav", "aiff", "flac", "ogg" and "mp3"; other formats (and files
-    whose structure it cannot find) get no change and kind() says "none". */
+    Handles "wav", "aiff", "flac", "ogg", "mp3", "mp4" (the MPEG-4 family),
+    "aac" (ADTS) and "wma"; other formats (and files whose structure it
+    cannot find) get no change and kind() says "none". */
 class FormatMutator
 {
 public:

@@ -1,29 +1,40 @@
-// Fuzz smoke: thousands of damaged copies of small WAV, AIFF, FLAC, MP3, M4A
-// and Ogg files, each imported in a child process with time, memory and
-// file-size limits. None may crash, hang, grow a file past the limit, grow
-// the store past twice its clean length or leave a store behind, and each
-// import is compared with the clean file's: the same audio (at most a few
-// frames changed in place, which a format without checksums cannot show),
-// refused with a message, or opened with the damage warning.
+// Fuzz smoke: thousands of damaged copies of small files of eleven families
+// (WAV, AIFF and AIFF-C, FLAC, MP3 CBR, MP3 VBR with and without a Xing
+// header, M4A, MP4/M4B/3GP/3G2, ADTS AAC, Ogg Vorbis and Opus, WMA; each
+// from the encoders at hand, FuzzFamilies), each imported in a child process
+// with time, memory and file-size limits. None may crash, hang, grow a file
+// past the limit, grow the store past twice its clean length or leave a
+// store behind, and each import is compared with its clean file's: the same
+// audio (at most a few frames changed in place, which a format without
+// checksums cannot show), refused with a message, or opened with the damage
+// warning. Where a checksum in the file covers the audio (FLAC's MD5, an MP3
+// encoder tag's music CRC, Ogg's page checksums when the damage did not
+// recompute them), no sample may change without the warning.
 //
 // Half the copies get random damage (flipped bits, odd values in size fields,
 // cut, garbled, missing or repeated stretches; FLAC and Ogg checksums
 // recomputed for half of those), half a change made with knowledge of the
 // format (FormatMutator: chunk-size, sample-count, bit-depth and channel
-// lies, granule and frame-number lies, removed, repeated, swapped and cut
-// frames, pages and chunks).
+// lies, granule and frame-number lies, time-scale, duration, edit-list and
+// sample-table lies, removed, repeated, swapped and cut frames, pages,
+// packets and chunks).
 //
 // The run is seeded and reproducible: WAVELOT_FUZZ_SEED (default 1) and
-// WAVELOT_FUZZ_CASES (cases per format, default 400, 100 under
+// WAVELOT_FUZZ_CASES (cases per family, default 400, 100 under
 // AddressSanitizer) choose the cases;
-// WAVELOT_FUZZ_ONLY=<case> reruns one case of each format. A failing input is
-// saved under fuzz-failures/ in the working folder, and
-// WAVELOT_FUZZ_REPLAY=<file> imports that one file the same way:
-//   WAVELOT_FUZZ_REPLAY=fuzz-failures/wav-123.wav tests/wavelot_tests_fuzz --gtest_filter='*wav'
+// WAVELOT_FUZZ_ONLY=<case> reruns one case of each family. A failing input is
+// saved under fuzz-failures/ in the working folder, named after its family
+// and seed, and WAVELOT_FUZZ_REPLAY=<file> imports that one file the same way:
+//   WAVELOT_FUZZ_REPLAY=fuzz-failures/ogg-s2c-1-123.ogg tests/wavelot_tests_fuzz --gtest_filter='*ogg'
+// Whole frames removed, repeated or swapped in a stream that counts none
+// (ADTS, MP3 without a Xing header), and an MPEG-4 edit's priming lowered,
+// change the audio with nothing in the file to show it: they count as
+// "undetectable", the one silent difference allowed.
 // WAVELOT_FUZZ_MEASURE=1 imports every case in a child of its own and also
 // fails a case that takes more than twice the clean file's memory or
 // processor time; the summary line counts the outcomes.
 #include "FormatMutator.h"
+#include "FuzzFamilies.h"
 #include "Mutator.h"
 #include "tests/fileio/Fixtures.h"
 #include "document/TempFolder.h"
@@ -34,83 +45,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 
 using namespace wavelot::test;
 
+namespace wavelot::test
+{
+// Names the family in the test's messages.
+void PrintTo (const FuzzFamily& family, std::ostream* out)
+{
+    *out << family.name;
+}
+} // namespace wavelot::test
+
 namespace
 {
-const juce::StringArray fuzzFormats { "wav", "aiff", "flac", "mp3", "m4a", "ogg" };
-
 juce::int64 environmentNumber (const char* name, juce::int64 fallback)
 {
     const char* value = std::getenv (name);
     return value != nullptr && *value != 0 ? juce::String (value).getLargeIntValue() : fallback;
-}
-
-constexpr int seedLength = 2 * 44100;
-
-// Two seconds of stereo tones in the given format, made with the framework's
-// writers (WAV with cue points and labels, AIFF with markers and an
-// instrument chunk after the sound data, FLAC, Ogg) or Debian's tools.
-juce::File makeSeed (const juce::File& folder, const juce::String& extension)
-{
-    const auto file = folder.getChildFile ("seed." + extension);
-    const auto tones = makeTones (2, seedLength, 44100.0);
-
-    juce::StringPairArray cues;
-    cues.set ("NumCuePoints", "2");
-    cues.set ("Cue0Identifier", "1");
-    cues.set ("Cue0Offset", "100");
-    cues.set ("Cue1Identifier", "2");
-    cues.set ("Cue1Offset", "12000");
-    cues.set ("NumCueLabels", "2");
-    cues.set ("CueLabel0Identifier", "1");
-    cues.set ("CueLabel0Text", "Intro");
-    cues.set ("CueLabel1Identifier", "2");
-    cues.set ("CueLabel1Text", "Talk");
-
-    if (extension == "wav")
-        return writeWav (file, tones, 44100.0, 16, cues) ? file : juce::File();
-    if (extension == "aiff")
-    {
-        juce::AiffAudioFormat aiff;
-        if (! writeWithFramework (aiff, file, tones, 44100.0, 16, cues))
-            return {};
-
-        // An instrument chunk after the sound data, as some editors write it.
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        juce::MemoryOutputStream out;
-        out << bytes;
-        out.write ("INST", 4);
-        out.writeIntBigEndian (20);
-        out.writeRepeatedByte (0, 20);
-        auto block = out.getMemoryBlock();
-        const auto formSize = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) (block.getSize() - 8));
-        block.copyFrom (&formSize, 4, 4);
-        return file.replaceWithData (block.getData(), block.getSize()) ? file : juce::File();
-    }
-    if (extension == "flac")
-    {
-        juce::FlacAudioFormat flac;
-        return writeWithFramework (flac, file, tones, 44100.0, 16, {}, 5) ? file : juce::File();
-    }
-    if (extension == "ogg")
-    {
-        juce::OggVorbisAudioFormat ogg;
-        return writeWithFramework (ogg, file, tones, 44100.0, 16, {}, 4) ? file : juce::File();
-    }
-
-    const auto wav = folder.getChildFile ("tones.wav");
-    if (! writeWav (wav, tones, 44100.0))
-        return {};
-    if (extension == "mp3")
-        return runTool ("lame --quiet -V 4 " + quoted (wav) + " " + quoted (file)) ? file : juce::File();
-    if (extension == "m4a")
-        return runTool ("ffmpeg -nostdin -y -i " + quoted (wav) + " -c:a aac -b:a 96k " + quoted (file)) ? file : juce::File();
-    return {};
 }
 
 int storeFilesLeft()
@@ -126,6 +81,10 @@ struct Case
 {
     juce::File file;
     juce::int64 index = 0;
+    int seed = 0;             // which of the family's seeds it was made from
+    bool checksummed = false; // a checksum the damage left alone covers the audio
+    bool undetectable = false; // whole frames moved in a stream that counts none
+    bool errorsLinger = false; // its decoder carries a change on for a while
     bool converts() const noexcept { return index % 8 == 0; }
 };
 
@@ -155,10 +114,11 @@ Imported keep (const SampleStore& store, double rate)
 constexpr juce::int64 inPlaceSamples = 4 * 4608;
 
 // How an import compares with the clean file's: "refused", "warned",
-// "same", "in place" (a few frames changed), "rate" (a rate field that lies,
-// which no reader can tell), or "different: ..." (silent damage).
+// "same", "in place" (a few frames changed where no checksum covers them),
+// "rate" (a rate field that lies, which no reader can tell), or
+// "different: ..." (silent damage).
 juce::String compare (const Imported& source, const std::shared_ptr<SampleStore>& store, double rate,
-                      const juce::String& error, const juce::String& warning)
+                      const juce::String& error, const juce::String& warning, bool checksummed, bool errorsLinger)
 {
     if (store == nullptr)
         return error.isNotEmpty() ? "refused" : "different: failed without a message";
@@ -167,7 +127,7 @@ juce::String compare (const Imported& source, const std::shared_ptr<SampleStore>
     if (warning.isNotEmpty())
         return "warned";
     if (std::abs (rate - source.rate) >= 0.5)
-        return "rate";
+        return checksummed ? "different: the rate changed, no warning" : "rate";
     if (store->numChannels != source.channels)
         return "different: " + juce::String (store->numChannels) + " channels, no warning";
     if (store->length != (juce::int64) source.samples[0].size())
@@ -186,8 +146,10 @@ juce::String compare (const Imported& source, const std::shared_ptr<SampleStore>
     }
     if (worst == 0)
         return "same";
-    if (worst <= inPlaceSamples)
+    if (worst <= (errorsLinger ? std::max (inPlaceSamples, (juce::int64) source.rate) : inPlaceSamples) && ! checksummed)
         return "in place";
+    if (checksummed)
+        return "different: " + juce::String (worst) + " samples changed under a checksum, no warning";
     return "different: " + juce::String (worst) + " samples changed, no warning";
 }
 
@@ -200,9 +162,9 @@ struct BatchResult
     ChildOutcome child;
 };
 
-// Imports the seed, then the cases one after another in a child process,
-// comparing each import with the seed's.
-BatchResult importInChild (const juce::File& seed, const std::vector<Case>& cases)
+// Imports the seeds, then the cases one after another in a child process,
+// comparing each import with its seed's.
+BatchResult importInChild (const std::vector<juce::File>& seeds, const std::vector<Case>& cases)
 {
     BatchResult result;
     result.child = runInChild ([&] (juce::String& text)
@@ -215,19 +177,29 @@ BatchResult importInChild (const juce::File& seed, const std::vector<Case>& case
         platform::loadFfmpegLibraries (loadError);
 
         auto formats = makeFormats();
-        Imported source, converted;
-        for (const bool convert : { false, true })
+        std::vector<Imported> sources, converted;
+        // Only the seeds (and the rate conversion) the cases compare with.
+        sources.resize (seeds.size());
+        converted.resize (seeds.size());
+        for (size_t k = 0; k < seeds.size(); ++k)
         {
-            double rate = 0.0;
-            int bits = 0;
-            juce::String error;
-            auto store = importAudioFile (seed, *formats, convert ? 48000.0 : 0.0, rate, bits, error);
-            if (store == nullptr)
+            const auto& seed = seeds[k];
+            for (const bool convert : { false, true })
             {
-                text = "the seed does not import: " + error;
-                return 4;
+                if (std::none_of (cases.begin(), cases.end(), [&] (const Case& c) { return (size_t) c.seed == k && c.converts() == convert; }))
+                    continue;
+
+                double rate = 0.0;
+                int bits = 0;
+                juce::String error;
+                auto store = importAudioFile (seed, *formats, convert ? 48000.0 : 0.0, rate, bits, error);
+                if (store == nullptr)
+                {
+                    text = "the seed " + seed.getFileName() + " does not import: " + error;
+                    return 4;
+                }
+                (convert ? converted : sources)[k] = keep (*store, rate);
             }
-            (convert ? converted : source) = keep (*store, rate);
         }
 
         for (const auto& c : cases)
@@ -237,7 +209,8 @@ BatchResult importInChild (const juce::File& seed, const std::vector<Case>& case
             juce::String error, warning;
             {
                 auto store = importAudioFile (c.file, *formats, c.converts() ? 48000.0 : 0.0, rate, bits, error, {}, &warning);
-                text << c.index << " " << compare (c.converts() ? converted : source, store, rate, error, warning) << "\n";
+                const auto& source = (c.converts() ? converted : sources)[(size_t) c.seed];
+                text << c.index << " " << compare (source, store, rate, error, warning, c.checksummed, c.errorsLinger) << "\n";
             }
             if (storeFilesLeft() > 0)
             {
@@ -268,36 +241,79 @@ BatchResult importInChild (const juce::File& seed, const std::vector<Case>& case
 // Cases run in batches of this many per child process.
 constexpr int batchSize = 16;
 
-class FuzzImport : public testing::TestWithParam<const char*>
+class FuzzImport : public testing::TestWithParam<FuzzFamily>
 {
 };
+
+// Which of its family's seeds a case damages: spread by the case's own seed,
+// so that neither the kind of damage (every other case) nor the rate
+// conversion (every eighth) follows one seed.
+int seedFor (juce::int64 caseSeed, size_t seeds)
+{
+    return juce::Random (caseSeed).nextInt ((int) seeds);
+}
+
+// A reproducer's file name: family, seed ("c" when a checksum covers the
+// case's audio), run and case ("ogg-s2c-1-123.ogg").
+juce::File reproducerFile (const juce::File& folder, const FuzzFamily& family, int seed, bool checksummed, juce::int64 runSeed, juce::int64 index)
+{
+    const auto extension = juce::File (family.seeds[(size_t) seed].name).getFileExtension();
+    return folder.getChildFile (juce::String (family.name) + "-s" + juce::String (seed) + (checksummed ? "c" : "") + "-" + juce::String (runSeed)
+                                + "-" + juce::String (index) + extension);
+}
+
+// An MPEG-4 edit list whose media time (the encoder's priming it skips)
+// was lowered, or raised by less than one tick of a movie's usual clock (a
+// millisecond, 44 ticks of a 44.1 kHz track), still fits its media: the
+// priming differs by encoder, and nothing in the file gives it.
+bool editStartUndetectable (const juce::String& kind)
+{
+    if (! kind.startsWith ("elst media time "))
+        return false;
+    const auto lie = kind.fromFirstOccurrenceOf ("elst media time ", false, false).getLargeIntValue();
+    const auto truth = kind.fromFirstOccurrenceOf (" instead of ", false, false).getLargeIntValue();
+    return lie < truth + 44;
+}
 } // namespace
 
 TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
 {
-    const juce::String extension (GetParam());
-    const auto folder = makeScratchSubfolder ("fuzz-" + extension);
+    const auto& family = GetParam();
+    const juce::String name (family.name);
+    const auto folder = makeScratchSubfolder ("fuzz-" + name);
     const auto failures = juce::File::getCurrentWorkingDirectory().getChildFile ("fuzz-failures");
 
-    const auto seedFile = makeSeed (folder, extension);
-    ASSERT_TRUE (seedFile.existsAsFile()) << "could not make the " << extension << " seed";
+    std::vector<juce::File> seedFiles;
+    std::vector<juce::MemoryBlock> seeds;
+    for (const auto& recipe : family.seeds)
+    {
+        seedFiles.push_back (makeFuzzSeed (folder, recipe));
+        ASSERT_TRUE (seedFiles.back().existsAsFile()) << "could not make the seed " << recipe.name;
+        seeds.emplace_back();
+        ASSERT_TRUE (seedFiles.back().loadFileAsData (seeds.back()));
+    }
 
     if (const char* replay = std::getenv ("WAVELOT_FUZZ_REPLAY"); replay != nullptr && *replay != 0)
     {
         const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (replay));
         ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
-        const auto type = file.getFileExtension().substring (1).toLowerCase();
-        if (! fuzzFormats.contains (type))
+
+        // "<family>-s<seed>-...": another family's run replays it.
+        const auto parts = juce::StringArray::fromTokens (file.getFileNameWithoutExtension(), "-", "");
+        const bool known = std::any_of (fuzzFamilies().begin(), fuzzFamilies().end(), [&] (const FuzzFamily& f) { return parts[0] == f.name; });
+        if (! known)
         {
-            ADD_FAILURE() << file.getFullPathName() << ": no fuzz format opens ." << type << " files";
+            ADD_FAILURE() << file.getFullPathName() << ": its name names no fuzz family";
             return;
         }
-        if (type != extension)
-            return; // another format's run replays it
+        if (parts[0] != name)
+            return;
 
+        const int seed = juce::jlimit (0, (int) seedFiles.size() - 1, parts[1].substring (1).getIntValue());
+        const bool checksummed = parts[1].endsWith ("c");
         for (const juce::int64 index : { (juce::int64) 1, (juce::int64) 0 })
         {
-            const auto result = importInChild (seedFile, { { file, index } });
+            const auto result = importInChild (seedFiles, { { file, index, seed, checksummed, false, family.seeds[(size_t) seed].errorsLinger } });
             EXPECT_EQ (result.problem, "") << file.getFullPathName() << (index == 0 ? " (converted)" : "");
             const auto outcome = result.outcomes.count (index) > 0 ? result.outcomes.at (index) : juce::String ("no outcome");
             EXPECT_FALSE (outcome.startsWith ("different")) << file.getFullPathName() << (index == 0 ? " (converted)" : "") << ": " << outcome;
@@ -306,15 +322,16 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
         return;
     }
 
-    juce::MemoryBlock seed;
-    ASSERT_TRUE (seedFile.loadFileAsData (seed));
-
-    // The seed itself imports cleanly, with no warning.
-    const auto clean = importInChild (seedFile, { { seedFile, 1 }, { seedFile, 8 } });
+    // Every seed itself imports cleanly, with no warning.
+    std::vector<Case> cleanCases;
+    for (int k = 0; k < (int) seedFiles.size(); ++k)
+        for (const juce::int64 index : { 1, 8 })
+            cleanCases.push_back ({ seedFiles[(size_t) k], index + 16 * k, k, family.seeds[(size_t) k].checksummed });
+    const auto clean = importInChild (seedFiles, cleanCases);
     ASSERT_EQ (clean.problem, "");
-    ASSERT_EQ (clean.outcomes.size(), 2u) << clean.child.text;
-    for (const auto& [index, outcome] : clean.outcomes)
-        ASSERT_EQ (outcome, "same") << "the clean " << extension << " file" << (index == 8 ? " (converted)" : "");
+    ASSERT_EQ (clean.outcomes.size(), cleanCases.size()) << clean.child.text;
+    for (const auto& c : cleanCases)
+        ASSERT_EQ (clean.outcomes.at (c.index), "same") << "the clean " << family.seeds[(size_t) c.seed].name << (c.converts() ? " (converted)" : "");
 
     const auto runSeed = environmentNumber ("WAVELOT_FUZZ_SEED", 1);
     // Under AddressSanitizer every case costs several times as much: the
@@ -322,13 +339,22 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
     const auto cases = environmentNumber ("WAVELOT_FUZZ_CASES", runsUnderAddressSanitizer() ? 100 : 400);
     const auto only = environmentNumber ("WAVELOT_FUZZ_ONLY", -1);
     const bool measure = environmentNumber ("WAVELOT_FUZZ_MEASURE", 0) != 0;
-    const auto formatSalt = (juce::int64) juce::DefaultHashFunctions::generateHash (extension, 1 << 30);
+    const auto familySalt = (juce::int64) juce::DefaultHashFunctions::generateHash (name, 1 << 30);
     int failed = 0;
     std::map<juce::String, int> tally;
 
-    // The clean file's cost, for the runaway check of measured runs.
-    const auto cleanMemory = clean.child.peakMemoryBytes;
-    const auto cleanSeconds = importInChild (seedFile, { { seedFile, 1 } }).child.cpuSeconds;
+    // The clean files' cost, for the runaway check of measured runs.
+    // The clean files' cost, for the runaway check of measured runs: each
+    // case's child imports its seed and the case, as this one does twice.
+    std::vector<juce::int64> cleanMemory;
+    std::vector<double> cleanSeconds;
+    for (const auto& c : cleanCases)
+        if (! c.converts())
+        {
+            const auto cost = importInChild (seedFiles, { c }).child;
+            cleanMemory.push_back (cost.peakMemoryBytes);
+            cleanSeconds.push_back (cost.cpuSeconds);
+        }
 
     const auto first = only >= 0 ? only : 0, last = only >= 0 ? only + 1 : cases;
     for (auto batchStart = first; batchStart < last && failed < 10; batchStart += batchSize)
@@ -337,47 +363,61 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
         std::map<juce::int64, juce::String> kinds;
         for (auto index = batchStart; index < std::min<juce::int64> (last, batchStart + batchSize); ++index)
         {
-            const auto caseSeed = runSeed * 1000003 + formatSalt * 7919 + index;
+            const auto caseSeed = runSeed * 1000003 + familySalt * 7919 + index;
+            const int seed = seedFor (caseSeed, seeds.size());
+            const auto& source = seeds[(size_t) seed];
+            auto checksummed = family.seeds[(size_t) seed].checksummed;
+
             juce::MemoryBlock damaged;
             FormatMutator structural (caseSeed);
             if (index % 2 == 0)
-                damaged = structural.mutate (seed, extension);
+                damaged = structural.mutate (source, family.structure);
 
+            bool undetectable = false;
             if (structural.kind() != "none")
             {
                 kinds[index] = structural.kind();
+                undetectable = (family.framesUncounted
+                                && (kinds[index].endsWith (" removed") || kinds[index].endsWith (" repeated")
+                                    || kinds[index].endsWith (" swapped") || kinds[index].contains (" cut before ")))
+                            || editStartUndetectable (kinds[index]);
+                // The format mutator recomputes FLAC's frame checksums (the
+                // MD5 over the audio stays) and Ogg's page checksums.
+                checksummed = checksummed && juce::String (family.structure) != "ogg";
             }
             else
             {
                 Mutator mutator (caseSeed);
-                damaged = mutator.mutate (seed);
+                damaged = mutator.mutate (source);
                 kinds[index] = "random damage";
-                if (index % 4 == 1 && (extension == "flac" || extension == "ogg"))
+                if (index % 4 == 1 && family.repairsChecksums())
                 {
-                    FormatMutator::repairChecksums (damaged, extension);
+                    FormatMutator::repairChecksums (damaged, family.structure);
                     kinds[index] << ", checksums recomputed";
+                    checksummed = checksummed && juce::String (family.structure) != "ogg";
                 }
             }
+            kinds[index] << " (" << family.seeds[(size_t) seed].name << ")";
 
-            const auto input = folder.getChildFile ("case-" + juce::String (index) + "." + extension);
+            const auto input = folder.getChildFile ("case-" + juce::String (index) + juce::File (family.seeds[(size_t) seed].name).getFileExtension());
             ASSERT_TRUE (input.replaceWithData (damaged.getData(), damaged.getSize()));
-            batch.push_back ({ input, index });
+            batch.push_back ({ input, index, seed, checksummed, undetectable, family.seeds[(size_t) seed].errorsLinger });
         }
 
         auto report = [&] (const Case& c, const juce::String& problem)
         {
-            const auto kept = failures.getChildFile (extension + "-" + juce::String (runSeed) + "-" + juce::String (c.index) + "." + extension);
+            const auto kept = reproducerFile (failures, family, c.seed, c.checksummed, runSeed, c.index);
             failures.createDirectory();
             c.file.copyFileTo (kept);
-            ADD_FAILURE() << extension << " case " << c.index << (c.converts() ? " (converted)" : "") << " (" << kinds[c.index] << "): " << problem
+            ADD_FAILURE() << name << " case " << c.index << (c.converts() ? " (converted)" : "") << " (" << kinds[c.index] << "): " << problem
                           << "\n  saved as " << kept.getFullPathName()
                           << "\n  replay: WAVELOT_FUZZ_REPLAY=" << kept.getFullPathName() << " " << testing::internal::GetArgvs()[0]
-                          << " --gtest_filter='*" << extension << "'";
+                          << " --gtest_filter='*" << name << "'";
             ++failed;
         };
 
         // A batch whose child fails is run again case by case to find the culprits.
-        auto result = measure ? BatchResult { "measure", {}, {} } : importInChild (seedFile, batch);
+        auto result = measure ? BatchResult { "measure", {}, {} } : importInChild (seedFiles, batch);
         for (const auto& c : batch)
         {
             juce::String outcome;
@@ -387,18 +427,23 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
             }
             else
             {
-                const auto single = importInChild (seedFile, { c });
+                const auto single = importInChild (seedFiles, { c });
                 outcome = single.outcomes.count (c.index) > 0 ? single.outcomes.at (c.index) : juce::String();
                 if (single.child.timedOut)
                     outcome = "hang";
                 else if (single.problem.isNotEmpty())
                     outcome = "crash: " + single.problem;
-                else if (measure && (single.child.peakMemoryBytes > 2 * cleanMemory
-                                     || single.child.cpuSeconds > 2.0 * cleanSeconds + 0.25))
+                else if (measure && (single.child.peakMemoryBytes > 2 * cleanMemory[(size_t) c.seed]
+                                     || single.child.cpuSeconds > 2.0 * cleanSeconds[(size_t) c.seed] + 0.25))
                     outcome = "runaway: " + juce::String (single.child.peakMemoryBytes / (1024 * 1024)) + " MB, "
-                              + juce::String (single.child.cpuSeconds, 2) + " s (clean: " + juce::String (cleanMemory / (1024 * 1024))
-                              + " MB, " + juce::String (cleanSeconds, 2) + " s)";
+                              + juce::String (single.child.cpuSeconds, 2) + " s (clean: " + juce::String (cleanMemory[(size_t) c.seed] / (1024 * 1024))
+                              + " MB, " + juce::String (cleanSeconds[(size_t) c.seed], 2) + " s)";
             }
+
+            // Whole frames moved where nothing counts them are the one
+            // silent difference a reader cannot help.
+            if (c.undetectable && outcome.startsWith ("different"))
+                outcome = "undetectable" + outcome.fromFirstOccurrenceOf ("different", false, false);
 
             const auto category = outcome.upToFirstOccurrenceOf (":", false, false);
             ++tally[category];
@@ -413,8 +458,8 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
     juce::String summary;
     for (const auto& [category, count] : tally)
         summary << "  " << category << " " << count;
-    std::cout << extension << " outcomes:" << summary << std::endl;
+    std::cout << name << " outcomes:" << summary << std::endl;
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, FuzzImport, testing::Values ("wav", "aiff", "flac", "mp3", "m4a", "ogg"),
-                          [] (const testing::TestParamInfo<const char*>& param) { return std::string (param.param); });
+INSTANTIATE_TEST_SUITE_P (Families, FuzzImport, testing::ValuesIn (fuzzFamilies()),
+                          [] (const testing::TestParamInfo<FuzzFamily>& param) { return std::string (param.param.name); });
