@@ -1,6 +1,7 @@
 #include "tests/multitrack/SessionFixtures.h"
 
 #include "support/GainDelayPlugin.h"
+#include "support/SameSamples.h"
 
 #include "multitrack/ClipFileReader.h"
 #include "multitrack/MixDown.h"
@@ -9,8 +10,6 @@
 #include "platform/BackgroundFileDeleter.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 using namespace wavelot::test;
 
@@ -169,16 +168,6 @@ juce::AudioBuffer<float> renderInChunks (const SessionPlan& plan, juce::int64 st
     return out;
 }
 
-bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
 } // namespace
 
 TEST (MixDown, ReadingTheSourceFilesGivesTheMixOfTheMappingsBitForBit)
@@ -203,7 +192,7 @@ TEST (MixDown, ReadingTheSourceFilesGivesTheMixOfTheMappingsBitForBit)
         job.end = end;
         ASSERT_TRUE (MixDown::render (mixed.session, job, {}));
         ASSERT_NE (job.result, nullptr);
-        EXPECT_TRUE (sameBits (readStore (job.result), expected));
+        EXPECT_TRUE (sameSamples (readStore (job.result), expected));
     }
 }
 
@@ -227,7 +216,7 @@ TEST (MixDown, SmallAndFewFileWindowsGiveTheSameMix)
         const auto expected = renderInChunks (*reference.session.getPlan(), 0, end, nullptr);
 
         ClipFileReader reader (c.windowSamples, c.windows);
-        EXPECT_TRUE (sameBits (renderInChunks (*windowed.session.getPlan(), 0, end, &reader), expected));
+        EXPECT_TRUE (sameSamples (renderInChunks (*windowed.session.getPlan(), 0, end, &reader), expected));
     }
 }
 
