@@ -3,8 +3,9 @@
 // store. The session is eight tracks, one file each, in $WAVELOT_BENCH_DIR
 // (track1.wav ... track8.wav, made by bench/compare_mixdown.sh); it is saved
 // once untimed, then the timed part loads it into a fresh session and mixes
-// it. Counters: the load, the mix and the whole job in seconds, and the peak
-// resident memory of the process (getrusage).
+// it. Counters: the load, the mix and the whole job in seconds, the job's CPU
+// seconds and minor page faults, and the peak resident memory of the process
+// (getrusage).
 #include "multitrack/MixDown.h"
 #include "multitrack/SessionFile.h"
 
@@ -16,6 +17,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <utility>
 
 namespace
 {
@@ -26,6 +28,15 @@ double peakResidentMb()
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
     return (double) usage.ru_maxrss / 1024.0;
+}
+
+/** CPU seconds (user and system) and minor page faults of the process so far. */
+std::pair<double, double> cpuAndMinorFaults()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec / 1.0e6; };
+    return { seconds (usage.ru_utime) + seconds (usage.ru_stime), (double) usage.ru_minflt };
 }
 
 double secondsSince (std::chrono::steady_clock::time_point start)
@@ -75,6 +86,7 @@ void BM_MixDownSavedSession (benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
+        const auto [cpuBefore, faultsBefore] = cpuAndMinorFaults();
         Session session;
         juce::String message;
         if (! SessionFile::load (session, sessionFile, formats, message, noPlugins, noFactory))
@@ -97,6 +109,9 @@ void BM_MixDownSavedSession (benchmark::State& state)
         state.counters["load_s"] = loaded;
         state.counters["mix_s"] = secondsSince (mixStart);
         state.counters["job_s"] = secondsSince (start);
+        const auto [cpuAfter, faultsAfter] = cpuAndMinorFaults();
+        state.counters["cpu_s"] = cpuAfter - cpuBefore;
+        state.counters["minor_faults"] = faultsAfter - faultsBefore;
         state.counters["audio_minutes"] = (double) job.end / job.rate / 60.0;
         state.PauseTiming();
         job.result = nullptr;

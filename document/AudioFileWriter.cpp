@@ -4,6 +4,7 @@
 #include "dsp/FiniteSamples.h"
 #include "document/Mp3Encoder.h"
 #include "dsp/StreamResampler.h"
+#include "platform/FileWriteback.h"
 #include "platform/PartialFile.h"
 #include "services/LeftoverFiles.h"
 #include "platform/SaveTarget.h"
@@ -14,10 +15,15 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr int blockSize = 65536;
 constexpr size_t streamBufferSize = 16384;
+constexpr juce::int64 writebackBytes = 8 << 20; // how much written data asks for the disk at a time
 const char* const diskFullText = "Could not write the file (disk full?)";
 
 // Triangular noise of one step either way, added to samples that are about
@@ -49,11 +55,28 @@ void addDither (juce::AudioBuffer<float>& buffer, int count, int bits, juce::Ran
 // bits. The scale is exactly 2^31, so a value read from a file of 24 bits or
 // fewer comes back as the same integer; the framework's own conversion
 // scales by 2^31 - 1, which moves every positive value of 0.5 or more that
-// lies on the grid one step down.
+// lies on the grid one step down. Scaling by a power of two is exact in
+// float, and the processor's conversion rounds to nearest even as
+// nearbyint does, so the vector loop gives the scalar one's integers.
 void toLeftJustifiedInts (const float* source, int* dest, int count)
 {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 top = _mm_set1_ps (2147483648.0f); // 2^31, the scale and the first value past the ints
+    const __m128i maxInt = _mm_set1_epi32 (std::numeric_limits<int>::max());
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 scaled = _mm_mul_ps (_mm_loadu_ps (source + i), top);
+        // Below -2^31 the conversion already gives the smallest int.
+        __m128i ints = _mm_cvtps_epi32 (scaled);
+        const __m128i over = _mm_castps_si128 (_mm_cmpge_ps (scaled, top));
+        ints = _mm_or_si128 (_mm_andnot_si128 (over, ints), _mm_and_si128 (over, maxInt));
+        const __m128i number = _mm_castps_si128 (_mm_cmpord_ps (scaled, scaled)); // NaN gives 0
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + i), _mm_and_si128 (ints, number));
+    }
+#endif
     constexpr double scale = 2147483648.0;
-    for (int i = 0; i < count; ++i)
+    for (; i < count; ++i)
     {
         const double scaled = std::nearbyint ((double) source[i] * scale);
         dest[i] = std::isnan (scaled)           ? 0
@@ -73,7 +96,7 @@ juce::String rateText (double rate)
 }
 
 // Writes WAV or FLAC through the framework's writer into the stream.
-bool writeWithFramework (CheckedFileStream& stream, int channels, juce::int64 length, const SampleSource& source,
+bool writeWithFramework (CheckedFileStream& stream, const juce::File& file, int channels, juce::int64 length, const SampleSource& source,
                          double rate, double sourceRate, const ExportFormat& format, const std::vector<ExportCue>& cues,
                          juce::String& error, const std::function<bool (float)>& progress)
 {
@@ -115,6 +138,7 @@ bool writeWithFramework (CheckedFileStream& stream, int channels, juce::int64 le
     for (int c = 0; c < channels && integer; ++c)
         intChannels[(size_t) c] = ints.get() + (size_t) c * stride;
 
+    juce::int64 writtenBack = 0;
     for (juce::int64 start = 0; start < length;)
     {
         const int n = (int) std::min<juce::int64> (blockSize, length - start);
@@ -132,6 +156,14 @@ bool writeWithFramework (CheckedFileStream& stream, int channels, juce::int64 le
         {
             error = diskFullText;
             return false;
+        }
+
+        // What is written goes on to the disk while the rest is made, so the
+        // sync at the end waits for a few megabytes instead of the whole file.
+        if (stream.getPosition() - writtenBack >= writebackBytes)
+        {
+            platform::startWriteback (file, writtenBack, stream.getPosition() - writtenBack);
+            writtenBack = stream.getPosition();
         }
 
         start += n;
@@ -259,7 +291,7 @@ bool writeAudioFile (const juce::File& target, int sourceChannels, juce::int64 l
         if (format.kind == ExportKind::mp3)
             written = writeMp3 (stream, channels, outputLength, audio, rate, format, error, progress);
         else
-            written = writeWithFramework (stream, channels, outputLength, audio, rate, sourceRate, format, cues, error, progress);
+            written = writeWithFramework (stream, partial.getFile(), channels, outputLength, audio, rate, sourceRate, format, cues, error, progress);
 
         // Only now, with the writer gone, has everything reached the stream.
         if (! stream.finishAndSync() && written)

@@ -1,32 +1,12 @@
 #include "multitrack/MixDown.h"
 
 #include "document/StoreWriter.h"
+#include "multitrack/ClipFileReader.h"
 
 #include <algorithm>
 
 namespace MixDown
 {
-namespace
-{
-/** Releases the mapped pages of every clip's source under the timeline range [from - count, from). */
-void releaseSourcesBefore (const SessionPlan& plan, juce::int64 from, juce::int64 count)
-{
-    const auto a = from - count;
-    if (from <= 0)
-        return;
-
-    for (const auto& track : plan.tracks)
-        for (size_t i = 0; i < track->numClips; ++i)
-        {
-            const auto& clip = track->clip (i);
-            const auto overlapStart = std::max (a, clip.start);
-            const auto overlapEnd = std::min (from, clip.end());
-            if (overlapEnd > overlapStart && clip.store != nullptr)
-                clip.store->releasePages (clip.offset + (overlapStart - clip.start), clip.offset + (overlapEnd - clip.start));
-        }
-}
-} // namespace
-
 juce::String mixName (const juce::String& sessionFile)
 {
     if (sessionFile.isEmpty())
@@ -47,6 +27,12 @@ bool render (Session& session, MixJob& job, const std::function<bool (float)>& p
     const auto& plan = *job.plan;
     SessionEngine engine;
 
+    // The sources are read from their files into reused windows, not
+    // through their mappings: an hour of eight tracks would otherwise fault
+    // in gigabytes of pages and have to drop them again behind the mix.
+    ClipFileReader sources;
+    engine.readClipsThrough (&sources);
+
     const auto start = std::max<juce::int64> (job.start, 0);
     const auto end = std::max (job.end, start);
     const auto total = end - start;
@@ -65,12 +51,6 @@ bool render (Session& session, MixJob& job, const std::function<bool (float)>& p
 
         if (! writer.appendBuffer (block, 0, n))
             return false;
-
-        // The sources' pages a chunk behind this one are done with (the one
-        // just behind may still be read by a plug-in's latency compensation):
-        // dropping them keeps an hour's mix-down from making the whole of
-        // every source resident.
-        releaseSourcesBefore (plan, chunk - chunkSize, chunkSize);
 
         if (progress && ! progress ((float) ((double) (chunk + n - start) / (double) total)))
             return false;

@@ -89,9 +89,18 @@ void SessionEngine::mixTrackClips (const SessionPlan::Track& track, juce::AudioB
                 float* const l = left + start + (from - position);
                 float* const r = right != nullptr ? right + start + (from - position) : nullptr;
 
-                store->read (0, s0, n, pieceL);
-                if (r != nullptr)
-                    store->read (1, s0, n, pieceR);
+                if (clipReader != nullptr)
+                {
+                    clipReader->read (clip, 0, s0, n, pieceL);
+                    if (r != nullptr)
+                        clipReader->read (clip, 1, s0, n, pieceR);
+                }
+                else
+                {
+                    store->read (0, s0, n, pieceL);
+                    if (r != nullptr)
+                        store->read (1, s0, n, pieceR);
+                }
 
                 if (plain)
                 {

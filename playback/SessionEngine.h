@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/ClipAudioReader.h"
 #include "playback/SessionPlan.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -34,6 +35,12 @@ public:
     void render (const SessionPlan& plan, juce::AudioBuffer<float>& out, int start, int count,
                  juce::int64 position) noexcept;
 
+    /** Later renders read clip audio through reader (which must outlive
+        them) instead of through the stores' mappings; null goes back to the
+        mappings. Not for the audio thread's engine: a reader may read the
+        disk. */
+    void readClipsThrough (ClipAudioReader* reader) noexcept { clipReader = reader; }
+
     /** The next render starts the duck state and the insert chains again
         (after a seek, a loop or a new range). Any thread. */
     void requestReset() noexcept { resetPending.store (true); }
@@ -59,6 +66,7 @@ private:
     std::vector<float> duckGains = std::vector<float> ((size_t) engineBlock, 1.0f);
     std::array<float, sourcePiece> pieceLeft, pieceRight, pieceGains, piecePans; // one piece of a clip
     juce::MidiBuffer emptyMidi;
+    ClipAudioReader* clipReader = nullptr;
     std::atomic<bool> resetPending { true };
 
     JUCE_DECLARE_NON_COPYABLE (SessionEngine)

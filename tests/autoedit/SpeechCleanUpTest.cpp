@@ -4,6 +4,7 @@
 #include "fx/Loudness.h"
 #include "platform/ExecutableFiles.h"
 #include "support/CapturedLog.h"
+#include "support/SameSamples.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -72,16 +73,6 @@ juce::AudioBuffer<float> speechLike (int channels, int samples, double rate, int
             buffer.setSample (c, i, (float) ((0.3 + 0.1 * c) * std::sin (2.0 * juce::MathConstants<double>::pi * (220.0 + 110.0 * c) * i / rate)
                                              + 0.01 * (random.nextFloat() - 0.5f)));
     return buffer;
-}
-
-bool sameBuffers (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
 }
 
 int workFoldersLeft()
@@ -176,7 +167,7 @@ TEST (SpeechCleanUp, WithoutDeepFilterNothingChanges)
     juce::String error;
     EXPECT_FALSE (autoedit::cleanUpSpeech (buffer, 48000.0, 18.0f, error));
     EXPECT_EQ (error, "The noise remover deep-filter is missing: put it in the helpers folder or on PATH.");
-    EXPECT_TRUE (sameBuffers (buffer, before));
+    EXPECT_TRUE (wavelot::test::sameSamples (buffer, before));
 }
 
 TEST (SpeechCleanUp, TheBufferGoesThroughDeepFilterAsA48kHzFloatFileAndComesBack)
@@ -271,7 +262,7 @@ TEST (SpeechCleanUp, AFailingRunLeavesTheBufferAndNoWorkFolder)
         juce::String error;
         EXPECT_FALSE (autoedit::cleanUpSpeech (buffer, 48000.0, 18.0f, error)) << c.fault;
         EXPECT_EQ (error, failedMessage) << c.fault;
-        EXPECT_TRUE (sameBuffers (buffer, before)) << c.fault;
+        EXPECT_TRUE (wavelot::test::sameSamples (buffer, before)) << c.fault;
         EXPECT_EQ (workFoldersLeft(), 0) << c.fault;
 
         const auto line = log.lines[log.lines.size() - 1];
@@ -330,7 +321,7 @@ TEST (SpeechCleanUp, ACancelAtAnyStepChangesNothingAndLeavesTheErrorAlone)
             return f != stopAt || (stopAt == 0.5f && ++lines < 3);
         })) << stopAt;
         EXPECT_EQ (error, "untouched") << stopAt;
-        EXPECT_TRUE (sameBuffers (buffer, before)) << stopAt;
+        EXPECT_TRUE (wavelot::test::sameSamples (buffer, before)) << stopAt;
         EXPECT_EQ (workFoldersLeft(), 0) << stopAt;
     }
 }
@@ -349,7 +340,7 @@ TEST (SpeechCleanUp, AStopRequestEndsASilentRun)
     EXPECT_TRUE (job.ended);
     EXPECT_FALSE (job.ok);
     EXPECT_EQ (job.error, "untouched");
-    EXPECT_TRUE (sameBuffers (buffer, before));
+    EXPECT_TRUE (wavelot::test::sameSamples (buffer, before));
     EXPECT_EQ (workFoldersLeft(), 0);
 }
 

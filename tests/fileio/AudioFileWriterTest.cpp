@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <sys/resource.h>
@@ -361,6 +363,49 @@ TEST (AudioFileWriter, DitherLeavesSamplesOnTheGridAlone)
             for (int i = 0; i < onGrid.getNumSamples(); ++i)
                 changed += back.getSample (c, i) != onGrid.getSample (c, i) ? 1 : 0;
         EXPECT_EQ (changed, 0) << bits << "-bit";
+    }
+}
+
+TEST (AudioFileWriter, IntegerSamplesAreRoundedToNearestEvenAndClipped)
+{
+    // Each sample is scaled by 2^31, rounded to the nearest integer (ties to
+    // even), clipped to 32 bits and cut to the file's depth by dropping low
+    // bits. Values a quarter and a half step off the grid, ties that carry
+    // into the next step, and values past full scale, at every offset of
+    // a run of four so that each lands in every lane and in the tail.
+    const float tie = 1.0f / 4294967296.0f; // 2^-32: half of the 32-bit step
+    const float values[] = { 0.0f, 0.25f, -0.25f, 0.5f, 1.0f, -1.0f, 1.5f, -3.0f, 0.999999f,
+                             511 * tie, -511 * tie, 513 * tie, 131071 * tie, -131071 * tie, 3 * tie, -3 * tie,
+                             0.3f / 8388608.0f, 0.5f / 8388608.0f, 1.5f / 8388608.0f, -0.5f / 32768.0f };
+    constexpr int count = (int) std::size (values);
+
+    const auto folder = makeScratchSubfolder ("rounding");
+    auto formats = makeFormats();
+    for (const int bits : { 24, 16 })
+    {
+        juce::AudioBuffer<float> buffer (1, 4 * count + 3);
+        buffer.clear();
+        for (int offset = 0; offset < 4; ++offset)
+            for (int i = 0; i < count; ++i)
+                buffer.setSample (0, offset * (count + 1) + i, values[i]);
+
+        auto format = exportPresets()[0];
+        format.bits = bits;
+        format.channels = 1;
+        format.dither = false;
+        const auto file = folder.getChildFile ("rounding" + juce::String (bits) + ".wav");
+        ASSERT_TRUE (write (file, buffer, format).ok);
+
+        const auto back = readAll (*formats, file);
+        ASSERT_EQ (back.getNumSamples(), buffer.getNumSamples());
+        const double steps = std::ldexp (1.0, bits - 1);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const double scaled = std::nearbyint ((double) buffer.getSample (0, i) * 2147483648.0);
+            const double clipped = std::clamp (scaled, -2147483648.0, 2147483647.0);
+            const double expected = std::floor (clipped / std::ldexp (1.0, 32 - bits)) / steps;
+            EXPECT_EQ (back.getSample (0, i), (float) expected) << bits << "-bit, sample " << i << " (" << buffer.getSample (0, i) << ")";
+        }
     }
 }
 

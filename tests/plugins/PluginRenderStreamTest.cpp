@@ -2,6 +2,7 @@
 #include "plugins/PluginHost.h"
 #include "plugins/PluginRenderStream.h"
 #include "support/LookAheadPlugin.h"
+#include "support/SameSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -45,15 +46,6 @@ juce::AudioBuffer<float> streamInPieces (int pluginChannels, int latency, const 
     return audio;
 }
 
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
 } // namespace
 
 TEST (PluginRenderStream, PiecesOfAnyLengthGiveTheResultOfTheWholeAudio)
@@ -79,7 +71,7 @@ TEST (PluginRenderStream, PiecesOfAnyLengthGiveTheResultOfTheWholeAudio)
         for (const auto& pieces : piecings)
         {
             SCOPED_TRACE ("first piece " + std::to_string (pieces.front()));
-            EXPECT_TRUE (sameSamples (streamInPieces (c.pluginChannels, c.latency, input, pieces), whole));
+            EXPECT_TRUE (wavelot::test::sameSamples (streamInPieces (c.pluginChannels, c.latency, input, pieces), whole));
         }
     }
 }
