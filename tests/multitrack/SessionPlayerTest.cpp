@@ -3,6 +3,7 @@
 #include "playback/SessionPlayer.h"
 
 #include "support/AllocationWatch.h"
+#include "support/CostlyPlugin.h"
 #include "support/GainDelayPlugin.h"
 #include "support/LockWatch.h"
 #include "support/Pictures.h"
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <random>
 #include <thread>
 
 using namespace wavelot::test;
@@ -104,6 +107,118 @@ TEST (SessionPlayer, EditsWhileItPlaysNeverSilenceABlock)
     EXPECT_EQ (silent.load(), 0) << "blocks without the steady clip";
     EXPECT_EQ (allocations.load(), 0);
     EXPECT_EQ (locks.load(), 0);
+}
+
+TEST (SessionPlayer, SkipsPressedWhileBlocksRenderAreNeverLost)
+{
+    // The audio thread renders blocks while this thread presses skip at
+    // random moments, some during a render. Every press must move the play
+    // head: where it ends is where the blocks took it plus every skip.
+    struct Case
+    {
+        const char* name;
+        bool heavyInsert;   // an insert (without latency) costing a fifth of real time per block
+        bool paced;         // a block a millisecond, as a device asks, else back to back
+    };
+    const Case cases[] = {
+        { "free-running", false, false },
+        { "free-running, heavy insert", true, false },
+        { "paced", false, true },
+        { "paced, heavy insert", true, true },
+    };
+    constexpr int presses = 300;
+    constexpr juce::int64 from = 1000000000;   // far inside a range no skip reaches the ends of
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        addStoreClip (rig.session, constantStore (4000, 0.5f), 0, 0);
+        if (c.heavyInsert)
+        {
+            auto fx = std::make_shared<TrackFx>();
+            fx->instance = std::make_unique<CostlyPlugin> (0, 0.2, 44100.0);
+            rig.session.addInsert (0, fx);
+        }
+        rig.player.startRange (0, 4 * from, false);
+        rig.player.setNextReadPosition (from);
+
+        std::atomic<bool> pressing { true };
+        std::atomic<juce::int64> rendered { 0 };
+        std::atomic<int> blocksAfterPresses { 0 };
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            auto next = std::chrono::steady_clock::now();
+            // Two blocks after the last press: the first may have begun before it.
+            while (pressing || blocksAfterPresses < 2)
+            {
+                const bool after = ! pressing;
+                rig.player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 512));
+                rendered += 512;
+                if (after)
+                    ++blocksAfterPresses;
+                if (c.paced)
+                    std::this_thread::sleep_until (next += std::chrono::milliseconds (1));
+            }
+        });
+
+        std::mt19937 random (7);
+        juce::int64 skipped = 0;
+        for (int i = 0; i < presses; ++i)
+        {
+            const juce::int64 delta = (juce::int64) (random() % 20001) - 10000;
+            rig.player.skip (delta);
+            skipped += delta;
+            const auto pause = std::chrono::microseconds (random() % (c.paced ? 3000 : 300));
+            for (const auto until = std::chrono::steady_clock::now() + pause; std::chrono::steady_clock::now() < until;)
+                std::this_thread::yield();
+        }
+
+        // The first block takes the seek, and every block moves on by its samples.
+        pressing = false;
+        audio.join();
+        EXPECT_EQ (rig.player.getNextReadPosition() - from - rendered.load(), skipped)
+            << c.name << ": a skip was lost or doubled";
+        EXPECT_FALSE (rig.player.isFinished()) << c.name;
+    }
+}
+
+TEST (SessionPlayer, ARangeIsTakenWholeWhileBlocksRender)
+{
+    // New ranges requested while the audio thread renders: every block
+    // plays inside one of them, never the start of one with the end of another.
+    Rig rig;
+    addStoreClip (rig.session, generatedStore (20000, 2, ramp), 0, 0);
+    rig.player.startRange (0, 100, true);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> outside { 0 }, blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        while (! stop)
+        {
+            rig.player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 64));
+            // Range r is [r * 1000, r * 1000 + 100) looped: its samples all
+            // lie in one thousand.
+            const auto first = (juce::int64) std::lround (buffer.getSample (0, 0) * 65536.0f) - 1;
+            for (int i = 1; i < 64; ++i)
+            {
+                const auto at = (juce::int64) std::lround (buffer.getSample (0, i) * 65536.0f) - 1;
+                if (at / 1000 != first / 1000 || at % 1000 >= 100)
+                    ++outside;
+            }
+            ++blocks;
+        }
+    });
+
+    for (int r = 0; blocks < 2000; r = (r + 1) % 19)
+    {
+        rig.player.startRange (r * 1000, r * 1000 + 100, true);
+        std::this_thread::yield();
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_EQ (outside.load(), 0) << "blocks mixing two ranges";
 }
 
 TEST (SessionPlayer, APlanHandedOutStaysAsItWasAndGoesOnTheMessageThread)
