@@ -135,6 +135,18 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     if (playing->length <= 0)
         return;
 
+    // After a start, seek or skip the inserts are fed their pre-roll a
+    // block's worth at a time while the output waits in silence, so no
+    // block takes much longer than a steady one.
+    engine.setLoop (loopStart, looping ? endPosition : loopStart);
+    if (playPosition >= endPosition && looping && endPosition > loopStart)
+        playPosition = loopStart;
+    if (playPosition < endPosition && ! engine.prime (*playing, playPosition, n))
+    {
+        position.store (playPosition);
+        return;
+    }
+
     for (int done = 0; done < n;)
     {
         if (playPosition >= endPosition)
@@ -145,8 +157,8 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
                 break;
             }
 
+            // The inserts play on: their input already runs on through the loop.
             playPosition = loopStart;
-            engine.requestReset(); // plug-in tails do not carry across the loop point
         }
 
         const int k = (int) std::min<juce::int64> (endPosition - playPosition, n - done);

@@ -24,7 +24,11 @@
     never silences a block. A read-ahead thread keeps the next seconds of
     every clip under the play position in RAM, and the message thread reads
     the first second itself before it starts or moves playback. The mix runs
-    through an engine of the player's own.
+    through an engine of the player's own. After a start, seek or skip the
+    engine feeds the inserts their latency's worth of pre-roll one device
+    block's worth per callback, the output silent and the position held
+    meanwhile; a loop wrap is no reset: the inserts' input runs on through
+    the loop.
 
     The message thread drives it through startRange, setNextReadPosition
     (a seek) and skip. Each is a request the audio thread takes whole at the

@@ -298,41 +298,100 @@ TEST (SessionPlayer, RangesLoopsAndEnds)
     }
 }
 
-TEST (SessionPlayer, LoopWrapRestartsTheInsertChains)
+/** A GainDelayPlugin that keeps the left input of every block it is given. */
+struct InputKeepingPlugin : GainDelayPlugin
 {
-    Rig rig;
-    addStoreClip (rig.session, generatedStore (10000, 2, ramp), 0, 0);
-    addPlugin (rig.session, 0, 100);
-    rig.player.startRange (0, 500, true);
+    explicit InputKeepingPlugin (int latency) : GainDelayPlugin (true, 0.0f, latency) { given.reserve (1 << 16); }
 
-    for (int pass = 0; pass < 3; ++pass)
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
-        rig.callback();
-        for (int i = 0; i < 512; ++i)
+        given.insert (given.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
+        GainDelayPlugin::processBlock (buffer, midi);
+    }
+    using GainDelayPlugin::processBlock;
+
+    std::vector<float> given;
+};
+
+TEST (SessionPlayer, AnInsertPlaysOnThroughALoopWrap)
+{
+    // A loop of 500 samples over a ramp: the insert is given the loop's
+    // audio over and over, without a break or a repeat at the wraps (nothing
+    // starts it again there), and what comes out, its latency taken out, is
+    // the loop exactly. A latency longer than the loop too.
+    for (const int latency : { 100, 700 })
+    {
+        Rig rig;
+        addStoreClip (rig.session, generatedStore (10000, 2, ramp), 0, 0);
+        auto fx = std::make_shared<TrackFx>();
+        auto plugin = std::make_unique<InputKeepingPlugin> (latency);
+        auto& insert = *plugin;
+        fx->instance = std::move (plugin);
+        rig.session.addInsert (0, fx);
+        rig.player.startRange (1000, 1500, true);
+        const int resets = insert.resetCalls.load();
+
+        int played = 0;
+        for (int pass = 0; pass < 6; ++pass)
         {
-            const auto timeline = (pass * 512 + i) % 500;
-            ASSERT_FLOAT_EQ (rig.at (0, i), ramp (0, timeline)) << "pass " << pass << " @" << i;
+            rig.callback();
+            if (rig.at (0, 0) == 0.0f)
+                continue; // the pre-roll, fed while the output waits
+
+            for (int i = 0; i < 512; ++i)
+                ASSERT_FLOAT_EQ (rig.at (0, i), ramp (0, 1000 + (played + i) % 500))
+                    << "latency " << latency << ", pass " << pass << " @" << i;
+            played += 512;
         }
+
+        EXPECT_GE (played, 4 * 512) << "latency " << latency;
+        EXPECT_EQ (insert.resetCalls.load(), resets) << "latency " << latency << ": reset at a wrap";
+        ASSERT_EQ ((int) insert.given.size(), latency + played) << "latency " << latency;
+        for (size_t j = 0; j < insert.given.size(); ++j)
+            ASSERT_FLOAT_EQ (insert.given[j], ramp (0, 1000 + (int) (j % 500))) << "latency " << latency << ", input " << j;
     }
 }
 
-TEST (SessionPlayer, SeekingPreRollsTheInserts)
+TEST (SessionPlayer, SeekingPreRollsTheInsertsABlockAtATime)
 {
-    // After a seek the insert chain is fed again from the new position, so a
-    // delaying insert's compensated output starts right there.
-    Rig rig;
-    addStoreClip (rig.session, generatedStore (4000, 2, ramp), 0, 0);
-    addPlugin (rig.session, 0, 300);
-    rig.player.startRange (0, 1000, false);
-    rig.callback();
-    rig.player.setNextReadPosition (700);
-    EXPECT_EQ (rig.player.getNextReadPosition(), 700);
-    EXPECT_FALSE (rig.player.isFinished());
-    EXPECT_EQ (rig.player.getTotalLength(), 1000);
+    // After a seek the insert chain is fed again from the new position, a
+    // block's worth per callback while the output stays silent, so that no
+    // callback does much more than a steady block's work; then the delaying
+    // insert's compensated output starts right at the new position.
+    struct Case
+    {
+        int latency, block;
+    };
+    for (const auto c : { Case { 300, 512 }, Case { 300, 100 }, Case { 4410, 512 } })
+    {
+        Rig rig;
+        addStoreClip (rig.session, generatedStore (20000, 2, ramp), 0, 0);
+        auto* plugin = addPlugin (rig.session, 0, c.latency);
+        rig.player.startRange (0, 15000, false);
+        rig.callback (c.block);
+        rig.player.setNextReadPosition (700);
+        EXPECT_EQ (rig.player.getNextReadPosition(), 700);
+        EXPECT_FALSE (rig.player.isFinished());
+        EXPECT_EQ (rig.player.getTotalLength(), 15000);
 
-    rig.callback (100);
-    for (int i = 0; i < 100; i += 7)
-        ASSERT_FLOAT_EQ (rig.at (1, i), ramp (1, 700 + i)) << "@" << i;
+        int silentBlocks = 0;
+        for (;; ++silentBlocks)
+        {
+            ASSERT_LT (silentBlocks, 100) << c.latency;
+            const auto before = plugin->samplesProcessed.load();
+            rig.callback (c.block);
+            EXPECT_LE (plugin->samplesProcessed.load() - before, 2 * c.block)
+                << c.latency << "/" << c.block << ": more than a block of pre-roll in one callback";
+            if (rig.at (1, 0) != 0.0f)
+                break;
+            EXPECT_EQ (rig.buffer.getMagnitude (0, c.block), 0.0f);
+            EXPECT_EQ (rig.player.getNextReadPosition(), 700) << "the position waits for the pre-roll";
+        }
+
+        EXPECT_EQ (silentBlocks, (c.latency - 1) / c.block) << c.latency << "/" << c.block;
+        for (int i = 0; i < c.block; i += 7)
+            ASSERT_FLOAT_EQ (rig.at (1, i), ramp (1, 700 + i)) << c.latency << "/" << c.block << " @" << i;
+    }
 }
 
 TEST (SessionPlayer, PeaksAreTakenByExchange)
