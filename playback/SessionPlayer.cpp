@@ -11,6 +11,8 @@ constexpr double warmSeconds = 2.0;
 SessionPlayer::SessionPlayer (SessionPlans& sessionToPlay)
     : session (sessionToPlay)
 {
+    // Another player may have taken the newest plan already.
+    session.offerNewestPlan();
     readAhead = std::make_unique<PlaybackReadAhead> (
         [this]() -> PlaybackReadAhead::Held { return session.getPlan(); },
         [] (const void* plan, const PlaybackReadAhead::Span& span) {
@@ -48,25 +50,25 @@ void SessionPlayer::raisePeak (std::atomic<float>& peak, float value) noexcept
 
 void SessionPlayer::followSessionPlan() noexcept
 {
-    // Only with room to hand the old plan back: the copy taken may become
-    // the last reference once the session publishes another, so every plan
-    // this thread holds ends up either played or back on the message thread.
+    // Only with room to hand the box back: it ends up holding the plan
+    // played so far, which may be the last reference to it.
     if (retiredFifo.getFreeSpace() < 1)
         return;
 
-    SessionPlanPtr latest;
-    if (! session.takeNewerPlan (latest, planSerial) || latest == playing)
-        return; // unchanged, or the same plan: playing still holds it
+    auto box = session.takeNewestPlan();
+    if (box == nullptr)
+        return; // nothing new
 
-    if (playing != nullptr)
+    if (*box != nullptr)
     {
-        const auto scope = retiredFifo.write (1);
-        scope.forEach ([this] (int index) { retiredSlots[(size_t) index] = std::move (playing); });
+        std::swap (*box, playing);
+        playingRate.store (playing->sampleRate, std::memory_order_relaxed);
+        playingLatency.store (playing->longestLatency(), std::memory_order_relaxed);
     }
 
-    playing = std::move (latest);
-    playingRate.store (playing->sampleRate, std::memory_order_relaxed);
-    playingLatency.store (playing->longestLatency(), std::memory_order_relaxed);
+    // Every box goes back, even an empty one: it is deleted on the message thread.
+    const auto scope = retiredFifo.write (1);
+    scope.forEach ([this, &box] (int index) { retiredSlots[(size_t) index] = std::move (box); });
 }
 
 void SessionPlayer::markFinished() noexcept

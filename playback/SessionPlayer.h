@@ -18,9 +18,10 @@
 
     It keeps the playback layer's audio-thread contract. The callback plays
     its own reference to a plan; at the start of each block it takes a newer
-    one when the session published one (SessionPlans::takeNewerPlan, which
-    never waits on an edit), and hands the old plan back through a lock-free queue for
-    releaseRetired to let go of on the message thread. An edit therefore
+    one when the session published one (SessionPlans::takeNewestPlan, one
+    exchange that never waits on an edit), and hands the old plan back in
+    the same box through a lock-free queue for releaseRetired to let go of
+    on the message thread. An edit therefore
     never silences a block. A read-ahead thread keeps the next seconds of
     every clip under the play position in RAM, and the message thread reads
     the first second itself before it starts or moves playback. The mix runs
@@ -131,14 +132,13 @@ private:
 
     // Audio thread only.
     SessionPlanPtr playing;
-    juce::uint64 planSerial = 0;
     juce::uint32 takenSerial = 0;
     juce::int64 playPosition = 0, loopStart = 0, endPosition = 0;
     bool looping = false, rangeDone = true;
 
     // Plans the audio thread hands back to the message thread.
     juce::AbstractFifo retiredFifo { retiredCapacity };
-    std::array<SessionPlanPtr, retiredCapacity> retiredSlots;
+    std::array<SessionPlans::HandOver, retiredCapacity> retiredSlots;
 
     std::unique_ptr<PlaybackReadAhead> readAhead;
 

@@ -254,6 +254,42 @@ TEST (SessionPlayer, APlanHandedOutStaysAsItWasAndGoesOnTheMessageThread)
     EXPECT_TRUE (oldPiece.expired());
 }
 
+/** Holds a session's plan lock as a thread copying the newest plan would. */
+struct SessionPlansLockProbe
+{
+    static juce::SpinLock& lock (SessionPlans& plans) noexcept { return plans.planLock; }
+};
+
+TEST (SessionPlayer, ABlockTakesANewPlanWithoutWaitingForThePlanLock)
+{
+    // An edit published a plan, and another thread (a paint, the read-ahead)
+    // holds the plan lock when the next block comes: the block neither
+    // waits nor goes silent, and it already plays the edit.
+    Rig rig;
+    const int id = addStoreClip (rig.session, constantStore (10000, 0.5f), 0, 0);
+    rig.player.startRange (0, 10000, false);
+    rig.callback();
+    rig.session.setClipGainDb (id, -6.0f);
+
+    SessionPlansLockProbe::lock (rig.session).enter();
+    std::atomic<bool> done { false };
+    int allocations = -1;
+    std::thread audio ([&] {
+        allocations = allocationsDuring ([&] { rig.callback(); });
+        done = true;
+    });
+    for (int i = 0; i < 1000 && ! done.load(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const bool finishedWhileLocked = done.load();
+    SessionPlansLockProbe::lock (rig.session).exit();
+    audio.join();
+
+    EXPECT_TRUE (finishedWhileLocked) << "the block waited for the plan lock";
+    EXPECT_EQ (allocations, 0);
+    EXPECT_NEAR (rig.at (0, 0), 0.25f, 1.0e-3f) << "the block plays the newest plan";
+    rig.player.releaseRetired();
+}
+
 TEST (SessionPlayer, RangesLoopsAndEnds)
 {
     struct Case
