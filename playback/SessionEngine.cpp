@@ -31,8 +31,7 @@ namespace
     channels (the framework's bus mapping would read past a view of fewer). */
 bool runsInEngine (const TrackFx& fx) noexcept
 {
-    return fx.isActive() && fx.instance->getTotalNumInputChannels() <= SessionEngine::scratchChannels
-        && fx.instance->getTotalNumOutputChannels() <= SessionEngine::scratchChannels;
+    return fx.isActive() && SessionEngine::fitsScratch (*fx.instance);
 }
 } // namespace
 
@@ -192,8 +191,8 @@ void SessionEngine::renderTrackWithFx (const SessionPlan::Track& track, juce::in
             channelData[c] = fxScratch.getWritePointer (c);
 
         juce::AudioBuffer<float> view (channelData, channels, count); // refers to the scratch, no copy
-        instance.processBlock (view, emptyMidi);
-        emptyMidi.clear();
+        instance.processBlock (view, midi);
+        midi.clear(); // what a plug-in wrote goes nowhere; the clear keeps the room
 
         // A mono plug-in feeds both sides.
         if (instance.getTotalNumOutputChannels() == 1)
@@ -255,6 +254,7 @@ SessionEngine::SessionEngine()
     pieceRight.fill (0.0f);
     pieceGains.fill (0.0f);
     piecePans.fill (0.0f);
+    midi.ensureSize ((size_t) midiBytes);
 }
 
 bool SessionEngine::prime (const SessionPlan& plan, juce::int64 position, int budget) noexcept

@@ -25,6 +25,7 @@ public:
     static constexpr int engineBlock = 4096;      // the most a plug-in is ever given
     static constexpr int sourcePiece = 1024;      // clip audio is read this much at a time
     static constexpr int scratchChannels = 8;     // the most channels an insert is given
+    static constexpr int midiBytes = 8192;        // the MIDI a plug-in may write into a block without an allocation
 
     SessionEngine();
 
@@ -59,6 +60,16 @@ public:
         (after a seek, a loop or a new range). Any thread. */
     void requestReset() noexcept { resetPending.store (true); }
 
+    /** True when a plug-in's buses fit in scratchChannels channels: a view of
+        fewer channels than its buses would have the framework's bus mapping
+        read past it, and one of more than the framework's preallocated
+        channel table would allocate, so a wider plug-in is not run. */
+    static bool fitsScratch (const juce::AudioProcessor& processor) noexcept
+    {
+        return processor.getTotalNumInputChannels() <= scratchChannels
+            && processor.getTotalNumOutputChannels() <= scratchChannels;
+    }
+
     /** The latency of an insert chain: the sum over the inserts the engine runs. */
     static int pluginLatency (const std::vector<TrackFxPtr>& chain) noexcept;
 
@@ -83,7 +94,7 @@ private:
     float duckGain = 1.0f;
     std::vector<float> duckGains = std::vector<float> ((size_t) engineBlock, 1.0f);
     std::array<float, sourcePiece> pieceLeft, pieceRight, pieceGains, piecePans; // one piece of a clip
-    juce::MidiBuffer emptyMidi;
+    juce::MidiBuffer midi;   // reserved: a plug-in that writes MIDI allocates nothing
     ClipAudioReader* clipReader = nullptr;
     std::atomic<bool> resetPending { true };
     juce::int64 loopFrom = 0, loopTo = 0;

@@ -6,6 +6,7 @@
 #include "support/CostlyPlugin.h"
 #include "support/GainDelayPlugin.h"
 #include "support/LockWatch.h"
+#include "support/MidiWritingPlugin.h"
 #include "support/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -496,6 +497,26 @@ TEST (SessionPlayer, AudioBlocksNeitherAllocateNorWaitForALock)
     juce::CriticalSection plainLock;
     checkedCounter = blockingLocksDuring ([&] { const juce::ScopedLock sl (plainLock); }) > 0;
     EXPECT_EQ (checkedCounter, canCountBlockingLocks());
+}
+
+TEST (SessionPlayer, AnInsertThatWritesMidiAllocatesNothing)
+{
+    // The MIDI an insert writes goes nowhere, into a buffer with room for
+    // it: the first blocks allocate nothing.
+    Rig rig;
+    addStoreClip (rig.session, constantStore (10000, 0.5f), 0, 0);
+    auto fx = std::make_shared<TrackFx>();
+    auto plugin = std::make_unique<MidiWritingPlugin> (2, 200);
+    auto& writer = *plugin;
+    fx->instance = std::move (plugin);
+    rig.session.addInsert (0, fx);
+    rig.player.startRange (0, 10000, false);
+
+    for (int block = 0; block < 3; ++block)
+        EXPECT_EQ (allocationsDuring ([&] { rig.callback(); }), 0) << "block " << block;
+
+    EXPECT_GT (writer.blocks.load(), 0);
+    EXPECT_NEAR (rig.at (0, 100), 0.25f, 1.0e-6f) << "the insert ran";
 }
 
 TEST (SessionPlayer, RendersAThreeTrackSessionWithTheBedDucked)
