@@ -57,7 +57,7 @@ public:
     void readClipsThrough (ClipAudioReader* reader) noexcept { clipReader = reader; }
 
     /** The next render starts the duck state and the insert chains again
-        (after a seek, a loop or a new range). Any thread. */
+        (after a seek, a skip or a new range; a loop wrap is none). Any thread. */
     void requestReset() noexcept { resetPending.store (true); }
 
     /** True when a plug-in's buses fit in scratchChannels channels: a view of
