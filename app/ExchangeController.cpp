@@ -42,9 +42,11 @@ CommandRows ExchangeController::commandRows()
 
 ExchangeController::ExchangeController (ControllerHost& hostToUse, FilesHost& filesToUse, Session& sessionToUse,
                                         MultitrackView& multitrackToUse, WaveformView& waveformToUse,
-                                        juce::AudioFormatManager& formatsToUse, CommandActions& actionsToUse)
+                                        juce::AudioFormatManager& formatsToUse, CommandActions& actionsToUse,
+                                        Session::PluginFactory pluginFactoryToUse)
     : host (hostToUse), files (filesToUse), session (sessionToUse), multitrackView (multitrackToUse),
-      waveformView (waveformToUse), formatManager (formatsToUse), actions (actionsToUse)
+      waveformView (waveformToUse), formatManager (formatsToUse), actions (actionsToUse),
+      pluginFactory (std::move (pluginFactoryToUse))
 {
     actions.add (CommandIds::insertAudioFile, [this] { chooseAudioToInsert(); });
     actions.add (CommandIds::insertIntoMultitrack, [this]
@@ -107,13 +109,19 @@ void ExchangeController::mixDown (bool selectionOnly)
     job->end = selectionOnly ? session.getSelectionEnd() : session.length();
     job->rate = session.getSampleRate();
     job->name = MixDown::mixName (session.getFile());
-    job->plan = session.getPlan(); // the session as it is now; later edits do not reach the mix
+    // The session as it is now (later edits do not reach the mix), with
+    // plug-in instances of the mix's own: playback and the plug-in windows
+    // keep the track's, so nothing reaches an instance from two threads.
+    juce::String problem;
+    job->plan = MixDown::withOwnInserts (session, *session.getPlan(), pluginFactory, problem);
+    if (job->plan == nullptr)
+    {
+        host.setStatus ("Mix down failed");
+        host.showWarning ("Plugin", problem);
+        return;
+    }
 
     host.setStatus ("Mixing down...");
-
-    // Plug-ins switch to offline processing here, on the message thread, and
-    // back in the completion, whatever its outcome.
-    session.setNonRealtime (true);
 
     juce::WeakReference<ExchangeController> safe (this);
     auto* sessionToMix = &session;
@@ -130,8 +138,7 @@ void ExchangeController::mixDown (bool selectionOnly)
 
 void ExchangeController::mixDownDone (MixJob& job, bool ok, bool cancelled)
 {
-    session.setNonRealtime (false);
-    job.plan = nullptr; // let go of here, on the message thread
+    job.plan = nullptr; // let go of here, with the mix's plug-in instances, on the message thread
 
     if (! ok || job.result == nullptr)
     {

@@ -26,8 +26,10 @@ struct MixJob;
 class ExchangeController
 {
 public:
+    /** pluginFactory makes the mix-down's own instances of the session's inserts. */
     ExchangeController (ControllerHost& host, FilesHost& files, Session& session, MultitrackView& multitrackView,
-                        WaveformView& waveformView, juce::AudioFormatManager& formats, CommandActions& actions);
+                        WaveformView& waveformView, juce::AudioFormatManager& formats, CommandActions& actions,
+                        Session::PluginFactory pluginFactory);
     ~ExchangeController();
 
     /** This feature's rows of the command table and the rules of their states. */
@@ -72,6 +74,7 @@ private:
     WaveformView& waveformView;
     juce::AudioFormatManager& formatManager;
     CommandActions& actions;
+    Session::PluginFactory pluginFactory;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ExchangeController)
     JUCE_DECLARE_NON_COPYABLE (ExchangeController)

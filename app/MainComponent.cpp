@@ -139,8 +139,13 @@ MainComponent::MainComponent (bool isHeadless)
         panEnvButton.setToggleState (mode == 2, juce::dontSendNotification);
     };
 
-    exchange = std::make_unique<ExchangeController> (*this, *files, session, multitrackView, waveformView, formatManager,
-                                                     commandActions);
+    // The plug-in controller comes later; the mix-down asks it for instances then.
+    exchange = std::make_unique<ExchangeController> (
+        *this, *files, session, multitrackView, waveformView, formatManager, commandActions,
+        [this] (const juce::PluginDescription& description, juce::String& error) {
+            return plugins != nullptr ? plugins->sessionPluginFactory() (description, error)
+                                      : std::unique_ptr<juce::AudioPluginInstance>();
+        });
 
     commands = std::make_unique<MainCommands> (MainCommands::Parts { *this, *this, getDocument(), session, playback, *recording,
                                                                      waveformView, transportPanel, fileList,

@@ -16,7 +16,7 @@ public:
     WaveformView& getWaveformView() override                    { return mc.waveformView; }
     TransportPanel& getTransportPanel() override                { return mc.transportPanel; }
     juce::AudioDeviceManager& getDeviceManager() override       { return mc.playback.getDeviceManager(); }
-    juce::AudioTransportSource& getTransportSource() override   { return mc.playback.getTransport(); }
+    PlaybackTransport& getTransportSource() override   { return mc.playback.getTransport(); }
     EditorView getCurrentView() const override                  { return mc.shownView; }
     void stopTransport() override                               { mc.stopTransport(); }
 

@@ -14,11 +14,19 @@
 // beside them (coldReadFaults), which shows the stores were cold. Targets:
 // all four counters 0, and a block no slower than the 46 us a steady block of
 // the mix engine's benchmark took before the render plan.
+//
+// BM_LatencyInsertWorstBlock plays a one-second loop of one track through an
+// insert that reports 100 ms of latency and costs a fifth of real time, in
+// 512-sample blocks at 44.1 kHz (an 11.6 ms device period), and starts,
+// seeks, skips and wraps: per event the worst block from the event until
+// the output sounds again, against the median steady block, each in the
+// thread's CPU time. Target: no block over the device period.
 #include "multitrack/Session.h"
 #include "playback/SessionPlayer.h"
 
 #include "bench/OwnTempFolder.h"
 #include "support/AllocationWatch.h"
+#include "support/CostlyPlugin.h"
 #include "support/GainDelayPlugin.h"
 #include "support/LockWatch.h"
 
@@ -30,8 +38,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace
@@ -246,6 +256,92 @@ void BM_SessionBlockWhileEditing (benchmark::State& state)
 }
 
 BENCHMARK (BM_SessionBlockWhileEditing)->UseManualTime()->Unit (benchmark::kMicrosecond)->Iterations (3000);
+
+double threadMicroseconds() noexcept
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
+}
+
+void BM_LatencyInsertWorstBlock (benchmark::State& state)
+{
+    constexpr int latency = (int) (rate / 10);
+    Session session;
+    session.addClip (noiseStore (11, (juce::int64) rate * 3), rate, "loop", {}, 0, 0, false);
+    auto fx = std::make_shared<TrackFx>();
+    fx->instance = std::make_unique<wavelot::test::CostlyPlugin> (latency, 0.2, rate);
+    session.addInsert (0, fx);
+    session.clearHistory();
+
+    SessionPlayer player (session);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    runThePlayerOnce();
+
+    enum Event { none = -1, started, sought, skipped, wrapped, eventCount };
+    std::array<double, eventCount> worst {};
+    std::vector<double> steady;
+    steady.reserve (10000);
+    Event window = none;   // the event whose blocks are being measured
+    int soundingBlocks = 0;
+
+    const auto play = [&] (int blocks) {
+        for (int b = 0; b < blocks; ++b)
+        {
+            const auto before = player.getNextReadPosition();
+            const double start = threadMicroseconds();
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
+            const double took = threadMicroseconds() - start;
+
+            if (window == none && player.getNextReadPosition() < before)
+                window = wrapped;
+
+            if (window == none)
+            {
+                steady.push_back (took);
+                continue;
+            }
+
+            worst[(size_t) window] = std::max (worst[(size_t) window], took);
+
+            // The window closes two sounding blocks after the event.
+            if (buffer.getMagnitude (0, 0, blockSize) > 0.0f && ++soundingBlocks >= 2)
+            {
+                window = none;
+                soundingBlocks = 0;
+            }
+        }
+    };
+    const auto event = [&] (Event e) {
+        window = e;
+        soundingBlocks = 0;
+    };
+
+    for (auto _ : state)
+    {
+        const double start = threadMicroseconds();
+        player.startRange (0, (juce::int64) rate, true);
+        event (started);
+        play (100);                       // past the wrap at block 87
+        player.setNextReadPosition ((juce::int64) rate / 4);
+        event (sought);
+        play (40);
+        player.skip ((juce::int64) rate / 5);
+        event (skipped);
+        play (100);
+        state.SetIterationTime ((threadMicroseconds() - start) * 1.0e-6);
+    }
+
+    std::sort (steady.begin(), steady.end());
+    state.counters["steadyBlockUs"] = steady.empty() ? 0.0 : steady[steady.size() / 2];
+    state.counters["worstAtStartUs"] = worst[started];
+    state.counters["worstAtSeekUs"] = worst[sought];
+    state.counters["worstAtSkipUs"] = worst[skipped];
+    state.counters["worstAtWrapUs"] = worst[wrapped];
+    state.counters["devicePeriodUs"] = blockSize / rate * 1.0e6;
+}
+
+BENCHMARK (BM_LatencyInsertWorstBlock)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
 } // namespace
 
 int main (int argc, char** argv)

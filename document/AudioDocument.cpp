@@ -2,11 +2,6 @@
 
 #include <algorithm>
 
-// One lock for every document's layout pointer: it is held only for the few
-// instructions that copy or exchange a shared pointer, so the audio thread
-// never waits for more than that.
-juce::SpinLock AudioDocument::layoutPointerLock;
-
 const char* const AudioDocument::diskFullMessage = "Could not write to the temp folder (disk full?)";
 const char* const AudioDocument::rangeTooLongMessage = "The range is too long to process in one piece (more than 2,147,483,647 samples)";
 const char* const AudioDocument::outOfMemoryMessage = "There is not enough memory to process this range";
@@ -33,6 +28,22 @@ LayoutPtr AudioDocument::getLayout() const noexcept
     return layout;
 }
 
+bool AudioDocument::takeNewerLayout (LayoutPtr& latest, juce::uint64& serial) const noexcept
+{
+    if (layoutSerial.load (std::memory_order_acquire) == serial)
+        return false;
+
+    // The lock is held only to copy or exchange the pointer; a busy one
+    // means trying again a block later, never waiting.
+    if (! layoutPointerLock.tryEnter())
+        return false;
+
+    latest = layout;
+    serial = layoutSerial.load (std::memory_order_relaxed);
+    layoutPointerLock.exit();
+    return true;
+}
+
 void AudioDocument::setLayout (LayoutPtr newLayout) noexcept
 {
     if (newLayout == nullptr)
@@ -43,6 +54,7 @@ void AudioDocument::setLayout (LayoutPtr newLayout) noexcept
         layoutLength.store (newLayout->totalLength);
         layoutChannels.store (newLayout->numChannels);
         std::swap (layout, newLayout);
+        layoutSerial.fetch_add (1, std::memory_order_release);
     }
     // newLayout now holds the previous layout and lets go of it here, outside the lock.
 }

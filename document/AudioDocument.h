@@ -19,10 +19,12 @@
     with redo.
 
     Everything but the layout pointer belongs to the message thread. The
-    layout pointer is read and swapped under a short spin lock, so the audio
-    thread (through BufferPlayer) and background jobs can take the current
-    Layout at any time and never wait for an edit: an edit builds its new
-    Layout completely and installs it in one exchange.
+    layout pointer is read and swapped under a short spin lock of the
+    document's own, so background jobs can take the current Layout at any
+    time and never wait for an edit: an edit builds its new Layout
+    completely and installs it in one exchange. The audio thread (through
+    BufferPlayer) only tries that lock (takeNewerLayout), so it never waits
+    for a paint or a job that holds it either.
 
     Every edit records one undo step first (named by the edit, or by the
     undoName its caller passes), installs one new Layout and sends one
@@ -77,6 +79,13 @@ public:
     juce::int64 getLength() const noexcept;
 
     LayoutPtr getLayout() const noexcept;
+
+    /** For the audio thread: when a layout newer than serial was installed
+        and the layout lock is free, copies it into latest and updates
+        serial. False, leaving both alone, when there is none or the lock is
+        busy (the caller tries again at its next block). latest must be
+        empty on entry, so that nothing is released here. Never waits. */
+    bool takeNewerLayout (LayoutPtr& latest, juce::uint64& serial) const noexcept;
 
     /** Installs a new layout (its channel count becomes the document's); the
         previous one is released after the exchange. */
@@ -339,9 +348,12 @@ private:
     std::atomic<juce::int64> layoutLength { 0 };
     std::atomic<int> layoutChannels { 2 };
 
+    // Counts installs, so the audio thread asks for the layout only when it changed.
+    std::atomic<juce::uint64> layoutSerial { 1 };
+
     /** Lets the tests hold the layout-pointer lock. */
     friend struct LayoutLockProbe;
-    static juce::SpinLock layoutPointerLock;
+    mutable juce::SpinLock layoutPointerLock;
 
     JUCE_DECLARE_NON_COPYABLE (AudioDocument)
 };

@@ -2,6 +2,7 @@
 
 #include "document/StoreWriter.h"
 #include "multitrack/ClipFileReader.h"
+#include "plugins/PluginHost.h"
 
 #include <algorithm>
 
@@ -16,6 +17,56 @@ juce::String mixName (const juce::String& sessionFile)
     const auto name = juce::File (sessionFile).getFileName();
     const int dot = name.lastIndexOfChar ('.');
     return (dot > 0 ? name.substring (0, dot) : name) + " mix";
+}
+
+SessionPlanPtr withOwnInserts (Session& session, const SessionPlan& plan, const Session::PluginFactory& factory,
+                               juce::String& error)
+{
+    std::vector<SessionPlan::TrackPtr> tracks;
+    tracks.reserve (plan.tracks.size());
+
+    for (const auto& track : plan.tracks)
+    {
+        if (track->fx.empty())
+        {
+            tracks.push_back (track); // nothing of it is reached from two threads
+            continue;
+        }
+
+        auto copy = std::make_shared<SessionPlan::Track> (*track);
+        copy->fx.clear();
+
+        for (const auto& fx : track->fx)
+        {
+            auto own = std::make_shared<TrackFx>();
+            own->description = fx->description;
+            own->bypass.store (fx->bypass.load());
+
+            if (fx->instance != nullptr)
+            {
+                own->instance = factory ? factory (fx->description, error) : nullptr;
+                if (own->instance == nullptr)
+                {
+                    error = PluginHost::reportLoadFailure (fx->description,
+                                                           error.isNotEmpty() ? error : "The plug-in could not be made");
+                    return nullptr;
+                }
+
+                juce::MemoryBlock state;
+                fx->instance->getStateInformation (state);
+                own->instance->setStateInformation (state.getData(), (int) state.getSize());
+                session.prepareInstance (*own->instance);
+                own->instance->setNonRealtime (true);
+                own->instance->reset();
+            }
+
+            copy->fx.push_back (std::move (own));
+        }
+
+        tracks.push_back (std::move (copy));
+    }
+
+    return SessionPlan::make (std::move (tracks), plan.sampleRate, plan.masterVolumeDb);
 }
 
 bool render (Session& session, MixJob& job, const std::function<bool (float)>& progress)

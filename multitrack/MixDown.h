@@ -15,8 +15,11 @@ struct MixJob
     juce::String name;
     SampleStorePtr result;
 
-    /** The session as it was when the job started; render takes it when
-        null. Held here so that it goes with the job, not on the job's thread. */
+    /** The session as it was when the job started, with inserts of the
+        job's own (see MixDown::withOwnInserts); render takes the session's
+        plan when null. Held here so that it, and the job's plug-in
+        instances, go with the job on the message thread, not on the job's
+        thread. */
     SessionPlanPtr plan;
 };
 
@@ -29,13 +32,24 @@ constexpr int chunkSize = 65536;
     followed by " mix", or "Session mix" for a session with no file. */
 juce::String mixName (const juce::String& sessionFile);
 
+/** A copy of plan whose inserts are instances of their own, made by
+    factory, each with the state of the track's instance it stands for and
+    its bypass, prepared as the session prepares its inserts and switched to
+    offline processing, so that a mix renders through no instance that
+    playback or a plug-in window can reach. Null, with error saying which
+    plug-in could not be made (and the failure logged), when one could not.
+    Message thread: the
+    plug-in formats want instances made, prepared and copied there. */
+SessionPlanPtr withOwnInserts (Session& session, const SessionPlan& plan, const Session::PluginFactory& factory,
+                               juce::String& error);
+
 /** Renders [job.start, job.end) of the session's plan (job.plan, or the
     session's current one) through a mix engine of its own into a new stereo
     store in job.result. Edits made meanwhile do not reach the mix, and
     playback never waits for it.
 
-    The caller switches the inserts to offline processing before and back
-    afterwards, on the message thread (plug-ins want both there). progress
+    The plan's inserts are to be the job's own (withOwnInserts), already
+    switched to offline processing on the message thread. progress
     (may be empty) gets the fraction done after each chunk and cancels by
     answering false. True exactly when the store was made; a cancel or a
     failed write leaves no store file behind. Any thread. */

@@ -232,6 +232,8 @@ public:
     void preparePlugins();
     void resetPlugins();
     void forEachPlugin (const std::function<void (juce::AudioPluginInstance&)>& fn) const;
+    /** Prepares an insert's instance at the session rate for blocks of engineBlock. */
+    void prepareInstance (juce::AudioPluginInstance& instance) const;
 
 private:
     /** What the last plan holds of a track, and what changed since. */
@@ -267,7 +269,6 @@ private:
     void forgetTrackPieces() noexcept;
     void publishPlan();
     void appendDefaultTrack();
-    void prepareInstance (juce::AudioPluginInstance& instance) const;
     void restoreSnapshot (std::vector<Snapshot>& from, std::vector<Snapshot>& to);
     juce::int64 limitStart (juce::int64 start, juce::int64 clipLength) const noexcept;
 

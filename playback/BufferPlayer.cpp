@@ -186,10 +186,9 @@ void BufferPlayer::followDocumentLayout() noexcept
     if (retiredFifo.getFreeSpace() < 1)
         return;
 
-    auto latest = document.getLayout();
-
-    if (latest == playing)
-        return; // playing still holds it, so letting go of latest frees nothing
+    LayoutPtr latest;
+    if (! document.takeNewerLayout (latest, layoutSerial) || latest == playing)
+        return; // unchanged, busy, or the same layout: playing still holds it
 
     if (playing != nullptr)
     {

@@ -158,6 +158,7 @@ private:
 
     // Audio thread only.
     LayoutPtr playing;
+    juce::uint64 layoutSerial = 0;
     juce::uint32 takenSerial = 0;
     int mode = idleMode;
     juce::int64 playPosition = 0, loopStart = 0, endPosition = 0;

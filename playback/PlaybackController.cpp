@@ -202,9 +202,7 @@ bool PlaybackController::skipPlayhead (double seconds)
 
     if (sessionPlayer != nullptr)
     {
-        const auto delta = (juce::int64) (sessionPlayer->getSampleRate() * seconds);
-        const auto moved = juce::jlimit ((juce::int64) 0, target->getLength(), sessionPlayer->getNextReadPosition() + delta);
-        sessionPlayer->setNextReadPosition (moved);
+        sessionPlayer->skip ((juce::int64) (sessionPlayer->getSampleRate() * seconds));
         return true;
     }
 

@@ -1,5 +1,11 @@
 #include "playback/PlaybackTransport.h"
 
+#include <type_traits>
+
+// Nothing may listen to the transport: its change message comes from the audio thread.
+static_assert (! std::is_base_of_v<juce::ChangeBroadcaster, PlaybackTransport>,
+               "the transport offers no change listener");
+
 PlaybackTransport::~PlaybackTransport()
 {
     setSource (nullptr);
@@ -12,7 +18,7 @@ void PlaybackTransport::setSource (juce::PositionableAudioSource* newSource, int
     currentSource = newSource;
     currentSourceRate = sourceSampleRateToCorrectFor;
     currentMaxChannels = maxNumChannels;
-    juce::AudioTransportSource::setSource (newSource, readAheadSize, readAheadThread,
+    transport.setSource (newSource, readAheadSize, readAheadThread,
                                            sourceSampleRateToCorrectFor, maxNumChannels);
 }
 
@@ -23,7 +29,7 @@ void PlaybackTransport::stop()
 
     if (prepared.load())
     {
-        juce::AudioTransportSource::stop();
+        transport.stop();
         return;
     }
 
@@ -31,7 +37,7 @@ void PlaybackTransport::stop()
     // clears the playing state at once. The framework rewinds a source it
     // selects; put the read position back.
     const auto position = currentSource != nullptr ? currentSource->getNextReadPosition() : 0;
-    juce::AudioTransportSource::setSource (currentSource, 0, nullptr, currentSourceRate, currentMaxChannels);
+    transport.setSource (currentSource, 0, nullptr, currentSourceRate, currentMaxChannels);
 
     if (currentSource != nullptr)
         currentSource->setNextReadPosition (position);
@@ -39,12 +45,12 @@ void PlaybackTransport::stop()
 
 void PlaybackTransport::prepareToPlay (int samplesPerBlockExpected, double newSampleRate)
 {
-    juce::AudioTransportSource::prepareToPlay (samplesPerBlockExpected, newSampleRate);
+    transport.prepareToPlay (samplesPerBlockExpected, newSampleRate);
     prepared = true;
 }
 
 void PlaybackTransport::releaseResources()
 {
     prepared = false;
-    juce::AudioTransportSource::releaseResources();
+    transport.releaseResources();
 }

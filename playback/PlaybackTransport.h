@@ -4,7 +4,15 @@
 
 #include <atomic>
 
-/** The framework's transport source, with a stop that never stalls.
+/** The framework's transport source behind a narrower face: a stop that
+    never stalls, and no change listener.
+
+    The framework's transport sends a change message from the audio thread
+    when playback reaches the end of its source; with a listener that would
+    post a message, and so allocate, on the audio thread. This class keeps
+    the framework's transport private and offers no way to listen to it:
+    the owner learns that playback ended by asking its player (isFinished)
+    on the message thread.
 
     The framework's stop() waits up to a second for the audio thread to fade
     the last block out. When no audio device runs (no sound card, a device
@@ -12,7 +20,7 @@
     a playback would freeze the message thread for that second. This stop
     waits only while the transport is prepared by a running device; otherwise
     it stops at once, keeping the source's read position. */
-class PlaybackTransport : public juce::AudioTransportSource
+class PlaybackTransport : public juce::PositionableAudioSource
 {
 public:
     PlaybackTransport() = default;
@@ -23,15 +31,31 @@ public:
                     juce::TimeSliceThread* readAheadThread = nullptr,
                     double sourceSampleRateToCorrectFor = 0.0, int maxNumChannels = 2);
 
+    void start()                                        { transport.start(); }
     void stop();
+    bool isPlaying() const noexcept                     { return transport.isPlaying(); }
 
+    /** The source's position, in seconds. */
+    void setPosition (double seconds)                   { transport.setPosition (seconds); }
+    double getCurrentPosition() const                   { return transport.getCurrentPosition(); }
+
+    void setGain (float newGain) noexcept               { transport.setGain (newGain); }
+    float getGain() const noexcept                      { return transport.getGain(); }
+
+    // AudioSource and PositionableAudioSource, as the framework's transport.
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override { transport.getNextAudioBlock (info); }
+    void setNextReadPosition (juce::int64 newPosition) override                 { transport.setNextReadPosition (newPosition); }
+    juce::int64 getNextReadPosition() const override                            { return transport.getNextReadPosition(); }
+    juce::int64 getTotalLength() const override                                 { return transport.getTotalLength(); }
+    bool isLooping() const override                                             { return transport.isLooping(); }
 
     /** True between prepareToPlay and releaseResources, while a device plays us. */
     bool isPrepared() const noexcept        { return prepared.load(); }
 
 private:
+    juce::AudioTransportSource transport;
     juce::PositionableAudioSource* currentSource = nullptr;
     double currentSourceRate = 0.0;
     int currentMaxChannels = 2;

@@ -1,5 +1,7 @@
 #include "playback/PreviewSource.h"
 
+#include "playback/SessionEngine.h"
+
 namespace
 {
 constexpr int minimumBlockSize = 512;
@@ -8,6 +10,7 @@ constexpr int minimumBlockSize = 512;
 PreviewSource::PreviewSource (juce::AudioSource& sourceToWrap) : input (sourceToWrap)
 {
     work.setSize (2, blockSize);
+    midi.ensureSize ((size_t) SessionEngine::midiBytes);
 }
 
 PreviewSource::~PreviewSource() = default;
@@ -32,8 +35,10 @@ void PreviewSource::prepareProcessor()
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
 
-    // Sized here, never on the audio thread.
-    const int channels = juce::jmax (2, processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
+    // Sized here, never on the audio thread; a plug-in wider than the
+    // engine's inserts may be is not run (see getNextAudioBlock).
+    const int channels = juce::jlimit (2, SessionEngine::scratchChannels,
+                                       juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels()));
 
     if (work.getNumChannels() != channels || work.getNumSamples() != blockSize)
         work.setSize (channels, blockSize);
@@ -58,7 +63,9 @@ void PreviewSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     auto& buffer = *info.buffer;
     const int bufferChannels = buffer.getNumChannels();
 
-    if (processor != nullptr && bufferChannels > 0)
+    // A plug-in wider than the work buffer passes the audio through: a view
+    // of fewer channels than its buses would be read past.
+    if (processor != nullptr && bufferChannels > 0 && SessionEngine::fitsScratch (*processor))
     {
         const int outputs = juce::jmax (processor->getTotalNumOutputChannels(), 1);
 

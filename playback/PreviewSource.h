@@ -41,6 +41,8 @@ public:
     /** Makes a plug-in (or nothing) the live one. The one it replaces is
         released; a new one is prepared at the device rate for blocks of up
         to getBlockSize() samples (longer device blocks reach it in pieces).
+        One with more channels a side than an insert of the mix engine may
+        have (SessionEngine::fitsScratch) is not run: the audio passes.
         Message thread: a plug-in is prepared and released there only. */
     void setProcessor (juce::AudioProcessor* newProcessor);
     juce::AudioProcessor* getProcessor() const;

@@ -31,8 +31,7 @@ namespace
     channels (the framework's bus mapping would read past a view of fewer). */
 bool runsInEngine (const TrackFx& fx) noexcept
 {
-    return fx.isActive() && fx.instance->getTotalNumInputChannels() <= SessionEngine::scratchChannels
-        && fx.instance->getTotalNumOutputChannels() <= SessionEngine::scratchChannels;
+    return fx.isActive() && SessionEngine::fitsScratch (*fx.instance);
 }
 } // namespace
 
@@ -148,10 +147,35 @@ void SessionEngine::mixTrackClips (const SessionPlan::Track& track, juce::AudioB
     }
 }
 
+juce::int64 SessionEngine::looped (juce::int64 position) const noexcept
+{
+    if (loopTo <= loopFrom || position < loopTo)
+        return position;
+
+    return loopFrom + (position - loopFrom) % (loopTo - loopFrom);
+}
+
+void SessionEngine::setLoop (juce::int64 loopStart, juce::int64 loopEnd) noexcept
+{
+    loopFrom = loopStart;
+    loopTo = loopEnd;
+}
+
 void SessionEngine::renderTrackWithFx (const SessionPlan::Track& track, juce::int64 position, int count) noexcept
 {
     fxScratch.clear (0, count);
-    mixTrackClips (track, fxScratch, 0, count, position, 1.0f, 0.0f);
+
+    // The feed runs on through the loop: past its end it continues at its start.
+    for (int done = 0; done < count;)
+    {
+        const auto at = looped (position + done);
+        int piece = count - done;
+        if (loopTo > loopFrom && at < loopTo)
+            piece = (int) std::min<juce::int64> (piece, loopTo - at);
+
+        mixTrackClips (track, fxScratch, done, piece, at, 1.0f, 0.0f);
+        done += piece;
+    }
 
     for (const auto& fx : track.fx)
     {
@@ -167,8 +191,8 @@ void SessionEngine::renderTrackWithFx (const SessionPlan::Track& track, juce::in
             channelData[c] = fxScratch.getWritePointer (c);
 
         juce::AudioBuffer<float> view (channelData, channels, count); // refers to the scratch, no copy
-        instance.processBlock (view, emptyMidi);
-        emptyMidi.clear();
+        instance.processBlock (view, midi);
+        midi.clear(); // what a plug-in wrote goes nowhere; the clear keeps the room
 
         // A mono plug-in feeds both sides.
         if (instance.getTotalNumOutputChannels() == 1)
@@ -230,6 +254,52 @@ SessionEngine::SessionEngine()
     pieceRight.fill (0.0f);
     pieceGains.fill (0.0f);
     piecePans.fill (0.0f);
+    midi.ensureSize ((size_t) midiBytes);
+}
+
+bool SessionEngine::prime (const SessionPlan& plan, juce::int64 position, int budget) noexcept
+{
+    // Reset: the duck state starts again, and each insert chain is to be fed
+    // its latency's worth of audio from the play position on, so that its
+    // first block comes out complete. (The instances themselves are reset on
+    // the message thread, where the plug-in formats want it.)
+    if (resetPending.exchange (false) || (preRollLeft > 0 && position != preRollAt))
+    {
+        duckLevel = 0.0f;
+        duckGain = 1.0f;
+        preRollAt = position;
+        preRollFed = 0;
+        preRollLeft = 0;
+
+        for (const auto& track : plan.tracks)
+            preRollLeft = std::max (preRollLeft, pluginLatency (track->fx));
+    }
+
+    if (preRollLeft > 0 && budget > 0)
+        feedPreRoll (plan, budget);
+
+    return preRollLeft <= 0;
+}
+
+void SessionEngine::feedPreRoll (const SessionPlan& plan, int budget) noexcept
+{
+    const int step = std::min ({ budget, preRollLeft, engineBlock });
+    int longest = 0;
+
+    for (const auto& piece : plan.tracks)
+    {
+        const auto& track = *piece;
+        const int latency = pluginLatency (track.fx);
+        longest = std::max (longest, latency);
+
+        // Each chain takes its own latency's worth; a shorter one is done sooner.
+        const int n = std::min (step, latency - preRollFed);
+        if (n > 0)
+            renderTrackWithFx (track, preRollAt + preRollFed, n);
+    }
+
+    preRollFed += step;
+    preRollLeft = longest - preRollFed;
 }
 
 void SessionEngine::render (const SessionPlan& plan, juce::AudioBuffer<float>& out, int start, int count,
@@ -241,23 +311,9 @@ void SessionEngine::render (const SessionPlan& plan, juce::AudioBuffer<float>& o
     const auto& tracks = plan.tracks;
     const bool anySolo = plan.anySolo;
 
-    // Reset: the duck state starts again, and each insert chain is fed the
-    // latency's worth of audio before the play position, so its first block
-    // comes out complete. (The instances themselves are reset on the message
-    // thread, where the plug-in formats want it.)
-    if (resetPending.exchange (false))
+    // Whatever pre-roll prime has not fed yet is fed now, in one go.
+    while (! prime (plan, position, engineBlock))
     {
-        duckLevel = 0.0f;
-        duckGain = 1.0f;
-
-        for (const auto& piece : tracks)
-        {
-            const auto& track = *piece;
-            const int latency = pluginLatency (track.fx);
-
-            for (int done = 0; done < latency; done += engineBlock)
-                renderTrackWithFx (track, position + done, std::min (engineBlock, latency - done));
-        }
     }
 
     const int outChannels = out.getNumChannels();

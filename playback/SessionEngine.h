@@ -25,15 +25,30 @@ public:
     static constexpr int engineBlock = 4096;      // the most a plug-in is ever given
     static constexpr int sourcePiece = 1024;      // clip audio is read this much at a time
     static constexpr int scratchChannels = 8;     // the most channels an insert is given
+    static constexpr int midiBytes = 8192;        // the MIDI a plug-in may write into a block without an allocation
 
     SessionEngine();
 
     /** Adds the plan's mix of [position, position + count) to out from
         sample start on. Before the first render after requestReset() the
         duck state starts again and each insert chain is fed its latency's
-        worth of audio before the position. */
+        worth of audio from the position on (what prime has not fed yet). */
     void render (const SessionPlan& plan, juce::AudioBuffer<float>& out, int start, int count,
                  juce::int64 position) noexcept;
+
+    /** Feeds the insert chains at most budget samples of the pre-roll a
+        reset asks for (the duck state starts again at once); true when
+        nothing is left to feed, so that render of position renders no
+        pre-roll. A player calls it before each render with a device
+        block's length as the budget, and plays silence while it answers
+        false, so no block does much more than a block's work. */
+    bool prime (const SessionPlan& plan, juce::int64 position, int budget) noexcept;
+
+    /** Later renders play the timeline looped over [loopStart, loopEnd): the
+        inserts, which are fed their latency ahead of the position, are fed
+        from loopStart on past loopEnd, so that the wrap is only the next
+        block of their input. loopEnd <= loopStart: no loop. */
+    void setLoop (juce::int64 loopStart, juce::int64 loopEnd) noexcept;
 
     /** Later renders read clip audio through reader (which must outlive
         them) instead of through the stores' mappings; null goes back to the
@@ -42,8 +57,18 @@ public:
     void readClipsThrough (ClipAudioReader* reader) noexcept { clipReader = reader; }
 
     /** The next render starts the duck state and the insert chains again
-        (after a seek, a loop or a new range). Any thread. */
+        (after a seek, a skip or a new range; a loop wrap is none). Any thread. */
     void requestReset() noexcept { resetPending.store (true); }
+
+    /** True when a plug-in's buses fit in scratchChannels channels: a view of
+        fewer channels than its buses would have the framework's bus mapping
+        read past it, and one of more than the framework's preallocated
+        channel table would allocate, so a wider plug-in is not run. */
+    static bool fitsScratch (const juce::AudioProcessor& processor) noexcept
+    {
+        return processor.getTotalNumInputChannels() <= scratchChannels
+            && processor.getTotalNumOutputChannels() <= scratchChannels;
+    }
 
     /** The latency of an insert chain: the sum over the inserts the engine runs. */
     static int pluginLatency (const std::vector<TrackFxPtr>& chain) noexcept;
@@ -58,6 +83,10 @@ private:
     void renderDuckedTrack (const SessionPlan::Track& track, juce::AudioBuffer<float>& out, int start, int count,
                             juce::int64 position, float gain, const float* duckGainsIn) noexcept;
     void addScratch (juce::AudioBuffer<float>& out, int start, int count, float pan, float gain) noexcept;
+    /** The timeline position an insert is fed at for position, through the loop. */
+    juce::int64 looped (juce::int64 position) const noexcept;
+    /** Feeds every insert chain up to budget more samples of its pre-roll. */
+    void feedPreRoll (const SessionPlan& plan, int budget) noexcept;
 
     juce::AudioBuffer<float> fxScratch { scratchChannels, engineBlock };
     juce::AudioBuffer<float> duckBuffer { 2, engineBlock };
@@ -65,9 +94,12 @@ private:
     float duckGain = 1.0f;
     std::vector<float> duckGains = std::vector<float> ((size_t) engineBlock, 1.0f);
     std::array<float, sourcePiece> pieceLeft, pieceRight, pieceGains, piecePans; // one piece of a clip
-    juce::MidiBuffer emptyMidi;
+    juce::MidiBuffer midi;   // reserved: a plug-in that writes MIDI allocates nothing
     ClipAudioReader* clipReader = nullptr;
     std::atomic<bool> resetPending { true };
+    juce::int64 loopFrom = 0, loopTo = 0;
+    juce::int64 preRollAt = 0;          // the position the pending pre-roll leads up to
+    int preRollFed = 0, preRollLeft = 0;  // fed so far, and what the longest chain still wants
 
     JUCE_DECLARE_NON_COPYABLE (SessionEngine)
 };

@@ -11,6 +11,8 @@ constexpr double warmSeconds = 2.0;
 SessionPlayer::SessionPlayer (SessionPlans& sessionToPlay)
     : session (sessionToPlay)
 {
+    // Another player may have taken the newest plan already.
+    session.offerNewestPlan();
     readAhead = std::make_unique<PlaybackReadAhead> (
         [this]() -> PlaybackReadAhead::Held { return session.getPlan(); },
         [] (const void* plan, const PlaybackReadAhead::Span& span) {
@@ -48,25 +50,69 @@ void SessionPlayer::raisePeak (std::atomic<float>& peak, float value) noexcept
 
 void SessionPlayer::followSessionPlan() noexcept
 {
-    // Only with room to hand the old plan back: the copy taken may become
-    // the last reference once the session publishes another, so every plan
-    // this thread holds ends up either played or back on the message thread.
+    // Only with room to hand the box back: it ends up holding the plan
+    // played so far, which may be the last reference to it.
     if (retiredFifo.getFreeSpace() < 1)
         return;
 
-    SessionPlanPtr latest;
-    if (! session.takeNewerPlan (latest, planSerial) || latest == playing)
-        return; // unchanged, or the same plan: playing still holds it
+    auto box = session.takeNewestPlan();
+    if (box == nullptr)
+        return; // nothing new
 
-    if (playing != nullptr)
+    if (*box != nullptr)
     {
-        const auto scope = retiredFifo.write (1);
-        scope.forEach ([this] (int index) { retiredSlots[(size_t) index] = std::move (playing); });
+        std::swap (*box, playing);
+        playingRate.store (playing->sampleRate, std::memory_order_relaxed);
+        playingLatency.store (playing->longestLatency(), std::memory_order_relaxed);
     }
 
-    playing = std::move (latest);
-    playingRate.store (playing->sampleRate, std::memory_order_relaxed);
-    playingLatency.store (playing->longestLatency(), std::memory_order_relaxed);
+    // Every box goes back, even an empty one: it is deleted on the message thread.
+    const auto scope = retiredFifo.write (1);
+    scope.forEach ([this, &box] (int index) { retiredSlots[(size_t) index] = std::move (box); });
+}
+
+void SessionPlayer::markFinished() noexcept
+{
+    rangeDone = true;
+    finishedSerial.store (takenSerial);
+}
+
+void SessionPlayer::takeRequests() noexcept
+{
+    if (RangeRequest range; rangeRequests.take (range))
+    {
+        takenSerial = range.serial;
+        loopStart = range.start;
+        endPosition = range.end;
+        looping = range.loop;
+        playPosition = range.start;
+        rangeDone = false;
+        engine.requestReset();
+    }
+
+    // Plain loads first: most blocks have nothing to take, and the exchange
+    // that takes a request is dearer.
+    if (loopRequest.load (std::memory_order_relaxed) != noLoopChange)
+        if (const int loop = loopRequest.exchange (noLoopChange); loop != noLoopChange)
+            looping = loop != 0;
+
+    if (seekRequest.load (std::memory_order_relaxed) != noSeek)
+    {
+        if (const auto target = seekRequest.exchange (noSeek); target != noSeek)
+        {
+            playPosition = target;
+            engine.requestReset();
+        }
+    }
+
+    if (skipRequest.load (std::memory_order_relaxed) != 0)
+    {
+        if (const auto delta = skipRequest.exchange (0); delta != 0)
+        {
+            playPosition = juce::jlimit ((juce::int64) 0, std::max (playPosition, endPosition), playPosition + delta);
+            engine.requestReset();
+        }
+    }
 }
 
 void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
@@ -78,8 +124,11 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     const int s = info.startSample, n = info.numSamples;
     buffer->clear (s, n);
     followSessionPlan();
+    takeRequests();
+    position.store (playPosition);
+    positionSerial.store (takenSerial);
 
-    if (finished.load() || n <= 0 || playing == nullptr)
+    if (rangeDone || n <= 0 || playing == nullptr)
         return;
 
     // A session without clips plays nothing, not even its inserts: the first
@@ -88,28 +137,39 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     if (playing->length <= 0)
         return;
 
+    // After a start, seek or skip the inserts are fed their pre-roll a
+    // block's worth at a time while the output waits in silence, so no
+    // block takes much longer than a steady one.
+    engine.setLoop (loopStart, looping ? endPosition : loopStart);
+    if (playPosition >= endPosition && looping && endPosition > loopStart)
+        playPosition = loopStart;
+    if (playPosition < endPosition && ! engine.prime (*playing, playPosition, n))
+    {
+        position.store (playPosition);
+        return;
+    }
+
     for (int done = 0; done < n;)
     {
-        auto p = position.load();
-
-        if (p >= end.load())
+        if (playPosition >= endPosition)
         {
-            if (! looping.load() || end.load() <= loopStart.load())
+            if (! looping || endPosition <= loopStart)
             {
-                finished = true;
+                markFinished();
                 break;
             }
 
-            p = loopStart.load();
-            position = p;
-            engine.requestReset(); // plug-in tails do not carry across the loop point
+            // The inserts play on: their input already runs on through the loop.
+            playPosition = loopStart;
         }
 
-        const int k = (int) std::min<juce::int64> (end.load() - p, n - done);
-        engine.render (*playing, *buffer, s + done, k, p);
-        position = p + k;
+        const int k = (int) std::min<juce::int64> (endPosition - playPosition, n - done);
+        engine.render (*playing, *buffer, s + done, k, playPosition);
+        playPosition += k;
         done += k;
     }
+
+    position.store (playPosition);
 
     if (buffer->getNumChannels() == 1)
     {
@@ -126,19 +186,20 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
 int SessionPlayer::spansToKeepWarm (PlaybackReadAhead::Spans& spans) const noexcept
 {
-    if (finished.load())
+    if (isFinished())
         return 0;
 
     // Inserts with latency read ahead of the position by that much.
     const auto ahead = (juce::int64) (playingRate.load (std::memory_order_relaxed) * warmSeconds)
                      + playingLatency.load (std::memory_order_relaxed);
-    const auto p = position.load();
-    const auto stop = end.load();
+    const auto p = getNextReadPosition();
+    const auto stop = requestedEnd.load();
+    const auto first = requestedStart.load();
     int count = 0;
     spans[(size_t) count++] = { p, std::min (p + ahead, stop + playingLatency.load (std::memory_order_relaxed)) };
 
-    if (looping.load())
-        spans[(size_t) count++] = { loopStart.load(), std::min (loopStart.load() + ahead, stop) };
+    if (requestedLoop.load())
+        spans[(size_t) count++] = { first, std::min (first + ahead, stop) };
 
     return count;
 }
@@ -152,30 +213,51 @@ void SessionPlayer::warmUp (juce::int64 from) const
 void SessionPlayer::setNextReadPosition (juce::int64 newPosition)
 {
     releaseRetired();
-    warmUp (newPosition);
-    position = newPosition;
-    engine.requestReset();
+    const auto target = std::max ((juce::int64) 0, newPosition);
+    warmUp (target);
+    skipRequest = 0;
+    seekRequest = target;
+    readAhead->wake();
+}
+
+void SessionPlayer::skip (juce::int64 delta)
+{
+    releaseRetired();
+
+    // Each skip is kept inside the range on its own, as the user sees it:
+    // the request holds the step that lands there from the position so far.
+    const auto from = getNextReadPosition();
+    const auto to = juce::jlimit ((juce::int64) 0, std::max (from, requestedEnd.load()), from + delta);
+    warmUp (to);
+    skipRequest += to - from;
     readAhead->wake();
 }
 
 juce::int64 SessionPlayer::getNextReadPosition() const
 {
-    return position.load();
+    // What the audio thread will play next once it has taken the requests
+    // made so far (a range clears the seek made before it).
+    const bool rangePending = positionSerial.load() != requestedSerial.load();
+    const auto pendingSeek = seekRequest.load();
+    const auto base = pendingSeek != noSeek ? pendingSeek : rangePending ? requestedStart.load() : position.load();
+    const auto delta = skipRequest.load();
+    return delta == 0 ? base : juce::jlimit ((juce::int64) 0, std::max (base, requestedEnd.load()), base + delta);
 }
 
 juce::int64 SessionPlayer::getTotalLength() const
 {
-    return std::max<juce::int64> (end.load(), 1);
+    return std::max<juce::int64> (requestedEnd.load(), 1);
 }
 
 bool SessionPlayer::isLooping() const
 {
-    return looping.load();
+    return requestedLoop.load();
 }
 
 void SessionPlayer::setLooping (bool shouldLoop)
 {
-    looping = shouldLoop;
+    requestedLoop = shouldLoop;
+    loopRequest = shouldLoop ? 1 : 0;
 }
 
 double SessionPlayer::getSampleRate() const
@@ -196,11 +278,21 @@ void SessionPlayer::startRange (juce::int64 start, juce::int64 stop, bool loop)
                     fx->instance->reset();
 
     warmUp (start);
-    loopStart = start;
-    end = std::max (start, stop);
-    looping = loop;
-    position = start;
-    engine.requestReset();
-    finished = false;
+
+    // A seek, skip or loop change made for the previous range does not carry over.
+    seekRequest = noSeek;
+    skipRequest = 0;
+    loopRequest = noLoopChange;
+
+    RangeRequest range;
+    range.start = start;
+    range.end = std::max (start, stop);
+    range.loop = loop;
+    range.serial = requestedSerial.load() + 1;
+    requestedStart = range.start;
+    requestedEnd = range.end;
+    requestedLoop = loop;
+    requestedSerial = range.serial;
+    rangeRequests.publish (range);
     readAhead->wake();
 }

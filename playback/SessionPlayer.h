@@ -1,6 +1,7 @@
 #pragma once
 
 
+#include "playback/LatestRequest.h"
 #include "playback/PlaybackReadAhead.h"
 #include "playback/SessionEngine.h"
 #include "playback/SessionPlans.h"
@@ -17,16 +18,26 @@
 
     It keeps the playback layer's audio-thread contract. The callback plays
     its own reference to a plan; at the start of each block it takes a newer
-    one when the session published one (SessionPlans::takeNewerPlan, which
-    never waits on an edit), and hands the old plan back through a lock-free queue for
-    releaseRetired to let go of on the message thread. An edit therefore
+    one when the session published one (SessionPlans::takeNewestPlan, one
+    exchange that never waits on an edit), and hands the old plan back in
+    the same box through a lock-free queue for releaseRetired to let go of
+    on the message thread. An edit therefore
     never silences a block. A read-ahead thread keeps the next seconds of
     every clip under the play position in RAM, and the message thread reads
     the first second itself before it starts or moves playback. The mix runs
-    through an engine of the player's own.
+    through an engine of the player's own. After a start, seek or skip the
+    engine feeds the inserts their latency's worth of pre-roll one device
+    block's worth per callback, the output silent and the position held
+    meanwhile; a loop wrap is no reset: the inserts' input runs on through
+    the loop.
 
-    The range, position and loop are atomics, so the message thread sets
-    them without a lock. The declared source rate is the session's rate.
+    The message thread drives it through startRange, setNextReadPosition
+    (a seek) and skip. Each is a request the audio thread takes whole at the
+    start of its next block: a new range travels as one value, a seek and
+    the sum of the skips since the last block are each taken by one
+    exchange, and a skip adds to wherever playback has got to, so no press
+    made while a block renders is overwritten. The declared source rate is
+    the session's rate.
 */
 class SessionPlayer : public juce::PositionableAudioSource
 {
@@ -47,12 +58,16 @@ public:
     void setLooping (bool shouldLoop) override;
 
     /** Prepares playback of [start, stop) (message thread, transport stopped):
-        resets the inserts of the session's plan, sets the range and the loop
-        choice, reads the first second and rewinds to start. */
+        resets the inserts of the session's plan, reads the first second and
+        requests the range, the loop choice and the rewind to start as one. */
     void startRange (juce::int64 start, juce::int64 stop, bool loop);
 
+    /** Moves the playing position by delta samples, kept inside [0, the
+        range's end]; several skips before the next block add up. */
+    void skip (juce::int64 delta);
+
     /** True once the range has played out (or before the first startRange). */
-    bool isFinished() const noexcept { return finished.load(); }
+    bool isFinished() const noexcept { return finishedSerial.load() >= requestedSerial.load(); }
 
     /** The rate of the session's newest plan (message thread). */
     double getSampleRate() const;
@@ -69,6 +84,20 @@ public:
 
 private:
     static constexpr int retiredCapacity = 64;
+    static constexpr juce::int64 noSeek = -1;
+    static constexpr int noLoopChange = -1;
+
+    /** What startRange asks for, taken whole by the audio thread. */
+    struct RangeRequest
+    {
+        juce::int64 start = 0, end = 0;
+        bool loop = false;
+        juce::uint32 serial = 0;
+    };
+
+    /** Takes a new range, then a loop change, a seek and the skips (audio thread). */
+    void takeRequests() noexcept;
+    void markFinished() noexcept;
 
     static void raisePeak (std::atomic<float>& peak, float value) noexcept;
     /** Takes the session's newer plan when there is one and room to hand the old one back. */
@@ -81,11 +110,21 @@ private:
     SessionPlans& session;
     SessionEngine engine;
 
+    // The requests, written by the message thread.
+    LatestRequest<RangeRequest> rangeRequests;
+    std::atomic<juce::int64> seekRequest { noSeek };
+    std::atomic<juce::int64> skipRequest { 0 };
+    std::atomic<int> loopRequest { noLoopChange };
+    // The last range requested, for the other threads' questions.
+    std::atomic<juce::uint32> requestedSerial { 0 };
+    std::atomic<juce::int64> requestedStart { 0 };
+    std::atomic<juce::int64> requestedEnd { 0 };
+    std::atomic<bool> requestedLoop { false };
+
+    // Published by the audio thread.
     std::atomic<juce::int64> position { 0 };
-    std::atomic<juce::int64> loopStart { 0 };
-    std::atomic<juce::int64> end { 0 };
-    std::atomic<bool> looping { false };
-    std::atomic<bool> finished { true };
+    std::atomic<juce::uint32> positionSerial { 0 };   // the range position belongs to
+    std::atomic<juce::uint32> finishedSerial { 0 };
     std::atomic<float> peakL { 0.0f };
     std::atomic<float> peakR { 0.0f };
     std::atomic<double> playingRate { 44100.0 };
@@ -93,11 +132,13 @@ private:
 
     // Audio thread only.
     SessionPlanPtr playing;
-    juce::uint64 planSerial = 0;
+    juce::uint32 takenSerial = 0;
+    juce::int64 playPosition = 0, loopStart = 0, endPosition = 0;
+    bool looping = false, rangeDone = true;
 
     // Plans the audio thread hands back to the message thread.
     juce::AbstractFifo retiredFifo { retiredCapacity };
-    std::array<SessionPlanPtr, retiredCapacity> retiredSlots;
+    std::array<SessionPlans::HandOver, retiredCapacity> retiredSlots;
 
     std::unique_ptr<PlaybackReadAhead> readAhead;
 

@@ -73,6 +73,8 @@ void MicCheckPanel::Capture::audioDeviceIOCallbackWithContext (const float* cons
     const int read = readIndex.load(), write = writeIndex.load();
     const int space = (read - write + (write >= read ? ringSize : 0)) - 1;
     const int n = std::min (numSamples, space);
+    if (n < numSamples)
+        droppedSamples.fetch_add (numSamples - std::max (n, 0)); // the message thread fell behind
     const float* second = right != nullptr ? right : left;
 
     for (int done = 0; done < n;)
@@ -314,6 +316,7 @@ void MicCheckPanel::start()
     pullCaptured();
     capturedLeft.clear();
     capturedRight.clear();
+    capture.droppedSamples.store (0);
     startsAtStart = capture.starts.load();
     showRows ({});
     verdict.setText ({}, juce::dontSendNotification);
@@ -358,10 +361,20 @@ void MicCheckPanel::finish()
                               + " dB, boom " + juce::String (result.boomDb, 1) + " dB, " + juce::String (result.pops)
                               + " pops, " + juce::String (result.clips) + " clips");
 
+    // Audio the ring had no room for is missing from what was measured: say so.
+    juce::String advice ("Change what it says, then check again.");
+    if (const auto lost = capture.droppedSamples.load(); lost > 0)
+    {
+        const juce::String lossNote ("Mic check lost " + juce::String (juce::roundToInt ((double) lost * 1000.0 / rate))
+                                     + " ms because Wavelot could not keep up");
+        juce::Logger::writeToLog (lossNote);
+        advice << "\n" << lossNote << ".";
+    }
+
     state = 3;
     doneButton.setVisible (false);
     startButton.setButtonText ("Check Again");
-    message.setText ("Change what it says, then check again.", juce::dontSendNotification);
+    message.setText (advice, juce::dontSendNotification);
     verdict.setText (result.verdict, juce::dontSendNotification);
     verdict.setColour (juce::Label::textColourId, ratingColour (result.worst));
     showRows (result.rows);

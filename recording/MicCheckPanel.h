@@ -55,6 +55,7 @@ public:
         static constexpr int ringSize = 192000;
         std::atomic<int> readIndex { 0 };
         std::atomic<int> writeIndex { 0 };
+        std::atomic<juce::int64> droppedSamples { 0 };  // captured samples the full ring had no room for
         juce::AudioBuffer<float> ring;
         float* ringData[2] {};                          // the ring's two channels
 

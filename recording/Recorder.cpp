@@ -110,7 +110,7 @@ void Recorder::audioDeviceIOCallbackWithContext (const float* const* inputChanne
 }
 
 //==============================================================================
-void Recorder::start (const std::vector<InputPair>& newTakes, juce::AudioTransportSource* sync)
+void Recorder::start (const std::vector<InputPair>& newTakes, PlaybackTransport* sync)
 {
     jassert (! recording.load());
 

@@ -2,6 +2,7 @@
 
 #include "document/SampleStore.h"
 #include "document/StoreWriter.h"
+#include "playback/PlaybackTransport.h"
 #include "recording/RecordInputs.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -51,7 +52,7 @@ public:
     /** Begins a recording of these takes. With a sync source the capture
         waits for the first block in which that transport plays; without one
         it starts with the next block. Never called while recording. */
-    void start (const std::vector<InputPair>& takes, juce::AudioTransportSource* syncSource);
+    void start (const std::vector<InputPair>& takes, PlaybackTransport* syncSource);
 
     /** Moves everything the ring holds into the writers; a take whose write
         fails gets nothing more while the others carry on. */
@@ -128,7 +129,7 @@ private:
     juce::AudioBuffer<float> ring;
     std::vector<InputPair> takes;
     std::vector<std::unique_ptr<StoreWriter>> writers;
-    juce::AudioTransportSource* syncSource = nullptr;
+    PlaybackTransport* syncSource = nullptr;
 
     std::atomic<bool> recording { false };
     std::atomic<bool> started { false };

@@ -6,6 +6,7 @@
 #include "editview/WaveformView.h"
 #include "multitrack/MultitrackView.h"
 #include "multitrack/Session.h"
+#include "playback/PlaybackTransport.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -27,7 +28,7 @@ public:
 
     /** The transport the Edit View plays through; Punch and Roll's capture
         waits for it to play. */
-    virtual juce::AudioTransportSource& getTransportSource() = 0;
+    virtual PlaybackTransport& getTransportSource() = 0;
 
     /** The view that shows. */
     virtual EditorView getCurrentView() const = 0;

@@ -3,14 +3,18 @@
 #include "playback/SessionPlayer.h"
 
 #include "support/AllocationWatch.h"
+#include "support/CostlyPlugin.h"
 #include "support/GainDelayPlugin.h"
 #include "support/LockWatch.h"
+#include "support/MidiWritingPlugin.h"
 #include "support/Pictures.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <random>
 #include <thread>
 
 using namespace wavelot::test;
@@ -106,6 +110,118 @@ TEST (SessionPlayer, EditsWhileItPlaysNeverSilenceABlock)
     EXPECT_EQ (locks.load(), 0);
 }
 
+TEST (SessionPlayer, SkipsPressedWhileBlocksRenderAreNeverLost)
+{
+    // The audio thread renders blocks while this thread presses skip at
+    // random moments, some during a render. Every press must move the play
+    // head: where it ends is where the blocks took it plus every skip.
+    struct Case
+    {
+        const char* name;
+        bool heavyInsert;   // an insert (without latency) costing a fifth of real time per block
+        bool paced;         // a block a millisecond, as a device asks, else back to back
+    };
+    const Case cases[] = {
+        { "free-running", false, false },
+        { "free-running, heavy insert", true, false },
+        { "paced", false, true },
+        { "paced, heavy insert", true, true },
+    };
+    constexpr int presses = 300;
+    constexpr juce::int64 from = 1000000000;   // far inside a range no skip reaches the ends of
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        addStoreClip (rig.session, constantStore (4000, 0.5f), 0, 0);
+        if (c.heavyInsert)
+        {
+            auto fx = std::make_shared<TrackFx>();
+            fx->instance = std::make_unique<CostlyPlugin> (0, 0.2, 44100.0);
+            rig.session.addInsert (0, fx);
+        }
+        rig.player.startRange (0, 4 * from, false);
+        rig.player.setNextReadPosition (from);
+
+        std::atomic<bool> pressing { true };
+        std::atomic<juce::int64> rendered { 0 };
+        std::atomic<int> blocksAfterPresses { 0 };
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            auto next = std::chrono::steady_clock::now();
+            // Two blocks after the last press: the first may have begun before it.
+            while (pressing || blocksAfterPresses < 2)
+            {
+                const bool after = ! pressing;
+                rig.player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 512));
+                rendered += 512;
+                if (after)
+                    ++blocksAfterPresses;
+                if (c.paced)
+                    std::this_thread::sleep_until (next += std::chrono::milliseconds (1));
+            }
+        });
+
+        std::mt19937 random (7);
+        juce::int64 skipped = 0;
+        for (int i = 0; i < presses; ++i)
+        {
+            const juce::int64 delta = (juce::int64) (random() % 20001) - 10000;
+            rig.player.skip (delta);
+            skipped += delta;
+            const auto pause = std::chrono::microseconds (random() % (c.paced ? 3000 : 300));
+            for (const auto until = std::chrono::steady_clock::now() + pause; std::chrono::steady_clock::now() < until;)
+                std::this_thread::yield();
+        }
+
+        // The first block takes the seek, and every block moves on by its samples.
+        pressing = false;
+        audio.join();
+        EXPECT_EQ (rig.player.getNextReadPosition() - from - rendered.load(), skipped)
+            << c.name << ": a skip was lost or doubled";
+        EXPECT_FALSE (rig.player.isFinished()) << c.name;
+    }
+}
+
+TEST (SessionPlayer, ARangeIsTakenWholeWhileBlocksRender)
+{
+    // New ranges requested while the audio thread renders: every block
+    // plays inside one of them, never the start of one with the end of another.
+    Rig rig;
+    addStoreClip (rig.session, generatedStore (20000, 2, ramp), 0, 0);
+    rig.player.startRange (0, 100, true);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> outside { 0 }, blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 64);
+        while (! stop)
+        {
+            rig.player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 64));
+            // Range r is [r * 1000, r * 1000 + 100) looped: its samples all
+            // lie in one thousand.
+            const auto first = (juce::int64) std::lround (buffer.getSample (0, 0) * 65536.0f) - 1;
+            for (int i = 1; i < 64; ++i)
+            {
+                const auto at = (juce::int64) std::lround (buffer.getSample (0, i) * 65536.0f) - 1;
+                if (at / 1000 != first / 1000 || at % 1000 >= 100)
+                    ++outside;
+            }
+            ++blocks;
+        }
+    });
+
+    for (int r = 0; blocks < 2000; r = (r + 1) % 19)
+    {
+        rig.player.startRange (r * 1000, r * 1000 + 100, true);
+        std::this_thread::yield();
+    }
+
+    stop = true;
+    audio.join();
+    EXPECT_EQ (outside.load(), 0) << "blocks mixing two ranges";
+}
+
 TEST (SessionPlayer, APlanHandedOutStaysAsItWasAndGoesOnTheMessageThread)
 {
     Rig rig;
@@ -137,6 +253,42 @@ TEST (SessionPlayer, APlanHandedOutStaysAsItWasAndGoesOnTheMessageThread)
     }
     EXPECT_TRUE (watch.expired());
     EXPECT_TRUE (oldPiece.expired());
+}
+
+/** Holds a session's plan lock as a thread copying the newest plan would. */
+struct SessionPlansLockProbe
+{
+    static juce::SpinLock& lock (SessionPlans& plans) noexcept { return plans.planLock; }
+};
+
+TEST (SessionPlayer, ABlockTakesANewPlanWithoutWaitingForThePlanLock)
+{
+    // An edit published a plan, and another thread (a paint, the read-ahead)
+    // holds the plan lock when the next block comes: the block neither
+    // waits nor goes silent, and it already plays the edit.
+    Rig rig;
+    const int id = addStoreClip (rig.session, constantStore (10000, 0.5f), 0, 0);
+    rig.player.startRange (0, 10000, false);
+    rig.callback();
+    rig.session.setClipGainDb (id, -6.0f);
+
+    SessionPlansLockProbe::lock (rig.session).enter();
+    std::atomic<bool> done { false };
+    int allocations = -1;
+    std::thread audio ([&] {
+        allocations = allocationsDuring ([&] { rig.callback(); });
+        done = true;
+    });
+    for (int i = 0; i < 1000 && ! done.load(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const bool finishedWhileLocked = done.load();
+    SessionPlansLockProbe::lock (rig.session).exit();
+    audio.join();
+
+    EXPECT_TRUE (finishedWhileLocked) << "the block waited for the plan lock";
+    EXPECT_EQ (allocations, 0);
+    EXPECT_NEAR (rig.at (0, 0), 0.25f, 1.0e-3f) << "the block plays the newest plan";
+    rig.player.releaseRetired();
 }
 
 TEST (SessionPlayer, RangesLoopsAndEnds)
@@ -183,41 +335,100 @@ TEST (SessionPlayer, RangesLoopsAndEnds)
     }
 }
 
-TEST (SessionPlayer, LoopWrapRestartsTheInsertChains)
+/** A GainDelayPlugin that keeps the left input of every block it is given. */
+struct InputKeepingPlugin : GainDelayPlugin
 {
-    Rig rig;
-    addStoreClip (rig.session, generatedStore (10000, 2, ramp), 0, 0);
-    addPlugin (rig.session, 0, 100);
-    rig.player.startRange (0, 500, true);
+    explicit InputKeepingPlugin (int latency) : GainDelayPlugin (true, 0.0f, latency) { given.reserve (1 << 16); }
 
-    for (int pass = 0; pass < 3; ++pass)
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
-        rig.callback();
-        for (int i = 0; i < 512; ++i)
+        given.insert (given.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
+        GainDelayPlugin::processBlock (buffer, midi);
+    }
+    using GainDelayPlugin::processBlock;
+
+    std::vector<float> given;
+};
+
+TEST (SessionPlayer, AnInsertPlaysOnThroughALoopWrap)
+{
+    // A loop of 500 samples over a ramp: the insert is given the loop's
+    // audio over and over, without a break or a repeat at the wraps (nothing
+    // starts it again there), and what comes out, its latency taken out, is
+    // the loop exactly. A latency longer than the loop too.
+    for (const int latency : { 100, 700 })
+    {
+        Rig rig;
+        addStoreClip (rig.session, generatedStore (10000, 2, ramp), 0, 0);
+        auto fx = std::make_shared<TrackFx>();
+        auto plugin = std::make_unique<InputKeepingPlugin> (latency);
+        auto& insert = *plugin;
+        fx->instance = std::move (plugin);
+        rig.session.addInsert (0, fx);
+        rig.player.startRange (1000, 1500, true);
+        const int resets = insert.resetCalls.load();
+
+        int played = 0;
+        for (int pass = 0; pass < 6; ++pass)
         {
-            const auto timeline = (pass * 512 + i) % 500;
-            ASSERT_FLOAT_EQ (rig.at (0, i), ramp (0, timeline)) << "pass " << pass << " @" << i;
+            rig.callback();
+            if (rig.at (0, 0) == 0.0f)
+                continue; // the pre-roll, fed while the output waits
+
+            for (int i = 0; i < 512; ++i)
+                ASSERT_FLOAT_EQ (rig.at (0, i), ramp (0, 1000 + (played + i) % 500))
+                    << "latency " << latency << ", pass " << pass << " @" << i;
+            played += 512;
         }
+
+        EXPECT_GE (played, 4 * 512) << "latency " << latency;
+        EXPECT_EQ (insert.resetCalls.load(), resets) << "latency " << latency << ": reset at a wrap";
+        ASSERT_EQ ((int) insert.given.size(), latency + played) << "latency " << latency;
+        for (size_t j = 0; j < insert.given.size(); ++j)
+            ASSERT_FLOAT_EQ (insert.given[j], ramp (0, 1000 + (int) (j % 500))) << "latency " << latency << ", input " << j;
     }
 }
 
-TEST (SessionPlayer, SeekingPreRollsTheInserts)
+TEST (SessionPlayer, SeekingPreRollsTheInsertsABlockAtATime)
 {
-    // After a seek the insert chain is fed again from the new position, so a
-    // delaying insert's compensated output starts right there.
-    Rig rig;
-    addStoreClip (rig.session, generatedStore (4000, 2, ramp), 0, 0);
-    addPlugin (rig.session, 0, 300);
-    rig.player.startRange (0, 1000, false);
-    rig.callback();
-    rig.player.setNextReadPosition (700);
-    EXPECT_EQ (rig.player.getNextReadPosition(), 700);
-    EXPECT_FALSE (rig.player.isFinished());
-    EXPECT_EQ (rig.player.getTotalLength(), 1000);
+    // After a seek the insert chain is fed again from the new position, a
+    // block's worth per callback while the output stays silent, so that no
+    // callback does much more than a steady block's work; then the delaying
+    // insert's compensated output starts right at the new position.
+    struct Case
+    {
+        int latency, block;
+    };
+    for (const auto c : { Case { 300, 512 }, Case { 300, 100 }, Case { 4410, 512 } })
+    {
+        Rig rig;
+        addStoreClip (rig.session, generatedStore (20000, 2, ramp), 0, 0);
+        auto* plugin = addPlugin (rig.session, 0, c.latency);
+        rig.player.startRange (0, 15000, false);
+        rig.callback (c.block);
+        rig.player.setNextReadPosition (700);
+        EXPECT_EQ (rig.player.getNextReadPosition(), 700);
+        EXPECT_FALSE (rig.player.isFinished());
+        EXPECT_EQ (rig.player.getTotalLength(), 15000);
 
-    rig.callback (100);
-    for (int i = 0; i < 100; i += 7)
-        ASSERT_FLOAT_EQ (rig.at (1, i), ramp (1, 700 + i)) << "@" << i;
+        int silentBlocks = 0;
+        for (;; ++silentBlocks)
+        {
+            ASSERT_LT (silentBlocks, 100) << c.latency;
+            const auto before = plugin->samplesProcessed.load();
+            rig.callback (c.block);
+            EXPECT_LE (plugin->samplesProcessed.load() - before, 2 * c.block)
+                << c.latency << "/" << c.block << ": more than a block of pre-roll in one callback";
+            if (rig.at (1, 0) != 0.0f)
+                break;
+            EXPECT_EQ (rig.buffer.getMagnitude (0, c.block), 0.0f);
+            EXPECT_EQ (rig.player.getNextReadPosition(), 700) << "the position waits for the pre-roll";
+        }
+
+        EXPECT_EQ (silentBlocks, (c.latency - 1) / c.block) << c.latency << "/" << c.block;
+        for (int i = 0; i < c.block; i += 7)
+            ASSERT_FLOAT_EQ (rig.at (1, i), ramp (1, 700 + i)) << c.latency << "/" << c.block << " @" << i;
+    }
 }
 
 TEST (SessionPlayer, PeaksAreTakenByExchange)
@@ -286,6 +497,26 @@ TEST (SessionPlayer, AudioBlocksNeitherAllocateNorWaitForALock)
     juce::CriticalSection plainLock;
     checkedCounter = blockingLocksDuring ([&] { const juce::ScopedLock sl (plainLock); }) > 0;
     EXPECT_EQ (checkedCounter, canCountBlockingLocks());
+}
+
+TEST (SessionPlayer, AnInsertThatWritesMidiAllocatesNothing)
+{
+    // The MIDI an insert writes goes nowhere, into a buffer with room for
+    // it: the first blocks allocate nothing.
+    Rig rig;
+    addStoreClip (rig.session, constantStore (10000, 0.5f), 0, 0);
+    auto fx = std::make_shared<TrackFx>();
+    auto plugin = std::make_unique<MidiWritingPlugin> (2, 200);
+    auto& writer = *plugin;
+    fx->instance = std::move (plugin);
+    rig.session.addInsert (0, fx);
+    rig.player.startRange (0, 10000, false);
+
+    for (int block = 0; block < 3; ++block)
+        EXPECT_EQ (allocationsDuring ([&] { rig.callback(); }), 0) << "block " << block;
+
+    EXPECT_GT (writer.blocks.load(), 0);
+    EXPECT_NEAR (rig.at (0, 100), 0.25f, 1.0e-6f) << "the insert ran";
 }
 
 TEST (SessionPlayer, RendersAThreeTrackSessionWithTheBedDucked)

@@ -5,9 +5,11 @@
 #include "tests/app/AppFixture.h"
 #include "app/FilesController.h"
 #include "app/ExchangeController.h"
+#include "app/PluginsController.h"
 #include "support/AlertBoxes.h"
 
 #include "support/CapturedLog.h"
+#include "support/GainDelayFormat.h"
 #include "support/GainDelayPlugin.h"
 
 #include "document/StoreWriter.h"
@@ -337,6 +339,57 @@ TEST_F (Exchange, MixingDown)
     EXPECT_EQ (session().getNumUndoSteps(), undoSteps) << "a mix down is no session edit";
 }
 
+TEST_F (Exchange, AMixRendersThroughPlugInInstancesOfItsOwn)
+{
+    // The mix makes its own instances of the track's inserts through the
+    // plug-in host, with the track's settings (here -6 dB) and its bypass:
+    // the track's instances are never run by the mix. A plug-in the host
+    // cannot make stops the mix with the plug-in's failure.
+    open (makeWav ("call.wav", 1.0));
+    insertLive();
+    auto* format = new wavelot::test::GainDelayFormat();
+    mc->getPlugins().getHost().getFormatManager().addFormat (format);
+    const auto addInsert = [this] (float gainDb, bool bypassed) {
+        auto fx = std::make_shared<TrackFx>();
+        fx->description = wavelot::test::GainDelayPlugin::makeDescription (true);
+        auto* plugin = new wavelot::test::GainDelayPlugin (true, gainDb, 0);
+        fx->instance.reset (plugin);
+        fx->bypass = bypassed;
+        session().addInsert (0, fx);
+        return plugin;
+    };
+    const auto mixedSample = [this] {
+        mc->getExchange().mixDownCommand (false);
+        float value = 0.0f;
+        document().read (0, 22055, 1, &value);
+        return value;
+    };
+    const float bare = mixedSample();
+    ASSERT_NE (bare, 0.0f);
+
+    auto* halving = addInsert (-6.0f, false);
+    auto* bypassed = addInsert (-20.0f, true);
+    EXPECT_NEAR (mixedSample(), bare * juce::Decibels::decibelsToGain (-6.0f), 1.0e-6f);
+    EXPECT_EQ (format->made, 2);
+    EXPECT_EQ (halving->processCalls.load(), 0) << "the mix ran the track's own instance";
+    EXPECT_EQ (bypassed->processCalls.load(), 0);
+    EXPECT_FALSE (halving->isNonRealtime());
+
+    auto gone = std::make_shared<TrackFx>();
+    gone->description = wavelot::test::GainDelayPlugin::makeDescription (true);
+    gone->description.fileOrIdentifier = "test:gone";
+    gone->description.name = "Gone";
+    gone->instance = std::make_unique<wavelot::test::GainDelayPlugin> (true, 0.0f, 0);
+    session().addInsert (0, gone);
+    wavelot::test::CapturedLog log;
+    const int openFiles = mc->getFiles().openFileCount();
+    mc->getExchange().mixDownCommand (false);
+    EXPECT_EQ (status(), "Mix down failed");
+    EXPECT_EQ (mc->getLastWarning(), "Plugin: Gone could not be loaded: not a test plug-in");
+    EXPECT_TRUE (log.lines.contains ("Plugin failed to load: Gone (test:gone): not a test plug-in"));
+    EXPECT_EQ (mc->getFiles().openFileCount(), openFiles);
+}
+
 TEST_F (Exchange, AFailedMixLeavesNothing)
 {
     open (makeWav ("call.wav", 2.0));
@@ -372,7 +425,11 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     for (juce::int64 start = 88200; start < 44100 * 3600; start += 88200)
         s.addClip (store, 44100.0, "call", {}, 0, start, false);
 
+    // The mix makes instances of its own of the inserts through the host.
+    auto* format = new wavelot::test::GainDelayFormat();
+    windowed.getPlugins().getHost().getFormatManager().addFormat (format);
     auto fx = std::make_shared<TrackFx>();
+    fx->description = wavelot::test::GainDelayPlugin::makeDescription (true);
     auto* plugin = new wavelot::test::GainDelayPlugin (true, 0.0f, 0);
     fx->instance.reset (plugin);
     s.addInsert (0, fx);
@@ -387,7 +444,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
         SCOPED_TRACE ("cancelled");
         windowed.getExchange().mixDownCommand (false);
         auto* window = BackgroundTask::getNewestWindow();
-        ASSERT_NE (window, nullptr);
+        ASSERT_NE (window, nullptr) << status() << " / " << windowed.getLastWarning();
         EXPECT_EQ (window->getName(), "Mixing down");
         BackgroundTask::pressCancelOnAll();
         ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return status() == "Mix down cancelled"; }, 60000));
@@ -413,7 +470,9 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     EXPECT_EQ (windowed.getDocument().getId(), live);
     EXPECT_EQ (s.getNumUndoSteps(), undoSteps);
     EXPECT_EQ (s.length(), length);
-    EXPECT_FALSE (plugin->isNonRealtime()) << "the inserts are back in real-time mode";
+    EXPECT_FALSE (plugin->isNonRealtime()) << "the track's inserts stay in real-time mode";
+    EXPECT_EQ (plugin->processCalls.load(), 0) << "the mix ran through the track's own instance";
+    EXPECT_EQ (format->made, 2) << "one instance of the mix's own per mix";
 }
 
 TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)

@@ -389,11 +389,50 @@ TEST_F (BufferPlayerTest, TheLastReferenceToAStoreIsNeverReleasedOnTheAudioThrea
     EXPECT_EQ (releasedOn, std::this_thread::get_id());
 }
 
-/** Holds the document's layout-pointer lock as an edit installing a layout would. */
+/** Holds a document's layout-pointer lock as an edit installing a layout,
+    a paint or a job copying the layout would. */
 struct LayoutLockProbe
 {
-    static juce::SpinLock& lock() noexcept { return AudioDocument::layoutPointerLock; }
+    static juce::SpinLock& lock (AudioDocument& document) noexcept { return document.layoutPointerLock; }
 };
+
+TEST_F (BufferPlayerTest, ABlockNeverWaitsForTheLayoutLock)
+{
+    // A new layout was installed, and another thread holds the document's
+    // layout lock when the next block comes: the block neither waits nor
+    // goes silent. It plays the layout it has and takes the new one at a
+    // later block, once the lock is free. Another document's lock is no
+    // concern of this one.
+    loadTagged (doc, 1, 5000);
+    Device device (player, 1, 128);
+    player.playRange (0, 5000, false);
+    device.block();
+    doc.deleteRange (0, 3000);
+
+    AudioDocument other;
+    LayoutLockProbe::lock (other).enter();
+    LayoutLockProbe::lock (doc).enter();
+    std::atomic<bool> done { false };
+    std::vector<float> whileLocked;
+    std::thread audioThread ([&] {
+        whileLocked = device.block()[0];
+        done = true;
+    });
+    for (int i = 0; i < 1000 && ! done.load(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    const bool finishedWhileLocked = done.load();
+    LayoutLockProbe::lock (doc).exit();
+    audioThread.join();
+    LayoutLockProbe::lock (other).exit();
+
+    EXPECT_TRUE (finishedWhileLocked) << "the block waited for the layout lock";
+    ASSERT_EQ (whileLocked.size(), 128u);
+    EXPECT_EQ (whileLocked[0], uniqueSample (1, 128)) << "the block played the layout it had";
+
+    // The lock is free again: the next block takes the new layout.
+    player.seek (0);
+    EXPECT_EQ (device.block()[0][0], uniqueSample (1, 3000));
+}
 
 TEST_F (BufferPlayerTest, TheTransportAsksTheLengthWithoutTakingTheLayout)
 {
@@ -403,12 +442,12 @@ TEST_F (BufferPlayerTest, TheTransportAsksTheLengthWithoutTakingTheLayout)
     loadTagged (doc, 2, 5000);
     std::atomic<juce::int64> length { -1 };
 
-    LayoutLockProbe::lock().enter();
+    LayoutLockProbe::lock (doc).enter();
     std::thread audioThread ([&] { length = player.getTotalLength(); });
     for (int i = 0; i < 1000 && length.load() < 0; ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     const auto seenWhileLocked = length.load();
-    LayoutLockProbe::lock().exit();
+    LayoutLockProbe::lock (doc).exit();
     audioThread.join();
 
     EXPECT_EQ (seenWhileLocked, 5000) << "the length waited for the layout lock";

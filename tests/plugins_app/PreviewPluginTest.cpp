@@ -1,7 +1,9 @@
 // The preview source's live plug-in: chunking, channel mapping, order with
 // the live effect and the busy lock.
 #include "playback/PreviewSource.h"
+#include "support/AllocationWatch.h"
 #include "support/GainDelayPlugin.h"
+#include "support/MidiWritingPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -136,4 +138,39 @@ TEST (PreviewPlugin, ABusyLockOrNoPluginPassesTheAudioThrough)
     }
 
     preview.setProcessor (nullptr);
+}
+
+TEST (PreviewPlugin, APluginThatWritesMidiOrIsTooWideAllocatesNothing)
+{
+    // The first blocks of a plug-in that writes MIDI, and of one with more
+    // channels than the framework's buffer view holds without allocating: no
+    // allocation on the audio thread. The wide one is not run at all (as an
+    // insert that wide is not): the audio passes through.
+    struct Case
+    {
+        int channels;
+        bool runs;
+    };
+    for (const auto c : { Case { 2, true }, Case { 8, true }, Case { 9, false }, Case { 40, false } })
+    {
+        SCOPED_TRACE (c.channels);
+        RampSource ramps;
+        PreviewSource preview (ramps);
+        preview.prepareToPlay (512, 48000.0);
+        wavelot::test::MidiWritingPlugin plugin (c.channels, 200);
+        preview.setProcessor (&plugin);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int block = 0; block < 3; ++block)
+        {
+            const int allocations = wavelot::test::allocationsDuring ([&] {
+                preview.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 512));
+            });
+            EXPECT_EQ (allocations, 0) << "block " << block;
+        }
+
+        EXPECT_EQ (plugin.blocks.load() > 0, c.runs);
+        EXPECT_FLOAT_EQ (buffer.getSample (1, 99), ramp (1, 99) * (c.runs ? 0.5f : 1.0f));
+        preview.setProcessor (nullptr);
+    }
 }

@@ -351,6 +351,38 @@ TEST_F (MicCheckPanelTest, CaptureFillsTheRingAndKeepsOneSlotFree)
     EXPECT_EQ (output.getMagnitude (0, block), 0.0f);
 }
 
+TEST_F (MicCheckPanelTest, AudioTheFullRingDropsIsCountedAndReported)
+{
+    // The message thread stalls for five seconds of the room phase (no
+    // tick drains the ring): what the full ring had no room for is lost,
+    // and the result says how much, in the panel and in the log.
+    wavelot::test::CapturedLog log;
+    makePanel (1);
+    const auto signal = roomThenSpeech (12.0);
+    panel->start();
+    int position = 0;
+    for (; position < 5 * (int) rate; position += block)
+        callback (signal, position);
+    EXPECT_EQ (panel->getCapture().droppedSamples.load(), position - (MicCheckPanel::Capture::ringSize - 1));
+
+    // The blocks before the first tick find the ring still full as well.
+    feed (signal, 6.0, position);
+    ASSERT_EQ (panel->getState(), 2);
+    panel->getDoneButton().onClick();
+    ASSERT_EQ (panel->getState(), 3);
+    const auto dropped = panel->getCapture().droppedSamples.load();
+    EXPECT_EQ (dropped, position - panel->capturedRange (0, 1 << 30).getNumSamples())
+        << "every sample of the blocks is either captured or counted";
+    const juce::String note = "Mic check lost " + juce::String (juce::roundToInt ((double) dropped * 1000.0 / rate))
+                            + " ms because Wavelot could not keep up";
+    EXPECT_EQ (panel->getMessageText(), "Change what it says, then check again.\n" + note + ".");
+    EXPECT_TRUE (log.lines.contains (note));
+
+    // A new check starts counting again.
+    panel->getStartButton().onClick();
+    EXPECT_EQ (panel->getCapture().droppedSamples.load(), 0);
+}
+
 TEST_F (MicCheckPanelTest, MeterFallsByOneAndAHalfDecibelsATick)
 {
     makePanel();

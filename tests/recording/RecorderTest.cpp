@@ -46,7 +46,7 @@ struct SyncTransport
 {
     juce::AudioBuffer<float> silence { 2, 48000 };
     juce::MemoryAudioSource source { silence, false };
-    juce::AudioTransportSource transport;
+    PlaybackTransport transport;
 
     SyncTransport()
     {

@@ -31,7 +31,7 @@ public:
     WaveformView& getWaveformView() override                    { return waveform; }
     TransportPanel& getTransportPanel() override                { return panel; }
     juce::AudioDeviceManager& getDeviceManager() override       { return devices; }
-    juce::AudioTransportSource& getTransportSource() override   { return transport; }
+    PlaybackTransport& getTransportSource() override   { return transport; }
     EditorView getCurrentView() const override                  { return EditorView::multitrack; }
     Session* getSession() override                              { return &session; }
     MultitrackView* getMultitrackView() override                { return &view; }
@@ -75,7 +75,7 @@ public:
     juce::AudioDeviceManager devices;
     juce::AudioBuffer<float> silence { 2, 48000 };
     juce::MemoryAudioSource source { silence, false };
-    juce::AudioTransportSource transport;
+    PlaybackTransport transport;
     Session session;
     MultitrackView view { session };
 
