@@ -2,6 +2,7 @@
 
 #include "autoedit/LevelEnvelope.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace autoedit
@@ -20,6 +21,31 @@ int ceilFrame (double scaledTime, int frames)
     return truncFrame (std::ceil (scaledTime), frames);
 }
 
+std::vector<float> quietLevels (const Analysis& a, int frames)
+{
+    std::vector<float> quiet ((size_t) std::max (frames, 0), a.quietDb);
+    std::vector<float> sorted;
+    for (const auto& turn : a.turns)
+    {
+        const auto from = truncFrame (turn.start * 100.0, frames);
+        const auto to = ceilFrame (turn.end * 100.0, frames);
+        if (to - from < 10)
+            continue;
+        sorted.assign (a.level.begin() + from, a.level.begin() + to);
+        std::sort (sorted.begin(), sorted.end());
+        // A turn is mostly talk: its upper frames are its speech, its lowest
+        // the line's or the room's noise between words. Talk 20 dB under the
+        // turn's speech still counts as talk, unless that is down in the
+        // noise, where the noise itself sets the bar.
+        const auto speech = sorted[sorted.size() * 7 / 10];
+        const auto noise = sorted[sorted.size() / 10];
+        const auto own = std::min (a.quietDb, std::max (speech - 20.0f, noise + 6.0f));
+        for (int k = from; k < to; ++k)
+            quiet[(size_t) k] = std::min (quiet[(size_t) k], own);
+    }
+    return quiet;
+}
+
 SilenceMap::SilenceMap (const Analysis& a)
     : analysis (&a),
       frames ((int) std::min (a.level.size(), (size_t) std::numeric_limits<int>::max())),
@@ -36,8 +62,9 @@ SilenceMap::SilenceMap (const Analysis& a)
             inWord[(size_t) k] = true;
     }
 
+    const auto quiet = quietLevels (a, frames);
     for (int k = 0; k < frames; ++k)
-        silent[(size_t) k] = a.level[(size_t) k] < a.quietDb && ! inWord[(size_t) k];
+        silent[(size_t) k] = a.level[(size_t) k] < quiet[(size_t) k] && ! inWord[(size_t) k];
 
     // Short wordless blips between silences count as silence.
     int k = 0;

@@ -30,6 +30,12 @@ struct SilenceMap
     std::vector<bool> inWord;
 };
 
+/** The level below which each of frames counts as quiet: the analysis's
+    quiet level, and inside a speaker's turn never above what that turn's own
+    speech and noise levels allow, so a turn spoken much more softly than the
+    rest of the call keeps its soft words out of the silence. */
+std::vector<float> quietLevels (const Analysis& analysis, int frames);
+
 /** The silence next to time t in seconds, counted in whole frames, backwards
     (direction < 0, frames before t) or forwards, at most limit seconds. */
 double quietRunLength (const SilenceMap& map, double t, int direction, double limit);

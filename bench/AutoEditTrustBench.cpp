@@ -6,7 +6,8 @@
 // band at the noise floor under test and the caller's line hiss 10 dB above
 // it. Planted in them: fillers, retakes, long pauses and a spoken phone
 // number; the presenter's one-word answers between the caller's sentences
-// count as planted interjections. Each call runs through the listening run and the planner as the
+// count as planted interjections. The caller's second turn is 10 dB softer
+// than the rest, its line noise as loud as in the others. Each call runs through the listening run and the planner as the
 // Apply button calls them (every kind on, Standard), with the built worker
 // and no whisper-cli or diarizer, as on a fresh Debian machine.
 //
@@ -291,7 +292,21 @@ juce::AudioBuffer<float> mixDown (const BuiltCall& built, const juce::File& fold
         convert.addArray (autoedit::test::voiceColour (presenter));
         if (! writeWav (track, espeakRate, dry) || ! run (convert))
             return {};
-        const auto coloured = readWav (wet);
+        auto coloured = readWav (wet);
+        if (! presenter)
+        {
+            // The caller's second turn comes 10 dB softer down the line; its
+            // line noise stays as loud, so 10 dB closer to the voice.
+            int callerTurns = 0;
+            for (const auto& turn : built.turns)
+                if (! turn.presenter && ++callerTurns == 2)
+                {
+                    const auto from = std::max (0, (int) ((turn.start - 0.2) * rate));
+                    const auto to = std::min (coloured.getNumSamples(), (int) ((turn.end + 0.2) * rate));
+                    if (to > from)
+                        coloured.applyGain (0, from, to - from, std::pow (10.0f, -10.0f / 20.0f));
+                }
+        }
         const int count = std::min (total, coloured.getNumSamples());
         for (int c = 0; c < 2; ++c)
             call.addFrom (c, 0, coloured, 0, 0, count);
