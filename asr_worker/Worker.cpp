@@ -17,6 +17,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 namespace asr
 {
 namespace
@@ -26,6 +28,37 @@ constexpr int requiredRate = 16000;
 // Each decoding thread holds a whole decoder (some 100 MB with Debian's
 // English model); past eight threads a call decodes little faster.
 constexpr size_t maxDecodingThreads = 8;
+
+// The whole worker, audio and decoders, stays within this much memory at
+// any thread count: threads beyond what fits are not started.
+constexpr size_t memoryBudget = size_t { 600 } << 20;
+
+// What decoding one chunk of up to 38 s adds to a loaded decoder (its
+// search's word lattice and buffers), measured with Debian's English model.
+constexpr size_t decodingAllowance = size_t { 45 } << 20;
+
+/** The process's resident memory in bytes; 0 when it cannot be told. */
+size_t residentBytes()
+{
+    std::ifstream statm ("/proc/self/statm");
+    size_t total = 0, resident = 0;
+    if (! (statm >> total >> resident))
+        return 0;
+    return resident * static_cast<size_t> (sysconf (_SC_PAGESIZE));
+}
+
+/** How many decoding threads fit the memory budget, given the resident size
+    with one decoder loaded and what loading it added. */
+size_t threadsThatFit (size_t residentWithOne, size_t oneDecoder)
+{
+    if (residentWithOne == 0)
+        return 1; // nothing measured: one decoder is all that is sure to fit
+    const auto perThread = oneDecoder + decodingAllowance;
+    const auto used = residentWithOne + decodingAllowance;
+    if (used >= memoryBudget)
+        return 1;
+    return 1 + (memoryBudget - used) / perThread;
+}
 
 /** Reads a model file through once in 8 MiB blocks, so that the load that
     follows finds it in the file cache. Anything that is not a readable file
@@ -227,9 +260,12 @@ int runWorker (const std::vector<std::string>& arguments)
 
     preloadFile (options.asrPath);
     preloadFile (options.alignerPath);
+    const auto residentBeforeModels = residentBytes();
     std::string loadError;
     if (! run.models.load (options, loadError))
         return run.fail (loadError);
+    const auto residentWithModels = residentBytes();
+    const auto decoderSize = residentWithModels > residentBeforeModels ? residentWithModels - residentBeforeModels : 0;
 
     const auto extraWords = readExtraWordsFile (options.extraWordsPath);
     const auto turns = readTurnsFile (options.turnsPath);
@@ -245,7 +281,8 @@ int runWorker (const std::vector<std::string>& arguments)
     // allows, each with a decoder of its own.
     const auto hardware = std::max (1u, std::thread::hardware_concurrency());
     const auto threadCount = std::min ({ static_cast<size_t> (std::max (1, options.threads)), chunks.size(),
-                                         static_cast<size_t> (hardware), maxDecodingThreads });
+                                         static_cast<size_t> (hardware), maxDecodingThreads,
+                                         threadsThatFit (residentWithModels, decoderSize) });
     ChunkDecoding decoding (chunks, samples, rate, extraWords, settings);
     run.extraModels.resize (threadCount > 1 ? threadCount - 1 : 0);
     std::vector<std::thread> threads;
