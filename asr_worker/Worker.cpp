@@ -158,7 +158,7 @@ struct ChunkOutcome
 class ChunkDecoding
 {
 public:
-    ChunkDecoding (const std::vector<Chunk>& c, const std::vector<float>& s, int r, const std::vector<ExtraWord>& e,
+    ChunkDecoding (const std::vector<Chunk>& c, const std::vector<int16_t>& s, int r, const std::vector<ExtraWord>& e,
                    const TranscribeSettings& t)
         : chunks (c), samples (s), rate (r), extraWords (e), settings (t), outcomes (c.size())
     {
@@ -195,8 +195,13 @@ private:
     {
         ChunkOutcome outcome;
         const auto& chunk = chunks[k];
-        const float* first = samples.data() + chunk.startSample;
         const int count = chunk.endSample - chunk.startSample;
+        // The recording is held as 16-bit values; each chunk is handed on as
+        // floats, which the recognisers take.
+        std::vector<float> chunkSamples (static_cast<size_t> (std::max (count, 0)));
+        for (size_t i = 0; i < chunkSamples.size(); ++i)
+            chunkSamples[i] = static_cast<float> (samples[static_cast<size_t> (chunk.startSample) + i]) / 32768.0f;
+        const float* first = chunkSamples.data();
         const double t0 = static_cast<double> (chunk.startSample) / rate;
         const double t1 = t0 + static_cast<double> (count) / rate;
 
@@ -229,7 +234,7 @@ private:
     }
 
     const std::vector<Chunk>& chunks;
-    const std::vector<float>& samples;
+    const std::vector<int16_t>& samples;
     const int rate;
     const std::vector<ExtraWord>& extraWords;
     const TranscribeSettings settings;
@@ -249,7 +254,9 @@ int runWorker (const std::vector<std::string>& arguments)
     if (! options.isComplete())
         return run.fail (usageText());
 
-    std::vector<float> samples;
+    // 16-bit values take half the memory of floats, and 16-bit values are
+    // what the recogniser decodes.
+    std::vector<int16_t> samples;
     int rate = 0;
     if (! loadAudioFile (options.audioPath, samples, rate) || rate != requiredRate)
         return run.fail ("could not read the audio (it must be 16 kHz mono WAV)");
