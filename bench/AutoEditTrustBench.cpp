@@ -358,6 +358,7 @@ struct Totals
     int keptWords = 0, keptRemoved = 0, applied = 0, harmful = 0, pauses = 0, pausesFound = 0;
     int fillers = 0, fillersFound = 0, retakes = 0, retakesFound = 0, phones = 0, phonesFound = 0, interjections = 0,
         interjectionsFound = 0;
+    int appliedFillers = 0, appliedRealFillers = 0, appliedRepeats = 0, appliedRealRepeats = 0;
     double callSeconds = 0.0, runSeconds = 0.0;
     std::map<int, std::pair<int, int>> framesByFloor; // floor: right, speech
 };
@@ -456,11 +457,20 @@ void BM_PhoneIn (benchmark::State& state)
 
         // Applied cuts that remove 50 ms or more of a kept word.
         int applied = 0, harmful = 0;
+        std::map<int, std::pair<int, int>> appliedByKind; // Filler, Repeat: applied, on a planted one
         for (const auto& cut : cuts)
         {
             if (autoedit::removalRanges (analysis, { cut }).empty())
                 continue;
             ++applied;
+            if (cut.kind == autoedit::Filler || cut.kind == autoedit::Repeat)
+            {
+                const auto planted = cut.kind == autoedit::Filler ? "filler" : "retake";
+                auto& [count, real] = appliedByKind[cut.kind];
+                ++count;
+                real += std::any_of (built.events.begin(), built.events.end(), [&] (const Event& e)
+                                     { return e.type == planted && overlapOf (cut.start, cut.end, e.start, e.end) > 0.0; }) ? 1 : 0;
+            }
             for (const auto& w : built.words)
                 if (w.kept && overlapOf (cut.start, cut.end, w.start, w.end) >= 0.05)
                 {
@@ -540,6 +550,13 @@ void BM_PhoneIn (benchmark::State& state)
         }
         std::printf ("  cuts listed %d (%d unticked with a reason), applied removals %d\n", listed, unsure, applied);
         std::printf ("  kept words taken out %d of %d; harmful applied cuts %d of %d\n", removed, kept, harmful, applied);
+        std::printf ("  applied filler cuts %d (%d on a planted filler), applied repeat cuts %d (%d on a planted retake)\n",
+                     appliedByKind[autoedit::Filler].first, appliedByKind[autoedit::Filler].second, appliedByKind[autoedit::Repeat].first,
+                     appliedByKind[autoedit::Repeat].second);
+        totals.appliedFillers += appliedByKind[autoedit::Filler].first;
+        totals.appliedRealFillers += appliedByKind[autoedit::Filler].second;
+        totals.appliedRepeats += appliedByKind[autoedit::Repeat].first;
+        totals.appliedRealRepeats += appliedByKind[autoedit::Repeat].second;
         std::printf ("  pauses %d/%d, fillers %d/%d, retakes %d/%d, phone numbers %d/%d, presenter interjections %d/%d; speaker frames right %d of %d (%.1f %%)\n",
                      found["pause"].first, found["pause"].second, found["filler"].first, found["filler"].second, found["retake"].first,
                      found["retake"].second, found["personal"].first, found["personal"].second, found["presenter"].first, found["presenter"].second, right, speech,
@@ -585,6 +602,8 @@ void printTotals()
     std::printf ("  fillers listed %d of %d, retakes %d of %d, phone numbers %d of %d, presenter interjections %d of %d (reported)\n",
                  totals.fillersFound, totals.fillers, totals.retakesFound, totals.retakes, totals.phonesFound, totals.phones,
                  totals.interjectionsFound, totals.interjections);
+    std::printf ("  applied filler cuts %d, %d of them on a planted filler; applied repeat cuts %d, %d of them on a planted retake\n",
+                 totals.appliedFillers, totals.appliedRealFillers, totals.appliedRepeats, totals.appliedRealRepeats);
     for (const auto& [floorDb, frames] : totals.framesByFloor)
         std::printf ("  speaker frames right at %d dBFS       %d of %d = %.1f %% (target at least 95 %%)\n", floorDb, frames.first,
                      frames.second, pct (frames.first, frames.second));
