@@ -23,7 +23,8 @@
 // form, so "Wavelot --autoedittest <name>.wav" scores it too) in
 // $WAVELOT_BENCH_DIR/autoedit-trust (default ${TMPDIR:-/tmp}/wavelot-bench).
 // WAVELOT_BENCH_THREADS sets the worker's threads (default: every core);
-// WAVELOT_BENCH_FLOORS the noise floors ("-80,-70,-60").
+// WAVELOT_BENCH_FLOORS the noise floors ("-80,-70,-60");
+// WAVELOT_BENCH_QUIET_TURN_DB how much softer the caller's second turn is (10).
 #include "autoedit/AnalysisRun.h"
 #include "autoedit/CutList.h"
 #include "autoedit/CutPlanner.h"
@@ -297,6 +298,8 @@ juce::AudioBuffer<float> mixDown (const BuiltCall& built, const juce::File& fold
         {
             // The caller's second turn comes 10 dB softer down the line; its
             // line noise stays as loud, so 10 dB closer to the voice.
+            const char* softer = std::getenv ("WAVELOT_BENCH_QUIET_TURN_DB");
+            const auto softerDb = softer != nullptr ? (float) std::atof (softer) : 10.0f;
             int callerTurns = 0;
             for (const auto& turn : built.turns)
                 if (! turn.presenter && ++callerTurns == 2)
@@ -304,7 +307,7 @@ juce::AudioBuffer<float> mixDown (const BuiltCall& built, const juce::File& fold
                     const auto from = std::max (0, (int) ((turn.start - 0.2) * rate));
                     const auto to = std::min (coloured.getNumSamples(), (int) ((turn.end + 0.2) * rate));
                     if (to > from)
-                        coloured.applyGain (0, from, to - from, std::pow (10.0f, -10.0f / 20.0f));
+                        coloured.applyGain (0, from, to - from, std::pow (10.0f, -softerDb / 20.0f));
                 }
         }
         const int count = std::min (total, coloured.getNumSamples());
