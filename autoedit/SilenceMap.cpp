@@ -25,18 +25,33 @@ std::vector<float> quietLevels (const Analysis& a, int frames)
 {
     std::vector<float> quiet ((size_t) std::max (frames, 0), a.quietDb);
     std::vector<float> sorted;
-    for (const auto& turn : a.turns)
+    const auto& turns = a.turns;
+    for (size_t first = 0; first < turns.size();)
     {
-        const auto from = truncFrame (turn.start * 100.0, frames);
-        const auto to = ceilFrame (turn.end * 100.0, frames);
+        // A speaker's stretch: their turns one after another, with the gaps
+        // between them (a soft voice breaks into short turns), up to the
+        // other speaker's next turn.
+        auto last = first;
+        while (last + 1 < turns.size() && turns[last + 1].presenter == turns[first].presenter)
+            ++last;
+        double start = turns[first].start, end = turns[first].end;
+        for (auto k = first; k <= last; ++k)
+        {
+            start = std::min (start, turns[k].start);
+            end = std::max (end, turns[k].end);
+        }
+        first = last + 1;
+
+        const auto from = truncFrame (start * 100.0, frames);
+        const auto to = ceilFrame (end * 100.0, frames);
         if (to - from < 10)
             continue;
         sorted.assign (a.level.begin() + from, a.level.begin() + to);
         std::sort (sorted.begin(), sorted.end());
-        // A turn is mostly talk: its upper frames are its speech, its lowest
-        // the line's or the room's noise between words. Talk 20 dB under the
-        // turn's speech still counts as talk, unless that is down in the
-        // noise, where the noise itself sets the bar.
+        // A stretch is mostly talk: its upper frames are its speech, its
+        // lowest the line's or the room's noise between words. Talk 20 dB
+        // under the stretch's speech still counts as talk, unless that is
+        // down in the noise, where the noise itself sets the bar.
         const auto speech = sorted[sorted.size() * 7 / 10];
         const auto noise = sorted[sorted.size() / 10];
         const auto own = std::min (a.quietDb, std::max (speech - 20.0f, noise + 6.0f));

@@ -31,9 +31,10 @@ struct SilenceMap
 };
 
 /** The level below which each of frames counts as quiet: the analysis's
-    quiet level, and inside a speaker's turn never above what that turn's own
-    speech and noise levels allow, so a turn spoken much more softly than the
-    rest of the call keeps its soft words out of the silence. */
+    quiet level, and inside a speaker's stretch of turns (the turns of one
+    speaker in a row and the gaps between them) never above what that
+    stretch's own speech and noise levels allow, so a speaker much softer
+    than the rest of the call keeps their soft words out of the silence. */
 std::vector<float> quietLevels (const Analysis& analysis, int frames);
 
 /** The silence next to time t in seconds, counted in whole frames, backwards
