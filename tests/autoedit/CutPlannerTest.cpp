@@ -490,16 +490,25 @@ TEST (CutPlanner, SilenceInsideATurnIsJudgedByThatTurnsOwnLevels)
         setLevel (a, (int) (a.words[i].start * 100.0), (int) (a.words[i].end * 100.0), i >= 9 && i <= 11 ? -45.0f : -32.0f);
     const auto silenceFrom = a.words[15].end, silenceTo = a.words[16].start;
     const auto droppedFrom = a.words[8].end, droppedTo = a.words[12].start;
-    a.turns = { { a.words[0].start, a.words[5].end, true }, { a.words[6].start, a.words.back().end, false } };
+    const std::vector<autoedit::Turn> oneTurn { { a.words[0].start, a.words[5].end, true }, { a.words[6].start, a.words.back().end, false } };
+    // A soft voice often breaks into short turns, the unheard words between them.
+    const std::vector<autoedit::Turn> brokenTurn { oneTurn[0], { a.words[6].start, a.words[8].end, false },
+                                                   { a.words[12].start, a.words[15].end, false },
+                                                   { a.words[16].start, a.words.back().end, false } };
     a.words.erase (a.words.begin() + 9, a.words.begin() + 12); // "it is the", unheard
 
-    const auto cuts = autoedit::planCuts (a, standard, phoneIn, options());
-    std::vector<autoedit::Cut> pauses;
-    std::copy_if (cuts.begin(), cuts.end(), std::back_inserter (pauses), [] (const autoedit::Cut& c) { return c.kind == Pause; });
-    ASSERT_EQ (pauses.size(), 1u) << describe (cuts);
-    EXPECT_GT (pauses[0].start, silenceFrom);
-    EXPECT_LT (pauses[0].end, silenceTo);
-    EXPECT_TRUE (pauses[0].on);
-    for (const auto& c : cuts)
-        EXPECT_FALSE (c.kind == Pause && c.end > droppedFrom && c.start < droppedTo) << describe ({ c });
+    for (const auto& turns : { oneTurn, brokenTurn })
+    {
+        SCOPED_TRACE (turns.size() == 2 ? "one caller turn" : "the caller's turn broken in three");
+        a.turns = turns;
+        const auto cuts = autoedit::planCuts (a, standard, phoneIn, options());
+        std::vector<autoedit::Cut> pauses;
+        std::copy_if (cuts.begin(), cuts.end(), std::back_inserter (pauses), [] (const autoedit::Cut& c) { return c.kind == Pause; });
+        ASSERT_EQ (pauses.size(), 1u) << describe (cuts);
+        EXPECT_GT (pauses[0].start, silenceFrom);
+        EXPECT_LT (pauses[0].end, silenceTo);
+        EXPECT_TRUE (pauses[0].on);
+        for (const auto& c : cuts)
+            EXPECT_FALSE (c.kind == Pause && c.end > droppedFrom && c.start < droppedTo) << describe ({ c });
+    }
 }
