@@ -24,7 +24,7 @@ int ceilFrame (double scaledTime, int frames)
 std::vector<float> quietLevels (const Analysis& a, int frames)
 {
     std::vector<float> quiet ((size_t) std::max (frames, 0), a.quietDb);
-    std::vector<float> sorted;
+    std::vector<float> sorted; // a stretch's levels, partly ordered
     const auto& turns = a.turns;
     for (size_t first = 0; first < turns.size();)
     {
@@ -47,13 +47,17 @@ std::vector<float> quietLevels (const Analysis& a, int frames)
         if (to - from < 10)
             continue;
         sorted.assign (a.level.begin() + from, a.level.begin() + to);
-        std::sort (sorted.begin(), sorted.end());
+        const auto at = [&sorted] (size_t k)
+        {
+            std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t) k, sorted.end());
+            return sorted[k];
+        };
         // A stretch is mostly talk: its upper frames are its speech, its
         // lowest the line's or the room's noise between words. Talk 20 dB
         // under the stretch's speech still counts as talk, unless that is
         // down in the noise, where the noise itself sets the bar.
-        const auto speech = sorted[sorted.size() * 7 / 10];
-        const auto noise = sorted[sorted.size() / 10];
+        const auto speech = at (sorted.size() * 7 / 10);
+        const auto noise = at (sorted.size() / 10);
         const auto own = std::min (a.quietDb, std::max (speech - 20.0f, noise + 6.0f));
         for (int k = from; k < to; ++k)
             quiet[(size_t) k] = std::min (quiet[(size_t) k], own);
