@@ -110,6 +110,7 @@ namespace
                     auto cut = PlannerWork::shownCut (Sound, s - 0.03, e + 0.03,
                                                       "Sound, no word (" + juce::String (e - s, 1) + " s)");
                     work.holdBackUnlessSure (cut, T, k, 2);
+                    work.holdBackIfVoiced (cut, T, k, s, e);
                     addCut (work, blocked, cut);
                 }
             }
@@ -304,6 +305,15 @@ void PlannerWork::holdBackUnlessFillerLike (Cut& cut, const std::vector<Word>& l
         return;
     if (! voice().soundsLikeFiller (start, end))
         holdBack (cut, notFillerLikeReason());
+}
+
+void PlannerWork::holdBackIfVoiced (Cut& cut, const std::vector<Word>& list, size_t first, double start, double end)
+{
+    if (! cut.on || ! restsOnRecogniser (list, first, 2))
+        return;
+    const auto sound = voice().describe (start, end);
+    if (sound.heard && sound.voiced >= VoicePrint::fillerVoiced)
+        holdBack (cut, voicedSoundReason());
 }
 
 std::vector<Cut> planCutsWith (const Analysis& analysis, int level, int mode, const PlanOptions& options,

@@ -67,6 +67,14 @@ public:
         sound. */
     void holdBackUnlessFillerLike (Cut& cut, const std::vector<Word>& words, size_t index, double start, double end);
 
+    /** Leaves a wordless-sound cut between words[first] and the word after
+        it, which rest on the recogniser alone, in the list but off when the
+        sound from start to end is mostly voiced: a voice there is most
+        likely a word the recogniser did not hear (or a part of one, which
+        can sound as steady as a filler), where a breath, a click or a
+        rustle is not voiced. */
+    void holdBackIfVoiced (Cut& cut, const std::vector<Word>& words, size_t first, double start, double end);
+
     /** The audio listener, made when first needed. */
     VoicePrint& voice();
 };
@@ -85,6 +93,9 @@ inline const char* takesDifferReason() { return "The takes don't sound alike"; }
 
 /** Why a filler that sounds like a word is off. */
 inline const char* notFillerLikeReason() { return "It doesn't sound like an um or an er"; }
+
+/** Why a wordless sound that is voiced is off. */
+inline const char* voicedSoundReason() { return "It sounds like a voice, not a noise"; }
 
 /** The ten transcript passes, in order: fillers, repeats and retakes,
     presenter interjections, presenter over the caller, swearing, personal

@@ -61,6 +61,14 @@ public:
 private:
     juce::AudioBuffer<float> speak (const Spoken& s)
     {
+        if (juce::String (s.voice) == "noise")
+        {
+            // A breath or a rustle: 0.3 s of white noise, not a voice.
+            juce::AudioBuffer<float> burst (1, (int) (0.3 * rate));
+            burst.clear();
+            autoedit::test::addNoiseFloor (burst, -28.0f, 3);
+            return burst;
+        }
         const auto key = juce::String (s.voice) + "/" + s.word + "/" + juce::String (s.speed) + (s.phone ? "/phone" : "");
         static std::map<juce::String, juce::AudioBuffer<float>> cache;
         if (auto found = cache.find (key); found != cache.end())
@@ -220,5 +228,35 @@ TEST (VoicePrint, ConfidentMishearingsAreListedButNotApplied)
         const auto again = std::find_if (checked.begin(), checked.end(), [&] (const autoedit::Cut& k) { return k.kind == c.kind; });
         ASSERT_NE (again, checked.end());
         EXPECT_TRUE (again->on);
+    }
+}
+
+// Between two words the recogniser was sure of, a sound it wrote no word for
+// is cut as a wordless sound only when it is no voice: a word it missed (or
+// the voiced start of one) stays, a rustle goes.
+TEST (VoicePrint, AWordlessSoundThatSoundsLikeAWordIsListedButNotApplied)
+{
+    struct Case
+    {
+        Spoken between;
+        bool applied;
+    };
+    const std::vector<Case> cases {
+        { { "en-us+f3", "season", 160, true }, false },
+        { { "en-gb", "happens" }, false },
+        { { "noise", "rustle" }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.between.word);
+        SpokenWords spoken ({ { "en-us", "so" }, c.between, { "en-us", "then" } }, -70.0f);
+        auto& a = spoken.analysis;
+        a.words.erase (a.words.begin() + 1); // unheard
+
+        const auto cuts = autoedit::planCuts (a, 1, 0, planner_test::options());
+        const auto found = std::find_if (cuts.begin(), cuts.end(), [&] (const autoedit::Cut& k) { return k.kind == autoedit::Sound; });
+        ASSERT_NE (found, cuts.end()) << planner_test::describe (cuts);
+        EXPECT_EQ (found->on, c.applied);
+        EXPECT_EQ (found->offReason, c.applied ? "" : "It sounds like a voice, not a noise");
     }
 }
