@@ -5,7 +5,13 @@
 
 namespace asr
 {
-std::vector<Chunk> splitIntoChunks (const float* samples, int count, int rate)
+namespace
+{
+double valueOf (float sample) { return static_cast<double> (sample); }
+double valueOf (int16_t sample) { return static_cast<double> (sample) / 32768.0; }
+
+template <typename Sample>
+std::vector<Chunk> split (const Sample* samples, int count, int rate)
 {
     const int maxLength = 38 * rate;
     const int window = rate / 20;
@@ -22,7 +28,7 @@ std::vector<Chunk> splitIntoChunks (const float* samples, int count, int rate)
             double energy = 0.0;
             for (int i = p; i < p + window; ++i)
             {
-                const auto value = static_cast<double> (samples[i]);
+                const auto value = valueOf (samples[i]);
                 energy += value * value;
             }
             if (energy < best)
@@ -38,8 +44,6 @@ std::vector<Chunk> splitIntoChunks (const float* samples, int count, int rate)
     return chunks;
 }
 
-namespace
-{
 /** seconds x rate as a sample index inside [low, high]. The product is
     clamped as a double first, so huge or broken times never overflow. */
 int sampleAt (double seconds, int rate, int low, int high)
@@ -51,9 +55,9 @@ int sampleAt (double seconds, int rate, int low, int high)
         return high;
     return static_cast<int> (position);
 }
-} // namespace
 
-std::vector<Chunk> chunksForTurns (const std::vector<Turn>& turns, const std::vector<float>& samples, int rate)
+template <typename Sample>
+std::vector<Chunk> turnChunks (const std::vector<Turn>& turns, const std::vector<Sample>& samples, int rate)
 {
     const int count = static_cast<int> (samples.size());
     const double length = static_cast<double> (count) / rate;
@@ -72,10 +76,24 @@ std::vector<Chunk> chunksForTurns (const std::vector<Turn>& turns, const std::ve
         if (endSample - startSample < rate / 10)
             continue;
 
-        for (const auto& piece : splitIntoChunks (samples.data() + startSample, endSample - startSample, rate))
+        for (const auto& piece : split (samples.data() + startSample, endSample - startSample, rate))
             chunks.push_back ({ piece.startSample + startSample, piece.endSample + startSample, turn.who });
     }
     return chunks;
+}
+} // namespace
+
+std::vector<Chunk> splitIntoChunks (const float* samples, int count, int rate) { return split (samples, count, rate); }
+std::vector<Chunk> splitIntoChunks (const int16_t* samples, int count, int rate) { return split (samples, count, rate); }
+
+std::vector<Chunk> chunksForTurns (const std::vector<Turn>& turns, const std::vector<float>& samples, int rate)
+{
+    return turnChunks (turns, samples, rate);
+}
+
+std::vector<Chunk> chunksForTurns (const std::vector<Turn>& turns, const std::vector<int16_t>& samples, int rate)
+{
+    return turnChunks (turns, samples, rate);
 }
 
 std::vector<Turn> readTurnsFile (const std::string& path)

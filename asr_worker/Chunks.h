@@ -2,6 +2,7 @@
 
 #include "asr_worker/Words.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,13 @@ struct Chunk
     50 ms window between 22 s and 38 s after the chunk's start. The chunks
     cover [0, count) and carry who 0. */
 std::vector<Chunk> splitIntoChunks (const float* samples, int count, int rate);
+std::vector<Chunk> splitIntoChunks (const int16_t* samples, int count, int rate); // values / 32768
 
 /** The chunks of the given turns: each turn padded by up to 0.15 s into the
     gaps beside it, skipped when shorter than 0.1 s, and cut like a recording
     of its own. */
 std::vector<Chunk> chunksForTurns (const std::vector<Turn>& turns, const std::vector<float>& samples, int rate);
+std::vector<Chunk> chunksForTurns (const std::vector<Turn>& turns, const std::vector<int16_t>& samples, int rate);
 
 /** Reads start, end and who triples until one fails to parse; turns whose
     end is not after their start are left out. A file that cannot be opened

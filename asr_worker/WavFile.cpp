@@ -1,6 +1,7 @@
 #include "asr_worker/WavFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -23,9 +24,14 @@ uint16_t readLE16 (const unsigned char* p)
 constexpr uint16_t formatPcm = 1;
 constexpr uint16_t formatFloat = 3;
 constexpr uint16_t formatExtensible = 0xFFFE;
-} // namespace
 
-bool loadAudioFile (const std::string& path, std::vector<float>& samples, int& sampleRate)
+void store (float& to, int16_t value) { to = static_cast<float> (value) / 32768.0f; }
+void store (float& to, float value) { to = value; }
+void store (int16_t& to, int16_t value) { to = value; }
+void store (int16_t& to, float value) { to = toPcm16 (value); }
+
+template <typename Sample>
+bool loadSamples (const std::string& path, std::vector<Sample>& samples, int& sampleRate)
 {
     std::ifstream in (path, std::ios::binary);
     if (! in)
@@ -89,22 +95,29 @@ bool loadAudioFile (const std::string& path, std::vector<float>& samples, int& s
             if (count > static_cast<uint64_t> (std::numeric_limits<int>::max()))
                 return false;
 
-            std::vector<unsigned char> raw (static_cast<size_t> (count) * bytesPerSample);
-            if (! in.read (reinterpret_cast<char*> (raw.data()), static_cast<std::streamsize> (raw.size())))
-                return false;
-
+            // Read a block at a time: an hour's file is never held twice.
             samples.resize (static_cast<size_t> (count));
-            for (size_t i = 0; i < samples.size(); ++i)
+            std::vector<unsigned char> raw (65536 * bytesPerSample);
+            for (size_t done = 0; done < samples.size();)
             {
-                if (isPcm16)
+                const auto n = std::min (samples.size() - done, static_cast<size_t> (65536));
+                if (! in.read (reinterpret_cast<char*> (raw.data()), static_cast<std::streamsize> (n * bytesPerSample)))
+                    return false;
+                for (size_t i = 0; i < n; ++i)
                 {
-                    samples[i] = static_cast<float> (static_cast<int16_t> (readLE16 (raw.data() + 2 * i))) / 32768.0f;
+                    if (isPcm16)
+                    {
+                        store (samples[done + i], static_cast<int16_t> (readLE16 (raw.data() + 2 * i)));
+                    }
+                    else
+                    {
+                        const uint32_t bitsValue = readLE32 (raw.data() + 4 * i);
+                        float value = 0.0f;
+                        std::memcpy (&value, &bitsValue, sizeof (float));
+                        store (samples[done + i], value);
+                    }
                 }
-                else
-                {
-                    const uint32_t bitsValue = readLE32 (raw.data() + 4 * i);
-                    std::memcpy (&samples[i], &bitsValue, sizeof (float));
-                }
+                done += n;
             }
             sampleRate = static_cast<int> (rate);
             return true;
@@ -116,5 +129,24 @@ bool loadAudioFile (const std::string& path, std::vector<float>& samples, int& s
                 return false;
         }
     }
+}
+} // namespace
+
+bool loadAudioFile (const std::string& path, std::vector<float>& samples, int& sampleRate)
+{
+    return loadSamples (path, samples, sampleRate);
+}
+
+bool loadAudioFile (const std::string& path, std::vector<int16_t>& samples, int& sampleRate)
+{
+    return loadSamples (path, samples, sampleRate);
+}
+
+int16_t toPcm16 (float value)
+{
+    const float scaled = value * 32768.0f;
+    if (! std::isfinite (scaled))
+        return 0;
+    return static_cast<int16_t> (std::clamp (std::lrint (scaled), -32768L, 32767L));
 }
 } // namespace asr

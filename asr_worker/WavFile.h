@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,4 +11,13 @@ namespace asr
     chunks before "fmt " (such as JUNK) and after it are passed over. Any other
     layout, channel count or sample type is refused: false. */
 bool loadAudioFile (const std::string& path, std::vector<float>& samples, int& sampleRate);
+
+/** The same read into 16-bit values, half the memory of floats: 16-bit
+    files exactly, float files as toPcm16 gives them. */
+bool loadAudioFile (const std::string& path, std::vector<int16_t>& samples, int& sampleRate);
+
+/** A sample of -1..1 as the 16-bit value a recogniser that takes 16-bit
+    audio is given: scaled by 32768, rounded to the nearest, clamped; 0 for
+    a value that is not a number. */
+int16_t toPcm16 (float value);
 } // namespace asr

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 namespace asr
 {
 namespace
@@ -26,6 +28,37 @@ constexpr int requiredRate = 16000;
 // Each decoding thread holds a whole decoder (some 100 MB with Debian's
 // English model); past eight threads a call decodes little faster.
 constexpr size_t maxDecodingThreads = 8;
+
+// The whole worker, audio and decoders, stays within this much memory at
+// any thread count: threads beyond what fits are not started.
+constexpr size_t memoryBudget = size_t { 600 } << 20;
+
+// What decoding one chunk of up to 38 s adds to a loaded decoder (its
+// search's word lattice and buffers), measured with Debian's English model.
+constexpr size_t decodingAllowance = size_t { 45 } << 20;
+
+/** The process's resident memory in bytes; 0 when it cannot be told. */
+size_t residentBytes()
+{
+    std::ifstream statm ("/proc/self/statm");
+    size_t total = 0, resident = 0;
+    if (! (statm >> total >> resident))
+        return 0;
+    return resident * static_cast<size_t> (sysconf (_SC_PAGESIZE));
+}
+
+/** How many decoding threads fit the memory budget, given the resident size
+    with one decoder loaded and what loading it added. */
+size_t threadsThatFit (size_t residentWithOne, size_t oneDecoder)
+{
+    if (residentWithOne == 0)
+        return 1; // nothing measured: one decoder is all that is sure to fit
+    const auto perThread = oneDecoder + decodingAllowance;
+    const auto used = residentWithOne + decodingAllowance;
+    if (used >= memoryBudget)
+        return 1;
+    return 1 + (memoryBudget - used) / perThread;
+}
 
 /** Reads a model file through once in 8 MiB blocks, so that the load that
     follows finds it in the file cache. Anything that is not a readable file
@@ -125,7 +158,7 @@ struct ChunkOutcome
 class ChunkDecoding
 {
 public:
-    ChunkDecoding (const std::vector<Chunk>& c, const std::vector<float>& s, int r, const std::vector<ExtraWord>& e,
+    ChunkDecoding (const std::vector<Chunk>& c, const std::vector<int16_t>& s, int r, const std::vector<ExtraWord>& e,
                    const TranscribeSettings& t)
         : chunks (c), samples (s), rate (r), extraWords (e), settings (t), outcomes (c.size())
     {
@@ -162,8 +195,13 @@ private:
     {
         ChunkOutcome outcome;
         const auto& chunk = chunks[k];
-        const float* first = samples.data() + chunk.startSample;
         const int count = chunk.endSample - chunk.startSample;
+        // The recording is held as 16-bit values; each chunk is handed on as
+        // floats, which the recognisers take.
+        std::vector<float> chunkSamples (static_cast<size_t> (std::max (count, 0)));
+        for (size_t i = 0; i < chunkSamples.size(); ++i)
+            chunkSamples[i] = static_cast<float> (samples[static_cast<size_t> (chunk.startSample) + i]) / 32768.0f;
+        const float* first = chunkSamples.data();
         const double t0 = static_cast<double> (chunk.startSample) / rate;
         const double t1 = t0 + static_cast<double> (count) / rate;
 
@@ -196,7 +234,7 @@ private:
     }
 
     const std::vector<Chunk>& chunks;
-    const std::vector<float>& samples;
+    const std::vector<int16_t>& samples;
     const int rate;
     const std::vector<ExtraWord>& extraWords;
     const TranscribeSettings settings;
@@ -216,7 +254,9 @@ int runWorker (const std::vector<std::string>& arguments)
     if (! options.isComplete())
         return run.fail (usageText());
 
-    std::vector<float> samples;
+    // 16-bit values take half the memory of floats, and 16-bit values are
+    // what the recogniser decodes.
+    std::vector<int16_t> samples;
     int rate = 0;
     if (! loadAudioFile (options.audioPath, samples, rate) || rate != requiredRate)
         return run.fail ("could not read the audio (it must be 16 kHz mono WAV)");
@@ -227,9 +267,12 @@ int runWorker (const std::vector<std::string>& arguments)
 
     preloadFile (options.asrPath);
     preloadFile (options.alignerPath);
+    const auto residentBeforeModels = residentBytes();
     std::string loadError;
     if (! run.models.load (options, loadError))
         return run.fail (loadError);
+    const auto residentWithModels = residentBytes();
+    const auto decoderSize = residentWithModels > residentBeforeModels ? residentWithModels - residentBeforeModels : 0;
 
     const auto extraWords = readExtraWordsFile (options.extraWordsPath);
     const auto turns = readTurnsFile (options.turnsPath);
@@ -245,7 +288,8 @@ int runWorker (const std::vector<std::string>& arguments)
     // allows, each with a decoder of its own.
     const auto hardware = std::max (1u, std::thread::hardware_concurrency());
     const auto threadCount = std::min ({ static_cast<size_t> (std::max (1, options.threads)), chunks.size(),
-                                         static_cast<size_t> (hardware), maxDecodingThreads });
+                                         static_cast<size_t> (hardware), maxDecodingThreads,
+                                         threadsThatFit (residentWithModels, decoderSize) });
     ChunkDecoding decoding (chunks, samples, rate, extraWords, settings);
     run.extraModels.resize (threadCount > 1 ? threadCount - 1 : 0);
     std::vector<std::thread> threads;

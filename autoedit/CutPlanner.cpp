@@ -110,6 +110,7 @@ namespace
                     auto cut = PlannerWork::shownCut (Sound, s - 0.03, e + 0.03,
                                                       "Sound, no word (" + juce::String (e - s, 1) + " s)");
                     work.holdBackUnlessSure (cut, T, k, 2);
+                    work.holdBackIfVoiced (cut, T, k, s, e);
                     addCut (work, blocked, cut);
                 }
             }
@@ -253,6 +254,66 @@ void PlannerWork::holdBackUnlessSure (Cut& cut, const std::vector<Word>& list, s
     cut.on = false;
     cut.offByDefault = true;
     cut.offReason = unsureWordsReason();
+}
+
+bool PlannerWork::restsOnRecogniser (const std::vector<Word>& list, size_t first, size_t count) const
+{
+    if (analysis.secondListenRan)
+        return false;
+    for (size_t i = first; i < first + count && i < list.size(); ++i)
+        if (list[i].confidence >= 0.0f)
+            return true;
+    return false;
+}
+
+VoicePrint& PlannerWork::voice()
+{
+    if (voicePrint == nullptr)
+        voicePrint = std::make_unique<VoicePrint> (analysis);
+    return *voicePrint;
+}
+
+namespace
+{
+    void holdBack (Cut& cut, const char* reason)
+    {
+        cut.on = false;
+        cut.offByDefault = true;
+        cut.offReason = reason;
+    }
+} // namespace
+
+void PlannerWork::holdBackUnlessTakesMatch (Cut& cut, const std::vector<Word>& list, size_t first, size_t last, size_t n)
+{
+    if (! cut.on || n == 0 || ! restsOnRecogniser (list, first, last + n - first))
+        return;
+    const auto keptStart = list[last].start, keptEnd = list[last + n - 1].end;
+    for (auto take = first; take < last; take += n)
+    {
+        const auto d = voice().takesDistance (list[take].start, list[take + n - 1].end, keptStart, keptEnd);
+        if (d > VoicePrint::sameTakesDistance)
+        {
+            holdBack (cut, takesDifferReason());
+            return;
+        }
+    }
+}
+
+void PlannerWork::holdBackUnlessFillerLike (Cut& cut, const std::vector<Word>& list, size_t index, double start, double end)
+{
+    if (! cut.on || ! restsOnRecogniser (list, index, 1))
+        return;
+    if (! voice().soundsLikeFiller (start, end))
+        holdBack (cut, notFillerLikeReason());
+}
+
+void PlannerWork::holdBackIfVoiced (Cut& cut, const std::vector<Word>& list, size_t first, double start, double end)
+{
+    if (! cut.on || ! restsOnRecogniser (list, first, 2))
+        return;
+    const auto sound = voice().describe (start, end);
+    if (sound.heard && sound.voiced >= VoicePrint::fillerVoiced)
+        holdBack (cut, voicedSoundReason());
 }
 
 std::vector<Cut> planCutsWith (const Analysis& analysis, int level, int mode, const PlanOptions& options,

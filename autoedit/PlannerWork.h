@@ -3,6 +3,9 @@
 #include "autoedit/CutPlanner.h"
 #include "autoedit/PlannerIndex.h"
 #include "autoedit/SilenceMap.h"
+#include "autoedit/VoicePrint.h"
+
+#include <memory>
 
 namespace autoedit
 {
@@ -28,6 +31,11 @@ struct PlannerWork
     std::vector<TimeRange> callerRanges;
     double lineCheckEnd = 0.0;
 
+private:
+    std::unique_ptr<VoicePrint> voicePrint;
+
+public:
+
     /** A cut of the given kind over (start, end), on and applicable. */
     static Cut shownCut (int kind, double start, double end, const juce::String& label);
 
@@ -42,6 +50,33 @@ struct PlannerWork
     /** Leaves a cut in the list but off, saying the recogniser was unsure,
         when not all of words[first .. first + count) are sure. */
     void holdBackUnlessSure (Cut& cut, const std::vector<Word>& words, size_t first, size_t count) const;
+
+    /** Whether words[first .. first + count) rest on the recogniser alone: no
+        second listen ran to check them and the recogniser gave its
+        confidence (a recogniser sure of a word can still be wrong). */
+    bool restsOnRecogniser (const std::vector<Word>& words, size_t first, size_t count) const;
+
+    /** A repeat must be heard twice: leaves a repeat cut that rests on the
+        recogniser alone in the list but off when one of its earlier takes
+        (each n words from words[first], up to words[last]) does not sound
+        like its last take, words[last .. last + n). */
+    void holdBackUnlessTakesMatch (Cut& cut, const std::vector<Word>& words, size_t first, size_t last, size_t n);
+
+    /** Leaves a filler cut that rests on the recogniser alone in the list
+        but off when the sound from start to end is not one held voiced
+        sound. */
+    void holdBackUnlessFillerLike (Cut& cut, const std::vector<Word>& words, size_t index, double start, double end);
+
+    /** Leaves a wordless-sound cut between words[first] and the word after
+        it, which rest on the recogniser alone, in the list but off when the
+        sound from start to end is mostly voiced: a voice there is most
+        likely a word the recogniser did not hear (or a part of one, which
+        can sound as steady as a filler), where a breath, a click or a
+        rustle is not voiced. */
+    void holdBackIfVoiced (Cut& cut, const std::vector<Word>& words, size_t first, double start, double end);
+
+    /** The audio listener, made when first needed. */
+    VoicePrint& voice();
 };
 
 /** The recogniser's posterior below which a word alone does not justify a
@@ -52,6 +87,15 @@ constexpr float sureWordConfidence = 0.9f;
 
 /** Why a cut built on unsure words is off. */
 inline const char* unsureWordsReason() { return "The recogniser wasn't sure of these words"; }
+
+/** Why a repeat whose takes differ is off. */
+inline const char* takesDifferReason() { return "The takes don't sound alike"; }
+
+/** Why a filler that sounds like a word is off. */
+inline const char* notFillerLikeReason() { return "It doesn't sound like an um or an er"; }
+
+/** Why a wordless sound that is voiced is off. */
+inline const char* voicedSoundReason() { return "It sounds like a voice, not a noise"; }
 
 /** The ten transcript passes, in order: fillers, repeats and retakes,
     presenter interjections, presenter over the caller, swearing, personal

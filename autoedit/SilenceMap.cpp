@@ -2,6 +2,7 @@
 
 #include "autoedit/LevelEnvelope.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace autoedit
@@ -20,6 +21,50 @@ int ceilFrame (double scaledTime, int frames)
     return truncFrame (std::ceil (scaledTime), frames);
 }
 
+std::vector<float> quietLevels (const Analysis& a, int frames)
+{
+    std::vector<float> quiet ((size_t) std::max (frames, 0), a.quietDb);
+    std::vector<float> sorted; // a stretch's levels, partly ordered
+    const auto& turns = a.turns;
+    for (size_t first = 0; first < turns.size();)
+    {
+        // A speaker's stretch: their turns one after another, with the gaps
+        // between them (a soft voice breaks into short turns), up to the
+        // other speaker's next turn.
+        auto last = first;
+        while (last + 1 < turns.size() && turns[last + 1].presenter == turns[first].presenter)
+            ++last;
+        double start = turns[first].start, end = turns[first].end;
+        for (auto k = first; k <= last; ++k)
+        {
+            start = std::min (start, turns[k].start);
+            end = std::max (end, turns[k].end);
+        }
+        first = last + 1;
+
+        const auto from = truncFrame (start * 100.0, frames);
+        const auto to = ceilFrame (end * 100.0, frames);
+        if (to - from < 10)
+            continue;
+        sorted.assign (a.level.begin() + from, a.level.begin() + to);
+        const auto at = [&sorted] (size_t k)
+        {
+            std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t) k, sorted.end());
+            return sorted[k];
+        };
+        // A stretch is mostly talk: its upper frames are its speech, its
+        // lowest the line's or the room's noise between words. Talk 20 dB
+        // under the stretch's speech still counts as talk, unless that is
+        // down in the noise, where the noise itself sets the bar.
+        const auto speech = at (sorted.size() * 7 / 10);
+        const auto noise = at (sorted.size() / 10);
+        const auto own = std::min (a.quietDb, std::max (speech - 20.0f, noise + 6.0f));
+        for (int k = from; k < to; ++k)
+            quiet[(size_t) k] = std::min (quiet[(size_t) k], own);
+    }
+    return quiet;
+}
+
 SilenceMap::SilenceMap (const Analysis& a)
     : analysis (&a),
       frames ((int) std::min (a.level.size(), (size_t) std::numeric_limits<int>::max())),
@@ -36,8 +81,9 @@ SilenceMap::SilenceMap (const Analysis& a)
             inWord[(size_t) k] = true;
     }
 
+    const auto quiet = quietLevels (a, frames);
     for (int k = 0; k < frames; ++k)
-        silent[(size_t) k] = a.level[(size_t) k] < a.quietDb && ! inWord[(size_t) k];
+        silent[(size_t) k] = a.level[(size_t) k] < quiet[(size_t) k] && ! inWord[(size_t) k];
 
     // Short wordless blips between silences count as silence.
     int k = 0;

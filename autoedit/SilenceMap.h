@@ -30,6 +30,13 @@ struct SilenceMap
     std::vector<bool> inWord;
 };
 
+/** The level below which each of frames counts as quiet: the analysis's
+    quiet level, and inside a speaker's stretch of turns (the turns of one
+    speaker in a row and the gaps between them) never above what that
+    stretch's own speech and noise levels allow, so a speaker much softer
+    than the rest of the call keeps their soft words out of the silence. */
+std::vector<float> quietLevels (const Analysis& analysis, int frames);
+
 /** The silence next to time t in seconds, counted in whole frames, backwards
     (direction < 0, frames before t) or forwards, at most limit seconds. */
 double quietRunLength (const SilenceMap& map, double t, int direction, double limit);

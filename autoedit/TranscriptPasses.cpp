@@ -76,6 +76,7 @@ namespace
             auto cut = standsAlone (work, turns, w) ? PlannerWork::shownCut (Sound, from, to, q + " on its own: a word?")
                                                     : makeCut (work.map, Filler, from, to, work.settings.joinGap, q);
             work.holdBackUnlessSure (cut, T, l, 1);
+            work.holdBackUnlessFillerLike (cut, T, l, s, e);
             work.cuts.push_back (cut);
         }
     }
@@ -153,6 +154,7 @@ namespace
 
                 auto cut = PlannerWork::shownCut (Repeat, W[p].start, W[q].start, label);
                 work.holdBackUnlessSure (cut, W, p, q + n - p);
+                work.holdBackUnlessTakesMatch (cut, W, p, q, n);
                 work.cuts.push_back (cut);
                 p = q;
                 found = true;

@@ -6,7 +6,8 @@
 // band at the noise floor under test and the caller's line hiss 10 dB above
 // it. Planted in them: fillers, retakes, long pauses and a spoken phone
 // number; the presenter's one-word answers between the caller's sentences
-// count as planted interjections. Each call runs through the listening run and the planner as the
+// count as planted interjections. The caller's second turn is 10 dB softer
+// than the rest, its line noise as loud as in the others. Each call runs through the listening run and the planner as the
 // Apply button calls them (every kind on, Standard), with the built worker
 // and no whisper-cli or diarizer, as on a fresh Debian machine.
 //
@@ -22,7 +23,8 @@
 // form, so "Wavelot --autoedittest <name>.wav" scores it too) in
 // $WAVELOT_BENCH_DIR/autoedit-trust (default ${TMPDIR:-/tmp}/wavelot-bench).
 // WAVELOT_BENCH_THREADS sets the worker's threads (default: every core);
-// WAVELOT_BENCH_FLOORS the noise floors ("-80,-70,-60").
+// WAVELOT_BENCH_FLOORS the noise floors ("-80,-70,-60");
+// WAVELOT_BENCH_QUIET_TURN_DB how much softer the caller's second turn is (10).
 #include "autoedit/AnalysisRun.h"
 #include "autoedit/CutList.h"
 #include "autoedit/CutPlanner.h"
@@ -291,7 +293,23 @@ juce::AudioBuffer<float> mixDown (const BuiltCall& built, const juce::File& fold
         convert.addArray (autoedit::test::voiceColour (presenter));
         if (! writeWav (track, espeakRate, dry) || ! run (convert))
             return {};
-        const auto coloured = readWav (wet);
+        auto coloured = readWav (wet);
+        if (! presenter)
+        {
+            // The caller's second turn comes 10 dB softer down the line; its
+            // line noise stays as loud, so 10 dB closer to the voice.
+            const char* softer = std::getenv ("WAVELOT_BENCH_QUIET_TURN_DB");
+            const auto softerDb = softer != nullptr ? (float) std::atof (softer) : 10.0f;
+            int callerTurns = 0;
+            for (const auto& turn : built.turns)
+                if (! turn.presenter && ++callerTurns == 2)
+                {
+                    const auto from = std::max (0, (int) ((turn.start - 0.2) * rate));
+                    const auto to = std::min (coloured.getNumSamples(), (int) ((turn.end + 0.2) * rate));
+                    if (to > from)
+                        coloured.applyGain (0, from, to - from, std::pow (10.0f, -softerDb / 20.0f));
+                }
+        }
         const int count = std::min (total, coloured.getNumSamples());
         for (int c = 0; c < 2; ++c)
             call.addFrom (c, 0, coloured, 0, 0, count);
@@ -343,6 +361,7 @@ struct Totals
     int keptWords = 0, keptRemoved = 0, applied = 0, harmful = 0, pauses = 0, pausesFound = 0;
     int fillers = 0, fillersFound = 0, retakes = 0, retakesFound = 0, phones = 0, phonesFound = 0, interjections = 0,
         interjectionsFound = 0;
+    int appliedFillers = 0, appliedRealFillers = 0, appliedRepeats = 0, appliedRealRepeats = 0;
     double callSeconds = 0.0, runSeconds = 0.0;
     std::map<int, std::pair<int, int>> framesByFloor; // floor: right, speech
 };
@@ -441,11 +460,20 @@ void BM_PhoneIn (benchmark::State& state)
 
         // Applied cuts that remove 50 ms or more of a kept word.
         int applied = 0, harmful = 0;
+        std::map<int, std::pair<int, int>> appliedByKind; // Filler, Repeat: applied, on a planted one
         for (const auto& cut : cuts)
         {
             if (autoedit::removalRanges (analysis, { cut }).empty())
                 continue;
             ++applied;
+            if (cut.kind == autoedit::Filler || cut.kind == autoedit::Repeat)
+            {
+                const auto planted = cut.kind == autoedit::Filler ? "filler" : "retake";
+                auto& [count, real] = appliedByKind[cut.kind];
+                ++count;
+                real += std::any_of (built.events.begin(), built.events.end(), [&] (const Event& e)
+                                     { return e.type == planted && overlapOf (cut.start, cut.end, e.start, e.end) > 0.0; }) ? 1 : 0;
+            }
             for (const auto& w : built.words)
                 if (w.kept && overlapOf (cut.start, cut.end, w.start, w.end) >= 0.05)
                 {
@@ -525,6 +553,13 @@ void BM_PhoneIn (benchmark::State& state)
         }
         std::printf ("  cuts listed %d (%d unticked with a reason), applied removals %d\n", listed, unsure, applied);
         std::printf ("  kept words taken out %d of %d; harmful applied cuts %d of %d\n", removed, kept, harmful, applied);
+        std::printf ("  applied filler cuts %d (%d on a planted filler), applied repeat cuts %d (%d on a planted retake)\n",
+                     appliedByKind[autoedit::Filler].first, appliedByKind[autoedit::Filler].second, appliedByKind[autoedit::Repeat].first,
+                     appliedByKind[autoedit::Repeat].second);
+        totals.appliedFillers += appliedByKind[autoedit::Filler].first;
+        totals.appliedRealFillers += appliedByKind[autoedit::Filler].second;
+        totals.appliedRepeats += appliedByKind[autoedit::Repeat].first;
+        totals.appliedRealRepeats += appliedByKind[autoedit::Repeat].second;
         std::printf ("  pauses %d/%d, fillers %d/%d, retakes %d/%d, phone numbers %d/%d, presenter interjections %d/%d; speaker frames right %d of %d (%.1f %%)\n",
                      found["pause"].first, found["pause"].second, found["filler"].first, found["filler"].second, found["retake"].first,
                      found["retake"].second, found["personal"].first, found["personal"].second, found["presenter"].first, found["presenter"].second, right, speech,
@@ -570,6 +605,8 @@ void printTotals()
     std::printf ("  fillers listed %d of %d, retakes %d of %d, phone numbers %d of %d, presenter interjections %d of %d (reported)\n",
                  totals.fillersFound, totals.fillers, totals.retakesFound, totals.retakes, totals.phonesFound, totals.phones,
                  totals.interjectionsFound, totals.interjections);
+    std::printf ("  applied filler cuts %d, %d of them on a planted filler; applied repeat cuts %d, %d of them on a planted retake\n",
+                 totals.appliedFillers, totals.appliedRealFillers, totals.appliedRepeats, totals.appliedRealRepeats);
     for (const auto& [floorDb, frames] : totals.framesByFloor)
         std::printf ("  speaker frames right at %d dBFS       %d of %d = %.1f %% (target at least 95 %%)\n", floorDb, frames.first,
                      frames.second, pct (frames.first, frames.second));

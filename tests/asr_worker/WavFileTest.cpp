@@ -36,7 +36,37 @@ TEST (AsrWavFile, ReadsMono16BitAndFloatInAnyChunkLayout)
         ASSERT_TRUE (loadAudioFile (path, samples, rate)) << c.what;
         EXPECT_EQ (rate, c.layout.sampleRate) << c.what;
         EXPECT_EQ (samples, someSamples) << c.what;
+
+        // As 16-bit values: the same samples, scaled by 32768.
+        std::vector<int16_t> values;
+        ASSERT_TRUE (loadAudioFile (path, values, rate)) << c.what;
+        EXPECT_EQ (values, (std::vector<int16_t> { 0, 16384, -16384, 8192, -32768 })) << c.what;
     }
+}
+
+// A file longer than one read block comes out whole, as floats and as 16-bit
+// values alike, and float samples beyond full scale are clamped.
+TEST (AsrWavFile, LongFilesReadWholeAsFloatsOrSixteenBitValues)
+{
+    const auto folder = test::makeFolder ("wav");
+    std::vector<float> ramp (150001);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<float> (static_cast<int> (i % 65536) - 32768) / 32768.0f;
+    for (const int bits : { 16, 32 })
+    {
+        const auto path = test::writeWav (folder + "/long.wav", ramp, { 16000, 1, bits, false, false });
+        std::vector<float> samples;
+        std::vector<int16_t> values;
+        int rate = 0;
+        ASSERT_TRUE (loadAudioFile (path, samples, rate));
+        ASSERT_TRUE (loadAudioFile (path, values, rate));
+        EXPECT_EQ (samples, ramp) << bits;
+        ASSERT_EQ (values.size(), ramp.size());
+        for (size_t i = 0; i < ramp.size(); ++i)
+            ASSERT_EQ (values[i], static_cast<int16_t> (static_cast<int> (i % 65536) - 32768)) << bits << " at " << i;
+    }
+    for (const auto& [value, expected] : { std::pair<float, int16_t> { 1.5f, 32767 }, { -2.0f, -32768 }, { 0.49f / 32768.0f, 0 } })
+        EXPECT_EQ (toPcm16 (value), expected) << value;
 }
 
 TEST (AsrWavFile, ReadsWhatJuceWrites)

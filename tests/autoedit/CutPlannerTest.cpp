@@ -478,3 +478,37 @@ TEST (CutPlanner, PersonalInformationInALowerCaseTranscript)
                                                       "Address: \"twenty two acacia avenue\"" }))
         << describe (cuts);
 }
+
+// A caller turn spoken 10 dB under the rest of the call: the soft words the
+// recogniser dropped lie under the call's quiet level but well over the
+// turn's own noise, so they are no pause; a real silence in the turn is.
+TEST (CutPlanner, SilenceInsideATurnIsJudgedByThatTurnsOwnLevels)
+{
+    auto a = words ({ P ("hello and welcome to the show"), C ("well I think it is the season and then nothing happens at all") }, true);
+    shiftWords (a, 16, 1.5); // a 1.6 s silence before "happens"
+    for (size_t i = 6; i < a.words.size(); ++i)
+        setLevel (a, (int) (a.words[i].start * 100.0), (int) (a.words[i].end * 100.0), i >= 9 && i <= 11 ? -45.0f : -32.0f);
+    const auto silenceFrom = a.words[15].end, silenceTo = a.words[16].start;
+    const auto droppedFrom = a.words[8].end, droppedTo = a.words[12].start;
+    const std::vector<autoedit::Turn> oneTurn { { a.words[0].start, a.words[5].end, true }, { a.words[6].start, a.words.back().end, false } };
+    // A soft voice often breaks into short turns, the unheard words between them.
+    const std::vector<autoedit::Turn> brokenTurn { oneTurn[0], { a.words[6].start, a.words[8].end, false },
+                                                   { a.words[12].start, a.words[15].end, false },
+                                                   { a.words[16].start, a.words.back().end, false } };
+    a.words.erase (a.words.begin() + 9, a.words.begin() + 12); // "it is the", unheard
+
+    for (const auto& turns : { oneTurn, brokenTurn })
+    {
+        SCOPED_TRACE (turns.size() == 2 ? "one caller turn" : "the caller's turn broken in three");
+        a.turns = turns;
+        const auto cuts = autoedit::planCuts (a, standard, phoneIn, options());
+        std::vector<autoedit::Cut> pauses;
+        std::copy_if (cuts.begin(), cuts.end(), std::back_inserter (pauses), [] (const autoedit::Cut& c) { return c.kind == Pause; });
+        ASSERT_EQ (pauses.size(), 1u) << describe (cuts);
+        EXPECT_GT (pauses[0].start, silenceFrom);
+        EXPECT_LT (pauses[0].end, silenceTo);
+        EXPECT_TRUE (pauses[0].on);
+        for (const auto& c : cuts)
+            EXPECT_FALSE (c.kind == Pause && c.end > droppedFrom && c.start < droppedTo) << describe ({ c });
+    }
+}

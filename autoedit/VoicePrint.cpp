@@ -1,0 +1,230 @@
+#include "autoedit/VoicePrint.h"
+
+#include "document/LayoutWindowReader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace autoedit
+{
+namespace
+{
+    constexpr int bands = 24;
+    constexpr double lowestHz = 200.0, highestHz = 3600.0; // inside the telephone band
+    constexpr double silentDb = -90.0;
+    constexpr double soundingBelowPeakDb = 15.0; // frames this far under the loudest count as the sound
+    constexpr float voicedCorrelation = 0.5f;
+
+    double toMel (double hz) { return 2595.0 * std::log10 (1.0 + hz / 700.0); }
+    double fromMel (double mel) { return 700.0 * (std::pow (10.0, mel / 2595.0) - 1.0); }
+
+    double distance (const VoicePrint::Frame& a, const VoicePrint::Frame& b)
+    {
+        double sum = 0.0;
+        for (size_t i = 0; i < a.size(); ++i)
+            sum += (double) (a[i] - b[i]) * (double) (a[i] - b[i]);
+        return std::sqrt (sum);
+    }
+
+    /** The highest normalised autocorrelation of x at lags from minLag to maxLag. */
+    float bestCorrelation (const float* x, int n, int minLag, int maxLag)
+    {
+        float best = 0.0f;
+        for (int lag = minLag; lag <= maxLag && lag < n / 2; ++lag)
+        {
+            double xy = 0.0, xx = 0.0, yy = 0.0;
+            for (int i = 0; i + lag < n; ++i)
+            {
+                xy += (double) x[i] * x[i + lag];
+                xx += (double) x[i] * x[i];
+                yy += (double) x[i + lag] * x[i + lag];
+            }
+            if (xx > 0.0 && yy > 0.0)
+                best = std::max (best, (float) (xy / std::sqrt (xx * yy)));
+        }
+        return best;
+    }
+} // namespace
+
+VoicePrint::VoicePrint (const Analysis& a) : analysis (a)
+{
+    // A window of 20-32 ms at any rate, stepping 10 ms.
+    const auto rate = std::max (8000.0, a.rate);
+    while ((1 << (fftOrder + 1)) <= (int) (0.032 * rate))
+        ++fftOrder;
+    size = 1 << fftOrder;
+    hop = std::max (1, (int) (0.01 * rate));
+    fft = std::make_unique<juce::dsp::FFT> (fftOrder);
+    window.resize ((size_t) size);
+    for (int i = 0; i < size; ++i)
+        window[(size_t) i] = 0.5f - 0.5f * std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) size);
+    work.resize ((size_t) size * 2);
+
+    const auto binHz = rate / size;
+    const auto lowMel = toMel (lowestHz), highMel = toMel (highestHz);
+    for (int b = 0; b < bands; ++b)
+    {
+        const auto left = fromMel (lowMel + (highMel - lowMel) * b / (bands + 1));
+        const auto centre = fromMel (lowMel + (highMel - lowMel) * (b + 1) / (bands + 1));
+        const auto right = fromMel (lowMel + (highMel - lowMel) * (b + 2) / (bands + 1));
+        const int first = (int) std::ceil (left / binHz);
+        const int last = std::min (size / 2, (int) std::floor (right / binHz));
+        std::vector<float> weights;
+        for (int k = first; k <= last; ++k)
+        {
+            const auto hz = k * binHz;
+            weights.push_back ((float) std::max (0.0, hz < centre ? (hz - left) / (centre - left) : (right - hz) / (right - centre)));
+        }
+        melFirst.push_back (first);
+        melWeights.push_back (std::move (weights));
+    }
+    if (a.audio != nullptr)
+        reader = std::make_unique<LayoutWindowReader> (a.audio, 16384);
+}
+
+VoicePrint::~VoicePrint() = default;
+
+VoicePrint::Analysed VoicePrint::analyse (double start, double end)
+{
+    Analysed result;
+    if (reader == nullptr || ! (end > start) || ! std::isfinite (start) || ! std::isfinite (end))
+        return result;
+
+    const auto rate = analysis.rate;
+    auto from = analysis.start + (juce::int64) std::floor (start * rate);
+    auto to = analysis.start + (juce::int64) std::ceil (end * rate);
+    from = std::max (from, analysis.start);
+    to = std::min ({ to, analysis.start + analysis.length, analysis.audio->totalLength });
+    const auto count = to - from;
+    if (count < size || count > (juce::int64) (rate * 30.0))
+        return result;
+
+    const auto channels = std::max (1, std::min (analysis.channels, analysis.audio->numChannels));
+    samples.assign ((size_t) count, 0.0f);
+    channelBuffer.resize ((size_t) count);
+    for (int c = 0; c < channels; ++c)
+    {
+        reader->read (c, from, (int) count, channelBuffer.data());
+        for (size_t i = 0; i < (size_t) count; ++i)
+            samples[i] += channelBuffer[i] / (float) channels;
+    }
+
+    // Pitch is looked for at about 8 kHz, the voice's range of 70-400 Hz.
+    const int decimation = std::max (1, (int) std::lround (rate / 8000.0));
+    const auto lowRate = rate / decimation;
+    const int minLag = std::max (1, (int) (lowRate / 400.0)), maxLag = (int) (lowRate / 70.0);
+    std::vector<float> low ((size_t) (size / decimation));
+
+    for (juce::int64 p = 0; p + size <= count; p += hop)
+    {
+        const float* x = samples.data() + p;
+        double power = 0.0;
+        for (int i = 0; i < size; ++i)
+            power += (double) x[i] * x[i];
+        result.energyDb.push_back ((float) (10.0 * std::log10 (power / size + 1e-20)));
+
+        for (size_t i = 0; i < low.size(); ++i)
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < decimation; ++k)
+                sum += x[i * (size_t) decimation + (size_t) k];
+            low[i] = sum / (float) decimation;
+        }
+        result.voicing.push_back (bestCorrelation (low.data(), (int) low.size(), minLag, maxLag));
+
+        for (int i = 0; i < size; ++i)
+            work[(size_t) i] = x[i] * window[(size_t) i];
+        std::fill (work.begin() + size, work.end(), 0.0f);
+        fft->performFrequencyOnlyForwardTransform (work.data(), true);
+
+        std::array<double, bands> logEnergy {};
+        for (int b = 0; b < bands; ++b)
+        {
+            double e = 0.0;
+            for (size_t k = 0; k < melWeights[(size_t) b].size(); ++k)
+            {
+                const auto m = (double) work[(size_t) melFirst[(size_t) b] + k];
+                e += melWeights[(size_t) b][k] * m * m;
+            }
+            logEnergy[(size_t) b] = std::log (e + 1e-12);
+        }
+        Frame frame {};
+        for (int c = 1; c <= coefficients; ++c)
+        {
+            double sum = 0.0;
+            for (int b = 0; b < bands; ++b)
+                sum += logEnergy[(size_t) b] * std::cos (juce::MathConstants<double>::pi * c * (b + 0.5) / bands);
+            frame[(size_t) c - 1] = (float) (sum * std::sqrt (2.0 / bands));
+        }
+        result.frames.push_back (frame);
+    }
+    return result;
+}
+
+double VoicePrint::takesDistance (double aStart, double aEnd, double bStart, double bEnd)
+{
+    const auto a = analyse (aStart, aEnd).frames;
+    const auto b = analyse (bStart, bEnd).frames;
+    const auto n = a.size(), m = b.size();
+    if (n == 0 || m == 0)
+        return -1.0;
+
+    // Symmetric time warping: a diagonal step weighs twice, so every path
+    // weighs n + m steps.
+    constexpr double none = std::numeric_limits<double>::infinity();
+    std::vector<double> previous (m + 1, none), current (m + 1, none);
+    previous[0] = 0.0;
+    for (size_t i = 1; i <= n; ++i)
+    {
+        current[0] = none;
+        for (size_t j = 1; j <= m; ++j)
+        {
+            const auto d = distance (a[i - 1], b[j - 1]);
+            current[j] = std::min ({ previous[j - 1] + 2.0 * d, previous[j] + d, current[j - 1] + d });
+        }
+        std::swap (previous, current);
+    }
+    return previous[m] / (double) (n + m);
+}
+
+VoicePrint::Sound VoicePrint::describe (double start, double end)
+{
+    Sound sound;
+    const auto analysed = analyse (start, end);
+    if (analysed.frames.empty())
+        return sound;
+    const auto peak = *std::max_element (analysed.energyDb.begin(), analysed.energyDb.end());
+    if (! (peak > silentDb))
+        return sound;
+
+    // Each sounding frame's change is how far its spectrum moves within
+    // 20 ms on either side; a held sound changes little for most of its
+    // length, a word moves from sound to sound.
+    const auto& f = analysed.frames;
+    int sounding = 0, voiced = 0;
+    std::vector<double> changes;
+    for (size_t i = 0; i < f.size(); ++i)
+    {
+        if (analysed.energyDb[i] < peak - soundingBelowPeakDb)
+            continue;
+        ++sounding;
+        voiced += analysed.voicing[i] >= voicedCorrelation ? 1 : 0;
+        const auto before = i >= 2 ? distance (f[i], f[i - 2]) : 0.0;
+        const auto after = i + 2 < f.size() ? distance (f[i], f[i + 2]) : 0.0;
+        changes.push_back (std::max (before, after));
+    }
+    std::nth_element (changes.begin(), changes.begin() + (std::ptrdiff_t) (changes.size() / 2), changes.end());
+
+    sound.heard = true;
+    sound.voiced = (double) voiced / sounding;
+    sound.change = changes[changes.size() / 2];
+    return sound;
+}
+
+bool VoicePrint::soundsLikeFiller (double start, double end)
+{
+    const auto sound = describe (start, end);
+    return ! sound.heard || (sound.voiced >= fillerVoiced && sound.change <= fillerChange);
+}
+} // namespace autoedit

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "autoedit/Analysis.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class LayoutWindowReader;
+
+namespace autoedit
+{
+/** Listens to the analysed audio itself, to check what the recogniser says
+    it heard there: whether two takes of a repeat sound alike, and whether a
+    filler sounds like one held voiced sound. Both compare short-time
+    spectra (mel-cepstra of about 25 ms windows every 10 ms, taken over the
+    telephone band so a caller on the phone is heard like the presenter).
+    Reads the audio front to back as asked; one thread at a time. */
+class VoicePrint
+{
+public:
+    static constexpr int coefficients = 12;
+    using Frame = std::array<float, coefficients>;
+
+    explicit VoicePrint (const Analysis& analysis);
+    ~VoicePrint();
+
+    /** The mean distance between the frames of (aStart, aEnd) and those of
+        (bStart, bEnd) along their best time alignment: near 0 for the same
+        sound said twice, larger the more the two differ. Negative when either
+        stretch holds no audio to compare. */
+    double takesDistance (double aStart, double aEnd, double bStart, double bEnd);
+
+    /** What a stretch sounds like: the share of its sounding frames that are
+        voiced, and how far its spectrum moves (the median over its sounding
+        frames of the distance to the frames 20 ms before and after). */
+    struct Sound
+    {
+        bool heard = false;     // false: no audio there, or nothing louder than digital silence
+        double voiced = 0.0;    // 0..1
+        double change = 0.0;
+    };
+    Sound describe (double start, double end);
+
+    /** Takes whose distance is at most this sound alike. Set on phone-ins of
+        several synthetic voices at several noise floors: the same words said
+        again stay well under it, a word misheard as a repeat of its
+        neighbour lies well over it. */
+    static constexpr double sameTakesDistance = 3.0;
+
+    /** A filler is one held voiced sound (a vowel, perhaps closing on a
+        hum): at least this share of it voiced and its spectrum moving at
+        most this far. Words of two sounds or more move further. */
+    static constexpr double fillerVoiced = 0.65;
+    static constexpr double fillerChange = 2.4;
+
+    /** True when describe() says the stretch sounds like a filler, or there
+        is nothing there to hear (a filler over silence takes out no word). */
+    bool soundsLikeFiller (double start, double end);
+
+private:
+    struct Analysed
+    {
+        std::vector<Frame> frames;
+        std::vector<float> energyDb;
+        std::vector<float> voicing; // the best normalised autocorrelation in the voice's pitch range
+    };
+    Analysed analyse (double start, double end);
+
+    const Analysis& analysis;
+    int fftOrder = 9;
+    int size = 512;
+    int hop = 160;
+    std::unique_ptr<juce::dsp::FFT> fft;
+    std::unique_ptr<LayoutWindowReader> reader;
+    std::vector<float> window, work, channelBuffer, samples;
+    std::vector<std::vector<float>> melWeights; // per band, per bin
+    std::vector<int> melFirst;
+};
+} // namespace autoedit

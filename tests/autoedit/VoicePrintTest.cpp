@@ -1,0 +1,262 @@
+#include "PlannerFixtures.h"
+#include "SpokenCall.h"
+
+#include "autoedit/LevelStatistics.h"
+#include "autoedit/VoicePrint.h"
+#include "document/StoreWriter.h"
+
+#include <map>
+
+using autoedit::Analysis;
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+/** One word of a made-up stretch: the espeak-ng voice, the word, its speed
+    in words a minute, and whether it comes down a telephone line. */
+struct Spoken
+{
+    const char* voice;
+    const char* word;
+    int speed = 160;
+    bool phone = false;
+};
+
+/** Words spoken one by one by espeak-ng, 0.12 s apart from 0.5 s, with their
+    true times, over a white noise floor: an analysis whose words are those
+    times, said by the recogniser with the given confidence. */
+class SpokenWords
+{
+public:
+    SpokenWords (const std::vector<Spoken>& spoken, float floorDb, float confidence = 0.95f)
+    {
+        std::vector<juce::AudioBuffer<float>> pieces;
+        double t = 0.5;
+        for (const auto& s : spoken)
+        {
+            pieces.push_back (speak (s));
+            const auto length = pieces.back().getNumSamples() / rate;
+            autoedit::Word w = planner_test::makeWord (s.word, t, t + length);
+            w.confidence = confidence;
+            analysis.words.push_back (w);
+            t += length + 0.12;
+        }
+        const auto total = (int) ((t + 0.5) * rate);
+        juce::AudioBuffer<float> audio (1, total);
+        audio.clear();
+        for (size_t i = 0; i < pieces.size(); ++i)
+            audio.addFrom (0, (int) (analysis.words[i].start * rate), pieces[i], 0, 0, pieces[i].getNumSamples());
+        autoedit::test::addNoiseFloor (audio, floorDb);
+
+        analysis.rate = rate;
+        analysis.channels = 1;
+        analysis.length = total;
+        analysis.audio = makeLayout ({ { storeFromBuffer (audio), 0, total } }, 1);
+        autoedit::measureLevels (analysis);
+    }
+
+    Analysis analysis;
+
+private:
+    juce::AudioBuffer<float> speak (const Spoken& s)
+    {
+        if (juce::String (s.voice) == "noise")
+        {
+            // A breath or a rustle: 0.3 s of white noise, not a voice.
+            juce::AudioBuffer<float> burst (1, (int) (0.3 * rate));
+            burst.clear();
+            autoedit::test::addNoiseFloor (burst, -28.0f, 3);
+            return burst;
+        }
+        const auto key = juce::String (s.voice) + "/" + s.word + "/" + juce::String (s.speed) + (s.phone ? "/phone" : "");
+        static std::map<juce::String, juce::AudioBuffer<float>> cache;
+        if (auto found = cache.find (key); found != cache.end())
+            return found->second;
+
+        const auto raw = folder.getFile().getChildFile ("raw.wav"), coloured = folder.getFile().getChildFile ("coloured.wav");
+        juce::AudioBuffer<float> trimmed;
+        juce::StringArray convert { "sox", raw.getFullPathName(), "-r", "44100", "-c", "1", "-b", "32", "-e", "floating-point",
+                                    coloured.getFullPathName() };
+        convert.addArray (autoedit::test::voiceColour (! s.phone));
+        if (! autoedit::test::runTool ({ "espeak-ng", "-v", s.voice, "-s", juce::String (s.speed), "-w", raw.getFullPathName(), s.word })
+            || ! autoedit::test::runTool (convert))
+            return trimmed;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (coloured.createInputStream().release(), true));
+        if (reader == nullptr)
+            return trimmed;
+        juce::AudioBuffer<float> all (1, (int) reader->lengthInSamples);
+        reader->read (&all, 0, all.getNumSamples(), 0, true, false);
+        int first = 0, last = all.getNumSamples();
+        while (first < last && std::abs (all.getSample (0, first)) < 0.003f)
+            ++first;
+        while (last > first && std::abs (all.getSample (0, last - 1)) < 0.003f)
+            --last;
+        trimmed.setSize (1, std::max (1, last - first));
+        trimmed.clear();
+        if (last > first)
+            trimmed.copyFrom (0, 0, all, 0, first, last - first);
+        cache[key] = trimmed;
+        return trimmed;
+    }
+
+    juce::TemporaryFile folder;
+    struct MadeFolder
+    {
+        explicit MadeFolder (const juce::File& f) { f.createDirectory(); }
+    } made { folder.getFile() };
+};
+
+const float floors[] = { -80.0f, -60.0f };
+} // namespace
+
+// The same word said twice sounds alike, even at another speed or down the
+// phone; a word and its neighbour misheard as a repeat of it do not.
+TEST (VoicePrint, TakesOfTheSameWordsSoundAlikeAndMisheardRepeatsDoNot)
+{
+    struct Case
+    {
+        std::vector<Spoken> takes; // first take, second take
+        bool alike;
+    };
+    const std::vector<Case> cases {
+        { { { "en-us", "we" }, { "en-us", "we", 175 } }, true },
+        { { { "en-gb", "people" }, { "en-gb", "people", 140 } }, true },
+        { { { "en-us+f3", "season", 160, true }, { "en-us+f3", "season", 180, true } }, true },
+        { { { "en-us+m7", "we" }, { "en-us+m7", "will" } }, false },
+        { { { "en-us", "we" }, { "en-us", "will" } }, false },
+        { { { "en-gb+f2", "the", 160, true }, { "en-gb+f2", "bridge", 160, true } }, false },
+        { { { "en-us+f3", "it", 160, true }, { "en-us+f3", "is", 160, true } }, false },
+    };
+    for (const auto floorDb : floors)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.takes[0].word) + " / " + c.takes[1].word + " " + c.takes[0].voice + " at "
+                          + juce::String (floorDb) + " dB");
+            SpokenWords spoken (c.takes, floorDb);
+            const auto& w = spoken.analysis.words;
+            autoedit::VoicePrint voice (spoken.analysis);
+            const auto d = voice.takesDistance (w[0].start, w[0].end, w[1].start, w[1].end);
+            EXPECT_GE (d, 0.0);
+            EXPECT_EQ (d <= autoedit::VoicePrint::sameTakesDistance, c.alike) << "distance " << d;
+        }
+    }
+}
+
+// A filler is one held voiced sound; words misheard as one are not.
+TEST (VoicePrint, FillersSoundLikeOneHeldVoicedSound)
+{
+    struct Case
+    {
+        Spoken said;
+        bool filler;
+    };
+    const std::vector<Case> cases {
+        { { "en-us", "um" }, true },
+        { { "en-gb", "uh" }, true },
+        { { "en-us+f3", "ah", 160, true }, true },
+        { { "en-us+m7", "er" }, true },
+        { { "en-us", "are bags" }, false },
+        { { "en-gb", "but" }, false },
+        { { "en-us+f3", "season", 160, true }, false },
+        { { "en-gb+f2", "happens", 160, true }, false },
+        { { "en-gb", "erm" }, true },
+        { { "en-us", "we" }, false },
+        { { "en-gb", "a" }, false },
+    };
+    for (const auto floorDb : floors)
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.said.word) + " " + c.said.voice + " at " + juce::String (floorDb) + " dB");
+            SpokenWords spoken ({ c.said }, floorDb);
+            const auto& w = spoken.analysis.words[0];
+            autoedit::VoicePrint voice (spoken.analysis);
+            const auto sound = voice.describe (w.start, w.end);
+            EXPECT_TRUE (sound.heard);
+            EXPECT_EQ (voice.soundsLikeFiller (w.start, w.end), c.filler)
+                << "voiced " << sound.voiced << ", change " << sound.change;
+        }
+    }
+}
+
+// A recogniser sure of words it got wrong: a repeat or a filler resting on
+// its words alone is applied only when the audio bears it out, and is
+// otherwise listed unticked with the reason.
+TEST (VoicePrint, ConfidentMishearingsAreListedButNotApplied)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Spoken> said;
+        size_t misheard;         // the word the recogniser wrote as heard
+        const char* heard;
+        int kind;
+        bool applied;
+        const char* reason;
+    };
+    const std::vector<Case> cases {
+        { "we we over we will", { { "en-us", "so" }, { "en-us", "we" }, { "en-us", "will" }, { "en-us", "go" } }, 2, "we",
+          autoedit::Repeat, false, "The takes don't sound alike" },
+        { "we we said twice", { { "en-us", "so" }, { "en-us", "we" }, { "en-us", "we", 175 }, { "en-us", "go" } }, 2, "we",
+          autoedit::Repeat, true, "" },
+        { "ah over are bags", { { "en-us+f3", "well", 160, true }, { "en-us+f3", "are bags", 160, true }, { "en-us+f3", "then", 160, true } },
+          1, "ah", autoedit::Filler, false, "It doesn't sound like an um or an er" },
+        { "uh said", { { "en-gb", "well" }, { "en-gb", "uh" }, { "en-gb", "then" } }, 1, "uh", autoedit::Filler, true, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SpokenWords spoken (c.said, -70.0f);
+        auto& a = spoken.analysis;
+        a.words[c.misheard].text = c.heard;
+        a.words[c.misheard].norm = c.heard;
+
+        const auto cuts = autoedit::planCuts (a, 1, 0, planner_test::options());
+        const auto found = std::find_if (cuts.begin(), cuts.end(), [&] (const autoedit::Cut& k) { return k.kind == c.kind; });
+        ASSERT_NE (found, cuts.end()) << planner_test::describe (cuts);
+        EXPECT_EQ (found->on, c.applied);
+        EXPECT_EQ (found->offByDefault, ! c.applied);
+        EXPECT_EQ (found->offReason, c.reason);
+
+        // With the second listen's words to check them, the recogniser's stand.
+        a.secondListenRan = true;
+        const auto checked = autoedit::planCuts (a, 1, 0, planner_test::options());
+        const auto again = std::find_if (checked.begin(), checked.end(), [&] (const autoedit::Cut& k) { return k.kind == c.kind; });
+        ASSERT_NE (again, checked.end());
+        EXPECT_TRUE (again->on);
+    }
+}
+
+// Between two words the recogniser was sure of, a sound it wrote no word for
+// is cut as a wordless sound only when it is no voice: a word it missed (or
+// the voiced start of one) stays, a rustle goes.
+TEST (VoicePrint, AWordlessSoundThatSoundsLikeAWordIsListedButNotApplied)
+{
+    struct Case
+    {
+        Spoken between;
+        bool applied;
+    };
+    const std::vector<Case> cases {
+        { { "en-us+f3", "season", 160, true }, false },
+        { { "en-gb", "happens" }, false },
+        { { "noise", "rustle" }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.between.word);
+        SpokenWords spoken ({ { "en-us", "so" }, c.between, { "en-us", "then" } }, -70.0f);
+        auto& a = spoken.analysis;
+        a.words.erase (a.words.begin() + 1); // unheard
+
+        const auto cuts = autoedit::planCuts (a, 1, 0, planner_test::options());
+        const auto found = std::find_if (cuts.begin(), cuts.end(), [&] (const autoedit::Cut& k) { return k.kind == autoedit::Sound; });
+        ASSERT_NE (found, cuts.end()) << planner_test::describe (cuts);
+        EXPECT_EQ (found->on, c.applied);
+        EXPECT_EQ (found->offReason, c.applied ? "" : "It sounds like a voice, not a noise");
+    }
+}
