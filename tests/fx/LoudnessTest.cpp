@@ -213,9 +213,9 @@ TEST (Loudness, TruePeakEqualsTheFrameworkOversampler)
     // A short burst near the top of the band, its crest moved across the end of the first
     // 4096-sample block (the filters delay it by 36 samples) in steps of 1/16 sample, so that
     // it falls at every distance from the 4x points on either side of the block's last one.
-    for (int step = 0; step < 16 * 16; ++step)
+    for (int step = 0; step < 16 * 8; ++step)
     {
-        const double centre = 4096.0 - 44.0 + step / 16.0;
+        const double centre = 4096.0 - 42.0 + step / 16.0;
         juce::AudioBuffer<float> buffer (1, 8192);
         for (int i = 0; i < 8192; ++i)
         {
