@@ -1,10 +1,18 @@
 // One hour of 48 kHz stereo through noise reduction and the WSOLA stretch.
 //
 // The audio is the WAV file named by WAVELOT_BENCH_AUDIO (compare_stretch.sh
-// makes one and times rubberband on the same file); without it, an hour of
-// tone-burst "speech" over noise is generated in memory. Loading or making
-// the audio is not timed.
+// makes one and times sox's tempo effect on the same file); without it, an
+// hour of tone-burst "speech" over noise is generated in memory. Loading or
+// making the audio is not timed.
+//
+//   bench_NoiseAndStretch --quality ORIGINAL RATIO [OTHER ...]
+//       stretches the file ORIGINAL by RATIO (the new length over the old) and
+//       prints one line: our CPU time and the log-spectral distances of our
+//       result from the original (bench/SpectralDistance.h) on the mapped
+//       times and with each frame aligned within 10 ms, then the same two of
+//       each OTHER file, the same original stretched by another tool.
 
+#include "bench/SpectralDistance.h"
 #include "fx/NoiseReduction.h"
 #include "fx/TimeStretch.h"
 
@@ -13,7 +21,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <iostream>
 #include <limits>
 
@@ -114,9 +125,51 @@ void BM_WsolaStretchHour (benchmark::State& state)
 
     state.SetLabel ("ratio " + std::to_string (ratio));
 }
+
+int measureQuality (int count, char** args)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (juce::String (args[0]))));
+    if (reader == nullptr)
+    {
+        std::fprintf (stderr, "cannot read %s\n", args[0]);
+        return 1;
+    }
+    const auto sampleRate = reader->sampleRate;
+    const auto original = loadFile (juce::File (juce::String (args[0])));
+    const double ratio = std::atof (args[1]);
+
+    juce::String error;
+    const auto started = std::clock();
+    const auto ours = fx::wsolaStretch (original, sampleRate, ratio, nullptr, error);
+    const double seconds = (double) (std::clock() - started) / CLOCKS_PER_SEC;
+    std::printf ("ours_cpu_s=%.4f ours=%.3f ours_aligned=%.3f", seconds, bench::logSpectralDistance (original, ours, sampleRate),
+                 bench::logSpectralDistance (original, ours, sampleRate, 10.0));
+
+    for (int i = 2; i < count; ++i)
+    {
+        const auto other = loadFile (juce::File (juce::String (args[i])));
+        std::printf (" other%d=%.3f other%d_aligned=%.3f", i - 1, bench::logSpectralDistance (original, other, sampleRate),
+                     i - 1, bench::logSpectralDistance (original, other, sampleRate, 10.0));
+    }
+    std::printf ("\n");
+    return 0;
+}
 } // namespace
 
 BENCHMARK (BM_NoiseReductionHour)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 BENCHMARK (BM_WsolaStretchHour)->Arg (80)->Arg (125)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    if (argc >= 4 && std::strcmp (argv[1], "--quality") == 0)
+        return measureQuality (argc - 2, argv + 2);
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -101,6 +101,7 @@ void TruePeakMeter::start()
     std::fill (work2.begin(), work2.end(), 0.0f);
     pending = 0;
     peak = 0.0f;
+    before[0] = before[1] = 0.0f;
 }
 
 void TruePeakMeter::add (const float* samples, int count)
@@ -139,16 +140,99 @@ float TruePeakMeter::finish()
     return peak;
 }
 
+namespace
+{
+/** A crest between grid points rises at most this much above the grid value beside it
+    (b - (a - c)^2 / (8 (a - 2 b + c)) with |a|, |c| <= b is at most 1.25 b). */
+constexpr float largestCrestRise = 1.25f;
+
+/** The crest of the parabola through a, b, c, where |b| is the largest of the three. */
+inline float crestOf (float a, float b, float c)
+{
+    if (b < 0.0f)
+    {
+        a = -a;
+        b = -b;
+        c = -c;
+    }
+    const float curve = a - 2.0f * b + c;
+    if (! (curve < 0.0f))
+        return b;
+    const float slope = a - c;
+    return b - 0.125f * slope * slope / curve;
+}
+
+/** Raises `peak` to the crest around b when |b| is above `lowest` and a local maximum. */
+inline void considerCrest (float a, float b, float c, float lowest, float& peak)
+{
+    const float size = std::abs (b);
+    if (size > lowest && size >= std::abs (a) && size >= std::abs (c))
+        peak = std::max (peak, crestOf (a, b, c));
+}
+
+/** The magnitudes of eight values from `from` (unaligned). */
+inline void loadMagnitudes (Lanes& v, const float* from)
+{
+    __builtin_memcpy (&v, from, sizeof (v));
+    v = v < 0 ? -v : v;
+}
+
+/** The peak of s[2 i] = newer[i] and s[2 i + 1] = delayed[i] for i < count, raised to the
+    crests around the local maxima among them: newer[i] between delayed[i - 1] and delayed[i],
+    delayed[i] between newer[i] and newer[i + 1] (so not the last one, whose right neighbour
+    is still to come; delayed[-1] must be readable). Eight positions are tested at once for a
+    local maximum above `lowest` (below which no crest can reach the peak), and only a group
+    that holds one is worked out: a tone has one crest in a few dozen positions. */
+__attribute__ ((target_clones ("avx2", "default")))
+float crestPeak (const float* newer, const float* delayed, int count, float peak)
+{
+    float lowest = peak / largestCrestRise;
+    Lanes top {};
+    int i = 0;
+    for (; i + laneCount < count; i += laneCount)
+    {
+        Lanes n0, n1, d0, dm;
+        loadMagnitudes (n0, newer + i);
+        loadMagnitudes (n1, newer + i + 1);
+        loadMagnitudes (d0, delayed + i);
+        loadMagnitudes (dm, delayed + i - 1);
+        top = top > n0 ? top : n0;
+        top = top > d0 ? top : d0;
+
+        const auto found = ((n0 > lowest) & (n0 >= dm) & (n0 >= d0)) | ((d0 > lowest) & (d0 >= n0) & (d0 >= n1));
+        unsigned long long words[sizeof (found) / sizeof (unsigned long long)];
+        __builtin_memcpy (words, &found, sizeof (found));
+        unsigned long long any = 0;
+        for (auto w : words)
+            any |= w;
+        if (any == 0)
+            continue;
+
+        for (int j = i; j < i + laneCount; ++j)
+        {
+            considerCrest (delayed[j - 1], newer[j], delayed[j], lowest, peak);
+            considerCrest (newer[j], delayed[j], newer[j + 1], lowest, peak);
+        }
+        lowest = peak / largestCrestRise;
+    }
+    for (; i < count; ++i)
+    {
+        peak = std::max ({ peak, std::abs (newer[i]), std::abs (delayed[i]) });
+        considerCrest (delayed[i - 1], newer[i], delayed[i], lowest, peak);
+        if (i + 1 < count)
+            considerCrest (newer[i], delayed[i], newer[i + 1], lowest, peak);
+    }
+    for (int j = 0; j < laneCount; ++j)
+        peak = std::max (peak, top[j]);
+    return peak;
+}
+} // namespace
+
 void TruePeakMeter::runBlock()
 {
     const int h1 = first.history(), h2 = second.history();
     float* in = work1.data() + h1;
     float* mid = work2.data() + h2;
-
-    auto track = [this] (const float* v, int n) {
-        const auto range = juce::FloatVectorOperations::findMinAndMax (v, n);
-        peak = std::max ({ peak, -range.getStart(), range.getEnd() });
-    };
 
     evenOutputs (first, in, blockLength, even.data());
     const float* delayed = in - first.half;
@@ -158,12 +242,19 @@ void TruePeakMeter::runBlock()
         mid[2 * i + 1] = delayed[i] * first.centre;
     }
     std::copy (work1.end() - h1, work1.end(), work1.begin());
-    track (mid, 2 * blockLength);
 
-    // The second stage's odd outputs are the first stage's outputs once more, already
-    // tracked: only its even outputs are new.
+    // The second stage's odd outputs are the first stage's outputs once more, delayed: only its
+    // even outputs are new. Its 4x sequence is the new outputs interleaved with the delayed ones.
     evenOutputs (second, mid, 2 * blockLength, even.data());
-    track (even.data(), 2 * blockLength);
+    raiseToCrests (even.data(), mid - second.half, 2 * blockLength);
     std::copy (work2.end() - h2, work2.end(), work2.begin());
+}
+
+void TruePeakMeter::raiseToCrests (const float* newer, const float* delayed, int count)
+{
+    considerCrest (before[0], before[1], newer[0], peak / largestCrestRise, peak);
+    peak = crestPeak (newer, delayed, count, peak);
+    before[0] = newer[count - 1];
+    before[1] = delayed[count - 1];
 }
 } // namespace fx

@@ -8,7 +8,13 @@ namespace fx
     equiripple FIR oversampler (transition 0.05 at -90 dB, then 0.1 at -80 dB), computed a whole
     block of outputs per tap instead of shifting a delay line per sample, which gives the same
     values about ten times faster. Input is fed in blocks of 4096 samples with one extra block of
-    silence after the end, so the ringing after the last sample is measured too. */
+    silence after the end, so the ringing after the last sample is measured too.
+
+    At four points a cycle and more, the largest up-sampled value can still miss a crest that
+    falls between two of them by up to 0.7 dB (a tone near the top of the band whose crests
+    keep landing halfway). So each up-sampled value that is a local maximum of the magnitude is
+    raised to the crest of the parabola through it and its two neighbours, which leaves a
+    crest on the grid as it is and brings a crest between points within 0.06 dB. */
 class TruePeakMeter
 {
 public:
@@ -42,9 +48,16 @@ private:
     /** Runs the block in the input buffer (filled with samples, then zeros) through both stages. */
     void runBlock();
 
+    /** Raises the peak to the crests around the local maxima of one block's up-sampled values,
+        s[2 i] = newer[i] and s[2 i + 1] = delayed[i] for i < count, the last two values of the
+        block before being s[-2] and s[-1] = delayed[-1]; the last value waits for its right
+        neighbour. */
+    void raiseToCrests (const float* newer, const float* delayed, int count);
+
     Stage first, second;
     std::vector<float> work1, work2, even;
     int pending = 0;  // samples of the next block already in the input buffer
     float peak = 0.0f;
+    float before[2] {}; // the last two up-sampled values of the previous block
 };
 } // namespace fx

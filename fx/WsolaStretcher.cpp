@@ -4,6 +4,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <limits>
 
 #if defined(__x86_64__) || defined(__i386__)
  #include <immintrin.h>
@@ -23,11 +24,15 @@ constexpr double maxSampleRate = 10.0e6;
 // The input is read, and dropped behind the frames, in pieces of this size.
 constexpr int inputPiece = 65536;
 
+// What a candidate at the edge of the search loses against one at the nominal place, on a
+// likeness scale of -1 to 1.
+constexpr double distancePenalty = 0.2;
+
 //==============================================================================
-// The WSOLA search scores every second offset of a window around the nominal
-// position against a template; 8 candidates (offsets 0, 2, ..., 14 from
+// The WSOLA search scores every offset of a window around the nominal
+// position against a template; 8 candidates (offsets 0, 1, ..., 7 from
 // `region`) are scored in one pass so that each template load serves eight
-// multiply-adds. scores[m] = sum over j < length of tmpl[j] x region[2m + j].
+// multiply-adds. scores[m] = sum over j < length of tmpl[j] x region[m + j].
 using ScoreEightFn = void (*) (const float* tmpl, const float* region, int length, float* scores);
 
 #if ! WAVELOT_X86_KERNELS
@@ -38,7 +43,7 @@ void scoreEightPlain (const float* tmpl, const float* region, int length, float*
         float sum = 0.0f;
 
         for (int j = 0; j < length; ++j)
-            sum += tmpl[j] * region[2 * m + j];
+            sum += tmpl[j] * region[m + j];
 
         scores[m] = sum;
     }
@@ -62,13 +67,13 @@ __attribute__ ((target ("avx2,fma"))) void scoreEightAvx2 (const float* tmpl, co
         const auto t = _mm256_loadu_ps (tmpl + j);
         const auto* g = region + j;
         a0 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 0), t, a0);
-        a1 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 2), t, a1);
-        a2 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 4), t, a2);
-        a3 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 6), t, a3);
-        a4 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 8), t, a4);
-        a5 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 10), t, a5);
-        a6 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 12), t, a6);
-        a7 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 14), t, a7);
+        a1 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 1), t, a1);
+        a2 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 2), t, a2);
+        a3 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 3), t, a3);
+        a4 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 4), t, a4);
+        a5 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 5), t, a5);
+        a6 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 6), t, a6);
+        a7 = _mm256_fmadd_ps (_mm256_loadu_ps (g + 7), t, a7);
     }
 
     scores[0] = sumOf (a0); scores[1] = sumOf (a1); scores[2] = sumOf (a2); scores[3] = sumOf (a3);
@@ -76,7 +81,7 @@ __attribute__ ((target ("avx2,fma"))) void scoreEightAvx2 (const float* tmpl, co
 
     for (; j < length; ++j)
         for (int m = 0; m < 8; ++m)
-            scores[m] += tmpl[j] * region[2 * m + j];
+            scores[m] += tmpl[j] * region[m + j];
 }
 
 inline float sumOf (__m128 v)
@@ -95,13 +100,13 @@ void scoreEightSse (const float* tmpl, const float* region, int length, float* s
         const auto t = _mm_loadu_ps (tmpl + j);
         const auto* g = region + j;
         a0 = _mm_add_ps (a0, _mm_mul_ps (_mm_loadu_ps (g + 0), t));
-        a1 = _mm_add_ps (a1, _mm_mul_ps (_mm_loadu_ps (g + 2), t));
-        a2 = _mm_add_ps (a2, _mm_mul_ps (_mm_loadu_ps (g + 4), t));
-        a3 = _mm_add_ps (a3, _mm_mul_ps (_mm_loadu_ps (g + 6), t));
-        a4 = _mm_add_ps (a4, _mm_mul_ps (_mm_loadu_ps (g + 8), t));
-        a5 = _mm_add_ps (a5, _mm_mul_ps (_mm_loadu_ps (g + 10), t));
-        a6 = _mm_add_ps (a6, _mm_mul_ps (_mm_loadu_ps (g + 12), t));
-        a7 = _mm_add_ps (a7, _mm_mul_ps (_mm_loadu_ps (g + 14), t));
+        a1 = _mm_add_ps (a1, _mm_mul_ps (_mm_loadu_ps (g + 1), t));
+        a2 = _mm_add_ps (a2, _mm_mul_ps (_mm_loadu_ps (g + 2), t));
+        a3 = _mm_add_ps (a3, _mm_mul_ps (_mm_loadu_ps (g + 3), t));
+        a4 = _mm_add_ps (a4, _mm_mul_ps (_mm_loadu_ps (g + 4), t));
+        a5 = _mm_add_ps (a5, _mm_mul_ps (_mm_loadu_ps (g + 5), t));
+        a6 = _mm_add_ps (a6, _mm_mul_ps (_mm_loadu_ps (g + 6), t));
+        a7 = _mm_add_ps (a7, _mm_mul_ps (_mm_loadu_ps (g + 7), t));
     }
 
     scores[0] = sumOf (a0); scores[1] = sumOf (a1); scores[2] = sumOf (a2); scores[3] = sumOf (a3);
@@ -109,7 +114,7 @@ void scoreEightSse (const float* tmpl, const float* region, int length, float* s
 
     for (; j < length; ++j)
         for (int m = 0; m < 8; ++m)
-            scores[m] += tmpl[j] * region[2 * m + j];
+            scores[m] += tmpl[j] * region[m + j];
 }
 #endif
 
@@ -148,21 +153,29 @@ WsolaStretcher::WsolaStretcher (int numChannels, double sampleRate, double ratio
     speed = finiteOr (ratio);
     const auto rate = std::clamp (finiteOr (sampleRate), 0.0, maxSampleRate);
     frame = std::max (256, (int) (0.04 * rate)) & ~1;
-    hop = frame / 2;
-    radius = (int) (0.012 * rate);
-    candidates = radius + 1; // offsets -radius, -radius + 2, ..., radius
+    overlap = frame / 4;
+    hop = frame - overlap;
+    radius = std::max (1, (int) (0.009 * rate));
+    candidates = 2 * radius + 1; // offsets -radius, ..., radius
 
-    window.resize ((size_t) frame);
+    // Each frame is copied whole except its ends, which cross-fade with its neighbours over
+    // `overlap` samples: the fade-in and the fade-out add up to 1.
+    fadeIn.resize ((size_t) overlap);
 
-    for (int i = 0; i < frame; ++i)
-        window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / frame));
+    for (int i = 0; i < overlap; ++i)
+        fadeIn[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * (i + 0.5) / overlap));
+
+    fadeOut.resize ((size_t) overlap);
+
+    for (int i = 0; i < overlap; ++i)
+        fadeOut[(size_t) i] = 1.0f - fadeIn[(size_t) i];
 
     // Scratch for one frame's search: the template, and the guide under
     // every candidate, rounded up to whole blocks of eight candidates (the
     // scores past the last candidate are ignored).
     blocks = (candidates + 7) / 8;
-    tmpl.resize ((size_t) frame);
-    region.resize ((size_t) (2 * 8 * blocks + frame));
+    tmpl.resize ((size_t) overlap);
+    region.resize ((size_t) (8 * blocks + overlap));
     scores.resize ((size_t) (8 * blocks));
 }
 
@@ -235,30 +248,53 @@ bool WsolaStretcher::runFrame (const std::function<bool (float)>& progress)
     }
     else
     {
-        // What would naturally follow the previous frame is the template.
+        // The template is what would naturally follow the previous frame under this frame's
+        // fade-in: the previous frame's own fading-out end. A candidate scores the correlation
+        // of its start with the template (-1 to 1, 0 where either is silent) less a penalty
+        // that grows with the square of its distance from the nominal place, up to
+        // `distancePenalty` at the edge of the search: a close likeness near the nominal place
+        // beats a slightly closer one far from it, which would move the speech's timing. The
+        // highest score wins, the earliest on ties.
         const auto first = nominal - radius;
-        loadInput (std::max (previous + hop + frame, first + (juce::int64) region.size()));
-        readGuide (previous + hop, frame, tmpl.data());
+        loadInput (std::max (previous + hop + overlap, first + (juce::int64) region.size()));
+        readGuide (previous + hop, overlap, tmpl.data());
         readGuide (first, (int) region.size(), region.data());
 
         for (int b = 0; b < blocks; ++b)
-            scoreEight (tmpl.data(), region.data() + 16 * b, frame, scores.data() + 8 * b);
+            scoreEight (tmpl.data(), region.data() + 8 * b, overlap, scores.data() + 8 * b);
 
-        bool found = false;
-        float best = 0.0f;
+        double templateEnergy = 0.0, energy = 0.0;
+
+        for (int j = 0; j < overlap; ++j)
+        {
+            templateEnergy += (double) tmpl[(size_t) j] * tmpl[(size_t) j];
+            energy += (double) region[(size_t) j] * region[(size_t) j];
+        }
+
+        double best = -std::numeric_limits<double>::infinity();
 
         for (int m = 0; m < candidates; ++m)
         {
-            const auto candidate = first + 2 * m;
+            if (m > 0)
+            {
+                const double leaving = region[(size_t) (m - 1)], entering = region[(size_t) (m - 1 + overlap)];
+                energy = std::max (0.0, energy + entering * entering - leaving * leaving);
+            }
+
+            const auto candidate = first + m;
 
             if (candidate < 0)
                 continue;
 
-            if (! found || scores[(size_t) m] > best)
+            const double product = energy * templateEnergy;
+            const double likeness = product > 0.0 ? scores[(size_t) m] / std::sqrt (product) : 0.0;
+            const double distance = (double) (m - radius) / radius;
+            const double score = likeness - distancePenalty * distance * distance;
+
+            if (score > best)
             {
-                best = scores[(size_t) m];
+                best = score;
                 position = candidate;
-                found = true;
             }
         }
     }
@@ -269,7 +305,8 @@ bool WsolaStretcher::runFrame (const std::function<bool (float)>& progress)
 
     const auto count = (int) std::min<juce::int64> ({ (juce::int64) frame, length - position, outLength - outStart });
     // The first frame is not faded in: the start of the audio stays as it was.
-    const auto unweighted = k == 0 ? std::min (count, hop) : 0;
+    const auto fadedIn = k == 0 ? 0 : std::min (count, overlap);
+    const auto whole = std::min (count, hop);
     const auto at = (size_t) (outStart - outputStart);
 
     for (int ch = 0; ch < channels; ++ch)
@@ -281,12 +318,14 @@ bool WsolaStretcher::runFrame (const std::function<bool (float)>& progress)
         const auto* in = input[(size_t) ch].data() + (position - inputStart);
         auto* dest = out.data() + at;
 
-        if (unweighted > 0)
-            juce::FloatVectorOperations::add (dest, in, unweighted);
+        if (fadedIn > 0)
+            juce::FloatVectorOperations::addWithMultiply (dest, in, fadeIn.data(), fadedIn);
 
-        if (count > unweighted)
-            juce::FloatVectorOperations::addWithMultiply (dest + unweighted, in + unweighted,
-                                                          window.data() + unweighted, count - unweighted);
+        if (whole > fadedIn)
+            juce::FloatVectorOperations::add (dest + fadedIn, in + fadedIn, whole - fadedIn);
+
+        if (count > hop)
+            juce::FloatVectorOperations::addWithMultiply (dest + hop, in + hop, fadeOut.data(), count - hop);
     }
 
     ++nextFrame;

@@ -14,12 +14,17 @@ namespace fx
     needs a few blocks of memory. fx::wsolaStretch and the streamed Stretch
     both run it, which keeps their results equal sample for sample.
 
-    Frames of 40 ms (at least 256 samples) at half overlap under a Hann
-    window; each frame is taken from where it best continues the previous
-    one, searched over +-12 ms around its nominal place against the plain
-    sum of all channels. The result has round (length x ratio) samples; a
-    signal under two samples long, or a result under one sample, gives one
-    silent sample (or as many as the result has). */
+    Frames of 40 ms (at least 256 samples) follow each other every 30 ms:
+    each is copied as it is except its first and last quarter, where it
+    cross-fades with its neighbours under raised-cosine halves. Each frame is
+    taken from where its start is most like the previous frame's end in
+    shape (their correlation, on the plain sum of all channels), searched at
+    every sample within +-9 ms of its nominal place (a cycle of the lowest
+    voices), with a likeness far from the nominal place counting for less
+    than one near it, so that the speech's timing moves no more than the
+    joins need. The result has round (length x ratio) samples; a signal
+    under two samples long, or a result under one sample, gives one silent
+    sample (or as many as the result has). */
 class WsolaStretcher
 {
 public:
@@ -49,8 +54,8 @@ private:
     Reader reader;
     bool silent = false;
     double speed = 1.0;
-    int frame = 0, hop = 0, radius = 0, candidates = 0, blocks = 0;
-    std::vector<float> window, tmpl, region, scores;
+    int frame = 0, overlap = 0, hop = 0, radius = 0, candidates = 0, blocks = 0;
+    std::vector<float> fadeIn, fadeOut, tmpl, region, scores;
 
     // The input from inputStart on, each channel and their sum (the guide).
     std::vector<std::vector<float>> input;

@@ -1,5 +1,6 @@
 #include "tests/effects/BlockRunnerFixtures.h"
 #include "tests/effects/EffectsTestHost.h"
+#include "tests/fx/SineBursts.h"
 
 #include "document/LayoutReader.h"
 #include "document/StoreWriter.h"
@@ -315,4 +316,18 @@ TEST (BlockRunner, LoudnessOfARangeMeasuredInBlocksIsTheWholeBufferMeasurement)
     untouched.integratedLufs = 1.0;
     EXPECT_FALSE (BlockRunner::measureLoudness ({ layout, 0, layout->totalLength, 3, rate }, untouched, [] (float) { return false; }));
     EXPECT_EQ (untouched.integratedLufs, 1.0);
+}
+
+// Loudness Statistics reads the four true-peak tones of EBU Tech 3341 within 0.1 dB of their
+// -6.0 dBTP.
+TEST (BlockRunner, LoudnessOfTheTech3341TruePeakTones)
+{
+    for (const auto& tone : fxtest::tech3341TruePeakTones())
+    {
+        const auto store = storeFromBuffer (fxtest::offPeakSine (-6.0, tone.divisor, tone.phaseDegrees));
+        const auto layout = makeLayout ({ { store, 0, store->length } }, 2);
+        fx::Loudness got;
+        ASSERT_TRUE (BlockRunner::measureLoudness ({ layout, 0, layout->totalLength, 3, rate }, got, {}));
+        EXPECT_NEAR (got.truePeakDbtp, -6.0, 0.1) << "fs/" << tone.divisor << " at " << tone.phaseDegrees;
+    }
 }

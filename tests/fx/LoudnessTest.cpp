@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+using fxtest::offPeakSine;
 using fxtest::sine;
 using fxtest::sineSegments;
 
@@ -15,7 +16,20 @@ namespace
 {
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-/** The true peak as the framework's own 4x oversampler sees it, block by block. */
+/** The crest of the parabola through a, b, c, where |b| is the largest of the three. */
+double parabolaCrest (double a, double b, double c)
+{
+    const double sign = b < 0 ? -1.0 : 1.0;
+    a *= sign;
+    b *= sign;
+    c *= sign;
+    const double curve = a - 2.0 * b + c;
+    return curve < 0 ? b - (a - c) * (a - c) / (8.0 * curve) : b;
+}
+
+/** The true peak as the framework's own 4x oversampler sees it, block by block, each local
+    maximum of the up-sampled magnitude raised to the crest of the parabola through it and its
+    two neighbours. */
 double oversamplerTruePeak (const juce::AudioBuffer<float>& buffer)
 {
     const int channels = buffer.getNumChannels();
@@ -24,7 +38,7 @@ double oversamplerTruePeak (const juce::AudioBuffer<float>& buffer)
                                                 juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true);
     oversampler.initProcessing (4096);
     juce::AudioBuffer<float> scratch (channels, 4096);
-    float peak = 0.0f;
+    std::vector<std::vector<float>> up ((size_t) channels);
     for (int start = 0; start < length + 4096; start += 4096)
     {
         scratch.clear();
@@ -32,33 +46,64 @@ double oversamplerTruePeak (const juce::AudioBuffer<float>& buffer)
         for (int c = 0; c < channels && count > 0; ++c)
             scratch.copyFrom (c, 0, buffer, c, start, count);
         const juce::dsp::AudioBlock<const float> in (scratch.getArrayOfReadPointers(), (size_t) channels, 4096);
-        const auto up = oversampler.processSamplesUp (in);
-        for (size_t c = 0; c < up.getNumChannels(); ++c)
-            for (size_t i = 0; i < up.getNumSamples(); ++i)
-                peak = std::max (peak, std::abs (up.getSample ((int) c, (int) i)));
+        const auto block = oversampler.processSamplesUp (in);
+        for (size_t c = 0; c < block.getNumChannels(); ++c)
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+                up[c].push_back (block.getSample ((int) c, (int) i));
     }
+
+    double peak = 0.0;
+    for (const auto& v : up)
+        for (size_t i = 0; i < v.size(); ++i)
+        {
+            const double size = std::abs (v[i]);
+            peak = std::max (peak, size);
+            if (i > 0 && i + 1 < v.size() && size >= std::abs (v[i - 1]) && size >= std::abs (v[i + 1]))
+                peak = std::max (peak, parabolaCrest (v[i - 1], v[i], v[i + 1]));
+        }
     return 20.0 * std::log10 (peak);
 }
 
-/** A sine at fs / divisor whose samples fall at `phaseDegrees` off its crests, so the sample
-    peak lies below the true peak. It fades in and out over 20 ms so that no step at either end
-    rings above the wave itself. */
-juce::AudioBuffer<float> offPeakSine (double truePeakDb, int divisor, double phaseDegrees, double seconds = 2.0)
+double besselI0 (double x)
 {
-    const double fs = 48000.0;
-    juce::AudioBuffer<float> buffer (2, (int) (seconds * fs));
-    const double amplitude = std::pow (10.0, truePeakDb / 20.0);
-    const double phase = juce::degreesToRadians (phaseDegrees);
-    const int length = buffer.getNumSamples();
-    const int fade = (int) (0.02 * fs);
-    for (int i = 0; i < length; ++i)
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 60; ++k)
     {
-        const int edge = std::min (i, length - 1 - i);
-        const double ramp = edge >= fade ? 1.0 : 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * edge / fade);
-        for (int c = 0; c < 2; ++c)
-            buffer.setSample (c, i, (float) (ramp * amplitude * std::sin (juce::MathConstants<double>::twoPi * i / divisor + phase)));
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
     }
-    return buffer;
+    return sum;
+}
+
+/** The reference true peak of a channel in dB: the largest magnitude of the signal interpolated
+    at 32 points a sample by a sinc 2 x 48 samples long under a Kaiser window (beta 8), the
+    samples outside the channel taken as silence. */
+double interpolatedPeakDb (const float* x, int n)
+{
+    constexpr int factor = 32, half = 48;
+    constexpr double beta = 8.0;
+    std::vector<double> kernel ((size_t) (factor * 2 * half));
+    for (int p = 0; p < factor; ++p)
+        for (int j = 0; j < 2 * half; ++j)
+        {
+            const double d = (double) p / factor + half - 1 - j; // from sample m - half + 1 + j to m + p / factor
+            const double r = d / half;
+            const double window = std::abs (r) < 1.0 ? besselI0 (beta * std::sqrt (1.0 - r * r)) / besselI0 (beta) : 0.0;
+            const double pd = juce::MathConstants<double>::pi * d;
+            kernel[(size_t) (p * 2 * half + j)] = window * (d == 0.0 ? 1.0 : std::sin (pd) / pd);
+        }
+
+    double peak = 0.0;
+    for (int m = -half; m < n + half; ++m)
+        for (int p = 0; p < factor; ++p)
+        {
+            double sum = 0.0;
+            const double* k = kernel.data() + p * 2 * half;
+            for (int j = std::max (0, half - 1 - m); j < 2 * half && m - half + 1 + j < n; ++j)
+                sum += (double) x[m - half + 1 + j] * k[j];
+            peak = std::max (peak, std::abs (sum));
+        }
+    return 20.0 * std::log10 (peak);
 }
 } // namespace
 
@@ -164,6 +209,61 @@ TEST (Loudness, TruePeakEqualsTheFrameworkOversampler)
                 buffer.setSample (c, i, (i % 5 < 2 ? 1.0f : -1.0f) * random.nextFloat());
         EXPECT_NEAR (fx::measureTruePeak (buffer), oversamplerTruePeak (buffer), 1e-4) << length;
     }
+
+    // A short burst near the top of the band, its crest moved across the end of the first
+    // 4096-sample block (the filters delay it by 36 samples) in steps of 1/16 sample, so that
+    // it falls at every distance from the 4x points on either side of the block's last one.
+    for (int step = 0; step < 16 * 8; ++step)
+    {
+        const double centre = 4096.0 - 42.0 + step / 16.0;
+        juce::AudioBuffer<float> buffer (1, 8192);
+        for (int i = 0; i < 8192; ++i)
+        {
+            const double t = i - centre;
+            const double envelope = std::abs (t) < 12.0 ? 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * t / 12.0) : 0.0;
+            buffer.setSample (0, i, (float) (0.8 * envelope * std::cos (juce::MathConstants<double>::twoPi * 0.4 * t)));
+        }
+        EXPECT_NEAR (fx::measureTruePeak (buffer), oversamplerTruePeak (buffer), 1e-4) << centre;
+    }
+}
+
+// The four true-peak tones of EBU Tech 3341 (tolerance there +0.2 / -0.4 dB) read within
+// 0.1 dB of -6.0 dBTP.
+TEST (Loudness, Tech3341TruePeakTonesReadTheirLevel)
+{
+    for (const auto& tone : fxtest::tech3341TruePeakTones())
+    {
+        const auto result = fx::measureLoudness (offPeakSine (-6.0, tone.divisor, tone.phaseDegrees), 48000.0);
+        EXPECT_NEAR (result.truePeakDbtp, -6.0, 0.1) << "fs/" << tone.divisor << " at " << tone.phaseDegrees;
+    }
+}
+
+// Against the peak of a long interpolator, across the band and the phase, at 44.1 and 48 kHz:
+// tones that fade in and out, whose crests fall anywhere between the 4x points, and tones
+// switched on and off at full level, whose steps overshoot between the samples (by up to
+// 0.9 dB here) on both measures alike. The meter's band ends at 0.45 of the rate, so the
+// steps, which spread up to the rate's half, are tried up to 0.42.
+TEST (Loudness, TruePeakFollowsALongInterpolatorAcrossTheBand)
+{
+    constexpr int length = 1024, fade = 256;
+    for (double rate : { 44100.0, 48000.0 })
+        for (double frequency : { 1000.0, 3000.0, 5000.0, 8000.0, 10000.0, 12000.0, 14000.0, 16000.0, 18000.0, 20000.0 })
+            for (double phase : { 0.0, 20.0, 45.0, 70.0 })
+                for (bool faded : { true, false })
+                {
+                    if (! faded && frequency > 0.42 * rate)
+                        continue;
+                    juce::AudioBuffer<float> buffer (1, length);
+                    for (int i = 0; i < length; ++i)
+                    {
+                        const int edge = std::min (i, length - 1 - i);
+                        const double ramp = ! faded || edge >= fade ? 1.0 : 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * edge / fade);
+                        const double angle = juce::MathConstants<double>::twoPi * frequency * i / rate + juce::degreesToRadians (phase);
+                        buffer.setSample (0, i, (float) (0.5 * ramp * std::sin (angle)));
+                    }
+                    EXPECT_NEAR (fx::measureTruePeak (buffer), interpolatedPeakDb (buffer.getReadPointer (0), length), 0.15)
+                        << rate << " Hz: " << frequency << " Hz at " << phase << (faded ? ", faded" : ", switched");
+                }
 }
 
 TEST (Loudness, EmptyShortAndSilentBuffers)

@@ -41,6 +41,42 @@ inline juce::AudioBuffer<float> sine (double dbfs, double seconds, double freque
     return sineSegments ({ { dbfs, seconds } }, frequency, sampleRate, channels);
 }
 
+/** A stereo sine at fs / divisor, sin (2 pi i / divisor + phase), whose true peak is
+    `truePeakDb`. It fades in and out over 20 ms (a raised cosine) like a tone that starts and
+    stops: a tone switched on or off at full level overshoots between the samples beside the
+    step, as band-limited audio must, and would read above its own crest. */
+inline juce::AudioBuffer<float> offPeakSine (double truePeakDb, int divisor, double phaseDegrees, double seconds = 2.0,
+                                             double sampleRate = 48000.0)
+{
+    juce::AudioBuffer<float> buffer (2, (int) (seconds * sampleRate));
+    const double amplitude = std::pow (10.0, truePeakDb / 20.0);
+    const double phase = juce::degreesToRadians (phaseDegrees);
+    const int length = buffer.getNumSamples();
+    const int fade = (int) (0.02 * sampleRate);
+    for (int i = 0; i < length; ++i)
+    {
+        const int edge = std::min (i, length - 1 - i);
+        const double ramp = edge >= fade ? 1.0 : 0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * edge / fade);
+        for (int c = 0; c < 2; ++c)
+            buffer.setSample (c, i, (float) (ramp * amplitude * std::sin (juce::MathConstants<double>::twoPi * i / divisor + phase)));
+    }
+    return buffer;
+}
+
+/** The four true-peak tones of EBU Tech 3341, each at -6.0 dBTP at 48 kHz: fs/4 at 0 and 45
+    degrees, fs/6 at 60 and fs/8 at 67.5. Every crest of the last three falls halfway between
+    two samples, 3.0, 1.25 and 0.69 dB above them. */
+struct OffPeakTone
+{
+    int divisor;
+    double phaseDegrees;
+};
+inline const std::vector<OffPeakTone>& tech3341TruePeakTones()
+{
+    static const std::vector<OffPeakTone> tones { { 4, 0.0 }, { 4, 45.0 }, { 6, 60.0 }, { 8, 67.5 } };
+    return tones;
+}
+
 /** Uniform white noise with a fixed seed. */
 inline juce::AudioBuffer<float> noise (double peak, int length, int channels = 2, juce::int64 seed = 42)
 {

@@ -214,3 +214,42 @@ TEST (TimeStretch, ResampleKeepsTheToneAndGivesTheCeilingLength)
     EXPECT_EQ (refused.getNumSamples(), 0);
     EXPECT_FALSE (error.isEmpty());
 }
+
+// A tone whose period is a whole number of samples, odd or even, carries on across every join
+// without a seam: each frame is found at the offset that continues the cycle of the frame
+// before it exactly, so what comes out is one unbroken sine.
+TEST (TimeStretch, WholeCyclesJoinWithoutASeam)
+{
+    for (int period : { 37, 50 })
+        for (double ratio : { 0.7, 0.8, 1.25, 1.3 })
+        {
+            juce::String error;
+            const auto output = fx::wsolaStretch (sine (1, 96000, rate / period), rate, ratio, noProgress, error);
+            const auto* y = output.getReadPointer (0);
+
+            // The sine that fits best from the start to 100 ms before the end (where the last
+            // frames run out of input), and what is left over.
+            const int end = output.getNumSamples() - 4800;
+            const double w = juce::MathConstants<double>::twoPi / period;
+            double ss = 0, sc = 0, cc = 0, ys = 0, yc = 0;
+            for (int i = 0; i < end; ++i)
+            {
+                const double s = std::sin (w * i), c = std::cos (w * i);
+                ss += s * s;
+                sc += s * c;
+                cc += c * c;
+                ys += y[i] * s;
+                yc += y[i] * c;
+            }
+            const double det = ss * cc - sc * sc;
+            const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+            double residual = 0;
+            for (int i = 0; i < end; ++i)
+            {
+                const double e = y[i] - a * std::sin (w * i) - b * std::cos (w * i);
+                residual += e * e;
+            }
+            EXPECT_NEAR (std::hypot (a, b), 0.5, 1e-4) << period << " at " << ratio;
+            EXPECT_LT (10.0 * std::log10 (residual / end / 0.125), -80.0) << period << " at " << ratio;
+        }
+}
