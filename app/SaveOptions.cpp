@@ -1,6 +1,7 @@
 #include "app/SaveOptions.h"
 
 #include "ui/Palette.h"
+#include "ui/ReturnKeyButton.h"
 
 #include <cmath>
 
@@ -111,10 +112,16 @@ SaveOptions::SaveOptions (const ExportFormat& initialFormat, double rate, int ch
     addChildComponent (yearField); // shares the album row
     addRow ("Comment", commentField);
 
+    // Return typed in a tag field goes on to the panel's Return button.
+    for (auto* field : { &titleField, &artistField, &albumField, &yearField, &commentField })
+        field->setEscapeAndReturnKeysConsumed (false);
+
     estimate.setJustificationType (juce::Justification::topLeft);
     addAndMakeVisible (estimate);
 
-    chooseButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
+    // Return chooses the file once the focused control leaves it unused
+    // (an Escape that closes an open list never does).
+    ReturnKeyButton::attachTo (chooseButton);
     chooseButton.onClick = [this]
     {
         if (onChooseFile)

@@ -1,0 +1,118 @@
+// The keys of the editor's dialogs as a hand presses them, on windows of
+// the test process: key presses from the XTest extension reach the dialog
+// that has the keyboard focus.
+#include "tests/app/AppFixture.h"
+#include "app/EffectsController.h"
+#include "support/CapturedLog.h"
+#include "support/DeepFilterStandIn.h"
+#include "ui/CommandIds.h"
+// The X headers last: their macros clash with names of the framework's.
+#include "tests/keys/OwnWindowsInput.h"
+
+using app_test::MainComponentTest;
+using app_test::openNow;
+using keys_test::OwnWindowsInput;
+
+namespace
+{
+/** The main component in a window of its own, as the editor shows it. */
+struct ShownEditor
+{
+    explicit ShownEditor (const juce::File& file) : window ("Wavelot", juce::Colours::black, 0, false)
+    {
+        window.setContentNonOwned (&mc, true);
+        window.setSize (1000, 640);
+        window.setVisible (true);
+        openNow (mc, file);
+        wavelot::test::pumpFor (200);
+    }
+
+    ~ShownEditor() { window.clearContentComponent(); }
+
+    MainComponent mc { false };
+    juce::DocumentWindow window;
+};
+
+/** Waits until the component's window has the keyboard focus. */
+bool windowHasFocus (juce::Component& c)
+{
+    return wavelot::test::pumpUntil ([&]
+    {
+        auto* peer = c.getPeer();
+        return peer != nullptr && peer->isFocused();
+    }, 5000);
+}
+
+juce::ComboBox* firstList (juce::Component& c)
+{
+    if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
+        return box;
+    for (auto* child : c.getChildren())
+        if (auto* box = firstList (*child))
+            return box;
+    return nullptr;
+}
+
+bool anyDialogConfirmed (const juce::StringArray& lines)
+{
+    for (const auto& line : lines)
+        if (line.contains ("Dialog ") && line.endsWith (": OK"))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F (MainComponentTest, EscapeOnAnOpenListClosesOnlyTheList)
+{
+    OwnWindowsInput input;
+    ASSERT_TRUE (input.isReady()) << "no X display with the XTest extension";
+    DeepFilterStandIn standIn;
+    ShownEditor editor (makeWav ("call.wav", 1.0));
+    auto& effects = editor.mc.getEffects().getEffects();
+
+    // Every effect dialog with a drop-down list.
+    const struct { int command; const char* title; } dialogs[] = {
+        { CommandIds::cleanUpSpeech, "Clean Up Speech" },
+        { CommandIds::fadeIn, "Fade In" },
+        { CommandIds::normalize, "Normalize" },
+        { CommandIds::highPassFilter, "High-Pass Filter" },
+        { CommandIds::normalizeToLoudness, "Normalize to Loudness" },
+    };
+    for (const auto& d : dialogs)
+    {
+        SCOPED_TRACE (d.title);
+        editor.mc.getEffects().runEffect (d.command, false);
+        auto* dialog = effects.getOpenEffectDialog();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_TRUE (windowHasFocus (*dialog));
+        auto* list = firstList (*dialog);
+        ASSERT_NE (list, nullptr);
+        list->grabKeyboardFocus();
+
+        wavelot::test::CapturedLog log;
+        input.press (XK_Return);
+        ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return list->isPopupActive(); }, 3000))
+            << "Return on the focused list opens it";
+        input.press (XK_Escape);
+        EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return ! list->isPopupActive(); }, 3000));
+        wavelot::test::pumpFor (300);
+
+        EXPECT_EQ (effects.getOpenEffectDialog(), dialog) << "Escape closed the dialog, not only the list";
+        EXPECT_FALSE (anyDialogConfirmed (log.lines)) << log.lines.joinIntoString ("\n");
+
+        list->hidePopup();
+        if (auto* open = effects.getOpenEffectDialog())
+            open->exitModalState (0);
+        wavelot::test::pumpUntil ([&] { return effects.getOpenEffectDialog() == nullptr; }, 3000);
+    }
+
+    // Return in a number field still confirms.
+    wavelot::test::CapturedLog log;
+    editor.mc.getEffects().runEffect (CommandIds::amplify, false);
+    auto* dialog = effects.getOpenEffectDialog();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (windowHasFocus (*dialog));
+    input.press (XK_Return);
+    EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return effects.getOpenEffectDialog() == nullptr; }, 3000));
+    EXPECT_TRUE (log.lines.contains ("Dialog Amplify: OK")) << log.lines.joinIntoString ("\n");
+}
