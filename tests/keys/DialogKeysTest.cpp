@@ -5,7 +5,9 @@
 #include "app/EffectsController.h"
 #include "support/CapturedLog.h"
 #include "support/DeepFilterStandIn.h"
+#include "app/SaveOptions.h"
 #include "ui/CommandIds.h"
+#include "ui/TypedPathBox.h"
 // The X headers last: their macros clash with names of the framework's.
 #include "tests/keys/OwnWindowsInput.h"
 
@@ -41,6 +43,27 @@ bool windowHasFocus (juce::Component& c)
         auto* peer = c.getPeer();
         return peer != nullptr && peer->isFocused();
     }, 5000);
+}
+
+template <typename Type>
+Type* findChild (juce::Component& c)
+{
+    if (auto* found = dynamic_cast<Type*> (&c))
+        return found;
+    for (auto* child : c.getChildren())
+        if (auto* found = findChild<Type> (*child))
+            return found;
+    return nullptr;
+}
+
+template <typename Type>
+Type* findOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* found = findChild<Type> (*desktop.getComponent (i)))
+            return found;
+    return nullptr;
 }
 
 juce::ComboBox* firstList (juce::Component& c)
@@ -115,4 +138,33 @@ TEST_F (MainComponentTest, EscapeOnAnOpenListClosesOnlyTheList)
     input.press (XK_Return);
     EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return effects.getOpenEffectDialog() == nullptr; }, 3000));
     EXPECT_TRUE (log.lines.contains ("Dialog Amplify: OK")) << log.lines.joinIntoString ("\n");
+}
+
+TEST_F (MainComponentTest, ASaveChooserTakesATypedPathWithOneReturn)
+{
+    OwnWindowsInput input;
+    ASSERT_TRUE (input.isReady()) << "no X display with the XTest extension";
+    ShownEditor editor (makeWav ("call.wav", 1.0));
+    const auto elsewhere = wavelot::test::makeScratchSubfolder ("typed-here");
+    const auto typed = elsewhere.getChildFile ("typed.wav");
+
+    editor.mc.getFiles().saveAs (false, {});
+    SaveOptions* options = nullptr;
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return (options = findOnDesktop<SaveOptions>()) != nullptr; }, 5000));
+    options->getChooseButton().triggerClick();
+
+    juce::FileChooserDialogBox* dialog = nullptr;
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return (dialog = findOnDesktop<juce::FileChooserDialogBox>()) != nullptr; }, 5000));
+    auto* nameBox = TypedPathBox::findNameBox (*findChild<juce::FileBrowserComponent> (*dialog));
+    ASSERT_NE (nameBox, nullptr);
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return nameBox->hasKeyboardFocus (false) && nameBox->getPeer()->isFocused(); }, 5000))
+        << "the name box did not take the focus";
+
+    // The offered name is cleared, then a whole path typed.
+    input.press (XK_BackSpace);
+    input.type (typed.getFullPathName());
+    ASSERT_EQ (nameBox->getText(), typed.getFullPathName());
+    input.press (XK_Return);
+    EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return typed.existsAsFile(); }, 5000)) << nameBox->getText();
+    EXPECT_EQ (findOnDesktop<juce::FileChooserDialogBox>(), nullptr);
 }

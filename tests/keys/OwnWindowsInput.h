@@ -34,6 +34,18 @@ public:
         return display != nullptr && XTestQueryExtension (display, &event, &error, &major, &minor) == True;
     }
 
+    /** Whether the X server sends the keys to this component's window. */
+    bool keysGoTo (juce::Component& c) const
+    {
+        auto* peer = c.getPeer();
+        if (peer == nullptr)
+            return false;
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus (display, &focused, &revert);
+        return focused == (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    }
+
     /** A key pressed and let go, the way a hand does it. */
     void press (KeySym symbol)
     {
