@@ -17,6 +17,29 @@ const char* const vbrQualityTexts[] = {
     "V8 - about 85 kbps",        "V9 - smallest, about 65 kbps"
 };
 
+/** Extra height the heading needs beyond its one line: a long message
+    (Export Between Cues names its file count and what comes next) wraps
+    instead of being cut. */
+int extraHeadingHeight (const juce::Label& heading)
+{
+    const auto font = heading.getFont();
+    const auto border = heading.getBorderSize();
+    const float width = (float) (panelWidth - 32 - border.getLeftAndRight());
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText (font, heading.getText(), 0.0f, 0.0f, width, juce::Justification::topLeft);
+    int lines = 0;
+    float lastBaseline = -1.0f;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (glyphs.getGlyph (i).getBaselineY() > lastBaseline + 0.5f)
+        {
+            lastBaseline = glyphs.getGlyph (i).getBaselineY();
+            ++lines;
+        }
+
+    return std::max (0, lines - 1) * (int) std::ceil (font.getHeight());
+}
+
 int kindOfListId (int formatId)
 {
     return formatId == 2 ? ExportKind::mp3 : formatId == 3 ? ExportKind::flac : ExportKind::wav;
@@ -418,7 +441,7 @@ void SaveOptions::refresh()
 
     estimate.setText (text, juce::dontSendNotification);
 
-    setSize (panelWidth, fixedHeight + rowPitch * shown);
+    setSize (panelWidth, fixedHeight + extraHeadingHeight (heading) + rowPitch * shown);
     resized();
 }
 
@@ -461,7 +484,7 @@ void SaveOptions::resized()
 
     auto gap = [&area] (int pixels) { area.removeFromTop (std::min (area.getHeight(), pixels)); };
 
-    heading.setBounds (area.removeFromTop (std::min (area.getHeight(), 22)));
+    heading.setBounds (area.removeFromTop (std::min (area.getHeight(), 22 + extraHeadingHeight (heading))));
     gap (6);
 
     for (auto& row : rows)
