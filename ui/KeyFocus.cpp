@@ -44,7 +44,7 @@ private:
             return false;
         }
 
-        if (target->hasKeyboardFocus (false))
+        if (target->hasKeyboardFocus (true))
             return false;
 
         // The user may have moved to another part of the window (a click
