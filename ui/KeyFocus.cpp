@@ -38,14 +38,20 @@ private:
         if (peer == nullptr || ! target->isShowing())
             return false;
 
+        // Asked to the front until it first has the focus; once it had it,
+        // a window that comes up after it (a message box) keeps its own.
         if (! peer->isFocused())
         {
-            window->toFront (true);
+            if (! windowHadFocus)
+                window->toFront (true);
             return false;
         }
 
         if (target->hasKeyboardFocus (true))
+        {
+            windowHadFocus = true;
             return false;
+        }
 
         // The user may have moved to another part of the window (a click
         // into another text field or a list); that choice stands. The
@@ -65,6 +71,7 @@ private:
 
     juce::Component::SafePointer<juce::Component> target;
     int tries = 0;
+    bool windowHadFocus = false;
 };
 } // namespace
 

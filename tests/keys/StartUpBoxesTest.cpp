@@ -4,6 +4,7 @@
 // keyboard focus, and each answers a real click or key.
 #include "tests/app/AppFixture.h"
 #include "app/CrashRecovery.h"
+#include "app/WavelotApplication.h"
 #include "document/TempFolder.h"
 #include "services/AppFolders.h"
 #include "services/RecoveryData.h"
@@ -121,19 +122,11 @@ struct StartUp : public MainComponentTest
     juce::File broken;
 };
 
-/** The main component in a window of its own, as the editor starts it. */
+/** The editor's main window, as a start makes it. */
 struct Started
 {
-    Started() : window ("Wavelot", juce::Colours::black, 0, false)
-    {
-        window.setContentNonOwned (&mc, true);
-        window.setSize (1000, 640);
-        window.setVisible (true);
-    }
-    ~Started() { window.clearContentComponent(); }
-
-    MainComponent mc { false };
-    juce::DocumentWindow window;
+    WavelotApplication::MainWindow window { "Wavelot" };
+    MainComponent& mc { *window.mainComponent };
 };
 } // namespace
 
