@@ -289,14 +289,16 @@ void AutoEditPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int
 
     g.setColour (cut.applicable ? Palette::text : Palette::textDim);
     g.setFont (13.0f);
-    g.drawText (cut.label, juce::Rectangle<float> (124.0f, 0.0f, 190.0f, h), justification, true);
+    // The label and the note wrap onto a second line rather than being cut;
+    // the row's tooltip holds the whole of a note too long even for that.
+    g.drawFittedText (cut.label, juce::Rectangle<int> (124, 0, 190, height), justification, 2, 1.0f);
 
     // A cut held back says why in place of its context while it stays off.
     const bool showReason = ! cut.on && cut.offReason.isNotEmpty();
     g.setColour (showReason ? Palette::text.withAlpha ((juce::uint8) 0xb0) : Palette::textDim);
     g.setFont (12.0f);
-    g.drawText (showReason ? cut.offReason : cut.detail, juce::Rectangle<float> (318.0f, 0.0f, (float) (width - 324), h),
-                justification, true);
+    g.drawFittedText (showReason ? cut.offReason : cut.detail, juce::Rectangle<int> (318, 0, juce::jmax (0, width - 324), height),
+                      justification, 2, 1.0f);
 }
 
 juce::String AutoEditPanel::getTooltipForRow (int row)

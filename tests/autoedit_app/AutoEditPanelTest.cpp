@@ -239,3 +239,32 @@ TEST_F (AutoEditPanelTest, TheListenedLineSaysHowTheSpeakersWereFoundAndWhatWasL
         EXPECT_EQ (AutoEditPanel::listenedText (a), row.text);
     }
 }
+
+TEST_F (AutoEditPanelTest, ALongRowNoteWrapsOntoASecondLineInsteadOfBeingCut)
+{
+    AutoEditPanel panel (analysisOf ("extraordinarily incomprehensible characteristically um unquestionably "
+                                     "institutionalisation counterrevolutionaries"), 1);
+    int row = -1;
+    for (size_t i = 0; i < panel.getCuts().size() && row < 0; ++i)
+        if (panel.getCuts()[i].detail.length() > 60)
+            row = (int) i;
+    ASSERT_GE (row, 0) << "the fixture needs a cut with a long note";
+
+    // A one-line note sits in the middle rows of the 30-pixel row; a
+    // wrapped one also reaches its top and bottom rows.
+    juce::Image image (juce::Image::ARGB, 580, 30, true);
+    {
+        juce::Graphics g (image);
+        panel.paintListBoxItem (row, g, image.getWidth(), image.getHeight(), false);
+    }
+    const auto inked = [&image] (int fromY, int toY)
+    {
+        int count = 0;
+        for (int y = fromY; y < toY; ++y)
+            for (int x = 318; x < image.getWidth(); ++x)
+                count += image.getPixelAt (x, y).getAlpha() > 0x40 ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT (inked (0, 8), 0) << "no first line above the middle";
+    EXPECT_GT (inked (22, 30), 0) << "no second line below the middle";
+}
