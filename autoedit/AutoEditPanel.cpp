@@ -140,7 +140,15 @@ juce::String AutoEditPanel::listenedText (const autoedit::Analysis& a)
     else
         sentence = "Couldn't tell the presenter from the caller, so presenter cuts are off.";
 
-    auto text = "Listened on the " + a.device + " in " + oneDecimal (a.elapsedSeconds) + " s.  " + sentence;
+    // Run on a selection, it names the stretch it listened to: a selection
+    // left over from earlier work is easily not what was meant.
+    juce::String range;
+    const bool selectionOnly = a.length > 0 && (a.start > 0 || (a.audio != nullptr && a.length < a.audio->totalLength));
+    if (selectionOnly)
+        range = "to the selection " + formatTime (a.start, a.rate) + " to " + formatTime (a.start + a.length, a.rate)
+              + " (" + formatTime (a.length, a.rate) + ") ";
+
+    auto text = "Listened " + range + "on the " + a.device + " in " + oneDecimal (a.elapsedSeconds) + " s.  " + sentence;
     if (a.skippedStages.isNotEmpty())
         text << " " << a.skippedStages;
     return text;

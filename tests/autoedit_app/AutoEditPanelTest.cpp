@@ -3,6 +3,8 @@
 #include "autoedit/AutoEditPanel.h"
 #include "autoedit/WordListAnalysis.h"
 #include "ui/Palette.h"
+#include "document/Layout.h"
+#include "editview/TimeRuler.h"
 #include "support/TestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +240,28 @@ TEST_F (AutoEditPanelTest, TheListenedLineSaysHowTheSpeakersWereFoundAndWhatWasL
         a.skippedStages = row.skipped;
         EXPECT_EQ (AutoEditPanel::listenedText (a), row.text);
     }
+}
+
+TEST_F (AutoEditPanelTest, TheListenedLineNamesTheSelectionItListenedTo)
+{
+    autoedit::Analysis a;
+    a.device = "CPU";
+    a.elapsedSeconds = 3.14;
+    a.singleVoice = 1;
+    a.rate = 16000.0;
+    a.audio = makeLayout ({ { nullptr, 0, 20 * 16000 } }, 1); // a 20-second file
+
+    // A 4-second selection from 12 s into the file.
+    a.start = 12 * 16000;
+    a.length = 4 * 16000;
+    EXPECT_EQ (AutoEditPanel::listenedText (a), "Listened to the selection " + formatTime (a.start, a.rate) + " to "
+                                                    + formatTime (a.start + a.length, a.rate) + " (" + formatTime (a.length, a.rate)
+                                                    + ") on the CPU in 3.1 s.  One voice: treated as a voice-over.");
+
+    // The whole file: nothing more to say.
+    a.start = 0;
+    a.length = a.audio->totalLength;
+    EXPECT_EQ (AutoEditPanel::listenedText (a), "Listened on the CPU in 3.1 s.  One voice: treated as a voice-over.");
 }
 
 TEST_F (AutoEditPanelTest, ALongRowNoteWrapsOntoASecondLineInsteadOfBeingCut)
