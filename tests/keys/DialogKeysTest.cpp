@@ -140,6 +140,38 @@ TEST_F (MainComponentTest, EscapeOnAnOpenListClosesOnlyTheList)
     EXPECT_TRUE (log.lines.contains ("Dialog Amplify: OK")) << log.lines.joinIntoString ("\n");
 }
 
+TEST_F (MainComponentTest, EscapeOnAnOpenListOfTheSaveOptionsChoosesNoFile)
+{
+    OwnWindowsInput input;
+    ASSERT_TRUE (input.isReady()) << "no X display with the XTest extension";
+    ShownEditor editor (makeWav ("call.wav", 1.0));
+
+    editor.mc.getFiles().saveAs (false, {});
+    SaveOptions* options = nullptr;
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return (options = findOnDesktop<SaveOptions>()) != nullptr; }, 5000));
+    ASSERT_TRUE (windowHasFocus (*options));
+    auto& list = options->getList (SaveOptions::List::format);
+    // The user tabs to the list once the window has settled (a first key
+    // brings the window system's note that the window has the focus, and
+    // the framework then gives the focus to the window itself).
+    input.press (XK_Shift_L);
+    list.grabKeyboardFocus();
+    ASSERT_TRUE (list.hasKeyboardFocus (false));
+
+    input.press (XK_Return);
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return list.isPopupActive(); }, 3000)) << "Return on the focused list opens it";
+    input.press (XK_Escape);
+    EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return ! list.isPopupActive(); }, 3000));
+    wavelot::test::pumpFor (300);
+
+    EXPECT_EQ (findOnDesktop<SaveOptions>(), options) << "Escape closed the options, not only the list";
+    EXPECT_EQ (findOnDesktop<juce::FileChooserDialogBox>(), nullptr) << "Escape chose the format";
+
+    if (auto* window = options->findParentComponentOfClass<juce::DialogWindow>())
+        window->exitModalState (0);
+    wavelot::test::pumpUntil ([] { return findOnDesktop<SaveOptions>() == nullptr; }, 3000);
+}
+
 TEST_F (MainComponentTest, ASaveChooserTakesATypedPathWithOneReturn)
 {
     OwnWindowsInput input;
