@@ -172,6 +172,36 @@ TEST_F (MainComponentTest, EscapeOnAnOpenListOfTheSaveOptionsChoosesNoFile)
     wavelot::test::pumpUntil ([] { return findOnDesktop<SaveOptions>() == nullptr; }, 3000);
 }
 
+TEST_F (MainComponentTest, EscapeOnTheOpenPresetListOfTheGraphicEqualizerAppliesNothing)
+{
+    OwnWindowsInput input;
+    ASSERT_TRUE (input.isReady()) << "no X display with the XTest extension";
+    ShownEditor editor (makeWav ("call.wav", 1.0));
+    auto& effects = editor.mc.getEffects().getEffects();
+
+    editor.mc.getEffects().runEffect (CommandIds::graphicEqualizer, false);
+    auto* window = effects.getGraphicEqWindow();
+    ASSERT_NE (window, nullptr);
+    ASSERT_TRUE (windowHasFocus (*window));
+    auto& list = effects.getGraphicEqEditor()->getPresetList();
+    input.press (XK_Shift_L); // see above: the window's focus note comes with a first key
+    list.grabKeyboardFocus();
+    ASSERT_TRUE (list.hasKeyboardFocus (false));
+
+    input.press (XK_Return);
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return list.isPopupActive(); }, 3000)) << "Return on the focused list opens it";
+    input.press (XK_Escape);
+    EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return ! list.isPopupActive(); }, 3000));
+    wavelot::test::pumpFor (300);
+
+    EXPECT_EQ (effects.getGraphicEqWindow(), window) << "Escape closed the equalizer, not only the list";
+    EXPECT_TRUE (editor.mc.getDocument().getUndoNames().isEmpty()) << "Escape applied the equalizer";
+
+    if (auto* open = effects.getGraphicEqWindow())
+        open->exitModalState (0);
+    wavelot::test::pumpUntil ([&] { return effects.getGraphicEqWindow() == nullptr; }, 3000);
+}
+
 TEST_F (MainComponentTest, ASaveChooserTakesATypedPathWithOneReturn)
 {
     OwnWindowsInput input;
