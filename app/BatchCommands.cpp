@@ -217,10 +217,14 @@ void BatchCommands::showExportBetweenCuesSetup (const CueExportSource& source, E
     const auto message = juce::String ((int) source.stretches.size())
                        + " files, one for each stretch between the cues. Choose the format, then the folder and the start of their names:";
 
+    // The panel's size estimate covers every file the run writes.
+    juce::int64 totalLength = 0;
+    for (const auto& stretch : source.stretches)
+        totalLength += stretch.end - stretch.start;
+
     juce::WeakReference<BatchCommands> self (this);
-    const auto& firstStretch = source.stretches.front();
     filesHost.chooseExportTarget (exportTitle, message, folder.getChildFile (names + ".wav"), source.sampleRate,
-                                  source.channels, firstStretch.end - firstStretch.start,
+                                  source.channels, totalLength,
                                   [self, source, steps] (const juce::File& chosen, const ExportFormat& format)
     {
         if (self != nullptr)

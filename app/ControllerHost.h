@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editview/EditTarget.h"
+#include "ui/AlertQueue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,4 +62,7 @@ public:
 
     /** The main window's content: what the controllers' windows are placed by and their jobs belong to. */
     virtual juce::Component& getWindowContent() noexcept = 0;
+
+    /** The main window's message boxes, shown one at a time. */
+    virtual AlertQueue& getAlerts() noexcept = 0;
 };

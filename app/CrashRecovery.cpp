@@ -59,16 +59,17 @@ CrashRecovery::CrashRecovery (ControllerHost& hostToUse, FilesHost& filesToUse, 
     // that this one may be writing its recovery files.
     platform::holdFolderShared (dataFolder());
 
+    // The offer goes before any other box that waits; every box comes one
+    // at a time.
     showOffer = [this] (const juce::String& message, std::function<void (int)> onChoice)
     {
-        auto window = makeRecoveryOfferWindow (message, &host.getWindowContent());
-        window.release()->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onChoice)), true);
+        host.getAlerts().showFirst (makeRecoveryOfferWindow (message, &host.getWindowContent()), std::move (onChoice));
     };
 
     showWarning = [this] (const juce::String& title, const juce::String& message)
     {
         if (! host.isHeadless())
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", nullptr);
+            host.getAlerts().showWarning (title, message, nullptr);
     };
 }
 
@@ -158,6 +159,13 @@ void CrashRecovery::releaseReplacedStores()
 //==============================================================================
 void CrashRecovery::offerRecovery()
 {
+    // Whatever the check finds, the boxes held back for it may come up after it.
+    struct ReleaseAlerts
+    {
+        AlertQueue& alerts;
+        ~ReleaseAlerts() { alerts.release(); }
+    } releaseAlerts { host.getAlerts() };
+
     const auto lock = recoveryLockFile();
     const auto file = recoveryFile();
     const bool crashed = lock.existsAsFile();

@@ -2,6 +2,7 @@
 
 #include "ui/FittedDialog.h"
 #include "ui/Palette.h"
+#include "ui/TypedPathBox.h"
 #include "app/SaveOptions.h"
 
 JuceSaveUi::JuceSaveUi (juce::Component& ownerComponent, std::unique_ptr<juce::FileChooser>& chooserSlot,
@@ -125,6 +126,9 @@ void JuceSaveUi::chooseSaveFile (const juce::String& title, const juce::File& in
                               if (done)
                                   done (fc.getResult());
                           });
+
+    // The name box has the typing at once, and Return on a typed path saves.
+    TypedPathBox::attachToOpenDialogs();
 }
 
 void JuceSaveUi::chooseOpenFile (const juce::String& title, const juce::File& startFolder,
@@ -137,6 +141,7 @@ void JuceSaveUi::chooseOpenFile (const juce::String& title, const juce::File& st
                               if (done)
                                   done (fc.getResult());
                           });
+    TypedPathBox::attachToOpenDialogs();
 }
 
 void JuceSaveUi::confirmReplace (const juce::File& file, std::function<void (bool replace)> done)

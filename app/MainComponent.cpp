@@ -194,6 +194,9 @@ MainComponent::MainComponent (bool isHeadless)
     // automatic update check six seconds later; a test run does neither.
     if (! headless)
     {
+        // Boxes asked for meanwhile (the file named on the command line may
+        // fail to open) wait behind the offer of a crashed run's work.
+        alerts.hold();
         juce::Component::SafePointer<MainComponent> safe (this);
         juce::MessageManager::callAsync ([safe]
         {
@@ -403,7 +406,7 @@ void MainComponent::showWarning (const juce::String& title, const juce::String& 
     if (headless)
         return;
 
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", this);
+    alerts.showWarning (title, text, this);
 }
 
 //==============================================================================

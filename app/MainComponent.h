@@ -242,6 +242,7 @@ public:
     void showWarning (const juce::String& title, const juce::String& text) override;
 
     juce::Component& getWindowContent() noexcept override               { return *this; }
+    AlertQueue& getAlerts() noexcept override                           { return alerts; }
 
     //==========================================================================
     // The feature controllers
@@ -286,6 +287,10 @@ private:
     void refreshShownPosition (juce::int64 position);
 
     const bool headless;
+
+    /** The window's message boxes, one at a time; goes last, with any box still up. */
+    AlertQueue alerts;
+
     EditorView shownView = EditorView::edit;
     int themeSetting = 0;
 

@@ -160,7 +160,7 @@ void SaveFlow::showChooser (const juce::String& title, const juce::File& default
     ++openQuestions;
 
     ui.chooseSaveFile (title, initialChooserFile (defaultFile, lastSaveFolder, format), "*." + format.extension,
-                       [self, format, onChosen, onCancel] (const juce::File& chosen)
+                       [self, title, format, onChosen, onCancel] (const juce::File& chosen)
     {
         if (self != nullptr)
             --self->openQuestions;
@@ -174,7 +174,15 @@ void SaveFlow::showChooser (const juce::String& title, const juce::File& default
 
         const auto target = exportTargetFor (chosen, format);
         if (self != nullptr)
+        {
             self->lastSaveFolder = target.getParentDirectory();
+
+            // A name typed for a kind of file that is never written is not
+            // changed in silence.
+            const auto note = unwritableTypeNote (chosen, target);
+            if (note.isNotEmpty())
+                self->ui.showWarning (title, note);
+        }
 
         auto accept = [target, format, onChosen]
         {

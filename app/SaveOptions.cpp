@@ -1,6 +1,7 @@
 #include "app/SaveOptions.h"
 
 #include "ui/Palette.h"
+#include "ui/ReturnKeyButton.h"
 
 #include <cmath>
 
@@ -15,6 +16,29 @@ const char* const vbrQualityTexts[] = {
     "V4 - about 165 kbps",       "V5 - about 130 kbps", "V6 - about 115 kbps", "V7 - about 100 kbps",
     "V8 - about 85 kbps",        "V9 - smallest, about 65 kbps"
 };
+
+/** Extra height the heading needs beyond its one line: a long message
+    (Export Between Cues names its file count and what comes next) wraps
+    instead of being cut. */
+int extraHeadingHeight (const juce::Label& heading)
+{
+    const auto font = heading.getFont();
+    const auto border = heading.getBorderSize();
+    const float width = (float) (panelWidth - 32 - border.getLeftAndRight());
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText (font, heading.getText(), 0.0f, 0.0f, width, juce::Justification::topLeft);
+    int lines = 0;
+    float lastBaseline = -1.0f;
+    for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+        if (glyphs.getGlyph (i).getBaselineY() > lastBaseline + 0.5f)
+        {
+            lastBaseline = glyphs.getGlyph (i).getBaselineY();
+            ++lines;
+        }
+
+    return std::max (0, lines - 1) * (int) std::ceil (font.getHeight());
+}
 
 int kindOfListId (int formatId)
 {
@@ -111,10 +135,16 @@ SaveOptions::SaveOptions (const ExportFormat& initialFormat, double rate, int ch
     addChildComponent (yearField); // shares the album row
     addRow ("Comment", commentField);
 
+    // Return typed in a tag field goes on to the panel's Return button.
+    for (auto* field : { &titleField, &artistField, &albumField, &yearField, &commentField })
+        field->setEscapeAndReturnKeysConsumed (false);
+
     estimate.setJustificationType (juce::Justification::topLeft);
     addAndMakeVisible (estimate);
 
-    chooseButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
+    // Return chooses the file once the focused control leaves it unused
+    // (an Escape that closes an open list never does).
+    ReturnKeyButton::attachTo (chooseButton);
     chooseButton.onClick = [this]
     {
         if (onChooseFile)
@@ -411,7 +441,7 @@ void SaveOptions::refresh()
 
     estimate.setText (text, juce::dontSendNotification);
 
-    setSize (panelWidth, fixedHeight + rowPitch * shown);
+    setSize (panelWidth, fixedHeight + extraHeadingHeight (heading) + rowPitch * shown);
     resized();
 }
 
@@ -454,7 +484,7 @@ void SaveOptions::resized()
 
     auto gap = [&area] (int pixels) { area.removeFromTop (std::min (area.getHeight(), pixels)); };
 
-    heading.setBounds (area.removeFromTop (std::min (area.getHeight(), 22)));
+    heading.setBounds (area.removeFromTop (std::min (area.getHeight(), 22 + extraHeadingHeight (heading))));
     gap (6);
 
     for (auto& row : rows)

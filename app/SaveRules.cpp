@@ -158,6 +158,17 @@ juce::File exportTargetFor (const juce::File& chosen, const ExportFormat& format
     return juce::File (path + wanted);
 }
 
+juce::String unwritableTypeNote (const juce::File& chosen, const juce::File& written)
+{
+    const auto extension = chosen.getFileExtension().toLowerCase();
+    static const juce::StringArray writtenKinds { ".wav", ".bwf", ".flac", ".mp3" };
+    if (! isAudioExtension (extension) || writtenKinds.contains (extension))
+        return {};
+
+    return "Wavelot can't write " + extension + " files: it writes WAV, FLAC and MP3. This is saved as "
+         + written.getFileName() + ".";
+}
+
 std::vector<ExportCue> cuesToWrite (const std::vector<ExportCue>& cues, juce::int64 start,
                                     juce::int64 length, juce::int64 documentLength)
 {

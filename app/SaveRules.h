@@ -64,6 +64,13 @@ juce::File initialChooserFile (const juce::File& defaultFile, const juce::File& 
     MP3 becomes "final.mp3" and "Show 2.5" becomes "Show 2.5.mp3". */
 juce::File exportTargetFor (const juce::File& chosen, const ExportFormat& format);
 
+/** What the user is told when the chosen name asks for a kind of audio file
+    that is read but never written (".m4a", ".ogg", ".aiff" and the like):
+    "Wavelot can't write .m4a files: it writes WAV, FLAC and MP3. This is
+    saved as " and the name written. Empty for the kinds written, and for
+    names that are not audio file names. */
+juce::String unwritableTypeNote (const juce::File& chosen, const juce::File& written);
+
 /** The cues written with [start, start + length) of a document, moved to the
     start of the range, in the document's order. A cue exactly at the end of
     the range goes with it only when the range ends where the document ends:

@@ -140,7 +140,15 @@ juce::String AutoEditPanel::listenedText (const autoedit::Analysis& a)
     else
         sentence = "Couldn't tell the presenter from the caller, so presenter cuts are off.";
 
-    auto text = "Listened on the " + a.device + " in " + oneDecimal (a.elapsedSeconds) + " s.  " + sentence;
+    // Run on a selection, it names the stretch it listened to: a selection
+    // left over from earlier work is easily not what was meant.
+    juce::String range;
+    const bool selectionOnly = a.length > 0 && (a.start > 0 || (a.audio != nullptr && a.length < a.audio->totalLength));
+    if (selectionOnly)
+        range = "to the selection " + formatTime (a.start, a.rate) + " to " + formatTime (a.start + a.length, a.rate)
+              + " (" + formatTime (a.length, a.rate) + ") ";
+
+    auto text = "Listened " + range + "on the " + a.device + " in " + oneDecimal (a.elapsedSeconds) + " s.  " + sentence;
     if (a.skippedStages.isNotEmpty())
         text << " " << a.skippedStages;
     return text;
@@ -289,14 +297,16 @@ void AutoEditPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int
 
     g.setColour (cut.applicable ? Palette::text : Palette::textDim);
     g.setFont (13.0f);
-    g.drawText (cut.label, juce::Rectangle<float> (124.0f, 0.0f, 190.0f, h), justification, true);
+    // The label and the note wrap onto a second line rather than being cut;
+    // the row's tooltip holds the whole of a note too long even for that.
+    g.drawFittedText (cut.label, juce::Rectangle<int> (124, 0, 190, height), justification, 2, 1.0f);
 
     // A cut held back says why in place of its context while it stays off.
     const bool showReason = ! cut.on && cut.offReason.isNotEmpty();
     g.setColour (showReason ? Palette::text.withAlpha ((juce::uint8) 0xb0) : Palette::textDim);
     g.setFont (12.0f);
-    g.drawText (showReason ? cut.offReason : cut.detail, juce::Rectangle<float> (318.0f, 0.0f, (float) (width - 324), h),
-                justification, true);
+    g.drawFittedText (showReason ? cut.offReason : cut.detail, juce::Rectangle<int> (318, 0, juce::jmax (0, width - 324), height),
+                      justification, 2, 1.0f);
 }
 
 juce::String AutoEditPanel::getTooltipForRow (int row)

@@ -289,7 +289,13 @@ Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& pro
                 if (! applied)
                     return label + " did nothing";
                 const auto missed = loudnessMissText (target, reached->integratedLufs, ceiling);
-                return missed.isEmpty() ? label : "Loudness normalized: " + missed;
+                if (missed.isNotEmpty())
+                    return "Loudness normalized: " + missed;
+                // Near the target too, the text tells the loudness measured
+                // after the change, not the one asked for.
+                if (! std::isfinite (reached->integratedLufs))
+                    return label;
+                return "Loudness normalized to " + juce::String (reached->integratedLufs, 1) + " LUFS";
             };
             break;
         }

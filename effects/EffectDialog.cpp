@@ -1,5 +1,7 @@
 #include "effects/EffectDialog.h"
 
+#include "ui/ReturnKeyButton.h"
+
 #include <cmath>
 
 namespace EffectDialog
@@ -65,12 +67,18 @@ std::unique_ptr<juce::AlertWindow> makeWindow (const juce::String& title, const 
         }
     }
 
-    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    // Return reaches OK only when the focused field leaves it unused, so an
+    // Escape that closes an open drop-down list never runs the effect.
+    window->addButton ("OK", 1);
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     for (auto* child : window->getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
             button->setWantsKeyboardFocus (false);
+            if (button->getButtonText() == "OK")
+                ReturnKeyButton::attachTo (*button);
+        }
 
     return window;
 }

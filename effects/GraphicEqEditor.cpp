@@ -2,6 +2,7 @@
 
 #include "fx/GraphicEq.h"
 #include "ui/Palette.h"
+#include "ui/ReturnKeyButton.h"
 
 #include <cmath>
 
@@ -67,7 +68,7 @@ GraphicEqEditor::GraphicEqEditor (const Gains& initialGains, const juce::String&
     };
     addAndMakeVisible (previewButton);
 
-    okButton.addShortcut (juce::KeyPress (juce::KeyPress::returnKey));
+    ReturnKeyButton::attachTo (okButton);
     okButton.onClick = [this]
     {
         if (onOk)

@@ -24,7 +24,10 @@ private:
         delete this;
     }
 
-    /** True when the request is settled, one way or the other. */
+    /** True when the request is settled, one way or the other. The focus
+        given is watched for the whole time: the window system's own note
+        that the window took the focus can come after it, and the
+        framework then hands the focus to the window itself. */
     bool attempt()
     {
         if (target == nullptr || ++tries > maxTries)
@@ -35,36 +38,45 @@ private:
         if (peer == nullptr || ! target->isShowing())
             return false;
 
+        // Asked to the front until it first has the focus; once it had it,
+        // a window that comes up after it (a message box) keeps its own.
         if (! peer->isFocused())
         {
-            window->toFront (true);
+            if (! windowHadFocus)
+                window->toFront (true);
             return false;
         }
 
-        // The user may have clicked into another text field of the window
-        // while it was coming up; that choice stands. Anything else holding
-        // the focus (the window itself, or a button the window gave it to
-        // when it opened) gives it up.
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        const bool userTypesElsewhere = focused != nullptr && focused != target && window->isParentOf (focused)
-                                        && dynamic_cast<juce::TextInputTarget*> (focused) != nullptr;
-        if (! userTypesElsewhere)
-            target->grabKeyboardFocus();
+        if (target->hasKeyboardFocus (true))
+        {
+            windowHadFocus = true;
+            return false;
+        }
 
-        return target->hasKeyboardFocus (false);
+        // The user may have moved to another part of the window (a click
+        // into another text field or a list); that choice stands. The
+        // window itself or a button the window gave the focus to when it
+        // opened gives it up.
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        const bool userChoseElsewhere = focused != nullptr && focused != window && window->isParentOf (focused)
+                                        && dynamic_cast<juce::Button*> (focused) == nullptr;
+        if (userChoseElsewhere)
+            return true;
+
+        target->grabKeyboardFocus();
+        return false;
     }
 
     static constexpr int maxTries = 75; // three seconds at 40 ms
 
     juce::Component::SafePointer<juce::Component> target;
     int tries = 0;
+    bool windowHadFocus = false;
 };
 } // namespace
 
 void grabWhenShown (juce::Component& target)
 {
-    if (target.hasKeyboardFocus (false) && target.getPeer() != nullptr && target.getPeer()->isFocused())
-        return;
     new FocusRetry (target);
 }
 

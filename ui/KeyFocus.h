@@ -10,11 +10,13 @@
 namespace keyfocus
 {
 /** Gives the component the keyboard focus as soon as its window can take
-    it: asks the window to the front with focus, then retries every 40 ms
-    for up to three seconds until the window has it. Does nothing once the
-    component is gone or another text field of the same window took the
-    focus meanwhile (the user clicked into it); a button or the window
-    itself holding the focus gives it up. */
+    it, and keeps it there while the window settles: asks the window to the
+    front with focus, then checks every 40 ms for three seconds and gives
+    the focus back whenever the window itself or one of its buttons took it
+    (the window system's note that the window has the focus can arrive after
+    the focus was given, and the framework then hands it to the window).
+    Stops early once the component is gone or the user moved to another
+    part of the window (a click into another text field or a list). */
 void grabWhenShown (juce::Component& target);
 
 /** Watches the clicks inside a component tree: a click on a part that takes

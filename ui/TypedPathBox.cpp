@@ -28,7 +28,7 @@ juce::TextEditor* TypedPathBox::findNameBox (juce::FileBrowserComponent& browser
 
 void TypedPathBox::attachTo (juce::FileBrowserComponent& browser)
 {
-    if (browser.getProperties().contains (attachedKey) || browser.isSaveMode())
+    if (browser.getProperties().contains (attachedKey))
         return;
 
     if (auto* box = findNameBox (browser))
@@ -58,7 +58,15 @@ TypedPathBox::TypedPathBox (juce::FileBrowserComponent& b, juce::TextEditor& nam
     browser.addListener (this);
     browser.addComponentListener (this);
 
-    // A path can be typed or pasted the moment the dialog shows.
+    frameworkReturn = box->onReturnKey;
+    box->onReturnKey = [this] { returnPressed(); };
+
+    // A path can be typed or pasted the moment the dialog shows; the offered
+    // name goes as soon as one is typed. The box keeps what is typed when
+    // the focus comes back to it (the framework would select it all again,
+    // and the next key would replace it).
+    box->setSelectAllWhenFocused (false);
+    box->selectAll();
     keyfocus::grabWhenShown (nameBox);
 }
 
@@ -72,6 +80,23 @@ void TypedPathBox::selectionChanged()
     // the box is read-only; one file or none: the box's text is the answer.
     if (box != nullptr)
         box->setReadOnly (browser.getNumSelectedFiles() > 1);
+}
+
+void TypedPathBox::returnPressed()
+{
+    const auto text = box != nullptr ? box->getText() : juce::String();
+    const bool pathToFile = text.containsChar (juce::File::getSeparatorChar())
+                            && ! browser.getRoot().getChildFile (text).isDirectory();
+
+    // The framework's own answer: a name alone is taken, a path moves to its
+    // folder and leaves the name in the box.
+    juce::Component::SafePointer<juce::FileBrowserComponent> alive (&browser);
+    if (frameworkReturn)
+        frameworkReturn();
+
+    // A path to a file is taken at once, as a name alone is.
+    if (pathToFile && alive != nullptr && box != nullptr && box->getText().isNotEmpty())
+        browser.fileDoubleClicked (browser.getSelectedFile (0));
 }
 
 void TypedPathBox::mouseDown (const juce::MouseEvent&)

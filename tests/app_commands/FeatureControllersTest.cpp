@@ -30,6 +30,7 @@ public:
     void attachPlayer() override                                       {}
     void detachPlayer() override                                       {}
     juce::Component& getWindowContent() noexcept override              { return content; }
+    AlertQueue& getAlerts() noexcept override                          { return alerts; }
 
     void runTask (const juce::String&, bool, std::function<bool (const std::function<bool (float)>&)> job,
                   std::function<void (bool, bool)> completion) override
@@ -40,6 +41,7 @@ public:
     }
 
     juce::Component content;
+    AlertQueue alerts;
     juce::String status;
     juce::StringArray warnings;
     int menuRefreshes = 0;

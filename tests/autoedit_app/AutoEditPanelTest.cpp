@@ -3,6 +3,8 @@
 #include "autoedit/AutoEditPanel.h"
 #include "autoedit/WordListAnalysis.h"
 #include "ui/Palette.h"
+#include "document/Layout.h"
+#include "editview/TimeRuler.h"
 #include "support/TestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -238,4 +240,55 @@ TEST_F (AutoEditPanelTest, TheListenedLineSaysHowTheSpeakersWereFoundAndWhatWasL
         a.skippedStages = row.skipped;
         EXPECT_EQ (AutoEditPanel::listenedText (a), row.text);
     }
+}
+
+TEST_F (AutoEditPanelTest, TheListenedLineNamesTheSelectionItListenedTo)
+{
+    autoedit::Analysis a;
+    a.device = "CPU";
+    a.elapsedSeconds = 3.14;
+    a.singleVoice = 1;
+    a.rate = 16000.0;
+    a.audio = makeLayout ({ { nullptr, 0, 20 * 16000 } }, 1); // a 20-second file
+
+    // A 4-second selection from 12 s into the file.
+    a.start = 12 * 16000;
+    a.length = 4 * 16000;
+    EXPECT_EQ (AutoEditPanel::listenedText (a), "Listened to the selection " + formatTime (a.start, a.rate) + " to "
+                                                    + formatTime (a.start + a.length, a.rate) + " (" + formatTime (a.length, a.rate)
+                                                    + ") on the CPU in 3.1 s.  One voice: treated as a voice-over.");
+
+    // The whole file: nothing more to say.
+    a.start = 0;
+    a.length = a.audio->totalLength;
+    EXPECT_EQ (AutoEditPanel::listenedText (a), "Listened on the CPU in 3.1 s.  One voice: treated as a voice-over.");
+}
+
+TEST_F (AutoEditPanelTest, ALongRowNoteWrapsOntoASecondLineInsteadOfBeingCut)
+{
+    AutoEditPanel panel (analysisOf ("extraordinarily incomprehensible characteristically um unquestionably "
+                                     "institutionalisation counterrevolutionaries"), 1);
+    int row = -1;
+    for (size_t i = 0; i < panel.getCuts().size() && row < 0; ++i)
+        if (panel.getCuts()[i].detail.length() > 60)
+            row = (int) i;
+    ASSERT_GE (row, 0) << "the fixture needs a cut with a long note";
+
+    // A one-line note sits in the middle rows of the 30-pixel row; a
+    // wrapped one also reaches its top and bottom rows.
+    juce::Image image (juce::Image::ARGB, 580, 30, true);
+    {
+        juce::Graphics g (image);
+        panel.paintListBoxItem (row, g, image.getWidth(), image.getHeight(), false);
+    }
+    const auto inked = [&image] (int fromY, int toY)
+    {
+        int count = 0;
+        for (int y = fromY; y < toY; ++y)
+            for (int x = 318; x < image.getWidth(); ++x)
+                count += image.getPixelAt (x, y).getAlpha() > 0x40 ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT (inked (0, 8), 0) << "no first line above the middle";
+    EXPECT_GT (inked (22, 30), 0) << "no second line below the middle";
 }

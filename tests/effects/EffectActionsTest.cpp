@@ -162,6 +162,25 @@ TEST (EffectActions, NormalizeToLoudnessSaysWhatItReachedWhenTheCeilingHeldItBac
     EXPECT_EQ (tamePlan.doneStatus (true), "Loudness normalized to -16.0 LUFS");
 }
 
+TEST (EffectActions, NormalizeToLoudnessSaysTheLoudnessItReachedAlsoNearTheTarget)
+{
+    // A steady tone to -15.6 LUFS under a -12 dBTP ceiling: the limiter
+    // takes a few tenths away again, less than the half unit the text
+    // of a missed target waits for.
+    juce::AudioBuffer<float> buffer (1, 44100 * 4);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.05f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 44100.0));
+    auto plan = EffectActions::plan (CommandIds::normalizeToLoudness,
+                                     { { "preset", 4 }, { "custom", -15.6 }, { "tp", -12 } }, 44100.0);
+    ASSERT_TRUE (plan.process (buffer, 44100.0, {}));
+
+    const auto reached = fx::measureLoudness (buffer, 44100.0).integratedLufs;
+    ASSERT_LE (std::abs (reached + 15.6), 0.5) << "the fixture must end within half a unit of the target";
+    ASSERT_NE (juce::String (reached, 1), "-15.6") << "the fixture must end off the target";
+    EXPECT_EQ (plan.doneStatus (true), "Loudness normalized to " + juce::String (reached, 1) + " LUFS");
+    EXPECT_EQ (plan.label, "Loudness normalized to -15.6 LUFS") << "the undo step keeps the target's name";
+}
+
 TEST (EffectActions, ACancelledLoudnessRunDoesNothing)
 {
     auto plan = EffectActions::plan (CommandIds::normalizeToLoudness, { { "preset", 0 } }, 44100.0);

@@ -5,6 +5,7 @@
 #include "app/MainComponent.h"
 #include "app/FilesController.h"
 #include "app/MainLayout.h"
+#include "app/SaveOptions.h"
 #include "document/AudioFileWriter.h"
 #include "document/StoreWriter.h"
 #include "support/CapturedLog.h"
@@ -206,4 +207,36 @@ TEST_F (CleanUpCommands, BatchProcessSaysWhatLoudnessAFileReachedWhenTheCeilingH
         EXPECT_TRUE (logged.contains ("(-16 LUFS); loudness: peaky.wav: reached -")) << logged;
         EXPECT_FALSE (logged.contains ("tame.wav: reached")) << logged;
     }
+}
+
+TEST_F (CleanUpCommands, ExportBetweenCuesEstimatesTheSizeOfAllItsFilesAndShowsItsWholeMessage)
+{
+    auto& doc = mc->getDocument();
+    doc.addCue (16000);
+    doc.addCue (40000);
+    mc->getEffects().setRepeatWithoutDialog (true);
+    mc->getBatch().exportBetweenCues();
+
+    SaveOptions* panel = nullptr;
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents() && panel == nullptr; ++i)
+            if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+                panel = dynamic_cast<SaveOptions*> (window->getContentComponent());
+        return panel != nullptr;
+    }, 5000));
+
+    // Three files that together hold the whole 4-second file.
+    const auto message = juce::String ("3 files, one for each stretch between the cues. Choose the format, then the folder and the start of their names:");
+    SaveOptions whole (panel->getFormat(), 16000.0, 2, doc.getLength(), message);
+    EXPECT_EQ (panel->getEstimateText(), whole.getEstimateText());
+
+    // The message wraps onto a second line instead of being cut.
+    SaveOptions oneLine (panel->getFormat(), 16000.0, 2, doc.getLength(), "Save the file as:");
+    EXPECT_GT (panel->getHeight(), oneLine.getHeight());
+
+    if (auto* window = panel->findParentComponentOfClass<juce::DialogWindow>())
+        window->exitModalState (0);
+    wavelot::test::pumpFor (100);
 }

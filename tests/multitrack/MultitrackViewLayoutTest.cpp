@@ -348,8 +348,13 @@ TEST (MultitrackViewPaint, FarPositionsAndMillionClipRowsPaint)
 {
     // A clip at 2^53 and a view out to it, and a row of a million clips:
     // each paints by the view's width, not by the positions or the count.
-    // In a child with a time limit, since what this guards against is a paint
-    // that does not come back.
+    // In a child with a limit on its processor time, since what this guards
+    // against is a paint that does not come back; the wall-clock limit only
+    // catches a child that stops working altogether, and is generous, as a
+    // busy machine may give the child a small share of a core.
+    wavelot::test::ChildLimits limits;
+    limits.cpuSeconds = 20.0;
+    limits.seconds = 300.0;
     struct Case
     {
         const char* label;
@@ -398,7 +403,7 @@ TEST (MultitrackViewPaint, FarPositionsAndMillionClipRowsPaint)
                     ++clipPixels;
             text = juce::String (clipPixels);
             return clipPixels > 0 ? 0 : 1;
-        }, {});
+        }, limits);
         EXPECT_TRUE (outcome.succeeded()) << outcome.describe() << " " << outcome.text;
     }
 }

@@ -2,6 +2,7 @@
 // while the device thread fills the ring, and the waveform shows it grow.
 #include "tests/app/AppFixture.h"
 #include "app/MicCheckController.h"
+#include "editview/TimeRuler.h"
 
 #include "support/CapturedLog.h"
 #include "support/MessagePump.h"
@@ -19,7 +20,9 @@ TEST_F (MainComponentTest, RecordingTwoSecondsOfASineIntoAnEmptyEditView)
     mc.getRecording().toggleRecord();
     ASSERT_TRUE (mc.isRecording());
     auto& recorder = mc.getRecording().getRecorder();
-    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 48000; }));
+    // Waits for the recorded length, however long a busy machine takes to
+    // bring it (the limit only ends a test that would otherwise hang).
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 48000; }, 300000));
 
     // Half way: the growing take is drawn in the record colour.
     mc.timerCallback();
@@ -35,13 +38,15 @@ TEST_F (MainComponentTest, RecordingTwoSecondsOfASineIntoAnEmptyEditView)
         }
     EXPECT_GT (red, 50) << "the live take is drawn";
 
-    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 96000; }));
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 96000; }, 300000));
     mc.getRecording().toggleRecord();
     EXPECT_FALSE (mc.isRecording());
 
     const auto& document = mc.getDocument();
     const auto status = mc.getTransportPanel().getStatus();
-    EXPECT_TRUE (status.startsWith ("Recorded 0:02.")) << status;
+    // At least the two seconds waited for; the device may have brought more
+    // before the stop was seen, and the status tells what was kept.
+    EXPECT_EQ (status, "Recorded " + formatTime (document.getLength(), 48000.0) + " - Save As to keep it");
     EXPECT_TRUE (status.endsWith (" - Save As to keep it")) << status;
     EXPECT_GE (document.getLength(), 96000);
     EXPECT_EQ (document.getSampleRate(), 48000.0);

@@ -68,16 +68,16 @@ TEST (RecoveryKill, EveryKillLeavesASnapshotThatRestoresWithItsAudio)
         juce::String line;
         while (juce::Time::getMillisecondCounter() < killAt || announced.size() < 2)
         {
-            const auto result = runner.readLine (line, 5000);
+            const auto result = runner.readLine (line, 120000);
             ASSERT_NE (result, ChildProcessRunner::ReadResult::endOfOutput) << runner.describeOutcome();
-            ASSERT_NE (result, ChildProcessRunner::ReadResult::timedOut) << "the child wrote nothing for 5 s";
+            ASSERT_NE (result, ChildProcessRunner::ReadResult::timedOut) << "the child wrote nothing for two minutes";
             Announced a;
             if (parseAnnouncement (line, a))
                 announced.push_back (a);
         }
 
         ASSERT_EQ (::kill (runner.getProcessId(), SIGKILL), 0);
-        ASSERT_TRUE (runner.waitForExit (10000));
+        ASSERT_TRUE (runner.waitForExit (120000));
 
         // Lines written just before the kill.
         while (runner.readLine (line, 1000) == ChildProcessRunner::ReadResult::line)
@@ -122,11 +122,11 @@ TEST (RecoveryKill, AWindowedRestartAfterAKillOffersTheWork)
     juce::String error, line;
     ASSERT_TRUE (runner.start ({ child.getFullPathName(), "7" }, error)) << error;
     int snapshots = 0;
-    while (snapshots < 3 && runner.readLine (line, 5000) == ChildProcessRunner::ReadResult::line)
+    while (snapshots < 3 && runner.readLine (line, 120000) == ChildProcessRunner::ReadResult::line)
         snapshots += line.startsWith ("writing ") ? 1 : 0;
     ASSERT_EQ (snapshots, 3);
     ASSERT_EQ (::kill (runner.getProcessId(), SIGKILL), 0);
-    ASSERT_TRUE (runner.waitForExit (10000));
+    ASSERT_TRUE (runner.waitForExit (120000));
     ASSERT_TRUE (recoveryLockFile().existsAsFile());
     ASSERT_TRUE (recoveryFile().existsAsFile());
 

@@ -492,6 +492,30 @@ TEST_F (Chains, CorrectedNameThatIsTakenIsAskedAboutAgain)
     EXPECT_TRUE (folder.getChildFile ("final.flac").existsAsFile());
 }
 
+TEST_F (Chains, ANameForAKindThatIsNeverWrittenIsToldWhatIsWritten)
+{
+    addFile ("Take.wav", true);
+    const struct { const char* typed; int preset; const char* written; const char* warning; } cases[] = {
+        { "final.m4a", 5, "final.mp3", "Save As | Wavelot can't write .m4a files: it writes WAV, FLAC and MP3. This is saved as final.mp3." },
+        { "Show.OGG", 1, "Show.wav", "Save As | Wavelot can't write .ogg files: it writes WAV, FLAC and MP3. This is saved as Show.wav." },
+        { "other.wav", 5, "other.mp3", nullptr }, // a kind that is written: the format chosen in the panel wins
+        { "notes.txt", 9, "notes.txt.flac", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        ui.warnings.clear();
+        Outcome outcome;
+        saveAsThrough (*flow, ui, exportPresets()[(size_t) c.preset], folder.getChildFile (c.typed), outcome);
+        EXPECT_TRUE (outcome.saved);
+        EXPECT_TRUE (folder.getChildFile (c.written).existsAsFile());
+        if (c.warning != nullptr)
+            EXPECT_EQ (ui.warnings, juce::StringArray (c.warning));
+        else
+            EXPECT_TRUE (ui.warnings.isEmpty()) << ui.warnings.joinIntoString ("\n");
+    }
+}
+
 TEST_F (Chains, SaveAsAdoptsTheNewFileUnlessConvertedOrASelection)
 {
     auto& doc = addFile ("Take.mp3", true);

@@ -1,5 +1,6 @@
 // The Save As options panel: what each format shows, what the controls give
 // back, the estimate line and the panel's size and layout.
+#include "support/MessagePump.h"
 #include "SavingTestSupport.h"
 
 #include "app/SaveOptions.h"
@@ -328,7 +329,14 @@ TEST (SaveOptions, ButtonsHandOverTheFormatOrCancel)
 
     panel.getCancelButton().onClick();
     EXPECT_EQ (cancels, 1);
-    EXPECT_TRUE (panel.getChooseButton().isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::returnKey)));
+
+    // Return chooses the file when nothing focused takes it.
+    panel.addToDesktop (0);
+    panel.setVisible (true);
+    ASSERT_NE (panel.getPeer(), nullptr);
+    EXPECT_TRUE (panel.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return chooses == 2; }, 3000));
+    panel.removeFromDesktop();
 }
 
 TEST (SaveOptions, LayoutFillsThePanelExactly)

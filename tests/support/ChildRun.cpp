@@ -1,3 +1,4 @@
+#include <cmath>
 #include "support/ChildRun.h"
 
 #include "platform/BackgroundFileDeleter.h"
@@ -63,6 +64,13 @@ ChildOutcome runInChild (const std::function<int (juce::String& text)>& work, co
         {
             const rlimit memory { (rlim_t) limits.memoryBytes, (rlim_t) limits.memoryBytes };
             setrlimit (RLIMIT_AS, &memory);
+        }
+        if (limits.cpuSeconds > 0.0)
+        {
+            const auto whole = (rlim_t) std::ceil (limits.cpuSeconds);
+            const rlimit cpu { whole, whole + 1 };
+            setrlimit (RLIMIT_CPU, &cpu);
+            std::signal (SIGXCPU, SIG_DFL);
         }
         if (limits.fileBytes > 0)
         {

@@ -12,6 +12,7 @@ struct ChildLimits
     double seconds = 20.0;         // wall-clock time before the child is killed
     juce::int64 memoryBytes = 0;   // address space (0: none; never applied under AddressSanitizer)
     juce::int64 fileBytes = 0;     // largest file the child may write (0: none)
+    double cpuSeconds = 0.0;       // processor time before the child is stopped with SIGXCPU (0: none)
 };
 
 /** How the child ended. */

@@ -1,0 +1,73 @@
+#include "ui/AlertQueue.h"
+
+#include "ui/KeyFocus.h"
+
+AlertQueue::~AlertQueue()
+{
+    waiting.clear();
+    if (auto* box = shown.getComponent())
+        delete box;
+}
+
+void AlertQueue::show (std::unique_ptr<juce::AlertWindow> box, std::function<void (int)> onResult)
+{
+    waiting.push_back ({ std::move (box), std::move (onResult) });
+    showNext();
+}
+
+void AlertQueue::showFirst (std::unique_ptr<juce::AlertWindow> box, std::function<void (int)> onResult)
+{
+    waiting.push_front ({ std::move (box), std::move (onResult) });
+    showNext();
+}
+
+void AlertQueue::showWarning (const juce::String& title, const juce::String& message, juce::Component* associated)
+{
+    auto box = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon, associated);
+    box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+    show (std::move (box));
+}
+
+void AlertQueue::hold()
+{
+    held = true;
+}
+
+void AlertQueue::release()
+{
+    held = false;
+    showNext();
+}
+
+void AlertQueue::showNext()
+{
+    if (held || boxUp || waiting.empty())
+        return;
+
+    auto next = std::move (waiting.front());
+    waiting.pop_front();
+
+    auto* box = next.box.release();
+    shown = box;
+    boxUp = true;
+
+    juce::WeakReference<AlertQueue> self (this);
+    box->enterModalState (true, juce::ModalCallbackFunction::create ([self, onResult = std::move (next.onResult)] (int result)
+    {
+        if (self != nullptr)
+        {
+            self->boxUp = false;
+            // The next box comes up once this one has gone.
+            juce::MessageManager::callAsync ([self]
+            {
+                if (self != nullptr)
+                    self->showNext();
+            });
+        }
+        if (onResult)
+            onResult (result);
+    }), true);
+
+    box->toFront (true);
+    keyfocus::grabWhenShown (*box);
+}
