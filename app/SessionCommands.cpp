@@ -113,12 +113,6 @@ void SessionCommands::browseForSession()
     });
 }
 
-bool SessionCommands::load (const juce::File& file, juce::String& message)
-{
-    host.stopTransport();
-    host.closePluginWindows();
-    return SessionFile::load (session, file, formats, message, knownPlugins, factory);
-}
 
 void SessionCommands::openSessionFromElsewhere (const juce::File& file)
 {
@@ -132,8 +126,40 @@ void SessionCommands::openSessionFromElsewhere (const juce::File& file)
 
 void SessionCommands::openSessionFile (const juce::File& file)
 {
-    juce::String message;
-    const bool ok = load (file, message);
+    host.stopTransport();
+    host.closePluginWindows();
+
+    // The file is read and its audio imported on the job's thread behind the
+    // progress window; the session is replaced here, on the message thread,
+    // once that is done. Until then the session is as it was.
+    auto read = std::make_shared<SessionFile::Read>();
+    auto message = std::make_shared<juce::String>();
+    auto* formatsToUse = &formats;
+
+    juce::WeakReference<SessionCommands> self (this);
+    host.runTask ("Opening " + file.getFileName(),
+                  [file, read, message, formatsToUse] (const std::function<bool (float)>& progress)
+                  {
+                      return SessionFile::read (file, *formatsToUse, *read, *message, progress);
+                  },
+                  [self, file, read, message] (bool ok, bool cancelled)
+                  {
+                      if (self != nullptr)
+                          self->sessionRead (file, std::move (*read), *message, ok, cancelled);
+                  });
+}
+
+void SessionCommands::sessionRead (const juce::File& file, SessionFile::Read read, juce::String message,
+                                   bool ok, bool cancelled)
+{
+    if (cancelled)
+    {
+        juce::Logger::writeToLog ("Open session cancelled: " + file.getFullPathName());
+        return;
+    }
+
+    if (ok)
+        SessionFile::install (session, std::move (read), message, knownPlugins, factory);
 
     juce::Logger::writeToLog ((ok ? "Opened session " : "Open session failed: ") + file.getFullPathName()
                               + (message.isNotEmpty() ? ": " + message : juce::String()));

@@ -2,6 +2,7 @@
 
 #include "app/SaveUi.h"
 #include "multitrack/Session.h"
+#include "multitrack/SessionFile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -52,6 +53,13 @@ public:
         /** Brings clips whose source file was edited in the Edit View up to
             date, then runs the continuation (which is dropped when that fails). */
         virtual void syncClipsFromEdits (Continuation continuation) = 0;
+
+        /** Runs a job behind the progress window (see MainComponent::runTask):
+            the job on a thread of its own, reporting a fraction and told by
+            the answer whether to go on; the completion (ok, cancelled) on the
+            message thread once it has returned. */
+        virtual void runTask (const juce::String& title, std::function<bool (const std::function<bool (float)>&)> job,
+                              std::function<void (bool ok, bool cancelled)> completion) = 0;
     };
 
     SessionCommands (Session& session, Host& host, SaveUi& ui, juce::AudioFormatManager& formats,
@@ -86,10 +94,13 @@ public:
     // The steps of the chains above.
     void browseForSession();
 
-    /** The one way a session file is opened, after the prompt: loads it
-        (transport stopped, plug-in windows closed), logs the outcome, warns
-        with the file's name when it failed or left something out, shows the
-        Multitrack View and, when it opened, says so on the status line. */
+    /** The one way a session file is opened, after the prompt: stops the
+        transport, closes the plug-in windows and reads the file as a job
+        behind the progress window; then, on the message thread, puts what
+        was read in the session, logs the outcome, warns with the file's name
+        when it failed or left something out, shows the Multitrack View and,
+        when it opened, says so on the status line. A cancelled job leaves
+        the session as it was and says nothing but a log line. */
     void openSessionFile (const juce::File& file);
     void sessionSaveAsChosen (const juce::File& chosen, SavedContinuation saved);
     void writeSession (SavedContinuation saved);
@@ -106,7 +117,7 @@ public:
     static juce::String missingPartsMessage (const juce::String& fileName);
 
 private:
-    bool load (const juce::File& file, juce::String& message);
+    void sessionRead (const juce::File& file, SessionFile::Read read, juce::String message, bool ok, bool cancelled);
     void finishWrite (const juce::File& file, bool ok, const juce::String& error, const SavedContinuation& saved);
 
     Session& session;

@@ -64,3 +64,11 @@ void SessionController::syncClipsFromEdits (SessionCommands::Continuation contin
 {
     parts.syncClipsFromEdits (std::move (continuation));
 }
+
+void SessionController::runTask (const juce::String& title, std::function<bool (const std::function<bool (float)>&)> job,
+                                 std::function<void (bool ok, bool cancelled)> completion)
+{
+    // How long a session takes to open shows only once its file is read, and
+    // every source in it is decoded again: it always opens behind the window.
+    host.runTask (title, true, std::move (job), std::move (completion));
+}

@@ -58,6 +58,8 @@ private:
     void updateTitle() override;
     juce::File liveDocumentFile() override;
     void syncClipsFromEdits (SessionCommands::Continuation continuation) override;
+    void runTask (const juce::String& title, std::function<bool (const std::function<bool (float)>&)> job,
+                  std::function<void (bool ok, bool cancelled)> completion) override;
 
     ControllerHost& host;
     Parts parts;

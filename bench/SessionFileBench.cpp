@@ -1,7 +1,9 @@
 // Opening and saving a session file: a session of 500 clips over 50
 // ten-second 44.1 kHz stereo WAV files. Loading it is set beside the 50
 // imports alone (the same files through importAudioFile); saving it writes
-// no audio, since every source already has its file.
+// no audio, since every source already has its file. A session of 100,000
+// clips over one file shows the two parts of an open: the read on the job's
+// thread and what is left for the message thread.
 #include "bench/OwnTempFolder.h"
 #include "document/AudioImport.h"
 #include "multitrack/Session.h"
@@ -147,8 +149,71 @@ void BM_SaveSession500ClipsWithoutAudio (benchmark::State& state)
             state.SkipWithError (error.toRawUTF8());
     }
 }
+/** A session of many short clips over one file, written as a session file
+    holds them: 100 tracks of 1,000 clips each. */
+juce::File manyClipsFile()
+{
+    const auto file = benchFolder().getChildFile ("Many.wavelot");
+    if (file.existsAsFile())
+        return file;
+
+    juce::String text;
+    text << "{\"format\": \"wavelot-session\", \"version\": 1, \"sampleRate\": 44100, \"sources\": [{\"path\": "
+         << juce::JSON::toString (inputs()[0].getFullPathName()) << "}], \"tracks\": [";
+    for (int t = 0; t < 100; ++t)
+    {
+        text << (t > 0 ? "," : "") << "{\"name\": \"Track " << t << "\", \"clips\": [";
+        for (int c = 0; c < 1000; ++c)
+            text << (c > 0 ? "," : "") << "{\"source\": 0, \"start\": " << c * 500 << ", \"offset\": " << c
+                 << ", \"length\": 400, \"fadeIn\": 10, \"fadeOut\": 10}";
+        text << "]}";
+    }
+    text << "]}";
+    file.replaceWithText (text);
+    return file;
+}
+
+// The part of opening a session that runs on the job's thread.
+void BM_ReadSession100kClips (benchmark::State& state)
+{
+    const auto file = manyClipsFile();
+    for (auto _ : state)
+    {
+        SessionFile::Read read;
+        juce::String message;
+        if (! SessionFile::read (file, formats(), read, message, {}))
+            state.SkipWithError (message.toRawUTF8());
+        benchmark::DoNotOptimize (read.tracks.data());
+    }
+}
+
+// The part that stays on the message thread: ids, inserts and the new model with its plan.
+void BM_InstallSession100kClips (benchmark::State& state)
+{
+    const auto file = manyClipsFile();
+    const juce::KnownPluginList known;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        SessionFile::Read read;
+        juce::String message;
+        if (! SessionFile::read (file, formats(), read, message, {}))
+            state.SkipWithError (message.toRawUTF8());
+        auto session = std::make_unique<Session>();
+        state.ResumeTiming();
+
+        SessionFile::install (*session, std::move (read), message, known, {});
+        benchmark::DoNotOptimize (session->getTracks().data());
+
+        state.PauseTiming();
+        session.reset();
+        state.ResumeTiming();
+    }
+}
 } // namespace
 
+BENCHMARK (BM_ReadSession100kClips)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_InstallSession100kClips)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_ImportFiftyWavs)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_LoadSession500Clips)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_SaveSession500ClipsWithoutAudio)->Unit (benchmark::kMillisecond)->UseRealTime();

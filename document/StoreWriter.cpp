@@ -65,8 +65,9 @@ StoreWriter::StoreWriter (int channels)
         file.deleteFile(); // a leftover of the same name is replaced, never appended to
         files.push_back (file);
 
-        // Recorded calls are private: the store is the user's alone from its first byte.
-        if (! platform::createPrivateFile (file))
+        // Recorded calls are private: the store is the user's alone from its
+        // first byte, and made new, so nothing planted in its place is written through.
+        if (! platform::createNewPrivateFile (file))
             failed = true;
 
         auto stream = std::make_unique<CheckedFileStream> (file, streamBufferBytes);

@@ -7,6 +7,8 @@
 #include "services/AppFolders.h"
 #include "services/FileReplace.h"
 
+#include <mutex>
+
 namespace
 {
 constexpr juce::int64 workFolderMaxAgeMs = 43200000; // 12 hours
@@ -16,6 +18,21 @@ const char* const workFolderPrefixes[] = { "autoedit-", "clean-", "selftest-tool
 bool isHexDigit (juce::juce_wchar c) noexcept
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The folder is resolved for every new store: a refusal is logged once,
+// and again only when the folder or the reason changes.
+void logRefusedFolder (const juce::File& folder, const juce::String& problem)
+{
+    static std::mutex lock;
+    static juce::String lastLogged;
+    const auto line = "Temp audio folder " + folder.getFullPathName() + " not used, the default is: " + problem;
+
+    const std::lock_guard<std::mutex> guard (lock);
+    if (line == lastLogged)
+        return;
+    lastLogged = line;
+    juce::Logger::writeToLog (line);
 }
 
 juce::String tempDirOverride()
@@ -90,25 +107,12 @@ void setChosenTempFolder (const juce::File& folder)
 
 juce::File tempAudioFolder()
 {
-    const auto override = tempDirOverride();
-    if (override.isNotEmpty())
-    {
-        juce::File folder (override);
-        platform::createPrivateFolder (folder);
-        return folder;
-    }
+    return wavelot::detail::tempAudioFolderFor (platform::currentUserId());
+}
 
-    const auto chosen = chosenTempFolder();
-    if (chosen != juce::File() && chosen.isDirectory())
-    {
-        auto folder = chosen.getChildFile ("Wavelot Temp");
-        if (platform::createPrivateFolder (folder) && folder.hasWriteAccess())
-            return folder;
-    }
-
-    auto folder = defaultTempFolder();
-    platform::createPrivateFolder (folder);
-    return folder;
+juce::String tempFolderTrustProblem (const juce::File& folder)
+{
+    return wavelot::detail::tempFolderTrustProblemFor (folder, platform::currentUserId());
 }
 
 void cleanTempFolders (const juce::StringArray& keep)
@@ -147,6 +151,51 @@ bool isWorkFolderName (const juce::String& folderName)
             return true;
     }
     return false;
+}
+
+juce::File tempAudioFolderFor (unsigned ownerId)
+{
+    const auto override = tempDirOverride();
+    if (override.isNotEmpty())
+    {
+        juce::File folder (override);
+        platform::createPrivateFolder (folder);
+        return folder;
+    }
+
+    const auto chosen = chosenTempFolder();
+    if (chosen != juce::File() && chosen.isDirectory())
+    {
+        auto folder = chosen.getChildFile ("Wavelot Temp");
+        if (platform::createPrivateFolder (folder) && folder.hasWriteAccess())
+        {
+            const auto problem = tempFolderTrustProblemFor (folder, ownerId);
+            if (problem.isEmpty())
+                return folder;
+            logRefusedFolder (folder, problem);
+        }
+    }
+
+    auto folder = defaultTempFolder();
+    platform::createPrivateFolder (folder);
+    return folder;
+}
+
+juce::String tempFolderTrustProblemFor (const juce::File& folder, unsigned ownerId)
+{
+    switch (platform::checkFolderOwnership (folder, ownerId))
+    {
+        case platform::FolderOwnership::notAFolder:
+            return "Its \"Wavelot Temp\" is a link or a file, not a folder of your own.";
+        case platform::FolderOwnership::otherOwner:
+            return "Its \"Wavelot Temp\" folder belongs to another user, who could read your audio there.";
+        case platform::FolderOwnership::othersMayWrite:
+            return "Other users can write to its \"Wavelot Temp\" folder, so your audio would not be safe there.";
+        case platform::FolderOwnership::own:
+        case platform::FolderOwnership::missing:
+            break;
+    }
+    return {};
 }
 
 void cleanTempFoldersAt (const juce::StringArray& keep, juce::int64 nowMs)

@@ -7,9 +7,17 @@
     every call reads WAVELOT_TEMP_DIR and tempdir.txt again. */
 
 /** The folder for new store files, made when missing: WAVELOT_TEMP_DIR when
-    set, else "Wavelot Temp" inside the chosen folder when that exists and is
-    writable, else the default folder. Always returns a path. */
+    set, else "Wavelot Temp" inside the chosen folder when that exists, is
+    writable and is the user's own (see tempFolderTrustProblem), else the
+    default folder. Always returns a path. */
 juce::File tempAudioFolder();
+
+/** Why a "Wavelot Temp" folder may not hold the user's audio, as a sentence
+    for the user: it is a link or a file, belongs to another user, or others
+    may write to it (a chosen place is often shared, like /tmp, where
+    another user could make the folder first). Empty when it is a real folder
+    of the user's own that nobody else may write to, or when it is not there. */
+juce::String tempFolderTrustProblem (const juce::File& folder);
 
 /** "Wavelot Temp" inside the local data folder; not made here. */
 juce::File defaultTempFolder();
@@ -32,6 +40,13 @@ void cleanTempFolders (const juce::StringArray& keep);
 
 namespace wavelot::detail
 {
+/** tempAudioFolder, with the chosen folder trusted only when it belongs to
+    the user ownerId. */
+juce::File tempAudioFolderFor (unsigned ownerId);
+
+/** tempFolderTrustProblem for the user ownerId. */
+juce::String tempFolderTrustProblemFor (const juce::File& folder, unsigned ownerId);
+
 /** True for a raw store file name of the exact form "<store id>.ch<digit>.raw";
     gives the id. */
 bool parseRawStoreFileName (const juce::String& fileName, juce::String& id);

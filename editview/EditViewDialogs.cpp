@@ -3,6 +3,7 @@
 #include "document/SampleStore.h"
 #include "document/TempFolder.h"
 #include "editview/TimeRuler.h"
+#include "platform/PrivateFiles.h"
 
 #include <cstdio>
 
@@ -55,7 +56,12 @@ juce::String tempFolderText()
 
     const auto chosen = chosenTempFolder();
     if (chosen != juce::File() && ! folder.isAChildOf (chosen))
+    {
         text << "\nThe chosen folder (" << chosen.getFullPathName() << ") isn't available, so the default is in use.\n";
+        const auto problem = tempFolderTrustProblem (chosen.getChildFile ("Wavelot Temp"));
+        if (problem.isNotEmpty())
+            text << problem << "\n";
+    }
 
     text << "\nA new folder is used for audio opened or recorded from now on; what is open stays where it is.";
     return text;
@@ -71,10 +77,17 @@ bool applyChosenTempFolder (const juce::File& folder, juce::String& status, juce
 
     const auto target = folder.getChildFile ("Wavelot Temp");
 
-    if (! target.createDirectory() || ! target.hasWriteAccess())
+    // A folder someone else made there first, or one others may write to, is
+    // refused as one that can't be written: the user's audio stays private.
+    const bool usable = platform::createPrivateFolder (target) && target.hasWriteAccess();
+    const auto problem = usable ? tempFolderTrustProblem (target) : juce::String();
+    if (! usable || problem.isNotEmpty())
     {
-        juce::Logger::writeToLog ("Temp audio folder not changed: can't write to " + folder.getFullPathName());
+        juce::Logger::writeToLog ("Temp audio folder not changed: can't write to " + folder.getFullPathName()
+                                  + (problem.isNotEmpty() ? ": " + problem : juce::String()));
         warning = "Wavelot can't write to " + folder.getFullPathName() + ". The temp folder wasn't changed.";
+        if (problem.isNotEmpty())
+            warning << "\n\n" << problem;
         return false;
     }
 

@@ -19,14 +19,17 @@ void propertiesText (const AudioDocument& document, juce::String& title, juce::S
 juce::String freeSpaceText (const juce::File& folder);
 
 /** The text of the "Temp Audio Folder" box: what is kept there, the folder
-    in use, its free space, a note when the chosen folder is not available,
-    and that only new audio goes to a new folder. */
+    in use, its free space, a note when the chosen folder is not available
+    (and why, when it is not the user's own), and that only new audio goes
+    to a new folder. */
 juce::String tempFolderText();
 
-/** Makes "Wavelot Temp" inside the chosen folder and, when it can be
-    written, stores the choice: true with the status text and a log line.
-    When it cannot, the setting stays as it was: false with the warning text
-    and a log line. An empty folder (a cancelled chooser) does nothing and
+/** Makes "Wavelot Temp" inside the chosen folder (readable by the user
+    alone) and, when it can be written and is the user's own
+    (tempFolderTrustProblem), stores the choice: true with the status text
+    and a log line. When not, the setting stays as it was: false with the
+    warning text (and why the folder is not trusted, when that is the
+    reason) and a log line. An empty folder (a cancelled chooser) does nothing and
     gives false with nothing to say. */
 bool applyChosenTempFolder (const juce::File& folder, juce::String& status, juce::String& warning);
 

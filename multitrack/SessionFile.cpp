@@ -115,6 +115,31 @@ juce::String whyUnread (const juce::File& path, const juce::String& importError)
     return importError.isNotEmpty() ? importError : juce::String ("could not be read");
 }
 
+/** The progress of a read over one stretch of the whole (the sources'
+    imports, say), and whether it was answered with a stop. */
+class Progress
+{
+public:
+    Progress (const std::function<bool (float)>& function, float from, float to) : fn (function), start (from), end (to) {}
+
+    bool wanted() const noexcept { return fn != nullptr; }
+
+    /** Reports a fraction of this stretch; true once an answer said stop. */
+    bool stopped (float fraction) const
+    {
+        if (! refused && fn && ! fn (start + (end - start) * juce::jlimit (0.0f, 1.0f, fraction)))
+            refused = true;
+        return refused;
+    }
+
+    bool wasStopped() const noexcept { return refused; }
+
+private:
+    const std::function<bool (float)>& fn;
+    float start, end;
+    mutable bool refused = false;
+};
+
 /** The sources of a session file as imported: one entry per "sources"
     element (null where the audio did not come in), the lines for the
     missing and the damaged ones. */
@@ -129,11 +154,13 @@ struct SourceImport
     when the names agree too). False when the temp audio folder is full:
     the import stops there, since every later source would fail the same way. */
 bool importSources (const juce::var& list, const juce::File& folder, juce::AudioFormatManager& formats, double rate,
-                    SourceImport& result)
+                    SourceImport& result, const Progress& progress)
 {
     const auto* elements = list.getArray();
     if (elements == nullptr)
         return true;
+    const auto count = (float) std::max (1, elements->size());
+    int index = 0;
 
     struct Imported
     {
@@ -146,6 +173,10 @@ bool importSources (const juce::var& list, const juce::File& folder, juce::Audio
 
     for (const auto& element : *elements)
     {
+        const auto done = (float) index++;
+        if (progress.stopped (done / count))
+            return false;
+
         const auto stored = element["path"].toString();
         const auto path = resolvedPath (stored, folder);
         const auto key = path.getFullPathName();
@@ -158,8 +189,11 @@ bool importSources (const juce::var& list, const juce::File& folder, juce::Audio
             {
                 double sourceRate = 0.0;
                 int bits = 0;
-                import.store = importAudioFile (path, formats, rate, sourceRate, bits, import.error, {}, &import.warning);
-                if (import.store == nullptr && isImportDiskFullError (import.error))
+                const auto within = [&progress, done, count] (float fraction) { return ! progress.stopped ((done + fraction) / count); };
+                import.store = importAudioFile (path, formats, rate, sourceRate, bits, import.error,
+                                                progress.wanted() ? std::function<bool (float)> (within) : std::function<bool (float)>(),
+                                                &import.warning);
+                if (import.store == nullptr && (isImportDiskFullError (import.error) || progress.wasStopped()))
                     return false;
             }
             if (import.warning.isNotEmpty())
@@ -258,10 +292,14 @@ bool SessionFile::save (Session& session, const juce::File& sessionFile, juce::S
     return true;
 }
 
-bool SessionFile::load (Session& session, const juce::File& sessionFile, juce::AudioFormatManager& formats,
-                        juce::String& message, const juce::KnownPluginList& knownPlugins,
-                        const SessionPluginFactory& factory)
+bool SessionFile::read (const juce::File& sessionFile, juce::AudioFormatManager& formats, Read& result,
+                        juce::String& message, const std::function<bool (float)>& progress)
 {
+    const auto cancelled = [&message] { message = "Cancelled"; return false; };
+    const Progress reading (progress, 0.0f, 0.05f);
+    if (reading.stopped (0.0f))
+        return cancelled();
+
     juce::String error;
     const auto root = readJsonFile (sessionFile, error);
     if (error.isNotEmpty())
@@ -283,28 +321,49 @@ bool SessionFile::load (Session& session, const juce::File& sessionFile, juce::A
     }
 
     SourceImport imported;
-    if (! importSources (root["sources"], sessionFile.getParentDirectory(), formats, rate, imported))
+    const Progress importing (progress, 0.05f, 0.9f);
+    if (! importSources (root["sources"], sessionFile.getParentDirectory(), formats, rate, imported, importing))
     {
+        if (importing.wasStopped())
+            return cancelled();
         message = diskFullMessage;
         return false;
     }
-    auto& sources = imported.sources;
-    const auto& missing = imported.missing;
+    if (importing.stopped (1.0f))
+        return cancelled();
 
     TrackReadProblems problems;
-    auto newTracks = readTracksJson (session, root["tracks"], sources, knownPlugins, factory, problems, sessionLimit (rate));
-    if (newTracks.empty())
+    result.tracks = readTracksWithoutInserts (root["tracks"], imported.sources, problems, sessionLimit (rate));
+    if (result.tracks.empty())
     {
         message = "The session has no tracks";
         return false;
     }
 
+    result.file = sessionFile;
+    result.sampleRate = rate;
+    result.masterVolumeDb = toFloatWithin (root["masterVolumeDb"], 0.0f, Session::minVolumeDb, Session::maxVolumeDb);
+    result.tracksValue = root["tracks"];
+    result.missing = imported.missing;
+    result.damaged = imported.damaged;
+    result.clipsBeyondLimit = problems.clipsBeyondLimit;
+    return true;
+}
+
+void SessionFile::install (Session& session, Read read, juce::String& message,
+                           const juce::KnownPluginList& knownPlugins, const SessionPluginFactory& factory)
+{
+    TrackReadProblems problems;
+    problems.clipsBeyondLimit = read.clipsBeyondLimit;
+    finishReadTracks (session, read.tracks, read.tracksValue, knownPlugins, factory, problems);
+
+    const auto rate = read.sampleRate;
     Session::Contents contents;
-    contents.tracks = std::move (newTracks);
+    contents.tracks = std::move (read.tracks);
     contents.sampleRate = rate;
-    contents.masterVolumeDb = toFloatWithin (root["masterVolumeDb"], 0.0f, Session::minVolumeDb, Session::maxVolumeDb);
-    contents.file = sessionFile.getFullPathName();
-    contents.leftOut = ! missing.isEmpty() || ! problems.pluginFailures.isEmpty() || ! problems.clipsBeyondLimit.isEmpty();
+    contents.masterVolumeDb = read.masterVolumeDb;
+    contents.file = read.file.getFullPathName();
+    contents.leftOut = ! read.missing.isEmpty() || ! problems.pluginFailures.isEmpty() || ! problems.clipsBeyondLimit.isEmpty();
     const auto total = [&contents] {
         juce::int64 result = 0;
         for (const auto& track : contents.tracks)
@@ -316,17 +375,25 @@ bool SessionFile::load (Session& session, const juce::File& sessionFile, juce::A
     session.replaceModel (std::move (contents));
 
     juce::StringArray blocks;
-    if (! missing.isEmpty())
-        blocks.add ("Missing audio (those clips were skipped):\n" + missing.joinIntoString ("\n"));
-    if (! imported.damaged.isEmpty())
-        blocks.add ("Damaged audio (opened with what could be read):\n" + imported.damaged.joinIntoString ("\n"));
+    if (! read.missing.isEmpty())
+        blocks.add ("Missing audio (those clips were skipped):\n" + read.missing.joinIntoString ("\n"));
+    if (! read.damaged.isEmpty())
+        blocks.add ("Damaged audio (opened with what could be read):\n" + read.damaged.joinIntoString ("\n"));
     if (! problems.clipsBeyondLimit.isEmpty())
         blocks.add (clipsBeyondLimitText (problems.clipsBeyondLimit));
     if (! problems.pluginFailures.isEmpty())
         blocks.add ("Plugins that could not be loaded (left out):\n" + problems.pluginFailures.joinIntoString ("\n"));
-    if (! blocks.isEmpty())
-        message = blocks.joinIntoString ("\n\n");
+    message = blocks.joinIntoString ("\n\n");
+}
 
+bool SessionFile::load (Session& session, const juce::File& sessionFile, juce::AudioFormatManager& formats,
+                        juce::String& message, const juce::KnownPluginList& knownPlugins,
+                        const SessionPluginFactory& factory)
+{
+    Read result;
+    if (! read (sessionFile, formats, result, message, {}))
+        return false;
+    install (session, std::move (result), message, knownPlugins, factory);
     return true;
 }
 

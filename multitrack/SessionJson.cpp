@@ -198,7 +198,7 @@ void readInserts (Session::Track& track, const juce::var& fxList, const juce::Kn
     }
 }
 
-void readClips (Session& session, Session::Track& track, const juce::var& clipList,
+void readClips (Session::Track& track, const juce::var& clipList,
                 const std::vector<SourceAudioPtr>& sources, TrackReadProblems& problems, juce::int64 limit)
 {
     const auto* list = clipList.getArray();
@@ -234,7 +234,6 @@ void readClips (Session& session, Session::Track& track, const juce::var& clipLi
             continue;
         }
 
-        clip.id = session.takeNextClipId();
         clip.fadeIn = juce::jlimit ((juce::int64) 0, clip.length, toInt64 (element["fadeIn"], 0));
         clip.fadeOut = juce::jlimit ((juce::int64) 0, clip.length - clip.fadeIn, toInt64 (element["fadeOut"], 0));
         clip.gain = toFloatWithin (element["gain"], 1.0f, 0.0f, 8.0f);
@@ -284,6 +283,31 @@ std::vector<Session::Track> readTracksJson (Session& session, const juce::var& t
                                             const SessionPluginFactory& factory, TrackReadProblems& problems,
                                             juce::int64 limit)
 {
+    auto tracks = readTracksWithoutInserts (tracksValue, sources, problems, limit);
+    finishReadTracks (session, tracks, tracksValue, knownPlugins, factory, problems);
+    return tracks;
+}
+
+void finishReadTracks (Session& session, std::vector<Session::Track>& tracks, const juce::var& tracksValue,
+                       const juce::KnownPluginList& knownPlugins, const SessionPluginFactory& factory,
+                       TrackReadProblems& problems)
+{
+    const auto* list = tracksValue.getArray();
+
+    for (size_t t = 0; t < tracks.size(); ++t)
+    {
+        auto& track = tracks[t];
+        for (auto& clip : track.clips)
+            clip.id = session.takeNextClipId();
+        if (list != nullptr && (int) t < list->size())
+            readInserts (track, list->getReference ((int) t)["fx"], knownPlugins, factory, problems);
+    }
+}
+
+std::vector<Session::Track> readTracksWithoutInserts (const juce::var& tracksValue,
+                                                      const std::vector<SourceAudioPtr>& sources,
+                                                      TrackReadProblems& problems, juce::int64 limit)
+{
     std::vector<Session::Track> tracks;
     const auto* list = tracksValue.getArray();
     if (list == nullptr)
@@ -302,8 +326,7 @@ std::vector<Session::Track> readTracksJson (Session& session, const juce::var& t
         track.inLeft = toIntWithin (element["inLeft"], 0, 0, 15);
         track.inRight = toIntWithin (element["inRight"], 1, -1, 15);
 
-        readClips (session, track, element["clips"], sources, problems, limit);
-        readInserts (track, element["fx"], knownPlugins, factory, problems);
+        readClips (track, element["clips"], sources, problems, limit);
         tracks.push_back (std::move (track));
     }
     return tracks;

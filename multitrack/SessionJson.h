@@ -79,3 +79,17 @@ std::vector<Session::Track> readTracksJson (Session& session, const juce::var& t
                                             const juce::KnownPluginList& knownPlugins,
                                             const SessionPluginFactory& factory, TrackReadProblems& problems,
                                             juce::int64 limit);
+
+/** The first half of readTracksJson, which needs no session and may run on
+    any thread: the tracks with their settings and clips, the clips without
+    ids, no inserts made. */
+std::vector<Session::Track> readTracksWithoutInserts (const juce::var& tracks,
+                                                      const std::vector<SourceAudioPtr>& sources,
+                                                      TrackReadProblems& problems, juce::int64 limit);
+
+/** The second half, on the message thread: gives the clips of the tracks
+    readTracksWithoutInserts read from the same "tracks" value their ids
+    from session.nextClipId, and makes each track's inserts. */
+void finishReadTracks (Session& session, std::vector<Session::Track>& tracks, const juce::var& tracksValue,
+                       const juce::KnownPluginList& knownPlugins, const SessionPluginFactory& factory,
+                       TrackReadProblems& problems);

@@ -1,9 +1,11 @@
 #include "platform/FolderLock.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform
@@ -26,9 +28,35 @@ namespace
         return instance;
     }
 
+    // A lock file is shared by every instance of the user, so it is opened
+    // when there and made only where nothing has the name; a link in its
+    // place is never followed, and anything but a plain file of the user's
+    // is not used (the folder's clean-up then waits for a later start).
     int openLockFile (const juce::File& file)
     {
-        return ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const auto* path = file.getFullPathName().toRawUTF8();
+
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            int fd = ::open (path, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT)
+            {
+                fd = ::open (path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                if (fd < 0 && errno == EEXIST)
+                    continue; // made meanwhile by another instance: open that one
+            }
+            if (fd < 0)
+                return -1;
+
+            struct stat info;
+            if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != ::geteuid())
+            {
+                ::close (fd);
+                return -1;
+            }
+            return fd;
+        }
+        return -1;
     }
 
     // Called with the table locked.

@@ -36,4 +36,35 @@ bool createPrivateFile (const juce::File& file)
     ::close (fd);
     return ok;
 }
+bool createNewPrivateFile (const juce::File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+
+    // The umask may have taken bits away, never added any: 0600 is set in full.
+    const bool ok = ::fchmod (fd, S_IRUSR | S_IWUSR) == 0;
+    ::close (fd);
+    return ok;
+}
+
+unsigned currentUserId() noexcept
+{
+    return (unsigned) ::geteuid();
+}
+
+FolderOwnership checkFolderOwnership (const juce::File& folder, unsigned ownerId)
+{
+    struct stat info;
+    if (folder.getFullPathName().isEmpty() || ::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return FolderOwnership::missing;
+    if (! S_ISDIR (info.st_mode))
+        return FolderOwnership::notAFolder;
+    if ((unsigned) info.st_uid != ownerId)
+        return FolderOwnership::otherOwner;
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return FolderOwnership::othersMayWrite;
+    return FolderOwnership::own;
+}
 } // namespace platform

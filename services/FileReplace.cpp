@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,69 @@ void syncFolder (const juce::File& folder)
         ::close (fd);
     }
 }
+struct Temporary
+{
+    int fd = -1;
+    juce::File file;
+};
+
+// Six letters and digits, as mkstemp would choose them.
+juce::String randomSuffix()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device source;
+    std::uniform_int_distribution<int> pick (0, (int) sizeof (letters) - 2);
+    juce::String suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += juce::String::charToString ((juce::juce_wchar) letters[pick (source)]);
+    return suffix;
+}
+
+/** Makes a new temporary file, named stem + six letters and digits, with
+    permission 0600, and locks it. With recorded, its name is recorded before
+    the file is made, so that a kill at any moment leaves no temporary that
+    the next start cannot find; the record is kept (written again should a
+    cleaner have dropped it while the file was not there yet). */
+Temporary makeTemporary (const juce::String& stem, bool recorded, std::unique_ptr<PartialFileRecord>& record)
+{
+    for (int attempt = 0; attempt < 64; ++attempt)
+    {
+        const juce::File candidate (stem + randomSuffix());
+        const auto* path = candidate.getFullPathName().toRawUTF8();
+
+        record.reset();
+        if (recorded)
+            record = std::make_unique<PartialFileRecord> (candidate);
+
+        const int fd = ::open (path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            record.reset();
+            return {};
+        }
+
+        // Held until the file has its new name: a cleaner leaves a held
+        // temporary alone. One may have taken the name before the lock:
+        // the file is kept only while the name still leads to it.
+        ::flock (fd, LOCK_EX);
+        struct stat mine, named;
+        if (::fstat (fd, &mine) != 0 || ::lstat (path, &named) != 0
+            || mine.st_ino != named.st_ino || mine.st_dev != named.st_dev)
+        {
+            ::close (fd);
+            continue;
+        }
+
+        if (record != nullptr)
+            record->keep();
+        return { fd, candidate };
+    }
+
+    record.reset();
+    return {};
+}
 } // namespace
 
 bool replaceFileContent (const juce::File& target, const void* data, size_t size, bool keepExistingMode,
@@ -76,25 +140,22 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
     if (keepExistingMode && ::stat (file.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
         mode = existing.st_mode & 07777;
 
-    // mkstemp makes the file with permission 0600 and a name nobody else can take.
-    auto pattern = folder.getChildFile ("." + file.getFileName() + ".XXXXXX").getFullPathName().toStdString();
-    const int fd = ::mkstemp (pattern.data());
-    if (fd < 0)
+    std::unique_ptr<PartialFileRecord> record;
+    const auto stem = folder.getFullPathName() + "/." + file.getFileName() + ".";
+    const auto temporary = makeTemporary (stem, recordWhileWriting, record);
+    if (temporary.fd < 0)
         return false;
 
-    // Held until the file has its new name: a cleaner leaves a held temporary alone.
-    ::flock (fd, LOCK_EX);
-    std::unique_ptr<PartialFileRecord> record;
-    if (recordWhileWriting)
-        record = std::make_unique<PartialFileRecord> (juce::File (juce::String::fromUTF8 (pattern.c_str())));
+    const int fd = temporary.fd;
+    const auto path = temporary.file.getFullPathName().toStdString();
 
     const bool written = ::fchmod (fd, mode) == 0
                       && writeAll (fd, static_cast<const char*> (data), size)
                       && ::fsync (fd) == 0;
 
-    if (! written || ::rename (pattern.c_str(), file.getFullPathName().toRawUTF8()) != 0)
+    if (! written || ::rename (path.c_str(), file.getFullPathName().toRawUTF8()) != 0)
     {
-        ::unlink (pattern.c_str());
+        ::unlink (path.c_str());
         ::close (fd);
         return false;
     }

@@ -20,8 +20,9 @@
 /** Replaces the target's content with the bytes; false when it could not.
     The temporary file is locked while it is written, so a cleaner can tell
     it from one a killed write left. With recordWhileWriting its name is
-    also recorded (see PartialFileRecord) until the write ends, so that the
-    next start finds it again wherever it was if the write is killed. */
+    also recorded (see PartialFileRecord), before the file is made and until
+    the write ends, so that the next start finds it again wherever it was
+    whenever the write is killed. */
 bool replaceFileContent (const juce::File& target, const void* data, size_t size, bool keepExistingMode = false,
                          bool recordWhileWriting = false);
 
@@ -32,7 +33,7 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
 int removeReplaceLeftovers (const juce::File& target);
 
 /** True when a file name has the form of a replacement's temporary file:
-    ".<name>.XXXXXX" with mkstemp's six letters and digits. */
+    ".<name>.XXXXXX" with six letters and digits as mkstemp chooses them. */
 bool isReplaceTemporaryName (const juce::String& fileName);
 
 /** Deletes one temporary file of a replacement that was killed: a file (not

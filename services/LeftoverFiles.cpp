@@ -10,13 +10,24 @@ juce::File partialFileRecordsFolder()
     return dataFolder().getChildFile ("Saves in progress");
 }
 
-PartialFileRecord::PartialFileRecord (const juce::File& partialFile)
+PartialFileRecord::PartialFileRecord (const juce::File& partialFile) : partial (partialFile)
+{
+    write();
+}
+
+void PartialFileRecord::keep()
+{
+    if (record == juce::File() || ! record.existsAsFile())
+        write();
+}
+
+void PartialFileRecord::write()
 {
     const auto folder = partialFileRecordsFolder();
     if (! platform::createPrivateFolder (folder))
         return;
 
-    const auto path = partialFile.getFullPathName();
+    const auto path = partial.getFullPathName();
     const auto candidate = folder.getChildFile (juce::String::toHexString (path.hashCode64()) + ".txt");
     juce::FileOutputStream out (candidate);
     if (out.openedOk() && out.setPosition (0) && out.truncate().wasOk() && out.writeText (path, false, false, nullptr))

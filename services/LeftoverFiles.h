@@ -27,8 +27,15 @@ public:
     /** Deletes the record. */
     ~PartialFileRecord();
 
+    /** Writes the record again when it is gone: a cleaner drops a record
+        whose file is not there, as it is until a save has made the file it
+        recorded beforehand. */
+    void keep();
+
 private:
-    juce::File record;
+    void write();
+
+    juce::File partial, record;
 
     JUCE_DECLARE_NON_COPYABLE (PartialFileRecord)
 };

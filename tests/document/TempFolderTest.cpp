@@ -2,6 +2,7 @@
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
 #include "platform/FolderLock.h"
+#include "platform/PrivateFiles.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
@@ -239,4 +240,102 @@ TEST (TempFolder, FoldersItMakesAndStoreFilesAreTheUsersAlone)
 
     EXPECT_EQ (modeOf (env.root), 0755u);
     EXPECT_EQ (modeOf (chosen), 0755u);
+}
+
+TEST (TempFolder, AChosenFolderAnotherUserCouldReachIsRefused)
+{
+    // The chosen place is shared and sticky, as /tmp is: another user can
+    // make "Wavelot Temp" there before this user does.
+    NoOverride env;
+    const auto shared = env.root.getChildFile ("shared");
+    ASSERT_TRUE (shared.createDirectory());
+    ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 01777), 0);
+    setChosenTempFolder (shared);
+    const auto planted = shared.getChildFile ("Wavelot Temp");
+    const auto elsewhere = env.root.getChildFile ("elsewhere");
+    const unsigned me = (unsigned) ::geteuid();
+
+    // Only root can give a folder away; anyone else plants a folder of their
+    // own and asks whether it belongs to a second user.
+    struct Case { const char* name; std::function<void()> plant; unsigned askedFor; const char* problem; };
+    const Case cases[] = {
+        { "made by another user", [&] { ASSERT_EQ (::mkdir (planted.getFullPathName().toRawUTF8(), 0700), 0); },
+          me + 1, "belongs to another user" },
+        { "others may write", [&] { ASSERT_EQ (::mkdir (planted.getFullPathName().toRawUTF8(), 0700), 0);
+                                    ASSERT_EQ (::chmod (planted.getFullPathName().toRawUTF8(), 0777), 0); },
+          me, "Other users can write" },
+        { "its group may write", [&] { ASSERT_EQ (::mkdir (planted.getFullPathName().toRawUTF8(), 0700), 0);
+                                       ASSERT_EQ (::chmod (planted.getFullPathName().toRawUTF8(), 0770), 0); },
+          me, "Other users can write" },
+        { "a link to a folder", [&] { ASSERT_TRUE (elsewhere.createDirectory());
+                                      ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), planted.getFullPathName().toRawUTF8()), 0); },
+          me, "is a link or a file" },
+        { "the user's own", [&] { ASSERT_EQ (::mkdir (planted.getFullPathName().toRawUTF8(), 0700), 0); }, me, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ::unlink (planted.getFullPathName().toRawUTF8());
+        planted.deleteRecursively();
+        elsewhere.deleteRecursively();
+        c.plant();
+
+        const auto problem = wavelot::detail::tempFolderTrustProblemFor (planted, c.askedFor);
+        const auto resolved = wavelot::detail::tempAudioFolderFor (c.askedFor);
+        if (c.problem == nullptr)
+        {
+            EXPECT_EQ (problem, juce::String());
+            EXPECT_EQ (resolved, planted);
+            continue;
+        }
+
+        EXPECT_TRUE (problem.contains (c.problem)) << problem;
+        EXPECT_EQ (resolved, defaultTempFolder());
+        if (c.askedFor == me)
+        {
+            // What this user writes goes to the default folder, nothing into the planted one.
+            StoreWriter writer (1);
+            EXPECT_TRUE (storeChannelFile (defaultTempFolder(), writer.id, 0).existsAsFile());
+            EXPECT_EQ (planted.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+            EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        }
+    }
+
+    // Run as root, a folder really given to another user is refused as it is found.
+    if (me == 0)
+    {
+        planted.deleteRecursively();
+        ASSERT_EQ (::mkdir (planted.getFullPathName().toRawUTF8(), 0700), 0);
+        ASSERT_EQ (::chown (planted.getFullPathName().toRawUTF8(), 4242, 4242), 0);
+        EXPECT_EQ (tempAudioFolder(), defaultTempFolder());
+        StoreWriter writer (1);
+        EXPECT_EQ (planted.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    }
+}
+
+TEST (TempFolder, FilesPlantedAsLinksAreNeverFollowed)
+{
+    // Another user's links where the lock files and a store file go, each
+    // pointing at a file that does not exist yet in a folder of its own.
+    const auto root = makeScratchSubfolder ("planted");
+    const auto folder = root.getChildFile ("Wavelot Temp");
+    const auto victims = root.getChildFile ("victims");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (victims.createDirectory());
+
+    const juce::String names[] = { platform::folderLockFileName, ".wavelot-cleanup.lock", "0123abcd-0123-4123.ch0.raw" };
+    for (const auto& name : names)
+        ASSERT_EQ (::symlink (victims.getChildFile (name).getFullPathName().toRawUTF8(),
+                              folder.getChildFile (name).getFullPathName().toRawUTF8()), 0) << name;
+
+    platform::holdFolderShared (folder);
+    bool ran = false;
+    EXPECT_FALSE (platform::runIfFolderExclusive (folder, [&] { ran = true; }));
+    EXPECT_FALSE (ran) << "without a lock of its own the clean-up waits for a later start";
+    EXPECT_FALSE (platform::createNewPrivateFile (folder.getChildFile (names[2])));
+
+    EXPECT_EQ (victims.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "nothing was made where a link points";
+    for (const auto& name : names)
+        EXPECT_TRUE (folder.getChildFile (name).isSymbolicLink()) << name;
 }

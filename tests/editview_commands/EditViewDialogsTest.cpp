@@ -58,6 +58,24 @@ TEST (TempFolderChoice, AWritableFolderIsChosenAndTheDefaultComesBack)
     EXPECT_EQ (warning, "Wavelot can't write to " + blocked.getFullPathName() + ". The temp folder wasn't changed.");
     EXPECT_EQ (chosenTempFolder(), parent) << "the setting stays";
 
+    // A "Wavelot Temp" that others may write to, made there before the user
+    // chose the place, is refused with the reason.
+    const auto shared = wavelot::test::makeScratchSubfolder ("shared");
+    ASSERT_TRUE (shared.getChildFile ("Wavelot Temp").createDirectory());
+    wavelot::test::setFileMode (shared.getChildFile ("Wavelot Temp"), 0777);
+    EXPECT_FALSE (EditViewDialogs::applyChosenTempFolder (shared, status, warning));
+    EXPECT_EQ (warning, "Wavelot can't write to " + shared.getFullPathName() + ". The temp folder wasn't changed.\n\n"
+                        "Other users can write to its \"Wavelot Temp\" folder, so your audio would not be safe there.");
+    EXPECT_EQ (chosenTempFolder(), parent) << "the setting stays";
+
+    // One that turns so after it was chosen is no longer used, and the box says why.
+    wavelot::test::setFileMode (parent.getChildFile ("Wavelot Temp"), 0777);
+    EXPECT_EQ (tempAudioFolder(), defaultTempFolder());
+    EXPECT_TRUE (EditViewDialogs::tempFolderText().contains (
+        "\nThe chosen folder (" + parent.getFullPathName() + ") isn't available, so the default is in use.\n"
+        "Other users can write to its \"Wavelot Temp\" folder")) << EditViewDialogs::tempFolderText();
+    wavelot::test::setFileMode (parent.getChildFile ("Wavelot Temp"), 0700);
+
     EXPECT_EQ (EditViewDialogs::useDefaultTempFolder(), "Temp audio folder: " + defaultTempFolder().getFullPathName());
     EXPECT_EQ (chosenTempFolder(), juce::File());
 }

@@ -10,6 +10,8 @@
 #include "support/CapturedLog.h"
 #include "support/Scratch.h"
 
+#include <algorithm>
+
 using session_test::FakeHost;
 using session_test::FakeUi;
 using session_test::Outcome;
@@ -386,4 +388,95 @@ TEST_F (SessionChains, ASessionFromElsewhereOpensAsOpenSessionOpensIt)
     ASSERT_EQ (ui.sessionPrompts.size(), 1);
     ui.answerSessionPrompt (SaveUi::Answer::cancel);
     EXPECT_TRUE (session.getFile().isEmpty());
+}
+
+TEST_F (SessionChains, ASessionOpensAsAJobAndComesOutAsALoadGivesIt)
+{
+    // Two files on two tracks with fades, gain and copies; a third goes missing.
+    const auto a = writeWav (folder.getChildFile ("a.wav"), 3000);
+    const auto b = writeWav (folder.getChildFile ("b.wav"), 2000);
+    const auto gone = writeWav (folder.getChildFile ("gone.wav"), 1000);
+    juce::String error;
+    ASSERT_TRUE (session.addFile (a.getFullPathName(), 0, 0, formats, error)) << error;
+    ASSERT_TRUE (session.addFile (b.getFullPathName(), 1, 500, formats, error)) << error;
+    ASSERT_TRUE (session.addFile (gone.getFullPathName(), 1, 4000, formats, error)) << error;
+    const auto first = session.getTracks()[0].clips[0];
+    session.insertClip (0, first.source, 5000);
+    session.setClipFades (first.id, 100, 200);
+    session.setClipGainDb (first.id, -6.0f);
+    const auto file = folder.getChildFile ("Show.wavelot");
+    ASSERT_TRUE (SessionFile::save (session, file, error)) << error;
+    ASSERT_TRUE (gone.deleteFile());
+
+    Session loaded;
+    juce::String loadMessage;
+    ASSERT_TRUE (SessionFile::load (loaded, file, formats, loadMessage, known, {}));
+
+    // Through the command: the job runs on a thread of its own, reports its
+    // progress, and the session comes out as the load gave it.
+    session.reset();
+    session.setDirty (false);
+    commands.openSessionFromElsewhere (file);
+    EXPECT_EQ (host.tasks, juce::StringArray ("Opening Show.wavelot"));
+    ASSERT_FALSE (host.fractions.empty());
+    EXPECT_TRUE (std::is_sorted (host.fractions.begin(), host.fractions.end()));
+    EXPECT_GE (host.fractions.front(), 0.0f);
+    EXPECT_LE (host.fractions.back(), 1.0f);
+    EXPECT_EQ (host.statuses, juce::StringArray ("Opened session Show.wavelot"));
+    EXPECT_EQ (ui.warnings, juce::StringArray ("Open Session: Show.wavelot: " + loadMessage));
+    EXPECT_TRUE (loadMessage.contains ("gone.wav")) << loadMessage;
+
+    EXPECT_EQ (session.getFile(), loaded.getFile());
+    EXPECT_EQ (session.getSampleRate(), loaded.getSampleRate());
+    EXPECT_EQ (session.getViewEnd(), loaded.getViewEnd());
+    EXPECT_EQ (session.hasLeftOutParts(), loaded.hasLeftOutParts());
+    // Ids go on from what the session gave before: the same ids in the same order.
+    ASSERT_EQ (session.getTracks().size(), loaded.getTracks().size());
+    const int idShift = session.getTracks()[0].clips[0].id - loaded.getTracks()[0].clips[0].id;
+    for (size_t t = 0; t < loaded.getTracks().size(); ++t)
+    {
+        const auto& got = session.getTracks()[t].clips;
+        const auto& want = loaded.getTracks()[t].clips;
+        ASSERT_EQ (got.size(), want.size()) << "track " << t;
+        for (size_t c = 0; c < want.size(); ++c)
+        {
+            SCOPED_TRACE ("track " + std::to_string (t) + ", clip " + std::to_string (c));
+            EXPECT_EQ (got[c].id, want[c].id + idShift);
+            EXPECT_EQ (got[c].start, want[c].start);
+            EXPECT_EQ (got[c].offset, want[c].offset);
+            EXPECT_EQ (got[c].length, want[c].length);
+            EXPECT_EQ (got[c].fadeIn, want[c].fadeIn);
+            EXPECT_EQ (got[c].fadeOut, want[c].fadeOut);
+            EXPECT_EQ (got[c].gain, want[c].gain);
+            EXPECT_EQ (got[c].source->file, want[c].source->file);
+            EXPECT_EQ (got[c].source->name, want[c].source->name);
+            EXPECT_EQ (got[c].source->store->length, want[c].source->store->length);
+        }
+    }
+    EXPECT_EQ (session.getTracks()[0].clips.size(), 2u);
+
+    // Cancel pressed: the session stays as it was, nothing is said but the log line.
+    const auto before = session.getTracks()[0].clips.size();
+    session.setDirty (false);
+    ui.warnings.clear();
+    host.statuses.clear();
+    host.cancel = true;
+    {
+        wavelot::test::CapturedLog log;
+        commands.openSessionFromElsewhere (folder.getChildFile ("Show.wavelot"));
+        EXPECT_TRUE (log.lines.contains ("Open session cancelled: " + file.getFullPathName())) << log.lines.joinIntoString ("\n");
+    }
+    host.cancel = false;
+    EXPECT_EQ (session.getTracks()[0].clips.size(), before);
+    EXPECT_TRUE (ui.warnings.isEmpty());
+    EXPECT_TRUE (host.statuses.isEmpty());
+
+    // A file whose JSON breaks off: the job says so, the session keeps what it had.
+    const auto broken = folder.getChildFile ("Broken.wavelot");
+    ASSERT_TRUE (broken.replaceWithText (file.loadFileAsString().dropLastCharacters (40)));
+    commands.openSessionFromElsewhere (broken);
+    EXPECT_EQ (host.tasks.size(), 3);
+    EXPECT_EQ (ui.warnings, juce::StringArray ("Open Session: Broken.wavelot: Not a Wavelot session file"));
+    EXPECT_EQ (session.getFile(), file.getFullPathName());
+    EXPECT_EQ (session.getTracks()[0].clips.size(), before);
 }

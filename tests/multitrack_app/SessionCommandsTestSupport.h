@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace session_test
 {
@@ -29,9 +31,30 @@ public:
             continuation();
     }
 
-    bool recording = false;
+    /** Runs the job on a thread of its own, as the progress window's task
+        does, and the completion here once it has returned; with cancel set,
+        the job is told to stop at its first report. */
+    void runTask (const juce::String& title, std::function<bool (const std::function<bool (float)>&)> job,
+                  std::function<void (bool ok, bool cancelled)> completion) override
+    {
+        tasks.add (title);
+        std::vector<float> reported;
+        bool ok = false;
+        const bool stop = cancel;
+        std::thread worker ([&]
+        {
+            ok = job ([&] (float fraction) { reported.push_back (fraction); return ! stop; });
+        });
+        worker.join();
+        fractions.insert (fractions.end(), reported.begin(), reported.end());
+        if (completion)
+            completion (! stop && ok, stop);
+    }
+
+    bool recording = false, cancel = false;
     int stops = 0, pluginWindowCloses = 0, viewShows = 0, titleUpdates = 0, syncs = 0;
-    juce::StringArray statuses;
+    juce::StringArray statuses, tasks;
+    std::vector<float> fractions;
     juce::File documentFile;
 };
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -130,4 +132,43 @@ TEST (LeftoverFiles, TemporariesOfKilledReplacementsGoWhenRecordedOrBesideTheNex
     EXPECT_EQ (records(), before);
     EXPECT_EQ (target.loadFileAsString(), "new");
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".Show.wavelot.*").size(), 3) << "the held one and two look-alikes";
+}
+
+TEST (LeftoverFiles, AReplacementKilledAtAnyPointLeavesNothingTheNextStartMisses)
+{
+    // The child's file size limit kills it (SIGXFSZ) at its first write past
+    // the limit: with none allowed, while it writes the record of its
+    // temporary file; with room for the record alone, while it writes the
+    // temporary file itself.
+    const auto folder = makeScratchSubfolder ("killed-replace");
+    const auto target = folder.getChildFile ("Show.wavelot");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    // The record holds the temporary's path: the folder, "/.", the name, "." and six letters.
+    const auto recordBytes = (juce::int64) (folder.getFullPathName().getNumBytesAsUTF8() + 2
+                                            + target.getFileName().getNumBytesAsUTF8() + 7);
+    const juce::String content = juce::String::repeatedString ("new session ", 1000);
+    ASSERT_GT ((juce::int64) content.getNumBytesAsUTF8(), recordBytes);
+
+    struct Case { const char* name; rlim_t fileBytes; };
+    const Case cases[] = { { "writing the record", 0 }, { "writing the temporary", (rlim_t) recordBytes } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto killed = runInChild ([&] (juce::String&)
+        {
+            const rlimit limit { c.fileBytes, c.fileBytes };
+            ::setrlimit (RLIMIT_FSIZE, &limit);
+            std::signal (SIGXFSZ, SIG_DFL);
+            replaceFileText (target, content, true, true);
+            return 0;
+        }, {});
+        ASSERT_EQ (killed.signal, SIGXFSZ) << killed.describe();
+
+        // The next start.
+        removeKilledPartialFiles();
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, ".Show.wavelot.*").size(), 0);
+        EXPECT_EQ (target.loadFileAsString(), "old");
+        EXPECT_EQ (partialFileRecordsFolder().findChildFiles (juce::File::findFiles, false, "*.txt").size(), 0);
+    }
 }
