@@ -24,29 +24,32 @@ bool createPrivateFolder (const juce::File& folder)
     return errno == EEXIST && folder.isDirectory(); // made meanwhile by another thread or process
 }
 
-bool createPrivateFile (const juce::File& file)
+namespace
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+/** Opens the file without following a link, with only the user's read and
+    write bits: open() keeps the mode of a file that was already there and
+    the umask may have taken bits away, so 0600 is set in full. */
+bool openPrivate (const juce::File& file, int creationFlags)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | creationFlags,
                            S_IRUSR | S_IWUSR);
     if (fd < 0)
         return false;
 
-    // A file that was already there keeps its mode through open(): set it.
     const bool ok = ::fchmod (fd, S_IRUSR | S_IWUSR) == 0;
     ::close (fd);
     return ok;
 }
+} // namespace
+
+bool createPrivateFile (const juce::File& file)
+{
+    return openPrivate (file, O_CREAT | O_TRUNC);
+}
+
 bool createNewPrivateFile (const juce::File& file)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return false;
-
-    // The umask may have taken bits away, never added any: 0600 is set in full.
-    const bool ok = ::fchmod (fd, S_IRUSR | S_IWUSR) == 0;
-    ::close (fd);
-    return ok;
+    return openPrivate (file, O_CREAT | O_EXCL);
 }
 
 unsigned currentUserId() noexcept

@@ -83,6 +83,17 @@ bool anyDialogConfirmed (const juce::StringArray& lines)
             return true;
     return false;
 }
+
+/** Return on the focused list opens it and Escape then closes only the list;
+    what the window does after that is for the caller to check. */
+void openTheListAndEscape (OwnWindowsInput& input, juce::ComboBox& list)
+{
+    input.press (XK_Return);
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return list.isPopupActive(); }, 3000)) << "Return on the focused list opens it";
+    input.press (XK_Escape);
+    EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return ! list.isPopupActive(); }, 3000));
+    wavelot::test::pumpFor (300);
+}
 } // namespace
 
 TEST_F (MainComponentTest, EscapeOnAnOpenListClosesOnlyTheList)
@@ -113,12 +124,9 @@ TEST_F (MainComponentTest, EscapeOnAnOpenListClosesOnlyTheList)
         list->grabKeyboardFocus();
 
         wavelot::test::CapturedLog log;
-        input.press (XK_Return);
-        ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return list->isPopupActive(); }, 3000))
-            << "Return on the focused list opens it";
-        input.press (XK_Escape);
-        EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return ! list->isPopupActive(); }, 3000));
-        wavelot::test::pumpFor (300);
+        openTheListAndEscape (input, *list);
+        if (::testing::Test::HasFatalFailure())
+            return;
 
         EXPECT_EQ (effects.getOpenEffectDialog(), dialog) << "Escape closed the dialog, not only the list";
         EXPECT_FALSE (anyDialogConfirmed (log.lines)) << log.lines.joinIntoString ("\n");
@@ -158,11 +166,9 @@ TEST_F (MainComponentTest, EscapeOnAnOpenListOfTheSaveOptionsChoosesNoFile)
     list.grabKeyboardFocus();
     ASSERT_TRUE (list.hasKeyboardFocus (false));
 
-    input.press (XK_Return);
-    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return list.isPopupActive(); }, 3000)) << "Return on the focused list opens it";
-    input.press (XK_Escape);
-    EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return ! list.isPopupActive(); }, 3000));
-    wavelot::test::pumpFor (300);
+    openTheListAndEscape (input, list);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     EXPECT_EQ (findOnDesktop<SaveOptions>(), options) << "Escape closed the options, not only the list";
     EXPECT_EQ (findOnDesktop<juce::FileChooserDialogBox>(), nullptr) << "Escape chose the format";
@@ -188,11 +194,9 @@ TEST_F (MainComponentTest, EscapeOnTheOpenPresetListOfTheGraphicEqualizerApplies
     list.grabKeyboardFocus();
     ASSERT_TRUE (list.hasKeyboardFocus (false));
 
-    input.press (XK_Return);
-    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return list.isPopupActive(); }, 3000)) << "Return on the focused list opens it";
-    input.press (XK_Escape);
-    EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return ! list.isPopupActive(); }, 3000));
-    wavelot::test::pumpFor (300);
+    openTheListAndEscape (input, list);
+    if (::testing::Test::HasFatalFailure())
+        return;
 
     EXPECT_EQ (effects.getGraphicEqWindow(), window) << "Escape closed the equalizer, not only the list";
     EXPECT_TRUE (editor.mc.getDocument().getUndoNames().isEmpty()) << "Escape applied the equalizer";
