@@ -13,7 +13,7 @@
 #include "autoedit/SpeechCleanUp.h"
 #include "autoedit/SpeechModels.h"
 #include "effects/AutoEditCleanUp.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "ui/Palette.h"
 
 namespace

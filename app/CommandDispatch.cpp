@@ -1,7 +1,7 @@
 #include "app/CommandDispatch.h"
 
 #include "ui/Theme.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 const char* const CommandDispatcher::stopRecordingFirst = "Stop recording first (Space)";
 

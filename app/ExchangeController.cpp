@@ -2,7 +2,7 @@
 
 #include "app/BackgroundTask.h"
 #include "app/OpenFiles.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "editview/WaveformView.h"
 #include "multitrack/MultitrackView.h"
 #include "ui/CommandIds.h"

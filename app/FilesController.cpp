@@ -5,7 +5,7 @@
 #include "app/OpenFiles.h"
 #include "document/AudioImport.h"
 #include "document/WavCues.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "editview/WaveformView.h"
 #include "platform/UserFolders.h"
 #include "ui/CommandIds.h"

@@ -19,7 +19,7 @@
 #include "ui/Theme.h"
 #include "document/AudioImport.h"
 #include "document/TempFolder.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "services/UpdateCheck.h"
 
 MainComponent::MainComponent (bool isHeadless)

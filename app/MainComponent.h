@@ -8,7 +8,7 @@
 #include "app/OpenFiles.h"
 #include "playback/PlaybackController.h"
 #include "document/AudioDocument.h"
-#include "editview/DocumentEditTarget.h"
+#include "document/DocumentEditTarget.h"
 #include "editview/OverviewBar.h"
 #include "editview/PanelInfo.h"
 #include "editview/TransportPanel.h"

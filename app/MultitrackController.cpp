@@ -1,7 +1,7 @@
 #include "app/MultitrackController.h"
 
 #include "app/CommandTable.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "multitrack/MultitrackView.h"
 #include "multitrack/Session.h"
 #include "ui/CommandIds.h"

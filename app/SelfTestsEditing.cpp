@@ -5,7 +5,7 @@
 #include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestsEffects.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "services/CheckLine.h"
 #include "ui/CommandIds.h"
 

@@ -1,7 +1,8 @@
 #include "editview/EditCommands.h"
 
+#include "editview/SelectionMoves.h"
 #include "ui/CommandIds.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 #include <cmath>
 #include <memory>

@@ -2,7 +2,7 @@
 
 #include "app/CommandDispatch.h"
 #include "document/StoreWriter.h"
-#include "editview/DocumentEditTarget.h"
+#include "document/DocumentEditTarget.h"
 #include "editview/WaveformView.h"
 #include "multitrack/SessionEditTarget.h"
 

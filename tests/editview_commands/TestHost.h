@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editview/DocumentEditTarget.h"
+#include "document/DocumentEditTarget.h"
 #include "document/StoreWriter.h"
 #include "editview/EditCommands.h"
 #include "editview/WaveformView.h"
