@@ -159,28 +159,6 @@ std::vector<CommandInfo> makeRows()
     };
 }
 
-/** The ids in registration order. */
-std::vector<int> registrationOrder()
-{
-    using namespace CommandIds;
-    std::vector<int> ids { open, save, saveAs, saveSelectionAs, newSession, openSession, saveSession, saveSessionAs,
-                           mixDown, mixDownSelection, audioDeviceSettings, exitApp, undo, redo, deleteSelection,
-                           selectEntireWave, selectVisibleRange, deselect, editView, multitrackView, zoomIn, zoomOut,
-                           zoomOutFull, zoomToSelection, insertAudioFile, insertIntoMultitrack, addTrack,
-                           deleteSelectedTrack, splitAtCursor, deleteClip, crossfadeOverlaps, editVolumeEnvelopes,
-                           editPanEnvelopes, play, playToEnd, playLooped, stop, record, monitorRecordLevel,
-                           pluginManager, about, website, checkForUpdates, checkForUpdatesAutomatically, micCheck,
-                           exportBetweenCues, batchProcess, punchAndRoll };
-
-    for (int id = CommandIds::firstEffect; id <= CommandIds::lastEffect; ++id)
-        ids.push_back (id);
-
-    for (int id = CommandIds::firstEditView; id <= CommandIds::lastEditView; ++id)
-        ids.push_back (id);
-
-    return ids;
-}
-
 std::vector<CommandInfo> makeCommandTable()
 {
     std::map<int, CommandInfo> byId;
@@ -322,20 +300,6 @@ void appendAllCommands (juce::Array<juce::CommandID>& ids)
         ids.add (row.id);
 }
 
-bool recordingAllowedCommands (int id)
-{
-    // Stopping, the level monitor, looking around the waveform, and the
-    // windows that change nothing: none of them touches the audio being recorded.
-    using namespace CommandIds;
-    static const std::vector<int> allowed {
-        recordStop, record, stop, playStop, punchAndRoll, monitorRecordLevel,
-        zoomIn, zoomOut, zoomOutFull, zoomToSelection, zoomToLeftEdge, zoomToRightEdge,
-        zoomInVertically, zoomOutVertically,
-        scrollToStart, scrollToEnd, scrollPageLeft, scrollPageRight, scrollLeft, scrollRight,
-        keyboardShortcuts, showLogFolder, about, website };
-    return std::find (allowed.begin(), allowed.end(), id) != allowed.end();
-}
-
 unsigned requiredFeatures (int id)
 {
     using namespace CommandIds;
@@ -377,25 +341,43 @@ unsigned requiredFeatures (int id)
     }
 }
 
+namespace
+{
+/** The table's rows and rules, for the questions asked of the table itself. */
+const CommandRegistry& tableRegistry()
+{
+    static const CommandRegistry registry = []
+    {
+        CommandRegistry r;
+        registerCommandTable (r);
+        return r;
+    }();
+    return registry;
+}
+} // namespace
+
+void registerCommandTable (CommandRegistry& registry)
+{
+    for (auto& row : commandTable())
+    {
+        CommandRegistration registration { row.id, row.name, row.category, row.keys, nullptr, nullptr, nullptr };
+
+        if (const auto* rule = findRule (row.id))
+        {
+            registration.enabled = rule->enabled;
+            registration.ticked = rule->ticked;
+        }
+
+        registry.add (std::move (registration));
+    }
+}
+
 CommandState commandState (int id, const CommandContext& context)
 {
-    CommandState state;
-
-    if (const auto* rule = findRule (id))
-    {
-        if (rule->enabled)
-            state.enabled = rule->enabled (id, context);
-
-        if (rule->ticked)
-            state.ticked = rule->ticked (id, context);
-    }
-
+    auto state = tableRegistry().state (id, context);
     const auto needs = requiredFeatures (id);
 
     if ((context.built & needs) != needs)
-        state.enabled = false;
-
-    if (context.recording && ! recordingAllowedCommands (id))
         state.enabled = false;
 
     return state;
@@ -413,13 +395,7 @@ std::vector<std::vector<int>> commandStateRuleIds()
 
 void fillCommandInfo (int id, juce::ApplicationCommandInfo& info, const CommandContext& context)
 {
-    if (const auto* row = findCommand (id))
-    {
-        info.setInfo (row->name, row->name, row->category, 0);
-
-        for (auto& k : row->keys)
-            info.addDefaultKeypress (k.getKeyCode(), k.getModifiers());
-    }
+    tableRegistry().fillInfo (id, info, context);
 
     const auto state = commandState (id, context);
     info.setActive (state.enabled);
