@@ -5,14 +5,14 @@
 
 const char* const CommandDispatcher::stopRecordingFirst = "Stop recording first (Space)";
 
-CommandDispatcher::CommandDispatcher (CommandHost& owner, CommandActions& actionsToUse)
-    : host (owner), editCommands (owner), actions (actionsToUse)
+CommandDispatcher::CommandDispatcher (CommandHost& owner, CommandRegistry& registryToUse)
+    : host (owner), editCommands (owner), registry (registryToUse)
 {
 }
 
 void CommandDispatcher::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
-    fillCommandInfo (id, info, host.makeCommandContext());
+    fillCommandInfo (registry, id, info, host.makeCommandContext());
 }
 
 bool CommandDispatcher::perform (int id)
@@ -28,7 +28,7 @@ bool CommandDispatcher::perform (int id)
     if ((host.getBuiltFeatures() & needs) != needs)
         return true;
 
-    if (id >= CommandIds::firstEditView && id <= CommandIds::lastEditView && ! actions.contains (id))
+    if (id >= CommandIds::firstEditView && id <= CommandIds::lastEditView && ! registry.hasAction (id))
         editCommands.perform (id);
     else
         dispatchCommand (id);
@@ -72,7 +72,7 @@ void CommandDispatcher::dispatchCommand (int id)
 {
     using namespace CommandIds;
 
-    if (actions.run (id))
+    if (registry.run (id))
         return;
 
     if (id >= pluginEffectBase)

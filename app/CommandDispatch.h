@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/CommandActions.h"
 #include "app/CommandHost.h"
 #include "app/MenuModel.h"
 #include "editview/EditCommands.h"
@@ -14,14 +13,14 @@
     menu choice; only the plain items go on from there) and dispatchCommand
     (buttons). perform sends the Edit View's commands to the Edit View and
     the rest to dispatchCommand; a command whose feature added its own
-    action (CommandActions) runs that action instead. Message thread only.
+    action (in the CommandRegistry) runs that action instead. Message thread only.
 */
 class CommandDispatcher
 {
 public:
-    /** The actions are the ones the features add; they belong to the
-        dispatcher's owner, which makes them before the features. */
-    CommandDispatcher (CommandHost& owner, CommandActions& actions);
+    /** The registry holds the commands and the actions the features give;
+        it belongs to the dispatcher's owner, which makes it before the features. */
+    CommandDispatcher (CommandHost& owner, CommandRegistry& registry);
 
     /** The refusal every command outside the allowed 24 meets while recording. */
     static const char* const stopRecordingFirst;
@@ -29,7 +28,7 @@ public:
     //==========================================================================
     // The command target's part.
 
-    void getAllCommands (juce::Array<juce::CommandID>& ids) const  { appendAllCommands (ids); }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) const  { registry.appendAll (ids); }
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info);
 
     /** Performs a registered command. While recording a command outside the
@@ -58,9 +57,9 @@ public:
 
     EditCommands& getEditCommands() noexcept                        { return editCommands; }
 
-    /** The functions the features added for their own commands; they run
-        before anything this dispatcher would do for the same id. */
-    CommandActions& getActions() noexcept                           { return actions; }
+    /** The registered commands with the actions the features gave; an
+        action runs before anything this dispatcher would do for the same id. */
+    CommandRegistry& getRegistry() noexcept                         { return registry; }
 
 private:
     void selectWholeFile();
@@ -73,7 +72,7 @@ private:
 
     CommandHost& host;
     EditCommands editCommands;
-    CommandActions& actions;
+    CommandRegistry& registry;
 };
 
 /** Undoes or redoes until the document holds n undo steps or a stack runs out. */

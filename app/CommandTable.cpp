@@ -346,12 +346,7 @@ namespace
 /** The table's rows and rules, for the questions asked of the table itself. */
 const CommandRegistry& tableRegistry()
 {
-    static const CommandRegistry registry = []
-    {
-        CommandRegistry r;
-        registerCommandTable (r);
-        return r;
-    }();
+    static const CommandRegistry registry = makeCommandRegistry();
     return registry;
 }
 } // namespace
@@ -372,9 +367,21 @@ void registerCommandTable (CommandRegistry& registry)
     }
 }
 
+CommandRegistry makeCommandRegistry()
+{
+    CommandRegistry registry;
+    registerCommandTable (registry);
+    return registry;
+}
+
 CommandState commandState (int id, const CommandContext& context)
 {
-    auto state = tableRegistry().state (id, context);
+    return commandState (tableRegistry(), id, context);
+}
+
+CommandState commandState (const CommandRegistry& registry, int id, const CommandContext& context)
+{
+    auto state = registry.state (id, context);
     const auto needs = requiredFeatures (id);
 
     if ((context.built & needs) != needs)
@@ -395,9 +402,15 @@ std::vector<std::vector<int>> commandStateRuleIds()
 
 void fillCommandInfo (int id, juce::ApplicationCommandInfo& info, const CommandContext& context)
 {
-    tableRegistry().fillInfo (id, info, context);
+    fillCommandInfo (tableRegistry(), id, info, context);
+}
 
-    const auto state = commandState (id, context);
+void fillCommandInfo (const CommandRegistry& registry, int id, juce::ApplicationCommandInfo& info,
+                      const CommandContext& context)
+{
+    registry.fillInfo (id, info, context);
+
+    const auto state = commandState (registry, id, context);
     info.setActive (state.enabled);
     info.setTicked (state.ticked);
 }

@@ -85,14 +85,25 @@ unsigned requiredFeatures (int id);
     recording every command outside the allowed 24 is greyed out too. */
 CommandState commandState (int id, const CommandContext& context);
 
+/** The same, for a command of the given registry. */
+CommandState commandState (const CommandRegistry& registry, int id, const CommandContext& context);
+
 /** The ids each rule names, rule by rule (for checking that every id has one rule). */
 std::vector<std::vector<int>> commandStateRuleIds();
 
 /** Registers every row of the table with its rule (and no action yet). */
 void registerCommandTable (CommandRegistry& registry);
 
+/** A registry holding every row of the table with its rule and no action:
+    the features then give their commands' actions. */
+CommandRegistry makeCommandRegistry();
+
 /** Fills the framework's command info: texts, category, default keys, state. */
 void fillCommandInfo (int id, juce::ApplicationCommandInfo& info, const CommandContext& context);
+
+/** The same, for a command of the given registry. */
+void fillCommandInfo (const CommandRegistry& registry, int id, juce::ApplicationCommandInfo& info,
+                      const CommandContext& context);
 
 //==============================================================================
 /** keys.xml in the settings folder (beside theme.txt). */

@@ -33,7 +33,7 @@ const char* const mixPasteTitle = "Mix Paste";
 } // namespace
 
 MainCommands::MainCommands (const Parts& partsToUse)
-    : parts (partsToUse), dispatcher (*this, partsToUse.actions)
+    : parts (partsToUse), dispatcher (*this, partsToUse.registry)
 {
     commandManager.registerAllCommandsForTarget (this);
     commandManager.setFirstCommandTarget (this);
@@ -217,7 +217,7 @@ void MainCommands::showLoudnessStatistics()
         effects->getEffects().showLoudnessStatistics();
 }
 
-void MainCommands::runAutoEdit()                                             { dispatcher.getActions().run (CommandIds::autoEdit); }
+void MainCommands::runAutoEdit()                                             { dispatcher.getRegistry().run (CommandIds::autoEdit); }
 bool MainCommands::isRecording() const                                       { return parts.host.isRecording(); }
 void MainCommands::toggleRecord()                                            { parts.recording.toggleRecord(); }
 bool MainCommands::isMonitoring() const                                      { return parts.recording.isMonitoring(); }
@@ -227,7 +227,7 @@ juce::StringArray MainCommands::getRecordInputNames() const                  { r
 std::vector<InputPair> MainCommands::getRecordInputPairs() const             { return parts.recording.getInputs().getChoices(); }
 InputPair MainCommands::getRecordInputPair() const                           { return parts.recording.getInputs().getEditViewInput(); }
 void MainCommands::setRecordInputPair (InputPair pair)                       { parts.recording.getInputs().setEditViewInput (pair); }
-void MainCommands::newSession()                                              { dispatcher.getActions().run (CommandIds::newSession); }
+void MainCommands::newSession()                                              { dispatcher.getRegistry().run (CommandIds::newSession); }
 void MainCommands::performClipCommand (int id, juce::int64 fineStep)         { parts.multitrack.performClipCommand (id, fineStep); }
 void MainCommands::performMultitrackCommand (int id)                         { parts.multitrack.performShared (id); }
 void MainCommands::fillSessionState (CommandContext& context) const          { parts.multitrack.fillState (context); }

@@ -55,7 +55,7 @@ public:
         FileList& fileList;
         FilesController& files;
         MultitrackController& multitrack;
-        CommandActions& actions;
+        CommandRegistry& registry;
     };
 
     explicit MainCommands (const Parts& parts);

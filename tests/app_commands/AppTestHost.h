@@ -195,7 +195,7 @@ public:
     Clipboards clipboards;
     WaveformView view;
     juce::ApplicationCommandManager manager;
-    CommandActions actions;
+    CommandRegistry actions { makeCommandRegistry() };
     CommandDispatcher dispatcher { *this, actions };
 
     unsigned built = Features::all;

@@ -135,17 +135,17 @@ TEST_F (DispatchTest, AnAddedActionRunsInsteadOfTheDispatchersOwn)
     // A feature's action replaces what the dispatcher would do, for its own
     // commands and for the Edit View's alike; once taken away, the dispatcher's road is back.
     int runs = 0;
-    auto& actions = host.dispatcher.getActions();
+    auto& actions = host.dispatcher.getRegistry();
     for (int id : { CommandIds::play, CommandIds::autoEdit })
     {
         SCOPED_TRACE (id);
         host.calls.clear();
-        actions.add (id, [&runs] { ++runs; });
+        actions.setAction (id, [&runs] { ++runs; });
         run (id);
         EXPECT_EQ (runs, 1);
         EXPECT_TRUE (host.calls.isEmpty());
 
-        actions.remove (id);
+        actions.removeAction (id);
         run (id);
         EXPECT_EQ (runs, 1);
         EXPECT_FALSE (host.calls.isEmpty());
