@@ -23,9 +23,8 @@ bool CommandDispatcher::perform (int id)
         return true;
     }
 
-    const auto needs = requiredFeatures (id);
-
-    if ((host.getBuiltFeatures() & needs) != needs)
+    // A command nobody registered does nothing.
+    if (registry.find (id) == nullptr)
         return true;
 
     if (id >= CommandIds::firstEditView && id <= CommandIds::lastEditView && ! registry.hasAction (id))
@@ -55,8 +54,7 @@ juce::PopupMenu CommandDispatcher::getMenuForIndex (int index)
     if (index == 3)
     {
         plain.pluginsMenu = host.buildPluginsMenu();
-        plain.pluginsEnabled = host.getCurrentView() == EditorView::edit && host.getDocument().isLoaded()
-                            && (host.getBuiltFeatures() & Features::plugins) != 0;
+        plain.pluginsEnabled = host.getCurrentView() == EditorView::edit && host.getDocument().isLoaded();
     }
 
     return MenuModel::buildMenu (index, host.getCommandManager(), plain);

@@ -33,7 +33,7 @@ public:
 
     /** Performs a registered command. While recording a command outside the
         allowed set is refused with stopRecordingFirst on the status line; a
-        command whose part of the editor is not built does nothing. Always true. */
+        command that is not registered does nothing. Always true. */
     bool perform (int commandId);
 
     /** Performs an application or effect command, or a plain menu item, by

@@ -300,47 +300,6 @@ void appendAllCommands (juce::Array<juce::CommandID>& ids)
         ids.add (row.id);
 }
 
-unsigned requiredFeatures (int id)
-{
-    using namespace CommandIds;
-
-    if (id == cleanUpSpeech)
-        return Features::effects | Features::speechCleanUp;
-
-    if ((id >= firstEffect && id <= lastEffect) || id == repeatLastWithDialog || id == repeatLast
-        || id == loudnessStatistics || id == generateSilence || id == generateTones || id == generateNoise)
-        return Features::effects;
-
-    switch (id)
-    {
-        case record: case recordStop: case monitorRecordLevel: case punchAndRoll:
-            return Features::recording;
-        case micCheck:              return Features::micCheck;
-
-        case insertAudioFile: case insertIntoMultitrack: case mixDown: case mixDownSelection:
-            return Features::multitrack | Features::sessionExchange;
-
-        case multitrackView: case newSession: case openSession: case saveSession: case saveSessionAs:
-        case addTrack: case deleteSelectedTrack:
-        case splitAtCursor: case deleteClip: case editVolumeEnvelopes:
-        case editPanEnvelopes: case crossfadeOverlaps: case toggleView: case nudgeClipLeft: case nudgeClipRight:
-        case previousClip: case nextClip: case clearVolumeEnvelope: case clearPanEnvelope:
-            return Features::multitrack;
-
-        case autoEdit:              return Features::autoEdit;
-        case pluginManager:         return Features::plugins;
-        case save: case saveAs: case saveSelectionAs:
-            return Features::saving;
-        case exportBetweenCues: case batchProcess:
-            return Features::saving | Features::effects | Features::speechCleanUp;
-        case checkForUpdates: case checkForUpdatesAutomatically:
-            return Features::updates;
-        case convertSampleType:     return Features::convertSampleType;
-        case about: case website:   return Features::about;
-        default:                    return 0;
-    }
-}
-
 namespace
 {
 /** The table's rows and rules, for the questions asked of the table itself. */
@@ -381,13 +340,7 @@ CommandState commandState (int id, const CommandContext& context)
 
 CommandState commandState (const CommandRegistry& registry, int id, const CommandContext& context)
 {
-    auto state = registry.state (id, context);
-    const auto needs = requiredFeatures (id);
-
-    if ((context.built & needs) != needs)
-        state.enabled = false;
-
-    return state;
+    return registry.state (id, context);
 }
 
 std::vector<std::vector<int>> commandStateRuleIds()
@@ -409,10 +362,6 @@ void fillCommandInfo (const CommandRegistry& registry, int id, juce::Application
                       const CommandContext& context)
 {
     registry.fillInfo (id, info, context);
-
-    const auto state = commandState (registry, id, context);
-    info.setActive (state.enabled);
-    info.setTicked (state.ticked);
 }
 
 //==============================================================================

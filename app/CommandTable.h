@@ -52,36 +52,8 @@ const CommandInfo* findCommand (int id);
 /** Appends the id of every registered command, in registration order. */
 void appendAllCommands (juce::Array<juce::CommandID>& ids);
 
-//==============================================================================
-/** Parts of the editor that a command may need beyond the shell and the Edit
-    View. A command whose part is missing is registered and shown but greyed
-    out, and performing it does nothing. */
-namespace Features
-{
-enum : unsigned
-{
-    effects             = 1u << 0,     // effects, generators, loudness report, repeat last effect
-    recording           = 1u << 1,     // record, monitoring, mic check, punch and roll
-    multitrack          = 1u << 2,     // the Multitrack View, sessions, clips, mix down
-    autoEdit            = 1u << 3,
-    plugins             = 1u << 4,     // the plug-in manager
-    saving              = 1u << 5,     // save, save as, batch process, export between cues
-    updates             = 1u << 6,     // the update check
-    convertSampleType   = 1u << 7,
-    about               = 1u << 8,     // the About box and the maker's web site
-    micCheck            = 1u << 9,     // the Mic Check window
-    speechCleanUp       = 1u << 10,    // Clean Up Speech, and Batch Process and Export Between Cues, whose steps include it
-    sessionExchange     = 1u << 11,    // audio between the views: Insert Audio File, Insert into Multitrack, the two mix-downs
-
-    all                 = 0xfffu
-};
-}
-
-/** The parts an id needs (0 for none). */
-unsigned requiredFeatures (int id);
-
 /** The enabling and ticking rules. Every registered id is named by exactly
-    one rule. A command whose part is missing is greyed out, and while
+    one rule. A command that is not registered is greyed out, and while
     recording every command outside the allowed 24 is greyed out too. */
 CommandState commandState (int id, const CommandContext& context);
 

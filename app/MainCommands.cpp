@@ -22,13 +22,6 @@
 
 namespace
 {
-/** The parts of the editor present in this build; the commands of the
-    others stay greyed out until their parts arrive. */
-constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates | Features::micCheck
-                                 | Features::effects | Features::convertSampleType | Features::recording
-                                 | Features::multitrack | Features::speechCleanUp | Features::sessionExchange
-                                 | Features::autoEdit | Features::plugins;
-
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
 
@@ -105,7 +98,6 @@ void MainCommands::menuItemSelected (int itemId, int)
 }
 
 //==============================================================================
-unsigned MainCommands::getBuiltFeatures() const                              { return builtFeatures; }
 AudioDocument& MainCommands::getDocument()                                   { return parts.document; }
 EditorView MainCommands::getCurrentView() const                              { return parts.host.getCurrentView(); }
 EditTarget& MainCommands::getEditTarget()                                    { return parts.views.getEditTarget(); }

@@ -181,7 +181,6 @@ public:
 
     // ShellHost
     juce::ApplicationCommandManager& getCommandManager() override     { return commandManager; }
-    unsigned getBuiltFeatures() const override;
     bool isCueListOpen() const override                                { return cueListWindow != nullptr; }
     bool isUndoHistoryVisible() const override;
     void showAudioDeviceSettings() override;

@@ -34,8 +34,6 @@ struct CommandContext
     bool spectralView = false;
     bool undoHistoryVisible = false;
 
-    unsigned built = 0;                 // Features present
-
     bool ready() const noexcept         { return view == EditorView::edit && audio; }
     bool viewSelection() const noexcept { return view == EditorView::edit ? documentSelection : sessionSelection; }
 };

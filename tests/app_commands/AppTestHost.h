@@ -61,7 +61,6 @@ public:
 
     //==========================================================================
     juce::ApplicationCommandManager& getCommandManager() override          { return manager; }
-    unsigned getBuiltFeatures() const override                             { return built; }
     AudioDocument& getDocument() override                                  { return document; }
     Clipboards& getClipboards() override                                   { return clipboards; }
     EditorView getCurrentView() const override                             { return currentView; }
@@ -198,7 +197,6 @@ public:
     CommandRegistry actions { makeCommandRegistry() };
     CommandDispatcher dispatcher { *this, actions };
 
-    unsigned built = Features::all;
     EditorView currentView = EditorView::edit;
     bool recording = false, playing = false, undoHistoryVisible = false, noiseProfile = false;
     bool clips = false, selectedClip = false;
