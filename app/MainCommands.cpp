@@ -191,25 +191,6 @@ void MainCommands::runEffect (int id, bool repeat)
         effects->runEffect (id, repeat);
 }
 
-void MainCommands::showConvertSampleTypeDialog()
-{
-    if (effects != nullptr)
-        effects->getEffects().showConvertSampleTypeDialog();
-}
-
-void MainCommands::showGenerateDialog (int id)
-{
-    if (effects != nullptr)
-        effects->getEffects().showGenerateDialog (id);
-}
-
-void MainCommands::showLoudnessStatistics()
-{
-    if (effects != nullptr)
-        effects->getEffects().showLoudnessStatistics();
-}
-
-void MainCommands::runAutoEdit()                                             { dispatcher.getRegistry().run (CommandIds::autoEdit); }
 bool MainCommands::isRecording() const                                       { return parts.host.isRecording(); }
 void MainCommands::toggleRecord()                                            { parts.recording.toggleRecord(); }
 bool MainCommands::isMonitoring() const                                      { return parts.recording.isMonitoring(); }

@@ -165,11 +165,7 @@ public:
     void showProperties() override                                         { calls.add ("properties"); }
     void showTempFolderDialog() override                                   { calls.add ("temp folder"); }
     void showMixPasteDialog() override                                     { calls.add ("mix paste"); }
-    void showConvertSampleTypeDialog() override                            { calls.add ("convert sample type"); }
 
-    void showGenerateDialog (int id) override                              { calls.add ("generate " + juce::String (id)); }
-    void showLoudnessStatistics() override                                 { calls.add ("loudness"); }
-    void runAutoEdit() override                                            { calls.add ("auto edit"); }
     void newSession() override                                             { calls.add ("new session"); }
     void performClipCommand (int id, juce::int64) override                 { calls.add ("clip " + juce::String (id)); }
 

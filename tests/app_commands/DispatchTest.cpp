@@ -132,23 +132,26 @@ TEST_F (DispatchTest, TheMultitrackViewHandsTheSharedCommandsOn)
 
 TEST_F (DispatchTest, AnAddedActionRunsInsteadOfTheDispatchersOwn)
 {
-    // A feature's action replaces what the dispatcher would do, for its own
-    // commands and for the Edit View's alike; once taken away, the dispatcher's road is back.
+    // A feature's action replaces what the dispatcher would do, for the
+    // shell's commands and for the Edit View's alike. Once taken away, a
+    // shell command the dispatcher still runs itself is back on that road;
+    // a command only a feature runs (Auto Edit) then does nothing.
+    struct Case { int id; bool dispatcherRunsItToo; };
     int runs = 0;
     auto& actions = host.dispatcher.getRegistry();
-    for (int id : { CommandIds::play, CommandIds::autoEdit })
+    for (const auto& c : { Case { CommandIds::play, true }, Case { CommandIds::autoEdit, false } })
     {
-        SCOPED_TRACE (id);
+        SCOPED_TRACE (c.id);
         host.calls.clear();
-        actions.setAction (id, [&runs] { ++runs; });
-        run (id);
+        actions.setAction (c.id, [&runs] { ++runs; });
+        run (c.id);
         EXPECT_EQ (runs, 1);
         EXPECT_TRUE (host.calls.isEmpty());
 
-        actions.removeAction (id);
-        run (id);
+        actions.removeAction (c.id);
+        run (c.id);
         EXPECT_EQ (runs, 1);
-        EXPECT_FALSE (host.calls.isEmpty());
+        EXPECT_EQ (! host.calls.isEmpty(), c.dispatcherRunsItToo) << host.calls.joinIntoString (", ");
         runs = 0;
     }
 }
