@@ -22,6 +22,9 @@ public:
         it belongs to the dispatcher's owner, which makes it before the features. */
     CommandDispatcher (CommandHost& owner, CommandRegistry& registry);
 
+    /** Takes the shell's actions out of the registry again. */
+    ~CommandDispatcher();
+
     /** The refusal every command outside the allowed 24 meets while recording. */
     static const char* const stopRecordingFirst;
 
@@ -62,6 +65,9 @@ public:
     CommandRegistry& getRegistry() noexcept                         { return registry; }
 
 private:
+    /** Gives the registry the actions of the shell's own commands and of the theme items. */
+    void registerShellActions();
+
     void selectWholeFile();
     void selectTheVisibleRange();
     void collapseSelection();
@@ -73,6 +79,7 @@ private:
     CommandHost& host;
     EditCommands editCommands;
     CommandRegistry& registry;
+    std::vector<int> shellCommands;
 };
 
 /** Undoes or redoes until the document holds n undo steps or a stack runs out. */

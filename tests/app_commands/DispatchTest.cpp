@@ -130,28 +130,26 @@ TEST_F (DispatchTest, TheMultitrackViewHandsTheSharedCommandsOn)
     EXPECT_EQ (host.calls, expected);
 }
 
-TEST_F (DispatchTest, AnAddedActionRunsInsteadOfTheDispatchersOwn)
+TEST_F (DispatchTest, AnActionGivenToACommandRunsAndOnceTakenAwayTheCommandDoesNothing)
 {
-    // A feature's action replaces what the dispatcher would do, for the
-    // shell's commands and for the Edit View's alike. Once taken away, a
-    // shell command the dispatcher still runs itself is back on that road;
-    // a command only a feature runs (Auto Edit) then does nothing.
-    struct Case { int id; bool dispatcherRunsItToo; };
+    // A command runs the one action the registry holds for it, whether the
+    // shell gave it (Play) or a feature (Auto Edit); an action given later
+    // takes its place, and once taken away the command does nothing.
     int runs = 0;
     auto& actions = host.dispatcher.getRegistry();
-    for (const auto& c : { Case { CommandIds::play, true }, Case { CommandIds::autoEdit, false } })
+    for (int id : { CommandIds::play, CommandIds::autoEdit })
     {
-        SCOPED_TRACE (c.id);
+        SCOPED_TRACE (id);
         host.calls.clear();
-        actions.setAction (c.id, [&runs] { ++runs; });
-        run (c.id);
+        actions.setAction (id, [&runs] { ++runs; });
+        run (id);
         EXPECT_EQ (runs, 1);
         EXPECT_TRUE (host.calls.isEmpty());
 
-        actions.removeAction (c.id);
-        run (c.id);
+        actions.removeAction (id);
+        run (id);
         EXPECT_EQ (runs, 1);
-        EXPECT_EQ (! host.calls.isEmpty(), c.dispatcherRunsItToo) << host.calls.joinIntoString (", ");
+        EXPECT_TRUE (host.calls.isEmpty()) << host.calls.joinIntoString (", ");
         runs = 0;
     }
 }
