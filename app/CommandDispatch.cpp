@@ -76,6 +76,12 @@ void CommandDispatcher::registerShellActions()
             host.togglePunchAndRoll();
     });
 
+    // The Edit View's commands run in the Edit View's own commands; a
+    // feature that runs one of them itself gives its action later, in place of this one.
+    for (int id = firstEditView; id <= lastEditView; ++id)
+        if (registry.find (id) != nullptr && ! registry.hasAction (id))
+            shell (id, [this, id] { editCommands.perform (id); });
+
     for (int setting = 0; setting < (int) std::size (themeItems); ++setting)
         registry.setItem (themeItems[setting], [this, setting] { chooseTheme (setting); });
 }
@@ -97,10 +103,7 @@ bool CommandDispatcher::perform (int id)
     if (registry.find (id) == nullptr)
         return true;
 
-    if (id >= CommandIds::firstEditView && id <= CommandIds::lastEditView && ! registry.hasAction (id))
-        editCommands.perform (id);
-    else
-        dispatchCommand (id);
+    dispatchCommand (id);
 
     return true;
 }

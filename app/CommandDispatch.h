@@ -11,9 +11,9 @@
     Three doors lead in: perform (a registered command chosen from a menu or
     pressed on the keyboard, or called directly), menuItemSelected (every
     menu choice; only the plain items go on from there) and dispatchCommand
-    (buttons). perform sends the Edit View's commands to the Edit View and
-    the rest to dispatchCommand; a command whose feature added its own
-    action (in the CommandRegistry) runs that action instead. Message thread only.
+    (buttons). All three run the one action the CommandRegistry holds for
+    the id: the shell's and the Edit View's commands get theirs from here,
+    the features' from the features. Message thread only.
 */
 class CommandDispatcher
 {
