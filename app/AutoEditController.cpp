@@ -13,7 +13,7 @@
 #include "autoedit/SpeechCleanUp.h"
 #include "autoedit/SpeechModels.h"
 #include "effects/AutoEditCleanUp.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "ui/Palette.h"
 
 namespace
@@ -68,16 +68,16 @@ CommandRows AutoEditController::commandRows()
 
 AutoEditController::AutoEditController (ControllerHost& hostToUse, AudioDocument& documentToUse,
                                         WaveformView& waveformToUse, EffectCommands& effectsToUse,
-                                        CommandActions& actionsToUse)
+                                        CommandRegistry& registryToUse)
     : host (hostToUse), document (documentToUse), waveformView (waveformToUse), effects (effectsToUse),
-      actions (actionsToUse)
+      registry (registryToUse)
 {
-    actions.add (CommandIds::autoEdit, [this] { run(); });
+    registry.setAction (CommandIds::autoEdit, [this] { run(); });
 }
 
 AutoEditController::~AutoEditController()
 {
-    actions.remove (CommandIds::autoEdit);
+    registry.removeAction (CommandIds::autoEdit);
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandActions.h"
+#include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 
@@ -30,7 +30,7 @@ class AutoEditController
 {
 public:
     AutoEditController (ControllerHost& host, AudioDocument& liveDocument, WaveformView& waveformView,
-                        EffectCommands& effects, CommandActions& actions);
+                        EffectCommands& effects, CommandRegistry& registry);
     ~AutoEditController();
 
     /** This feature's rows of the command table and the rules of their states. */
@@ -95,7 +95,7 @@ private:
     AudioDocument& document;
     WaveformView& waveformView;
     EffectCommands& effects;
-    CommandActions& actions;
+    CommandRegistry& registry;
 
     /** The review: its window (and those closing until their deletion runs),
         its panel, the analysis under review, and the level choice kept

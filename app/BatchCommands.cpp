@@ -49,17 +49,17 @@ CommandRows BatchCommands::commandRows()
 }
 
 BatchCommands::BatchCommands (ControllerHost& hostToUse, FilesHost& filesToUse, EffectCommands& effectsToUse,
-                              juce::AudioFormatManager& formatsToUse, CommandActions& actionsToUse)
-    : host (hostToUse), filesHost (filesToUse), effects (effectsToUse), formats (formatsToUse), actions (actionsToUse)
+                              juce::AudioFormatManager& formatsToUse, CommandRegistry& registryToUse)
+    : host (hostToUse), filesHost (filesToUse), effects (effectsToUse), formats (formatsToUse), registry (registryToUse)
 {
-    actions.add (CommandIds::batchProcess, [this] { batchProcess(); });
-    actions.add (CommandIds::exportBetweenCues, [this] { exportBetweenCues(); });
+    registry.setAction (CommandIds::batchProcess, [this] { batchProcess(); });
+    registry.setAction (CommandIds::exportBetweenCues, [this] { exportBetweenCues(); });
 }
 
 BatchCommands::~BatchCommands()
 {
-    actions.remove (CommandIds::batchProcess);
-    actions.remove (CommandIds::exportBetweenCues);
+    registry.removeAction (CommandIds::batchProcess);
+    registry.removeAction (CommandIds::exportBetweenCues);
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandActions.h"
+#include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 #include "app/FilesHost.h"
@@ -25,7 +25,7 @@ class BatchCommands
 {
 public:
     BatchCommands (ControllerHost& host, FilesHost& files, EffectCommands& effects, juce::AudioFormatManager& formats,
-                   CommandActions& actions);
+                   CommandRegistry& registry);
     ~BatchCommands();
 
     /** This feature's rows of the command table and the rules of their states. */
@@ -79,7 +79,7 @@ private:
     FilesHost& filesHost;
     EffectCommands& effects;
     juce::AudioFormatManager& formats;
-    CommandActions& actions;
+    CommandRegistry& registry;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BatchCommands)
     JUCE_DECLARE_NON_COPYABLE (BatchCommands)

@@ -1,18 +1,94 @@
 #include "app/CommandDispatch.h"
 
 #include "ui/Theme.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
+
+#include <iterator>
 
 const char* const CommandDispatcher::stopRecordingFirst = "Stop recording first (Space)";
 
-CommandDispatcher::CommandDispatcher (CommandHost& owner, CommandActions& actionsToUse)
-    : host (owner), editCommands (owner), actions (actionsToUse)
+namespace
 {
+/** The themes' plain items of the View menu, in setting order. */
+constexpr int themeItems[] { CommandIds::themeMatchSystem, CommandIds::themeLight, CommandIds::themeDark };
+} // namespace
+
+CommandDispatcher::CommandDispatcher (CommandHost& owner, CommandRegistry& registryToUse)
+    : host (owner), editCommands (owner), registry (registryToUse)
+{
+    registerShellActions();
+}
+
+CommandDispatcher::~CommandDispatcher()
+{
+    for (int id : shellCommands)
+        registry.removeAction (id);
+
+    for (int id : themeItems)
+        registry.removeItems (id, id);
+}
+
+void CommandDispatcher::registerShellActions()
+{
+    using namespace CommandIds;
+
+    const auto shell = [this] (int id, CommandRegistry::Action action)
+    {
+        registry.setAction (id, std::move (action));
+        shellCommands.push_back (id);
+    };
+
+    shell (audioDeviceSettings, [this] { host.showAudioDeviceSettings(); });
+    shell (exitApp, [this] { host.quit(); });
+    shell (selectEntireWave, [this] { selectWholeFile(); });
+    shell (selectVisibleRange, [this] { selectTheVisibleRange(); });
+    shell (deselect, [this] { collapseSelection(); });
+    shell (zoomIn, [this] { zoomInAboutSelection(); });
+    shell (zoomOut, [this] { host.zoomOut(); });
+    shell (zoomOutFull, [this] { host.zoomOutFull(); });
+    shell (zoomToSelection, [this] { host.zoomToSelection(); });
+    shell (play, [this] { host.play(); });
+    shell (stop, [this] { host.stopTransport(); });
+    shell (playToEnd, [this] { host.playToEnd(); });
+    shell (playLooped, [this] { host.playLooped(); });
+    shell (about, [this] { host.showAbout(); });
+    shell (undo, [this] { undoOrRedo (true); });
+    shell (redo, [this] { undoOrRedo (false); });
+    shell (deleteSelection, [this] { deleteTheSelection(); });
+    shell (editView, [this] { host.setView (EditorView::edit); });
+    shell (multitrackView, [this] { host.setView (EditorView::multitrack); });
+    shell (record, [this] { host.toggleRecord(); });
+    shell (website, [this] { host.openWebsite(); });
+    shell (monitorRecordLevel, [this] { host.toggleMonitoring(); });
+    shell (checkForUpdates, [this] { host.checkForUpdates(); });
+
+    shell (checkForUpdatesAutomatically, [this]
+    {
+        host.setAutomaticUpdateChecks (! host.getAutomaticUpdateChecks());
+        host.getCommandManager().commandStatusChanged();
+    });
+
+    shell (punchAndRoll, [this]
+    {
+        if (host.isRecording())
+            host.stopTransport();
+        else
+            host.togglePunchAndRoll();
+    });
+
+    // The Edit View's commands run in the Edit View's own commands; a
+    // feature that runs one of them itself gives its action later, in place of this one.
+    for (int id = firstEditView; id <= lastEditView; ++id)
+        if (registry.find (id) != nullptr && ! registry.hasAction (id))
+            shell (id, [this, id] { editCommands.perform (id); });
+
+    for (int setting = 0; setting < (int) std::size (themeItems); ++setting)
+        registry.setItem (themeItems[setting], [this, setting] { chooseTheme (setting); });
 }
 
 void CommandDispatcher::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
-    fillCommandInfo (id, info, host.makeCommandContext());
+    fillCommandInfo (registry, id, info, host.makeCommandContext());
 }
 
 bool CommandDispatcher::perform (int id)
@@ -23,15 +99,11 @@ bool CommandDispatcher::perform (int id)
         return true;
     }
 
-    const auto needs = requiredFeatures (id);
-
-    if ((host.getBuiltFeatures() & needs) != needs)
+    // A command nobody registered does nothing.
+    if (registry.find (id) == nullptr)
         return true;
 
-    if (id >= CommandIds::firstEditView && id <= CommandIds::lastEditView && ! actions.contains (id))
-        editCommands.perform (id);
-    else
-        dispatchCommand (id);
+    dispatchCommand (id);
 
     return true;
 }
@@ -55,8 +127,7 @@ juce::PopupMenu CommandDispatcher::getMenuForIndex (int index)
     if (index == 3)
     {
         plain.pluginsMenu = host.buildPluginsMenu();
-        plain.pluginsEnabled = host.getCurrentView() == EditorView::edit && host.getDocument().isLoaded()
-                            && (host.getBuiltFeatures() & Features::plugins) != 0;
+        plain.pluginsEnabled = host.getCurrentView() == EditorView::edit && host.getDocument().isLoaded();
     }
 
     return MenuModel::buildMenu (index, host.getCommandManager(), plain);
@@ -72,7 +143,7 @@ void CommandDispatcher::dispatchCommand (int id)
 {
     using namespace CommandIds;
 
-    if (actions.run (id))
+    if (registry.run (id))
         return;
 
     if (id >= pluginEffectBase)
@@ -97,51 +168,6 @@ void CommandDispatcher::dispatchCommand (int id)
             host.refreshMenus();
         }
         return;
-    }
-
-    switch (id)
-    {
-        case audioDeviceSettings:   host.showAudioDeviceSettings(); break;
-        case exitApp:               host.quit(); break;
-        case selectEntireWave:      selectWholeFile(); break;
-        case selectVisibleRange:    selectTheVisibleRange(); break;
-        case deselect:              collapseSelection(); break;
-        case zoomIn:                zoomInAboutSelection(); break;
-        case zoomOut:               host.zoomOut(); break;
-        case zoomOutFull:           host.zoomOutFull(); break;
-        case zoomToSelection:       host.zoomToSelection(); break;
-        case play:                  host.play(); break;
-        case stop:                  host.stopTransport(); break;
-        case playToEnd:             host.playToEnd(); break;
-        case playLooped:            host.playLooped(); break;
-        case about:                 host.showAbout(); break;
-        case undo:                  undoOrRedo (true); break;
-        case redo:                  undoOrRedo (false); break;
-        case deleteSelection:       deleteTheSelection(); break;
-        case editView:              host.setView (EditorView::edit); break;
-        case multitrackView:        host.setView (EditorView::multitrack); break;
-        case record:                host.toggleRecord(); break;
-        case themeMatchSystem:      chooseTheme (0); break;
-        case themeLight:            chooseTheme (1); break;
-        case themeDark:             chooseTheme (2); break;
-        case website:               host.openWebsite(); break;
-        case monitorRecordLevel:    host.toggleMonitoring(); break;
-        case checkForUpdates:       host.checkForUpdates(); break;
-
-        case checkForUpdatesAutomatically:
-            host.setAutomaticUpdateChecks (! host.getAutomaticUpdateChecks());
-            host.getCommandManager().commandStatusChanged();
-            break;
-
-        case punchAndRoll:
-            if (host.isRecording())
-                host.stopTransport();
-            else
-                host.togglePunchAndRoll();
-            break;
-
-        default:
-            break;
     }
 }
 

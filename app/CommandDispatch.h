@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/CommandActions.h"
 #include "app/CommandHost.h"
 #include "app/MenuModel.h"
 #include "editview/EditCommands.h"
@@ -12,16 +11,19 @@
     Three doors lead in: perform (a registered command chosen from a menu or
     pressed on the keyboard, or called directly), menuItemSelected (every
     menu choice; only the plain items go on from there) and dispatchCommand
-    (buttons). perform sends the Edit View's commands to the Edit View and
-    the rest to dispatchCommand; a command whose feature added its own
-    action (CommandActions) runs that action instead. Message thread only.
+    (buttons). All three run the one action the CommandRegistry holds for
+    the id: the shell's and the Edit View's commands get theirs from here,
+    the features' from the features. Message thread only.
 */
 class CommandDispatcher
 {
 public:
-    /** The actions are the ones the features add; they belong to the
-        dispatcher's owner, which makes them before the features. */
-    CommandDispatcher (CommandHost& owner, CommandActions& actions);
+    /** The registry holds the commands and the actions the features give;
+        it belongs to the dispatcher's owner, which makes it before the features. */
+    CommandDispatcher (CommandHost& owner, CommandRegistry& registry);
+
+    /** Takes the shell's actions out of the registry again. */
+    ~CommandDispatcher();
 
     /** The refusal every command outside the allowed 24 meets while recording. */
     static const char* const stopRecordingFirst;
@@ -29,12 +31,12 @@ public:
     //==========================================================================
     // The command target's part.
 
-    void getAllCommands (juce::Array<juce::CommandID>& ids) const  { appendAllCommands (ids); }
+    void getAllCommands (juce::Array<juce::CommandID>& ids) const  { registry.appendAll (ids); }
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info);
 
     /** Performs a registered command. While recording a command outside the
         allowed set is refused with stopRecordingFirst on the status line; a
-        command whose part of the editor is not built does nothing. Always true. */
+        command that is not registered does nothing. Always true. */
     bool perform (int commandId);
 
     /** Performs an application or effect command, or a plain menu item, by
@@ -58,11 +60,14 @@ public:
 
     EditCommands& getEditCommands() noexcept                        { return editCommands; }
 
-    /** The functions the features added for their own commands; they run
-        before anything this dispatcher would do for the same id. */
-    CommandActions& getActions() noexcept                           { return actions; }
+    /** The registered commands with the actions the features gave; an
+        action runs before anything this dispatcher would do for the same id. */
+    CommandRegistry& getRegistry() noexcept                         { return registry; }
 
 private:
+    /** Gives the registry the actions of the shell's own commands and of the theme items. */
+    void registerShellActions();
+
     void selectWholeFile();
     void selectTheVisibleRange();
     void collapseSelection();
@@ -73,7 +78,8 @@ private:
 
     CommandHost& host;
     EditCommands editCommands;
-    CommandActions& actions;
+    CommandRegistry& registry;
+    std::vector<int> shellCommands;
 };
 
 /** Undoes or redoes until the document holds n undo steps or a stack runs out. */

@@ -25,7 +25,6 @@ CommandContext CommandHost::makeCommandContext()
     c.cueListOpen = isCueListOpen();
     c.spectralView = isSpectralView();
     c.undoHistoryVisible = isUndoHistoryVisible();
-    c.built = getBuiltFeatures();
 
     fillSessionState (c);
     return c;

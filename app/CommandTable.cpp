@@ -159,28 +159,6 @@ std::vector<CommandInfo> makeRows()
     };
 }
 
-/** The ids in registration order. */
-std::vector<int> registrationOrder()
-{
-    using namespace CommandIds;
-    std::vector<int> ids { open, save, saveAs, saveSelectionAs, newSession, openSession, saveSession, saveSessionAs,
-                           mixDown, mixDownSelection, audioDeviceSettings, exitApp, undo, redo, deleteSelection,
-                           selectEntireWave, selectVisibleRange, deselect, editView, multitrackView, zoomIn, zoomOut,
-                           zoomOutFull, zoomToSelection, insertAudioFile, insertIntoMultitrack, addTrack,
-                           deleteSelectedTrack, splitAtCursor, deleteClip, crossfadeOverlaps, editVolumeEnvelopes,
-                           editPanEnvelopes, play, playToEnd, playLooped, stop, record, monitorRecordLevel,
-                           pluginManager, about, website, checkForUpdates, checkForUpdatesAutomatically, micCheck,
-                           exportBetweenCues, batchProcess, punchAndRoll };
-
-    for (int id = CommandIds::firstEffect; id <= CommandIds::lastEffect; ++id)
-        ids.push_back (id);
-
-    for (int id = CommandIds::firstEditView; id <= CommandIds::lastEditView; ++id)
-        ids.push_back (id);
-
-    return ids;
-}
-
 std::vector<CommandInfo> makeCommandTable()
 {
     std::map<int, CommandInfo> byId;
@@ -322,83 +300,47 @@ void appendAllCommands (juce::Array<juce::CommandID>& ids)
         ids.add (row.id);
 }
 
-bool recordingAllowedCommands (int id)
+namespace
 {
-    // Stopping, the level monitor, looking around the waveform, and the
-    // windows that change nothing: none of them touches the audio being recorded.
-    using namespace CommandIds;
-    static const std::vector<int> allowed {
-        recordStop, record, stop, playStop, punchAndRoll, monitorRecordLevel,
-        zoomIn, zoomOut, zoomOutFull, zoomToSelection, zoomToLeftEdge, zoomToRightEdge,
-        zoomInVertically, zoomOutVertically,
-        scrollToStart, scrollToEnd, scrollPageLeft, scrollPageRight, scrollLeft, scrollRight,
-        keyboardShortcuts, showLogFolder, about, website };
-    return std::find (allowed.begin(), allowed.end(), id) != allowed.end();
+/** The table's rows and rules, for the questions asked of the table itself. */
+const CommandRegistry& tableRegistry()
+{
+    static const CommandRegistry registry = makeCommandRegistry();
+    return registry;
+}
+} // namespace
+
+void registerCommandTable (CommandRegistry& registry)
+{
+    for (auto& row : commandTable())
+    {
+        CommandRegistration registration { row.id, row.name, row.category, row.keys, nullptr, nullptr, nullptr };
+
+        if (const auto* rule = findRule (row.id))
+        {
+            registration.enabled = rule->enabled;
+            registration.ticked = rule->ticked;
+        }
+
+        registry.add (std::move (registration));
+    }
 }
 
-unsigned requiredFeatures (int id)
+CommandRegistry makeCommandRegistry()
 {
-    using namespace CommandIds;
-
-    if (id == cleanUpSpeech)
-        return Features::effects | Features::speechCleanUp;
-
-    if ((id >= firstEffect && id <= lastEffect) || id == repeatLastWithDialog || id == repeatLast
-        || id == loudnessStatistics || id == generateSilence || id == generateTones || id == generateNoise)
-        return Features::effects;
-
-    switch (id)
-    {
-        case record: case recordStop: case monitorRecordLevel: case punchAndRoll:
-            return Features::recording;
-        case micCheck:              return Features::micCheck;
-
-        case insertAudioFile: case insertIntoMultitrack: case mixDown: case mixDownSelection:
-            return Features::multitrack | Features::sessionExchange;
-
-        case multitrackView: case newSession: case openSession: case saveSession: case saveSessionAs:
-        case addTrack: case deleteSelectedTrack:
-        case splitAtCursor: case deleteClip: case editVolumeEnvelopes:
-        case editPanEnvelopes: case crossfadeOverlaps: case toggleView: case nudgeClipLeft: case nudgeClipRight:
-        case previousClip: case nextClip: case clearVolumeEnvelope: case clearPanEnvelope:
-            return Features::multitrack;
-
-        case autoEdit:              return Features::autoEdit;
-        case pluginManager:         return Features::plugins;
-        case save: case saveAs: case saveSelectionAs:
-            return Features::saving;
-        case exportBetweenCues: case batchProcess:
-            return Features::saving | Features::effects | Features::speechCleanUp;
-        case checkForUpdates: case checkForUpdatesAutomatically:
-            return Features::updates;
-        case convertSampleType:     return Features::convertSampleType;
-        case about: case website:   return Features::about;
-        default:                    return 0;
-    }
+    CommandRegistry registry;
+    registerCommandTable (registry);
+    return registry;
 }
 
 CommandState commandState (int id, const CommandContext& context)
 {
-    CommandState state;
+    return commandState (tableRegistry(), id, context);
+}
 
-    if (const auto* rule = findRule (id))
-    {
-        if (rule->enabled)
-            state.enabled = rule->enabled (id, context);
-
-        if (rule->ticked)
-            state.ticked = rule->ticked (id, context);
-    }
-
-    const auto needs = requiredFeatures (id);
-
-    if ((context.built & needs) != needs)
-        state.enabled = false;
-
-    if (context.recording && ! recordingAllowedCommands (id))
-        state.enabled = false;
-
-    return state;
+CommandState commandState (const CommandRegistry& registry, int id, const CommandContext& context)
+{
+    return registry.state (id, context);
 }
 
 std::vector<std::vector<int>> commandStateRuleIds()
@@ -413,17 +355,13 @@ std::vector<std::vector<int>> commandStateRuleIds()
 
 void fillCommandInfo (int id, juce::ApplicationCommandInfo& info, const CommandContext& context)
 {
-    if (const auto* row = findCommand (id))
-    {
-        info.setInfo (row->name, row->name, row->category, 0);
+    fillCommandInfo (tableRegistry(), id, info, context);
+}
 
-        for (auto& k : row->keys)
-            info.addDefaultKeypress (k.getKeyCode(), k.getModifiers());
-    }
-
-    const auto state = commandState (id, context);
-    info.setActive (state.enabled);
-    info.setTicked (state.ticked);
+void fillCommandInfo (const CommandRegistry& registry, int id, juce::ApplicationCommandInfo& info,
+                      const CommandContext& context)
+{
+    registry.fillInfo (id, info, context);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "editview/EditTarget.h"
+#include "editor/CommandContext.h"
+#include "editor/CommandRegistry.h"
 #include "ui/CommandIds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,8 +18,6 @@ struct CommandInfo
     const char* category = "";
     std::vector<juce::KeyPress> keys;
 };
-
-struct CommandContext;
 
 /** When commands are enabled and when ticked: the ids the rule names, and
     the two tests (none: always enabled, never ticked). */
@@ -53,93 +52,30 @@ const CommandInfo* findCommand (int id);
 /** Appends the id of every registered command, in registration order. */
 void appendAllCommands (juce::Array<juce::CommandID>& ids);
 
-/** True for the commands that may run while a recording is going on: those
-    that stop it or look around without touching the audio. */
-bool recordingAllowedCommands (int id);
-
-//==============================================================================
-/** Parts of the editor that a command may need beyond the shell and the Edit
-    View. A command whose part is missing is registered and shown but greyed
-    out, and performing it does nothing. */
-namespace Features
-{
-enum : unsigned
-{
-    effects             = 1u << 0,     // effects, generators, loudness report, repeat last effect
-    recording           = 1u << 1,     // record, monitoring, mic check, punch and roll
-    multitrack          = 1u << 2,     // the Multitrack View, sessions, clips, mix down
-    autoEdit            = 1u << 3,
-    plugins             = 1u << 4,     // the plug-in manager
-    saving              = 1u << 5,     // save, save as, batch process, export between cues
-    updates             = 1u << 6,     // the update check
-    convertSampleType   = 1u << 7,
-    about               = 1u << 8,     // the About box and the maker's web site
-    micCheck            = 1u << 9,     // the Mic Check window
-    speechCleanUp       = 1u << 10,    // Clean Up Speech, and Batch Process and Export Between Cues, whose steps include it
-    sessionExchange     = 1u << 11,    // audio between the views: Insert Audio File, Insert into Multitrack, the two mix-downs
-
-    all                 = 0xfffu
-};
-}
-
-/** The parts an id needs (0 for none). */
-unsigned requiredFeatures (int id);
-
-/** Everything the enabling and ticking rules read, gathered by the owner of
-    the commands (the main component) from its state. */
-struct CommandContext
-{
-    EditorView view = EditorView::edit; // the view that shows
-    bool audio = false;                 // the live document holds audio
-    bool documentSelection = false;
-    int channels = 2;
-    int editChannels = 3;
-    bool documentHasCues = false;
-    bool documentCanUndo = false;
-    bool documentCanRedo = false;
-
-    bool clips = false;                 // some track of the session holds a clip
-    bool selectedClip = false;
-    bool sessionSelection = false;
-    int sessionTracks = 0;
-    bool sessionCanUndo = false;
-    bool sessionCanRedo = false;
-    int envelopeMode = 0;               // 0 off, 1 volume, 2 pan
-
-    bool recording = false;
-    bool monitoring = false;
-    bool automaticUpdateChecks = true;
-    bool noiseProfile = false;          // a captured noise profile is held
-    int lastEffect = 0;                 // the effect command that ran last, 0 for none
-    bool currentClipboardEmpty = true;
-    int currentClipboard = 0;
-    bool cueListOpen = false;
-    bool spectralView = false;
-    bool undoHistoryVisible = false;
-
-    unsigned built = 0;                 // Features present
-
-    bool ready() const noexcept         { return view == EditorView::edit && audio; }
-    bool viewSelection() const noexcept { return view == EditorView::edit ? documentSelection : sessionSelection; }
-};
-
-/** A command's state right now. */
-struct CommandState
-{
-    bool enabled = true;
-    bool ticked = false;
-};
-
 /** The enabling and ticking rules. Every registered id is named by exactly
-    one rule. A command whose part is missing is greyed out, and while
+    one rule. A command that is not registered is greyed out, and while
     recording every command outside the allowed 24 is greyed out too. */
 CommandState commandState (int id, const CommandContext& context);
+
+/** The same, for a command of the given registry. */
+CommandState commandState (const CommandRegistry& registry, int id, const CommandContext& context);
 
 /** The ids each rule names, rule by rule (for checking that every id has one rule). */
 std::vector<std::vector<int>> commandStateRuleIds();
 
+/** Registers every row of the table with its rule (and no action yet). */
+void registerCommandTable (CommandRegistry& registry);
+
+/** A registry holding every row of the table with its rule and no action:
+    the features then give their commands' actions. */
+CommandRegistry makeCommandRegistry();
+
 /** Fills the framework's command info: texts, category, default keys, state. */
 void fillCommandInfo (int id, juce::ApplicationCommandInfo& info, const CommandContext& context);
+
+/** The same, for a command of the given registry. */
+void fillCommandInfo (const CommandRegistry& registry, int id, juce::ApplicationCommandInfo& info,
+                      const CommandContext& context);
 
 //==============================================================================
 /** keys.xml in the settings folder (beside theme.txt). */

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editview/EditTarget.h"
+#include "document/EditTarget.h"
 #include "ui/AlertQueue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -76,27 +76,27 @@ CommandRows EffectsController::commandRows()
 }
 
 EffectsController::EffectsController (ControllerHost& hostToUse, EditViewHost& editView, PlaybackController& playbackToUse,
-                                      CommandActions& actionsToUse)
-    : host (hostToUse), playback (playbackToUse), actions (actionsToUse)
+                                      CommandRegistry& registryToUse)
+    : host (hostToUse), playback (playbackToUse), registry (registryToUse)
 {
     effects = std::make_unique<EffectCommands> (editView, getAppHost(), rememberedValues, repeatFlag);
 
     using namespace CommandIds;
 
     for (int id : effectIds())
-        actions.add (id, [this, id] { effects->runEffect (id, false); });
+        registry.setAction (id, [this, id] { effects->runEffect (id, false); });
 
-    actions.add (convertSampleType, [this] { effects->showConvertSampleTypeDialog(); });
-    actions.add (loudnessStatistics, [this] { effects->showLoudnessStatistics(); });
+    registry.setAction (convertSampleType, [this] { effects->showConvertSampleTypeDialog(); });
+    registry.setAction (loudnessStatistics, [this] { effects->showLoudnessStatistics(); });
 
     for (int id : { generateSilence, generateTones, generateNoise })
-        actions.add (id, [this, id] { effects->showGenerateDialog (id); });
+        registry.setAction (id, [this, id] { effects->showGenerateDialog (id); });
 }
 
 EffectsController::~EffectsController()
 {
     for (int id : ownIds())
-        actions.remove (id);
+        registry.removeAction (id);
 
     effects->shutdown();
     effects.reset();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandActions.h"
+#include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 #include "editview/EditViewHost.h"
@@ -28,7 +28,7 @@ class EffectsController : private EffectsAppHost
 {
 public:
     EffectsController (ControllerHost& host, EditViewHost& editView, PlaybackController& playback,
-                       CommandActions& actions);
+                       CommandRegistry& registry);
 
     /** Ends the live preview and closes the dialogs while the transport and the document still exist. */
     ~EffectsController() override;
@@ -66,7 +66,7 @@ private:
 
     ControllerHost& host;
     PlaybackController& playback;
-    CommandActions& actions;
+    CommandRegistry& registry;
 
     /** Dialog values kept under "title/key"; the effects and Mix Paste share them. */
     std::map<juce::String, double> rememberedValues;

@@ -2,7 +2,7 @@
 
 #include "app/BackgroundTask.h"
 #include "app/OpenFiles.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "editview/WaveformView.h"
 #include "multitrack/MultitrackView.h"
 #include "ui/CommandIds.h"
@@ -42,19 +42,19 @@ CommandRows ExchangeController::commandRows()
 
 ExchangeController::ExchangeController (ControllerHost& hostToUse, FilesHost& filesToUse, Session& sessionToUse,
                                         MultitrackView& multitrackToUse, WaveformView& waveformToUse,
-                                        juce::AudioFormatManager& formatsToUse, CommandActions& actionsToUse,
+                                        juce::AudioFormatManager& formatsToUse, CommandRegistry& registryToUse,
                                         Session::PluginFactory pluginFactoryToUse)
     : host (hostToUse), files (filesToUse), session (sessionToUse), multitrackView (multitrackToUse),
-      waveformView (waveformToUse), formatManager (formatsToUse), actions (actionsToUse),
+      waveformView (waveformToUse), formatManager (formatsToUse), registry (registryToUse),
       pluginFactory (std::move (pluginFactoryToUse))
 {
-    actions.add (CommandIds::insertAudioFile, [this] { chooseAudioToInsert(); });
-    actions.add (CommandIds::insertIntoMultitrack, [this]
+    registry.setAction (CommandIds::insertAudioFile, [this] { chooseAudioToInsert(); });
+    registry.setAction (CommandIds::insertIntoMultitrack, [this]
     {
         insertEditViewAudio (files.getDocument(), true, session.getSelectedTrack(), session.getCursor());
     });
-    actions.add (CommandIds::mixDown, [this] { mixDownCommand (false); });
-    actions.add (CommandIds::mixDownSelection, [this] { mixDownCommand (true); });
+    registry.setAction (CommandIds::mixDown, [this] { mixDownCommand (false); });
+    registry.setAction (CommandIds::mixDownSelection, [this] { mixDownCommand (true); });
 
     multitrackView.onOpenClip = [this] (int clipId) { openClipInEditView (clipId); };
 
@@ -76,7 +76,7 @@ ExchangeController::~ExchangeController()
     multitrackView.onOpenFileDropped = nullptr;
 
     for (int id : ownCommands)
-        actions.remove (id);
+        registry.removeAction (id);
 }
 
 //==============================================================================

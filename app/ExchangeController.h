@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandActions.h"
+#include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 #include "app/FilesHost.h"
@@ -28,7 +28,7 @@ class ExchangeController
 public:
     /** pluginFactory makes the mix-down's own instances of the session's inserts. */
     ExchangeController (ControllerHost& host, FilesHost& files, Session& session, MultitrackView& multitrackView,
-                        WaveformView& waveformView, juce::AudioFormatManager& formats, CommandActions& actions,
+                        WaveformView& waveformView, juce::AudioFormatManager& formats, CommandRegistry& registry,
                         Session::PluginFactory pluginFactory);
     ~ExchangeController();
 
@@ -73,7 +73,7 @@ private:
     MultitrackView& multitrackView;
     WaveformView& waveformView;
     juce::AudioFormatManager& formatManager;
-    CommandActions& actions;
+    CommandRegistry& registry;
     Session::PluginFactory pluginFactory;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ExchangeController)

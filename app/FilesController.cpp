@@ -5,7 +5,7 @@
 #include "app/OpenFiles.h"
 #include "document/AudioImport.h"
 #include "document/WavCues.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "editview/WaveformView.h"
 #include "platform/UserFolders.h"
 #include "ui/CommandIds.h"
@@ -39,14 +39,14 @@ CommandRows FilesController::commandRows()
 
 FilesController::FilesController (ControllerHost& hostToUse, OpenFiles& openFilesToUse, FileList& fileListToUse,
                                   WaveformView& waveformToUse, juce::AudioFormatManager& formatsToUse,
-                                  CommandActions& actionsToUse)
+                                  CommandRegistry& registryToUse)
     : host (hostToUse), openFiles (openFilesToUse), fileList (fileListToUse), waveformView (waveformToUse),
-      formatManager (formatsToUse), actions (actionsToUse)
+      formatManager (formatsToUse), registry (registryToUse)
 {
-    actions.add (CommandIds::open, [this] { chooseFileToOpen(); });
-    actions.add (CommandIds::save, [this] { save (nullptr); });
-    actions.add (CommandIds::saveAs, [this] { saveAs (false, nullptr); });
-    actions.add (CommandIds::saveSelectionAs, [this] { saveAs (true, nullptr); });
+    registry.setAction (CommandIds::open, [this] { chooseFileToOpen(); });
+    registry.setAction (CommandIds::save, [this] { save (nullptr); });
+    registry.setAction (CommandIds::saveAs, [this] { saveAs (false, nullptr); });
+    registry.setAction (CommandIds::saveSelectionAs, [this] { saveAs (true, nullptr); });
 
     fileList.rowCount = [this] { return openFileCount(); };
     fileList.rowAt = [this] (int row) { return fileListRow (row); };
@@ -58,7 +58,7 @@ FilesController::FilesController (ControllerHost& hostToUse, OpenFiles& openFile
 FilesController::~FilesController()
 {
     for (int id : ownCommands)
-        actions.remove (id);
+        registry.removeAction (id);
 }
 
 void FilesController::setLinks (Links newLinks)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandActions.h"
+#include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 #include "app/FileList.h"
@@ -51,7 +51,7 @@ public:
     };
 
     FilesController (ControllerHost& host, OpenFiles& openFiles, FileList& fileList, WaveformView& waveformView,
-                     juce::AudioFormatManager& formats, CommandActions& actions);
+                     juce::AudioFormatManager& formats, CommandRegistry& registry);
     ~FilesController() override;
 
     /** This feature's rows of the command table and the rules of their states. */
@@ -150,7 +150,7 @@ private:
     FileList& fileList;
     WaveformView& waveformView;
     juce::AudioFormatManager& formatManager;
-    CommandActions& actions;
+    CommandRegistry& registry;
     Links links;
 
     std::unique_ptr<juce::FileChooser> fileChooser;

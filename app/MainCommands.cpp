@@ -22,18 +22,11 @@
 
 namespace
 {
-/** The parts of the editor present in this build; the commands of the
-    others stay greyed out until their parts arrive. */
-constexpr unsigned builtFeatures = Features::saving | Features::about | Features::updates | Features::micCheck
-                                 | Features::effects | Features::convertSampleType | Features::recording
-                                 | Features::multitrack | Features::speechCleanUp | Features::sessionExchange
-                                 | Features::autoEdit | Features::plugins;
-
 const char* const mixPasteTitle = "Mix Paste";
 } // namespace
 
 MainCommands::MainCommands (const Parts& partsToUse)
-    : parts (partsToUse), dispatcher (*this, partsToUse.actions)
+    : parts (partsToUse), dispatcher (*this, partsToUse.registry)
 {
     commandManager.registerAllCommandsForTarget (this);
     commandManager.setFirstCommandTarget (this);
@@ -105,7 +98,6 @@ void MainCommands::menuItemSelected (int itemId, int)
 }
 
 //==============================================================================
-unsigned MainCommands::getBuiltFeatures() const                              { return builtFeatures; }
 AudioDocument& MainCommands::getDocument()                                   { return parts.document; }
 EditorView MainCommands::getCurrentView() const                              { return parts.host.getCurrentView(); }
 EditTarget& MainCommands::getEditTarget()                                    { return parts.views.getEditTarget(); }
@@ -199,25 +191,6 @@ void MainCommands::runEffect (int id, bool repeat)
         effects->runEffect (id, repeat);
 }
 
-void MainCommands::showConvertSampleTypeDialog()
-{
-    if (effects != nullptr)
-        effects->getEffects().showConvertSampleTypeDialog();
-}
-
-void MainCommands::showGenerateDialog (int id)
-{
-    if (effects != nullptr)
-        effects->getEffects().showGenerateDialog (id);
-}
-
-void MainCommands::showLoudnessStatistics()
-{
-    if (effects != nullptr)
-        effects->getEffects().showLoudnessStatistics();
-}
-
-void MainCommands::runAutoEdit()                                             { dispatcher.getActions().run (CommandIds::autoEdit); }
 bool MainCommands::isRecording() const                                       { return parts.host.isRecording(); }
 void MainCommands::toggleRecord()                                            { parts.recording.toggleRecord(); }
 bool MainCommands::isMonitoring() const                                      { return parts.recording.isMonitoring(); }
@@ -227,7 +200,7 @@ juce::StringArray MainCommands::getRecordInputNames() const                  { r
 std::vector<InputPair> MainCommands::getRecordInputPairs() const             { return parts.recording.getInputs().getChoices(); }
 InputPair MainCommands::getRecordInputPair() const                           { return parts.recording.getInputs().getEditViewInput(); }
 void MainCommands::setRecordInputPair (InputPair pair)                       { parts.recording.getInputs().setEditViewInput (pair); }
-void MainCommands::newSession()                                              { dispatcher.getActions().run (CommandIds::newSession); }
+void MainCommands::newSession()                                              { dispatcher.getRegistry().run (CommandIds::newSession); }
 void MainCommands::performClipCommand (int id, juce::int64 fineStep)         { parts.multitrack.performClipCommand (id, fineStep); }
 void MainCommands::performMultitrackCommand (int id)                         { parts.multitrack.performShared (id); }
 void MainCommands::fillSessionState (CommandContext& context) const          { parts.multitrack.fillState (context); }

@@ -55,7 +55,7 @@ public:
         FileList& fileList;
         FilesController& files;
         MultitrackController& multitrack;
-        CommandActions& actions;
+        CommandRegistry& registry;
     };
 
     explicit MainCommands (const Parts& parts);
@@ -144,18 +144,12 @@ public:
     void showShortcuts() override;
     void showTempFolderDialog() override;
     void showMixPasteDialog() override;
-    void showConvertSampleTypeDialog() override;
     void revealLogFolder() override;
 
     // EffectsHost: the effects controller's.
     int getLastEffect() const override;
     void runEffect (int commandId, bool repeatWithoutDialog) override;
-    void showGenerateDialog (int commandId) override;
-    void showLoudnessStatistics() override;
     bool hasNoiseProfile() const override;
-
-    // AutoEditHost: the main component's Auto Edit.
-    void runAutoEdit() override;
 
     // RecordingHost and RecordingCommandsHost: the main component's recording
     // controller and Mic Check.
@@ -181,7 +175,6 @@ public:
 
     // ShellHost
     juce::ApplicationCommandManager& getCommandManager() override     { return commandManager; }
-    unsigned getBuiltFeatures() const override;
     bool isCueListOpen() const override                                { return cueListWindow != nullptr; }
     bool isUndoHistoryVisible() const override;
     void showAudioDeviceSettings() override;

@@ -19,7 +19,7 @@
 #include "ui/Theme.h"
 #include "document/AudioImport.h"
 #include "document/TempFolder.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "services/UpdateCheck.h"
 
 MainComponent::MainComponent (bool isHeadless)
@@ -35,7 +35,7 @@ MainComponent::MainComponent (bool isHeadless)
     session.addChangeListener (this);
 
     // The files fill and answer the file list; they come before every other feature.
-    files = std::make_unique<FilesController> (*this, openFiles, fileList, waveformView, formatManager, commandActions);
+    files = std::make_unique<FilesController> (*this, openFiles, fileList, waveformView, formatManager, commandRegistry);
     files->setLinks ({ [this]
                        {
                            if (plugins != nullptr)
@@ -132,7 +132,7 @@ MainComponent::MainComponent (bool isHeadless)
     setView (EditorView::edit);
 
     // The command states read the session's from the first registration on.
-    multitrackController = std::make_unique<MultitrackController> (*this, session, multitrackView, commandActions);
+    multitrackController = std::make_unique<MultitrackController> (*this, session, multitrackView, commandRegistry);
     multitrackController->onEnvelopeModeChanged = [this] (int mode)
     {
         volEnvButton.setToggleState (mode == 1, juce::dontSendNotification);
@@ -141,7 +141,7 @@ MainComponent::MainComponent (bool isHeadless)
 
     // The plug-in controller comes later; the mix-down asks it for instances then.
     exchange = std::make_unique<ExchangeController> (
-        *this, *files, session, multitrackView, waveformView, formatManager, commandActions,
+        *this, *files, session, multitrackView, waveformView, formatManager, commandRegistry,
         [this] (const juce::PluginDescription& description, juce::String& error) {
             return plugins != nullptr ? plugins->sessionPluginFactory() (description, error)
                                       : std::unique_ptr<juce::AudioPluginInstance>();
@@ -149,22 +149,22 @@ MainComponent::MainComponent (bool isHeadless)
 
     commands = std::make_unique<MainCommands> (MainCommands::Parts { *this, *this, getDocument(), session, playback, *recording,
                                                                      waveformView, transportPanel, fileList,
-                                                                     *files, *multitrackController, commandActions });
+                                                                     *files, *multitrackController, commandRegistry });
     menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
     addAndMakeVisible (*menuBar);
 
     // The effects and the plug-ins work through the commands' Edit View host;
     // the commands hand the Edit View's effect calls and plug-in entries to them.
-    effects = std::make_unique<EffectsController> (*this, *commands, playback, commandActions);
+    effects = std::make_unique<EffectsController> (*this, *commands, playback, commandRegistry);
     plugins = std::make_unique<PluginsController> (
-        *this, PluginsController::Parts { *commands, *effects, playback, session, multitrackView }, commandActions);
+        *this, PluginsController::Parts { *commands, *effects, playback, session, multitrackView }, commandRegistry);
     commands->setFeatures (effects.get(), plugins.get());
     refreshMenus();
 
-    micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session, commandActions);
+    micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session, commandRegistry);
     autoEdit = std::make_unique<AutoEditController> (*this, getDocument(), waveformView, effects->getEffects(),
-                                                     commandActions);
-    batch = std::make_unique<BatchCommands> (*this, *files, effects->getEffects(), formatManager, commandActions);
+                                                     commandRegistry);
+    batch = std::make_unique<BatchCommands> (*this, *files, effects->getEffects(), formatManager, commandRegistry);
     // The session commands' questions come through the save roads' SaveUi.
     sessions = std::make_unique<SessionController> (
         *this,
@@ -178,7 +178,7 @@ MainComponent::MainComponent (bool isHeadless)
                                    },
                                    [this] (SessionCommands::Continuation continuation)
                                    { exchange->syncClipsFromEdits (std::move (continuation)); } },
-        commandActions);
+        commandRegistry);
 
     recovery = std::make_unique<CrashRecovery> (*this, *files, session,
                                                  CrashRecovery::SessionPlugins { plugins->getKnownPlugins(),

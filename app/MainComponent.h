@@ -1,14 +1,14 @@
 #pragma once
 
 #include "app/BackgroundTask.h"
-#include "app/CommandActions.h"
+#include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 #include "app/MainViewHost.h"
 #include "app/FileList.h"
 #include "app/OpenFiles.h"
 #include "playback/PlaybackController.h"
 #include "document/AudioDocument.h"
-#include "editview/DocumentEditTarget.h"
+#include "document/DocumentEditTarget.h"
 #include "editview/OverviewBar.h"
 #include "editview/PanelInfo.h"
 #include "editview/TransportPanel.h"
@@ -53,7 +53,7 @@ struct CommandContext;
     the effects, the plug-ins, Auto Edit, the Mic Check, the Multitrack
     View's commands, the session files, the audio between the views, Batch
     Process, and crash recovery.
-    Each feature adds the actions of its own commands (CommandActions) and
+    Each feature gives the actions of its own commands (CommandRegistry) and
     owns its windows; the features see this component through ControllerHost
     (and the commands also through MainViewHost), never through this class.
 
@@ -248,7 +248,7 @@ public:
     // The feature controllers
 
     /** The actions the features add for their commands; the commands' dispatcher runs them. */
-    CommandActions& getCommandActions() noexcept                        { return commandActions; }
+    CommandRegistry& getCommandRegistry() noexcept                      { return commandRegistry; }
 
     FilesController& getFiles() noexcept                                { return *files; }
 
@@ -337,8 +337,8 @@ private:
         update check then waits before it shows anything. */
     bool isBusyForUpdates() const;
 
-    /** The actions of the features' commands: made before both the features and the commands. */
-    CommandActions commandActions;
+    /** The registered commands, whose actions the features give: made before both the features and the commands. */
+    CommandRegistry commandRegistry { makeCommandRegistry() };
 
     /** The features with their own commands and windows. The files come
         first and go last: the other features open, save and choose through them. */

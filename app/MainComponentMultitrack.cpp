@@ -16,8 +16,8 @@ void MainComponent::wireMultitrack()
     panEnvButton.setTooltip ("Edit clip pan envelopes: top = left, bottom = right");
     volEnvButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffc8ff40));
     panEnvButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff40c8ff));
-    volEnvButton.onClick = [this] { commandActions.run (CommandIds::editVolumeEnvelopes); };
-    panEnvButton.onClick = [this] { commandActions.run (CommandIds::editPanEnvelopes); };
+    volEnvButton.onClick = [this] { commandRegistry.run (CommandIds::editVolumeEnvelopes); };
+    panEnvButton.onClick = [this] { commandRegistry.run (CommandIds::editPanEnvelopes); };
 
     for (auto* button : { &volEnvButton, &panEnvButton })
     {

@@ -42,16 +42,16 @@ CommandRows MicCheckController::commandRows()
 
 MicCheckController::MicCheckController (ControllerHost& hostToUse, PlaybackController& playbackToUse,
                                         RecordingController& recordingToUse, const Session& sessionToUse,
-                                        CommandActions& actionsToUse)
+                                        CommandRegistry& registryToUse)
     : host (hostToUse), playback (playbackToUse), recording (recordingToUse), session (sessionToUse),
-      actions (actionsToUse)
+      registry (registryToUse)
 {
-    actions.add (CommandIds::micCheck, [this] { open(); });
+    registry.setAction (CommandIds::micCheck, [this] { open(); });
 }
 
 MicCheckController::~MicCheckController()
 {
-    actions.remove (CommandIds::micCheck);
+    registry.removeAction (CommandIds::micCheck);
 
     // The Mic Check's capture leaves the device manager with its window.
     window.reset();

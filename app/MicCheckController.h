@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandActions.h"
+#include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 
@@ -22,7 +22,7 @@ class MicCheckController
 {
 public:
     MicCheckController (ControllerHost& host, PlaybackController& playback, RecordingController& recording,
-                        const Session& session, CommandActions& actions);
+                        const Session& session, CommandRegistry& registry);
     ~MicCheckController();
 
     /** This feature's rows of the command table and the rules of their states. */
@@ -48,7 +48,7 @@ private:
     PlaybackController& playback;
     RecordingController& recording;
     const Session& session;
-    CommandActions& actions;
+    CommandRegistry& registry;
 
     /** The Mic Check window, and one that is closing until its deletion runs. */
     std::unique_ptr<juce::DocumentWindow> window, closingWindow;

@@ -1,7 +1,7 @@
 #include "app/MultitrackController.h"
 
 #include "app/CommandTable.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "multitrack/MultitrackView.h"
 #include "multitrack/Session.h"
 #include "ui/CommandIds.h"
@@ -38,27 +38,27 @@ CommandRows MultitrackController::commandRows()
 }
 
 MultitrackController::MultitrackController (ControllerHost& hostToUse, Session& sessionToUse, MultitrackView& viewToUse,
-                                            CommandActions& actionsToUse)
-    : host (hostToUse), session (sessionToUse), view (viewToUse), actions (actionsToUse)
+                                            CommandRegistry& registryToUse)
+    : host (hostToUse), session (sessionToUse), view (viewToUse), registry (registryToUse)
 {
     using namespace CommandIds;
 
-    actions.add (addTrack, [this] { session.addTrack(); });
+    registry.setAction (addTrack, [this] { session.addTrack(); });
 
     // removeTrack records the undo step first, then removes the track under the lock.
-    actions.add (deleteSelectedTrack, [this] { session.removeTrack (session.getSelectedTrack()); });
+    registry.setAction (deleteSelectedTrack, [this] { session.removeTrack (session.getSelectedTrack()); });
 
-    actions.add (CommandIds::splitAtCursor, [this] { splitAtCursor(); });
-    actions.add (deleteClip, [this] { deleteSelectedClip(); });
-    actions.add (CommandIds::crossfadeOverlaps, [this] { crossfadeOverlaps(); });
-    actions.add (editVolumeEnvelopes, [this] { setEnvelopeMode (getEnvelopeMode() != 1 ? 1 : 0); });
-    actions.add (editPanEnvelopes, [this] { setEnvelopeMode (getEnvelopeMode() == 2 ? 0 : 2); });
+    registry.setAction (CommandIds::splitAtCursor, [this] { splitAtCursor(); });
+    registry.setAction (deleteClip, [this] { deleteSelectedClip(); });
+    registry.setAction (CommandIds::crossfadeOverlaps, [this] { crossfadeOverlaps(); });
+    registry.setAction (editVolumeEnvelopes, [this] { setEnvelopeMode (getEnvelopeMode() != 1 ? 1 : 0); });
+    registry.setAction (editPanEnvelopes, [this] { setEnvelopeMode (getEnvelopeMode() == 2 ? 0 : 2); });
 }
 
 MultitrackController::~MultitrackController()
 {
     for (int id : ownCommands)
-        actions.remove (id);
+        registry.removeAction (id);
 }
 
 void MultitrackController::fillState (CommandContext& c) const

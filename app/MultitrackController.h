@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandActions.h"
+#include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 
@@ -18,7 +18,7 @@ class Session;
 class MultitrackController
 {
 public:
-    MultitrackController (ControllerHost& host, Session& session, MultitrackView& view, CommandActions& actions);
+    MultitrackController (ControllerHost& host, Session& session, MultitrackView& view, CommandRegistry& registry);
     ~MultitrackController();
 
     /** This feature's rows of the command table and the rules of their states. */
@@ -51,7 +51,7 @@ private:
     ControllerHost& host;
     Session& session;
     MultitrackView& view;
-    CommandActions& actions;
+    CommandRegistry& registry;
 
     JUCE_DECLARE_NON_COPYABLE (MultitrackController)
 };

@@ -11,8 +11,8 @@ CommandRows PluginsController::commandRows()
              { { { CommandIds::pluginManager }, nullptr, nullptr } } };
 }
 
-PluginsController::PluginsController (ControllerHost& hostToUse, const Parts& partsToUse, CommandActions& actionsToUse)
-    : host (hostToUse), parts (partsToUse), actions (actionsToUse)
+PluginsController::PluginsController (ControllerHost& hostToUse, const Parts& partsToUse, CommandRegistry& registryToUse)
+    : host (hostToUse), parts (partsToUse), registry (registryToUse)
 {
     pluginHost = std::make_unique<PluginHost>();
 
@@ -35,12 +35,12 @@ PluginsController::PluginsController (ControllerHost& hostToUse, const Parts& pa
     // The menus list the known plug-ins: every change of the list rebuilds them.
     pluginHost->getKnownPlugins().addChangeListener (this);
 
-    actions.add (CommandIds::pluginManager, [this] { showManager(); });
+    registry.setAction (CommandIds::pluginManager, [this] { showManager(); });
 }
 
 PluginsController::~PluginsController()
 {
-    actions.remove (CommandIds::pluginManager);
+    registry.removeAction (CommandIds::pluginManager);
 
     // The live preview and the plug-in windows go while the transport and the document are still there.
     pluginHost->getKnownPlugins().removeChangeListener (this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandActions.h"
+#include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 #include "editview/EditViewHost.h"
@@ -41,7 +41,7 @@ public:
         MultitrackView& multitrackView;
     };
 
-    PluginsController (ControllerHost& host, const Parts& parts, CommandActions& actions);
+    PluginsController (ControllerHost& host, const Parts& parts, CommandRegistry& registry);
 
     /** Closes the plug-in effect as Cancel and every plug-in window. */
     ~PluginsController() override;
@@ -82,7 +82,7 @@ private:
 
     ControllerHost& host;
     Parts parts;
-    CommandActions& actions;
+    CommandRegistry& registry;
 
     /** The plug-in host, and what uses it (gone before it). */
     std::unique_ptr<PluginHost> pluginHost;

@@ -11,7 +11,7 @@
 #include "app/SelfTestsPlanner.h"
 #include "app/SelfTestsPunchAndRoll.h"
 #include "app/SelfTestsViews.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "services/CheckLine.h"
 
 int runSelfTests (const SelfTestTarget& mc, const juce::File& testFile)

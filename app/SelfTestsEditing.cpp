@@ -5,7 +5,7 @@
 #include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestsEffects.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "services/CheckLine.h"
 #include "ui/CommandIds.h"
 
@@ -223,9 +223,7 @@ void checkContextMenuAndOpenFiles (const SelfTestTarget& mc, int& failures)
         if (states.count (id) == 0)
             missing << id << " ";
 
-    // Save Selection As is enabled only once saving is part of the build.
-    const bool saving = (mc.getCommands().getBuiltFeatures() & Features::saving) != 0;
-    printCheck (failures, missing.isEmpty() && states[503] && states[572] && states[21] == saving,
+    printCheck (failures, missing.isEmpty() && states[503] && states[572] && states[21],
                 "right-click menu has the edit commands, enabled with a selection", missing);
 
     setSelection (d, 0, 0);

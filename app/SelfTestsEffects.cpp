@@ -6,7 +6,7 @@
 #include "app/SelfTestSteps.h"
 #include "app/SelfTestProbes.h"
 #include "autoedit/SpeechModels.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "fx/Generators.h"
 #include "fx/Loudness.h"
 #include "services/CheckLine.h"

@@ -4,7 +4,7 @@
 #include "app/SelfTestTarget.h"
 #include "app/FilesController.h"
 #include "app/SelfTestSteps.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "platform/VirtualAudioDevice.h"
 #include "services/CheckLine.h"
 

@@ -4,7 +4,7 @@
 #include "app/SelfTestTarget.h"
 #include "app/SelfTestProbes.h"
 #include "document/StoreWriter.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "services/CheckLine.h"
 #include "ui/CommandIds.h"
 

@@ -22,19 +22,19 @@ CommandRows SessionController::commandRows()
                { { saveSession, saveSessionAs }, [] (int, C c) { return c.clips; }, nullptr } } };
 }
 
-SessionController::SessionController (ControllerHost& hostToUse, Parts partsToUse, CommandActions& actionsToUse)
-    : host (hostToUse), parts (std::move (partsToUse)), actions (actionsToUse)
+SessionController::SessionController (ControllerHost& hostToUse, Parts partsToUse, CommandRegistry& registryToUse)
+    : host (hostToUse), parts (std::move (partsToUse)), registry (registryToUse)
 {
-    actions.add (CommandIds::newSession, [this] { commands().newSession(); });
-    actions.add (CommandIds::openSession, [this] { commands().openSession(); });
-    actions.add (CommandIds::saveSession, [this] { commands().saveSession (nullptr); });
-    actions.add (CommandIds::saveSessionAs, [this] { commands().saveSessionAs (nullptr); });
+    registry.setAction (CommandIds::newSession, [this] { commands().newSession(); });
+    registry.setAction (CommandIds::openSession, [this] { commands().openSession(); });
+    registry.setAction (CommandIds::saveSession, [this] { commands().saveSession (nullptr); });
+    registry.setAction (CommandIds::saveSessionAs, [this] { commands().saveSessionAs (nullptr); });
 }
 
 SessionController::~SessionController()
 {
     for (int id : ownCommands)
-        actions.remove (id);
+        registry.removeAction (id);
 }
 
 SessionCommands& SessionController::commands()

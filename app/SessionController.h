@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CommandActions.h"
+#include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 #include "app/SessionCommands.h"
@@ -40,7 +40,7 @@ public:
         std::function<void (SessionCommands::Continuation)> syncClipsFromEdits;
     };
 
-    SessionController (ControllerHost& host, Parts parts, CommandActions& actions);
+    SessionController (ControllerHost& host, Parts parts, CommandRegistry& registry);
     ~SessionController() override;
 
     /** This feature's rows of the command table and the rules of their states. */
@@ -63,7 +63,7 @@ private:
 
     ControllerHost& host;
     Parts parts;
-    CommandActions& actions;
+    CommandRegistry& registry;
     std::unique_ptr<SessionCommands> sessionCommands;
 
     JUCE_DECLARE_NON_COPYABLE (SessionController)

@@ -12,9 +12,6 @@ public:
 
     virtual juce::ApplicationCommandManager& getCommandManager() = 0;
 
-    /** The parts of the editor that are present (Features bits). */
-    virtual unsigned getBuiltFeatures() const = 0;
-
     virtual bool isCueListOpen() const = 0;
     virtual bool isUndoHistoryVisible() const = 0;
 

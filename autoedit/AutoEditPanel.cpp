@@ -2,7 +2,7 @@
 
 #include "autoedit/CutList.h"
 #include "autoedit/CutPlanner.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "ui/Palette.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "document/LayoutConverter.h"
 #include "document/StoreWriter.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 #include <cmath>
 #include <new>

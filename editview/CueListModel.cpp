@@ -1,6 +1,6 @@
 #include "editview/CueListModel.h"
 
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 namespace CueListModel
 {

@@ -1,7 +1,8 @@
 #include "editview/EditCommands.h"
 
+#include "editview/SelectionMoves.h"
 #include "ui/CommandIds.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 #include <cmath>
 #include <memory>
@@ -93,7 +94,6 @@ void EditCommands::perform (int id)
         case editLeftChannel:   say (setEditedChannels (1)); return;
         case editRightChannel:  say (setEditedChannels (2)); return;
 
-        case convertSampleType: host.showConvertSampleTypeDialog(); return;
         case properties:        host.showProperties(); return;
         case toggleView:        host.setView (editView ? EditorView::multitrack : EditorView::edit); return;
         case keyboardShortcuts: host.showShortcuts(); return;
@@ -138,15 +138,8 @@ void EditCommands::perform (int id)
             host.performClipCommand (id, StepSizes::of (host.getTargetPositions()).fine);
             return;
 
-        case loudnessStatistics: host.showLoudnessStatistics(); return;
         case tempAudioFolder:   host.showTempFolderDialog(); return;
         case showLogFolder:     host.revealLogFolder(); return;
-
-        case generateSilence:
-        case generateTones:
-        case generateNoise:
-            host.showGenerateDialog (id);
-            return;
 
         case spectralView:
         {
@@ -159,7 +152,6 @@ void EditCommands::perform (int id)
         }
 
         case undoHistory:       host.showUndoHistory(); return;
-        case autoEdit:          host.runAutoEdit(); return;
 
         default:
             break;

@@ -2,21 +2,11 @@
 
 #include "document/SampleStore.h"
 #include "document/TempFolder.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "platform/PrivateFiles.h"
-
-#include <cstdio>
 
 namespace EditViewDialogs
 {
-juce::String sampleRateText (double rate)
-{
-    // Up to six significant digits: 44100, 22050.5.
-    char text[32];
-    std::snprintf (text, sizeof (text), "%.6g", rate);
-    return text;
-}
-
 void propertiesText (const AudioDocument& document, juce::String& title, juce::String& text)
 {
     title = "Wave Properties";

@@ -7,10 +7,6 @@
     the framework's message boxes and file chooser, shown by the owner. */
 namespace EditViewDialogs
 {
-/** A sample rate for the Properties boxes: plain decimal, up to six
-    significant digits (44100, 22050.5). */
-juce::String sampleRateText (double rate);
-
 /** The Properties box of the Edit View: its title and text, for a loaded
     document or for none ("Nothing open."). */
 void propertiesText (const AudioDocument& document, juce::String& title, juce::String& text);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "editview/AutoEditHost.h"
 #include "editview/DocumentHost.h"
 #include "editview/EditViewWindowsHost.h"
 #include "editview/EffectsHost.h"
@@ -22,7 +21,6 @@ class EditViewHost : public DocumentHost,
                      public TransportHost,
                      public EditViewWindowsHost,
                      public EffectsHost,
-                     public AutoEditHost,
                      public RecordingHost,
                      public MultitrackHost
 {

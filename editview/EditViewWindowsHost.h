@@ -13,6 +13,5 @@ public:
     virtual void showShortcuts() = 0;
     virtual void showTempFolderDialog() = 0;
     virtual void showMixPasteDialog() = 0;
-    virtual void showConvertSampleTypeDialog() = 0;
     virtual void revealLogFolder() = 0;
 };

@@ -12,9 +12,6 @@ public:
     virtual int getLastEffect() const = 0;
     virtual void runEffect (int commandId, bool repeatWithoutDialog) = 0;
 
-    virtual void showGenerateDialog (int commandId) = 0;
-    virtual void showLoudnessStatistics() = 0;
-
     /** True once a noise profile has been captured for noise reduction. */
     virtual bool hasNoiseProfile() const = 0;
 };

@@ -1,7 +1,7 @@
 #include "editview/TransportPanel.h"
 
 #include "ui/Palette.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 struct TransportPanel::StatusRepaint : public juce::AsyncUpdater
 {

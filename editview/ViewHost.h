@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editview/EditTarget.h"
+#include "document/EditTarget.h"
 
 /** The view the commands act on: which one shows, its edit target (the
     document in the Edit View, the session in the Multitrack View), its

@@ -3,7 +3,7 @@
 #include "editview/WaveformView.h"
 
 #include "ui/Palette.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 #include <cmath>
 #include <functional>

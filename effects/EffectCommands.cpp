@@ -3,7 +3,7 @@
 #include "playback/PreviewSource.h"
 #include "document/StoreWriter.h"
 #include "effects/BlockRunner.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "effects/EffectDialog.h"
 #include "effects/EffectJobs.h"
 #include "autoedit/SpeechCleanUp.h"

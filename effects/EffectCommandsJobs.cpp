@@ -4,7 +4,7 @@
 #include "document/LayoutReader.h"
 #include "playback/PreviewSource.h"
 #include "document/StoreWriter.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "effects/BlockEffects.h"
 #include "effects/BlockRunner.h"
 #include "effects/EffectJobs.h"

@@ -4,7 +4,7 @@
 #include "document/StoreWriter.h"
 #include "dsp/SampleSource.h"
 #include "dsp/StreamResampler.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "fx/Generators.h"
 #include "ui/CommandIds.h"
 

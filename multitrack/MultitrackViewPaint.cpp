@@ -1,7 +1,7 @@
 #include "multitrack/MultitrackView.h"
 
 #include "document/StoreWriter.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "multitrack/TrackColours.h"
 #include "ui/Palette.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editview/EditTarget.h"
+#include "document/EditTarget.h"
 #include "multitrack/Session.h"
 
 /** The Multitrack View's target: the session. */

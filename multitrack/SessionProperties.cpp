@@ -1,7 +1,6 @@
 #include "multitrack/SessionProperties.h"
 
-#include "editview/EditViewDialogs.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 void sessionPropertiesText (const Session& session, juce::String& title, juce::String& text)
 {
@@ -16,7 +15,7 @@ void sessionPropertiesText (const Session& session, juce::String& title, juce::S
         clips += (int) track.clips.size();
 
     text = "Session: " + (saved ? juce::File (session.getFile()).getFullPathName() : juce::String ("(not saved)"))
-         + "\nSample rate: " + EditViewDialogs::sampleRateText (session.getSampleRate()) + " Hz\n"
+         + "\nSample rate: " + sampleRateText (session.getSampleRate()) + " Hz\n"
          + "Tracks: " + juce::String ((int) session.getTracks().size()) + "   Clips: " + juce::String (clips) + "\n"
          + "Length: " + formatTime (session.length(), session.getSampleRate());
 }

@@ -6,7 +6,7 @@
 #include "playback/SessionPlayer.h"
 
 #include "document/AudioDocument.h"
-#include "editview/DocumentEditTarget.h"
+#include "document/DocumentEditTarget.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 

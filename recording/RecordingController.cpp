@@ -3,7 +3,7 @@
 
 #include "document/LayoutConverter.h"
 #include "document/TempFolder.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 #include <cmath>
 #include <iomanip>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "document/AudioDocument.h"
-#include "editview/EditTarget.h"
+#include "document/EditTarget.h"
 #include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
 #include "multitrack/MultitrackView.h"

@@ -2,7 +2,7 @@
 #include "recording/SessionTakes.h"
 
 #include "document/LayoutConverter.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 #include <cmath>
 

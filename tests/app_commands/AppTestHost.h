@@ -2,7 +2,7 @@
 
 #include "app/CommandDispatch.h"
 #include "document/StoreWriter.h"
-#include "editview/DocumentEditTarget.h"
+#include "document/DocumentEditTarget.h"
 #include "editview/WaveformView.h"
 #include "multitrack/SessionEditTarget.h"
 
@@ -61,7 +61,6 @@ public:
 
     //==========================================================================
     juce::ApplicationCommandManager& getCommandManager() override          { return manager; }
-    unsigned getBuiltFeatures() const override                             { return built; }
     AudioDocument& getDocument() override                                  { return document; }
     Clipboards& getClipboards() override                                   { return clipboards; }
     EditorView getCurrentView() const override                             { return currentView; }
@@ -166,11 +165,7 @@ public:
     void showProperties() override                                         { calls.add ("properties"); }
     void showTempFolderDialog() override                                   { calls.add ("temp folder"); }
     void showMixPasteDialog() override                                     { calls.add ("mix paste"); }
-    void showConvertSampleTypeDialog() override                            { calls.add ("convert sample type"); }
 
-    void showGenerateDialog (int id) override                              { calls.add ("generate " + juce::String (id)); }
-    void showLoudnessStatistics() override                                 { calls.add ("loudness"); }
-    void runAutoEdit() override                                            { calls.add ("auto edit"); }
     void newSession() override                                             { calls.add ("new session"); }
     void performClipCommand (int id, juce::int64) override                 { calls.add ("clip " + juce::String (id)); }
 
@@ -195,10 +190,9 @@ public:
     Clipboards clipboards;
     WaveformView view;
     juce::ApplicationCommandManager manager;
-    CommandActions actions;
+    CommandRegistry actions { makeCommandRegistry() };
     CommandDispatcher dispatcher { *this, actions };
 
-    unsigned built = Features::all;
     EditorView currentView = EditorView::edit;
     bool recording = false, playing = false, undoHistoryVisible = false, noiseProfile = false;
     bool clips = false, selectedClip = false;

@@ -5,10 +5,27 @@
 #include "app/SelfTestsEditing.h"
 #include "ui/CommandIds.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
 using namespace app_test;
+
+namespace
+{
+/** Every command of the table with its rule, but those ids. */
+CommandRegistry registryWithout (const std::vector<int>& ids)
+{
+    const auto full = makeCommandRegistry();
+    CommandRegistry partial;
+
+    for (const auto* registration : full.all())
+        if (std::find (ids.begin(), ids.end(), registration->id) == ids.end())
+            partial.add (*registration);
+
+    return partial;
+}
+} // namespace
 
 TEST (CommandTable, EachIdIsRegisteredOnceAndTheEffectAndEditViewRangesWhole)
 {
@@ -105,7 +122,6 @@ TEST (CommandTable, WhileRecordingOnlyTheAllowedCommandsStayEnabled)
 {
     using namespace CommandIds;
     CommandContext c;
-    c.built = Features::all;
     c.audio = true;
     c.channels = 2;
     c.documentCanUndo = true;
@@ -175,7 +191,6 @@ enum class Scene { noFile, monoFile, stereoWithSelection, recording };
 CommandContext contextFor (Scene scene)
 {
     CommandContext c;
-    c.built = Features::all;
 
     if (scene == Scene::noFile)
         return c;
@@ -287,27 +302,31 @@ TEST (CommandTable, TheMultitrackViewFollowsTheSession)
     EXPECT_TRUE (commandState (CommandIds::splitAtCursor, c).enabled);
 }
 
-TEST (CommandTable, CommandsOfPartsNotBuiltStayGreyed)
+TEST (CommandTable, UnregisteredCommandsStayGreyed)
 {
-    auto c = contextFor (Scene::stereoWithSelection);
-    c.built = 0;
+    // A registry that holds every row but these: their commands are greyed
+    // out, while the rest keep the states their rules give.
+    const std::vector<int> unregistered {
+        CommandIds::about, CommandIds::save, CommandIds::saveAs, CommandIds::saveSelectionAs,
+        CommandIds::multitrackView, CommandIds::newSession, CommandIds::insertIntoMultitrack,
+        CommandIds::record, CommandIds::pluginManager, CommandIds::website,
+        CommandIds::monitorRecordLevel, CommandIds::checkForUpdates,
+        CommandIds::checkForUpdatesAutomatically, CommandIds::exportBetweenCues,
+        CommandIds::batchProcess, CommandIds::amplify, CommandIds::cleanUpSpeech,
+        CommandIds::repeatLastWithDialog, CommandIds::repeatLast, CommandIds::convertSampleType,
+        CommandIds::toggleView, CommandIds::recordStop, CommandIds::loudnessStatistics,
+        CommandIds::generateSilence, CommandIds::autoEdit };
+    const auto partial = registryWithout (unregistered);
+    const auto c = contextFor (Scene::stereoWithSelection);
 
-    for (int id : { CommandIds::about, CommandIds::save, CommandIds::saveAs, CommandIds::saveSelectionAs,
-                    CommandIds::multitrackView, CommandIds::newSession, CommandIds::insertIntoMultitrack,
-                    CommandIds::record, CommandIds::pluginManager, CommandIds::website,
-                    CommandIds::monitorRecordLevel, CommandIds::checkForUpdates,
-                    CommandIds::checkForUpdatesAutomatically, CommandIds::exportBetweenCues,
-                    CommandIds::batchProcess, CommandIds::amplify, CommandIds::cleanUpSpeech,
-                    CommandIds::repeatLastWithDialog, CommandIds::repeatLast, CommandIds::convertSampleType,
-                    CommandIds::toggleView, CommandIds::recordStop, CommandIds::loudnessStatistics,
-                    CommandIds::generateSilence, CommandIds::autoEdit })
-        EXPECT_FALSE (commandState (id, c).enabled) << id;
+    for (int id : unregistered)
+        EXPECT_FALSE (commandState (partial, id, c).enabled) << id;
 
     for (int id : { CommandIds::open, CommandIds::selectEntireWave, CommandIds::undo, CommandIds::cut,
                     CommandIds::copy, CommandIds::paste, CommandIds::trim, CommandIds::addCue, CommandIds::cueList,
                     CommandIds::properties, CommandIds::keyboardShortcuts, CommandIds::zeroAdjustIn,
                     CommandIds::goToStart, CommandIds::playStop, CommandIds::tempAudioFolder, CommandIds::undoHistory })
-        EXPECT_TRUE (commandState (id, c).enabled) << id;
+        EXPECT_TRUE (commandState (partial, id, c).enabled) << id;
 }
 
 //==============================================================================
@@ -404,14 +423,15 @@ TEST (CommandKeys, APerformCalledDirectlyWhileRecordingIsRefused)
     EXPECT_TRUE (host.status.isEmpty());
 }
 
-TEST (CommandKeys, APartNotBuiltDoesNothingWhenPerformed)
+TEST (CommandKeys, AnUnregisteredIdDoesNothingWhenPerformed)
 {
+    const std::vector<int> ids { CommandIds::save, CommandIds::record, CommandIds::amplify, CommandIds::repeatLastWithDialog,
+                                 CommandIds::autoEdit, CommandIds::multitrackView, CommandIds::toggleView };
     AppTestHost host;
     loadAudio (host.document, 1, 1000);
-    host.built = 0;
+    host.actions = registryWithout (ids);
 
-    for (int id : { CommandIds::save, CommandIds::record, CommandIds::amplify, CommandIds::repeatLastWithDialog,
-                    CommandIds::autoEdit, CommandIds::multitrackView, CommandIds::toggleView })
+    for (int id : ids)
         host.dispatcher.perform (id);
 
     EXPECT_TRUE (host.calls.isEmpty());

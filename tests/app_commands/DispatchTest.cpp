@@ -130,25 +130,26 @@ TEST_F (DispatchTest, TheMultitrackViewHandsTheSharedCommandsOn)
     EXPECT_EQ (host.calls, expected);
 }
 
-TEST_F (DispatchTest, AnAddedActionRunsInsteadOfTheDispatchersOwn)
+TEST_F (DispatchTest, AnActionGivenToACommandRunsAndOnceTakenAwayTheCommandDoesNothing)
 {
-    // A feature's action replaces what the dispatcher would do, for its own
-    // commands and for the Edit View's alike; once taken away, the dispatcher's road is back.
+    // A command runs the one action the registry holds for it, whether the
+    // shell gave it (Play) or a feature (Auto Edit); an action given later
+    // takes its place, and once taken away the command does nothing.
     int runs = 0;
-    auto& actions = host.dispatcher.getActions();
+    auto& actions = host.dispatcher.getRegistry();
     for (int id : { CommandIds::play, CommandIds::autoEdit })
     {
         SCOPED_TRACE (id);
         host.calls.clear();
-        actions.add (id, [&runs] { ++runs; });
+        actions.setAction (id, [&runs] { ++runs; });
         run (id);
         EXPECT_EQ (runs, 1);
         EXPECT_TRUE (host.calls.isEmpty());
 
-        actions.remove (id);
+        actions.removeAction (id);
         run (id);
         EXPECT_EQ (runs, 1);
-        EXPECT_FALSE (host.calls.isEmpty());
+        EXPECT_TRUE (host.calls.isEmpty()) << host.calls.joinIntoString (", ");
         runs = 0;
     }
 }

@@ -61,7 +61,7 @@ TEST (FeatureControllers, TheEffectCommandsRunThroughTheEffectsWhileTheyExist)
 
         for (int id : { CommandIds::firstEffect, CommandIds::lastEffect, CommandIds::convertSampleType,
                         CommandIds::loudnessStatistics, CommandIds::generateSilence, CommandIds::generateNoise })
-            EXPECT_TRUE (host.actions.contains (id)) << id;
+            EXPECT_TRUE (host.actions.hasAction (id)) << id;
 
         host.dispatcher.perform (CommandIds::invert);
         EXPECT_EQ (host.document.getUndoNames().size(), 1) << "Invert runs at once, as one undo step";
@@ -71,7 +71,7 @@ TEST (FeatureControllers, TheEffectCommandsRunThroughTheEffectsWhileTheyExist)
 
     // Gone with the controller: the command does nothing and calls nothing that went.
     for (int id : { CommandIds::invert, CommandIds::convertSampleType, CommandIds::generateTones })
-        EXPECT_FALSE (host.actions.contains (id)) << id;
+        EXPECT_FALSE (host.actions.hasAction (id)) << id;
 
     host.calls.clear();
     host.dispatcher.perform (CommandIds::invert);
@@ -91,7 +91,7 @@ TEST (FeatureControllers, ThePluginsWireTheirCommandAndViewAndLetGoOfThem)
     {
         EffectsController effects (window, host, playback, host.actions);
         PluginsController plugins (window, { host, effects, playback, session, multitrackView }, host.actions);
-        EXPECT_TRUE (host.actions.contains (CommandIds::pluginManager));
+        EXPECT_TRUE (host.actions.hasAction (CommandIds::pluginManager));
         EXPECT_TRUE (multitrackView.onShowTrackFx != nullptr) << "a track header's FX button opens its rack";
         EXPECT_EQ (plugins.getNumEffects(), 0);
 
@@ -106,7 +106,7 @@ TEST (FeatureControllers, ThePluginsWireTheirCommandAndViewAndLetGoOfThem)
         factory = plugins.sessionPluginFactory();
     }
 
-    EXPECT_FALSE (host.actions.contains (CommandIds::pluginManager));
+    EXPECT_FALSE (host.actions.hasAction (CommandIds::pluginManager));
     EXPECT_TRUE (multitrackView.onShowTrackFx == nullptr);
 
     // A session file opened or a recovery restored after the plug-ins went makes no insert.

@@ -4,7 +4,7 @@
 #include "autoedit/WordListAnalysis.h"
 #include "ui/Palette.h"
 #include "document/Layout.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "support/TestDisplay.h"
 
 #include <gtest/gtest.h>

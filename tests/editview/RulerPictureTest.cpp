@@ -2,7 +2,7 @@
 // and written as pictures for a person to look at.
 #include "DocumentFixture.h"
 
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "editview/WaveformView.h"
 #include "support/Pictures.h"
 #include "ui/Palette.h"

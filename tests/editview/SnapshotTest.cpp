@@ -6,7 +6,7 @@
 #include "ui/Palette.h"
 #include "ui/WavelotLook.h"
 #include "editview/OverviewBar.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "editview/TransportPanel.h"
 #include "editview/UndoHistory.h"
 #include "editview/WaveformView.h"

@@ -1,5 +1,5 @@
 #include "ui/Palette.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // Cursor, selection, scroll and zoom moves, and the zero-crossing search.
 #include "TestHost.h"
 
+#include "editview/SelectionMoves.h"
 #include "ui/CommandIds.h"
 
 using namespace commands_test;

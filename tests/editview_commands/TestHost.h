@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editview/DocumentEditTarget.h"
+#include "document/DocumentEditTarget.h"
 #include "document/StoreWriter.h"
 #include "editview/EditCommands.h"
 #include "editview/WaveformView.h"
@@ -132,11 +132,7 @@ public:
     int getLastEffect() const override          { return lastEffect; }
     void runEffect (int id, bool repeat) override { effectsRun.push_back ({ id, repeat }); }
     void performClipCommand (int id, juce::int64 fine) override { clipCommands.push_back ({ id, fine }); }
-    void showConvertSampleTypeDialog() override { ++convertDialogs; }
     bool hasNoiseProfile() const override       { return false; }
-    void showGenerateDialog (int id) override   { generateDialogs.push_back (id); }
-    void showLoudnessStatistics() override      { ++loudnessShown; }
-    void runAutoEdit() override                 { ++autoEditRuns; }
 
     AudioDocument document;
     Clipboards clipboards;
@@ -158,8 +154,7 @@ public:
         fileListRefreshes = 0, playerAttaches = 0, stops = 0, plays = 0, recordToggles = 0,
         undoHistoryToggles = 0, cueListToggles = 0, propertiesShown = 0, shortcutsShown = 0,
         tempFolderShown = 0, mixPasteDialogs = 0, logFolderShown = 0, viewSwitches = 0, zoomsToSelection = 0,
-        sourceClears = 0, convertDialogs = 0, loudnessShown = 0, autoEditRuns = 0;
-    std::vector<int> generateDialogs;
+        sourceClears = 0;
     std::vector<std::pair<int, bool>> effectsRun;
     std::vector<std::pair<int, juce::int64>> clipCommands;
 };

@@ -1,6 +1,6 @@
 // The two edit targets answer the same questions the same way: the
 // transport, the commands and the timer ask whichever one shows.
-#include "editview/DocumentEditTarget.h"
+#include "document/DocumentEditTarget.h"
 #include "multitrack/SessionEditTarget.h"
 #include "tests/multitrack/SessionFixtures.h"
 

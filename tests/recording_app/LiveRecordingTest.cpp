@@ -2,7 +2,7 @@
 // while the device thread fills the ring, and the waveform shows it grow.
 #include "tests/app/AppFixture.h"
 #include "app/MicCheckController.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 #include "support/CapturedLog.h"
 #include "support/MessagePump.h"

@@ -3,7 +3,7 @@
 #include "tests/recording_app/RecordingFixture.h"
 
 #include "dsp/SincResampler.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 using recording_test::RecordingTest;
 

@@ -6,7 +6,7 @@
 #include "app/MainCommands.h"
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 #include "dsp/SincResampler.h"
 
 using recording_test::RecordingTest;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editview/EditTarget.h"
+#include "document/EditTarget.h"
 
 #include <functional>
 

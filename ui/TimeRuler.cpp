@@ -1,9 +1,18 @@
-#include "editview/TimeRuler.h"
+#include "ui/TimeRuler.h"
 
 #include "ui/Palette.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+juce::String sampleRateText (double rate)
+{
+    // Up to six significant digits: 44100, 22050.5.
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.6g", rate);
+    return text;
+}
 
 juce::String formatTime (juce::int64 samples, double sampleRate)
 {

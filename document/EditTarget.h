@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editview/SelectionMoves.h"
+#include "document/EditPositions.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "editview/DocumentEditTarget.h"
+#include "document/DocumentEditTarget.h"
 
 DocumentEditTarget::DocumentEditTarget (AudioDocument& documentToEdit, EditWrapper editWrapper)
     : document (documentToEdit), wrapper (std::move (editWrapper))

@@ -11,6 +11,10 @@
     or less reads as 0 ms. */
 juce::String formatTime (juce::int64 samples, double sampleRate);
 
+/** A sample rate for the Properties boxes: plain decimal, up to six
+    significant digits (44100, 22050.5). */
+juce::String sampleRateText (double rate);
+
 /** The ruler's tick step in seconds for a scale: the first of 1 ms, 2 ms,
     5 ms ... 30 min, 1 h that puts ticks at least 90 px apart, else 1 h. */
 double timeRulerStep (double pixelsPerSecond);
