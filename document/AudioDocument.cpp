@@ -33,10 +33,14 @@ bool AudioDocument::takeNewerLayout (LayoutPtr& latest, juce::uint64& serial) co
     if (layoutSerial.load (std::memory_order_acquire) == serial)
         return false;
 
-    // The lock is held only to copy or exchange the pointer; a busy one
-    // means trying again a block later, never waiting.
-    if (! layoutPointerLock.tryEnter())
-        return false;
+    // The lock is held only to copy or exchange the pointer, so a holder
+    // that is running lets it go within a few tries; one that was pre-empted
+    // holding it means trying again a block later, never waiting for it.
+    constexpr int tries = 256;
+    int tried = 0;
+    while (! layoutPointerLock.tryEnter())
+        if (++tried == tries)
+            return false;
 
     latest = layout;
     serial = layoutSerial.load (std::memory_order_relaxed);

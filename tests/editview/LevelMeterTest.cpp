@@ -135,10 +135,11 @@ TEST (LevelMeter, RepaintsOnlyWhileSomethingMoves)
 
     // Other tests' windows on the same display can uncover this one and make
     // it paint once; a meter that repaints at rest paints in every round, so
-    // one round of 30 updates without a paint in three is what is asked.
+    // one round of 30 updates without a paint in ten is what is asked (a
+    // full parallel suite keeps opening and closing windows over this one).
     int atRest = meter.paints;
     bool restedOnce = false;
-    for (int round = 0; round < 3 && ! restedOnce; ++round)
+    for (int round = 0; round < 10 && ! restedOnce; ++round)
     {
         atRest = meter.paints;
         for (int i = 0; i < 30; ++i)

@@ -406,7 +406,15 @@ TEST_F (BufferPlayerTest, ABlockNeverWaitsForTheLayoutLock)
     loadTagged (doc, 1, 5000);
     Device device (player, 1, 128);
     player.playRange (0, 5000, false);
-    device.block();
+    // The player takes the document's first layout at a block when the lock
+    // is free; the read-ahead may hold it for a moment, as in the end below.
+    bool playsTheLayout = false;
+    for (int i = 0; i < 1000 && ! playsTheLayout; ++i)
+    {
+        player.seek (0);
+        playsTheLayout = device.block()[0][0] == uniqueSample (1, 0);
+    }
+    ASSERT_TRUE (playsTheLayout);
     doc.deleteRange (0, 3000);
 
     AudioDocument other;
@@ -429,9 +437,14 @@ TEST_F (BufferPlayerTest, ABlockNeverWaitsForTheLayoutLock)
     ASSERT_EQ (whileLocked.size(), 128u);
     EXPECT_EQ (whileLocked[0], uniqueSample (1, 128)) << "the block played the layout it had";
 
-    // The lock is free again: the next block takes the new layout.
-    player.seek (0);
-    EXPECT_EQ (device.block()[0][0], uniqueSample (1, 3000));
+    // The lock is free again: a following block takes the new layout.
+    bool tookTheNewLayout = false;
+    for (int i = 0; i < 1000 && ! tookTheNewLayout; ++i)
+    {
+        player.seek (0);
+        tookTheNewLayout = device.block()[0][0] == uniqueSample (1, 3000);
+    }
+    EXPECT_TRUE (tookTheNewLayout) << "the new layout was never taken once the lock was free";
 }
 
 TEST_F (BufferPlayerTest, TheTransportAsksTheLengthWithoutTakingTheLayout)
