@@ -9,6 +9,7 @@
 #include "services/AppFolders.h"
 #include "services/RecoveryData.h"
 #include "document/SampleStore.h"
+#include "support/RecoveryStates.h"
 // The X headers last: their macros clash with names of the framework's.
 #include "tests/keys/OwnWindowsInput.h"
 
@@ -25,19 +26,8 @@ void leaveCrash()
     std::vector<float> samples (1000, 0.25f);
     ASSERT_TRUE (storeChannelFile (tempAudioFolder(), id, 0).replaceWithData (samples.data(), samples.size() * sizeof (float)));
 
-    auto* segment = new juce::DynamicObject();
-    segment->setProperty ("store", id);
-    segment->setProperty ("storeChannels", 1);
-    segment->setProperty ("storeDir", tempAudioFolder().getFullPathName());
-    segment->setProperty ("offset", 0);
-    segment->setProperty ("length", 1000);
-    auto* state = new juce::DynamicObject();
-    state->setProperty ("rate", 44100.0);
-    state->setProperty ("channels", 1);
-    state->setProperty ("file", "");
-    state->setProperty ("segments", juce::Array<juce::var> { juce::var (segment) });
     auto* object = new juce::DynamicObject();
-    object->setProperty ("docs", juce::Array<juce::var> { juce::var (state) });
+    object->setProperty ("docs", juce::Array<juce::var> { wavelot::test::documentState (id, {}) });
     object->setProperty ("activeDoc", 0);
     object->setProperty ("saved", "2025-03-05T14:03:07.000Z");
 

@@ -8,6 +8,7 @@
 #include "document/TempFolder.h"
 #include "services/RecoveryData.h"
 #include "support/CapturedLog.h"
+#include "support/RecoveryStates.h"
 #include "tests/app/AppFixture.h"
 #include "app/FilesController.h"
 
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using wavelot::test::documentState;
 using wavelot::test::pumpUntil;
 
 namespace
@@ -55,25 +57,6 @@ juce::String leaveStore (float value)
 bool storeExists (const juce::String& id)
 {
     return storeChannelFile (tempAudioFolder(), id, 0).existsAsFile();
-}
-
-/** A document state as the snapshot writes it, over one left store. */
-juce::var documentState (const juce::String& storeId, const juce::String& path)
-{
-    auto* segment = new juce::DynamicObject();
-    segment->setProperty ("store", storeId);
-    segment->setProperty ("storeChannels", 1);
-    segment->setProperty ("storeDir", tempAudioFolder().getFullPathName());
-    segment->setProperty ("offset", 0);
-    segment->setProperty ("length", 1000);
-
-    auto* state = new juce::DynamicObject();
-    state->setProperty ("rate", 44100.0);
-    state->setProperty ("channels", 1);
-    state->setProperty ("file", path);
-    state->setProperty ("segments", juce::Array<juce::var> { juce::var (segment) });
-    state->setProperty ("cues", juce::Array<juce::var> { 500, "Cue 1" });
-    return juce::var (state);
 }
 
 /** A session recovery state with one clip of a left store on its second track. */
