@@ -3,7 +3,9 @@
 #include "ui/Theme.h"
 #include "ui/TimeRuler.h"
 
+#include <algorithm>
 #include <iterator>
+#include <limits>
 
 const char* const CommandDispatcher::stopRecordingFirst = "Stop recording first (Space)";
 
@@ -26,6 +28,9 @@ CommandDispatcher::~CommandDispatcher()
 
     for (int id : themeItems)
         registry.removeItems (id, id);
+
+    registry.removeItems (CommandIds::recordInputBase, CommandIds::firstEditView - 1);
+    registry.removeItems (CommandIds::pluginEffectBase, std::numeric_limits<int>::max());
 }
 
 void CommandDispatcher::registerShellActions()
@@ -120,17 +125,53 @@ juce::PopupMenu CommandDispatcher::getMenuForIndex (int index)
 {
     MenuModel::PlainItems plain;
     plain.themeSetting = host.getThemeSetting();
-    plain.inputNames = host.getRecordInputNames();
-    plain.inputPairs = host.getRecordInputPairs();
-    plain.recordInputPair = host.getRecordInputPair();
 
     if (index == 3)
     {
         plain.pluginsMenu = host.buildPluginsMenu();
         plain.pluginsEnabled = host.getCurrentView() == EditorView::edit && host.getDocument().isLoaded();
+        registerPluginItems (plain.pluginsMenu);
+    }
+
+    if (index == 8)
+    {
+        plain.inputNames = host.getRecordInputNames();
+        plain.inputPairs = host.getRecordInputPairs();
+        plain.recordInputPair = host.getRecordInputPair();
+        registerRecordInputItems (plain.inputNames, plain.inputPairs);
     }
 
     return MenuModel::buildMenu (index, host.getCommandManager(), plain);
+}
+
+void CommandDispatcher::registerPluginItems (const juce::PopupMenu& pluginsMenu)
+{
+    // Entry n of the menu as built opens plug-in n; an item of an older build goes.
+    registry.removeItems (CommandIds::pluginEffectBase, std::numeric_limits<int>::max());
+
+    for (juce::PopupMenu::MenuItemIterator it (pluginsMenu, true); it.next();)
+    {
+        const int id = it.getItem().itemID;
+
+        if (id >= CommandIds::pluginEffectBase)
+            registry.setItem (id, [this, n = id - CommandIds::pluginEffectBase] { host.openPluginEffect (n); });
+    }
+}
+
+void CommandDispatcher::registerRecordInputItems (const juce::StringArray& names, const std::vector<InputPair>& pairs)
+{
+    // Input n of the menu as built records from the pair it showed.
+    registry.removeItems (CommandIds::recordInputBase, CommandIds::firstEditView - 1);
+
+    const int n = std::min (names.size(), (int) pairs.size());
+
+    for (int i = 0; i < n; ++i)
+        registry.setItem (CommandIds::recordInputBase + i, [this, name = names[i], pair = pairs[(size_t) i]]
+        {
+            host.setRecordInputPair (pair);
+            host.setStatus ("Edit View records from " + name);
+            host.refreshMenus();
+        });
 }
 
 juce::PopupMenu CommandDispatcher::makeEditViewMenu()
@@ -141,34 +182,7 @@ juce::PopupMenu CommandDispatcher::makeEditViewMenu()
 //==============================================================================
 void CommandDispatcher::dispatchCommand (int id)
 {
-    using namespace CommandIds;
-
-    if (registry.run (id))
-        return;
-
-    if (id >= pluginEffectBase)
-    {
-        const int n = id - pluginEffectBase;
-
-        if (n < host.getNumPluginEffects())
-            host.openPluginEffect (n);
-        return;
-    }
-
-    if (id >= recordInputBase && id < firstEditView)
-    {
-        const int n = id - recordInputBase;
-        const auto names = host.getRecordInputNames();
-        const auto pairs = host.getRecordInputPairs();
-
-        if (n < names.size() && n < (int) pairs.size())
-        {
-            host.setRecordInputPair (pairs[(size_t) n]);
-            host.setStatus ("Edit View records from " + names[n]);
-            host.refreshMenus();
-        }
-        return;
-    }
+    registry.run (id);
 }
 
 //==============================================================================

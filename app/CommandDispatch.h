@@ -13,7 +13,9 @@
     menu choice; only the plain items go on from there) and dispatchCommand
     (buttons). All three run the one action the CommandRegistry holds for
     the id: the shell's and the Edit View's commands get theirs from here,
-    the features' from the features. Message thread only.
+    the features' from the features, and the record inputs and plug-in
+    effects each get one when the menu that lists them is built. Message
+    thread only.
 */
 class CommandDispatcher
 {
@@ -39,8 +41,8 @@ public:
         command that is not registered does nothing. Always true. */
     bool perform (int commandId);
 
-    /** Performs an application or effect command, or a plain menu item, by
-        itself; the Edit View's commands go to the Edit View. */
+    /** Runs the action the registry holds for a command or a plain menu
+        item, by itself; a plain item has one once its menu has been built. */
     void dispatchCommand (int commandId);
 
     //==========================================================================
@@ -75,6 +77,14 @@ private:
     void undoOrRedo (bool undo);
     void deleteTheSelection();
     void chooseTheme (int setting);
+
+    /** Gives each entry of the Plugins submenu as just built (pluginEffectBase + n)
+        the action that opens plug-in n, in place of those of the last build. */
+    void registerPluginItems (const juce::PopupMenu& pluginsMenu);
+
+    /** Gives each record input of the Options menu as just built (recordInputBase + n)
+        the action that makes it the Edit View's input, in place of those of the last build. */
+    void registerRecordInputItems (const juce::StringArray& names, const std::vector<InputPair>& pairs);
 
     CommandHost& host;
     EditCommands editCommands;

@@ -205,8 +205,7 @@ void MainCommands::performClipCommand (int id, juce::int64 fineStep)         { p
 void MainCommands::performMultitrackCommand (int id)                         { parts.multitrack.performShared (id); }
 void MainCommands::fillSessionState (CommandContext& context) const          { parts.multitrack.fillState (context); }
 
-// The Effects menu's plug-in entries are plain items: the dispatcher asks for them by number.
-int MainCommands::getNumPluginEffects() const                                { return plugins != nullptr ? plugins->getNumEffects() : 0; }
+// The Effects menu's plug-in entries are plain items: the dispatcher opens them by number.
 juce::PopupMenu MainCommands::buildPluginsMenu()                             { return plugins != nullptr ? plugins->buildEffectsMenu() : juce::PopupMenu(); }
 
 void MainCommands::openPluginEffect (int index)

@@ -169,7 +169,6 @@ public:
     void performClipCommand (int commandId, juce::int64 fineStep) override;
     void fillSessionState (CommandContext&) const override;
     void performMultitrackCommand (int commandId) override;
-    int getNumPluginEffects() const override;
     void openPluginEffect (int index) override;
     juce::PopupMenu buildPluginsMenu() override;
 

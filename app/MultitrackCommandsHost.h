@@ -17,9 +17,8 @@ public:
     /** The Multitrack View's own commands, and its side of the shared file and edit commands. */
     virtual void performMultitrackCommand (int commandId) = 0;
 
-    /** The known effect plug-ins: how many, opening entry n, and their menu
-        (item ids from CommandIds::pluginEffectBase). */
-    virtual int getNumPluginEffects() const = 0;
+    /** The known effect plug-ins: opening entry n of their menu as last
+        built, and building it (item ids from CommandIds::pluginEffectBase). */
     virtual void openPluginEffect (int index) = 0;
     virtual juce::PopupMenu buildPluginsMenu() = 0;
 };

@@ -106,7 +106,6 @@ public:
     void performMultitrackCommand (int id) override                        { calls.add (multitrackCall (id)); }
     int getThemeSetting() const override                                   { return themeSetting; }
     void applyThemeSetting (int setting) override                          { themeSetting = setting; calls.add ("theme " + juce::String (setting)); }
-    int getNumPluginEffects() const override                               { return 2; }
     void openPluginEffect (int n) override                                 { calls.add ("plugin " + juce::String (n)); }
     juce::StringArray getRecordInputNames() const override                 { return { "Input 1", "Input 2", "Inputs 1 + 2" }; }
     std::vector<InputPair> getRecordInputPairs() const override            { return { { 0, 0 }, { 1, 1 }, { 0, 1 } }; }

@@ -195,9 +195,28 @@ TEST (Menus, RecordInputsArePlainItemsTickedByThePairInUse)
     EXPECT_EQ (host.inputPair, (InputPair { 1, 1 })) << "beyond the choices: nothing";
 }
 
+namespace
+{
+struct HostWithPlugins : public AppTestHost
+{
+    juce::PopupMenu buildPluginsMenu() override
+    {
+        juce::PopupMenu maker, menu;
+        maker.addItem (CommandIds::pluginEffectBase, "Reverb");
+        maker.addItem (CommandIds::pluginEffectBase + 1, "Delay");
+        menu.addSubMenu ("Maker", maker);
+        return menu;
+    }
+};
+} // namespace
+
 TEST (Menus, PluginEffectsAreReachedByTheirIndex)
 {
-    AppTestHost host;
+    HostWithPlugins host;
+    host.dispatcher.menuItemSelected (CommandIds::pluginEffectBase + 1);
+    EXPECT_TRUE (host.calls.isEmpty()) << "an entry is reached once its menu is built";
+
+    host.dispatcher.getMenuForIndex (3);
     host.dispatcher.menuItemSelected (CommandIds::pluginEffectBase + 1);
     host.dispatcher.menuItemSelected (CommandIds::pluginEffectBase + 2);
     EXPECT_EQ (host.calls, juce::StringArray ("plugin 1"));
@@ -205,19 +224,6 @@ TEST (Menus, PluginEffectsAreReachedByTheirIndex)
     host.dispatcher.menuItemSelected (CommandIds::copy);
     EXPECT_EQ (host.calls.size(), 1) << "a command item runs through the manager, not here";
 }
-
-namespace
-{
-struct HostWithPlugins : public AppTestHost
-{
-    juce::PopupMenu buildPluginsMenu() override
-    {
-        juce::PopupMenu menu;
-        menu.addItem (CommandIds::pluginEffectBase, "Reverb");
-        return menu;
-    }
-};
-} // namespace
 
 TEST (Menus, KnownPluginsGetASubmenuEnabledInTheEditViewWithAudio)
 {

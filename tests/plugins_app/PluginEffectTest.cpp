@@ -81,7 +81,7 @@ TEST (PluginEffect, PreviewApplyAndReopenWithTheTestPlugin)
     plugins.getHost().getFormatManager().getFormat (0)->findAllTypesForFile (found, plugins_test::gainBundle().getFullPathName());
     ASSERT_EQ (found.size(), 1);
     plugins.getHost().getKnownPlugins().addType (*found[0]);
-    plugins.buildEffectsMenu();
+    commands.getMenuForIndex (3, "Effects");
     ASSERT_EQ (plugins.getNumEffects(), 1);
 
     commands.menuItemSelected (CommandIds::pluginEffectBase, 3);
@@ -179,7 +179,7 @@ TEST (PluginEffect, AnAppliedPluginWithLatencyLandsOnTime)
         plugins.getHost().getFormatManager().getFormat (0)->findAllTypesForFile (found, plugins_test::gainBundle().getFullPathName());
         ASSERT_EQ (found.size(), 1);
         plugins.getHost().getKnownPlugins().addType (*found[0]);
-        plugins.buildEffectsMenu();
+        commands.getMenuForIndex (3, "Effects");
         commands.menuItemSelected (CommandIds::pluginEffectBase, 3);
         auto& effect = plugins.getEffect();
         auto* plugin = effect.getInstance();

@@ -201,7 +201,8 @@ TEST_F (RecordingTest, TheRecordInputMenuChoosesTheEditViewInput)
     recording().refreshInputChoices();
     ASSERT_EQ (mc->getCommands().getRecordInputNames().size(), 6);
 
-    mc->getCommands().getDispatcher().dispatchCommand (CommandIds::recordInputBase + 3);
+    mc->getCommands().getMenuForIndex (8, "Options");
+    mc->getCommands().menuItemSelected (CommandIds::recordInputBase + 3, 0);
     EXPECT_EQ (status(), "Edit View records from In 2");
     EXPECT_EQ (mc->getCommands().getRecordInputPair(), (InputPair { 1, -1 }));
 
