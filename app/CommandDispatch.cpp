@@ -93,7 +93,7 @@ void CommandDispatcher::registerShellActions()
 
 void CommandDispatcher::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
-    fillCommandInfo (registry, id, info, host.makeCommandContext());
+    registry.fillInfo (id, info, host.makeCommandContext());
 }
 
 bool CommandDispatcher::perform (int id)

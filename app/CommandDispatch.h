@@ -62,8 +62,8 @@ public:
 
     EditCommands& getEditCommands() noexcept                        { return editCommands; }
 
-    /** The registered commands with the actions the features gave; an
-        action runs before anything this dispatcher would do for the same id. */
+    /** The registered commands with the actions the features gave: every
+        command the dispatcher runs is run through it. */
     CommandRegistry& getRegistry() noexcept                         { return registry; }
 
 private:

@@ -353,17 +353,6 @@ std::vector<std::vector<int>> commandStateRuleIds()
     return ids;
 }
 
-void fillCommandInfo (int id, juce::ApplicationCommandInfo& info, const CommandContext& context)
-{
-    fillCommandInfo (tableRegistry(), id, info, context);
-}
-
-void fillCommandInfo (const CommandRegistry& registry, int id, juce::ApplicationCommandInfo& info,
-                      const CommandContext& context)
-{
-    registry.fillInfo (id, info, context);
-}
-
 //==============================================================================
 juce::File keysFile()
 {

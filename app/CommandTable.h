@@ -70,13 +70,6 @@ void registerCommandTable (CommandRegistry& registry);
     the features then give their commands' actions. */
 CommandRegistry makeCommandRegistry();
 
-/** Fills the framework's command info: texts, category, default keys, state. */
-void fillCommandInfo (int id, juce::ApplicationCommandInfo& info, const CommandContext& context);
-
-/** The same, for a command of the given registry. */
-void fillCommandInfo (const CommandRegistry& registry, int id, juce::ApplicationCommandInfo& info,
-                      const CommandContext& context);
-
 //==============================================================================
 /** keys.xml in the settings folder (beside theme.txt). */
 juce::File keysFile();

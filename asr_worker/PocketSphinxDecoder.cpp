@@ -1,4 +1,5 @@
 #include "asr_worker/PocketSphinxDecoder.h"
+#include "asr_worker/WavFile.h"
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
@@ -181,10 +182,7 @@ bool PocketSphinxDecoder::decode (const float* samples, int count, std::string* 
 
     buffer.resize (static_cast<size_t> (count));
     for (int i = 0; i < count; ++i)
-    {
-        const float scaled = samples[i] * 32768.0f;
-        buffer[static_cast<size_t> (i)] = static_cast<short> (std::isfinite (scaled) ? std::clamp (std::lrint (scaled), -32768L, 32767L) : 0);
-    }
+        buffer[static_cast<size_t> (i)] = toPcm16 (samples[i]);
 
     // Every decode starts a new stream: the front end's noise estimate is
     // otherwise carried over from the decoder's previous utterance, so a

@@ -247,13 +247,20 @@ bool PlannerWork::allSure (const std::vector<Word>& list, size_t first, size_t c
     return true;
 }
 
+namespace
+{
+    void holdBack (Cut& cut, const char* reason)
+    {
+        cut.on = false;
+        cut.offByDefault = true;
+        cut.offReason = reason;
+    }
+} // namespace
+
 void PlannerWork::holdBackUnlessSure (Cut& cut, const std::vector<Word>& list, size_t first, size_t count) const
 {
-    if (allSure (list, first, count))
-        return;
-    cut.on = false;
-    cut.offByDefault = true;
-    cut.offReason = unsureWordsReason();
+    if (! allSure (list, first, count))
+        holdBack (cut, unsureWordsReason());
 }
 
 bool PlannerWork::restsOnRecogniser (const std::vector<Word>& list, size_t first, size_t count) const
@@ -273,15 +280,6 @@ VoicePrint& PlannerWork::voice()
     return *voicePrint;
 }
 
-namespace
-{
-    void holdBack (Cut& cut, const char* reason)
-    {
-        cut.on = false;
-        cut.offByDefault = true;
-        cut.offReason = reason;
-    }
-} // namespace
 
 void PlannerWork::holdBackUnlessTakesMatch (Cut& cut, const std::vector<Word>& list, size_t first, size_t last, size_t n)
 {

@@ -259,9 +259,7 @@ BENCHMARK (BM_SessionBlockWhileEditing)->UseManualTime()->Unit (benchmark::kMicr
 
 double threadMicroseconds() noexcept
 {
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double) t.tv_sec * 1.0e6 + (double) t.tv_nsec * 1.0e-3;
+    return wavelot::test::CostlyPlugin::threadSeconds() * 1.0e6;
 }
 
 void BM_LatencyInsertWorstBlock (benchmark::State& state)

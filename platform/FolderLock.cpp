@@ -1,4 +1,5 @@
 #include "platform/FolderLock.h"
+#include "platform/PrivateFiles.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -49,7 +50,7 @@ namespace
                 return -1;
 
             struct stat info;
-            if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != ::geteuid())
+            if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != currentUserId())
             {
                 ::close (fd);
                 return -1;

@@ -269,10 +269,7 @@ bool SessionEngine::prime (const SessionPlan& plan, juce::int64 position, int bu
         duckGain = 1.0f;
         preRollAt = position;
         preRollFed = 0;
-        preRollLeft = 0;
-
-        for (const auto& track : plan.tracks)
-            preRollLeft = std::max (preRollLeft, pluginLatency (track->fx));
+        preRollLeft = plan.longestLatency();
     }
 
     if (preRollLeft > 0 && budget > 0)

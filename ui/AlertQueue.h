@@ -38,12 +38,6 @@ public:
     void hold();
     void release();
 
-    /** The box that is up, or nullptr. */
-    juce::AlertWindow* getShownBox() const noexcept { return shown.getComponent(); }
-
-    /** How many boxes wait behind the one that is up. */
-    int getNumWaiting() const noexcept { return (int) waiting.size(); }
-
 private:
     struct Waiting
     {

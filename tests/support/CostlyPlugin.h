@@ -28,13 +28,15 @@ public:
     }
     using GainDelayPlugin::processBlock;
 
-private:
+    /** The calling thread's CPU time, in seconds. */
     static double threadSeconds() noexcept
     {
         timespec t {};
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
         return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
     }
+
+private:
 
     const double share, rate;
 };
