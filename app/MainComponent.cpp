@@ -53,7 +53,7 @@ MainComponent::MainComponent (bool isHeadless)
                            fileList.refresh();
                            transportPanel.repaint();
                        } });
-    fileList.canDrag = [this] { return shownView == EditorView::multitrack; };
+    fileList.canDrag = [this] { return getCurrentView() == EditorView::multitrack; };
     addAndMakeVisible (fileList);
 
     for (auto* button : { &editViewButton, &multitrackViewButton, &openButton, &cleanUpButton })
@@ -66,7 +66,7 @@ MainComponent::MainComponent (bool isHeadless)
     openButton.onClick = [this]
     {
         // "Insert Audio" runs as its command, so it does nothing while greyed out.
-        if (shownView == EditorView::multitrack)
+        if (getCurrentView() == EditorView::multitrack)
             commands->getCommandManager().invokeDirectly (CommandIds::insertAudioFile, false);
         else
             files->chooseFileToOpen();
@@ -91,7 +91,7 @@ MainComponent::MainComponent (bool isHeadless)
 
     waveformView.getPlayPosition = [this]() -> juce::int64
     {
-        return shownView != EditorView::edit ? -1 : getPlayPosition();
+        return getCurrentView() != EditorView::edit ? -1 : getPlayPosition();
     };
     waveformView.onCursorPlaced = [this]
     {
@@ -303,7 +303,7 @@ PanelInfo MainComponent::panelInfo() const
 {
     PanelInfo info;
 
-    if (shownView == EditorView::multitrack)
+    if (getCurrentView() == EditorView::multitrack)
     {
         size_t clips = 0;
         for (const auto& track : session.getTracks())
@@ -347,7 +347,7 @@ void MainComponent::paint (juce::Graphics& g)
 
 void MainComponent::resized()
 {
-    const auto layout = MainLayout::compute (getWidth(), getHeight(), shownView == EditorView::multitrack);
+    const auto layout = MainLayout::compute (getWidth(), getHeight(), getCurrentView() == EditorView::multitrack);
 
     if (menuBar != nullptr)
         menuBar->setBounds (layout.menuBar);
@@ -422,7 +422,7 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
 
     // Dropped beside the Multitrack View (on the file list or the panel), the
     // files go onto the selected track at the session cursor.
-    if (shownView == EditorView::multitrack)
+    if (getCurrentView() == EditorView::multitrack)
     {
         exchange->insertAudioFiles (paths, session.getSelectedTrack(), session.getCursor());
         return;

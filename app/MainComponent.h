@@ -9,6 +9,7 @@
 #include "playback/PlaybackController.h"
 #include "document/AudioDocument.h"
 #include "document/DocumentEditTarget.h"
+#include "editor/ViewTargets.h"
 #include "editview/OverviewBar.h"
 #include "editview/PanelInfo.h"
 #include "editview/TransportPanel.h"
@@ -226,12 +227,12 @@ public:
     /** The crash-recovery snapshots and the start-up offer. */
     CrashRecovery& getRecovery() noexcept                   { return *recovery; }
 
-    EditorView getCurrentView() const noexcept override     { return shownView; }
+    EditorView getCurrentView() const noexcept override     { return views.currentView(); }
 
     /** What the transport, the commands and the timer act on: the document
         in the Edit View, the session in the Multitrack View. */
-    EditTarget& getEditTarget() noexcept override;
-    const EditTarget& getEditTarget() const noexcept;
+    EditTarget& getEditTarget() noexcept override           { return views.target(); }
+    const EditTarget& getEditTarget() const noexcept        { return views.target(); }
     int getThemeSetting() const noexcept override           { return themeSetting; }
     void setThemeSetting (int setting) override;
 
@@ -291,7 +292,6 @@ private:
     /** The window's message boxes, one at a time; goes last, with any box still up. */
     AlertQueue alerts;
 
-    EditorView shownView = EditorView::edit;
     int themeSetting = 0;
 
     OpenFiles openFiles;
@@ -302,12 +302,13 @@ private:
     Session session;
     SessionPlayer sessionPlayer { session };
 
-    PlaybackController playback { openFiles.getLiveDocument() };
-
-    // The two edit targets; shownView picks the current one.
+    // The two edit targets, the one of each view; the player reads the
+    // positions of the one attached.
     DocumentEditTarget documentTarget { openFiles.getLiveDocument(),
                                         [this] (const std::function<void()>& edit) { applyEdit (edit); } };
     SessionEditTarget sessionTarget { session };
+
+    PlaybackController playback { openFiles.getLiveDocument(), documentTarget };
 
     juce::TextButton editViewButton { "Edit View" };
     juce::TextButton multitrackViewButton { "Multitrack View" };
@@ -319,6 +320,9 @@ private:
     WaveformView waveformView { openFiles.getLiveDocument() };
     OverviewBar overviewBar { openFiles.getLiveDocument(), waveformView };
     MultitrackView multitrackView { session };
+
+    /** Each view's edit target and viewport, and the view that shows. */
+    ViewTargets views { { documentTarget, waveformView }, { sessionTarget, multitrackView } };
     TransportPanel transportPanel;
     FileList fileList;
     RestingTooltips tooltips { *this };

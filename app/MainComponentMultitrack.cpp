@@ -30,7 +30,7 @@ void MainComponent::wireMultitrack()
     // The hidden view draws no play head.
     multitrackView.playheadPosition = [this]() -> juce::int64
     {
-        return shownView != EditorView::multitrack ? -1 : getPlayPosition();
+        return getCurrentView() != EditorView::multitrack ? -1 : getPlayPosition();
     };
 
     // A click while playing (not looping) restarts playback at the new cursor.

@@ -17,7 +17,7 @@ public:
     TransportPanel& getTransportPanel() override                { return mc.transportPanel; }
     juce::AudioDeviceManager& getDeviceManager() override       { return mc.playback.getDeviceManager(); }
     PlaybackTransport& getTransportSource() override   { return mc.playback.getTransport(); }
-    EditorView getCurrentView() const override                  { return mc.shownView; }
+    EditorView getCurrentView() const override                  { return mc.getCurrentView(); }
     void stopTransport() override                               { mc.stopTransport(); }
 
     void stopPlayback() override

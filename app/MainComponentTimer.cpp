@@ -70,7 +70,7 @@ void MainComponent::timerCallback()
 
     if (active)
     {
-        if (shownView == EditorView::multitrack)
+        if (getCurrentView() == EditorView::multitrack)
             multitrackView.repaint();
         else
         {
@@ -116,7 +116,7 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 juce::String MainComponent::titleText() const
 {
-    if (shownView == EditorView::multitrack)
+    if (getCurrentView() == EditorView::multitrack)
     {
         const auto name = SessionCommands::existsAsFile (session.getFile())
                               ? juce::File (session.getFile()).getFileNameWithoutExtension()

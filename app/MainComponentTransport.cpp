@@ -21,24 +21,10 @@ void MainComponent::applyEdit (const std::function<void()>& edit)
 
 void MainComponent::attachPlayer()
 {
-    if (shownView == EditorView::multitrack)
+    if (views.currentView() == EditorView::multitrack)
         playback.attachSession (sessionPlayer, sessionTarget);
     else
         playback.attachPlayer();
-}
-
-EditTarget& MainComponent::getEditTarget() noexcept
-{
-    if (shownView == EditorView::multitrack)
-        return sessionTarget;
-    return documentTarget;
-}
-
-const EditTarget& MainComponent::getEditTarget() const noexcept
-{
-    if (shownView == EditorView::multitrack)
-        return sessionTarget;
-    return documentTarget;
 }
 
 void MainComponent::refreshMenus()
@@ -49,14 +35,14 @@ void MainComponent::refreshMenus()
 
 void MainComponent::setView (EditorView view)
 {
-    const bool entering = view != shownView && view == EditorView::multitrack;
+    const bool entering = view != views.currentView() && view == EditorView::multitrack;
 
     // An open plug-in effect ends as Cancel before the view changes (none before the plug-ins are made).
     if (plugins != nullptr)
         plugins->closeEffect();
 
     stopTransport();
-    shownView = view;
+    views.setCurrentView (view);
     attachPlayer();
 
     const bool multitrack = view == EditorView::multitrack;
@@ -148,7 +134,7 @@ void MainComponent::togglePause()
 
 void MainComponent::skipSeconds (double seconds)
 {
-    if (shownView == EditorView::edit && ! getDocument().isLoaded())
+    if (views.currentView() == EditorView::edit && ! getDocument().isLoaded())
         return;
 
     // While playing only the play head moves.
@@ -220,7 +206,7 @@ void MainComponent::deselect()
     const auto position = cursorPosition();
     setTargetRange (position, position, position);
 
-    if (shownView == EditorView::edit)
+    if (views.currentView() == EditorView::edit)
         getDocument().setEditChannels (3);
 
     notifyViewChanged();
@@ -261,45 +247,22 @@ void MainComponent::zoomOut()
 
 void MainComponent::zoomViewAbout (double factor, juce::int64 anchor)
 {
-    if (shownView == EditorView::multitrack)
-        multitrackView.zoomAround (factor, anchor);
-    else
-        waveformView.zoomAbout (factor, anchor);
+    views.viewport().zoomAbout (factor, anchor);
 }
 
 void MainComponent::zoomOutFull()
 {
-    if (shownView == EditorView::multitrack)
-        multitrackView.zoomOutFull();
-    else
-        waveformView.zoomOutFull();
+    views.viewport().zoomOutFull();
 }
 
 void MainComponent::zoomToSelection()
 {
-    if (shownView == EditorView::multitrack)
-    {
-        multitrackView.zoomToSelection();
-        return;
-    }
-
-    if (selectionStart() >= selectionEnd())
-        return;
-
-    auto& document = getDocument();
-    document.setViewStart (document.getSelectionStart());
-
-    document.setViewEnd (juce::jmax (document.getSelectionEnd(), document.getSelectionStart() + 16));
-
-    document.sendChangeMessage();
+    views.viewport().zoomToSelection();
 }
 
 void MainComponent::scrollViewTo (juce::int64 position)
 {
-    if (shownView == EditorView::multitrack)
-        multitrackView.scrollTo (position);
-    else
-        waveformView.setViewStart (position);
+    views.viewport().scrollTo (position);
 }
 
 juce::int64 MainComponent::currentLength() const

@@ -3,6 +3,7 @@
 #include "document/AudioDocument.h"
 #include "document/StoreWriter.h"
 #include "editview/SpectrogramBuilder.h"
+#include "ui/Viewport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,7 +31,8 @@
 */
 class WaveformView : public juce::Component,
                      public juce::TooltipClient,
-                     public juce::ChangeListener
+                     public juce::ChangeListener,
+                     public Viewport
 {
 public:
     /** The phases of a scrub gesture along the time ruler. */
@@ -100,18 +102,21 @@ public:
     /** Scrolls to start at a sample, keeping the width, clamped to the document. */
     void setViewStart (juce::int64 start);
 
+    /** The same scroll: the view stays inside the document. */
+    void scrollTo (juce::int64 start) override              { setViewStart (start); }
+
     /** Shows the whole document. */
-    void zoomOutFull();
+    void zoomOutFull() override;
 
     /** Scales the visible width by factor (at least 16 samples, at most the
         document) keeping the anchor at the same relative place. */
-    void zoomAbout (double factor, juce::int64 anchor);
+    void zoomAbout (double factor, juce::int64 anchor) override;
 
     /** Shows [a, b) clamped to the document, at least 16 samples wide. */
     void showRange (juce::int64 a, juce::int64 b);
 
     /** Shows the selection, at least 16 samples wide; nothing without one. */
-    void zoomToSelection();
+    void zoomToSelection() override;
 
     /** What a wheel event does to the view: a mostly horizontal one scrolls
         (a full unit by half the width), any other zooms in (up) or out (down

@@ -51,7 +51,7 @@ void MultitrackView::scrollTo (juce::int64 newStart)
     session.sendChangeMessage();
 }
 
-void MultitrackView::zoomAround (double factor, juce::int64 anchor)
+void MultitrackView::zoomAbout (double factor, juce::int64 anchor)
 {
     const auto span = (double) (session.getViewEnd() - session.getViewStart());
     auto newSpan = span * factor;

@@ -3,6 +3,7 @@
 #include "multitrack/ClipPile.h"
 #include "multitrack/Session.h"
 #include "multitrack/TrackHeader.h"
+#include "ui/Viewport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,6 +28,7 @@ class StoreWriter;
 class MultitrackView : public juce::Component,
                        public juce::FileDragAndDropTarget,
                        public juce::DragAndDropTarget,
+                       public Viewport,
                        private juce::ChangeListener
 {
 public:
@@ -89,14 +91,15 @@ public:
     void setEnvelopeMode (int mode);
     int getEnvelopeMode() const noexcept { return envelopeMode; }
 
-    /** Shows the range from newStart (0 when below 1) with the same width. No undo. */
-    void scrollTo (juce::int64 newStart);
-    /** Scales the visible span by factor, keeping the anchor's place on screen. */
-    void zoomAround (double factor, juce::int64 anchor);
+    /** Shows the range from newStart (0 when below 1) with the same width,
+        also past the session's end. No undo. */
+    void scrollTo (juce::int64 newStart) override;
+    /** Scales the visible span by factor (at least 64 samples), keeping the anchor's place on screen. */
+    void zoomAbout (double factor, juce::int64 anchor) override;
     /** Shows the selection (at least 64 samples); nothing without one. */
-    void zoomToSelection();
+    void zoomToSelection() override;
     /** Shows the whole session and a twentieth more, or a minute when it is empty. */
-    void zoomOutFull();
+    void zoomOutFull() override;
 
     /** The gain badge of a clip on a track row; empty when not shown. */
     juce::Rectangle<int> gainBadgeBounds (int trackIndex, const Session::Clip& clip) const;

@@ -488,7 +488,7 @@ void MultitrackView::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
 {
     if (e.mods.isCtrlDown())
     {
-        zoomAround (wheel.deltaY > 0.0f ? 0.8 : 1.25, xToTime (e.position.x));
+        zoomAbout (wheel.deltaY > 0.0f ? 0.8 : 1.25, xToTime (e.position.x));
     }
     else if (std::abs (wheel.deltaX) > std::abs (wheel.deltaY))
     {

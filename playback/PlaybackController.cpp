@@ -3,8 +3,8 @@
 #include "document/LayoutConverter.h"
 #include "platform/VirtualAudioDevice.h"
 
-PlaybackController::PlaybackController (AudioDocument& liveDocument)
-    : document (liveDocument)
+PlaybackController::PlaybackController (AudioDocument& liveDocument, EditTarget& documentEditTarget)
+    : document (liveDocument), documentTarget (documentEditTarget)
 {
     deviceManager.addAudioCallback (&sourcePlayer);
     sourcePlayer.setSource (&previewSource);

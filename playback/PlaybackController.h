@@ -6,7 +6,7 @@
 #include "playback/SessionPlayer.h"
 
 #include "document/AudioDocument.h"
-#include "document/DocumentEditTarget.h"
+#include "document/EditTarget.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -21,8 +21,8 @@
     while files are switched, or, once attachSession was called, the
     multitrack session through its player (until attachPlayer again). The
     play, stop and position operations read the cursor, selection and length
-    of the edit target of what is attached: the document's, or the one given
-    with the session. It shows nothing: the main component reports
+    of the edit target of what is attached: the document's target given to
+    the constructor, or the one given with the session. It shows nothing: the main component reports
     what a refused start means and moves the views. A test drives it without
     a window, pulling blocks through getTransport() in place of a sound card.
 
@@ -32,8 +32,9 @@
 class PlaybackController
 {
 public:
-    /** Plays the given document, which must outlive the controller. */
-    explicit PlaybackController (AudioDocument& liveDocument);
+    /** Plays the given document through its edit target (the one the
+        views and commands use); both must outlive the controller. */
+    PlaybackController (AudioDocument& liveDocument, EditTarget& documentTarget);
 
     /** Stops, detaches every source and removes the device callback before
         any engine member goes. */
@@ -164,7 +165,7 @@ private:
 
     // What the operations read their positions from: the document's target,
     // or the session's while the session is played.
-    DocumentEditTarget documentTarget { document };
+    EditTarget& documentTarget;
     EditTarget* target = &documentTarget;
 
     juce::AudioDeviceManager deviceManager;

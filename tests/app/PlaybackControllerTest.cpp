@@ -2,6 +2,7 @@
 // either no output device or the test output whose blocks the test pulls.
 #include "app/AudioDeviceSettings.h"
 #include "playback/PlaybackController.h"
+#include "document/DocumentEditTarget.h"
 #include "document/StoreWriter.h"
 #include "support/MessagePump.h"
 #include "support/TestAudioOutput.h"
@@ -48,7 +49,8 @@ struct PlaybackFixture : ::testing::Test
     }
 
     AudioDocument document;
-    PlaybackController playback { document };
+    DocumentEditTarget target { document };
+    PlaybackController playback { document, target };
 };
 } // namespace
 
@@ -93,7 +95,8 @@ TEST_F (PlaybackFixture, TheTestOutputLetsPlayThroughAndTheReasonGoes)
 TEST (PlaybackController, NothingLoadedIsNothingToPlayWhateverTheDevice)
 {
     AudioDocument empty;
-    PlaybackController playback (empty);
+    DocumentEditTarget target (empty);
+    PlaybackController playback (empty, target);
     wavelot::test::useTestOutput (playback.getDeviceManager());
     playback.attachPlayer();
 
@@ -243,7 +246,8 @@ TEST (PlaybackController, ThePlayerIsAttachedAtTheDocumentsOwnRate)
 {
     AudioDocument doc;
     loadRamp (doc, 22050, 22050.0, 1);
-    PlaybackController playback (doc);
+    DocumentEditTarget target (doc);
+    PlaybackController playback (doc, target);
     wavelot::test::useTestOutput (playback.getDeviceManager());
 
     playback.attachPlayer();
@@ -259,7 +263,8 @@ TEST (PlaybackController, ThePlayerIsAttachedAtTheDocumentsOwnRate)
 TEST (AudioDeviceSettings, SaysWhyNothingIsListedUntilAnOutputOpens)
 {
     AudioDocument doc;
-    PlaybackController playback (doc);
+    DocumentEditTarget target (doc);
+    PlaybackController playback (doc, target);
     ASSERT_FALSE (playback.hasOutputDevice());
 
     AudioDeviceSettings settings (playback.getDeviceManager(), [&] { return playback.describeMissingOutput(); });

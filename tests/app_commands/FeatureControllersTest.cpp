@@ -53,7 +53,7 @@ TEST (FeatureControllers, TheEffectCommandsRunThroughTheEffectsWhileTheyExist)
     AppTestHost host;
     loadAudio (host.document, 1, 1000);
     WindowStandIn window;
-    PlaybackController playback (host.document);
+    PlaybackController playback (host.document, host.documentTarget);
     const auto invertCall = "effect " + juce::String (CommandIds::invert);
 
     {
@@ -83,7 +83,7 @@ TEST (FeatureControllers, ThePluginsWireTheirCommandAndViewAndLetGoOfThem)
 {
     AppTestHost host;
     WindowStandIn window;
-    PlaybackController playback (host.document);
+    PlaybackController playback (host.document, host.documentTarget);
     Session session;
     MultitrackView multitrackView (session);
     Session::PluginFactory factory;

@@ -156,10 +156,10 @@ TEST (MultitrackViewGeometry, ScrollAndZoom)
         juce::int64 newStart, newEnd;
     };
     const Case cases[] = {
-        { "a 70-sample view zoomed in by 0.8 gives 64 samples", 1000, 1070, [] (MultitrackView& v) { v.zoomAround (0.8, 1035); }, 1003, 1067 },
-        { "zooming in keeps the anchor's place", 0, 100000, [] (MultitrackView& v) { v.zoomAround (0.5, 50000); }, 25000, 75000 },
-        { "zooming out stops at 600 s of an empty session", 0, 20000000, [] (MultitrackView& v) { v.zoomAround (2.0, 0); }, 0, 28800000 },
-        { "a start below 1 becomes 0", 100, 10100, [] (MultitrackView& v) { v.zoomAround (4.0, 5100); }, 0, 40000 },
+        { "a 70-sample view zoomed in by 0.8 gives 64 samples", 1000, 1070, [] (MultitrackView& v) { v.zoomAbout (0.8, 1035); }, 1003, 1067 },
+        { "zooming in keeps the anchor's place", 0, 100000, [] (MultitrackView& v) { v.zoomAbout (0.5, 50000); }, 25000, 75000 },
+        { "zooming out stops at 600 s of an empty session", 0, 20000000, [] (MultitrackView& v) { v.zoomAbout (2.0, 0); }, 0, 28800000 },
+        { "a start below 1 becomes 0", 100, 10100, [] (MultitrackView& v) { v.zoomAbout (4.0, 5100); }, 0, 40000 },
         { "scrolling to a negative start shows from 0 with the same width", 5000, 9000, [] (MultitrackView& v) { v.scrollTo (-300); }, 0, 4000 },
         { "scrolling keeps the width", 5000, 9000, [] (MultitrackView& v) { v.scrollTo (12000); }, 12000, 16000 },
         { "the whole of an empty session at 48 kHz is a minute", 5, 9, [] (MultitrackView& v) { v.zoomOutFull(); }, 0, 2880000 },

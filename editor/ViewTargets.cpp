@@ -1,0 +1,11 @@
+#include "editor/ViewTargets.h"
+
+ViewTargets::ViewTargets (View editView, View multitrackView) noexcept
+    : edit (editView), multitrack (multitrackView)
+{
+}
+
+const ViewTargets::View& ViewTargets::get (EditorView view) const noexcept
+{
+    return view == EditorView::multitrack ? multitrack : edit;
+}
