@@ -1,6 +1,5 @@
 #include "app/AutoEditController.h"
 
-#include "app/BackgroundTask.h"
 #include "effects/EffectCommands.h"
 #include "document/AudioDocument.h"
 #include "editview/WaveformView.h"
@@ -66,10 +65,10 @@ CommandRows AutoEditController::commandRows()
              { { { CommandIds::autoEdit }, [] (int, const CommandContext& c) { return c.ready(); }, nullptr } } };
 }
 
-AutoEditController::AutoEditController (ControllerHost& hostToUse, AudioDocument& documentToUse,
+AutoEditController::AutoEditController (ControllerHost& hostToUse, TaskRunner& tasksToUse, AudioDocument& documentToUse,
                                         WaveformView& waveformToUse, EffectCommands& effectsToUse,
                                         CommandRegistry& registryToUse)
-    : host (hostToUse), document (documentToUse), waveformView (waveformToUse), effects (effectsToUse),
+    : host (hostToUse), tasks (tasksToUse), document (documentToUse), waveformView (waveformToUse), effects (effectsToUse),
       registry (registryToUse)
 {
     registry.setAction (CommandIds::autoEdit, [this] { run(); });
@@ -137,35 +136,17 @@ void AutoEditController::run (bool offerModelDownload)
     juce::Logger::writeToLog ("Auto Edit: " + formatTime (length, rate) + " of "
                               + (file == juce::File() ? juce::String ("an untitled file") : file.getFileName()));
 
-    const auto job = [layout, channels, rate, start, length, result, error] (const autoedit::AnalysisProgress& progress)
-    {
-        return autoedit::runAnalysis (layout, channels, rate, start, length, *result, *error, progress);
-    };
     juce::WeakReference<AutoEditController> weak (this);
-    const auto done = [weak, result, error] (bool ok, bool cancelled)
-    {
-        if (auto* owner = weak.get())
-            owner->finished (result, *error, ok && ! cancelled, cancelled);
-    };
-
-    // A test run has no window to show the stages in: the job runs here.
-    if (host.isHeadless())
-    {
-        done (job ([] (float, const juce::String&) { return true; }), false);
-        return;
-    }
-
-    launchBackgroundTask (title,
-                          [job] (BackgroundTask& task)
-                          {
-                              return job ([&task] (float value, const juce::String& stage)
-                                          {
-                                              task.setStatusMessage (stage);
-                                              task.setProgress (juce::jlimit (0.0f, 1.0f, value));
-                                              return ! task.shouldCancel();
-                                          });
-                          },
-                          done, &host.getWindowContent());
+    tasks.runStaged (title, true,
+                     [layout, channels, rate, start, length, result, error] (const TaskRunner::StagedProgress& progress)
+                     {
+                         return autoedit::runAnalysis (layout, channels, rate, start, length, *result, *error, progress);
+                     },
+                     [weak, result, error] (bool ok, bool cancelled)
+                     {
+                         if (auto* owner = weak.get())
+                             owner->finished (result, *error, ok && ! cancelled, cancelled);
+                     });
 }
 
 void AutoEditController::finished (std::shared_ptr<const autoedit::Analysis> result, const juce::String& error,

@@ -3,6 +3,7 @@
 #include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
 #include "app/ControllerHost.h"
+#include "editor/TaskRunner.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -29,7 +30,7 @@ struct Cut;
 class AutoEditController
 {
 public:
-    AutoEditController (ControllerHost& host, AudioDocument& liveDocument, WaveformView& waveformView,
+    AutoEditController (ControllerHost& host, TaskRunner& tasks, AudioDocument& liveDocument, WaveformView& waveformView,
                         EffectCommands& effects, CommandRegistry& registry);
     ~AutoEditController();
 
@@ -92,6 +93,7 @@ private:
     bool stillApplies() const;
 
     ControllerHost& host;
+    TaskRunner& tasks;
     AudioDocument& document;
     WaveformView& waveformView;
     EffectCommands& effects;

@@ -1,7 +1,5 @@
 #include "app/BackgroundTask.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <vector>
 
 namespace
@@ -206,44 +204,4 @@ void launchBackgroundTask (const juce::String& title, BackgroundTask::Work work,
 {
     auto* task = new BackgroundTask (title, std::move (work), std::move (done), owner);
     task->launch();
-}
-
-void runJob (const juce::String& title, bool showWindow, bool headless, juce::Component* owner,
-             std::function<bool (const ProgressFunction&)> job,
-             std::function<void (bool ok, bool cancelled)> completion)
-{
-    // Long filter loops slow down badly on denormal values; flush them for
-    // the job and give the caller's floating-point mode back afterwards.
-    auto flushedJob = [job = std::move (job)] (const ProgressFunction& progress)
-    {
-        const juce::ScopedNoDenormals noDenormals;
-        return job != nullptr && job (progress);
-    };
-
-    if (showWindow && ! headless)
-    {
-        launchBackgroundTask (title,
-                              [flushedJob] (BackgroundTask& task)
-                              {
-                                  const ProgressFunction progress = [&task] (float fraction)
-                                  {
-                                      task.setProgress (fraction);
-                                      return ! task.shouldCancel();
-                                  };
-                                  return flushedJob (progress);
-                              },
-                              std::move (completion), owner);
-        return;
-    }
-
-    if (! headless)
-        juce::MouseCursor::showWaitCursor();
-
-    const bool ok = flushedJob ([] (float) { return true; });
-
-    if (! headless)
-        juce::MouseCursor::hideWaitCursor();
-
-    if (completion)
-        completion (ok, false);
 }

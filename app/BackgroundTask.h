@@ -6,11 +6,6 @@
 #include <functional>
 #include <memory>
 
-/** A progress callback: takes the fraction done (0 to 1) and answers whether
-    the job may go on. A job calls it often, at least every 200 ms, and
-    returns soon after it answered false. */
-using ProgressFunction = std::function<bool (float fraction)>;
-
 /** One long job on a thread of its own behind a modal progress window with
     a Cancel button.
 
@@ -106,17 +101,3 @@ void launchBackgroundTask (const juce::String& title,
                            BackgroundTask::Work work,
                            BackgroundTask::Done done,
                            juce::Component* owner);
-
-/** The job runner behind MainComponent::runTask: a job that reports through
-    a progress function, and a completion (ok, cancelled) that may be empty.
-
-    With a window wanted and not headless, the job runs on a BackgroundTask
-    whose progress function stores the clamped fraction and answers false
-    once Cancel was pressed; the call returns at once. Otherwise the job runs
-    here, on the message thread under the wait cursor, with a progress
-    function that always answers true, and the completion follows with
-    (result, false) before the call returns. Either way the job runs with
-    denormal flushing on and the previous floating-point mode restored. */
-void runJob (const juce::String& title, bool showWindow, bool headless, juce::Component* owner,
-             std::function<bool (const ProgressFunction&)> job,
-             std::function<void (bool ok, bool cancelled)> completion);

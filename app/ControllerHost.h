@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/EditTarget.h"
+#include "editor/TaskRunner.h"
 #include "ui/AlertQueue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,7 +58,7 @@ public:
 
     /** Runs a job: behind a progress window when asked and not headless, else at once (see MainComponent::runTask). */
     virtual void runTask (const juce::String& title, bool showProgressWindow,
-                          std::function<bool (const std::function<bool (float)>&)> job,
+                          std::function<bool (const ProgressFunction&)> job,
                           std::function<void (bool ok, bool cancelled)> completion) = 0;
 
     /** The main window's content: what the controllers' windows are placed by and their jobs belong to. */

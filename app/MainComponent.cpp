@@ -2,6 +2,7 @@
 
 #include "app/CrashRecovery.h"
 #include "app/AudioDeviceSettings.h"
+#include "app/BackgroundTask.h"
 #include "app/AutoEditController.h"
 #include "app/BatchCommands.h"
 #include "app/EffectsController.h"
@@ -124,7 +125,7 @@ MainComponent::MainComponent (bool isHeadless)
     transportPanel.onZoomOutFull = [this] { zoomOutFull(); };
     transportPanel.onZoomToSelection = [this] { zoomToSelection(); };
 
-    transportPanel.setStatus (readyText);
+    statusLine.setStatus (readyText);
 
     juce::Desktop::getInstance().addDarkModeSettingListener (this);
 
@@ -162,7 +163,7 @@ MainComponent::MainComponent (bool isHeadless)
     refreshMenus();
 
     micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session, commandRegistry);
-    autoEdit = std::make_unique<AutoEditController> (*this, getDocument(), waveformView, effects->getEffects(),
+    autoEdit = std::make_unique<AutoEditController> (*this, tasks, getDocument(), waveformView, effects->getEffects(),
                                                      commandRegistry);
     batch = std::make_unique<BatchCommands> (*this, *files, effects->getEffects(), formatManager, commandRegistry);
     // The session commands' questions come through the save roads' SaveUi.
@@ -378,15 +379,10 @@ void MainComponent::runTask (const juce::String& title, bool showProgressWindow,
                              std::function<bool (const ProgressFunction&)> job,
                              std::function<void (bool, bool)> completion)
 {
-    runJob (title, showProgressWindow, headless, this, std::move (job), std::move (completion));
+    tasks.run (title, showProgressWindow, std::move (job), std::move (completion));
 }
 
 //==============================================================================
-void MainComponent::setStatus (const juce::String& text)
-{
-    transportPanel.setStatus (text);
-}
-
 void MainComponent::setThemeSetting (int setting)
 {
     themeSetting = setting;
@@ -396,17 +392,6 @@ void MainComponent::darkModeSettingChanged()
 {
     if (themeSetting == 0)
         applyTheme (0);
-}
-
-void MainComponent::showWarning (const juce::String& title, const juce::String& text)
-{
-    lastWarning = title + ": " + text;
-
-    // A test run shows no boxes.
-    if (headless)
-        return;
-
-    alerts.showWarning (title, text, this);
 }
 
 //==============================================================================

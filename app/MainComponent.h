@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/BackgroundTask.h"
+#include "app/WindowStatusLine.h"
+#include "app/WindowTaskRunner.h"
 #include "app/CommandTable.h"
 #include "app/ControllerHost.h"
 #include "app/MainViewHost.h"
@@ -157,7 +158,7 @@ public:
     const RecordingController& getRecording() const noexcept { return *recording; }
 
     /** The last warning box's title and text (also in a test run, which shows no box). */
-    const juce::String& getLastWarning() const noexcept     { return lastWarning; }
+    const juce::String& getLastWarning() const noexcept     { return statusLine.getLastWarning(); }
 
     //==========================================================================
     // Timer, change handling, title
@@ -237,10 +238,17 @@ public:
     void setThemeSetting (int setting) override;
 
     /** Shows a text on the status line. */
-    void setStatus (const juce::String& text) override;
+    void setStatus (const juce::String& text) override          { statusLine.setStatus (text); }
 
     /** A warning box (none in a test run); getLastWarning keeps its title and text. */
-    void showWarning (const juce::String& title, const juce::String& text) override;
+    void showWarning (const juce::String& title, const juce::String& text) override
+    {
+        statusLine.showWarning (title, text);
+    }
+
+    /** The status line and the warning boxes, and the runner of long jobs. */
+    StatusLine& getStatusLine() noexcept                    { return statusLine; }
+    TaskRunner& getTasks() noexcept                         { return tasks; }
 
     juce::Component& getWindowContent() noexcept override               { return *this; }
     AlertQueue& getAlerts() noexcept override                           { return alerts; }
@@ -324,6 +332,12 @@ private:
     /** Each view's edit target and viewport, and the view that shows. */
     ViewTargets views { { documentTarget, waveformView }, { sessionTarget, multitrackView } };
     TransportPanel transportPanel;
+
+    /** The status texts (on the transport panel) and the warning boxes (through the alerts). */
+    WindowStatusLine statusLine { transportPanel, alerts, *this, headless };
+
+    /** Long jobs, behind a progress window on this component or inline in a test run. */
+    WindowTaskRunner tasks { this, headless };
     FileList fileList;
     RestingTooltips tooltips { *this };
 
@@ -332,7 +346,6 @@ private:
     class RecordingHostShell;
     std::shared_ptr<RecordingHostShell> recordingShell;
     std::unique_ptr<RecordingController> recording;
-    juce::String lastWarning;
 
     /** The crash-recovery snapshots and the start-up offer. */
     std::unique_ptr<CrashRecovery> recovery;

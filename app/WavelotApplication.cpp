@@ -1,6 +1,7 @@
 #include "app/WavelotApplication.h"
 
 #include "app/AutoEditTest.h"
+#include "app/BackgroundTask.h"
 #include "app/CrashTests.h"
 #include "app/GuideShots.h"
 #include "app/FilesController.h"

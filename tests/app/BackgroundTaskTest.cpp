@@ -1,4 +1,5 @@
 #include "app/BackgroundTask.h"
+#include "app/WindowTaskRunner.h"
 #include "support/TestDisplay.h"
 #include "support/MessagePump.h"
 
@@ -27,6 +28,14 @@ std::function<void (bool, bool)> recordInto (Outcome& outcome)
         outcome.ok = ok;
         outcome.cancelled = cancelled;
     };
+}
+
+/** A job through a main window's task runner, headless or not, with the
+    progress window centred on the owner. */
+void runJob (const juce::String& title, bool showWindow, bool headless, juce::Component* owner,
+             std::function<bool (const ProgressFunction&)> job, TaskRunner::Completion completion)
+{
+    WindowTaskRunner (owner, headless).run (title, showWindow, std::move (job), std::move (completion));
 }
 
 // A denormal operand survives a multiplication by one unless the processor

@@ -1,9 +1,11 @@
 // Edits through applyEdit, the transport state machine on an offline
 // device, the timer, the window title and the open job's windowed paths.
 #include "tests/app/AppFixture.h"
+#include "app/BackgroundTask.h"
 #include "app/FilesController.h"
 
 #include "app/MainCommands.h"
+#include "app/WindowTaskRunner.h"
 
 #include "app/WavelotApplication.h"
 #include "support/ApplicationObject.h"
@@ -466,14 +468,14 @@ TEST_F (MainComponentTest, AQuitDuringAJobWaitsForTheJobToReturn)
     std::atomic<bool> release { false };
     bool completed = false;
 
-    runJob ("Saving", true, false, nullptr,
-            [&] (const ProgressFunction& progress)
-            {
-                while (! release && progress (0.5f))
-                    juce::Thread::sleep (5);
-                return true;
-            },
-            [&] (bool, bool) { completed = true; });
+    WindowTaskRunner (nullptr, false).run ("Saving", true,
+                                           [&] (const ProgressFunction& progress)
+                                           {
+                                               while (! release && progress (0.5f))
+                                                   juce::Thread::sleep (5);
+                                               return true;
+                                           },
+                                           [&] (bool, bool) { completed = true; });
 
     app.systemRequestedQuit();
     app.systemRequestedQuit();   // a second close while waiting
