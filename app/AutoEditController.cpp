@@ -59,24 +59,17 @@ double cleanUpTarget (int cleanUpId)
 }
 } // namespace
 
-CommandRows AutoEditController::commandRows()
+void AutoEditController::registerCommands (CommandRegistry& registry, AutoEditController* target)
 {
-    return { { { CommandIds::autoEdit, "Auto Edit Call...", "Effects", {} } },
-             { { { CommandIds::autoEdit }, [] (int, const CommandContext& c) { return c.ready(); }, nullptr } } };
+    registry.add ({ CommandIds::autoEdit, "Auto Edit Call...", "Effects", {},
+                    [] (int, const CommandContext& c) { return c.ready(); }, nullptr,
+                    actionOn (target, [] (AutoEditController& a) { a.run(); }) });
 }
 
 AutoEditController::AutoEditController (ControllerHost& hostToUse, TaskRunner& tasksToUse, AudioDocument& documentToUse,
-                                        WaveformView& waveformToUse, EffectCommands& effectsToUse,
-                                        CommandRegistry& registryToUse)
-    : host (hostToUse), tasks (tasksToUse), document (documentToUse), waveformView (waveformToUse), effects (effectsToUse),
-      registry (registryToUse)
+                                        WaveformView& waveformToUse, EffectCommands& effectsToUse)
+    : host (hostToUse), tasks (tasksToUse), document (documentToUse), waveformView (waveformToUse), effects (effectsToUse)
 {
-    registry.setAction (CommandIds::autoEdit, [this] { run(); });
-}
-
-AutoEditController::~AutoEditController()
-{
-    registry.removeAction (CommandIds::autoEdit);
 }
 
 //==============================================================================

@@ -31,11 +31,11 @@ class AutoEditController
 {
 public:
     AutoEditController (ControllerHost& host, TaskRunner& tasks, AudioDocument& liveDocument, WaveformView& waveformView,
-                        EffectCommands& effects, CommandRegistry& registry);
-    ~AutoEditController();
+                        EffectCommands& effects);
 
-    /** This feature's rows of the command table and the rules of their states. */
-    static CommandRows commandRows();
+    /** Registers this feature's commands: rows, state rules and the
+        actions that run on the target (none for a null target). */
+    static void registerCommands (CommandRegistry& registry, AutoEditController* target);
 
     /** The command: checks the view, the helpers and the models, then listens
         to the selection (or the whole file) in the background and opens the
@@ -97,7 +97,6 @@ private:
     AudioDocument& document;
     WaveformView& waveformView;
     EffectCommands& effects;
-    CommandRegistry& registry;
 
     /** The review: its window (and those closing until their deletion runs),
         its panel, the analysis under review, and the level choice kept

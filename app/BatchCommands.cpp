@@ -37,29 +37,22 @@ struct BatchCommands::ExportRun
     juce::String error;
 };
 
-CommandRows BatchCommands::commandRows()
+void BatchCommands::registerCommands (CommandRegistry& registry, BatchCommands* target)
 {
     using namespace CommandIds;
-    using C = const CommandContext&;
+    using B = BatchCommands&;
 
-    return { { { CommandIds::exportBetweenCues, "Export Between Cues...", "File", {} },
-               { CommandIds::batchProcess, "Batch Process...", "File", {} } },
-             { { { CommandIds::batchProcess }, nullptr, nullptr },
-               { { CommandIds::exportBetweenCues }, [] (int, C c) { return c.audio && c.documentHasCues; }, nullptr } } };
+    registry.add ({ CommandIds::exportBetweenCues, "Export Between Cues...", "File", {},
+                    [] (int, const CommandContext& c) { return c.audio && c.documentHasCues; }, nullptr,
+                    actionOn (target, [] (B b) { b.exportBetweenCues(); }) });
+    registry.add ({ CommandIds::batchProcess, "Batch Process...", "File", {}, nullptr, nullptr,
+                    actionOn (target, [] (B b) { b.batchProcess(); }) });
 }
 
 BatchCommands::BatchCommands (ControllerHost& hostToUse, FilesHost& filesToUse, EffectCommands& effectsToUse,
-                              juce::AudioFormatManager& formatsToUse, CommandRegistry& registryToUse)
-    : host (hostToUse), filesHost (filesToUse), effects (effectsToUse), formats (formatsToUse), registry (registryToUse)
+                              juce::AudioFormatManager& formatsToUse)
+    : host (hostToUse), filesHost (filesToUse), effects (effectsToUse), formats (formatsToUse)
 {
-    registry.setAction (CommandIds::batchProcess, [this] { batchProcess(); });
-    registry.setAction (CommandIds::exportBetweenCues, [this] { exportBetweenCues(); });
-}
-
-BatchCommands::~BatchCommands()
-{
-    registry.removeAction (CommandIds::batchProcess);
-    registry.removeAction (CommandIds::exportBetweenCues);
 }
 
 //==============================================================================

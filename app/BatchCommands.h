@@ -24,12 +24,11 @@ class EffectCommands;
 class BatchCommands
 {
 public:
-    BatchCommands (ControllerHost& host, FilesHost& files, EffectCommands& effects, juce::AudioFormatManager& formats,
-                   CommandRegistry& registry);
-    ~BatchCommands();
+    BatchCommands (ControllerHost& host, FilesHost& files, EffectCommands& effects, juce::AudioFormatManager& formats);
 
-    /** This feature's rows of the command table and the rules of their states. */
-    static CommandRows commandRows();
+    /** Registers this feature's commands: rows, state rules and the
+        actions that run on the target (none for a null target). */
+    static void registerCommands (CommandRegistry& registry, BatchCommands* target);
 
     //==========================================================================
     // Batch Process
@@ -79,7 +78,6 @@ private:
     FilesHost& filesHost;
     EffectCommands& effects;
     juce::AudioFormatManager& formats;
-    CommandRegistry& registry;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (BatchCommands)
     JUCE_DECLARE_NON_COPYABLE (BatchCommands)

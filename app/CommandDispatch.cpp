@@ -4,91 +4,13 @@
 #include "ui/TimeRuler.h"
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 
 const char* const CommandDispatcher::stopRecordingFirst = "Stop recording first (Space)";
 
-namespace
-{
-/** The themes' plain items of the View menu, in setting order. */
-constexpr int themeItems[] { CommandIds::themeMatchSystem, CommandIds::themeLight, CommandIds::themeDark };
-} // namespace
-
 CommandDispatcher::CommandDispatcher (CommandHost& owner, CommandRegistry& registryToUse)
     : host (owner), editCommands (owner), registry (registryToUse)
 {
-    registerShellActions();
-}
-
-CommandDispatcher::~CommandDispatcher()
-{
-    for (int id : shellCommands)
-        registry.removeAction (id);
-
-    for (int id : themeItems)
-        registry.removeItems (id, id);
-
-    registry.removeItems (CommandIds::recordInputBase, CommandIds::firstEditView - 1);
-    registry.removeItems (CommandIds::pluginEffectBase, std::numeric_limits<int>::max());
-}
-
-void CommandDispatcher::registerShellActions()
-{
-    using namespace CommandIds;
-
-    const auto shell = [this] (int id, CommandRegistry::Action action)
-    {
-        registry.setAction (id, std::move (action));
-        shellCommands.push_back (id);
-    };
-
-    shell (audioDeviceSettings, [this] { host.showAudioDeviceSettings(); });
-    shell (exitApp, [this] { host.quit(); });
-    shell (selectEntireWave, [this] { selectWholeFile(); });
-    shell (selectVisibleRange, [this] { selectTheVisibleRange(); });
-    shell (deselect, [this] { collapseSelection(); });
-    shell (zoomIn, [this] { zoomInAboutSelection(); });
-    shell (zoomOut, [this] { host.zoomOut(); });
-    shell (zoomOutFull, [this] { host.zoomOutFull(); });
-    shell (zoomToSelection, [this] { host.zoomToSelection(); });
-    shell (play, [this] { host.play(); });
-    shell (stop, [this] { host.stopTransport(); });
-    shell (playToEnd, [this] { host.playToEnd(); });
-    shell (playLooped, [this] { host.playLooped(); });
-    shell (about, [this] { host.showAbout(); });
-    shell (undo, [this] { undoOrRedo (true); });
-    shell (redo, [this] { undoOrRedo (false); });
-    shell (deleteSelection, [this] { deleteTheSelection(); });
-    shell (editView, [this] { host.setView (EditorView::edit); });
-    shell (multitrackView, [this] { host.setView (EditorView::multitrack); });
-    shell (record, [this] { host.toggleRecord(); });
-    shell (website, [this] { host.openWebsite(); });
-    shell (monitorRecordLevel, [this] { host.toggleMonitoring(); });
-    shell (checkForUpdates, [this] { host.checkForUpdates(); });
-
-    shell (checkForUpdatesAutomatically, [this]
-    {
-        host.setAutomaticUpdateChecks (! host.getAutomaticUpdateChecks());
-        host.getCommandManager().commandStatusChanged();
-    });
-
-    shell (punchAndRoll, [this]
-    {
-        if (host.isRecording())
-            host.stopTransport();
-        else
-            host.togglePunchAndRoll();
-    });
-
-    // The Edit View's commands run in the Edit View's own commands; a
-    // feature that runs one of them itself gives its action later, in place of this one.
-    for (int id = firstEditView; id <= lastEditView; ++id)
-        if (registry.find (id) != nullptr && ! registry.hasAction (id))
-            shell (id, [this, id] { editCommands.perform (id); });
-
-    for (int setting = 0; setting < (int) std::size (themeItems); ++setting)
-        registry.setItem (themeItems[setting], [this, setting] { chooseTheme (setting); });
 }
 
 void CommandDispatcher::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
@@ -265,6 +187,20 @@ void CommandDispatcher::deleteTheSelection()
         host.setStatus ((silence ? "Silenced " : "Deleted ") + formatTime (length, document.getSampleRate()));
     else if (error.isNotEmpty())
         host.setStatus (error);
+}
+
+void CommandDispatcher::toggleAutomaticUpdateChecks()
+{
+    host.setAutomaticUpdateChecks (! host.getAutomaticUpdateChecks());
+    host.getCommandManager().commandStatusChanged();
+}
+
+void CommandDispatcher::punchAndRollOrStop()
+{
+    if (host.isRecording())
+        host.stopTransport();
+    else
+        host.togglePunchAndRoll();
 }
 
 void CommandDispatcher::chooseTheme (int setting)

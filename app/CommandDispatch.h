@@ -12,20 +12,23 @@
     pressed on the keyboard, or called directly), menuItemSelected (every
     menu choice; only the plain items go on from there) and dispatchCommand
     (buttons). All three run the one action the CommandRegistry holds for
-    the id: the shell's and the Edit View's commands get theirs from here,
-    the features' from the features, and the record inputs and plug-in
-    effects each get one when the menu that lists them is built. Message
-    thread only.
+    the id: the shell's and the Edit View's commands are registered with
+    theirs by registerCommands, the features' by the features, and the
+    record inputs and plug-in effects each get one when the menu that lists
+    them is built. Message thread only.
 */
 class CommandDispatcher
 {
 public:
-    /** The registry holds the commands and the actions the features give;
-        it belongs to the dispatcher's owner, which makes it before the features. */
+    /** The registry holds the commands and their actions; it belongs to
+        the dispatcher's owner, which clears its actions before the
+        dispatcher and the features go. */
     CommandDispatcher (CommandHost& owner, CommandRegistry& registry);
 
-    /** Takes the shell's actions out of the registry again. */
-    ~CommandDispatcher();
+    /** Registers the shell's own commands and the Edit View's, with their
+        rules and, for a dispatcher, their actions (the shell's run here, the
+        Edit View's in its own commands), and the theme items. */
+    static void registerCommands (CommandRegistry& registry, CommandDispatcher* target);
 
     /** The refusal every command outside the allowed 24 meets while recording. */
     static const char* const stopRecordingFirst;
@@ -67,15 +70,14 @@ public:
     CommandRegistry& getRegistry() noexcept                         { return registry; }
 
 private:
-    /** Gives the registry the actions of the shell's own commands and of the theme items. */
-    void registerShellActions();
-
     void selectWholeFile();
     void selectTheVisibleRange();
     void collapseSelection();
     void zoomInAboutSelection();
     void undoOrRedo (bool undo);
     void deleteTheSelection();
+    void toggleAutomaticUpdateChecks();
+    void punchAndRollOrStop();
     void chooseTheme (int setting);
 
     /** Gives each entry of the Plugins submenu as just built (pluginEffectBase + n)
@@ -89,7 +91,6 @@ private:
     CommandHost& host;
     EditCommands editCommands;
     CommandRegistry& registry;
-    std::vector<int> shellCommands;
 };
 
 /** Undoes or redoes until the document holds n undo steps or a stack runs out. */

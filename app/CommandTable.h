@@ -7,68 +7,54 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <vector>
 
-/** One registered command: id, name (its short name and its description),
-    the category the key editor groups it by, and its default keys. */
-struct CommandInfo
-{
-    int id = 0;
-    const char* name = "";
-    const char* category = "";
-    std::vector<juce::KeyPress> keys;
-};
-
-/** When commands are enabled and when ticked: the ids the rule names, and
-    the two tests (none: always enabled, never ticked). */
-struct CommandRule
-{
-    std::vector<int> ids;
-    std::function<bool (int, const CommandContext&)> enabled;
-    std::function<bool (int, const CommandContext&)> ticked;
-};
+class AutoEditController;
+class BatchCommands;
+class CommandDispatcher;
+class EffectsController;
+class ExchangeController;
+class FilesController;
+class MicCheckController;
+class MultitrackController;
+class PluginsController;
+class SessionController;
 
 /** A default key: the key code with the modifiers (the framework's ModifierKeys flags). */
 juce::KeyPress commandKey (int keyCode, int modifiers = 0);
 
-/** A feature's own part of the command table: its commands' rows (id,
-    name, category, default keys) and the rules of their states. Each
-    feature controller gives its part (its static commandRows()); the table
-    joins them with the shell's and the Edit View's own rows. */
-struct CommandRows
+/** The action that runs fn on the target, or none for a null target: a
+    registry filled without a feature holds that feature's commands with
+    their rules, and they do nothing. */
+template <typename Target, typename Fn>
+CommandRegistry::Action actionOn (Target* target, Fn fn)
 {
-    std::vector<CommandInfo> rows;
-    std::vector<CommandRule> rules;
+    if (target == nullptr)
+        return nullptr;
+
+    return [target, fn] { fn (*target); };
+}
+
+/** What the registered commands run on: the shell (the dispatcher, which
+    also runs the Edit View's commands) and each feature. A null part
+    registers its commands with no action. */
+struct CommandTargets
+{
+    CommandDispatcher* shell = nullptr;
+    FilesController* files = nullptr;
+    SessionController* sessions = nullptr;
+    ExchangeController* exchange = nullptr;
+    BatchCommands* batch = nullptr;
+    MicCheckController* micCheck = nullptr;
+    MultitrackController* multitrack = nullptr;
+    AutoEditController* autoEdit = nullptr;
+    EffectsController* effects = nullptr;
+    PluginsController* plugins = nullptr;
 };
 
-/** The registered commands, in the order they are registered (which is
-    the order the key editor shows categories and commands in). Built once,
-    on first use. */
-const std::vector<CommandInfo>& commandTable();
-
-/** The row of an id, or nullptr for an id that is not registered. */
-const CommandInfo* findCommand (int id);
-
-/** Appends the id of every registered command, in registration order. */
-void appendAllCommands (juce::Array<juce::CommandID>& ids);
-
-/** The enabling and ticking rules. Every registered id is named by exactly
-    one rule. A command that is not registered is greyed out, and while
-    recording every command outside the allowed 24 is greyed out too. */
-CommandState commandState (int id, const CommandContext& context);
-
-/** The same, for a command of the given registry. */
-CommandState commandState (const CommandRegistry& registry, int id, const CommandContext& context);
-
-/** The ids each rule names, rule by rule (for checking that every id has one rule). */
-std::vector<std::vector<int>> commandStateRuleIds();
-
-/** Registers every row of the table with its rule (and no action yet). */
-void registerCommandTable (CommandRegistry& registry);
-
-/** A registry holding every row of the table with its rule and no action:
-    the features then give their commands' actions. */
-CommandRegistry makeCommandRegistry();
+/** Registers every command, each part by its owner (id, name, category,
+    default keys, state rule and action in one place). The registry lists
+    them in registration order whatever order the parts come in. */
+void registerAllCommands (CommandRegistry& registry, const CommandTargets& targets);
 
 //==============================================================================
 /** keys.xml in the settings folder (beside theme.txt). */

@@ -3,101 +3,55 @@
 #include "playback/PlaybackController.h"
 #include "ui/CommandIds.h"
 
-namespace
-{
-/** The Effects menu's commands, firstEffect to lastEffect. */
-std::vector<int> effectIds()
-{
-    std::vector<int> ids;
+#include <iterator>
+#include <utility>
 
-    for (int id = CommandIds::firstEffect; id <= CommandIds::lastEffect; ++id)
-        ids.push_back (id);
-
-    return ids;
-}
-
-/** Every command this feature runs: the effects, then Convert Sample Type, the report and the generators. */
-std::vector<int> ownIds()
-{
-    using namespace CommandIds;
-    auto ids = effectIds();
-
-    for (int id : { convertSampleType, loudnessStatistics, generateSilence, generateTones, generateNoise })
-        ids.push_back (id);
-
-    return ids;
-}
-} // namespace
-
-CommandRows EffectsController::commandRows()
+void EffectsController::registerCommands (CommandRegistry& registry, EffectsController* target)
 {
     using namespace CommandIds;
     using C = const CommandContext&;
+    using E = EffectsController&;
 
-    return { {
-                 { amplify, "Amplify...", "Effects", {} },
-                 { normalize, "Normalize...", "Effects", {} },
-                 { fadeIn, "Fade In...", "Effects", {} },
-                 { fadeOut, "Fade Out...", "Effects", {} },
-                 { silenceEffect, "Silence", "Effects", {} },
-                 { invert, "Invert", "Effects", {} },
-                 { reverse, "Reverse", "Effects", {} },
-                 { removeDcOffset, "Remove DC Offset", "Effects", {} },
-                 { highPassFilter, "High-Pass Filter...", "Effects", {} },
-                 { lowPassFilter, "Low-Pass Filter...", "Effects", {} },
-                 { hardLimiter, "Hard Limiter...", "Effects", {} },
-                 { dynamicsProcessing, "Dynamics Processing...", "Effects", {} },
-                 { captureNoiseProfile, "Capture Noise Profile", "Effects", {} },
-                 { noiseReduction, "Noise Reduction...", "Effects", {} },
-                 { normalizeToLoudness, "Normalize to Loudness (LUFS)...", "Effects", {} },
-                 { deleteSilence, "Delete Silence...", "Effects", {} },
-                 { graphicEqualizer, "Graphic Equalizer...", "Effects", {} },
-                 { stretch, "Stretch (Time / Pitch)...", "Effects", {} },
-                 { deClip, "DeClip", "Effects", {} },
-                 { cleanUpSpeech, "Clean Up Speech...", "Effects", {} },
-                 { convertSampleType, "Convert Sample Type...", "Edit", { commandKey (juce::KeyPress::F11Key) } },
-                 { loudnessStatistics, "Loudness Statistics...", "Analyze", {} },
-                 { generateSilence, "Silence...", "Generate", {} },
-                 { generateTones, "Tones...", "Generate", {} },
-                 { generateNoise, "Noise...", "Generate", {} },
-             },
-             {
-                 { effectIds(),
-                   [] (int id, C c)
-                   {
-                       // Noise work needs what it works on as well as a ready file.
-                       return c.ready() && (id != captureNoiseProfile || c.documentSelection)
-                                        && (id != noiseReduction || c.noiseProfile);
-                   }, nullptr },
-                 { { convertSampleType, loudnessStatistics }, [] (int, C c) { return c.ready(); }, nullptr },
-                 { { generateSilence, generateTones, generateNoise },
-                   [] (int, C c) { return c.view == EditorView::edit; }, nullptr },
-             } };
+    const char* const effectNames[] = { "Amplify...", "Normalize...", "Fade In...", "Fade Out...", "Silence", "Invert",
+                                        "Reverse", "Remove DC Offset", "High-Pass Filter...", "Low-Pass Filter...",
+                                        "Hard Limiter...", "Dynamics Processing...", "Capture Noise Profile",
+                                        "Noise Reduction...", "Normalize to Loudness (LUFS)...", "Delete Silence...",
+                                        "Graphic Equalizer...", "Stretch (Time / Pitch)...", "DeClip", "Clean Up Speech..." };
+    static_assert (std::size (effectNames) == lastEffect - firstEffect + 1);
+
+    // Noise work needs what it works on as well as a ready file.
+    const auto effectReady = [] (int id, C c)
+    {
+        return c.ready() && (id != captureNoiseProfile || c.documentSelection) && (id != noiseReduction || c.noiseProfile);
+    };
+
+    for (int id = firstEffect; id <= lastEffect; ++id)
+        registry.add ({ id, effectNames[id - firstEffect], "Effects", {}, effectReady, nullptr,
+                        actionOn (target, [id] (E e) { e.effects->runEffect (id, false); }) });
+
+    const auto ready = [] (int, C c) { return c.ready(); };
+    registry.add ({ convertSampleType, "Convert Sample Type...", "Edit", { commandKey (juce::KeyPress::F11Key) }, ready, nullptr,
+                    actionOn (target, [] (E e) { e.effects->showConvertSampleTypeDialog(); }) });
+    registry.add ({ loudnessStatistics, "Loudness Statistics...", "Analyze", {}, ready, nullptr,
+                    actionOn (target, [] (E e) { e.effects->showLoudnessStatistics(); }) });
+
+    const auto inEditView = [] (int, C c) { return c.view == EditorView::edit; };
+    const std::pair<int, const char*> generators[] = { { generateSilence, "Silence..." }, { generateTones, "Tones..." },
+                                                       { generateNoise, "Noise..." } };
+
+    for (auto [id, name] : generators)
+        registry.add ({ id, name, "Generate", {}, inEditView, nullptr,
+                        actionOn (target, [id = id] (E e) { e.effects->showGenerateDialog (id); }) });
 }
 
-EffectsController::EffectsController (ControllerHost& hostToUse, EditViewHost& editView, PlaybackController& playbackToUse,
-                                      CommandRegistry& registryToUse)
-    : host (hostToUse), playback (playbackToUse), registry (registryToUse)
+EffectsController::EffectsController (ControllerHost& hostToUse, EditViewHost& editView, PlaybackController& playbackToUse)
+    : host (hostToUse), playback (playbackToUse)
 {
     effects = std::make_unique<EffectCommands> (editView, getAppHost(), rememberedValues, repeatFlag);
-
-    using namespace CommandIds;
-
-    for (int id : effectIds())
-        registry.setAction (id, [this, id] { effects->runEffect (id, false); });
-
-    registry.setAction (convertSampleType, [this] { effects->showConvertSampleTypeDialog(); });
-    registry.setAction (loudnessStatistics, [this] { effects->showLoudnessStatistics(); });
-
-    for (int id : { generateSilence, generateTones, generateNoise })
-        registry.setAction (id, [this, id] { effects->showGenerateDialog (id); });
 }
 
 EffectsController::~EffectsController()
 {
-    for (int id : ownIds())
-        registry.removeAction (id);
-
     effects->shutdown();
     effects.reset();
 }

@@ -27,14 +27,14 @@ class PlaybackController;
 class EffectsController : private EffectsAppHost
 {
 public:
-    EffectsController (ControllerHost& host, EditViewHost& editView, PlaybackController& playback,
-                       CommandRegistry& registry);
+    EffectsController (ControllerHost& host, EditViewHost& editView, PlaybackController& playback);
 
     /** Ends the live preview and closes the dialogs while the transport and the document still exist. */
     ~EffectsController() override;
 
-    /** This feature's rows of the command table and the rules of their states. */
-    static CommandRows commandRows();
+    /** Registers this feature's commands: rows, state rules and the
+        actions that run on the target (none for a null target). */
+    static void registerCommands (CommandRegistry& registry, EffectsController* target);
 
     /** The effects: the shared parameter dialog, the in-place runner, the
         effects' own jobs and the Graphic Equalizer; other features' commands
@@ -66,7 +66,6 @@ private:
 
     ControllerHost& host;
     PlaybackController& playback;
-    CommandRegistry& registry;
 
     /** Dialog values kept under "title/key"; the effects and Mix Paste share them. */
     std::map<juce::String, double> rememberedValues;

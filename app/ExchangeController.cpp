@@ -19,43 +19,38 @@ bool holdsAudio (const AudioDocument& document)
 {
     return document.isLoaded() && document.getLength() > 0;
 }
-
-const int ownCommands[] = { CommandIds::insertAudioFile, CommandIds::insertIntoMultitrack, CommandIds::mixDown,
-                            CommandIds::mixDownSelection };
 } // namespace
 
-CommandRows ExchangeController::commandRows()
+void ExchangeController::registerCommands (CommandRegistry& registry, ExchangeController* target)
 {
     using namespace CommandIds;
     using C = const CommandContext&;
+    using X = ExchangeController&;
 
-    return { { { CommandIds::mixDown, "Mix Down to New File", "File", {} },
-               { mixDownSelection, "Mix Down Selection to New File", "File", {} },
-               { insertAudioFile, "Insert Audio File...", "Multitrack", {} },
-               { insertIntoMultitrack, "Insert into Multitrack", "Multitrack",
-                 { commandKey ('m', juce::ModifierKeys::ctrlModifier) } } },
-             { { { insertAudioFile }, nullptr, nullptr },
-               { { insertIntoMultitrack }, [] (int, C c) { return c.audio; }, nullptr },
-               { { CommandIds::mixDown }, [] (int, C c) { return c.clips; }, nullptr },
-               { { mixDownSelection }, [] (int, C c) { return c.clips && c.sessionSelection; }, nullptr } } };
+    registry.add ({ CommandIds::mixDown, "Mix Down to New File", "File", {}, [] (int, C c) { return c.clips; }, nullptr,
+                    actionOn (target, [] (X x) { x.mixDownCommand (false); }) });
+    registry.add ({ mixDownSelection, "Mix Down Selection to New File", "File", {},
+                    [] (int, C c) { return c.clips && c.sessionSelection; }, nullptr,
+                    actionOn (target, [] (X x) { x.mixDownCommand (true); }) });
+    registry.add ({ insertAudioFile, "Insert Audio File...", "Multitrack", {}, nullptr, nullptr,
+                    actionOn (target, [] (X x) { x.chooseAudioToInsert(); }) });
+    registry.add ({ insertIntoMultitrack, "Insert into Multitrack", "Multitrack",
+                    { commandKey ('m', juce::ModifierKeys::ctrlModifier) }, [] (int, C c) { return c.audio; }, nullptr,
+                    actionOn (target, [] (X x)
+                    {
+                        x.insertEditViewAudio (x.files.getDocument(), true, x.session.getSelectedTrack(),
+                                               x.session.getCursor());
+                    }) });
 }
 
 ExchangeController::ExchangeController (ControllerHost& hostToUse, FilesHost& filesToUse, Session& sessionToUse,
                                         MultitrackView& multitrackToUse, WaveformView& waveformToUse,
-                                        juce::AudioFormatManager& formatsToUse, CommandRegistry& registryToUse,
+                                        juce::AudioFormatManager& formatsToUse,
                                         Session::PluginFactory pluginFactoryToUse)
     : host (hostToUse), files (filesToUse), session (sessionToUse), multitrackView (multitrackToUse),
-      waveformView (waveformToUse), formatManager (formatsToUse), registry (registryToUse),
+      waveformView (waveformToUse), formatManager (formatsToUse),
       pluginFactory (std::move (pluginFactoryToUse))
 {
-    registry.setAction (CommandIds::insertAudioFile, [this] { chooseAudioToInsert(); });
-    registry.setAction (CommandIds::insertIntoMultitrack, [this]
-    {
-        insertEditViewAudio (files.getDocument(), true, session.getSelectedTrack(), session.getCursor());
-    });
-    registry.setAction (CommandIds::mixDown, [this] { mixDownCommand (false); });
-    registry.setAction (CommandIds::mixDownSelection, [this] { mixDownCommand (true); });
-
     multitrackView.onOpenClip = [this] (int clipId) { openClipInEditView (clipId); };
 
     multitrackView.onFilesDropped = [this] (const juce::StringArray& paths, int track, juce::int64 position)
@@ -74,9 +69,6 @@ ExchangeController::~ExchangeController()
     multitrackView.onOpenClip = nullptr;
     multitrackView.onFilesDropped = nullptr;
     multitrackView.onOpenFileDropped = nullptr;
-
-    for (int id : ownCommands)
-        registry.removeAction (id);
 }
 
 //==============================================================================

@@ -28,12 +28,13 @@ class ExchangeController
 public:
     /** pluginFactory makes the mix-down's own instances of the session's inserts. */
     ExchangeController (ControllerHost& host, FilesHost& files, Session& session, MultitrackView& multitrackView,
-                        WaveformView& waveformView, juce::AudioFormatManager& formats, CommandRegistry& registry,
+                        WaveformView& waveformView, juce::AudioFormatManager& formats,
                         Session::PluginFactory pluginFactory);
     ~ExchangeController();
 
-    /** This feature's rows of the command table and the rules of their states. */
-    static CommandRows commandRows();
+    /** Registers this feature's commands: rows, state rules and the
+        actions that run on the target (none for a null target). */
+    static void registerCommands (CommandRegistry& registry, ExchangeController* target);
 
     /** Gives clips taken from Edit View documents edited since (or from the
         file just saved, savedFile) the documents' current audio, then runs
@@ -73,7 +74,6 @@ private:
     MultitrackView& multitrackView;
     WaveformView& waveformView;
     juce::AudioFormatManager& formatManager;
-    CommandRegistry& registry;
     Session::PluginFactory pluginFactory;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ExchangeController)

@@ -18,47 +18,37 @@ juce::String rateText (double rate)
 {
     return juce::String::formatted ("%g", rate);
 }
-
-const int ownCommands[] = { CommandIds::open, CommandIds::save, CommandIds::saveAs, CommandIds::saveSelectionAs };
 } // namespace
 
-CommandRows FilesController::commandRows()
+void FilesController::registerCommands (CommandRegistry& registry, FilesController* target)
 {
     using namespace CommandIds;
     using C = const CommandContext&;
+    using F = FilesController&;
     constexpr int ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+    const auto audio = [] (int, C c) { return c.audio; };
 
-    return { { { open, "Open...", "File", { commandKey ('o', ctrl) } },
-               { CommandIds::save, "Save", "File", { commandKey ('s', ctrl) } },
-               { CommandIds::saveAs, "Save As...", "File", { commandKey ('s', ctrl | shift) } },
-               { saveSelectionAs, "Save Selection As...", "File", {} } },
-             { { { open }, nullptr, nullptr },
-               { { CommandIds::save, CommandIds::saveAs }, [] (int, C c) { return c.audio; }, nullptr },
-               { { saveSelectionAs }, [] (int, C c) { return c.audio && c.documentSelection; }, nullptr } } };
+    registry.add ({ open, "Open...", "File", { commandKey ('o', ctrl) }, nullptr, nullptr,
+                    actionOn (target, [] (F f) { f.chooseFileToOpen(); }) });
+    registry.add ({ CommandIds::save, "Save", "File", { commandKey ('s', ctrl) }, audio, nullptr,
+                    actionOn (target, [] (F f) { f.save (nullptr); }) });
+    registry.add ({ CommandIds::saveAs, "Save As...", "File", { commandKey ('s', ctrl | shift) }, audio, nullptr,
+                    actionOn (target, [] (F f) { f.saveAs (false, nullptr); }) });
+    registry.add ({ saveSelectionAs, "Save Selection As...", "File", {},
+                    [] (int, C c) { return c.audio && c.documentSelection; }, nullptr,
+                    actionOn (target, [] (F f) { f.saveAs (true, nullptr); }) });
 }
 
 FilesController::FilesController (ControllerHost& hostToUse, OpenFiles& openFilesToUse, FileList& fileListToUse,
-                                  WaveformView& waveformToUse, juce::AudioFormatManager& formatsToUse,
-                                  CommandRegistry& registryToUse)
+                                  WaveformView& waveformToUse, juce::AudioFormatManager& formatsToUse)
     : host (hostToUse), openFiles (openFilesToUse), fileList (fileListToUse), waveformView (waveformToUse),
-      formatManager (formatsToUse), registry (registryToUse)
+      formatManager (formatsToUse)
 {
-    registry.setAction (CommandIds::open, [this] { chooseFileToOpen(); });
-    registry.setAction (CommandIds::save, [this] { save (nullptr); });
-    registry.setAction (CommandIds::saveAs, [this] { saveAs (false, nullptr); });
-    registry.setAction (CommandIds::saveSelectionAs, [this] { saveAs (true, nullptr); });
-
     fileList.rowCount = [this] { return openFileCount(); };
     fileList.rowAt = [this] (int row) { return fileListRow (row); };
     fileList.currentRow = [this] { return currentFileIndex(); };
     fileList.onSelect = [this] (int row) { switchToFile (row); };
     fileList.onClose = [this] (int row) { closeFileAt (row); };
-}
-
-FilesController::~FilesController()
-{
-    for (int id : ownCommands)
-        registry.removeAction (id);
 }
 
 void FilesController::setLinks (Links newLinks)

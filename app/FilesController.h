@@ -51,11 +51,11 @@ public:
     };
 
     FilesController (ControllerHost& host, OpenFiles& openFiles, FileList& fileList, WaveformView& waveformView,
-                     juce::AudioFormatManager& formats, CommandRegistry& registry);
-    ~FilesController() override;
+                     juce::AudioFormatManager& formats);
 
-    /** This feature's rows of the command table and the rules of their states. */
-    static CommandRows commandRows();
+    /** Registers this feature's commands: rows, state rules and the
+        actions that run on the target (none for a null target). */
+    static void registerCommands (CommandRegistry& registry, FilesController* target);
 
     void setLinks (Links links);
 
@@ -150,7 +150,6 @@ private:
     FileList& fileList;
     WaveformView& waveformView;
     juce::AudioFormatManager& formatManager;
-    CommandRegistry& registry;
     Links links;
 
     std::unique_ptr<juce::FileChooser> fileChooser;

@@ -28,12 +28,6 @@ const char* const mixPasteTitle = "Mix Paste";
 MainCommands::MainCommands (const Parts& partsToUse)
     : parts (partsToUse), dispatcher (*this, partsToUse.registry)
 {
-    commandManager.registerAllCommandsForTarget (this);
-    commandManager.setFirstCommandTarget (this);
-
-    // A keys.xml that is missing or damaged leaves the default keys.
-    loadKeyMappings (*commandManager.getKeyMappings(), keysFile());
-
     setApplicationCommandManagerToWatch (&commandManager);
     window().addKeyListener (commandManager.getKeyMappings());
 
@@ -55,6 +49,15 @@ MainCommands::~MainCommands()
 
     setApplicationCommandManagerToWatch (nullptr);
     commandManager.setFirstCommandTarget (nullptr);
+}
+
+void MainCommands::registerCommands()
+{
+    commandManager.registerAllCommandsForTarget (this);
+    commandManager.setFirstCommandTarget (this);
+
+    // A keys.xml that is missing or damaged leaves the default keys.
+    loadKeyMappings (*commandManager.getKeyMappings(), keysFile());
 }
 
 void MainCommands::setFeatures (EffectsController* effectsToUse, PluginsController* pluginsToUse) noexcept

@@ -63,6 +63,11 @@ public:
 
     CommandDispatcher& getDispatcher() noexcept                        { return dispatcher; }
 
+    /** Gives the command manager the registered commands, makes this its
+        first target and applies keys.xml: called once the registry holds
+        every command, since keys.xml may only name registered ones. */
+    void registerCommands();
+
     /** The command windows while open (the Undo History window may be hidden). */
     UndoHistoryWindow* getUndoHistoryWindow() const noexcept           { return undoHistoryWindow.get(); }
     CueWindow* getCueListWindow() const noexcept                       { return cueListWindow.get(); }

@@ -36,7 +36,7 @@ MainComponent::MainComponent (bool isHeadless)
     session.addChangeListener (this);
 
     // The files fill and answer the file list; they come before every other feature.
-    files = std::make_unique<FilesController> (*this, openFiles, fileList, waveformView, formatManager, commandRegistry);
+    files = std::make_unique<FilesController> (*this, openFiles, fileList, waveformView, formatManager);
     files->setLinks ({ [this]
                        {
                            if (plugins != nullptr)
@@ -132,8 +132,7 @@ MainComponent::MainComponent (bool isHeadless)
     logTempFolder();
     setView (EditorView::edit);
 
-    // The command states read the session's from the first registration on.
-    multitrackController = std::make_unique<MultitrackController> (*this, session, multitrackView, commandRegistry);
+    multitrackController = std::make_unique<MultitrackController> (*this, session, multitrackView);
     multitrackController->onEnvelopeModeChanged = [this] (int mode)
     {
         volEnvButton.setToggleState (mode == 1, juce::dontSendNotification);
@@ -142,7 +141,7 @@ MainComponent::MainComponent (bool isHeadless)
 
     // The plug-in controller comes later; the mix-down asks it for instances then.
     exchange = std::make_unique<ExchangeController> (
-        *this, *files, session, multitrackView, waveformView, formatManager, commandRegistry,
+        *this, *files, session, multitrackView, waveformView, formatManager,
         [this] (const juce::PluginDescription& description, juce::String& error) {
             return plugins != nullptr ? plugins->sessionPluginFactory() (description, error)
                                       : std::unique_ptr<juce::AudioPluginInstance>();
@@ -156,16 +155,15 @@ MainComponent::MainComponent (bool isHeadless)
 
     // The effects and the plug-ins work through the commands' Edit View host;
     // the commands hand the Edit View's effect calls and plug-in entries to them.
-    effects = std::make_unique<EffectsController> (*this, *commands, playback, commandRegistry);
+    effects = std::make_unique<EffectsController> (*this, *commands, playback);
     plugins = std::make_unique<PluginsController> (
-        *this, PluginsController::Parts { *commands, *effects, playback, session, multitrackView }, commandRegistry);
+        *this, PluginsController::Parts { *commands, *effects, playback, session, multitrackView });
     commands->setFeatures (effects.get(), plugins.get());
     refreshMenus();
 
-    micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session, commandRegistry);
-    autoEdit = std::make_unique<AutoEditController> (*this, tasks, getDocument(), waveformView, effects->getEffects(),
-                                                     commandRegistry);
-    batch = std::make_unique<BatchCommands> (*this, *files, effects->getEffects(), formatManager, commandRegistry);
+    micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session);
+    autoEdit = std::make_unique<AutoEditController> (*this, tasks, getDocument(), waveformView, effects->getEffects());
+    batch = std::make_unique<BatchCommands> (*this, *files, effects->getEffects(), formatManager);
     // The session commands' questions come through the save roads' SaveUi.
     sessions = std::make_unique<SessionController> (
         *this,
@@ -178,8 +176,7 @@ MainComponent::MainComponent (bool isHeadless)
                                            plugins->closeWindows();
                                    },
                                    [this] (SessionCommands::Continuation continuation)
-                                   { exchange->syncClipsFromEdits (std::move (continuation)); } },
-        commandRegistry);
+                                   { exchange->syncClipsFromEdits (std::move (continuation)); } });
 
     recovery = std::make_unique<CrashRecovery> (*this, *files, session,
                                                  CrashRecovery::SessionPlugins { plugins->getKnownPlugins(),
@@ -214,6 +211,13 @@ MainComponent::MainComponent (bool isHeadless)
         });
     }
 
+    // Every command registers once everything it runs on is made; the key
+    // mappings (keys.xml names registered commands only) follow.
+    registerAllCommands (commandRegistry, { &commands->getDispatcher(), files.get(), sessions.get(), exchange.get(),
+                                            batch.get(), micCheck.get(), multitrackController.get(), autoEdit.get(),
+                                            effects.get(), plugins.get() });
+    commands->registerCommands();
+
     setWantsKeyboardFocus (true);
     setSize (1100, 680);
     startTimer (activeTimerMs);
@@ -227,6 +231,9 @@ MainComponent::~MainComponent()
     // A job still running would call back into this object; the quit waits
     // for jobs, so this only catches an end that did not.
     BackgroundTask::cancelAllAndWait();
+
+    // No command runs into a feature that is going.
+    commandRegistry.clearActions();
 
     // The features that use the effects and the plug-ins go first; the
     // Mic Check's capture leaves the device manager with its window.

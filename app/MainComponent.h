@@ -55,8 +55,9 @@ struct CommandContext;
     the effects, the plug-ins, Auto Edit, the Mic Check, the Multitrack
     View's commands, the session files, the audio between the views, Batch
     Process, and crash recovery.
-    Each feature gives the actions of its own commands (CommandRegistry) and
-    owns its windows; the features see this component through ControllerHost
+    Each feature registers its own commands (CommandRegistry), each with its
+    rule and action in one place, at the end of the constructor, and owns
+    its windows; the features see this component through ControllerHost
     (and the commands also through MainViewHost), never through this class.
 
     It stays the window-wide file-drop target, the 33 ms user-interface
@@ -354,8 +355,9 @@ private:
         update check then waits before it shows anything. */
     bool isBusyForUpdates() const;
 
-    /** The registered commands, whose actions the features give: made before both the features and the commands. */
-    CommandRegistry commandRegistry { makeCommandRegistry() };
+    /** The registered commands with their actions: filled at the end of the
+        constructor, its actions cleared first in the destructor. */
+    CommandRegistry commandRegistry;
 
     /** The features with their own commands and windows. The files come
         first and go last: the other features open, save and choose through them. */

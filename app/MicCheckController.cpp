@@ -34,25 +34,20 @@ private:
 const char* const micCheckTitle = "Mic Check";
 } // namespace
 
-CommandRows MicCheckController::commandRows()
+void MicCheckController::registerCommands (CommandRegistry& registry, MicCheckController* target)
 {
-    return { { { CommandIds::micCheck, "Mic Check...", "Options", {} } },
-             { { { CommandIds::micCheck }, nullptr, nullptr } } };
+    registry.add ({ CommandIds::micCheck, "Mic Check...", "Options", {}, nullptr, nullptr,
+                    actionOn (target, [] (MicCheckController& m) { m.open(); }) });
 }
 
 MicCheckController::MicCheckController (ControllerHost& hostToUse, PlaybackController& playbackToUse,
-                                        RecordingController& recordingToUse, const Session& sessionToUse,
-                                        CommandRegistry& registryToUse)
-    : host (hostToUse), playback (playbackToUse), recording (recordingToUse), session (sessionToUse),
-      registry (registryToUse)
+                                        RecordingController& recordingToUse, const Session& sessionToUse)
+    : host (hostToUse), playback (playbackToUse), recording (recordingToUse), session (sessionToUse)
 {
-    registry.setAction (CommandIds::micCheck, [this] { open(); });
 }
 
 MicCheckController::~MicCheckController()
 {
-    registry.removeAction (CommandIds::micCheck);
-
     // The Mic Check's capture leaves the device manager with its window.
     window.reset();
     closingWindow.reset();

@@ -22,11 +22,12 @@ class MicCheckController
 {
 public:
     MicCheckController (ControllerHost& host, PlaybackController& playback, RecordingController& recording,
-                        const Session& session, CommandRegistry& registry);
+                        const Session& session);
     ~MicCheckController();
 
-    /** This feature's rows of the command table and the rules of their states. */
-    static CommandRows commandRows();
+    /** Registers this feature's commands: rows, state rules and the
+        actions that run on the target (none for a null target). */
+    static void registerCommands (CommandRegistry& registry, MicCheckController* target);
 
     /** Brings an open Mic Check to the front; while recording only says to
         stop first; otherwise asks for the microphone and continues in showWindow. */
@@ -48,7 +49,6 @@ private:
     PlaybackController& playback;
     RecordingController& recording;
     const Session& session;
-    CommandRegistry& registry;
 
     /** The Mic Check window, and one that is closing until its deletion runs. */
     std::unique_ptr<juce::DocumentWindow> window, closingWindow;

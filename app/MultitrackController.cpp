@@ -8,57 +8,38 @@
 
 #include <algorithm>
 
-namespace
-{
-/** The commands that are the session's alone. */
-const int ownCommands[] = { CommandIds::addTrack, CommandIds::deleteSelectedTrack, CommandIds::splitAtCursor,
-                            CommandIds::deleteClip, CommandIds::crossfadeOverlaps, CommandIds::editVolumeEnvelopes,
-                            CommandIds::editPanEnvelopes };
-} // namespace
-
-CommandRows MultitrackController::commandRows()
+void MultitrackController::registerCommands (CommandRegistry& registry, MultitrackController* target)
 {
     using namespace CommandIds;
     using C = const CommandContext&;
+    using M = MultitrackController&;
+    const auto clipsShown = [] (int, C c) { return c.view == EditorView::multitrack && c.clips; };
 
-    return { { { addTrack, "Add Track", "Multitrack", {} },
-               { deleteSelectedTrack, "Delete Selected Track", "Multitrack", {} },
-               { CommandIds::splitAtCursor, "Split at Cursor", "Multitrack", { commandKey ('s') } },
-               { deleteClip, "Delete Clip", "Multitrack", {} },
-               { CommandIds::crossfadeOverlaps, "Crossfade Overlapping Clips", "Multitrack", {} },
-               { editVolumeEnvelopes, "Edit Volume Envelopes", "Multitrack", {} },
-               { editPanEnvelopes, "Edit Pan Envelopes", "Multitrack", {} } },
-             { { { addTrack }, nullptr, nullptr },
-               { { deleteSelectedTrack }, [] (int, C c) { return c.sessionTracks > 1; }, nullptr },
-               { { CommandIds::splitAtCursor, CommandIds::crossfadeOverlaps },
-                 [] (int, C c) { return c.view == EditorView::multitrack && c.clips; }, nullptr },
-               { { deleteClip }, [] (int, C c) { return c.selectedClip; }, nullptr },
-               { { editVolumeEnvelopes }, nullptr, [] (int, C c) { return c.envelopeMode == 1; } },
-               { { editPanEnvelopes }, nullptr, [] (int, C c) { return c.envelopeMode == 2; } } } };
-}
-
-MultitrackController::MultitrackController (ControllerHost& hostToUse, Session& sessionToUse, MultitrackView& viewToUse,
-                                            CommandRegistry& registryToUse)
-    : host (hostToUse), session (sessionToUse), view (viewToUse), registry (registryToUse)
-{
-    using namespace CommandIds;
-
-    registry.setAction (addTrack, [this] { session.addTrack(); });
+    registry.add ({ addTrack, "Add Track", "Multitrack", {}, nullptr, nullptr,
+                    actionOn (target, [] (M m) { m.session.addTrack(); }) });
 
     // removeTrack records the undo step first, then removes the track under the lock.
-    registry.setAction (deleteSelectedTrack, [this] { session.removeTrack (session.getSelectedTrack()); });
+    registry.add ({ deleteSelectedTrack, "Delete Selected Track", "Multitrack", {},
+                    [] (int, C c) { return c.sessionTracks > 1; }, nullptr,
+                    actionOn (target, [] (M m) { m.session.removeTrack (m.session.getSelectedTrack()); }) });
 
-    registry.setAction (CommandIds::splitAtCursor, [this] { splitAtCursor(); });
-    registry.setAction (deleteClip, [this] { deleteSelectedClip(); });
-    registry.setAction (CommandIds::crossfadeOverlaps, [this] { crossfadeOverlaps(); });
-    registry.setAction (editVolumeEnvelopes, [this] { setEnvelopeMode (getEnvelopeMode() != 1 ? 1 : 0); });
-    registry.setAction (editPanEnvelopes, [this] { setEnvelopeMode (getEnvelopeMode() == 2 ? 0 : 2); });
+    registry.add ({ CommandIds::splitAtCursor, "Split at Cursor", "Multitrack", { commandKey ('s') }, clipsShown, nullptr,
+                    actionOn (target, [] (M m) { m.splitAtCursor(); }) });
+    registry.add ({ deleteClip, "Delete Clip", "Multitrack", {}, [] (int, C c) { return c.selectedClip; }, nullptr,
+                    actionOn (target, [] (M m) { m.deleteSelectedClip(); }) });
+    registry.add ({ CommandIds::crossfadeOverlaps, "Crossfade Overlapping Clips", "Multitrack", {}, clipsShown, nullptr,
+                    actionOn (target, [] (M m) { m.crossfadeOverlaps(); }) });
+    registry.add ({ editVolumeEnvelopes, "Edit Volume Envelopes", "Multitrack", {},
+                    nullptr, [] (int, C c) { return c.envelopeMode == 1; },
+                    actionOn (target, [] (M m) { m.setEnvelopeMode (m.getEnvelopeMode() != 1 ? 1 : 0); }) });
+    registry.add ({ editPanEnvelopes, "Edit Pan Envelopes", "Multitrack", {},
+                    nullptr, [] (int, C c) { return c.envelopeMode == 2; },
+                    actionOn (target, [] (M m) { m.setEnvelopeMode (m.getEnvelopeMode() == 2 ? 0 : 2); }) });
 }
 
-MultitrackController::~MultitrackController()
+MultitrackController::MultitrackController (ControllerHost& hostToUse, Session& sessionToUse, MultitrackView& viewToUse)
+    : host (hostToUse), session (sessionToUse), view (viewToUse)
 {
-    for (int id : ownCommands)
-        registry.removeAction (id);
 }
 
 void MultitrackController::fillState (CommandContext& c) const

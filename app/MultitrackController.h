@@ -18,11 +18,11 @@ class Session;
 class MultitrackController
 {
 public:
-    MultitrackController (ControllerHost& host, Session& session, MultitrackView& view, CommandRegistry& registry);
-    ~MultitrackController();
+    MultitrackController (ControllerHost& host, Session& session, MultitrackView& view);
 
-    /** This feature's rows of the command table and the rules of their states. */
-    static CommandRows commandRows();
+    /** Registers this feature's commands: rows, state rules and the
+        actions that run on the target (none for a null target). */
+    static void registerCommands (CommandRegistry& registry, MultitrackController* target);
 
     /** Fills the session's part of the context (clips, selection, tracks, undo, envelopes). */
     void fillState (CommandContext& context) const;
@@ -51,7 +51,6 @@ private:
     ControllerHost& host;
     Session& session;
     MultitrackView& view;
-    CommandRegistry& registry;
 
     JUCE_DECLARE_NON_COPYABLE (MultitrackController)
 };

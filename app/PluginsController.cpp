@@ -5,14 +5,14 @@
 #include "playback/PlaybackController.h"
 #include "ui/CommandIds.h"
 
-CommandRows PluginsController::commandRows()
+void PluginsController::registerCommands (CommandRegistry& registry, PluginsController* target)
 {
-    return { { { CommandIds::pluginManager, "Plugin Manager...", "Effects", {} } },
-             { { { CommandIds::pluginManager }, nullptr, nullptr } } };
+    registry.add ({ CommandIds::pluginManager, "Plugin Manager...", "Effects", {}, nullptr, nullptr,
+                    actionOn (target, [] (PluginsController& p) { p.showManager(); }) });
 }
 
-PluginsController::PluginsController (ControllerHost& hostToUse, const Parts& partsToUse, CommandRegistry& registryToUse)
-    : host (hostToUse), parts (partsToUse), registry (registryToUse)
+PluginsController::PluginsController (ControllerHost& hostToUse, const Parts& partsToUse)
+    : host (hostToUse), parts (partsToUse)
 {
     pluginHost = std::make_unique<PluginHost>();
 
@@ -34,14 +34,10 @@ PluginsController::PluginsController (ControllerHost& hostToUse, const Parts& pa
 
     // The menus list the known plug-ins: every change of the list rebuilds them.
     pluginHost->getKnownPlugins().addChangeListener (this);
-
-    registry.setAction (CommandIds::pluginManager, [this] { showManager(); });
 }
 
 PluginsController::~PluginsController()
 {
-    registry.removeAction (CommandIds::pluginManager);
-
     // The live preview and the plug-in windows go while the transport and the document are still there.
     pluginHost->getKnownPlugins().removeChangeListener (this);
     parts.multitrackView.onShowTrackFx = nullptr;

@@ -41,13 +41,14 @@ public:
         MultitrackView& multitrackView;
     };
 
-    PluginsController (ControllerHost& host, const Parts& parts, CommandRegistry& registry);
+    PluginsController (ControllerHost& host, const Parts& parts);
 
     /** Closes the plug-in effect as Cancel and every plug-in window. */
     ~PluginsController() override;
 
-    /** This feature's rows of the command table and the rules of their states. */
-    static CommandRows commandRows();
+    /** Registers this feature's commands: rows, state rules and the
+        actions that run on the target (none for a null target). */
+    static void registerCommands (CommandRegistry& registry, PluginsController* target);
 
     PluginHost& getHost() noexcept                                    { return *pluginHost; }
     PluginEffect& getEffect() noexcept                                { return *pluginEffect; }
@@ -82,7 +83,6 @@ private:
 
     ControllerHost& host;
     Parts parts;
-    CommandRegistry& registry;
 
     /** The plug-in host, and what uses it (gone before it). */
     std::unique_ptr<PluginHost> pluginHost;

@@ -3,38 +3,25 @@
 #include "app/OpenFiles.h"
 #include "ui/CommandIds.h"
 
-namespace
-{
-const int ownCommands[] = { CommandIds::newSession, CommandIds::openSession, CommandIds::saveSession,
-                            CommandIds::saveSessionAs };
-} // namespace
-
-CommandRows SessionController::commandRows()
+void SessionController::registerCommands (CommandRegistry& registry, SessionController* target)
 {
     using namespace CommandIds;
-    using C = const CommandContext&;
+    using S = SessionController&;
+    const auto clips = [] (int, const CommandContext& c) { return c.clips; };
 
-    return { { { newSession, "New Session", "File", {} },
-               { openSession, "Open Session...", "File", {} },
-               { saveSession, "Save Session", "File", {} },
-               { saveSessionAs, "Save Session As...", "File", {} } },
-             { { { newSession, openSession }, nullptr, nullptr },
-               { { saveSession, saveSessionAs }, [] (int, C c) { return c.clips; }, nullptr } } };
+    registry.add ({ newSession, "New Session", "File", {}, nullptr, nullptr,
+                    actionOn (target, [] (S s) { s.commands().newSession(); }) });
+    registry.add ({ openSession, "Open Session...", "File", {}, nullptr, nullptr,
+                    actionOn (target, [] (S s) { s.commands().openSession(); }) });
+    registry.add ({ saveSession, "Save Session", "File", {}, clips, nullptr,
+                    actionOn (target, [] (S s) { s.commands().saveSession (nullptr); }) });
+    registry.add ({ saveSessionAs, "Save Session As...", "File", {}, clips, nullptr,
+                    actionOn (target, [] (S s) { s.commands().saveSessionAs (nullptr); }) });
 }
 
-SessionController::SessionController (ControllerHost& hostToUse, Parts partsToUse, CommandRegistry& registryToUse)
-    : host (hostToUse), parts (std::move (partsToUse)), registry (registryToUse)
+SessionController::SessionController (ControllerHost& hostToUse, Parts partsToUse)
+    : host (hostToUse), parts (std::move (partsToUse))
 {
-    registry.setAction (CommandIds::newSession, [this] { commands().newSession(); });
-    registry.setAction (CommandIds::openSession, [this] { commands().openSession(); });
-    registry.setAction (CommandIds::saveSession, [this] { commands().saveSession (nullptr); });
-    registry.setAction (CommandIds::saveSessionAs, [this] { commands().saveSessionAs (nullptr); });
-}
-
-SessionController::~SessionController()
-{
-    for (int id : ownCommands)
-        registry.removeAction (id);
 }
 
 SessionCommands& SessionController::commands()

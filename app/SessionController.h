@@ -40,11 +40,11 @@ public:
         std::function<void (SessionCommands::Continuation)> syncClipsFromEdits;
     };
 
-    SessionController (ControllerHost& host, Parts parts, CommandRegistry& registry);
-    ~SessionController() override;
+    SessionController (ControllerHost& host, Parts parts);
 
-    /** This feature's rows of the command table and the rules of their states. */
-    static CommandRows commandRows();
+    /** Registers this feature's commands: rows, state rules and the
+        actions that run on the target (none for a null target). */
+    static void registerCommands (CommandRegistry& registry, SessionController* target);
 
     /** The session commands; made on first use. */
     SessionCommands& commands();
@@ -63,7 +63,6 @@ private:
 
     ControllerHost& host;
     Parts parts;
-    CommandRegistry& registry;
     std::unique_ptr<SessionCommands> sessionCommands;
 
     JUCE_DECLARE_NON_COPYABLE (SessionController)

@@ -40,6 +40,9 @@ public:
     AppTestHost() : view (document)
     {
         view.setSize (800, 300);
+        CommandTargets targets;
+        targets.shell = &dispatcher;
+        registerAllCommands (actions, targets);
         manager.registerAllCommandsForTarget (this);
         manager.setFirstCommandTarget (this);
     }
@@ -189,7 +192,7 @@ public:
     Clipboards clipboards;
     WaveformView view;
     juce::ApplicationCommandManager manager;
-    CommandRegistry actions { makeCommandRegistry() };
+    CommandRegistry actions;
     CommandDispatcher dispatcher { *this, actions };
 
     EditorView currentView = EditorView::edit;

@@ -1,7 +1,16 @@
 // The command table: its ids, names, keys and enabling rules, and the keys
 // as the keyboard reaches them through the command manager.
 #include "AppTestHost.h"
+#include "app/AutoEditController.h"
+#include "app/BatchCommands.h"
+#include "app/EffectsController.h"
+#include "app/ExchangeController.h"
+#include "app/FilesController.h"
 #include "app/MenuModel.h"
+#include "app/MicCheckController.h"
+#include "app/MultitrackController.h"
+#include "app/PluginsController.h"
+#include "app/SessionController.h"
 #include "app/SelfTestsEditing.h"
 #include "ui/CommandIds.h"
 
@@ -13,13 +22,29 @@ using namespace app_test;
 
 namespace
 {
+/** Every command as registered with no controller: rows and rules, no actions. */
+const CommandRegistry& table()
+{
+    static const CommandRegistry registry = []
+    {
+        CommandRegistry r;
+        registerAllCommands (r, {});
+        return r;
+    }();
+    return registry;
+}
+
+std::vector<const CommandRegistration*> commandTable()      { return table().all(); }
+const CommandRegistration* findCommand (int id)             { return table().find (id); }
+CommandState commandState (int id, const CommandContext& c) { return table().state (id, c); }
+CommandState commandState (const CommandRegistry& registry, int id, const CommandContext& c) { return registry.state (id, c); }
+
 /** Every command of the table with its rule, but those ids. */
 CommandRegistry registryWithout (const std::vector<int>& ids)
 {
-    const auto full = makeCommandRegistry();
     CommandRegistry partial;
 
-    for (const auto* registration : full.all())
+    for (const auto* registration : table().all())
         if (std::find (ids.begin(), ids.end(), registration->id) == ids.end())
             partial.add (*registration);
 
@@ -31,14 +56,17 @@ TEST (CommandTable, EachIdIsRegisteredOnceAndTheEffectAndEditViewRangesWhole)
 {
     using namespace CommandIds;
     juce::Array<juce::CommandID> ids;
-    appendAllCommands (ids);
-    ASSERT_EQ ((size_t) ids.size(), commandTable().size());
+    table().appendAll (ids);
+    const auto rows = commandTable();
+    ASSERT_EQ ((size_t) ids.size(), rows.size());
+    ASSERT_EQ (rows.size(), registrationOrder().size()) << "every command of the order is registered";
 
     std::set<int> seen;
-    for (size_t i = 0; i < commandTable().size(); ++i)
+    for (size_t i = 0; i < rows.size(); ++i)
     {
-        const auto& row = commandTable()[i];
+        const auto& row = *rows[i];
         EXPECT_EQ (ids[(int) i], row.id) << "registration follows the table";
+        EXPECT_EQ (registrationOrder()[i], row.id) << "listed in the registration order";
         EXPECT_TRUE (seen.insert (row.id).second) << row.id << " registered twice";
         EXPECT_EQ (findCommand (row.id), &row);
         EXPECT_GT (row.id, 0);
@@ -59,38 +87,58 @@ TEST (CommandTable, EachIdIsRegisteredOnceAndTheEffectAndEditViewRangesWhole)
     EXPECT_EQ (findCommand (0), nullptr);
 }
 
-TEST (CommandTable, EveryCommandIsNamedByExactlyOneStateRule)
+TEST (CommandTable, EveryCommandIsRegisteredByExactlyOnePart)
 {
-    // The rules come from the shell, the Edit View and each feature; a
-    // command no rule names would keep a stale state, and one named twice
-    // would take the first rule's state whatever the second says.
-    std::map<int, int> named;
-    for (const auto& ids : commandStateRuleIds())
-        for (int id : ids)
-            ++named[id];
+    // The shell (with the Edit View) and each feature register their own
+    // commands, each with its rule and action; a command no part registers
+    // would stay greyed, and one registered twice would keep the first
+    // part's rule and action whatever the second says.
+    const std::function<void (CommandRegistry&)> parts[] = {
+        [] (CommandRegistry& r) { CommandDispatcher::registerCommands (r, nullptr); },
+        [] (CommandRegistry& r) { FilesController::registerCommands (r, nullptr); },
+        [] (CommandRegistry& r) { SessionController::registerCommands (r, nullptr); },
+        [] (CommandRegistry& r) { ExchangeController::registerCommands (r, nullptr); },
+        [] (CommandRegistry& r) { BatchCommands::registerCommands (r, nullptr); },
+        [] (CommandRegistry& r) { MicCheckController::registerCommands (r, nullptr); },
+        [] (CommandRegistry& r) { MultitrackController::registerCommands (r, nullptr); },
+        [] (CommandRegistry& r) { AutoEditController::registerCommands (r, nullptr); },
+        [] (CommandRegistry& r) { EffectsController::registerCommands (r, nullptr); },
+        [] (CommandRegistry& r) { PluginsController::registerCommands (r, nullptr); },
+    };
 
-    for (const auto& row : commandTable())
-        EXPECT_EQ (named[row.id], 1) << row.name;
+    std::map<int, int> registeredBy;
+    for (const auto& part : parts)
+    {
+        CommandRegistry registry;
+        part (registry);
+        for (const auto* registration : registry.all())
+            ++registeredBy[registration->id];
+    }
 
-    for (const auto& [id, count] : named)
-        EXPECT_NE (findCommand (id), nullptr) << id << " is named by a rule but not registered";
+    for (int id : registrationOrder())
+        EXPECT_EQ (registeredBy[id], 1) << id;
+    EXPECT_EQ (registeredBy.size(), registrationOrder().size());
+
+    // Registered without their controllers, the commands have no action.
+    for (const auto* row : commandTable())
+        EXPECT_FALSE (table().hasAction (row->id)) << row->name;
 }
 
 TEST (CommandTable, EveryCommandHasANameUniqueInItsCategory)
 {
     std::set<std::pair<juce::String, juce::String>> names;
-    for (auto& row : commandTable())
+    for (const auto* row : commandTable())
     {
-        EXPECT_TRUE (juce::String (row.name).trim().isNotEmpty()) << row.id;
-        EXPECT_EQ (juce::String (row.name), juce::String (row.name).trim()) << row.id;
-        EXPECT_TRUE (juce::String (row.category).isNotEmpty()) << row.id;
-        EXPECT_TRUE (names.emplace (row.category, row.name).second) << row.category << " / " << row.name << " twice";
+        EXPECT_TRUE (juce::String (row->name).trim().isNotEmpty()) << row->id;
+        EXPECT_EQ (juce::String (row->name), juce::String (row->name).trim()) << row->id;
+        EXPECT_TRUE (juce::String (row->category).isNotEmpty()) << row->id;
+        EXPECT_TRUE (names.emplace (row->category, row->name).second) << row->category << " / " << row->name << " twice";
     }
 
     // Categories appear in the order they first turn up in registration.
     juce::StringArray categories;
-    for (auto& row : commandTable())
-        categories.addIfNotAlreadyThere (row.category);
+    for (const auto* row : commandTable())
+        categories.addIfNotAlreadyThere (row->category);
     EXPECT_EQ (categories.joinIntoString (","),
                "File,Options,Edit,View,Multitrack,Transport,Effects,Help,Selection,Analyze,Generate");
 
@@ -104,16 +152,16 @@ TEST (CommandTable, NoDefaultKeyIsUsedTwice)
 {
     std::map<juce::String, int> owner;
 
-    for (auto& row : commandTable())
+    for (const auto* row : commandTable())
     {
-        for (auto& k : row.keys)
+        for (auto& k : row->keys)
         {
-            EXPECT_TRUE (k.isValid()) << row.id;
+            EXPECT_TRUE (k.isValid()) << row->id;
             EXPECT_EQ (k.getTextCharacter(), 0);
             const auto text = k.getTextDescription().toLowerCase();
             EXPECT_EQ (juce::KeyPress::createFromDescription (text), k) << text << " reads back as another key";
-            const auto [it, added] = owner.emplace (text, row.id);
-            EXPECT_TRUE (added) << text << " on " << row.id << " and " << it->second;
+            const auto [it, added] = owner.emplace (text, row->id);
+            EXPECT_TRUE (added) << text << " on " << row->id << " and " << it->second;
         }
     }
 }
@@ -129,15 +177,15 @@ TEST (CommandTable, WhileRecordingOnlyTheAllowedCommandsStayEnabled)
     c.recording = true;
 
     int allowed = 0;
-    for (auto& row : commandTable())
+    for (const auto* row : commandTable())
     {
-        if (recordingAllowedCommands (row.id))
+        if (recordingAllowedCommands (row->id))
         {
             ++allowed;
         }
         else
         {
-            EXPECT_FALSE (commandState (row.id, c).enabled) << row.id << " " << row.name << " is not allowed while recording";
+            EXPECT_FALSE (commandState (row->id, c).enabled) << row->id << " " << row->name << " is not allowed while recording";
         }
     }
     EXPECT_GT (allowed, 0);

@@ -1,5 +1,6 @@
-// The effects and the plug-ins as controllers of their own: the command
-// actions they add and take away with them, and what outlives them.
+// The effects and the plug-ins as controllers of their own: the commands
+// they register with their actions, which the owner takes away before the
+// controllers go, and what outlives them.
 #include "AppTestHost.h"
 
 #include "app/EffectsController.h"
@@ -56,25 +57,37 @@ TEST (FeatureControllers, TheEffectCommandsRunThroughTheEffectsWhileTheyExist)
     PlaybackController playback (host.document, host.documentTarget);
     const auto invertCall = "effect " + juce::String (CommandIds::invert);
 
+    // The registry holds the effects' commands only once the controller registers them.
+    CommandRegistry registry;
+    CommandDispatcher dispatcher (host, registry);
+    EXPECT_EQ (registry.find (CommandIds::invert), nullptr);
+
     {
-        EffectsController effects (window, host, playback, host.actions);
+        EffectsController effects (window, host, playback);
+        EffectsController::registerCommands (registry, &effects);
 
         for (int id : { CommandIds::firstEffect, CommandIds::lastEffect, CommandIds::convertSampleType,
                         CommandIds::loudnessStatistics, CommandIds::generateSilence, CommandIds::generateNoise })
-            EXPECT_TRUE (host.actions.hasAction (id)) << id;
+            EXPECT_TRUE (registry.hasAction (id)) << id;
 
-        host.dispatcher.perform (CommandIds::invert);
+        dispatcher.perform (CommandIds::invert);
         EXPECT_EQ (host.document.getUndoNames().size(), 1) << "Invert runs at once, as one undo step";
         EXPECT_EQ (effects.getEffects().getLastEffect(), CommandIds::invert);
         EXPECT_FALSE (host.calls.contains (invertCall)) << "the effect does not go through the commands' host";
+
+        // The owner takes the actions away before the controller goes.
+        registry.clearActions();
     }
 
-    // Gone with the controller: the command does nothing and calls nothing that went.
+    // The commands stay registered but do nothing and call nothing that went.
     for (int id : { CommandIds::invert, CommandIds::convertSampleType, CommandIds::generateTones })
-        EXPECT_FALSE (host.actions.hasAction (id)) << id;
+    {
+        EXPECT_NE (registry.find (id), nullptr) << id;
+        EXPECT_FALSE (registry.hasAction (id)) << id;
+    }
 
     host.calls.clear();
-    host.dispatcher.perform (CommandIds::invert);
+    dispatcher.perform (CommandIds::invert);
     EXPECT_EQ (host.document.getUndoNames().size(), 1);
     EXPECT_TRUE (host.calls.isEmpty()) << host.calls.joinIntoString (", ");
 }
@@ -88,10 +101,13 @@ TEST (FeatureControllers, ThePluginsWireTheirCommandAndViewAndLetGoOfThem)
     MultitrackView multitrackView (session);
     Session::PluginFactory factory;
 
+    CommandRegistry registry;
+
     {
-        EffectsController effects (window, host, playback, host.actions);
-        PluginsController plugins (window, { host, effects, playback, session, multitrackView }, host.actions);
-        EXPECT_TRUE (host.actions.hasAction (CommandIds::pluginManager));
+        EffectsController effects (window, host, playback);
+        PluginsController plugins (window, { host, effects, playback, session, multitrackView });
+        PluginsController::registerCommands (registry, &plugins);
+        EXPECT_TRUE (registry.hasAction (CommandIds::pluginManager));
         EXPECT_TRUE (multitrackView.onShowTrackFx != nullptr) << "a track header's FX button opens its rack";
         EXPECT_EQ (plugins.getNumEffects(), 0);
 
@@ -104,9 +120,10 @@ TEST (FeatureControllers, ThePluginsWireTheirCommandAndViewAndLetGoOfThem)
         EXPECT_GT (window.menuRefreshes, refreshes) << "a change of the known plug-ins rebuilds the menus";
 
         factory = plugins.sessionPluginFactory();
+        registry.clearActions();
     }
 
-    EXPECT_FALSE (host.actions.hasAction (CommandIds::pluginManager));
+    EXPECT_FALSE (registry.hasAction (CommandIds::pluginManager));
     EXPECT_TRUE (multitrackView.onShowTrackFx == nullptr);
 
     // A session file opened or a recovery restored after the plug-ins went makes no insert.

@@ -17,12 +17,12 @@ juce::KeyPress press (int code, int mods = 0) { return juce::KeyPress (code, juc
 juce::String allKeys (AppTestHost& host)
 {
     juce::StringArray lines;
-    for (auto& row : commandTable())
+    for (const auto* row : host.actions.all())
     {
         juce::StringArray keys;
-        for (auto& k : host.manager.getKeyMappings()->getKeyPressesAssignedToCommand (row.id))
+        for (auto& k : host.manager.getKeyMappings()->getKeyPressesAssignedToCommand (row->id))
             keys.add (k.getTextDescription());
-        lines.add (juce::String (row.id) + ": " + keys.joinIntoString (", "));
+        lines.add (juce::String (row->id) + ": " + keys.joinIntoString (", "));
     }
     return lines.joinIntoString ("\n");
 }
