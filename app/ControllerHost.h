@@ -2,7 +2,6 @@
 
 #include "document/EditTarget.h"
 #include "editor/TaskRunner.h"
-#include "ui/AlertQueue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -53,9 +52,6 @@ public:
     /** Puts the player of the view that shows on the transport again (after a change of file or view). */
     virtual void attachPlayer() = 0;
 
-    /** Takes the player off the transport (before the audio under it is replaced). */
-    virtual void detachPlayer() = 0;
-
     /** Runs a job: behind a progress window when asked and not headless, else at once (see MainComponent::runTask). */
     virtual void runTask (const juce::String& title, bool showProgressWindow,
                           std::function<bool (const ProgressFunction&)> job,
@@ -63,7 +59,4 @@ public:
 
     /** The main window's content: what the controllers' windows are placed by and their jobs belong to. */
     virtual juce::Component& getWindowContent() noexcept = 0;
-
-    /** The main window's message boxes, shown one at a time. */
-    virtual AlertQueue& getAlerts() noexcept = 0;
 };

@@ -50,9 +50,9 @@ std::unique_ptr<juce::AlertWindow> makeRecoveryOfferWindow (const juce::String& 
 }
 
 //==============================================================================
-CrashRecovery::CrashRecovery (ControllerHost& hostToUse, FilesHost& filesToUse, Session& sessionToUse,
+CrashRecovery::CrashRecovery (EditorServices& servicesToUse, FilesHost& filesToUse, Session& sessionToUse,
                               SessionPlugins pluginsToUse)
-    : host (hostToUse), files (filesToUse), session (sessionToUse), plugins (std::move (pluginsToUse)),
+    : services (servicesToUse), files (filesToUse), session (sessionToUse), plugins (std::move (pluginsToUse)),
       writer (recoveryFile())
 {
     // Held for the life of the process: another instance starting up sees
@@ -63,13 +63,13 @@ CrashRecovery::CrashRecovery (ControllerHost& hostToUse, FilesHost& filesToUse, 
     // at a time.
     showOffer = [this] (const juce::String& message, std::function<void (int)> onChoice)
     {
-        host.getAlerts().showFirst (makeRecoveryOfferWindow (message, &host.getWindowContent()), std::move (onChoice));
+        services.alerts.showFirst (makeRecoveryOfferWindow (message, &services.window), std::move (onChoice));
     };
 
     showWarning = [this] (const juce::String& title, const juce::String& message)
     {
-        if (! host.isHeadless())
-            host.getAlerts().showWarning (title, message, nullptr);
+        if (! services.headless)
+            services.alerts.showWarning (title, message, nullptr);
     };
 }
 
@@ -164,7 +164,7 @@ void CrashRecovery::offerRecovery()
     {
         AlertQueue& alerts;
         ~ReleaseAlerts() { alerts.release(); }
-    } releaseAlerts { host.getAlerts() };
+    } releaseAlerts { services.alerts };
 
     const auto lock = recoveryLockFile();
     const auto file = recoveryFile();
@@ -251,7 +251,7 @@ juce::String CrashRecovery::restore (const juce::var& parsed, int& restored)
     {
         const auto& state = docs.getReference (i);
         files.newFile();
-        host.detachPlayer();
+        services.edits.detachPlayer();
 
         const auto name = stateFileName (state);
         if (isReadableDocumentState (state) && files.getDocument().fromJson (state))
@@ -294,10 +294,10 @@ juce::String CrashRecovery::restore (const juce::var& parsed, int& restored)
     held.push_back ({ writer.onDiskSnapshot(), inUse });
 
     // A session recovered on its own is shown where it lives.
-    host.setView (docs.isEmpty() && hasSession ? EditorView::multitrack : EditorView::edit);
-    host.detachPlayer();
-    host.attachPlayer();
-    host.updateTitle();
+    services.shell.setView (docs.isEmpty() && hasSession ? EditorView::multitrack : EditorView::edit);
+    services.edits.detachPlayer();
+    services.edits.attachPlayer();
+    services.shell.updateTitle();
     setStatus ("Recovered - save your work (Ctrl+S)");
     return problems;
 }
@@ -328,5 +328,5 @@ void CrashRecovery::removeFilesAtExit()
 
 void CrashRecovery::setStatus (const juce::String& text)
 {
-    host.setStatus (text);
+    services.status.setStatus (text);
 }

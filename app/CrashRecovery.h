@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ControllerHost.h"
+#include "editor/EditorServices.h"
 #include "app/FilesHost.h"
 #include "document/SampleStore.h"
 #include "multitrack/Session.h"
@@ -47,7 +47,7 @@ public:
         std::function<void()> closeWindows;
     };
 
-    CrashRecovery (ControllerHost& host, FilesHost& files, Session& session, SessionPlugins plugins);
+    CrashRecovery (EditorServices& services, FilesHost& files, Session& session, SessionPlugins plugins);
     ~CrashRecovery();
 
     /** The offer's buttons. Any other result is no answer and changes nothing. */
@@ -113,7 +113,7 @@ private:
     void releaseReplacedStores();
     void setStatus (const juce::String& text);
 
-    ControllerHost& host;
+    EditorServices& services;
     FilesHost& files;
     Session& session;
     SessionPlugins plugins;

@@ -39,9 +39,9 @@ void FilesController::registerCommands (CommandRegistry& registry, FilesControll
                     actionOn (target, [] (F f) { f.saveAs (true, nullptr); }) });
 }
 
-FilesController::FilesController (ControllerHost& hostToUse, OpenFiles& openFilesToUse, FileList& fileListToUse,
+FilesController::FilesController (EditorServices& servicesToUse, OpenFiles& openFilesToUse, FileList& fileListToUse,
                                   WaveformView& waveformToUse, juce::AudioFormatManager& formatsToUse)
-    : host (hostToUse), openFiles (openFilesToUse), fileList (fileListToUse), waveformView (waveformToUse),
+    : services (servicesToUse), openFiles (openFilesToUse), fileList (fileListToUse), waveformView (waveformToUse),
       formatManager (formatsToUse)
 {
     fileList.rowCount = [this] { return openFileCount(); };
@@ -74,30 +74,30 @@ void FilesController::switchToFile (int index)
 
     if (index != openFiles.getCurrentIndex())
     {
-        if (host.isRecording())
+        if (services.shell.isRecording())
         {
-            host.setStatus ("Stop recording before switching files");
+            services.status.setStatus ("Stop recording before switching files");
             return;
         }
 
         links.closePluginEffect();
-        host.stopTransport();
-        host.detachPlayer();
+        services.shell.stopTransport();
+        services.edits.detachPlayer();
 
         openFiles.switchTo (index);
         auto& document = getDocument();
         document.sendChangeMessage();
 
-        host.setStatus (document.isLoaded() ? "Editing " + OpenFiles::nameOf (document, "Untitled")
+        services.status.setStatus (document.isLoaded() ? "Editing " + OpenFiles::nameOf (document, "Untitled")
                                             : juce::String ("New - press Record (Ctrl+Space), or paste"));
     }
 
-    if (host.getCurrentView() == EditorView::multitrack)
-        host.setView (EditorView::edit);
+    if (services.views.currentView() == EditorView::multitrack)
+        services.shell.setView (EditorView::edit);
     else
-        host.attachPlayer();
+        services.edits.attachPlayer();
 
-    host.updateTitle();
+    services.shell.updateTitle();
     fileList.refresh();
 }
 
@@ -108,8 +108,8 @@ void FilesController::newFile()
         return;
 
     links.closePluginEffect();
-    host.stopTransport();
-    host.detachPlayer();
+    services.shell.stopTransport();
+    services.edits.detachPlayer();
 
     openFiles.addEmpty();
 
@@ -120,18 +120,18 @@ void FilesController::newFile()
 void FilesController::closeCurrentFile()
 {
     links.closePluginEffect();
-    host.stopTransport();
-    host.detachPlayer();
+    services.shell.stopTransport();
+    services.edits.detachPlayer();
 
     const bool others = openFiles.getNumEntries() > 1;
     openFiles.closeCurrent();
     if (others)
         getDocument().sendChangeMessage();
 
-    host.attachPlayer();
-    host.updateTitle();
+    services.edits.attachPlayer();
+    services.shell.updateTitle();
     fileList.refresh();
-    host.setStatus ("Closed");
+    services.status.setStatus ("Closed");
 }
 
 void FilesController::closeFileAt (int index)
@@ -276,13 +276,13 @@ void FilesController::openFile (const juce::File& file, std::function<void()> co
         return;
     }
 
-    host.stopTransport();
+    services.shell.stopTransport();
 
     auto results = std::make_shared<OpenResults>();
     auto* formats = &formatManager;
 
     juce::WeakReference<FilesController> weakThis (this);
-    host.runTask ("Opening " + file.getFileName(), openNeedsProgressWindow (file),
+    services.tasks.run ("Opening " + file.getFileName(), openNeedsProgressWindow (file),
                   [file, results, formats] (const ProgressFunction& progress)
                   {
                       results->store = importAudioFile (file, *formats, 0.0, results->rate, results->bits,
@@ -312,14 +312,14 @@ void FilesController::openFileDone (const juce::File& file, const std::shared_pt
         juce::Logger::writeToLog ("Open " + juce::String (cancelled ? "cancelled: " : "failed: ") + file.getFullPathName()
                                   + (cancelled ? juce::String() : ": " + results->error));
         if (! cancelled)
-            host.showWarning ("Open failed", file.getFileName() + ": " + results->error);
+            services.status.showWarning ("Open failed", file.getFileName() + ": " + results->error);
 
         results->store = nullptr;
         return;
     }
 
     newFile();
-    host.detachPlayer();
+    services.edits.detachPlayer();
     auto& document = getDocument();
     document.loadStore (std::move (results->store), results->rate, results->bits, file, false);
 
@@ -340,20 +340,20 @@ void FilesController::openFileDone (const juce::File& file, const std::shared_pt
                               + " ch, " + lengthText);
     waveformView.logOnNextAudioPaint ("Waveform shown: " + file.getFileName());
 
-    if (host.getCurrentView() == EditorView::multitrack)
-        host.setView (EditorView::edit);
+    if (services.views.currentView() == EditorView::multitrack)
+        services.shell.setView (EditorView::edit);
     else
-        host.attachPlayer();
+        services.edits.attachPlayer();
 
-    host.setStatus ("Opened " + file.getFileName() + "  (" + lengthText + ")");
-    host.updateTitle();
+    services.status.setStatus ("Opened " + file.getFileName() + "  (" + lengthText + ")");
+    services.shell.updateTitle();
     fileList.refresh();
 
     // A file damaged part-way opens up to the damage; say so.
     if (results->warning.isNotEmpty())
     {
         juce::Logger::writeToLog ("Open warning: " + file.getFullPathName() + ": " + results->warning);
-        host.showWarning ("Open", file.getFileName() + ": " + results->warning);
+        services.status.showWarning ("Open", file.getFileName() + ": " + results->warning);
     }
 }
 
@@ -370,9 +370,9 @@ AudioDocument& FilesController::documentAt (int index)
     return *document;
 }
 
-bool FilesController::isRecording()                                         { return host.isRecording(); }
-void FilesController::stopTransport()                                       { host.stopTransport(); }
-void FilesController::setStatus (const juce::String& text)                  { host.setStatus (text); }
+bool FilesController::isRecording()                                         { return services.shell.isRecording(); }
+void FilesController::stopTransport()                                       { services.shell.stopTransport(); }
+void FilesController::setStatus (const juce::String& text)                  { services.status.setStatus (text); }
 
 void FilesController::updateTitle()
 {
@@ -392,7 +392,7 @@ void FilesController::askToSaveSession (SaveFlow::Continuation continuation)
 void FilesController::runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
                                std::function<void (bool, bool)> completion)
 {
-    host.runTask (title, showProgressWindow, std::move (job), std::move (completion));
+    services.tasks.run (title, showProgressWindow, std::move (job), std::move (completion));
 }
 
 SaveFlow& FilesController::saving()
@@ -400,7 +400,7 @@ SaveFlow& FilesController::saving()
     if (saveFlow == nullptr)
     {
         SaveFlow::Host& asHost = *this;
-        saveUi = std::make_unique<JuceSaveUi> (host.getWindowContent(), fileChooser, ! host.isHeadless());
+        saveUi = std::make_unique<JuceSaveUi> (services.window, fileChooser, ! services.headless);
         saveFlow = std::make_unique<SaveFlow> (asHost, *saveUi);
     }
     return *saveFlow;

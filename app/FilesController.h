@@ -2,7 +2,7 @@
 
 #include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
-#include "app/ControllerHost.h"
+#include "editor/EditorServices.h"
 #include "app/FileList.h"
 #include "app/FilesHost.h"
 #include "app/SaveFlow.h"
@@ -50,7 +50,7 @@ public:
         std::function<void()> showSavedState;
     };
 
-    FilesController (ControllerHost& host, OpenFiles& openFiles, FileList& fileList, WaveformView& waveformView,
+    FilesController (EditorServices& services, OpenFiles& openFiles, FileList& fileList, WaveformView& waveformView,
                      juce::AudioFormatManager& formats);
 
     /** Registers this feature's commands: rows, state rules and the
@@ -145,7 +145,7 @@ private:
     void runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
                   std::function<void (bool, bool)> completion) override;
 
-    ControllerHost& host;
+    EditorServices& services;
     OpenFiles& openFiles;
     FileList& fileList;
     WaveformView& waveformView;

@@ -36,7 +36,7 @@ MainComponent::MainComponent (bool isHeadless)
     session.addChangeListener (this);
 
     // The files fill and answer the file list; they come before every other feature.
-    files = std::make_unique<FilesController> (*this, openFiles, fileList, waveformView, formatManager);
+    files = std::make_unique<FilesController> (services, openFiles, fileList, waveformView, formatManager);
     files->setLinks ({ [this]
                        {
                            if (plugins != nullptr)
@@ -178,7 +178,7 @@ MainComponent::MainComponent (bool isHeadless)
                                    [this] (SessionCommands::Continuation continuation)
                                    { exchange->syncClipsFromEdits (std::move (continuation)); } });
 
-    recovery = std::make_unique<CrashRecovery> (*this, *files, session,
+    recovery = std::make_unique<CrashRecovery> (services, *files, session,
                                                  CrashRecovery::SessionPlugins { plugins->getKnownPlugins(),
                                                                                  plugins->sessionPluginFactory(),
                                                                                  [this]

@@ -10,6 +10,7 @@
 #include "playback/PlaybackController.h"
 #include "document/AudioDocument.h"
 #include "document/DocumentEditTarget.h"
+#include "editor/EditorServices.h"
 #include "editor/ViewTargets.h"
 #include "editview/OverviewBar.h"
 #include "editview/PanelInfo.h"
@@ -76,7 +77,9 @@ class MainComponent : public juce::Component,
                       public juce::ChangeListener,
                       public juce::DarkModeSettingListener,
                       public ControllerHost,
-                      public MainViewHost
+                      public MainViewHost,
+                      public EditApplier,
+                      public EditorShell
 {
 public:
     explicit MainComponent (bool headless);
@@ -252,13 +255,15 @@ public:
     TaskRunner& getTasks() noexcept                         { return tasks; }
 
     juce::Component& getWindowContent() noexcept override               { return *this; }
-    AlertQueue& getAlerts() noexcept override                           { return alerts; }
 
     //==========================================================================
     // The feature controllers
 
     /** The actions the features add for their commands; the commands' dispatcher runs them. */
     CommandRegistry& getCommandRegistry() noexcept                      { return commandRegistry; }
+
+    /** What the features are given to work with. */
+    EditorServices& getServices() noexcept                              { return services; }
 
     FilesController& getFiles() noexcept                                { return *files; }
 
@@ -358,6 +363,10 @@ private:
     /** The registered commands with their actions: filled at the end of the
         constructor, its actions cleared first in the destructor. */
     CommandRegistry commandRegistry;
+
+    /** What every feature is given: references to the parts above and to
+        this component as the road of edits and the shell; made before the features. */
+    EditorServices services { views, playback, statusLine, tasks, *this, *this, commandRegistry, *this, alerts, headless };
 
     /** The features with their own commands and windows. The files come
         first and go last: the other features open, save and choose through them. */

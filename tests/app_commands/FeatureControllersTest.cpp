@@ -29,9 +29,7 @@ public:
     void applyEdit (const std::function<void()>& edit) override        { edit(); }
     bool refuseWhileRecording() override                               { return false; }
     void attachPlayer() override                                       {}
-    void detachPlayer() override                                       {}
     juce::Component& getWindowContent() noexcept override              { return content; }
-    AlertQueue& getAlerts() noexcept override                          { return alerts; }
 
     void runTask (const juce::String&, bool, std::function<bool (const std::function<bool (float)>&)> job,
                   std::function<void (bool, bool)> completion) override
@@ -42,7 +40,6 @@ public:
     }
 
     juce::Component content;
-    AlertQueue alerts;
     juce::String status;
     juce::StringArray warnings;
     int menuRefreshes = 0;
