@@ -49,18 +49,18 @@ void BatchCommands::registerCommands (CommandRegistry& registry, BatchCommands* 
                     actionOn (target, [] (B b) { b.batchProcess(); }) });
 }
 
-BatchCommands::BatchCommands (ControllerHost& hostToUse, FilesHost& filesToUse, EffectCommands& effectsToUse,
+BatchCommands::BatchCommands (EditorServices& servicesToUse, FilesHost& filesToUse, EffectCommands& effectsToUse,
                               juce::AudioFormatManager& formatsToUse)
-    : host (hostToUse), filesHost (filesToUse), effects (effectsToUse), formats (formatsToUse)
+    : services (servicesToUse), filesHost (filesToUse), effects (effectsToUse), formats (formatsToUse)
 {
 }
 
 //==============================================================================
 void BatchCommands::batchProcess()
 {
-    host.stopTransport();
+    services.shell.stopTransport();
 
-    if (host.isHeadless())
+    if (services.headless)
         return;
 
     juce::WeakReference<BatchCommands> self (this);
@@ -114,7 +114,7 @@ void BatchCommands::startBatchProcess (const juce::StringArray& files, const Bat
 
     juce::WeakReference<BatchCommands> self (this);
     auto* formatManager = &formats;
-    host.runTask ("Batch processing", true,
+    services.tasks.run ("Batch processing", true,
                   [run, formatManager] (const std::function<bool (float)>& progress)
                   {
                       return batchProcessWorker (run->files, *formatManager, run->folder, run->format, run->steps,
@@ -145,9 +145,9 @@ void BatchCommands::batchProcessFinished (juce::WeakReference<BatchCommands> sel
     else if (run.levelNotes.size() > 1)
         status << "; " << run.levelNotes.size() << " didn't reach " << EffectActions::plainNumber (run.steps.lufs)
                << " LUFS (the true-peak ceiling held the gain back)";
-    self->host.setStatus (status);
+    self->services.status.setStatus (status);
 
-    if ((run.problems.isEmpty() && run.levelNotes.isEmpty()) || self->host.isHeadless())
+    if ((run.problems.isEmpty() && run.levelNotes.isEmpty()) || self->services.headless)
         return;
 
     juce::StringArray report;
@@ -158,7 +158,7 @@ void BatchCommands::batchProcessFinished (juce::WeakReference<BatchCommands> sel
                     + " LUFS:\n\n" + run.levelNotes.joinIntoString ("\n"));
     juce::AlertWindow::showMessageBoxAsync (run.problems.isEmpty() ? juce::MessageBoxIconType::InfoIcon
                                                                    : juce::MessageBoxIconType::WarningIcon,
-                                            batchTitle, report.joinIntoString ("\n\n"), "OK", &self->host.getWindowContent());
+                                            batchTitle, report.joinIntoString ("\n\n"), "OK", &self->services.window);
 }
 
 //==============================================================================
@@ -178,14 +178,14 @@ void BatchCommands::exportBetweenCues()
     if (! document.isLoaded() || document.getLength() <= 0 || document.getCues().empty())
         return;
 
-    host.stopTransport();
+    services.shell.stopTransport();
 
     // The audio is taken now, with the stretches: an edit or another file
     // made current while the dialogs are up must not reach the export.
     const auto source = captureCueExport (document);
     if (source.stretches.empty())
     {
-        host.setStatus ("Export Between Cues: the cues leave nothing long enough to save");
+        services.status.setStatus ("Export Between Cues: the cues leave nothing long enough to save");
         return;
     }
 
@@ -236,7 +236,7 @@ void BatchCommands::startExportBetweenCues (const CueExportSource& source, const
     run->baseName = chosenFile.getFileNameWithoutExtension();
 
     juce::WeakReference<BatchCommands> self (this);
-    host.runTask ("Exporting between cues", true,
+    services.tasks.run ("Exporting between cues", true,
                   [run] (const std::function<bool (float)>& progress)
                   {
                       return exportBetweenCuesWorker (run->source, run->folder, run->baseName, run->format, run->steps,
@@ -258,10 +258,10 @@ void BatchCommands::exportBetweenCuesFinished (juce::WeakReference<BatchCommands
     if (self == nullptr)
         return;
 
-    if (! ok && ! cancelled && ! self->host.isHeadless())
+    if (! ok && ! cancelled && ! self->services.headless)
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, exportTitle, run.error, "OK",
-                                                &self->host.getWindowContent());
+                                                &self->services.window);
 
-    self->host.setStatus ("Export Between Cues: " + count + " files saved in " + run.folder.getFileName()
+    self->services.status.setStatus ("Export Between Cues: " + count + " files saved in " + run.folder.getFileName()
                           + (ok ? juce::String() : cancelled ? juce::String (" (cancelled)") : " (stopped: " + run.error + ")"));
 }

@@ -2,7 +2,7 @@
 
 #include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
-#include "app/ControllerHost.h"
+#include "editor/EditorServices.h"
 #include "app/FilesHost.h"
 #include "document/AudioDocument.h"
 #include "effects/BatchWorkers.h"
@@ -24,7 +24,7 @@ class EffectCommands;
 class BatchCommands
 {
 public:
-    BatchCommands (ControllerHost& host, FilesHost& files, EffectCommands& effects, juce::AudioFormatManager& formats);
+    BatchCommands (EditorServices& services, FilesHost& files, EffectCommands& effects, juce::AudioFormatManager& formats);
 
     /** Registers this feature's commands: rows, state rules and the
         actions that run on the target (none for a null target). */
@@ -74,7 +74,7 @@ private:
     static void exportBetweenCuesFinished (juce::WeakReference<BatchCommands> self, const ExportRun& run, bool ok,
                                            bool cancelled);
 
-    ControllerHost& host;
+    EditorServices& services;
     FilesHost& filesHost;
     EffectCommands& effects;
     juce::AudioFormatManager& formats;

@@ -45,10 +45,6 @@ public:
     /** The one way a finished result changes the live document (see MainComponent::applyEdit). */
     virtual void applyEdit (const std::function<void()>& edit) = 0;
 
-    /** While a recording runs: says "Stop recording first (Space)" on the
-        status line and answers true, so the caller does nothing more. */
-    virtual bool refuseWhileRecording() = 0;
-
     /** Puts the player of the view that shows on the transport again (after a change of file or view). */
     virtual void attachPlayer() = 0;
 

@@ -43,11 +43,11 @@ void ExchangeController::registerCommands (CommandRegistry& registry, ExchangeCo
                     }) });
 }
 
-ExchangeController::ExchangeController (ControllerHost& hostToUse, FilesHost& filesToUse, Session& sessionToUse,
+ExchangeController::ExchangeController (EditorServices& servicesToUse, FilesHost& filesToUse, Session& sessionToUse,
                                         MultitrackView& multitrackToUse, WaveformView& waveformToUse,
                                         juce::AudioFormatManager& formatsToUse,
                                         Session::PluginFactory pluginFactoryToUse)
-    : host (hostToUse), files (filesToUse), session (sessionToUse), multitrackView (multitrackToUse),
+    : services (servicesToUse), files (filesToUse), session (sessionToUse), multitrackView (multitrackToUse),
       waveformView (waveformToUse), formatManager (formatsToUse),
       pluginFactory (std::move (pluginFactoryToUse))
 {
@@ -82,7 +82,7 @@ void ExchangeController::mixDownCommand (bool selectionOnly)
     if (selectionOnly && session.getSelectionEnd() <= session.getSelectionStart())
         return;
 
-    if (host.refuseWhileRecording())
+    if (services.shell.refuseWhileRecording())
         return;
 
     juce::WeakReference<ExchangeController> safe (this);
@@ -94,7 +94,7 @@ void ExchangeController::mixDownCommand (bool selectionOnly)
 
 void ExchangeController::mixDown (bool selectionOnly)
 {
-    host.stopTransport();
+    services.shell.stopTransport();
 
     auto job = std::make_shared<MixJob>();
     job->start = selectionOnly ? session.getSelectionStart() : 0;
@@ -108,17 +108,17 @@ void ExchangeController::mixDown (bool selectionOnly)
     job->plan = MixDown::withOwnInserts (session, *session.getPlan(), pluginFactory, problem);
     if (job->plan == nullptr)
     {
-        host.setStatus ("Mix down failed");
-        host.showWarning ("Plugin", problem);
+        services.status.setStatus ("Mix down failed");
+        services.status.showWarning ("Plugin", problem);
         return;
     }
 
-    host.setStatus ("Mixing down...");
+    services.status.setStatus ("Mixing down...");
 
     juce::WeakReference<ExchangeController> safe (this);
     auto* sessionToMix = &session;
 
-    host.runTask ("Mixing down", true,
+    services.tasks.run ("Mixing down", true,
              [job, sessionToMix] (const ProgressFunction& progress) {
                  return MixDown::render (*sessionToMix, *job, progress);
              },
@@ -138,13 +138,13 @@ void ExchangeController::mixDownDone (MixJob& job, bool ok, bool cancelled)
 
         if (cancelled)
         {
-            host.setStatus ("Mix down cancelled");
+            services.status.setStatus ("Mix down cancelled");
             return;
         }
 
-        host.setStatus ("Mix down failed");
+        services.status.setStatus ("Mix down failed");
         juce::Logger::writeToLog ("Mix down failed: could not write to " + tempAudioFolder().getFullPathName());
-        host.showWarning ("Mix down failed", "Couldn't write the mix to the temp folder. Is the disk full?");
+        services.status.showWarning ("Mix down failed", "Couldn't write the mix to the temp folder. Is the disk full?");
         return;
     }
 
@@ -154,12 +154,12 @@ void ExchangeController::mixDownDone (MixJob& job, bool ok, bool cancelled)
     document.setUntitledName (job.name);
     document.sendChangeMessage();
 
-    host.setView (EditorView::edit);
-    host.attachPlayer();
-    host.updateTitle();
+    services.shell.setView (EditorView::edit);
+    services.edits.attachPlayer();
+    services.shell.updateTitle();
     files.refreshFileList();
 
-    host.setStatus ("Mixed down: " + job.name + "  (" + formatTime (job.end - job.start, job.rate)
+    services.status.setStatus ("Mixed down: " + job.name + "  (" + formatTime (job.end - job.start, job.rate)
                + ") - File > Save As to keep it");
 }
 
@@ -173,13 +173,13 @@ void ExchangeController::insertEditViewAudio (const AudioDocument& document, boo
     if (plan->isEmpty())
         return;
 
-    host.stopTransport();
+    services.shell.stopTransport();
 
     auto store = std::make_shared<SampleStorePtr>();
     auto error = std::make_shared<juce::String>();
     juce::WeakReference<ExchangeController> safe (this);
 
-    host.runTask ("Inserting into the multitrack", plan->needsProgressWindow(),
+    services.tasks.run ("Inserting into the multitrack", plan->needsProgressWindow(),
              [plan, store, error] (const ProgressFunction& progress) {
                  return plan->makeStore (*store, *error, progress);
              },
@@ -189,31 +189,31 @@ void ExchangeController::insertEditViewAudio (const AudioDocument& document, boo
 
                  if (cancelled)
                  {
-                     safe->host.setStatus ("Insert cancelled");
+                     safe->services.status.setStatus ("Insert cancelled");
                      return;
                  }
 
                  const int id = ok ? plan->addTo (safe->session, *store, track, position) : -1;
                  if (id < 0)
                  {
-                     safe->host.setStatus (error->isNotEmpty() ? *error
+                     safe->services.status.setStatus (error->isNotEmpty() ? *error
                                                               : juce::String ("Could not write to the temp folder (disk full?)"));
                      return;
                  }
 
-                 if (safe->host.getCurrentView() != EditorView::multitrack)
-                     safe->host.setView (EditorView::multitrack);
+                 if (safe->services.views.currentView() != EditorView::multitrack)
+                     safe->services.shell.setView (EditorView::multitrack);
 
-                 safe->host.setStatus ("Inserted " + formatTime (plan->range->totalLength, plan->documentRate) + " of "
+                 safe->services.status.setStatus ("Inserted " + formatTime (plan->range->totalLength, plan->documentRate) + " of "
                                        + plan->name);
              });
 }
 
 void ExchangeController::insertOpenFile (int fileIndex, int track, juce::int64 position)
 {
-    if (host.isRecording())
+    if (services.shell.isRecording())
     {
-        host.setStatus ("Stop recording before adding a file");
+        services.status.setStatus ("Stop recording before adding a file");
         return;
     }
 
@@ -221,7 +221,7 @@ void ExchangeController::insertOpenFile (int fileIndex, int track, juce::int64 p
 
     if (document == nullptr || ! holdsAudio (*document))
     {
-        host.setStatus ("That file has nothing in it to add");
+        services.status.setStatus ("That file has nothing in it to add");
         return;
     }
 
@@ -239,7 +239,7 @@ void ExchangeController::chooseAudioToInsert()
 
 void ExchangeController::insertAudioFiles (const juce::StringArray& paths, int firstTrack, juce::int64 position)
 {
-    host.stopTransport();
+    services.shell.stopTransport();
 
     int inserted = 0;
     juce::StringArray failures;
@@ -258,15 +258,15 @@ void ExchangeController::insertAudioFiles (const juce::StringArray& paths, int f
         juce::Logger::writeToLog ("Insert failed: " + path + ": " + error);
     }
 
-    if (host.getCurrentView() != EditorView::multitrack)
-        host.setView (EditorView::multitrack);
+    if (services.views.currentView() != EditorView::multitrack)
+        services.shell.setView (EditorView::multitrack);
     else
-        host.attachPlayer(); // at the session's rate, which an insert into an empty session may have changed
+        services.edits.attachPlayer(); // at the session's rate, which an insert into an empty session may have changed
 
-    host.setStatus ("Inserted " + juce::String (inserted) + " file" + (inserted == 1 ? "" : "s"));
+    services.status.setStatus ("Inserted " + juce::String (inserted) + " file" + (inserted == 1 ? "" : "s"));
 
     if (! failures.isEmpty())
-        host.showWarning ("Insert", failures.joinIntoString ("\n"));
+        services.status.showWarning ("Insert", failures.joinIntoString ("\n"));
 }
 
 //==============================================================================
@@ -274,7 +274,7 @@ void ExchangeController::insertAudioFiles (const juce::StringArray& paths, int f
 
 void ExchangeController::openClipInEditView (int clipId)
 {
-    if (host.refuseWhileRecording())
+    if (services.shell.refuseWhileRecording())
         return;
 
     const auto* clip = session.findClip (clipId);
@@ -295,8 +295,8 @@ void ExchangeController::openClipInEditView (int clipId)
             if (i != openFiles.getCurrentIndex())
                 files.switchToFile (i);
 
-            if (host.getCurrentView() != EditorView::edit)
-                host.setView (EditorView::edit);
+            if (services.views.currentView() != EditorView::edit)
+                services.shell.setView (EditorView::edit);
 
             selectClipPart (*part);
             return;
@@ -307,7 +307,7 @@ void ExchangeController::openClipInEditView (int clipId)
 
     if (! source->edited && source->file.isNotEmpty() && file.existsAsFile())
     {
-        host.setView (EditorView::edit);
+        services.shell.setView (EditorView::edit);
         juce::WeakReference<ExchangeController> safe (this);
         files.openFile (file, [safe, part] {
             if (safe != nullptr)
@@ -327,9 +327,9 @@ void ExchangeController::openClipInEditView (int clipId)
     source->layoutSeen = document.getLayout();
     document.sendChangeMessage();
 
-    host.setView (EditorView::edit);
-    host.attachPlayer();
-    host.updateTitle();
+    services.shell.setView (EditorView::edit);
+    services.edits.attachPlayer();
+    services.shell.updateTitle();
     files.refreshFileList();
     selectClipPart (*part);
 }
@@ -373,12 +373,12 @@ void ExchangeController::syncClipsFromEdits (std::function<void()> continuation,
         return;
     }
 
-    host.stopTransport();
+    services.shell.stopTransport();
 
     const auto sessionRate = session.getSampleRate();
     juce::WeakReference<ExchangeController> safe (this);
 
-    host.runTask ("Updating the multitrack clips", ClipSync::needsProgressWindow (*jobs),
+    services.tasks.run ("Updating the multitrack clips", ClipSync::needsProgressWindow (*jobs),
              [jobs, sessionRate] (const ProgressFunction& progress) {
                  return ClipSync::render (*jobs, sessionRate, progress);
              },
@@ -388,11 +388,11 @@ void ExchangeController::syncClipsFromEdits (std::function<void()> continuation,
                      if (ok)
                      {
                          const auto names = ClipSync::apply (safe->session, *jobs);
-                         safe->host.setStatus ("Multitrack clips updated from " + names.joinIntoString (", "));
+                         safe->services.status.setStatus ("Multitrack clips updated from " + names.joinIntoString (", "));
                      }
                      else
                      {
-                         safe->host.setStatus ("The multitrack clips weren't updated");
+                         safe->services.status.setStatus ("The multitrack clips weren't updated");
                          juce::Logger::writeToLog ("Updating multitrack clips from the Edit View failed or was cancelled");
                      }
                  }

@@ -2,7 +2,7 @@
 
 #include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
-#include "app/ControllerHost.h"
+#include "editor/EditorServices.h"
 #include "app/FilesHost.h"
 #include "multitrack/Session.h"
 
@@ -27,7 +27,7 @@ class ExchangeController
 {
 public:
     /** pluginFactory makes the mix-down's own instances of the session's inserts. */
-    ExchangeController (ControllerHost& host, FilesHost& files, Session& session, MultitrackView& multitrackView,
+    ExchangeController (EditorServices& services, FilesHost& files, Session& session, MultitrackView& multitrackView,
                         WaveformView& waveformView, juce::AudioFormatManager& formats,
                         Session::PluginFactory pluginFactory);
     ~ExchangeController();
@@ -68,7 +68,7 @@ private:
     void mixDownDone (MixJob& job, bool ok, bool cancelled);
     void selectClipPart (const Session::Clip& clip);
 
-    ControllerHost& host;
+    EditorServices& services;
     FilesHost& files;
     Session& session;
     MultitrackView& multitrackView;

@@ -141,7 +141,7 @@ MainComponent::MainComponent (bool isHeadless)
 
     // The plug-in controller comes later; the mix-down asks it for instances then.
     exchange = std::make_unique<ExchangeController> (
-        *this, *files, session, multitrackView, waveformView, formatManager,
+        services, *files, session, multitrackView, waveformView, formatManager,
         [this] (const juce::PluginDescription& description, juce::String& error) {
             return plugins != nullptr ? plugins->sessionPluginFactory() (description, error)
                                       : std::unique_ptr<juce::AudioPluginInstance>();
@@ -163,10 +163,10 @@ MainComponent::MainComponent (bool isHeadless)
 
     micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session);
     autoEdit = std::make_unique<AutoEditController> (*this, tasks, getDocument(), waveformView, effects->getEffects());
-    batch = std::make_unique<BatchCommands> (*this, *files, effects->getEffects(), formatManager);
+    batch = std::make_unique<BatchCommands> (services, *files, effects->getEffects(), formatManager);
     // The session commands' questions come through the save roads' SaveUi.
     sessions = std::make_unique<SessionController> (
-        *this,
+        services,
         SessionController::Parts { session, getDocument(), formatManager, plugins->getKnownPlugins(),
                                    plugins->sessionPluginFactory(),
                                    [this]() -> SaveUi& { return files->getSaveUi(); },

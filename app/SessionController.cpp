@@ -19,8 +19,8 @@ void SessionController::registerCommands (CommandRegistry& registry, SessionCont
                     actionOn (target, [] (S s) { s.commands().saveSessionAs (nullptr); }) });
 }
 
-SessionController::SessionController (ControllerHost& hostToUse, Parts partsToUse)
-    : host (hostToUse), parts (std::move (partsToUse))
+SessionController::SessionController (EditorServices& servicesToUse, Parts partsToUse)
+    : services (servicesToUse), parts (std::move (partsToUse))
 {
 }
 
@@ -35,12 +35,12 @@ SessionCommands& SessionController::commands()
     return *sessionCommands;
 }
 
-bool SessionController::isRecording()                                { return host.isRecording(); }
-void SessionController::stopTransport()                              { host.stopTransport(); }
+bool SessionController::isRecording()                                { return services.shell.isRecording(); }
+void SessionController::stopTransport()                              { services.shell.stopTransport(); }
 void SessionController::closePluginWindows()                         { parts.closePluginWindows(); }
-void SessionController::showMultitrackView()                         { host.setView (EditorView::multitrack); }
-void SessionController::setStatus (const juce::String& text)         { host.setStatus (text); }
-void SessionController::updateTitle()                                { host.updateTitle(); }
+void SessionController::showMultitrackView()                         { services.shell.setView (EditorView::multitrack); }
+void SessionController::setStatus (const juce::String& text)         { services.status.setStatus (text); }
+void SessionController::updateTitle()                                { services.shell.updateTitle(); }
 
 juce::File SessionController::liveDocumentFile()
 {
@@ -57,5 +57,5 @@ void SessionController::runTask (const juce::String& title, std::function<bool (
 {
     // How long a session takes to open shows only once its file is read, and
     // every source in it is decoded again: it always opens behind the window.
-    host.runTask (title, true, std::move (job), std::move (completion));
+    services.tasks.run (title, true, std::move (job), std::move (completion));
 }

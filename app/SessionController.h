@@ -2,7 +2,7 @@
 
 #include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
-#include "app/ControllerHost.h"
+#include "editor/EditorServices.h"
 #include "app/SessionCommands.h"
 
 #include <functional>
@@ -40,7 +40,7 @@ public:
         std::function<void (SessionCommands::Continuation)> syncClipsFromEdits;
     };
 
-    SessionController (ControllerHost& host, Parts parts);
+    SessionController (EditorServices& services, Parts parts);
 
     /** Registers this feature's commands: rows, state rules and the
         actions that run on the target (none for a null target). */
@@ -61,7 +61,7 @@ private:
     void runTask (const juce::String& title, std::function<bool (const std::function<bool (float)>&)> job,
                   std::function<void (bool ok, bool cancelled)> completion) override;
 
-    ControllerHost& host;
+    EditorServices& services;
     Parts parts;
     std::unique_ptr<SessionCommands> sessionCommands;
 

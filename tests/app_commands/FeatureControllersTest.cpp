@@ -27,7 +27,6 @@ public:
     void showWarning (const juce::String& title, const juce::String&) override { warnings.add (title); }
     void stopTransport() override                                      {}
     void applyEdit (const std::function<void()>& edit) override        { edit(); }
-    bool refuseWhileRecording() override                               { return false; }
     void attachPlayer() override                                       {}
     juce::Component& getWindowContent() noexcept override              { return content; }
 
