@@ -26,9 +26,6 @@ public:
     /** Shows the view (stopping the transport and closing an open plug-in effect first). */
     virtual void setView (EditorView view) = 0;
 
-    /** Makes the menus and the command states read the editor again. */
-    virtual void refreshMenus() = 0;
-
     /** The main window's title for the current file and its changes. */
     virtual void updateTitle() = 0;
 

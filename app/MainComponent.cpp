@@ -132,7 +132,7 @@ MainComponent::MainComponent (bool isHeadless)
     logTempFolder();
     setView (EditorView::edit);
 
-    multitrackController = std::make_unique<MultitrackController> (*this, session, multitrackView);
+    multitrackController = std::make_unique<MultitrackController> (services, session, multitrackView);
     multitrackController->onEnvelopeModeChanged = [this] (int mode)
     {
         volEnvButton.setToggleState (mode == 1, juce::dontSendNotification);
@@ -157,11 +157,11 @@ MainComponent::MainComponent (bool isHeadless)
     // the commands hand the Edit View's effect calls and plug-in entries to them.
     effects = std::make_unique<EffectsController> (*this, *commands, playback);
     plugins = std::make_unique<PluginsController> (
-        *this, PluginsController::Parts { *commands, *effects, playback, session, multitrackView });
+        services, PluginsController::Parts { *commands, *effects, session, multitrackView });
     commands->setFeatures (effects.get(), plugins.get());
     refreshMenus();
 
-    micCheck = std::make_unique<MicCheckController> (*this, playback, *recording, session);
+    micCheck = std::make_unique<MicCheckController> (services, *recording, session);
     autoEdit = std::make_unique<AutoEditController> (*this, tasks, getDocument(), waveformView, effects->getEffects());
     batch = std::make_unique<BatchCommands> (services, *files, effects->getEffects(), formatManager);
     // The session commands' questions come through the save roads' SaveUi.

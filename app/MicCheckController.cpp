@@ -40,9 +40,9 @@ void MicCheckController::registerCommands (CommandRegistry& registry, MicCheckCo
                     actionOn (target, [] (MicCheckController& m) { m.open(); }) });
 }
 
-MicCheckController::MicCheckController (ControllerHost& hostToUse, PlaybackController& playbackToUse,
+MicCheckController::MicCheckController (EditorServices& servicesToUse,
                                         RecordingController& recordingToUse, const Session& sessionToUse)
-    : host (hostToUse), playback (playbackToUse), recording (recordingToUse), session (sessionToUse)
+    : services (servicesToUse), recording (recordingToUse), session (sessionToUse)
 {
 }
 
@@ -62,7 +62,7 @@ void MicCheckController::open()
     }
     if (recording.isRecording())
     {
-        host.setStatus ("Stop recording before the mic check");
+        services.status.setStatus ("Stop recording before the mic check");
         return;
     }
 
@@ -79,21 +79,21 @@ void MicCheckController::showWindow (bool granted)
     if (! granted)
     {
         juce::Logger::writeToLog ("Mic check: microphone permission refused");
-        host.showWarning (micCheckTitle, "Wavelot isn't allowed to use the microphone. Allow it in System Settings > "
+        services.status.showWarning (micCheckTitle, "Wavelot isn't allowed to use the microphone. Allow it in System Settings > "
                                          "Privacy & Security > Microphone.");
         return;
     }
 
     juce::String error;
-    auto& devices = playback.getDeviceManager();
+    auto& devices = services.playback.getDeviceManager();
     if (! ::ensureInputOpen (devices, error))
     {
         juce::Logger::writeToLog ("Mic check: " + error);
-        host.showWarning (micCheckTitle, error);
+        services.status.showWarning (micCheckTitle, error);
         return;
     }
 
-    host.stopTransport();
+    services.shell.stopTransport();
 
     // The record-input choices with the Edit View's input, or in the
     // Multitrack View the first armed track's; the device's own choices
@@ -104,7 +104,7 @@ void MicCheckController::showWindow (bool granted)
     auto names = recording.getInputs().getNames();
     auto pairs = recording.getInputs().getChoices();
     auto chosen = recording.getInputs().getEditViewInput();
-    if (const int armed = session.firstArmedTrack(); host.getCurrentView() == EditorView::multitrack && armed >= 0)
+    if (const int armed = session.firstArmedTrack(); services.views.currentView() == EditorView::multitrack && armed >= 0)
         chosen = { session.getTracks()[(size_t) armed].inLeft, session.getTracks()[(size_t) armed].inRight };
     if (pairs.empty())
     {
@@ -132,7 +132,7 @@ void MicCheckController::showWindow (bool granted)
     window->setUsingNativeTitleBar (true);
     window->setContentOwned (panel.release(), true);
     window->setResizable (true, false);
-    window->centreAroundComponent (host.getWindowContent().getTopLevelComponent(), width, height);
+    window->centreAroundComponent (services.window.getTopLevelComponent(), width, height);
     window->setVisible (true);
     juce::Logger::writeToLog ("Mic check opened");
 }

@@ -2,14 +2,13 @@
 
 #include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
-#include "app/ControllerHost.h"
+#include "editor/EditorServices.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-class PlaybackController;
 class RecordingController;
 class Session;
 
@@ -21,7 +20,7 @@ class Session;
 class MicCheckController
 {
 public:
-    MicCheckController (ControllerHost& host, PlaybackController& playback, RecordingController& recording,
+    MicCheckController (EditorServices& services, RecordingController& recording,
                         const Session& session);
     ~MicCheckController();
 
@@ -45,8 +44,7 @@ public:
     juce::DocumentWindow* getWindow() const noexcept             { return window.get(); }
 
 private:
-    ControllerHost& host;
-    PlaybackController& playback;
+    EditorServices& services;
     RecordingController& recording;
     const Session& session;
 

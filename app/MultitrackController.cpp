@@ -37,8 +37,8 @@ void MultitrackController::registerCommands (CommandRegistry& registry, Multitra
                     actionOn (target, [] (M m) { m.setEnvelopeMode (m.getEnvelopeMode() == 2 ? 0 : 2); }) });
 }
 
-MultitrackController::MultitrackController (ControllerHost& hostToUse, Session& sessionToUse, MultitrackView& viewToUse)
-    : host (hostToUse), session (sessionToUse), view (viewToUse)
+MultitrackController::MultitrackController (EditorServices& servicesToUse, Session& sessionToUse, MultitrackView& viewToUse)
+    : services (servicesToUse), session (sessionToUse), view (viewToUse)
 {
 }
 
@@ -75,7 +75,7 @@ void MultitrackController::performShared (int id)
 void MultitrackController::deleteSelectedClip()
 {
     if (session.deleteClip (session.getSelectedClip()))
-        host.setStatus ("Clip deleted");
+        services.status.setStatus ("Clip deleted");
 }
 
 void MultitrackController::crossfadeOverlaps()
@@ -84,7 +84,7 @@ void MultitrackController::crossfadeOverlaps()
     if (n == 0)
         n = session.crossfadeOverlaps (session.getSelectedTrack(), -1);
 
-    host.setStatus (n < 1 ? juce::String ("No overlapping clips on the selected track")
+    services.status.setStatus (n < 1 ? juce::String ("No overlapping clips on the selected track")
                           : "Crossfaded " + juce::String (n) + " overlap" + (n == 1 ? "" : "s"));
 }
 
@@ -94,7 +94,7 @@ void MultitrackController::splitAtCursor()
     const bool split = (session.getSelectedClip() >= 0 && session.splitClip (session.getSelectedClip(), at))
                     || session.splitTrackAt (session.getSelectedTrack(), at) > 0;
 
-    host.setStatus (split ? "Split at " + formatTime (at, session.getSampleRate())
+    services.status.setStatus (split ? "Split at " + formatTime (at, session.getSampleRate())
                           : juce::String ("Nothing under the cursor to split"));
 }
 
@@ -151,7 +151,7 @@ void MultitrackController::performClipCommand (int id, juce::int64 fineStep)
 
             session.pushUndo();
             session.setClipEnvelope (session.getSelectedClip(), id == clearPanEnvelope, {});
-            host.setStatus (id == clearPanEnvelope ? "Pan envelope cleared" : "Volume envelope cleared");
+            services.status.setStatus (id == clearPanEnvelope ? "Pan envelope cleared" : "Volume envelope cleared");
             break;
 
         default:
@@ -166,16 +166,16 @@ int MultitrackController::getEnvelopeMode() const noexcept
 
 void MultitrackController::setEnvelopeMode (int mode)
 {
-    if (host.getCurrentView() != EditorView::multitrack)
-        host.setView (EditorView::multitrack);
+    if (services.views.currentView() != EditorView::multitrack)
+        services.shell.setView (EditorView::multitrack);
 
     view.setEnvelopeMode (mode);
 
     if (onEnvelopeModeChanged)
         onEnvelopeModeChanged (mode);
 
-    host.refreshMenus();
+    services.shell.refreshMenus();
 
     const juce::String tail (" envelopes: click a clip to add a point, drag to move, right-click or drag off to remove");
-    host.setStatus (mode == 1 ? "Volume" + tail : mode == 2 ? "Pan" + tail : juce::String ("Envelope editing off"));
+    services.status.setStatus (mode == 1 ? "Volume" + tail : mode == 2 ? "Pan" + tail : juce::String ("Envelope editing off"));
 }

@@ -2,7 +2,7 @@
 
 #include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
-#include "app/ControllerHost.h"
+#include "editor/EditorServices.h"
 
 #include <functional>
 
@@ -18,7 +18,7 @@ class Session;
 class MultitrackController
 {
 public:
-    MultitrackController (ControllerHost& host, Session& session, MultitrackView& view);
+    MultitrackController (EditorServices& services, Session& session, MultitrackView& view);
 
     /** Registers this feature's commands: rows, state rules and the
         actions that run on the target (none for a null target). */
@@ -48,7 +48,7 @@ private:
     void deleteSelectedClip();
     void crossfadeOverlaps();
 
-    ControllerHost& host;
+    EditorServices& services;
     Session& session;
     MultitrackView& view;
 

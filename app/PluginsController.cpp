@@ -11,12 +11,12 @@ void PluginsController::registerCommands (CommandRegistry& registry, PluginsCont
                     actionOn (target, [] (PluginsController& p) { p.showManager(); }) });
 }
 
-PluginsController::PluginsController (ControllerHost& hostToUse, const Parts& partsToUse)
-    : host (hostToUse), parts (partsToUse)
+PluginsController::PluginsController (EditorServices& servicesToUse, const Parts& partsToUse)
+    : services (servicesToUse), parts (partsToUse)
 {
     pluginHost = std::make_unique<PluginHost>();
 
-    auto& playback = parts.playback;
+    auto& playback = services.playback;
     pluginEffect = std::make_unique<PluginEffect> (*pluginHost, parts.editView, parts.effects.getAppHost(),
                                                    parts.effects.getEffects(), [&playback]
     {
@@ -25,8 +25,8 @@ PluginsController::PluginsController (ControllerHost& hostToUse, const Parts& pa
                                  : std::pair<double, int> { 0.0, 0 };
     });
 
-    trackInserts = std::make_unique<TrackInserts> (*pluginHost, parts.session, host.getWindowContent(),
-                                                   [this] (const juce::String& text) { host.setStatus (text); },
+    trackInserts = std::make_unique<TrackInserts> (*pluginHost, parts.session, services.window,
+                                                   [this] (const juce::String& text) { services.status.setStatus (text); },
                                                    [this] (juce::MessageBoxIconType icon, const juce::String& title,
                                                            const juce::String& text)
                                                    { parts.effects.getAppHost().showMessageBox (icon, title, text); });
@@ -48,7 +48,7 @@ PluginsController::~PluginsController()
 
 void PluginsController::showManager()
 {
-    pluginHost->showManager (&host.getWindowContent());
+    pluginHost->showManager (&services.window);
 }
 
 void PluginsController::closeEffect()
@@ -84,5 +84,5 @@ Session::PluginFactory PluginsController::sessionPluginFactory()
 void PluginsController::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // A scan changed the known plug-ins: the Plugins submenu is built again.
-    host.refreshMenus();
+    services.shell.refreshMenus();
 }

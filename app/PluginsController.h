@@ -2,7 +2,7 @@
 
 #include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
-#include "app/ControllerHost.h"
+#include "editor/EditorServices.h"
 #include "editview/EditViewHost.h"
 #include "effects/PluginEffect.h"
 #include "multitrack/Session.h"
@@ -13,7 +13,6 @@
 
 class EffectsController;
 class MultitrackView;
-class PlaybackController;
 
 /** The VST3 plug-ins as the editor uses them: the plug-in host (the known
     plug-ins and the Plugin Manager), the Edit View's plug-in effect (the
@@ -29,19 +28,18 @@ class PlaybackController;
 class PluginsController : private juce::ChangeListener
 {
 public:
-    /** What the plug-ins work on: the Edit View's host, the effects, the
-        playback (its device's format, its preview source) and the session
-        with its view. */
+    /** What the plug-ins work on besides the services (whose playback gives
+        its device's format and its preview source): the Edit View's host, the
+        effects and the session with its view. */
     struct Parts
     {
         EditViewHost& editView;
         EffectsController& effects;
-        PlaybackController& playback;
         Session& session;
         MultitrackView& multitrackView;
     };
 
-    PluginsController (ControllerHost& host, const Parts& parts);
+    PluginsController (EditorServices& services, const Parts& parts);
 
     /** Closes the plug-in effect as Cancel and every plug-in window. */
     ~PluginsController() override;
@@ -81,7 +79,7 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    ControllerHost& host;
+    EditorServices& services;
     Parts parts;
 
     /** The plug-in host, and what uses it (gone before it). */

@@ -2,6 +2,7 @@
 // they register with their actions, which the owner takes away before the
 // controllers go, and what outlives them.
 #include "AppTestHost.h"
+#include "FakeServices.h"
 
 #include "app/EffectsController.h"
 #include "app/PluginsController.h"
@@ -20,7 +21,6 @@ public:
     bool isHeadless() const noexcept override                          { return true; }
     EditorView getCurrentView() const noexcept override                { return EditorView::edit; }
     void setView (EditorView) override                                 {}
-    void refreshMenus() override                                       { ++menuRefreshes; }
     void updateTitle() override                                        {}
     bool isRecording() const noexcept override                         { return false; }
     void setStatus (const juce::String& text) override                 { status = text; }
@@ -41,7 +41,6 @@ public:
     juce::Component content;
     juce::String status;
     juce::StringArray warnings;
-    int menuRefreshes = 0;
 };
 } // namespace
 
@@ -92,35 +91,32 @@ TEST (FeatureControllers, ThePluginsWireTheirCommandAndViewAndLetGoOfThem)
 {
     AppTestHost host;
     WindowStandIn window;
-    PlaybackController playback (host.document, host.documentTarget);
-    Session session;
-    MultitrackView multitrackView (session);
+    FakeServices fake (host.document);
+    auto& registry = fake.commands;
     Session::PluginFactory factory;
 
-    CommandRegistry registry;
-
     {
-        EffectsController effects (window, host, playback);
-        PluginsController plugins (window, { host, effects, playback, session, multitrackView });
+        EffectsController effects (window, host, fake.playback);
+        PluginsController plugins (fake.services, { host, effects, fake.session, fake.multitrackView });
         PluginsController::registerCommands (registry, &plugins);
         EXPECT_TRUE (registry.hasAction (CommandIds::pluginManager));
-        EXPECT_TRUE (multitrackView.onShowTrackFx != nullptr) << "a track header's FX button opens its rack";
+        EXPECT_TRUE (fake.multitrackView.onShowTrackFx != nullptr) << "a track header's FX button opens its rack";
         EXPECT_EQ (plugins.getNumEffects(), 0);
 
-        const auto refreshes = window.menuRefreshes;
+        const auto refreshes = fake.shell.menuRefreshes;
         juce::PluginDescription description;
         description.name = "Listed";
         description.fileOrIdentifier = "/plugins/listed.vst3";
         plugins.getKnownPlugins().addType (description);
         plugins.getKnownPlugins().dispatchPendingMessages();
-        EXPECT_GT (window.menuRefreshes, refreshes) << "a change of the known plug-ins rebuilds the menus";
+        EXPECT_GT (fake.shell.menuRefreshes, refreshes) << "a change of the known plug-ins rebuilds the menus";
 
         factory = plugins.sessionPluginFactory();
         registry.clearActions();
     }
 
     EXPECT_FALSE (registry.hasAction (CommandIds::pluginManager));
-    EXPECT_TRUE (multitrackView.onShowTrackFx == nullptr);
+    EXPECT_TRUE (fake.multitrackView.onShowTrackFx == nullptr);
 
     // A session file opened or a recovery restored after the plug-ins went makes no insert.
     juce::PluginDescription description;
