@@ -66,9 +66,9 @@ void AutoEditController::registerCommands (CommandRegistry& registry, AutoEditCo
                     actionOn (target, [] (AutoEditController& a) { a.run(); }) });
 }
 
-AutoEditController::AutoEditController (ControllerHost& hostToUse, TaskRunner& tasksToUse, AudioDocument& documentToUse,
+AutoEditController::AutoEditController (EditorServices& servicesToUse, AudioDocument& documentToUse,
                                         WaveformView& waveformToUse, EffectCommands& effectsToUse)
-    : host (hostToUse), tasks (tasksToUse), document (documentToUse), waveformView (waveformToUse), effects (effectsToUse)
+    : services (servicesToUse), document (documentToUse), waveformView (waveformToUse), effects (effectsToUse)
 {
 }
 
@@ -80,36 +80,36 @@ void AutoEditController::run()
 
 void AutoEditController::run (bool offerModelDownload)
 {
-    if (host.getCurrentView() == EditorView::multitrack || ! document.isLoaded() || document.getLength() <= 0)
+    if (services.views.currentView() == EditorView::multitrack || ! document.isLoaded() || document.getLength() <= 0)
     {
-        host.setStatus ("Auto Edit works on a call in the Edit View: open one first");
+        services.status.setStatus ("Auto Edit works on a call in the Edit View: open one first");
         return;
     }
 
     const auto missing = autoedit::missingHelpers();
     if (missing.isNotEmpty())
     {
-        host.showWarning (title, "This copy of Wavelot doesn't have Auto Edit's helpers (" + missing + "). Reinstall Wavelot.");
+        services.status.showWarning (title, "This copy of Wavelot doesn't have Auto Edit's helpers (" + missing + "). Reinstall Wavelot.");
         return;
     }
 
     // Debian's recogniser model comes with a package, never with a download.
     if (! autoedit::recogniserModelPresent())
     {
-        host.showWarning (title, "Auto Edit's speech recogniser model is missing (" + autoedit::recogniserModelFolder().getFullPathName()
+        services.status.showWarning (title, "Auto Edit's speech recogniser model is missing (" + autoedit::recogniserModelFolder().getFullPathName()
                                      + "). Install the Debian package pocketsphinx-en-us.");
         return;
     }
     // The models of whisper-cli and the diarizer are offered for download.
     // They are optional: when the offer is declined (or a test run can show
     // no dialog) the run goes on and leaves out the stages that need them.
-    if (offerModelDownload && ! host.isHeadless() && ! autoedit::speechModelsPresent())
+    if (offerModelDownload && ! services.headless && ! autoedit::speechModelsPresent())
     {
         showModelDownload();
         return;
     }
 
-    host.stopTransport();
+    services.shell.stopTransport();
     closeReview();
 
     juce::int64 start = 0, length = document.getLength();
@@ -130,7 +130,7 @@ void AutoEditController::run (bool offerModelDownload)
                               + (file == juce::File() ? juce::String ("an untitled file") : file.getFileName()));
 
     juce::WeakReference<AutoEditController> weak (this);
-    tasks.runStaged (title, true,
+    services.tasks.runStaged (title, true,
                      [layout, channels, rate, start, length, result, error] (const TaskRunner::StagedProgress& progress)
                      {
                          return autoedit::runAnalysis (layout, channels, rate, start, length, *result, *error, progress);
@@ -161,9 +161,9 @@ void AutoEditController::finished (std::shared_ptr<const autoedit::Analysis> res
     }
 
     juce::Logger::writeToLog ("Auto Edit " + (cancelled ? juce::String ("cancelled") : "failed: " + error));
-    host.setStatus (cancelled ? "Auto Edit cancelled" : "Auto Edit failed");
+    services.status.setStatus (cancelled ? "Auto Edit cancelled" : "Auto Edit failed");
     if (! cancelled)
-        host.showWarning (title, error);
+        services.status.showWarning (title, error);
 }
 
 //==============================================================================
@@ -201,7 +201,7 @@ void AutoEditController::showReview (std::shared_ptr<const autoedit::Analysis> a
             owner->closeReview();
     };
     const int panelWidth = newPanel->getWidth();
-    const bool headless = host.isHeadless();
+    const bool headless = services.headless;
 
     // A test run puts nothing on the desktop.
     window = std::make_unique<Window> (*this, ! headless);
@@ -212,7 +212,7 @@ void AutoEditController::showReview (std::shared_ptr<const autoedit::Analysis> a
 
     if (! headless)
     {
-        auto* top = host.getWindowContent().getTopLevelComponent();
+        auto* top = services.window.getTopLevelComponent();
         const auto screen = top->getScreenBounds();
         const int spare = screen.getWidth() - panelWidth - 20;
         window->setTopLeftPosition (spare > 0 ? screen.getX() + spare : screen.getX(), screen.getY() + 60);
@@ -220,7 +220,7 @@ void AutoEditController::showReview (std::shared_ptr<const autoedit::Analysis> a
     }
 
     showMarkers (panel->getCuts());
-    host.setStatus ("Auto Edit: review the cuts, then Apply");
+    services.status.setStatus ("Auto Edit: review the cuts, then Apply");
 }
 
 void AutoEditController::closeReview()
@@ -277,7 +277,7 @@ void AutoEditController::selectCut (const autoedit::Cut& cut)
     const auto s = absoluteSample (*analysis, cut.start);
     const auto e = absoluteSample (*analysis, cut.end);
 
-    host.stopTransport();
+    services.shell.stopTransport();
     document.setSelection (s, e);
     document.setCursor (s);
     document.setEditChannels (3);
@@ -325,7 +325,7 @@ void AutoEditController::apply (const std::vector<autoedit::Cut>& cutsToApply)
         const auto undoName = "Auto Edit (" + juce::String (n) + (edits.empty() ? " cuts)" : " edits)");
         bool done = false;
         juce::String error;
-        host.applyEdit ([&] { done = document.applyAutoEdit (edits, ranges, error, undoName); });
+        services.edits.applyEdit ([&] { done = document.applyAutoEdit (edits, ranges, error, undoName); });
 
         // A refused edit changed nothing: the review stays open to try again.
         if (! done)
@@ -333,7 +333,7 @@ void AutoEditController::apply (const std::vector<autoedit::Cut>& cutsToApply)
             if (error.isEmpty())
                 error = "Nothing was changed.";
             juce::Logger::writeToLog ("Auto Edit failed: " + error);
-            host.setStatus (error);
+            services.status.setStatus (error);
             return;
         }
     }
@@ -341,7 +341,7 @@ void AutoEditController::apply (const std::vector<autoedit::Cut>& cutsToApply)
     document.setSelection (0, 0);
     const auto secondsText = juce::String (seconds, 1);
     juce::Logger::writeToLog ("Auto Edit applied: " + juce::String (n) + " cuts, " + secondsText + " s");
-    host.setStatus ("Auto Edit: " + juce::String (n) + " cuts, " + secondsText + " s shorter (Ctrl+Z undoes it)");
+    services.status.setStatus ("Auto Edit: " + juce::String (n) + " cuts, " + secondsText + " s shorter (Ctrl+Z undoes it)");
     closeReview();
 
     if (target == 0.0)
@@ -371,9 +371,9 @@ void AutoEditController::showModelDownload()
     }
 
     // A test run opens no dialogs.
-    if (host.isHeadless())
+    if (services.headless)
     {
-        host.showWarning (title, "The speech models are missing in " + autoedit::speechModelsFolder().getFullPathName());
+        services.status.showWarning (title, "The speech models are missing in " + autoedit::speechModelsFolder().getFullPathName());
         return;
     }
 
@@ -385,7 +385,7 @@ void AutoEditController::showModelDownload()
     options.dialogTitle = title;
     options.dialogBackgroundColour = Palette::window;
     options.content.setOwned (downloadPanel.release());
-    options.componentToCentreAround = &host.getWindowContent();
+    options.componentToCentreAround = &services.window;
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;

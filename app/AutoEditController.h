@@ -2,8 +2,7 @@
 
 #include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
-#include "app/ControllerHost.h"
-#include "editor/TaskRunner.h"
+#include "editor/EditorServices.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,7 +29,7 @@ struct Cut;
 class AutoEditController
 {
 public:
-    AutoEditController (ControllerHost& host, TaskRunner& tasks, AudioDocument& liveDocument, WaveformView& waveformView,
+    AutoEditController (EditorServices& services, AudioDocument& liveDocument, WaveformView& waveformView,
                         EffectCommands& effects);
 
     /** Registers this feature's commands: rows, state rules and the
@@ -92,8 +91,7 @@ private:
     /** True when an analysis is under review and the document still holds its audio. */
     bool stillApplies() const;
 
-    ControllerHost& host;
-    TaskRunner& tasks;
+    EditorServices& services;
     AudioDocument& document;
     WaveformView& waveformView;
     EffectCommands& effects;

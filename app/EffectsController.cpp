@@ -44,8 +44,8 @@ void EffectsController::registerCommands (CommandRegistry& registry, EffectsCont
                         actionOn (target, [id = id] (E e) { e.effects->showGenerateDialog (id); }) });
 }
 
-EffectsController::EffectsController (ControllerHost& hostToUse, EditViewHost& editView, PlaybackController& playbackToUse)
-    : host (hostToUse), playback (playbackToUse)
+EffectsController::EffectsController (EditorServices& servicesToUse, EditViewHost& editView)
+    : services (servicesToUse)
 {
     effects = std::make_unique<EffectCommands> (editView, getAppHost(), rememberedValues, repeatFlag);
 }
@@ -64,23 +64,23 @@ bool EffectsController::isDialogOpen() const noexcept
 //==============================================================================
 void EffectsController::runTask (const juce::String& title, bool showProgressWindow, Job job, Completion completion)
 {
-    host.runTask (title, showProgressWindow, std::move (job), std::move (completion));
+    services.tasks.run (title, showProgressWindow, std::move (job), std::move (completion));
 }
 
 void EffectsController::showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
 {
     juce::Logger::writeToLog (title + ": " + text.replaceCharacter ('\n', ' '));
 
-    if (! host.isHeadless())
-        juce::AlertWindow::showMessageBoxAsync (icon, title, text, "OK", &host.getWindowContent());
+    if (! services.headless)
+        juce::AlertWindow::showMessageBoxAsync (icon, title, text, "OK", &services.window);
 }
 
 juce::Component* EffectsController::getDialogParent()
 {
-    return host.isHeadless() ? nullptr : &host.getWindowContent();
+    return services.headless ? nullptr : &services.window;
 }
 
 PreviewSource& EffectsController::getPreviewSource()
 {
-    return playback.getPreviewSource();
+    return services.playback.getPreviewSource();
 }

@@ -2,15 +2,13 @@
 
 #include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
-#include "app/ControllerHost.h"
+#include "editor/EditorServices.h"
 #include "editview/EditViewHost.h"
 #include "effects/EffectCommands.h"
 #include "effects/EffectsAppHost.h"
 
 #include <map>
 #include <memory>
-
-class PlaybackController;
 
 /** The Effects, Generate and Analyze menus: the effect commands with their
     parameter dialogs, the Graphic Equalizer window and its live preview,
@@ -27,7 +25,7 @@ class PlaybackController;
 class EffectsController : private EffectsAppHost
 {
 public:
-    EffectsController (ControllerHost& host, EditViewHost& editView, PlaybackController& playback);
+    EffectsController (EditorServices& services, EditViewHost& editView);
 
     /** Ends the live preview and closes the dialogs while the transport and the document still exist. */
     ~EffectsController() override;
@@ -64,8 +62,7 @@ private:
     juce::Component* getDialogParent() override;
     PreviewSource& getPreviewSource() override;
 
-    ControllerHost& host;
-    PlaybackController& playback;
+    EditorServices& services;
 
     /** Dialog values kept under "title/key"; the effects and Mix Paste share them. */
     std::map<juce::String, double> rememberedValues;

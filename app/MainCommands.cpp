@@ -26,7 +26,7 @@ const char* const mixPasteTitle = "Mix Paste";
 } // namespace
 
 MainCommands::MainCommands (const Parts& partsToUse)
-    : parts (partsToUse), dispatcher (*this, partsToUse.registry)
+    : parts (partsToUse), dispatcher (*this, partsToUse.services.commands)
 {
     setApplicationCommandManagerToWatch (&commandManager);
     window().addKeyListener (commandManager.getKeyMappings());
@@ -102,16 +102,16 @@ void MainCommands::menuItemSelected (int itemId, int)
 
 //==============================================================================
 AudioDocument& MainCommands::getDocument()                                   { return parts.document; }
-EditorView MainCommands::getCurrentView() const                              { return parts.host.getCurrentView(); }
+EditorView MainCommands::getCurrentView() const                              { return parts.services.views.currentView(); }
 EditTarget& MainCommands::getEditTarget()                                    { return parts.views.getEditTarget(); }
 
 void MainCommands::setView (EditorView view)
 {
-    parts.host.setView (view);
+    parts.services.shell.setView (view);
     refreshMenus();
 }
 
-void MainCommands::setStatus (const juce::String& text)                      { parts.host.setStatus (text); }
+void MainCommands::setStatus (const juce::String& text)                      { parts.services.status.setStatus (text); }
 
 void MainCommands::refreshMenus()
 {
@@ -119,7 +119,7 @@ void MainCommands::refreshMenus()
     commandManager.commandStatusChanged();
 }
 
-void MainCommands::applyEdit (const std::function<void()>& edit)             { parts.host.applyEdit (edit); }
+void MainCommands::applyEdit (const std::function<void()>& edit)             { parts.services.edits.applyEdit (edit); }
 void MainCommands::newFile()                                                 { parts.files.newFile(); }
 void MainCommands::closeCurrentFile()
 {
@@ -127,27 +127,27 @@ void MainCommands::closeCurrentFile()
     files.closeFileAt (files.currentFileIndex());
 }
 
-void MainCommands::updateTitle()                                             { parts.host.updateTitle(); }
+void MainCommands::updateTitle()                                             { parts.services.shell.updateTitle(); }
 void MainCommands::refreshFileList()                                         { parts.fileList.refresh(); }
-void MainCommands::clearTransportSource()                                    { parts.playback.detachPlayer(); }
-void MainCommands::attachPlayer()                                            { parts.host.attachPlayer(); }
+void MainCommands::clearTransportSource()                                    { parts.services.playback.detachPlayer(); }
+void MainCommands::attachPlayer()                                            { parts.services.edits.attachPlayer(); }
 
 void MainCommands::runTask (const juce::String& title, bool showProgressWindow,
                             std::function<bool (const std::function<bool (float)>&)> job,
                             std::function<void (bool ok, bool cancelled)> completion)
 {
-    parts.host.runTask (title, showProgressWindow, std::move (job), std::move (completion));
+    parts.services.tasks.run (title, showProgressWindow, std::move (job), std::move (completion));
 }
 
-bool MainCommands::isPlaying() const                                         { return parts.playback.isPlaying(); }
-bool MainCommands::isPaused() const                                          { return parts.playback.isPaused(); }
+bool MainCommands::isPlaying() const                                         { return parts.services.playback.isPlaying(); }
+bool MainCommands::isPaused() const                                          { return parts.services.playback.isPaused(); }
 juce::int64 MainCommands::getPlayPosition() const                            { return parts.views.getPlayPosition(); }
-void MainCommands::stopTransport()                                           { parts.host.stopTransport(); }
+void MainCommands::stopTransport()                                           { parts.services.shell.stopTransport(); }
 void MainCommands::play()                                                    { parts.views.play(); }
 void MainCommands::playRange (juce::int64 start, juce::int64 end, bool loop) { parts.views.playRange (start, end, loop); }
 void MainCommands::togglePause()                                             { parts.views.togglePause(); }
 void MainCommands::skipSeconds (double seconds)                              { parts.views.skipSeconds (seconds); }
-void MainCommands::setReturnPosition (juce::int64 position)                  { parts.playback.setReturnPosition (position); }
+void MainCommands::setReturnPosition (juce::int64 position)                  { parts.services.playback.setReturnPosition (position); }
 
 EditPositions MainCommands::getTargetPositions()
 {
@@ -194,7 +194,7 @@ void MainCommands::runEffect (int id, bool repeat)
         effects->runEffect (id, repeat);
 }
 
-bool MainCommands::isRecording() const                                       { return parts.host.isRecording(); }
+bool MainCommands::isRecording() const                                       { return parts.services.shell.isRecording(); }
 void MainCommands::toggleRecord()                                            { parts.recording.toggleRecord(); }
 bool MainCommands::isMonitoring() const                                      { return parts.recording.isMonitoring(); }
 void MainCommands::toggleMonitoring()                                        { parts.views.setInputMonitoring (! isMonitoring()); }
@@ -230,7 +230,7 @@ void MainCommands::setAutomaticUpdateChecks (bool on)
 
 void MainCommands::showAbout()
 {
-    if (! parts.host.isHeadless())
+    if (! parts.services.headless)
         showAboutBox (&window());
 }
 
@@ -316,24 +316,24 @@ void MainCommands::showShortcuts()
 void MainCommands::showProperties()
 {
     juce::String title, text;
-    if (parts.host.getCurrentView() == EditorView::multitrack)
+    if (parts.services.views.currentView() == EditorView::multitrack)
         sessionPropertiesText (parts.session, title, text);
     else
         EditViewDialogs::propertiesText (parts.document, title, text);
 
-    if (! parts.host.isHeadless())
+    if (! parts.services.headless)
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
 }
 
 void MainCommands::showWarningBox (const juce::String& title, const juce::String& text)
 {
-    if (! parts.host.isHeadless())
+    if (! parts.services.headless)
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", &window());
 }
 
 void MainCommands::showTempFolderDialog()
 {
-    if (parts.host.isHeadless())
+    if (parts.services.headless)
         return;
 
     juce::WeakReference<MainCommands> weak (this);
@@ -393,7 +393,7 @@ void MainCommands::repeatMixPaste()
 void MainCommands::showMixPasteDialog()
 {
     // The dialog is the effects' own, with the values every dialog remembers.
-    if (effects == nullptr || clipboards.getCurrent().isEmpty() || ! parts.document.isLoaded() || parts.host.getCurrentView() != EditorView::edit)
+    if (effects == nullptr || clipboards.getCurrent().isEmpty() || ! parts.document.isLoaded() || parts.services.views.currentView() != EditorView::edit)
         return;
 
     const std::vector<EffectParam> params { { "mode", "Mode", 1.0, { "Insert", "Overlap (mix)", "Replace" } },

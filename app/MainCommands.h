@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/CommandDispatch.h"
-#include "app/ControllerHost.h"
+#include "editor/EditorServices.h"
 #include "app/MainViewHost.h"
 #include "app/KeysWindow.h"
 #include "app/UndoHistoryWindow.h"
@@ -12,7 +12,6 @@ class EffectsController;
 class FileList;
 class FilesController;
 class MultitrackController;
-class PlaybackController;
 class PluginsController;
 class RecordingController;
 class Session;
@@ -40,22 +39,21 @@ class MainCommands : public CommandHost,
                      private juce::ChangeListener
 {
 public:
-    /** What the commands work on: the main component's hosts, its views and
+    /** What the commands work on: the services (with the player and the
+        command registry), the main component's transport and views, its
         panels, and the feature controllers they ask. */
     struct Parts
     {
-        ControllerHost& host;
+        EditorServices& services;
         MainViewHost& views;
         AudioDocument& document;
         Session& session;
-        PlaybackController& playback;
         RecordingController& recording;
         WaveformView& waveformView;
         TransportPanel& transportPanel;
         FileList& fileList;
         FilesController& files;
         MultitrackController& multitrack;
-        CommandRegistry& registry;
     };
 
     explicit MainCommands (const Parts& parts);
@@ -199,7 +197,7 @@ private:
     void showWarningBox (const juce::String& title, const juce::String& text);
 
     /** The main window's content: what the commands' windows and boxes belong to. */
-    juce::Component& window() const noexcept                           { return parts.host.getWindowContent(); }
+    juce::Component& window() const noexcept                           { return parts.services.window; }
 
     Parts parts;
 

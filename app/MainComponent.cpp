@@ -147,22 +147,22 @@ MainComponent::MainComponent (bool isHeadless)
                                       : std::unique_ptr<juce::AudioPluginInstance>();
         });
 
-    commands = std::make_unique<MainCommands> (MainCommands::Parts { *this, *this, getDocument(), session, playback, *recording,
+    commands = std::make_unique<MainCommands> (MainCommands::Parts { services, *this, getDocument(), session, *recording,
                                                                      waveformView, transportPanel, fileList,
-                                                                     *files, *multitrackController, commandRegistry });
+                                                                     *files, *multitrackController });
     menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
     addAndMakeVisible (*menuBar);
 
     // The effects and the plug-ins work through the commands' Edit View host;
     // the commands hand the Edit View's effect calls and plug-in entries to them.
-    effects = std::make_unique<EffectsController> (*this, *commands, playback);
+    effects = std::make_unique<EffectsController> (services, *commands);
     plugins = std::make_unique<PluginsController> (
         services, PluginsController::Parts { *commands, *effects, session, multitrackView });
     commands->setFeatures (effects.get(), plugins.get());
     refreshMenus();
 
     micCheck = std::make_unique<MicCheckController> (services, *recording, session);
-    autoEdit = std::make_unique<AutoEditController> (*this, tasks, getDocument(), waveformView, effects->getEffects());
+    autoEdit = std::make_unique<AutoEditController> (services, getDocument(), waveformView, effects->getEffects());
     batch = std::make_unique<BatchCommands> (services, *files, effects->getEffects(), formatManager);
     // The session commands' questions come through the save roads' SaveUi.
     sessions = std::make_unique<SessionController> (
@@ -271,7 +271,7 @@ MainComponent::~MainComponent()
 
 SelfTestTarget MainComponent::selfTestTarget()
 {
-    return SelfTestTarget ({ *this, *this, *files, *commands, *effects, *plugins, *autoEdit, *exchange, *recovery, *recording, playback,
+    return SelfTestTarget ({ services, *files, *commands, *effects, *plugins, *autoEdit, *exchange, *recovery, *recording,
                              session, waveformView, multitrackView, transportPanel, fileList, formatManager });
 }
 
@@ -379,14 +379,6 @@ bool MainComponent::keyPressed (const juce::KeyPress&)
 {
     // Every key reaches its command through the command manager's key mappings.
     return false;
-}
-
-//==============================================================================
-void MainComponent::runTask (const juce::String& title, bool showProgressWindow,
-                             std::function<bool (const ProgressFunction&)> job,
-                             std::function<void (bool, bool)> completion)
-{
-    tasks.run (title, showProgressWindow, std::move (job), std::move (completion));
 }
 
 //==============================================================================

@@ -3,7 +3,6 @@
 #include "app/WindowStatusLine.h"
 #include "app/WindowTaskRunner.h"
 #include "app/CommandTable.h"
-#include "app/ControllerHost.h"
 #include "app/MainViewHost.h"
 #include "app/FileList.h"
 #include "app/OpenFiles.h"
@@ -58,8 +57,10 @@ struct CommandContext;
     Process, and crash recovery.
     Each feature registers its own commands (CommandRegistry), each with its
     rule and action in one place, at the end of the constructor, and owns
-    its windows; the features see this component through ControllerHost
-    (and the commands also through MainViewHost), never through this class.
+    its windows; the features are given the services (EditorServices) this
+    component builds once, where it answers as the road of edits and the
+    shell (and the commands also see it through MainViewHost), never
+    through this class.
 
     It stays the window-wide file-drop target, the 33 ms user-interface
     clock and the listener of the document and of the desktop's dark mode.
@@ -76,7 +77,6 @@ class MainComponent : public juce::Component,
                       public juce::Timer,
                       public juce::ChangeListener,
                       public juce::DarkModeSettingListener,
-                      public ControllerHost,
                       public MainViewHost,
                       public EditApplier,
                       public EditorShell
@@ -90,17 +90,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
-
-    //==========================================================================
-    // Background jobs
-
-    /** Runs a document job: on a background task behind a progress window
-        when showProgressWindow is set and the run is not headless (returns at
-        once), otherwise at once here under the wait cursor (the completion
-        has run when this returns). The completion gets (ok, cancelled). */
-    void runTask (const juce::String& title, bool showProgressWindow,
-                  std::function<bool (const ProgressFunction&)> job,
-                  std::function<void (bool ok, bool cancelled)> completion) override;
 
     //==========================================================================
     // Edits, players and transport
@@ -204,7 +193,7 @@ public:
     //==========================================================================
     // The owned parts, for the commands and for tests
 
-    bool isHeadless() const noexcept override               { return headless; }
+    bool isHeadless() const noexcept                        { return headless; }
 
     /** The live document of the Edit View (the same object while files are switched). */
     AudioDocument& getDocument() noexcept                   { return openFiles.getLiveDocument(); }
@@ -232,7 +221,7 @@ public:
     /** The crash-recovery snapshots and the start-up offer. */
     CrashRecovery& getRecovery() noexcept                   { return *recovery; }
 
-    EditorView getCurrentView() const noexcept override     { return views.currentView(); }
+    EditorView getCurrentView() const noexcept              { return views.currentView(); }
 
     /** What the transport, the commands and the timer act on: the document
         in the Edit View, the session in the Multitrack View. */
@@ -242,10 +231,10 @@ public:
     void setThemeSetting (int setting) override;
 
     /** Shows a text on the status line. */
-    void setStatus (const juce::String& text) override          { statusLine.setStatus (text); }
+    void setStatus (const juce::String& text)               { statusLine.setStatus (text); }
 
     /** A warning box (none in a test run); getLastWarning keeps its title and text. */
-    void showWarning (const juce::String& title, const juce::String& text) override
+    void showWarning (const juce::String& title, const juce::String& text)
     {
         statusLine.showWarning (title, text);
     }
@@ -253,8 +242,6 @@ public:
     /** The status line and the warning boxes, and the runner of long jobs. */
     StatusLine& getStatusLine() noexcept                    { return statusLine; }
     TaskRunner& getTasks() noexcept                         { return tasks; }
-
-    juce::Component& getWindowContent() noexcept override               { return *this; }
 
     //==========================================================================
     // The feature controllers

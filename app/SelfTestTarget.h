@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/AutoEditController.h"
-#include "app/ControllerHost.h"
 #include "app/CrashRecovery.h"
 #include "app/EffectsController.h"
 #include "app/ExchangeController.h"
@@ -29,8 +28,7 @@ class SelfTestTarget
 public:
     struct Parts
     {
-        juce::Component& window;
-        ControllerHost& host;
+        EditorServices& services;
         FilesController& files;
         MainCommands& commands;
         EffectsController& effects;
@@ -39,7 +37,6 @@ public:
         ExchangeController& exchange;
         CrashRecovery& recovery;
         RecordingController& recording;
-        PlaybackController& playback;
         Session& session;
         WaveformView& waveformView;
         MultitrackView& multitrackView;
@@ -51,7 +48,7 @@ public:
     explicit SelfTestTarget (const Parts& partsToUse) : parts (partsToUse) {}
 
     /** The main window's content (its size, its pictures). */
-    juce::Component& getWindow() const noexcept                  { return parts.window; }
+    juce::Component& getWindow() const noexcept                  { return parts.services.window; }
 
     FilesController& getFiles() const noexcept                   { return parts.files; }
     MainCommands& getCommands() const noexcept                   { return parts.commands; }
@@ -61,7 +58,7 @@ public:
     ExchangeController& getExchange() const noexcept             { return parts.exchange; }
     CrashRecovery& getRecovery() const noexcept                  { return parts.recovery; }
     RecordingController& getRecording() const noexcept           { return parts.recording; }
-    PlaybackController& getPlayback() const noexcept             { return parts.playback; }
+    PlaybackController& getPlayback() const noexcept             { return parts.services.playback; }
     Session& getSession() const noexcept                         { return parts.session; }
     WaveformView& getWaveformView() const noexcept               { return parts.waveformView; }
     MultitrackView& getMultitrackView() const noexcept           { return parts.multitrackView; }
@@ -72,9 +69,9 @@ public:
     /** The live document of the Edit View. */
     AudioDocument& getDocument() const noexcept                  { return parts.files.getDocument(); }
 
-    EditorView getCurrentView() const noexcept                   { return parts.host.getCurrentView(); }
-    void setView (EditorView view) const                         { parts.host.setView (view); }
-    void stopTransport() const                                   { parts.host.stopTransport(); }
+    EditorView getCurrentView() const noexcept                   { return parts.services.views.currentView(); }
+    void setView (EditorView view) const                         { parts.services.shell.setView (view); }
+    void stopTransport() const                                   { parts.services.shell.stopTransport(); }
 
 private:
     Parts parts;

@@ -7,49 +7,14 @@
 #include "app/EffectsController.h"
 #include "app/PluginsController.h"
 #include "multitrack/MultitrackView.h"
-#include "playback/PlaybackController.h"
 
 using namespace app_test;
-
-namespace
-{
-/** The main window as a controller sees it in a test run: no boxes, jobs
-    at once, the status line and the calls logged. */
-class WindowStandIn : public ControllerHost
-{
-public:
-    bool isHeadless() const noexcept override                          { return true; }
-    EditorView getCurrentView() const noexcept override                { return EditorView::edit; }
-    void setView (EditorView) override                                 {}
-    void updateTitle() override                                        {}
-    bool isRecording() const noexcept override                         { return false; }
-    void setStatus (const juce::String& text) override                 { status = text; }
-    void showWarning (const juce::String& title, const juce::String&) override { warnings.add (title); }
-    void stopTransport() override                                      {}
-    void applyEdit (const std::function<void()>& edit) override        { edit(); }
-    void attachPlayer() override                                       {}
-    juce::Component& getWindowContent() noexcept override              { return content; }
-
-    void runTask (const juce::String&, bool, std::function<bool (const std::function<bool (float)>&)> job,
-                  std::function<void (bool, bool)> completion) override
-    {
-        const bool ok = job ([] (float) { return true; });
-        if (completion)
-            completion (ok, false);
-    }
-
-    juce::Component content;
-    juce::String status;
-    juce::StringArray warnings;
-};
-} // namespace
 
 TEST (FeatureControllers, TheEffectCommandsRunThroughTheEffectsWhileTheyExist)
 {
     AppTestHost host;
     loadAudio (host.document, 1, 1000);
-    WindowStandIn window;
-    PlaybackController playback (host.document, host.documentTarget);
+    FakeServices fake (host.document);
     const auto invertCall = "effect " + juce::String (CommandIds::invert);
 
     // The registry holds the effects' commands only once the controller registers them.
@@ -58,7 +23,7 @@ TEST (FeatureControllers, TheEffectCommandsRunThroughTheEffectsWhileTheyExist)
     EXPECT_EQ (registry.find (CommandIds::invert), nullptr);
 
     {
-        EffectsController effects (window, host, playback);
+        EffectsController effects (fake.services, host);
         EffectsController::registerCommands (registry, &effects);
 
         for (int id : { CommandIds::firstEffect, CommandIds::lastEffect, CommandIds::convertSampleType,
@@ -90,13 +55,12 @@ TEST (FeatureControllers, TheEffectCommandsRunThroughTheEffectsWhileTheyExist)
 TEST (FeatureControllers, ThePluginsWireTheirCommandAndViewAndLetGoOfThem)
 {
     AppTestHost host;
-    WindowStandIn window;
     FakeServices fake (host.document);
     auto& registry = fake.commands;
     Session::PluginFactory factory;
 
     {
-        EffectsController effects (window, host, fake.playback);
+        EffectsController effects (fake.services, host);
         PluginsController plugins (fake.services, { host, effects, fake.session, fake.multitrackView });
         PluginsController::registerCommands (registry, &plugins);
         EXPECT_TRUE (registry.hasAction (CommandIds::pluginManager));
