@@ -36,6 +36,38 @@ MainComponent::MainComponent (bool isHeadless)
     session.addChangeListener (this);
 
     // The files fill and answer the file list; they come before every other feature.
+    makeFiles();
+    wireFileList();
+    wireToolRow();
+    wireWaveform();
+    wireTransportPanel();
+
+    juce::Desktop::getInstance().addDarkModeSettingListener (this);
+
+    logTempFolder();
+    setView (EditorView::edit);
+
+    makeFeatures();
+
+    // The start-up check of what earlier runs left behind and the automatic
+    // update check; a test run does neither.
+    if (! headless)
+        scheduleStartUpChecks();
+
+    // Every command registers once everything it runs on is made; the key
+    // mappings (keys.xml names registered commands only) follow.
+    registerAllCommands (commandRegistry, { &commands->getDispatcher(), files.get(), sessions.get(), exchange.get(),
+                                            batch.get(), micCheck.get(), multitrackController.get(), autoEdit.get(),
+                                            effects.get(), plugins.get() });
+    commands->registerCommands();
+
+    setWantsKeyboardFocus (true);
+    setSize (1100, 680);
+    startTimer (activeTimerMs);
+}
+
+void MainComponent::makeFiles()
+{
     files = std::make_unique<FilesController> (services, openFiles, fileList, waveformView, formatManager);
     files->setLinks ({ [this]
                        {
@@ -54,98 +86,16 @@ MainComponent::MainComponent (bool isHeadless)
                            fileList.refresh();
                            transportPanel.repaint();
                        } });
-    fileList.canDrag = [this] { return getCurrentView() == EditorView::multitrack; };
-    addAndMakeVisible (fileList);
+}
 
-    for (auto* button : { &editViewButton, &multitrackViewButton, &openButton, &cleanUpButton })
-    {
-        button->setWantsKeyboardFocus (false);
-        addAndMakeVisible (button);
-    }
-    editViewButton.setTooltip ("Edit View - one file, sample-accurate editing (F12 toggles)");
-    editViewButton.onClick = [this] { setView (EditorView::edit); };
-    openButton.onClick = [this]
-    {
-        // "Insert Audio" runs as its command, so it does nothing while greyed out.
-        if (getCurrentView() == EditorView::multitrack)
-            commands->getCommandManager().invokeDirectly (CommandIds::insertAudioFile, false);
-        else
-            files->chooseFileToOpen();
-    };
-    wireMultitrack();
-    cleanUpButton.setTooltip ("Clean Up Speech: take the background noise out from under a voice, then give it a studio sound "
-                              "(the selection, or the whole file)");
-    cleanUpButton.onClick = [this]
-    {
-        if (getDocument().isLoaded())
-            effects->runEffect (CommandIds::cleanUpSpeech, false);
-    };
-    autoEditButton.setWantsKeyboardFocus (false);
-    autoEditButton.setTooltip ("Auto Edit Call: find the ums, repeats, long pauses and presenter mm-hms, and review the "
-                               "cuts before applying them");
-    autoEditButton.onClick = [this] { autoEdit->run(); };
-    addAndMakeVisible (autoEditButton);
-
-    addAndMakeVisible (overviewBar);
-    addAndMakeVisible (waveformView);
-    addAndMakeVisible (transportPanel);
-
-    waveformView.getPlayPosition = [this]() -> juce::int64
-    {
-        return getCurrentView() != EditorView::edit ? -1 : getPlayPosition();
-    };
-    waveformView.onCursorPlaced = [this]
-    {
-        // A click while playing (not looping) restarts playback at the click;
-        // while recording (Punch and Roll's run-up plays) it only moves the cursor.
-        if (! isRecording() && playback.isPlaying() && ! playback.isLooping())
-        {
-            auto& document = getDocument();
-            playback.setReturnPosition (document.getCursor());
-            playRange (document.getCursor(), document.getLength(), false);
-        }
-    };
-    waveformView.onScrub = [this] (juce::int64 position, WaveformView::Scrub phase)
-    {
-        scrub (position, (int) phase);
-    };
-
-    transportPanel.getInfo = [this] { return panelInfo(); };
-    transportPanel.onStop = [this] { stopTransport(); };
-    transportPanel.onPlay = [this] { if (! refuseWhileRecording()) play(); };
-    transportPanel.onPause = [this] { if (! refuseWhileRecording()) togglePause(); };
-    transportPanel.onPlayToEnd = [this] { if (! refuseWhileRecording()) playToEnd(); };
-    transportPanel.onPlayLooped = [this] { if (! refuseWhileRecording()) playLooped(); };
-    transportPanel.onGoToStart = [this] { goToStart(); };
-    transportPanel.onRewind = [this] { if (! refuseWhileRecording()) skipSeconds (-2.0); };
-    transportPanel.onFastForward = [this] { if (! refuseWhileRecording()) skipSeconds (2.0); };
-    transportPanel.onGoToEnd = [this] { goToEnd(); };
-    transportPanel.onZoomIn = [this] { zoomIn(); };
-    transportPanel.onZoomOut = [this] { zoomOut(); };
-    transportPanel.onZoomOutFull = [this] { zoomOutFull(); };
-    transportPanel.onZoomToSelection = [this] { zoomToSelection(); };
-
-    statusLine.setStatus (readyText);
-
-    juce::Desktop::getInstance().addDarkModeSettingListener (this);
-
-    logTempFolder();
-    setView (EditorView::edit);
-
+void MainComponent::makeFeatures()
+{
     multitrackController = std::make_unique<MultitrackController> (services, session, multitrackView);
     multitrackController->onEnvelopeModeChanged = [this] (int mode)
     {
         volEnvButton.setToggleState (mode == 1, juce::dontSendNotification);
         panEnvButton.setToggleState (mode == 2, juce::dontSendNotification);
     };
-
-    // The plug-in controller comes later; the mix-down asks it for instances then.
-    exchange = std::make_unique<ExchangeController> (
-        services, *files, session, multitrackView, waveformView, formatManager,
-        [this] (const juce::PluginDescription& description, juce::String& error) {
-            return plugins != nullptr ? plugins->sessionPluginFactory() (description, error)
-                                      : std::unique_ptr<juce::AudioPluginInstance>();
-        });
 
     commands = std::make_unique<MainCommands> (MainCommands::Parts { services, *this, getDocument(), session, *recording,
                                                                      waveformView, transportPanel, fileList,
@@ -161,79 +111,69 @@ MainComponent::MainComponent (bool isHeadless)
     commands->setFeatures (effects.get(), plugins.get());
     refreshMenus();
 
+    // The plug-ins come first: the mix-down, the session files and the
+    // recovery make a session's inserts through their one factory.
+    exchange = std::make_unique<ExchangeController> (services, *files, session, multitrackView, waveformView, formatManager,
+                                                     plugins->sessionPluginFactory());
     micCheck = std::make_unique<MicCheckController> (services, *recording, session);
     autoEdit = std::make_unique<AutoEditController> (services, getDocument(), waveformView, effects->getEffects());
     batch = std::make_unique<BatchCommands> (services, *files, effects->getEffects(), formatManager);
+
     // The session commands' questions come through the save roads' SaveUi.
     sessions = std::make_unique<SessionController> (
         services,
         SessionController::Parts { session, getDocument(), formatManager, plugins->getKnownPlugins(),
                                    plugins->sessionPluginFactory(),
                                    [this]() -> SaveUi& { return files->getSaveUi(); },
-                                   [this]
-                                   {
-                                       if (plugins != nullptr)
-                                           plugins->closeWindows();
-                                   },
+                                   [this] { closePluginWindows(); },
                                    [this] (SessionCommands::Continuation continuation)
                                    { exchange->syncClipsFromEdits (std::move (continuation)); } });
 
     recovery = std::make_unique<CrashRecovery> (services, *files, session,
                                                  CrashRecovery::SessionPlugins { plugins->getKnownPlugins(),
                                                                                  plugins->sessionPluginFactory(),
-                                                                                 [this]
-                                   {
-                                       if (plugins != nullptr)
-                                           plugins->closeWindows();
-                                   } });
+                                                                                 [this] { closePluginWindows(); } });
+}
 
-    // The start-up check of what earlier runs left behind (an offer of the
-    // work a crash left, or the clean-up of orphaned stores), and the
-    // automatic update check six seconds later; a test run does neither.
-    if (! headless)
+void MainComponent::closePluginWindows()
+{
+    if (plugins != nullptr)
+        plugins->closeWindows();
+}
+
+void MainComponent::scheduleStartUpChecks()
+{
+    // Boxes asked for meanwhile (the file named on the command line may
+    // fail to open) wait behind the offer of a crashed run's work (or the
+    // clean-up of orphaned stores); the update check comes six seconds later.
+    alerts.hold();
+    juce::Component::SafePointer<MainComponent> safe (this);
+    juce::MessageManager::callAsync ([safe]
     {
-        // Boxes asked for meanwhile (the file named on the command line may
-        // fail to open) wait behind the offer of a crashed run's work.
-        alerts.hold();
-        juce::Component::SafePointer<MainComponent> safe (this);
-        juce::MessageManager::callAsync ([safe]
-        {
-            if (safe != nullptr)
-                safe->recovery->offerRecovery();
-        });
-        juce::Timer::callAfterDelay (6000, [safe]
-        {
-            if (safe != nullptr)
-                updates::checkForUpdates (false, safe.getComponent(), [safe]
-                {
-                    return safe != nullptr && safe->isBusyForUpdates();
-                });
-        });
-    }
-
-    // Every command registers once everything it runs on is made; the key
-    // mappings (keys.xml names registered commands only) follow.
-    registerAllCommands (commandRegistry, { &commands->getDispatcher(), files.get(), sessions.get(), exchange.get(),
-                                            batch.get(), micCheck.get(), multitrackController.get(), autoEdit.get(),
-                                            effects.get(), plugins.get() });
-    commands->registerCommands();
-
-    setWantsKeyboardFocus (true);
-    setSize (1100, 680);
-    startTimer (activeTimerMs);
+        if (safe != nullptr)
+            safe->recovery->offerRecovery();
+    });
+    juce::Timer::callAfterDelay (6000, [safe]
+    {
+        if (safe != nullptr)
+            updates::checkForUpdates (false, safe.getComponent(), [safe]
+            {
+                return safe != nullptr && safe->isBusyForUpdates();
+            });
+    });
 }
 
 MainComponent::~MainComponent()
 {
+    // No command runs into a feature that is going.
+    commandRegistry.clearActions();
+
     // A fetch still running posts nothing once asked to stop.
     updates::stopUpdateCheck();
 
     // A job still running would call back into this object; the quit waits
     // for jobs, so this only catches an end that did not.
     BackgroundTask::cancelAllAndWait();
-
-    // No command runs into a feature that is going.
-    commandRegistry.clearActions();
 
     // The features that use the effects and the plug-ins go first; the
     // Mic Check's capture leaves the device manager with its window.

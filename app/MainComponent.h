@@ -281,10 +281,26 @@ private:
     /** The current view's visible range. */
     juce::Range<juce::int64> visibleRange() const;
 
-    /** The wiring of the Multitrack View's callbacks and the tool row's
-        multitrack buttons, made once by the constructor. */
+    /** The parts the constructor composes the window of, in its order: the
+        files, the wiring of the file list, the tool row (with the Multitrack
+        View's callbacks and buttons), the waveform and the transport panel,
+        then the other features, each made once. */
+    void makeFiles();
+    void wireFileList();
+    void wireToolRow();
     void wireMultitrack();
+    void wireWaveform();
+    void wireTransportPanel();
     void wireRecording();
+    void makeFeatures();
+
+    /** Closes the plug-ins' windows (nothing once the plug-ins are gone). */
+    void closePluginWindows();
+
+    /** After start-up: the offer of a crashed run's work (the boxes asked
+        for meanwhile wait behind it), and the automatic update check six
+        seconds later. */
+    void scheduleStartUpChecks();
     void logTempFolder() const;
     void refreshShownPosition (juce::int64 position);
 
