@@ -1,13 +1,17 @@
 // The session's inserts come from the plug-in host: a session file's insert
 // is made only for a plug-in of the host's list, at the session's rate and
 // the engine's block, whatever path the file names.
-#include "app/MainComponent.h"
+#include "app/EffectsController.h"
+#include "app/JuceSaveUi.h"
 #include "app/PluginsController.h"
 #include "app/SessionController.h"
+#include "document/AudioImport.h"
 #include "support/CapturedLog.h"
 #include "support/MessagePump.h"
 #include "support/TestDisplay.h"
 #include "tests/multitrack/SessionFixtures.h"
+#include "tests/app_commands/AppTestHost.h"
+#include "tests/app_commands/FakeServices.h"
 #include "tests/plugins/TestBundles.h"
 #include "multitrack/SessionFile.h"
 
@@ -35,19 +39,34 @@ TEST (SessionPlugins, AnInsertIsMadeOnlyForAPluginTheHostsListHolds)
         ASSERT_TRUE (SessionFile::save (saved, file, error)) << error;
     }
 
-    MainComponent mc (true);
+    // The plug-ins and the session files as the editor makes them, over the
+    // services of a test run.
+    app_test::AppTestHost host;
+    app_test::FakeServices fake (host.document);
+    juce::AudioFormatManager formats;
+    registerAudioFileFormats (formats);
+    std::unique_ptr<juce::FileChooser> chooser;
+    JuceSaveUi saveUi (fake.window, chooser, false);
+
+    EffectsController effects (fake.services, host);
+    PluginsController plugins (fake.services, { host, effects, fake.session, fake.multitrackView });
+    SessionController sessions (fake.services,
+                                { fake.session, host.document, formats, plugins.getKnownPlugins(),
+                                  plugins.sessionPluginFactory(), [&saveUi]() -> SaveUi& { return saveUi; },
+                                  [&plugins] { plugins.closeWindows(); },
+                                  [] (SessionCommands::Continuation continuation) { continuation(); } });
 
     for (bool listed : { false, true })
     {
         SCOPED_TRACE (listed ? "listed" : "not listed");
         if (listed)
-            mc.getPlugins().getKnownPlugins().addType (*found[0]);
+            plugins.getKnownPlugins().addType (*found[0]);
 
         wavelot::test::CapturedLog log;
-        mc.getSessions().commands().openSessionFromElsewhere (file);
+        sessions.commands().openSessionFromElsewhere (file);
         wavelot::test::pumpFor (100);
 
-        const auto& session = mc.getSession();
+        const auto& session = fake.session;
         ASSERT_EQ (session.getTracks().size(), 1u);
         ASSERT_EQ (session.getTracks()[0].fx.size(), listed ? 1u : 0u);
 
