@@ -103,7 +103,7 @@ void MainCommands::menuItemSelected (int itemId, int)
 //==============================================================================
 AudioDocument& MainCommands::getDocument()                                   { return parts.document; }
 EditorView MainCommands::getCurrentView() const                              { return parts.services.views.currentView(); }
-EditTarget& MainCommands::getEditTarget()                                    { return parts.views.getEditTarget(); }
+EditTarget& MainCommands::getEditTarget()                                    { return parts.services.views.target(); }
 
 void MainCommands::setView (EditorView view)
 {
@@ -141,7 +141,7 @@ void MainCommands::runTask (const juce::String& title, bool showProgressWindow,
 
 bool MainCommands::isPlaying() const                                         { return parts.services.playback.isPlaying(); }
 bool MainCommands::isPaused() const                                          { return parts.services.playback.isPaused(); }
-juce::int64 MainCommands::getPlayPosition() const                            { return parts.views.getPlayPosition(); }
+juce::int64 MainCommands::getPlayPosition() const                            { return parts.services.playback.getPlayPosition(); }
 void MainCommands::stopTransport()                                           { parts.services.shell.stopTransport(); }
 void MainCommands::play()                                                    { parts.views.play(); }
 void MainCommands::playRange (juce::int64 start, juce::int64 end, bool loop) { parts.views.playRange (start, end, loop); }
@@ -151,17 +151,17 @@ void MainCommands::setReturnPosition (juce::int64 position)                  { p
 
 EditPositions MainCommands::getTargetPositions()
 {
-    return parts.views.getEditTarget().getPositions();
+    return parts.services.views.target().getPositions();
 }
 
 void MainCommands::setTargetPositions (const EditPositions& positions)
 {
-    parts.views.getEditTarget().setPositions (positions.cursor, positions.selStart, positions.selEnd);
+    parts.services.views.target().setPositions (positions.cursor, positions.selStart, positions.selEnd);
 }
 
-void MainCommands::scrollViewTo (juce::int64 start)                          { parts.views.scrollViewTo (start); }
-void MainCommands::zoomViewAbout (double factor, juce::int64 anchor)         { parts.views.zoomViewAbout (factor, anchor); }
-void MainCommands::notifyViewChanged()                                       { parts.views.notifyViewChanged(); }
+void MainCommands::scrollViewTo (juce::int64 start)                          { parts.services.views.viewport().scrollTo (start); }
+void MainCommands::zoomViewAbout (double factor, juce::int64 anchor)         { parts.services.views.viewport().zoomAbout (factor, anchor); }
+void MainCommands::notifyViewChanged()                                       { parts.services.views.target().sendChangeMessage(); }
 
 bool MainCommands::isSpectralView() const                                    { return parts.waveformView.isSpectralView(); }
 void MainCommands::setSpectralView (bool on)                                 { parts.waveformView.setSpectralView (on); }
@@ -177,8 +177,8 @@ void MainCommands::applyThemeSetting (int setting)
 
 void MainCommands::showAudioDeviceSettings()                                 { parts.views.showAudioDeviceSettings(); }
 void MainCommands::zoomOut()                                                 { parts.views.zoomOut(); }
-void MainCommands::zoomOutFull()                                             { parts.views.zoomOutFull(); }
-void MainCommands::zoomToSelection()                                         { parts.views.zoomToSelection(); }
+void MainCommands::zoomOutFull()                                             { parts.services.views.viewport().zoomOutFull(); }
+void MainCommands::zoomToSelection()                                         { parts.services.views.viewport().zoomToSelection(); }
 void MainCommands::playToEnd()                                               { parts.views.playToEnd(); }
 void MainCommands::playLooped()                                              { parts.views.playLooped(); }
 

@@ -115,20 +115,20 @@ public:
     void stopTransport() override;
     void togglePause() override;
     void skipSeconds (double seconds) override;
-    juce::int64 getPlayPosition() const override;
+    juce::int64 getPlayPosition() const;
     void scrub (juce::int64 position, int phase);
-    void notifyViewChanged() override;
+    void notifyViewChanged();
     void goToStart();
     void goToEnd();
 
     void zoomIn();
     void zoomOut() override;
-    void zoomOutFull() override;
-    void zoomToSelection() override;
-    void scrollViewTo (juce::int64 position) override;
+    void zoomOutFull();
+    void zoomToSelection();
+    void scrollViewTo (juce::int64 position);
 
     /** Zooms the current view by the factor about the anchor position. */
-    void zoomViewAbout (double factor, juce::int64 anchor) override;
+    void zoomViewAbout (double factor, juce::int64 anchor);
 
     juce::int64 currentLength() const;
     juce::int64 selectionStart() const;
@@ -225,7 +225,7 @@ public:
 
     /** What the transport, the commands and the timer act on: the document
         in the Edit View, the session in the Multitrack View. */
-    EditTarget& getEditTarget() noexcept override           { return views.target(); }
+    EditTarget& getEditTarget() noexcept                    { return views.target(); }
     const EditTarget& getEditTarget() const noexcept        { return views.target(); }
     int getThemeSetting() const noexcept override           { return themeSetting; }
     void setThemeSetting (int setting) override;

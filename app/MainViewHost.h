@@ -1,21 +1,18 @@
 #pragma once
 
-#include "document/EditTarget.h"
-
 #include <juce_core/juce_core.h>
 
-/** The main component's transport and views as the commands drive them:
-    what the current view plays, where it scrolls and zooms, the edit
-    target it shows, the device settings, the theme setting and the input
-    monitor. The main component answers each. Message thread only.
+/** The main component's transport as the commands drive it: the starts of
+    playback (which report a refused start), pause, skips, the zoom out of
+    the transport panel's button, the device settings, the theme setting and
+    the input monitor. The main component answers each; the views' edit
+    targets and viewports the commands reach through the services.
+    Message thread only.
 */
 class MainViewHost
 {
 public:
     virtual ~MainViewHost() = default;
-
-    /** The document in the Edit View, the session in the Multitrack View. */
-    virtual EditTarget& getEditTarget() noexcept = 0;
 
     /** The starts of playback; with no output device open they leave the
         transport stopped and say so on the status line. */
@@ -25,16 +22,9 @@ public:
     virtual void playRange (juce::int64 start, juce::int64 end, bool loop) = 0;
     virtual void togglePause() = 0;
     virtual void skipSeconds (double seconds) = 0;
-    virtual juce::int64 getPlayPosition() const = 0;
 
-    virtual void scrollViewTo (juce::int64 position) = 0;
-    virtual void zoomViewAbout (double factor, juce::int64 anchor) = 0;
+    /** Zooms the view that shows out by two about its middle. */
     virtual void zoomOut() = 0;
-    virtual void zoomOutFull() = 0;
-    virtual void zoomToSelection() = 0;
-
-    /** Repaints the current view and the panels after its positions changed. */
-    virtual void notifyViewChanged() = 0;
 
     virtual void showAudioDeviceSettings() = 0;
 
