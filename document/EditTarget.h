@@ -12,9 +12,9 @@ enum class EditorView
 };
 
 /** What the transport, the commands and the timer act on: the document in
-    the Edit View, the session in the Multitrack View. The main component
-    holds the current one, so the code that moves the cursor, plays or
-    undoes asks it instead of testing which view shows. Message thread only.
+    the Edit View, the session in the Multitrack View. Each view brings its
+    own, and the code that moves the cursor, plays or undoes asks for the
+    current one instead of testing which view shows. Message thread only.
 */
 class EditTarget
 {

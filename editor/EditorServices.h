@@ -11,14 +11,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** What every feature is given to work with, built once by the main window:
-    the views (each one's edit target and viewport, and the one that shows),
-    the player and transport, the status line and warnings, the runner of
-    long jobs, the road of edits to the live document, the window around
-    the features, the command registry they register their commands in, the
-    window the features place their own windows by (and whose message boxes
-    come one at a time), and whether this is a command-line test run (no
-    window, no box, jobs at once). Everything here outlives the features.
+/** What every feature is given to work with, built once by the main
+    component: the views (each one's edit target and viewport, and the one
+    that shows), the player and transport, the status line and warnings, the
+    runner of long jobs, the road of edits to the live document, what the
+    features ask of the main window (the shell), the command registry, the
+    window the features place their own windows by (whose message boxes come
+    one at a time), and whether this is a command-line test run (no window,
+    no box, jobs at once). Everything here outlives the features.
     Message thread only.
 */
 struct EditorServices
