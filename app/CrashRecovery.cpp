@@ -68,8 +68,7 @@ CrashRecovery::CrashRecovery (EditorServices& servicesToUse, FilesHost& filesToU
 
     showWarning = [this] (const juce::String& title, const juce::String& message)
     {
-        if (! services.headless)
-            services.alerts.showWarning (title, message, nullptr);
+        services.status.showWarning (title, message);
     };
 }
 

@@ -98,7 +98,7 @@ public:
     /** Shows the offer; the callback gets the result. The alert window by default. */
     std::function<void (const juce::String& message, std::function<void (int)> onChoice)> showOffer;
 
-    /** Shows a warning with one OK button. An alert window by default, none when headless. */
+    /** Shows a warning with one OK button: the status line's warning box by default (none when headless). */
     std::function<void (const juce::String& title, const juce::String& message)> showWarning;
 
 private:
