@@ -71,8 +71,12 @@ void EffectsController::showMessageBox (juce::MessageBoxIconType icon, const juc
 {
     juce::Logger::writeToLog (title + ": " + text.replaceCharacter ('\n', ' '));
 
-    if (! services.headless)
-        juce::AlertWindow::showMessageBoxAsync (icon, title, text, "OK", &services.window);
+    // A warning takes the status line's road (kept as the last warning);
+    // either box waits its turn behind the window's other boxes.
+    if (icon == juce::MessageBoxIconType::WarningIcon)
+        services.status.showWarning (title, text);
+    else if (! services.headless)
+        services.alerts.showMessage (icon, title, text, &services.window);
 }
 
 juce::Component* EffectsController::getDialogParent()

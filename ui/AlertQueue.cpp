@@ -21,11 +21,17 @@ void AlertQueue::showFirst (std::unique_ptr<juce::AlertWindow> box, std::functio
     showNext();
 }
 
-void AlertQueue::showWarning (const juce::String& title, const juce::String& message, juce::Component* associated)
+void AlertQueue::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                              juce::Component* associated)
 {
-    auto box = std::make_unique<juce::AlertWindow> (title, message, juce::MessageBoxIconType::WarningIcon, associated);
+    auto box = std::make_unique<juce::AlertWindow> (title, message, icon, associated);
     box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
     show (std::move (box));
+}
+
+void AlertQueue::showWarning (const juce::String& title, const juce::String& message, juce::Component* associated)
+{
+    showMessage (juce::MessageBoxIconType::WarningIcon, title, message, associated);
 }
 
 void AlertQueue::hold()

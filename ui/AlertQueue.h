@@ -31,6 +31,10 @@ public:
     /** The same, ahead of every box still waiting. */
     void showFirst (std::unique_ptr<juce::AlertWindow> box, std::function<void (int)> onResult = {});
 
+    /** A message box with the icon and one "OK" button (Return or Escape answers it). */
+    void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                      juce::Component* associated);
+
     /** A warning box with one "OK" button. */
     void showWarning (const juce::String& title, const juce::String& message, juce::Component* associated);
 

@@ -89,3 +89,20 @@ TEST (FeatureControllers, ThePluginsWireTheirCommandAndViewAndLetGoOfThem)
     ASSERT_TRUE (factory != nullptr);
     EXPECT_EQ (factory (description, error), nullptr);
 }
+
+TEST (FeatureControllers, AnEffectsWarningTakesTheStatusLinesRoad)
+{
+    AppTestHost host;
+    loadAudio (host.document, 1, 1000);
+    FakeServices fake (host.document);
+    EffectsController effects (fake.services, host);
+
+    {
+        const ScopedStoreWriteLimit full (0);
+        effects.runEffect (CommandIds::invert, false);
+    }
+
+    EXPECT_EQ (host.document.getUndoNames().size(), 0) << "a result that could not be written changes nothing";
+    EXPECT_EQ (fake.status.lastWarning, "Inverted: " + juce::String (AudioDocument::diskFullMessage))
+        << "the warning box goes where every other warning goes, kept as the last one in a test run";
+}
