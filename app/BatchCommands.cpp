@@ -156,9 +156,9 @@ void BatchCommands::batchProcessFinished (juce::WeakReference<BatchCommands> sel
     if (! run.levelNotes.isEmpty())
         report.add (juce::String (run.levelNotes.size()) + " file(s) didn't reach " + EffectActions::plainNumber (run.steps.lufs)
                     + " LUFS:\n\n" + run.levelNotes.joinIntoString ("\n"));
-    juce::AlertWindow::showMessageBoxAsync (run.problems.isEmpty() ? juce::MessageBoxIconType::InfoIcon
-                                                                   : juce::MessageBoxIconType::WarningIcon,
-                                            batchTitle, report.joinIntoString ("\n\n"), "OK", &self->services.window);
+    self->services.alerts.showMessage (run.problems.isEmpty() ? juce::MessageBoxIconType::InfoIcon
+                                                              : juce::MessageBoxIconType::WarningIcon,
+                                       batchTitle, report.joinIntoString ("\n\n"), &self->services.window);
 }
 
 //==============================================================================
@@ -258,9 +258,8 @@ void BatchCommands::exportBetweenCuesFinished (juce::WeakReference<BatchCommands
     if (self == nullptr)
         return;
 
-    if (! ok && ! cancelled && ! self->services.headless)
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, exportTitle, run.error, "OK",
-                                                &self->services.window);
+    if (! ok && ! cancelled)
+        self->services.status.showWarning (exportTitle, run.error);
 
     self->services.status.setStatus ("Export Between Cues: " + count + " files saved in " + run.folder.getFileName()
                           + (ok ? juce::String() : cancelled ? juce::String (" (cancelled)") : " (stopped: " + run.error + ")"));
