@@ -12,21 +12,13 @@
 #include "app/MultitrackController.h"
 #include "services/ProductInfo.h"
 #include "ui/Theme.h"
-#include "document/TempFolder.h"
-#include "editview/CueListModel.h"
-#include "editview/EditViewDialogs.h"
-#include "multitrack/SessionProperties.h"
 #include "platform/DesktopOpen.h"
-#include "services/AppFolders.h"
 #include "services/UpdateCheck.h"
 
-namespace
-{
-const char* const mixPasteTitle = "Mix Paste";
-} // namespace
-
 MainCommands::MainCommands (const Parts& partsToUse)
-    : parts (partsToUse), dispatcher (*this, partsToUse.services.commands)
+    : parts (partsToUse),
+      windows ({ partsToUse.services, *this, dispatcher, commandManager, partsToUse.session, partsToUse.transportPanel }),
+      dispatcher (*this, partsToUse.services.commands)
 {
     setApplicationCommandManagerToWatch (&commandManager);
     window().addKeyListener (commandManager.getKeyMappings());
@@ -43,9 +35,7 @@ MainCommands::~MainCommands()
     parts.waveformView.onContextMenu = nullptr;
     window().removeKeyListener (commandManager.getKeyMappings());
 
-    keysWindow.reset();
-    cueListWindow.reset();
-    undoHistoryWindow.reset();
+    windows.closeAll();
 
     setApplicationCommandManagerToWatch (nullptr);
     commandManager.setFirstCommandTarget (nullptr);
@@ -64,6 +54,7 @@ void MainCommands::setFeatures (EffectsController* effectsToUse, PluginsControll
 {
     effects = effectsToUse;
     plugins = pluginsToUse;
+    windows.setEffects (effectsToUse);
 }
 
 void MainCommands::showEditViewMenu()
@@ -165,7 +156,6 @@ void MainCommands::notifyViewChanged()                                       { p
 
 bool MainCommands::isSpectralView() const                                    { return parts.waveformView.isSpectralView(); }
 void MainCommands::setSpectralView (bool on)                                 { parts.waveformView.setSpectralView (on); }
-void MainCommands::revealLogFolder()                                         { ::revealLogFolder(); }
 
 int MainCommands::getThemeSetting() const                                    { return parts.views.getThemeSetting(); }
 
@@ -245,168 +235,4 @@ void MainCommands::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // Cursor, selection, cues, undo and channel choice all change what the menus show.
     commandManager.commandStatusChanged();
-}
-
-//==============================================================================
-void MainCommands::showUndoHistory()
-{
-    UndoHistoryWindow::toggle (undoHistoryWindow, parts.document, window(), [this] (int n) { dispatcher.jumpToUndoStep (n); });
-    refreshMenus();
-}
-
-bool MainCommands::isUndoHistoryVisible() const
-{
-    return undoHistoryWindow != nullptr && undoHistoryWindow->isVisible();
-}
-
-void MainCommands::showCueList()
-{
-    if (cueListWindow != nullptr)
-    {
-        cueListWindow.reset();
-        refreshMenus();
-        return;
-    }
-
-    cueListWindow = std::make_unique<CueWindow> (parts.document, [this] (juce::int64 p) { CueListModel::goTo (*this, p); });
-    cueListWindow->onCloseRequest = [this]
-    {
-        juce::WeakReference<MainCommands> weak (this);
-        juce::MessageManager::callAsync ([weak]
-        {
-            if (weak != nullptr)
-            {
-                weak->cueListWindow.reset();
-                weak->refreshMenus();
-            }
-        });
-    };
-    cueListWindow->placeBeside (window());
-    cueListWindow->setVisible (true);
-    refreshMenus();
-}
-
-void MainCommands::showShortcuts()
-{
-    if (keysWindow != nullptr)
-    {
-        keysWindow->toFront (true);
-        return;
-    }
-
-    keysWindow = std::make_unique<KeysWindow> (*commandManager.getKeyMappings());
-    keysWindow->onCloseRequest = [this]
-    {
-        juce::WeakReference<MainCommands> weak (this);
-        juce::MessageManager::callAsync ([weak]
-        {
-            if (weak != nullptr)
-                weak->keysWindow.reset();
-        });
-
-        // The window's hint goes with it.
-        if (parts.transportPanel.getStatus() == KeysWindow::statusText)
-            setStatus ({});
-    };
-    keysWindow->centreAroundComponent (&window(), keysWindow->getWidth(), keysWindow->getHeight());
-    keysWindow->setVisible (true);
-    setStatus (KeysWindow::statusText);
-}
-
-void MainCommands::showProperties()
-{
-    juce::String title, text;
-    if (parts.services.views.currentView() == EditorView::multitrack)
-        sessionPropertiesText (parts.session, title, text);
-    else
-        EditViewDialogs::propertiesText (parts.document, title, text);
-
-    if (! parts.services.headless)
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
-}
-
-void MainCommands::showWarningBox (const juce::String& title, const juce::String& text)
-{
-    if (! parts.services.headless)
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, text, "OK", &window());
-}
-
-void MainCommands::showTempFolderDialog()
-{
-    if (parts.services.headless)
-        return;
-
-    juce::WeakReference<MainCommands> weak (this);
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                      .withTitle ("Temp Audio Folder")
-                                      .withMessage (EditViewDialogs::tempFolderText())
-                                      .withButton ("Choose Folder...")
-                                      .withButton ("Use Default")
-                                      .withButton ("Close")
-                                      .withAssociatedComponent (&window()),
-                                  [weak] (int result)
-                                  {
-                                      if (weak == nullptr)
-                                          return;
-
-                                      if (result == 1)
-                                          weak->chooseTempFolder();
-                                      else if (result == 2)
-                                          weak->setStatus (EditViewDialogs::useDefaultTempFolder());
-                                  });
-}
-
-void MainCommands::chooseTempFolder()
-{
-    const auto chosen = chosenTempFolder();
-    const auto start = chosen.isDirectory() ? chosen : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-
-    tempFolderChooser = std::make_unique<juce::FileChooser> (
-        "Choose a folder for temp audio (a \"Wavelot Temp\" folder is made inside it)", start, "*", false);
-
-    juce::WeakReference<MainCommands> weak (this);
-    tempFolderChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                                    [weak] (const juce::FileChooser& chooser)
-                                    {
-                                        if (weak == nullptr)
-                                            return;
-
-                                        juce::String status, warning;
-                                        if (EditViewDialogs::applyChosenTempFolder (chooser.getResult(), status, warning))
-                                            weak->setStatus (status);
-                                        else if (warning.isNotEmpty())
-                                            weak->showWarningBox ("Temp Audio Folder", warning);
-                                    });
-}
-
-void MainCommands::repeatMixPaste()
-{
-    if (effects == nullptr)
-        return;
-
-    effects->setRepeatWithoutDialog (true);
-    showMixPasteDialog();
-    effects->setRepeatWithoutDialog (false);
-}
-
-void MainCommands::showMixPasteDialog()
-{
-    // The dialog is the effects' own, with the values every dialog remembers.
-    if (effects == nullptr || clipboards.getCurrent().isEmpty() || ! parts.document.isLoaded() || parts.services.views.currentView() != EditorView::edit)
-        return;
-
-    const std::vector<EffectParam> params { { "mode", "Mode", 1.0, { "Insert", "Overlap (mix)", "Replace" } },
-                                            { "db", "Volume (dB)", 0.0, {} } };
-
-    juce::WeakReference<MainCommands> weak (this);
-    effects->getEffects().showEffectDialog (mixPasteTitle, params, [weak] (EffectValues values)
-    {
-        if (weak == nullptr)
-            return;
-
-        const auto text = weak->dispatcher.getEditCommands().mixPaste (juce::jlimit (0.0, 2.0, values["mode"]), values["db"]);
-        if (text.isNotEmpty())
-            weak->setStatus (text);
-    }, {});
 }

@@ -1,12 +1,9 @@
 #pragma once
 
 #include "app/CommandDispatch.h"
+#include "app/CommandWindows.h"
 #include "editor/EditorServices.h"
 #include "app/MainViewHost.h"
-#include "app/KeysWindow.h"
-#include "app/UndoHistoryWindow.h"
-#include "editview/CueListComponent.h"
-#include <memory>
 
 class EffectsController;
 class FileList;
@@ -20,9 +17,8 @@ class WaveformView;
 
 /** The main component's commands: the command manager with its key
     mappings, the one command target, the menu bar model, the Edit View's
-    right-click menu, the six clipboards, and the small windows the commands
-    open (Undo History, Cue List, Keyboard Shortcuts, Mix Paste, Properties,
-    Temp Audio Folder). It is the one host the Edit View's commands ask
+    right-click menu, and the windows the commands open with the clipboards
+    (CommandWindows). It is the one host the Edit View's commands ask
     (EditViewHost): its answers hand each call to the main component's
     hosts or to the feature that owns it (the effects, the plug-ins, Auto
     Edit, the sessions).
@@ -66,19 +62,14 @@ public:
         every command, since keys.xml may only name registered ones. */
     void registerCommands();
 
-    /** The command windows while open (the Undo History window may be hidden). */
-    UndoHistoryWindow* getUndoHistoryWindow() const noexcept           { return undoHistoryWindow.get(); }
-    CueWindow* getCueListWindow() const noexcept                       { return cueListWindow.get(); }
-    KeysWindow* getKeysWindow() const noexcept                         { return keysWindow.get(); }
+    /** The commands' windows and the clipboards. */
+    CommandWindows& getWindows() noexcept                              { return windows; }
 
     /** The effects and the plug-ins the Edit View's effect calls and the
         plug-in menu go to; the main component gives them once they are made
         (they are made on these commands) and takes them back before they go.
         Until then there is no last effect, no noise profile and no plug-in. */
     void setFeatures (EffectsController* effectsToUse, PluginsController* pluginsToUse) noexcept;
-
-    /** Runs Mix Paste again with its remembered values, showing no dialog. */
-    void repeatMixPaste();
 
     /** Shows the Edit View's right-click menu at the mouse. */
     void showEditViewMenu();
@@ -98,7 +89,7 @@ public:
     //==========================================================================
     // DocumentHost
     AudioDocument& getDocument() override;
-    Clipboards& getClipboards() override                               { return clipboards; }
+    Clipboards& getClipboards() override                               { return windows.getClipboards(); }
     void applyEdit (const std::function<void()>& edit) override;
     void newFile() override;
     void closeCurrentFile() override;
@@ -140,14 +131,14 @@ public:
     void skipSeconds (double seconds) override;
     void setReturnPosition (juce::int64 position) override;
 
-    // EditViewWindowsHost
-    void showUndoHistory() override;
-    void showCueList() override;
-    void showProperties() override;
-    void showShortcuts() override;
-    void showTempFolderDialog() override;
-    void showMixPasteDialog() override;
-    void revealLogFolder() override;
+    // EditViewWindowsHost: the command windows'.
+    void showUndoHistory() override                                    { windows.showUndoHistory(); }
+    void showCueList() override                                        { windows.showCueList(); }
+    void showProperties() override                                     { windows.showProperties(); }
+    void showShortcuts() override                                      { windows.showShortcuts(); }
+    void showTempFolderDialog() override                               { windows.showTempFolderDialog(); }
+    void showMixPasteDialog() override                                 { windows.showMixPasteDialog(); }
+    void revealLogFolder() override                                    { windows.revealLogFolder(); }
 
     // EffectsHost: the effects controller's.
     int getLastEffect() const override;
@@ -177,8 +168,8 @@ public:
 
     // ShellHost
     juce::ApplicationCommandManager& getCommandManager() override     { return commandManager; }
-    bool isCueListOpen() const override                                { return cueListWindow != nullptr; }
-    bool isUndoHistoryVisible() const override;
+    bool isCueListOpen() const override                                { return windows.isCueListOpen(); }
+    bool isUndoHistoryVisible() const override                         { return windows.isUndoHistoryVisible(); }
     void showAudioDeviceSettings() override;
     void quit() override;
     void showAbout() override;
@@ -193,8 +184,6 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void chooseTempFolder();
-    void showWarningBox (const juce::String& title, const juce::String& text);
 
     /** The main window's content: what the commands' windows and boxes belong to. */
     juce::Component& window() const noexcept                           { return parts.services.window; }
@@ -202,14 +191,8 @@ private:
     Parts parts;
 
     juce::ApplicationCommandManager commandManager;
-    Clipboards clipboards;
+    CommandWindows windows;             // before the dispatcher: its Edit View commands use the clipboards
     CommandDispatcher dispatcher;
-
-    std::unique_ptr<UndoHistoryWindow> undoHistoryWindow;
-    std::unique_ptr<CueWindow> cueListWindow;
-    std::unique_ptr<KeysWindow> keysWindow;
-
-    std::unique_ptr<juce::FileChooser> tempFolderChooser;
 
     /** The features that own the effects and the plug-ins (see setFeatures). */
     EffectsController* effects = nullptr;

@@ -8,7 +8,7 @@
 namespace
 {
 constexpr int panelWidth = 480;
-constexpr int fixedHeight = 128; // margins, heading, estimate and buttons
+constexpr int fixedHeight = 106; // margins, estimate and buttons
 constexpr int rowPitch = 29;     // a 24-pixel row and its 5-pixel gap
 
 const char* const vbrQualityTexts[] = {
@@ -17,10 +17,10 @@ const char* const vbrQualityTexts[] = {
     "V8 - about 85 kbps",        "V9 - smallest, about 65 kbps"
 };
 
-/** Extra height the heading needs beyond its one line: a long message
+/** The heading's height: one 22-pixel line, and more where a long message
     (Export Between Cues names its file count and what comes next) wraps
     instead of being cut. */
-int extraHeadingHeight (const juce::Label& heading)
+int headingHeightFor (const juce::Label& heading)
 {
     const auto font = heading.getFont();
     const auto border = heading.getBorderSize();
@@ -37,7 +37,7 @@ int extraHeadingHeight (const juce::Label& heading)
             ++lines;
         }
 
-    return std::max (0, lines - 1) * (int) std::ceil (font.getHeight());
+    return 22 + std::max (0, lines - 1) * (int) std::ceil (font.getHeight());
 }
 
 int kindOfListId (int formatId)
@@ -79,6 +79,7 @@ SaveOptions::SaveOptions (const ExportFormat& initialFormat, double rate, int ch
       sourceLength (length)
 {
     heading.setText (headingText, juce::dontSendNotification);
+    headingHeight = headingHeightFor (heading);
     addAndMakeVisible (heading);
 
     presetList.addItem ("Custom", 1);
@@ -441,7 +442,7 @@ void SaveOptions::refresh()
 
     estimate.setText (text, juce::dontSendNotification);
 
-    setSize (panelWidth, fixedHeight + extraHeadingHeight (heading) + rowPitch * shown);
+    setSize (panelWidth, fixedHeight + headingHeight + rowPitch * shown);
     resized();
 }
 
@@ -484,7 +485,7 @@ void SaveOptions::resized()
 
     auto gap = [&area] (int pixels) { area.removeFromTop (std::min (area.getHeight(), pixels)); };
 
-    heading.setBounds (area.removeFromTop (std::min (area.getHeight(), 22 + extraHeadingHeight (heading))));
+    heading.setBounds (area.removeFromTop (std::min (area.getHeight(), headingHeight)));
     gap (6);
 
     for (auto& row : rows)

@@ -100,6 +100,7 @@ private:
     int lastRefreshKind = ExportKind::wav;
 
     juce::Label heading;
+    int headingHeight = 22;     // its text is set once, so its wrapped height is measured once
     juce::ComboBox presetList, formatList, rateList, channelsList, bitDepthList, compressionList,
                    encodingList, bitrateList, qualityList, stereoModeList;
     juce::ToggleButton ditherBox { "Dither (recommended when saving 16-bit or 8-bit)" };

@@ -151,7 +151,7 @@ void checkEditing (const SelfTestTarget& mc, int& failures)
         mc.getEffects().rememberValue ("Mix Paste/db", 0);
         placeCursor (d, 3 * R);
         const auto a = sampleAt (d, 0, 3 * R + 500);
-        commands.repeatMixPaste();
+        commands.getWindows().repeatMixPaste();
         const auto b = sampleAt (d, 0, 3 * R + 500);
         float c = 0.0f;
         makeLayout (clipboards.get (0).segments)->read (0, 500, 1, &c);

@@ -50,7 +50,7 @@ void BM_MicCheckCaptureBlock512Stereo (benchmark::State& state)
     {
         // The message thread drains the ring now and then, as its timer does.
         if (++n % 256 == 0)
-            capture.readIndex.store (capture.writeIndex.load());
+            capture.ring.reset();
         allocations += wavelot::test::allocationsDuring ([&]
         {
             capture.audioDeviceIOCallbackWithContext (inputs, 2, outputs, 2, 512, {});

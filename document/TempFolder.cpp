@@ -115,6 +115,11 @@ juce::String tempFolderTrustProblem (const juce::File& folder)
     return wavelot::detail::tempFolderTrustProblemFor (folder, platform::currentUserId());
 }
 
+juce::File trustedTempFolderIn (const juce::File& parent, juce::String& problem)
+{
+    return wavelot::detail::trustedTempFolderInFor (parent, platform::currentUserId(), problem);
+}
+
 void cleanTempFolders (const juce::StringArray& keep)
 {
     wavelot::detail::cleanTempFoldersAt (keep, juce::Time::currentTimeMillis());
@@ -166,14 +171,12 @@ juce::File tempAudioFolderFor (unsigned ownerId)
     const auto chosen = chosenTempFolder();
     if (chosen != juce::File() && chosen.isDirectory())
     {
-        auto folder = chosen.getChildFile ("Wavelot Temp");
-        if (platform::createPrivateFolder (folder) && folder.hasWriteAccess())
-        {
-            const auto problem = tempFolderTrustProblemFor (folder, ownerId);
-            if (problem.isEmpty())
-                return folder;
-            logRefusedFolder (folder, problem);
-        }
+        juce::String problem;
+        const auto folder = trustedTempFolderInFor (chosen, ownerId, problem);
+        if (folder != juce::File())
+            return folder;
+        if (problem.isNotEmpty())
+            logRefusedFolder (chosen.getChildFile ("Wavelot Temp"), problem);
     }
 
     auto folder = defaultTempFolder();
@@ -196,6 +199,17 @@ juce::String tempFolderTrustProblemFor (const juce::File& folder, unsigned owner
             break;
     }
     return {};
+}
+
+juce::File trustedTempFolderInFor (const juce::File& parent, unsigned ownerId, juce::String& problem)
+{
+    problem.clear();
+    const auto folder = parent.getChildFile ("Wavelot Temp");
+    if (! platform::createPrivateFolder (folder) || ! folder.hasWriteAccess())
+        return {};
+
+    problem = tempFolderTrustProblemFor (folder, ownerId);
+    return problem.isEmpty() ? folder : juce::File();
 }
 
 void cleanTempFoldersAt (const juce::StringArray& keep, juce::int64 nowMs)

@@ -19,6 +19,13 @@ juce::File tempAudioFolder();
     of the user's own that nobody else may write to, or when it is not there. */
 juce::String tempFolderTrustProblem (const juce::File& folder);
 
+/** Makes "Wavelot Temp" inside a chosen parent folder when it is missing and
+    gives it when it may hold the user's audio: writable, and the user's own
+    with nobody else allowed to write to it. Otherwise gives an empty File,
+    with problem set to why it is not trusted (see tempFolderTrustProblem),
+    or left empty when the folder could not be made or written. */
+juce::File trustedTempFolderIn (const juce::File& parent, juce::String& problem);
+
 /** "Wavelot Temp" inside the local data folder; not made here. */
 juce::File defaultTempFolder();
 
@@ -46,6 +53,9 @@ juce::File tempAudioFolderFor (unsigned ownerId);
 
 /** tempFolderTrustProblem for the user ownerId. */
 juce::String tempFolderTrustProblemFor (const juce::File& folder, unsigned ownerId);
+
+/** trustedTempFolderIn for the user ownerId. */
+juce::File trustedTempFolderInFor (const juce::File& parent, unsigned ownerId, juce::String& problem);
 
 /** True for a raw store file name of the exact form "<store id>.ch<digit>.raw";
     gives the id. */

@@ -3,7 +3,6 @@
 #include "document/SampleStore.h"
 #include "document/TempFolder.h"
 #include "ui/TimeRuler.h"
-#include "platform/PrivateFiles.h"
 
 namespace EditViewDialogs
 {
@@ -65,13 +64,10 @@ bool applyChosenTempFolder (const juce::File& folder, juce::String& status, juce
     if (folder == juce::File())
         return false;
 
-    const auto target = folder.getChildFile ("Wavelot Temp");
-
     // A folder someone else made there first, or one others may write to, is
     // refused as one that can't be written: the user's audio stays private.
-    const bool usable = platform::createPrivateFolder (target) && target.hasWriteAccess();
-    const auto problem = usable ? tempFolderTrustProblem (target) : juce::String();
-    if (! usable || problem.isNotEmpty())
+    juce::String problem;
+    if (trustedTempFolderIn (folder, problem) == juce::File())
     {
         juce::Logger::writeToLog ("Temp audio folder not changed: can't write to " + folder.getFullPathName()
                                   + (problem.isNotEmpty() ? ": " + problem : juce::String()));

@@ -52,10 +52,28 @@ void EffectCommands::shutdown()
     closingEffectDialog.reset();
 }
 
-bool EffectCommands::documentReady() const
+std::optional<EffectCommands::WorkRange> EffectCommands::takeWorkRange (const juce::String& title, bool limitLength,
+                                                                       bool emptyAllowed)
 {
     const auto& doc = host.getDocument();
-    return doc.isLoaded() && host.getCurrentView() == EditorView::edit && doc.getLength() > 0;
+    if (! doc.isLoaded() || host.getCurrentView() != EditorView::edit || (doc.getLength() <= 0 && ! emptyAllowed))
+        return std::nullopt;
+
+    host.stopTransport();
+
+    WorkRange range;
+    std::tie (range.start, range.end) = workRange();
+    range.selected = doc.hasSelection();
+    range.rate = doc.getSampleRate();
+    range.channels = doc.getNumChannels();
+    range.layout = doc.getLayout();
+
+    if (limitLength && range.getLength() > maxProcessLength)
+    {
+        app.showMessageBox (juce::MessageBoxIconType::InfoIcon, title, tooLongText());
+        return std::nullopt;
+    }
+    return range;
 }
 
 juce::String EffectCommands::appliesToText() const
@@ -336,36 +354,28 @@ void EffectCommands::runBlockStages (const juce::String& label, std::vector<Bloc
 void EffectCommands::startRun (const juce::String& label, ProcessFn process, std::vector<BlockRunner::Stage> stages,
                                OnDone onDone, bool forceProgress)
 {
-    auto& doc = host.getDocument();
-    if (! documentReady())
+    const auto work = takeWorkRange (EffectActions::firstWord (label), true);
+    if (! work)
         return;
 
-    host.stopTransport();
-
+    auto& doc = host.getDocument();
     auto run = std::make_shared<Run>();
-    run->selected = doc.hasSelection();
-    std::tie (run->start, run->end) = workRange();
+    run->selected = work->selected;
+    run->start = work->start;
+    run->end = work->end;
     run->label = label;
     run->onDone = std::move (onDone);
 
-    const int channels = doc.getNumChannels();
-    run->mask = channels == 1 ? 1 : (run->selected ? doc.getEditChannels() & 3 : 3);
+    run->mask = work->channels == 1 ? 1 : (run->selected ? doc.getEditChannels() & 3 : 3);
     if (run->mask == 0)
         run->mask = 3;
-
-    const auto length = run->end - run->start;
-    if (length > maxProcessLength)
-    {
-        app.showMessageBox (juce::MessageBoxIconType::InfoIcon, EffectActions::firstWord (label), tooLongText());
-        return;
-    }
 
     // The job reads the range from the layout it takes now (immutable, so the
     // job's thread may read it); nothing is read here, so the progress window
     // shows at once however long the range.
-    const auto rate = doc.getSampleRate();
-    const BlockRange range { doc.getLayout(), run->start, run->end, run->mask, rate };
-    const bool showProgress = forceProgress || length > (juce::int64) (rate * 90.0);
+    const auto rate = work->rate;
+    const BlockRange range { work->layout, run->start, run->end, run->mask, rate };
+    const bool showProgress = forceProgress || work->getLength() > (juce::int64) (rate * 90.0);
     juce::WeakReference<EffectCommands> weak (this);
 
     app.runTask (EffectActions::firstWord (label) + "...", showProgress,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/Layout.h"
 #include "editview/EditViewHost.h"
 #include "effects/BlockRunner.h"
 #include "effects/EffectActions.h"
@@ -10,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 /** The Effects, Generate and Analyze menus on the open file: one dialog,
     one runner and the effects' own jobs, each ending in one undo step.
@@ -140,7 +142,24 @@ private:
     void applyCleanUpSpeech (EffectValues values, bool deepFilterPresent, const juce::String& missing);
     void onEffectDialogResult (int result, const juce::String& title, const std::vector<EffectParam>& params,
                                const EffectAction& action);
-    bool documentReady() const;
+    /** What an effect works on: the selection, or else the whole file. */
+    struct WorkRange
+    {
+        juce::int64 start = 0, end = 0;
+        bool selected = false;
+        double rate = 44100.0;
+        int channels = 0;
+        LayoutPtr layout;   // the document's audio as the range was taken
+
+        juce::int64 getLength() const noexcept                          { return end - start; }
+    };
+
+    /** Stops the transport and takes the range an effect works on; nothing
+        without a loaded document in the Edit View, nor for an empty one
+        unless emptyAllowed. With limitLength a range over maxProcessLength
+        gives nothing but the information box tooLongText() under title: a
+        job that took a part must not be reported as the whole. */
+    std::optional<WorkRange> takeWorkRange (const juce::String& title, bool limitLength, bool emptyAllowed = false);
     /** "Applies to the selection." or "Applies to the whole file.": what a dialog's effect will change. */
     juce::String appliesToText() const;
     std::pair<juce::int64, juce::int64> workRange() const;

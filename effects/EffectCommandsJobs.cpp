@@ -111,23 +111,16 @@ void EffectCommands::generate (juce::int64 count, int channels, double rate, con
 
 void EffectCommands::runStretch (double ratio, double semitones)
 {
-    if (! documentReady())
-        return;
-
     const auto plan = EffectJobs::planStretch (ratio, semitones);
     if (plan.nothingToDo)
         return;
 
-    auto& doc = host.getDocument();
-    host.stopTransport();
-    const auto [start, end] = workRange();
-    const auto rate = doc.getSampleRate();
-
-    if (end - start > maxProcessLength)
-    {
-        app.showMessageBox (juce::MessageBoxIconType::InfoIcon, "Stretch", tooLongText());
+    const auto work = takeWorkRange ("Stretch", true);
+    if (! work)
         return;
-    }
+
+    const auto start = work->start, end = work->end;
+    const auto rate = work->rate;
 
     struct Result
     {
@@ -141,7 +134,7 @@ void EffectCommands::runStretch (double ratio, double semitones)
     // and writes the result to a new store as it is finished: neither the
     // range nor the result is ever held whole.
     app.runTask ("Stretching", end - start > (juce::int64) (rate * 20.0),
-                 [layout = doc.getLayout(), start = start, end = end, result, rate, plan] (const EffectProgress& progress)
+                 [layout = work->layout, start, end, result, rate, plan] (const EffectProgress& progress)
                  {
                      LayoutReader reader (layout);
                      StoreWriter writer (layout->numChannels);
@@ -165,7 +158,7 @@ void EffectCommands::runStretch (double ratio, double semitones)
                          result->error = AudioDocument::diskFullMessage;
                      return result->store != nullptr;
                  },
-                 [weak, result, start = start, end = end, rate, label = plan.label] (bool ok, bool cancelled)
+                 [weak, result, start, end, rate, label = plan.label] (bool ok, bool cancelled)
                  {
                      if (weak == nullptr)
                          return;
@@ -194,20 +187,21 @@ void EffectCommands::runStretch (double ratio, double semitones)
 
 void EffectCommands::findSilence (float thresholdDb, double minimumMs, double keptMs)
 {
-    auto& doc = host.getDocument();
-    if (! doc.isLoaded() || host.getCurrentView() != EditorView::edit)
+    // The search streams the range and keeps only the gaps, so it takes any
+    // length; on an empty file it runs too, and finds nothing to shorten.
+    const auto work = takeWorkRange ("Delete Silence", false, true);
+    if (! work)
         return;
 
-    host.stopTransport();
-    const auto layout = doc.getLayout();
-    const auto [start, end] = workRange();
-    const int channels = doc.getNumChannels();
-    const auto rate = doc.getSampleRate();
+    const auto layout = work->layout;
+    const auto start = work->start, end = work->end;
+    const int channels = work->channels;
+    const auto rate = work->rate;
     auto gaps = std::make_shared<std::vector<AudioDocument::SampleRange>>();
     juce::WeakReference<EffectCommands> weak (this);
 
     app.runTask ("Finding silence", end - start > (juce::int64) (rate * 300.0),
-                 [layout, gaps, start = start, length = end - start, channels, rate, thresholdDb, minimumMs, keptMs]
+                 [layout, gaps, start, length = end - start, channels, rate, thresholdDb, minimumMs, keptMs]
                  (const EffectProgress& progress)
                  {
                      const fx::SampleReader reader = sequentialSource (layout, start);
@@ -245,26 +239,18 @@ void EffectCommands::findSilence (float thresholdDb, double minimumMs, double ke
 
 void EffectCommands::showLoudnessStatistics()
 {
-    if (! documentReady())
-        return;
-
-    auto& doc = host.getDocument();
-    host.stopTransport();
-    const auto [start, end] = workRange();
-    const bool selected = doc.hasSelection();
-    const auto rate = doc.getSampleRate();
-
     // A measurement of a prefix must not be reported as the whole file.
-    if (end - start > maxProcessLength)
-    {
-        app.showMessageBox (juce::MessageBoxIconType::InfoIcon, "Loudness Statistics", tooLongText());
+    const auto work = takeWorkRange ("Loudness Statistics", true);
+    if (! work)
         return;
-    }
+
+    const bool selected = work->selected;
+    const auto rate = work->rate;
 
     // Measured block by block from the store files on the job: nothing of the
     // range is copied or mapped, so an hour needs no more memory than a minute.
     auto result = std::make_shared<fx::Loudness>();
-    const BlockRange range { doc.getLayout(), start, end, 3, rate };
+    const BlockRange range { work->layout, work->start, work->end, 3, rate };
     const auto count = range.getLength();
     juce::WeakReference<EffectCommands> weak (this);
 

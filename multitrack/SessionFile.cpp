@@ -346,15 +346,14 @@ bool SessionFile::read (const juce::File& sessionFile, juce::AudioFormatManager&
     result.tracksValue = root["tracks"];
     result.missing = imported.missing;
     result.damaged = imported.damaged;
-    result.clipsBeyondLimit = problems.clipsBeyondLimit;
+    result.problems = std::move (problems);
     return true;
 }
 
 void SessionFile::install (Session& session, Read read, juce::String& message,
                            const juce::KnownPluginList& knownPlugins, const SessionPluginFactory& factory)
 {
-    TrackReadProblems problems;
-    problems.clipsBeyondLimit = read.clipsBeyondLimit;
+    auto& problems = read.problems;
     finishReadTracks (session, read.tracks, read.tracksValue, knownPlugins, factory, problems);
 
     const auto rate = read.sampleRate;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "multitrack/Session.h"
+#include "multitrack/SessionJson.h"
 
 #include <functional>
 
@@ -21,7 +22,7 @@ public:
         juce::var tracksValue;                 // the file's "tracks", for the inserts
         std::vector<Session::Track> tracks;    // clips without ids, no inserts
         juce::StringArray missing, damaged;    // sources whose audio did not come in, or came in damaged
-        juce::StringArray clipsBeyondLimit;
+        TrackReadProblems problems;            // what reading the tracks left out; install adds the inserts
     };
 
     /** The part of load that may run on any thread: reads and checks the

@@ -27,13 +27,9 @@ juce::Colour ratingColour (int rating)
 } // namespace
 
 //==============================================================================
-MicCheckPanel::Capture::Capture() : ring (2, ringSize)
+MicCheckPanel::Capture::Capture()
 {
-    ring.clear();
-    // Taken once here, so the audio thread writes through plain pointers and
-    // never touches the buffer's own bookkeeping.
-    ringData[0] = ring.getWritePointer (0);
-    ringData[1] = ring.getWritePointer (1);
+    ring.prepare (2, ringSize);
 }
 
 void MicCheckPanel::Capture::audioDeviceAboutToStart (juce::AudioIODevice* device)
@@ -70,28 +66,9 @@ void MicCheckPanel::Capture::audioDeviceIOCallbackWithContext (const float* cons
     if (! capturing.load())
         return;
 
-    const int read = readIndex.load(), write = writeIndex.load();
-    const int space = (read - write + (write >= read ? ringSize : 0)) - 1;
-    const int n = std::min (numSamples, space);
-    if (n < numSamples)
-        droppedSamples.fetch_add (numSamples - std::max (n, 0)); // the message thread fell behind
-    const float* second = right != nullptr ? right : left;
-
-    for (int done = 0; done < n;)
-    {
-        const int at = (write + done) % ringSize;
-        const int piece = std::min (n - done, ringSize - at);
-        for (int channel = 0; channel < 2; ++channel)
-        {
-            const float* source = channel == 0 ? left : second;
-            if (source != nullptr)
-                juce::FloatVectorOperations::copy (ringData[channel] + at, source + done, piece);
-            else
-                juce::FloatVectorOperations::clear (ringData[channel] + at, piece);
-        }
-        done += piece;
-    }
-    writeIndex.store ((write + n) % ringSize);
+    // A full ring (the message thread fell behind) counts what it loses.
+    const float* channels[2] = { left, right != nullptr ? right : left };
+    ring.write (channels, 2, numSamples);
 }
 
 //==============================================================================
@@ -313,10 +290,9 @@ void MicCheckPanel::showIntro()
 void MicCheckPanel::start()
 {
     capture.capturing.store (false);
-    pullCaptured();
+    capture.ring.reset();
     capturedLeft.clear();
     capturedRight.clear();
-    capture.droppedSamples.store (0);
     startsAtStart = capture.starts.load();
     showRows ({});
     verdict.setText ({}, juce::dontSendNotification);
@@ -363,7 +339,7 @@ void MicCheckPanel::finish()
 
     // Audio the ring had no room for is missing from what was measured: say so.
     juce::String advice ("Change what it says, then check again.");
-    if (const auto lost = capture.droppedSamples.load(); lost > 0)
+    if (const auto lost = capture.ring.getDroppedSamples(); lost > 0)
     {
         const juce::String lossNote ("Mic check lost " + juce::String (juce::roundToInt ((double) lost * 1000.0 / rate))
                                      + " ms because Wavelot could not keep up");
@@ -382,19 +358,14 @@ void MicCheckPanel::finish()
 
 void MicCheckPanel::pullCaptured()
 {
-    const int read = capture.readIndex.load(), write = capture.writeIndex.load();
-    const int available = write >= read ? write - read : write + Capture::ringSize - read;
-    for (int done = 0; done < available;)
+    auto& ring = capture.ring;
+    ring.read ([&] (int start, int count)
     {
-        const int at = (read + done) % Capture::ringSize;
-        const int piece = std::min (available - done, Capture::ringSize - at);
-        const float* left = capture.ringData[0] + at;
-        const float* right = capture.ringData[1] + at;
-        capturedLeft.insert (capturedLeft.end(), left, left + piece);
-        capturedRight.insert (capturedRight.end(), right, right + piece);
-        done += piece;
-    }
-    capture.readIndex.store ((read + available) % Capture::ringSize);
+        const float* left = ring.channel (0) + start;
+        const float* right = ring.channel (1) + start;
+        capturedLeft.insert (capturedLeft.end(), left, left + count);
+        capturedRight.insert (capturedRight.end(), right, right + count);
+    });
 }
 
 double MicCheckPanel::capturedSeconds() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recording/InputRing.h"
 #include "recording/MicCheckAnalysis.h"
 #include "recording/RecordInputs.h"
 
@@ -29,10 +30,9 @@ class MicCheckPanel : public juce::Component,
 {
 public:
     /** The panel's device callback: keeps the peak of the chosen inputs and,
-        while capturing, writes them into a lock-free ring that the message
-        thread drains. One writer (the audio thread, moving writeIndex) and
-        one reader (the message thread, moving readIndex); one slot always
-        stays free. Never locks or allocates on the audio thread. */
+        while capturing, writes them into a lock-free ring of two channels
+        (the left input, and the right one or else the left again) that the
+        message thread drains. Never locks or allocates on the audio thread. */
     class Capture : public juce::AudioIODeviceCallback
     {
     public:
@@ -53,11 +53,7 @@ public:
         std::atomic<juce::uint32> lastCallbackMs { 0 };
 
         static constexpr int ringSize = 192000;
-        std::atomic<int> readIndex { 0 };
-        std::atomic<int> writeIndex { 0 };
-        std::atomic<juce::int64> droppedSamples { 0 };  // captured samples the full ring had no room for
-        juce::AudioBuffer<float> ring;
-        float* ringData[2] {};                          // the ring's two channels
+        InputRing ring;                                 // counts the captured samples it had no room for
 
     private:
         JUCE_DECLARE_NON_COPYABLE (Capture)

@@ -39,11 +39,7 @@ void Recorder::prepareRing (const DeviceSettings& settings)
     inputCount = settings.inputs;
     deviceRate = settings.rate;
 
-    const int ringSize = juce::jmax (2, (int) (deviceRate * ringSeconds));
-    if (ring.getNumChannels() != inputCount || ring.getNumSamples() != ringSize)
-        ring.setSize (inputCount, ringSize);
-    ring.clear();
-    fifo.setTotalSize (ringSize);
+    ring.prepare (inputCount, (int) (deviceRate * ringSeconds));
 }
 
 void Recorder::audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
@@ -78,35 +74,9 @@ void Recorder::audioDeviceIOCallbackWithContext (const float* const* inputChanne
         started.store (true);
     }
 
-    int start1, size1, start2, size2;
-    fifo.prepareToWrite (numSamples, start1, size1, start2, size2);
-    const int written = size1 + size2;
-
     // The writer thread fell behind and the ring is full: what does not fit
     // is lost, and counted so the owner can say so when the take is kept.
-    if (written < numSamples)
-        droppedSamples.fetch_add (numSamples - juce::jmax (0, written));
-    if (written <= 0)
-        return;
-
-    for (int c = 0; c < ring.getNumChannels(); ++c)
-    {
-        const float* source = c < numInputChannels ? inputChannelData[c] : nullptr;
-        if (source != nullptr)
-        {
-            ring.copyFrom (c, start1, source, size1);
-            if (size2 > 0)
-                ring.copyFrom (c, start2, source + size1, size2);
-        }
-        else
-        {
-            ring.clear (c, start1, size1);
-            if (size2 > 0)
-                ring.clear (c, start2, size2);
-        }
-    }
-
-    fifo.finishedWrite (written);
+    ring.write (inputChannelData, numInputChannels, numSamples);
 }
 
 //==============================================================================
@@ -122,10 +92,9 @@ void Recorder::start (const std::vector<InputPair>& newTakes, PlaybackTransport*
     }
 
     syncSource = sync;
-    fifo.reset();
+    ring.reset();
     started.store (false);
     deviceChanged.store (false);
-    droppedSamples.store (0);
     takeRate = deviceRate;
 
     takes = newTakes;
@@ -148,7 +117,7 @@ void Recorder::appendSpan (int start, int count)
         const auto& take = takes[i];
         const int left = juce::jlimit (0, last, take.left);
         const int right = take.isMono() ? left : juce::jlimit (0, last, take.right);
-        const float* data[2] = { ring.getReadPointer (left, start), ring.getReadPointer (right, start) };
+        const float* data[2] = { ring.channel (left) + start, ring.channel (right) + start };
         writer.append (data, count);
     }
 }
@@ -158,18 +127,8 @@ void Recorder::writePending()
     if (writers.empty() || ring.getNumChannels() == 0)
         return;
 
-    int start1, size1, start2, size2;
-    fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
-    if (size1 + size2 < 1)
-        return;
-
-    if (size1 > 0)
-        appendSpan (start1, size1);
-    if (size2 > 0)
-        appendSpan (start2, size2);
-
     // Failed takes never hold the ring back.
-    fifo.finishedRead (size1 + size2);
+    ring.read ([this] (int start, int count) { appendSpan (start, count); });
 }
 
 void Recorder::audioDeviceStopped()

@@ -3,6 +3,7 @@
 #include "document/SampleStore.h"
 #include "document/StoreWriter.h"
 #include "playback/PlaybackTransport.h"
+#include "recording/InputRing.h"
 #include "recording/RecordInputs.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -106,10 +107,10 @@ public:
 
     /** Samples per channel the current (or last) recording lost because
         the ring was full when a block arrived (the disk did not keep up). */
-    juce::int64 getDroppedSamples() const noexcept      { return droppedSamples.load(); }
+    juce::int64 getDroppedSamples() const noexcept      { return ring.getDroppedSamples(); }
 
     /** Samples per channel the ring holds (rate x 20 once the device started). */
-    int getRingSize() const noexcept                    { return ring.getNumSamples(); }
+    int getRingSize() const noexcept                    { return ring.getSize(); }
 
     static constexpr int maxChannels = 16;
     static constexpr double ringSeconds = 20.0;
@@ -125,8 +126,7 @@ private:
     void prepareRing (const DeviceSettings& settings);
     void appendSpan (int start, int count);
 
-    juce::AbstractFifo fifo { 1 };
-    juce::AudioBuffer<float> ring;
+    InputRing ring;
     std::vector<InputPair> takes;
     std::vector<std::unique_ptr<StoreWriter>> writers;
     PlaybackTransport* syncSource = nullptr;
@@ -134,7 +134,6 @@ private:
     std::atomic<bool> recording { false };
     std::atomic<bool> started { false };
     std::atomic<bool> deviceChanged { false };
-    std::atomic<juce::int64> droppedSamples { 0 };
 
     double deviceRate = 44100.0;
     double takeRate = 44100.0;

@@ -115,18 +115,18 @@ TEST_F (MenuKeysTest, TheShortcutsHintGoesWhenTheWindowCloses)
     MainComponent mc (true);
     auto& commands = mc.getCommands();
     commands.getCommandManager().invokeDirectly (CommandIds::keyboardShortcuts, false);
-    ASSERT_NE (commands.getKeysWindow(), nullptr);
+    ASSERT_NE (commands.getWindows().getKeysWindow(), nullptr);
     EXPECT_EQ (mc.getTransportPanel().getStatus(), KeysWindow::statusText);
 
-    commands.getKeysWindow()->closeButtonPressed();
-    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return commands.getKeysWindow() == nullptr; }));
+    commands.getWindows().getKeysWindow()->closeButtonPressed();
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return commands.getWindows().getKeysWindow() == nullptr; }));
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "");
 
     // A newer status text is not the window's to clear.
     commands.getCommandManager().invokeDirectly (CommandIds::keyboardShortcuts, false);
     mc.getTransportPanel().setStatus ("Saved call.wav");
-    commands.getKeysWindow()->closeButtonPressed();
-    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return commands.getKeysWindow() == nullptr; }));
+    commands.getWindows().getKeysWindow()->closeButtonPressed();
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return commands.getWindows().getKeysWindow() == nullptr; }));
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "Saved call.wav");
 }
 } // namespace

@@ -148,31 +148,31 @@ TEST_F (MenuPictureTest, CommandWindowsToggleAndTheirTicksFollow)
     };
 
     commands.getCommandManager().invokeDirectly (CommandIds::cueList, false);
-    ASSERT_NE (commands.getCueListWindow(), nullptr);
-    EXPECT_EQ (commands.getCueListWindow()->getName(), "Cue List");
+    ASSERT_NE (commands.getWindows().getCueListWindow(), nullptr);
+    EXPECT_EQ (commands.getWindows().getCueListWindow()->getName(), "Cue List");
     EXPECT_TRUE (ticked (CommandIds::cueList));
     commands.getCommandManager().invokeDirectly (CommandIds::cueList, false);
-    EXPECT_EQ (commands.getCueListWindow(), nullptr);
+    EXPECT_EQ (commands.getWindows().getCueListWindow(), nullptr);
     EXPECT_FALSE (ticked (CommandIds::cueList));
 
     commands.getCommandManager().invokeDirectly (CommandIds::cueList, false);
-    commands.getCueListWindow()->closeButtonPressed();
-    ASSERT_TRUE (pumpUntil ([&] { return commands.getCueListWindow() == nullptr; })) << "closed from a later message";
+    commands.getWindows().getCueListWindow()->closeButtonPressed();
+    ASSERT_TRUE (pumpUntil ([&] { return commands.getWindows().getCueListWindow() == nullptr; })) << "closed from a later message";
 
     commands.getCommandManager().invokeDirectly (CommandIds::undoHistory, false);
     EXPECT_TRUE (ticked (CommandIds::undoHistory));
     commands.getCommandManager().invokeDirectly (CommandIds::undoHistory, false);
     EXPECT_FALSE (ticked (CommandIds::undoHistory));
-    ASSERT_NE (commands.getUndoHistoryWindow(), nullptr) << "hidden, not destroyed";
+    ASSERT_NE (commands.getWindows().getUndoHistoryWindow(), nullptr) << "hidden, not destroyed";
 
     keysFile().deleteFile();
     commands.getCommandManager().invokeDirectly (CommandIds::keyboardShortcuts, false);
-    ASSERT_NE (commands.getKeysWindow(), nullptr);
+    ASSERT_NE (commands.getWindows().getKeysWindow(), nullptr);
     EXPECT_TRUE (mc.getTransportPanel().getStatus().endsWith ("Changes are kept when you close this window."));
     commands.getCommandManager().getKeyMappings()->addKeyPress (CommandIds::tempAudioFolder, juce::KeyPress ('t', juce::ModifierKeys::ctrlModifier
                                                                                          | juce::ModifierKeys::shiftModifier, 0));
-    commands.getKeysWindow()->closeButtonPressed();
-    ASSERT_TRUE (pumpUntil ([&] { return commands.getKeysWindow() == nullptr; }));
+    commands.getWindows().getKeysWindow()->closeButtonPressed();
+    ASSERT_TRUE (pumpUntil ([&] { return commands.getWindows().getKeysWindow() == nullptr; }));
     EXPECT_TRUE (keysFile().loadFileAsString().contains ("commandId=\"23a\""));
     keysFile().deleteFile();
 }

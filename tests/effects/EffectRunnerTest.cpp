@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using effects_test::EffectsTestHost;
 
 namespace
@@ -201,6 +203,58 @@ TEST (EffectRunner, NothingRunsWithoutAFileOrInTheMultitrackView)
     host.effects.runProcessing ("Inverted", doubler(), nullptr, false);
     EXPECT_TRUE (host.tasks.empty());
     EXPECT_TRUE (host.status.isEmpty());
+}
+
+TEST (EffectRunner, EveryJobTakesItsRangeTheSameWay)
+{
+    // The effects, Stretch, Delete Silence and Loudness Statistics: nothing
+    // without a file or in the Multitrack View; otherwise the transport
+    // stops and the range is taken. Delete Silence also runs on an empty
+    // file and has no length limit.
+    struct Entry { const char* name; std::function<void (EffectCommands&)> run; bool runsOnAnEmptyFile, limited; };
+    const Entry entries[] = {
+        { "an effect", [] (EffectCommands& e) { e.runProcessing ("Inverted", doubler(), nullptr, false); }, false, true },
+        { "Stretch", [] (EffectCommands& e) { e.runStretch (1.5, 0.0); }, false, true },
+        { "Delete Silence", [] (EffectCommands& e) { e.findSilence (-40.0f, 300.0, 150.0); }, true, false },
+        { "Loudness Statistics", [] (EffectCommands& e) { e.showLoudnessStatistics(); }, false, true },
+    };
+
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.name);
+        EffectsTestHost host;
+        auto& doc = host.document;
+        entry.run (host.effects);
+        EXPECT_EQ (host.stops, 0) << "no file";
+
+        editview_test::loadSilence (doc, 1, 100, 8000.0);
+        doc.deleteRanges ({ { 0, 100 } });
+        ASSERT_TRUE (doc.isLoaded());
+        ASSERT_EQ (doc.getLength(), 0);
+        entry.run (host.effects);
+        EXPECT_EQ (host.tasks.size(), entry.runsOnAnEmptyFile ? 1u : 0u) << "an empty file";
+        EXPECT_EQ (host.stops, entry.runsOnAnEmptyFile ? 1 : 0);
+
+        host.tasks.clear();
+        host.stops = 0;
+        editview_test::loadSilence (doc, 1, 2000, 8000.0);
+        host.currentView = EditorView::multitrack;
+        entry.run (host.effects);
+        EXPECT_TRUE (host.tasks.empty()) << "the Multitrack View";
+        EXPECT_EQ (host.stops, 0);
+
+        host.currentView = EditorView::edit;
+        host.effects.maxProcessLength = 1000;
+        editview_test::setSelection (doc, 0, 1001, 0);
+        entry.run (host.effects);
+        EXPECT_EQ (host.stops, 1);
+        EXPECT_EQ (host.tasks.size(), entry.limited ? 0u : 1u) << "over the limit";
+        if (entry.limited)
+        {
+            ASSERT_EQ (host.boxes.size(), 1u);
+            EXPECT_TRUE (host.boxes[0].text.startsWith ("That's too long to process in one go"));
+        }
+    }
 }
 
 //==============================================================================

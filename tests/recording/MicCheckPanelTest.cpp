@@ -317,7 +317,7 @@ TEST_F (MicCheckPanelTest, CaptureFillsTheRingAndKeepsOneSlotFree)
 
     // Not capturing: only the peak is kept.
     callback (signal, 0);
-    EXPECT_EQ (panel->getCapture().writeIndex.load(), 0);
+    EXPECT_EQ (panel->getCapture().ring.getNumReady(), 0);
     EXPECT_FLOAT_EQ (panel->getCapture().peak.load(), 0.5f);
 
     // Capturing without draining: the ring takes ringSize - 1 samples, the rest is dropped.
@@ -340,14 +340,13 @@ TEST_F (MicCheckPanelTest, CaptureFillsTheRingAndKeepsOneSlotFree)
     callback (signal, 0);
     panel->pullCaptured();
     EXPECT_EQ (panel->capturedSeconds(), 2.0 * block / rate);
-    EXPECT_EQ (panel->getCapture().readIndex.load(), panel->getCapture().writeIndex.load());
+    EXPECT_EQ (panel->getCapture().ring.getNumReady(), 0);
 
     // The outputs are always cleared, and the callback never allocates.
     output.setSample (0, 7, 1.0f);
     prepare (signal, 0);
-    const int before = panel->getCapture().writeIndex.load();
     EXPECT_EQ (wavelot::test::allocationsDuring ([&] { run(); }), 0);
-    EXPECT_EQ (panel->getCapture().writeIndex.load(), (before + block) % MicCheckPanel::Capture::ringSize);
+    EXPECT_EQ (panel->getCapture().ring.getNumReady(), block);
     EXPECT_EQ (output.getMagnitude (0, block), 0.0f);
 }
 
@@ -363,14 +362,14 @@ TEST_F (MicCheckPanelTest, AudioTheFullRingDropsIsCountedAndReported)
     int position = 0;
     for (; position < 5 * (int) rate; position += block)
         callback (signal, position);
-    EXPECT_EQ (panel->getCapture().droppedSamples.load(), position - (MicCheckPanel::Capture::ringSize - 1));
+    EXPECT_EQ (panel->getCapture().ring.getDroppedSamples(), position - (MicCheckPanel::Capture::ringSize - 1));
 
     // The blocks before the first tick find the ring still full as well.
     feed (signal, 6.0, position);
     ASSERT_EQ (panel->getState(), 2);
     panel->getDoneButton().onClick();
     ASSERT_EQ (panel->getState(), 3);
-    const auto dropped = panel->getCapture().droppedSamples.load();
+    const auto dropped = panel->getCapture().ring.getDroppedSamples();
     EXPECT_EQ (dropped, position - panel->capturedRange (0, 1 << 30).getNumSamples())
         << "every sample of the blocks is either captured or counted";
     const juce::String note = "Mic check lost " + juce::String (juce::roundToInt ((double) dropped * 1000.0 / rate))
@@ -380,7 +379,7 @@ TEST_F (MicCheckPanelTest, AudioTheFullRingDropsIsCountedAndReported)
 
     // A new check starts counting again.
     panel->getStartButton().onClick();
-    EXPECT_EQ (panel->getCapture().droppedSamples.load(), 0);
+    EXPECT_EQ (panel->getCapture().ring.getDroppedSamples(), 0);
 }
 
 TEST_F (MicCheckPanelTest, MeterFallsByOneAndAHalfDecibelsATick)
