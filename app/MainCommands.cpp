@@ -166,7 +166,7 @@ void MainCommands::applyThemeSetting (int setting)
 }
 
 void MainCommands::showAudioDeviceSettings()                                 { parts.views.showAudioDeviceSettings(); }
-void MainCommands::zoomOut()                                                 { parts.views.zoomOut(); }
+void MainCommands::zoomOut()                                                 { parts.services.views.zoomOut(); }
 void MainCommands::zoomOutFull()                                             { parts.services.views.viewport().zoomOutFull(); }
 void MainCommands::zoomToSelection()                                         { parts.services.views.viewport().zoomToSelection(); }
 void MainCommands::playToEnd()                                               { parts.views.playToEnd(); }

@@ -122,7 +122,7 @@ public:
     void goToEnd();
 
     void zoomIn();
-    void zoomOut() override;
+    void zoomOut();
     void zoomOutFull();
     void zoomToSelection();
     void scrollViewTo (juce::int64 position);

@@ -241,8 +241,7 @@ void MainComponent::zoomIn()
 
 void MainComponent::zoomOut()
 {
-    const auto view = visibleRange();
-    zoomViewAbout (2.0, (view.getStart() + view.getEnd()) / 2);
+    views.zoomOut();
 }
 
 void MainComponent::zoomViewAbout (double factor, juce::int64 anchor)

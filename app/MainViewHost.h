@@ -3,11 +3,10 @@
 #include <juce_core/juce_core.h>
 
 /** The main component's transport as the commands drive it: the starts of
-    playback (which report a refused start), pause, skips, the zoom out of
-    the transport panel's button, the device settings, the theme setting and
-    the input monitor. The main component answers each; the views' edit
-    targets and viewports the commands reach through the services.
-    Message thread only.
+    playback (which report a refused start), pause, skips, the device
+    settings, the theme setting and the input monitor. The main component
+    answers each; the views' edit targets, viewports and zooms the commands
+    reach through the services. Message thread only.
 */
 class MainViewHost
 {
@@ -22,9 +21,6 @@ public:
     virtual void playRange (juce::int64 start, juce::int64 end, bool loop) = 0;
     virtual void togglePause() = 0;
     virtual void skipSeconds (double seconds) = 0;
-
-    /** Zooms the view that shows out by two about its middle. */
-    virtual void zoomOut() = 0;
 
     virtual void showAudioDeviceSettings() = 0;
 

@@ -32,6 +32,9 @@ public:
     /** The edit target and viewport of one view, shown or not. */
     const View& get (EditorView view) const noexcept;
 
+    /** Zooms the view that shows out by two about the middle of what it shows. */
+    void zoomOut();
+
 private:
     View edit;
     View multitrack;
