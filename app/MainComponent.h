@@ -239,18 +239,11 @@ public:
         statusLine.showWarning (title, text);
     }
 
-    /** The status line and the warning boxes, and the runner of long jobs. */
-    StatusLine& getStatusLine() noexcept                    { return statusLine; }
-    TaskRunner& getTasks() noexcept                         { return tasks; }
-
     //==========================================================================
     // The feature controllers
 
     /** The actions the features add for their commands; the commands' dispatcher runs them. */
     CommandRegistry& getCommandRegistry() noexcept                      { return commandRegistry; }
-
-    /** What the features are given to work with. */
-    EditorServices& getServices() noexcept                              { return services; }
 
     FilesController& getFiles() noexcept                                { return *files; }
 
