@@ -189,6 +189,28 @@ void CommandDispatcher::deleteTheSelection()
         host.setStatus (error);
 }
 
+void CommandDispatcher::playOrStop()
+{
+    // Space also ends a recording.
+    if (host.isPlaying() || host.isPaused() || host.isRecording())
+        host.stopTransport();
+    else
+        host.play();
+}
+
+void CommandDispatcher::playAllOrPause()
+{
+    if (host.isPlaying())
+    {
+        host.togglePause();
+        return;
+    }
+
+    const auto target = host.getTargetPositions();
+    host.setReturnPosition (target.cursor);
+    host.playRange (0, target.length, false);
+}
+
 void CommandDispatcher::toggleAutomaticUpdateChecks()
 {
     host.setAutomaticUpdateChecks (! host.getAutomaticUpdateChecks());

@@ -77,6 +77,8 @@ private:
     void undoOrRedo (bool undo);
     void deleteTheSelection();
     void toggleAutomaticUpdateChecks();
+    void playOrStop();
+    void playAllOrPause();
     void punchAndRollOrStop();
     void chooseTheme (int setting);
 

@@ -156,8 +156,7 @@ public:
     void runEffect (int commandId, bool repeatWithoutDialog) override;
     bool hasNoiseProfile() const override;
 
-    // RecordingHost and RecordingCommandsHost: the main component's recording
-    // controller and Mic Check.
+    // RecordingCommandsHost: the main component's recording controller.
     bool isRecording() const override;
     void toggleRecord() override;
     bool isMonitoring() const override;

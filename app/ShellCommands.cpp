@@ -158,9 +158,9 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
         { cursorPageRight, "Cursor a Page Right", "Transport", { key (KeyPress::pageDownKey) }, nullptr, nullptr, edit (cursorPageRight) },
         { cursorLeft, "Cursor Left", "Transport", { key (KeyPress::leftKey) }, nullptr, nullptr, edit (cursorLeft) },
         { cursorRight, "Cursor Right", "Transport", { key (KeyPress::rightKey) }, nullptr, nullptr, edit (cursorRight) },
-        { playStop, "Play / Stop", "Transport", { key (KeyPress::spaceKey) }, nullptr, nullptr, edit (playStop) },
-        { playAll, "Play All", "Transport", { key (KeyPress::spaceKey, ctrl | shift) }, nullptr, nullptr, edit (playAll) },
-        { recordStop, "Record / Stop Recording", "Transport", { key (KeyPress::spaceKey, ctrl) }, nullptr, recording, edit (recordStop) },
+        { playStop, "Play / Stop", "Transport", { key (KeyPress::spaceKey) }, nullptr, nullptr, on ([] (CommandDispatcher& d) { d.playOrStop(); }) },
+        { playAll, "Play All", "Transport", { key (KeyPress::spaceKey, ctrl | shift) }, nullptr, nullptr, on ([] (CommandDispatcher& d) { d.playAllOrPause(); }) },
+        { recordStop, "Record / Stop Recording", "Transport", { key (KeyPress::spaceKey, ctrl) }, nullptr, recording, on ([] (CommandDispatcher& d) { d.host.toggleRecord(); }) },
 
         // Help
         { about, "About Wavelot", "Help", {}, nullptr, nullptr, on ([] (CommandDispatcher& d) { d.host.showAbout(); }) },

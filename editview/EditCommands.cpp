@@ -107,28 +107,6 @@ void EditCommands::perform (int id)
             document.sendChangeMessage();
             return;
 
-        case playStop:
-            if (host.isPlaying() || host.isPaused() || host.isRecording())
-                host.stopTransport();
-            else
-                host.play();
-            return;
-
-        case playAll:
-            if (host.isPlaying())
-            {
-                host.togglePause();
-                return;
-            }
-            {
-                const auto target = host.getTargetPositions();
-                host.setReturnPosition (target.cursor);
-                host.playRange (0, target.length, false);
-            }
-            return;
-
-        case recordStop:        host.toggleRecord(); return;
-
         case nudgeClipLeft:
         case nudgeClipRight:
         case previousClip:

@@ -4,7 +4,6 @@
 #include "editview/EditViewWindowsHost.h"
 #include "editview/EffectsHost.h"
 #include "editview/MultitrackHost.h"
-#include "editview/RecordingHost.h"
 #include "editview/TransportHost.h"
 #include "editview/ViewHost.h"
 
@@ -21,7 +20,6 @@ class EditViewHost : public DocumentHost,
                      public TransportHost,
                      public EditViewWindowsHost,
                      public EffectsHost,
-                     public RecordingHost,
                      public MultitrackHost
 {
 };

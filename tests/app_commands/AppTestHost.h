@@ -160,7 +160,7 @@ public:
     }
     void togglePause() override                                            { calls.add ("pause"); }
     void skipSeconds (double seconds) override                             { calls.add ("skip " + juce::String (seconds)); }
-    void setReturnPosition (juce::int64) override                          {}
+    void setReturnPosition (juce::int64 p) override                        { returnPosition = p; }
 
     void showUndoHistory() override                                        { calls.add ("undo history"); }
     void showCueList() override                                            { calls.add ("cue list"); }
@@ -208,6 +208,7 @@ public:
     int menuRefreshes = 0, edits = 0;
     double lastZoomFactor = 0.0;
     juce::int64 lastZoomAnchor = -1;
+    juce::int64 returnPosition = -1;
 
     /** The session side reduced to the log: its undo and redo are the
         Multitrack View's undo and redo commands. */

@@ -48,6 +48,36 @@ TEST_F (DispatchTest, SelectAllVisibleAndDeselect)
     EXPECT_EQ (d.getEditChannels(), 3);
 }
 
+TEST_F (DispatchTest, TransportKeys)
+{
+    // Space: play, or stop whatever runs (a recording too).
+    run (CommandIds::playStop);
+    host.playing = true;
+    run (CommandIds::playStop);
+    host.recording = true;
+    run (CommandIds::playStop);
+    EXPECT_EQ (host.calls, juce::StringArray ({ "play", "stop", "stop" })) << "Space stops a recording";
+    host.recording = false;
+
+    // Play All: the whole file from the start, returning to the cursor; while playing it pauses.
+    host.calls.clear();
+    host.document.setCursor (700);
+    run (CommandIds::playAll);
+    EXPECT_EQ (host.returnPosition, 700);
+    host.playing = true;
+    run (CommandIds::playAll);
+    host.playing = false;
+    run (CommandIds::playAll);
+    EXPECT_EQ (host.calls, juce::StringArray ({ "play range 0 441000", "pause", "play range 0 441000" }))
+        << "Play All while playing pauses, and pressed again starts from the beginning";
+
+    // Ctrl+Space and Record start or stop a recording.
+    host.calls.clear();
+    run (CommandIds::recordStop);
+    run (CommandIds::record);
+    EXPECT_EQ (host.calls, juce::StringArray ({ "record", "record" }));
+}
+
 TEST_F (DispatchTest, ZoomInCentresOnTheSelectionOrTheCursor)
 {
     host.document.setSelectionStart (100);

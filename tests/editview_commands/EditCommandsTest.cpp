@@ -146,34 +146,6 @@ TEST_F (EditCommandsTest, RepeatLastCommandNeedsAnEffectToHaveRun)
     EXPECT_EQ (host.effectsRun, expected);
 }
 
-TEST_F (EditCommandsTest, TransportKeys)
-{
-    run (playStop);
-    EXPECT_EQ (host.plays, 1);
-    run (playStop);
-    EXPECT_FALSE (host.playing);
-    host.recording = true;
-    run (playStop);
-    EXPECT_EQ (host.stops, 2) << "Space stops a recording";
-    host.recording = false;
-
-    host.document.setCursor (700);
-    run (playAll);
-    EXPECT_TRUE (host.playing);
-    EXPECT_EQ (host.rangeStart, 0);
-    EXPECT_EQ (host.rangeEnd, 88200);
-    EXPECT_EQ (host.returnPosition, 700);
-
-    run (playAll);
-    EXPECT_TRUE (host.paused) << "Play All while playing pauses";
-    host.rangeStart = -1;
-    run (playAll);
-    EXPECT_EQ (host.rangeStart, 0) << "and pressed again starts from the beginning";
-
-    run (recordStop);
-    EXPECT_EQ (host.recordToggles, 1);
-}
-
 TEST_F (EditCommandsTest, WindowsAndOtherSubsystemsAreReachedThroughTheHost)
 {
     for (int id : { (int) cueList, (int) properties, (int) keyboardShortcuts, (int) tempAudioFolder,

@@ -72,7 +72,6 @@ public:
 
     bool isPlaying() const override             { return playing; }
     bool isPaused() const override              { return paused; }
-    bool isRecording() const override           { return recording; }
     juce::int64 getPlayPosition() const override { return playing || paused ? playHead : -1; }
     void stopTransport() override               { playing = paused = false; ++stops; }
     void play() override                        { playing = true; ++plays; }
@@ -80,7 +79,6 @@ public:
     void togglePause() override                 { if (paused) { paused = false; playing = true; } else if (playing) { paused = true; playing = false; } }
     void skipSeconds (double s) override        { skipped += s; }
     void setReturnPosition (juce::int64 p) override { returnPosition = p; }
-    void toggleRecord() override                { ++recordToggles; }
 
     EditPositions getTargetPositions() override { return EditPositions::of (document); }
     void setTargetPositions (const EditPositions& p) override
@@ -141,7 +139,7 @@ public:
     DocumentEditTarget documentTarget { document, [this] (const std::function<void()>& edit) { applyEdit (edit); } };
 
     EditorView currentView = EditorView::edit;
-    bool playing = false, paused = false, recording = false, looping = false;
+    bool playing = false, paused = false, looping = false;
     juce::int64 playHead = 0, rangeStart = -1, rangeEnd = -1, returnPosition = -1;
     double skipped = 0.0;
     int lastEffect = 0;
@@ -151,7 +149,7 @@ public:
     std::vector<float> progressReports;
     float cancelJobsAt = -1.0f;
     int menuRefreshes = 0, edits = 0, newFiles = 0, closes = 0, newSessions = 0, titleUpdates = 0,
-        fileListRefreshes = 0, playerAttaches = 0, stops = 0, plays = 0, recordToggles = 0,
+        fileListRefreshes = 0, playerAttaches = 0, stops = 0, plays = 0,
         undoHistoryToggles = 0, cueListToggles = 0, propertiesShown = 0, shortcutsShown = 0,
         tempFolderShown = 0, mixPasteDialogs = 0, logFolderShown = 0, viewSwitches = 0, zoomsToSelection = 0,
         sourceClears = 0;
