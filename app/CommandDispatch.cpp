@@ -15,7 +15,9 @@ CommandDispatcher::CommandDispatcher (CommandHost& owner, CommandRegistry& regis
 
 void CommandDispatcher::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
-    registry.fillInfo (id, info, host.makeCommandContext());
+    auto context = host.makeCommandContext();
+    registry.fillState (context);
+    registry.fillInfo (id, info, context);
 }
 
 bool CommandDispatcher::perform (int id)
@@ -110,12 +112,6 @@ void CommandDispatcher::dispatchCommand (int id)
 //==============================================================================
 void CommandDispatcher::selectWholeFile()
 {
-    if (host.getCurrentView() != EditorView::edit)
-    {
-        host.performMultitrackCommand (CommandIds::selectEntireWave);
-        return;
-    }
-
     auto& document = host.getDocument();
     document.setSelectionStart (0);
     document.setSelectionEnd (document.getLength());
@@ -165,12 +161,6 @@ void CommandDispatcher::undoOrRedo (bool undo)
 
 void CommandDispatcher::deleteTheSelection()
 {
-    if (host.getCurrentView() != EditorView::edit)
-    {
-        host.performMultitrackCommand (CommandIds::deleteSelection);
-        return;
-    }
-
     auto& document = host.getDocument();
 
     if (! document.isLoaded() || ! document.hasSelection())
@@ -187,6 +177,15 @@ void CommandDispatcher::deleteTheSelection()
         host.setStatus ((silence ? "Silenced " : "Deleted ") + formatTime (length, document.getSampleRate()));
     else if (error.isNotEmpty())
         host.setStatus (error);
+}
+
+void CommandDispatcher::newFileOrSession (int id)
+{
+    // In the Multitrack View New and Close start a new session.
+    if (host.getCurrentView() == EditorView::edit)
+        editCommands.perform (id);
+    else
+        registry.run (CommandIds::newSession);
 }
 
 void CommandDispatcher::playOrStop()

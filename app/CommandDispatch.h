@@ -4,6 +4,8 @@
 #include "app/MenuModel.h"
 #include "editview/EditCommands.h"
 
+class MultitrackController;
+
 /** Turns command ids into actions, and answers the framework's questions
     about commands and menus for the main component, which forwards its
     command-target and menu-bar overrides here.
@@ -27,8 +29,11 @@ public:
 
     /** Registers the shell's own commands and the Edit View's, with their
         rules and, for a dispatcher, their actions (the shell's run here, the
-        Edit View's in its own commands), and the theme items. */
-    static void registerCommands (CommandRegistry& registry, CommandDispatcher* target);
+        Edit View's in its own commands), and the theme items. In the
+        Multitrack View Select Entire Wave and Delete Selection go to the
+        multitrack controller, and New and Close run New Session. */
+    static void registerCommands (CommandRegistry& registry, CommandDispatcher* target,
+                                  MultitrackController* multitrack);
 
     /** The refusal every command outside the allowed 24 meets while recording. */
     static const char* const stopRecordingFirst;
@@ -78,6 +83,7 @@ private:
     void deleteTheSelection();
     void toggleAutomaticUpdateChecks();
     void playOrStop();
+    void newFileOrSession (int id);
     void playAllOrPause();
     void punchAndRollOrStop();
     void chooseTheme (int setting);

@@ -26,6 +26,5 @@ CommandContext CommandHost::makeCommandContext()
     c.spectralView = isSpectralView();
     c.undoHistoryVisible = isUndoHistoryVisible();
 
-    fillSessionState (c);
     return c;
 }

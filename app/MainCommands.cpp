@@ -203,10 +203,6 @@ juce::StringArray MainCommands::getRecordInputNames() const                  { r
 std::vector<InputPair> MainCommands::getRecordInputPairs() const             { return parts.recording.getInputs().getChoices(); }
 InputPair MainCommands::getRecordInputPair() const                           { return parts.recording.getInputs().getEditViewInput(); }
 void MainCommands::setRecordInputPair (InputPair pair)                       { parts.recording.getInputs().setEditViewInput (pair); }
-void MainCommands::newSession()                                              { dispatcher.getRegistry().run (CommandIds::newSession); }
-void MainCommands::performClipCommand (int id, juce::int64 fineStep)         { parts.multitrack.performClipCommand (id, fineStep); }
-void MainCommands::performMultitrackCommand (int id)                         { parts.multitrack.performShared (id); }
-void MainCommands::fillSessionState (CommandContext& context) const          { parts.multitrack.fillState (context); }
 
 // The Effects menu's plug-in entries are plain items: the dispatcher opens them by number.
 juce::PopupMenu MainCommands::buildPluginsMenu()                             { return plugins != nullptr ? plugins->buildEffectsMenu() : juce::PopupMenu(); }

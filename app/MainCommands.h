@@ -167,15 +167,6 @@ public:
     InputPair getRecordInputPair() const override;
     void setRecordInputPair (InputPair pair) override;
 
-    // MultitrackHost and MultitrackCommandsHost: the multitrack and session
-    // controllers', and the plug-ins controller's effect menu.
-    void newSession() override;
-    void performClipCommand (int commandId, juce::int64 fineStep) override;
-    void fillSessionState (CommandContext&) const override;
-    void performMultitrackCommand (int commandId) override;
-    void openPluginEffect (int index) override;
-    juce::PopupMenu buildPluginsMenu() override;
-
     // ShellHost
     juce::ApplicationCommandManager& getCommandManager() override     { return commandManager; }
     bool isCueListOpen() const override                                { return cueListWindow != nullptr; }
@@ -186,6 +177,8 @@ public:
     void openWebsite() override;
     int getThemeSetting() const override;
     void applyThemeSetting (int setting) override;
+    void openPluginEffect (int index) override;
+    juce::PopupMenu buildPluginsMenu() override;
 
     // UpdateCheckHost
     bool getAutomaticUpdateChecks() const override;

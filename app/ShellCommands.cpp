@@ -3,6 +3,7 @@
 #include "app/CommandDispatch.h"
 
 #include "app/CommandTable.h"
+#include "app/MultitrackController.h"
 #include "ui/CommandIds.h"
 
 #include <iterator>
@@ -13,7 +14,8 @@ namespace
 constexpr int themeItems[] { CommandIds::themeMatchSystem, CommandIds::themeLight, CommandIds::themeDark };
 } // namespace
 
-void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDispatcher* target)
+void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDispatcher* target,
+                                          MultitrackController* multitrack)
 {
     using namespace CommandIds;
     using juce::KeyPress;
@@ -27,6 +29,20 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
 
     // The shell's actions run on the dispatcher; the Edit View's in its own commands.
     const auto on = [target] (auto fn) { return actionOn (target, fn); };
+
+    // The commands both views share: the Edit View's side on the dispatcher,
+    // the session's in its controller.
+    const auto shared = [&on, multitrack] (int id, void (CommandDispatcher::*editViewSide)())
+    {
+        return on ([multitrack, id, editViewSide] (CommandDispatcher& d)
+        {
+            if (d.host.getCurrentView() == EditorView::edit)
+                (d.*editViewSide)();
+            else if (multitrack != nullptr)
+                multitrack->performShared (id);
+        });
+    };
+
     const auto edit = [target] (int id) -> CommandRegistry::Action
     {
         if (target == nullptr)
@@ -47,7 +63,6 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
     {
         return c.view == EditorView::multitrack ? c.selectedClip : c.audio && c.documentSelection;
     };
-    const Rule selectedClip = [] (int, C c) { return c.selectedClip; };
     const Rule inEditView = [] (int, C c) { return c.view == EditorView::edit; };
     const Rule inMultitrackView = [] (int, C c) { return c.view == EditorView::multitrack; };
     const Rule recording = [] (int, C c) { return c.recording; };
@@ -70,8 +85,8 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
     std::vector<CommandRegistration> rows {
         // File
         { exitApp, "Exit", "File", { key ('q', ctrl) }, nullptr, nullptr, on ([] (CommandDispatcher& d) { d.host.quit(); }) },
-        { newFile, "New", "File", { key ('n', ctrl) }, nullptr, nullptr, edit (newFile) },
-        { closeFile, "Close", "File", { key ('w', ctrl), key (KeyPress::F4Key, ctrl), key (KeyPress::backspaceKey, shift) }, nullptr, nullptr, edit (closeFile) },
+        { newFile, "New", "File", { key ('n', ctrl) }, nullptr, nullptr, on ([] (CommandDispatcher& d) { d.newFileOrSession (newFile); }) },
+        { closeFile, "Close", "File", { key ('w', ctrl), key (KeyPress::F4Key, ctrl), key (KeyPress::backspaceKey, shift) }, nullptr, nullptr, on ([] (CommandDispatcher& d) { d.newFileOrSession (closeFile); }) },
 
         // Options
         { audioDeviceSettings, "Audio Device Settings...", "Options", { key (KeyPress::F4Key) }, nullptr, nullptr, on ([] (CommandDispatcher& d) { d.host.showAudioDeviceSettings(); }) },
@@ -82,8 +97,8 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
         // Edit
         { undo, "Undo", "Edit", { key ('z', ctrl), key (KeyPress::backspaceKey, alt) }, canUndo, nullptr, on ([] (CommandDispatcher& d) { d.undoOrRedo (true); }) },
         { redo, "Redo", "Edit", { key ('y', ctrl), key ('z', ctrl | shift) }, canRedo, nullptr, on ([] (CommandDispatcher& d) { d.undoOrRedo (false); }) },
-        { deleteSelection, "Delete Selection", "Edit", { key (KeyPress::deleteKey), key (KeyPress::backspaceKey) }, canDelete, nullptr, on ([] (CommandDispatcher& d) { d.deleteTheSelection(); }) },
-        { selectEntireWave, "Select Entire Wave", "Edit", { key ('a', ctrl) }, wholeWave, nullptr, on ([] (CommandDispatcher& d) { d.selectWholeFile(); }) },
+        { deleteSelection, "Delete Selection", "Edit", { key (KeyPress::deleteKey), key (KeyPress::backspaceKey) }, canDelete, nullptr, shared (deleteSelection, &CommandDispatcher::deleteTheSelection) },
+        { selectEntireWave, "Select Entire Wave", "Edit", { key ('a', ctrl) }, wholeWave, nullptr, shared (selectEntireWave, &CommandDispatcher::selectWholeFile) },
         { selectVisibleRange, "Select Visible Range", "Edit", { key ('a', ctrl | shift) }, nullptr, nullptr, on ([] (CommandDispatcher& d) { d.selectTheVisibleRange(); }) },
         { deselect, "Deselect", "Edit", { key (KeyPress::escapeKey) }, viewSelection, nullptr, on ([] (CommandDispatcher& d) { d.collapseSelection(); }) },
         { cut, "Cut", "Edit", { key ('x', ctrl), key (KeyPress::deleteKey, shift) }, readySelection, nullptr, edit (cut) },
@@ -134,14 +149,6 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
         { zoomOutVertically, "Zoom Out Vertically", "View", { key (KeyPress::downKey, alt) }, ready, nullptr, edit (zoomOutVertically) },
         { spectralView, "Spectral View", "View", {}, inEditView, spectral, edit (spectralView) },
         { undoHistory, "Undo History", "View", {}, nullptr, undoHistoryShown, edit (undoHistory) },
-
-        // Multitrack
-        { nudgeClipLeft, "Nudge Clip Left", "Multitrack", { key (',') }, selectedClip, nullptr, edit (nudgeClipLeft) },
-        { nudgeClipRight, "Nudge Clip Right", "Multitrack", { key ('.') }, selectedClip, nullptr, edit (nudgeClipRight) },
-        { previousClip, "Select Previous Clip in Track", "Multitrack", { key (KeyPress::upKey, ctrl) }, nullptr, nullptr, edit (previousClip) },
-        { nextClip, "Select Next Clip in Track", "Multitrack", { key (KeyPress::downKey, ctrl) }, nullptr, nullptr, edit (nextClip) },
-        { clearVolumeEnvelope, "Clear Volume Envelope Points", "Multitrack", { key (KeyPress::deleteKey, ctrl) }, selectedClip, nullptr, edit (clearVolumeEnvelope) },
-        { clearPanEnvelope, "Clear Pan Envelope Points", "Multitrack", { key (KeyPress::deleteKey, ctrl | shift) }, selectedClip, nullptr, edit (clearPanEnvelope) },
 
         // Transport
         { play, "Play", "Transport", { key ('p', alt) }, nullptr, nullptr, on ([] (CommandDispatcher& d) { d.host.play(); }) },

@@ -29,21 +29,13 @@ void EditCommands::perform (int id)
     switch (id)
     {
         case newFile:
-            if (! editView)
-            {
-                host.newSession();
-                return;
-            }
             host.newFile();
             host.updateTitle();
             host.setStatus (newFileStatus);
             return;
 
         case closeFile:
-            if (editView)
-                host.closeCurrentFile();
-            else
-                host.newSession();
+            host.closeCurrentFile();
             return;
 
         case CommandIds::cut:       say (this->cut()); return;
@@ -105,15 +97,6 @@ void EditCommands::perform (int id)
             document.setVerticalZoom (id == zoomInVertically ? std::min (6, document.getVerticalZoom() + 1)
                                                              : std::max (0, document.getVerticalZoom() - 1));
             document.sendChangeMessage();
-            return;
-
-        case nudgeClipLeft:
-        case nudgeClipRight:
-        case previousClip:
-        case nextClip:
-        case clearVolumeEnvelope:
-        case clearPanEnvelope:
-            host.performClipCommand (id, StepSizes::of (host.getTargetPositions()).fine);
             return;
 
         case tempAudioFolder:   host.showTempFolderDialog(); return;

@@ -3,7 +3,6 @@
 #include "editview/DocumentHost.h"
 #include "editview/EditViewWindowsHost.h"
 #include "editview/EffectsHost.h"
-#include "editview/MultitrackHost.h"
 #include "editview/TransportHost.h"
 #include "editview/ViewHost.h"
 
@@ -19,7 +18,6 @@ class EditViewHost : public DocumentHost,
                      public ViewHost,
                      public TransportHost,
                      public EditViewWindowsHost,
-                     public EffectsHost,
-                     public MultitrackHost
+                     public EffectsHost
 {
 };

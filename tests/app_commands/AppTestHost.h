@@ -43,6 +43,14 @@ public:
         CommandTargets targets;
         targets.shell = &dispatcher;
         registerAllCommands (actions, targets);
+
+        // The session's part of the context, as its controller fills it.
+        actions.addStateSource ([this] (CommandContext& c)
+        {
+            c.clips = clips;
+            c.selectedClip = selectedClip;
+            c.sessionTracks = tracks;
+        });
         manager.registerAllCommandsForTarget (this);
         manager.setFirstCommandTarget (this);
     }
@@ -82,7 +90,6 @@ public:
     int getLastEffect() const override                                     { return lastEffect; }
     bool isUndoHistoryVisible() const override                             { return undoHistoryVisible; }
     bool hasNoiseProfile() const override                                  { return noiseProfile; }
-    void fillSessionState (CommandContext& c) const override               { c.clips = clips; c.selectedClip = selectedClip; c.sessionTracks = tracks; }
 
     void applyEdit (const std::function<void()>& edit) override
     {
@@ -106,7 +113,6 @@ public:
     void toggleRecord() override                                           { calls.add ("record"); }
     void togglePunchAndRoll() override                                     { calls.add ("punch"); }
     void runEffect (int id, bool repeat) override                          { calls.add ("effect " + juce::String (id) + (repeat ? " again" : "")); }
-    void performMultitrackCommand (int id) override                        { calls.add (multitrackCall (id)); }
     int getThemeSetting() const override                                   { return themeSetting; }
     void applyThemeSetting (int setting) override                          { themeSetting = setting; calls.add ("theme " + juce::String (setting)); }
     void openPluginEffect (int n) override                                 { calls.add ("plugin " + juce::String (n)); }
@@ -167,9 +173,6 @@ public:
     void showProperties() override                                         { calls.add ("properties"); }
     void showTempFolderDialog() override                                   { calls.add ("temp folder"); }
     void showMixPasteDialog() override                                     { calls.add ("mix paste"); }
-
-    void newSession() override                                             { calls.add ("new session"); }
-    void performClipCommand (int id, juce::int64) override                 { calls.add ("clip " + juce::String (id)); }
 
     bool isCueListOpen() const override                                    { return false; }
     void showAudioDeviceSettings() override                                { calls.add ("device settings"); }

@@ -145,19 +145,27 @@ TEST_F (DispatchTest, UndoAndRedoGoThroughTheEditRoad)
     EXPECT_EQ (host.edits, edits + 2);
 }
 
-TEST_F (DispatchTest, TheMultitrackViewHandsTheSharedCommandsOn)
+TEST_F (DispatchTest, NewAndCloseInTheMultitrackViewStartANewSession)
 {
-    // The commands both views have go to the session's side in the
-    // Multitrack View; the session's own commands are its controller's
-    // actions (checked with the main component).
+    host.actions.setAction (CommandIds::newSession, [this] { host.calls.add ("new session"); });
+
+    run (CommandIds::newFile);
+    EXPECT_EQ (host.calls, juce::StringArray ("new file")) << "in the Edit View, a new file";
+
+    host.calls.clear();
     host.currentView = EditorView::multitrack;
-    for (int id : { CommandIds::selectEntireWave, CommandIds::undo, CommandIds::redo, CommandIds::deleteSelection })
+    run (CommandIds::newFile);
+    run (CommandIds::closeFile);
+    EXPECT_EQ (host.calls, juce::StringArray ({ "new session", "new session" })) << "the Edit View's files are left alone";
+}
+
+TEST_F (DispatchTest, UndoAndRedoInTheMultitrackViewGoToTheSession)
+{
+    host.currentView = EditorView::multitrack;
+    for (int id : { CommandIds::undo, CommandIds::redo })
         run (id);
 
-    juce::StringArray expected;
-    for (int id : { CommandIds::selectEntireWave, CommandIds::undo, CommandIds::redo, CommandIds::deleteSelection })
-        expected.add (multitrackCall (id));
-    EXPECT_EQ (host.calls, expected);
+    EXPECT_EQ (host.calls, juce::StringArray (multitrackCall (CommandIds::undo), multitrackCall (CommandIds::redo)));
 }
 
 TEST_F (DispatchTest, AnActionGivenToACommandRunsAndOnceTakenAwayTheCommandDoesNothing)

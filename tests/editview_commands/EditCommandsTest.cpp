@@ -25,7 +25,7 @@ protected:
 };
 } // namespace
 
-TEST_F (EditCommandsTest, NewAndCloseDependOnTheView)
+TEST_F (EditCommandsTest, NewAndCloseWorkOnTheEditViewsFiles)
 {
     run (newFile);
     EXPECT_EQ (host.newFiles, 1);
@@ -34,12 +34,6 @@ TEST_F (EditCommandsTest, NewAndCloseDependOnTheView)
 
     run (closeFile);
     EXPECT_EQ (host.closes, 1);
-
-    host.currentView = EditorView::multitrack;
-    run (newFile);
-    run (closeFile);
-    EXPECT_EQ (host.newSessions, 2);
-    EXPECT_EQ (host.newFiles, 1) << "the Edit View's files are left alone";
 }
 
 TEST_F (EditCommandsTest, TrimKeepsTheSelection)
@@ -163,13 +157,6 @@ TEST_F (EditCommandsTest, WindowsAndOtherSubsystemsAreReachedThroughTheHost)
     EXPECT_EQ (host.currentView, EditorView::multitrack);
     run (toggleView);
     EXPECT_EQ (host.currentView, EditorView::edit);
-
-    host.document.setViewStart (0);
-    host.document.setViewEnd (100000);
-    run (nudgeClipRight);
-    run (clearPanEnvelope);
-    const std::vector<std::pair<int, juce::int64>> expected { { (int) nudgeClipRight, 500 }, { (int) clearPanEnvelope, 500 } };
-    EXPECT_EQ (host.clipCommands, expected);
 }
 
 TEST_F (EditCommandsTest, SpectralViewSwitch)

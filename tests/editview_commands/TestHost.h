@@ -65,7 +65,6 @@ public:
     }
 
     void closeCurrentFile() override            { ++closes; }
-    void newSession() override                  { ++newSessions; }
     void updateTitle() override                 { ++titleUpdates; }
     void refreshFileList() override             { ++fileListRefreshes; }
     void attachPlayer() override                { ++playerAttaches; }
@@ -129,7 +128,6 @@ public:
     void setSpectralView (bool on) override     { view.setSpectralView (on); }
     int getLastEffect() const override          { return lastEffect; }
     void runEffect (int id, bool repeat) override { effectsRun.push_back ({ id, repeat }); }
-    void performClipCommand (int id, juce::int64 fine) override { clipCommands.push_back ({ id, fine }); }
     bool hasNoiseProfile() const override       { return false; }
 
     AudioDocument document;
@@ -148,12 +146,11 @@ public:
     juce::StringArray taskTitles;
     std::vector<float> progressReports;
     float cancelJobsAt = -1.0f;
-    int menuRefreshes = 0, edits = 0, newFiles = 0, closes = 0, newSessions = 0, titleUpdates = 0,
+    int menuRefreshes = 0, edits = 0, newFiles = 0, closes = 0, titleUpdates = 0,
         fileListRefreshes = 0, playerAttaches = 0, stops = 0, plays = 0,
         undoHistoryToggles = 0, cueListToggles = 0, propertiesShown = 0, shortcutsShown = 0,
         tempFolderShown = 0, mixPasteDialogs = 0, logFolderShown = 0, viewSwitches = 0, zoomsToSelection = 0,
         sourceClears = 0;
     std::vector<std::pair<int, bool>> effectsRun;
-    std::vector<std::pair<int, juce::int64>> clipCommands;
 };
 } // namespace commands_test
