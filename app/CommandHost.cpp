@@ -18,8 +18,6 @@ CommandContext CommandHost::makeCommandContext()
     c.recording = isRecording();
     c.monitoring = isMonitoring();
     c.automaticUpdateChecks = getAutomaticUpdateChecks();
-    c.noiseProfile = hasNoiseProfile();
-    c.lastEffect = getLastEffect();
     c.currentClipboardEmpty = clipboards.getCurrent().isEmpty();
     c.currentClipboard = clipboards.getCurrentIndex();
     c.cueListOpen = isCueListOpen();

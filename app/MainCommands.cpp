@@ -182,18 +182,6 @@ void MainCommands::zoomToSelection()                                         { p
 void MainCommands::playToEnd()                                               { parts.views.playToEnd(); }
 void MainCommands::playLooped()                                              { parts.views.playLooped(); }
 
-//==============================================================================
-// The Edit View's effect calls (Repeat Last Command and the command states
-// ask them); nothing before the effects are made or after they are gone.
-int MainCommands::getLastEffect() const                                      { return effects != nullptr ? effects->getEffects().getLastEffect() : 0; }
-bool MainCommands::hasNoiseProfile() const                                   { return effects != nullptr && effects->getEffects().hasNoiseProfile(); }
-
-void MainCommands::runEffect (int id, bool repeat)
-{
-    if (effects != nullptr)
-        effects->runEffect (id, repeat);
-}
-
 bool MainCommands::isRecording() const                                       { return parts.host.isRecording(); }
 void MainCommands::toggleRecord()                                            { parts.recording.toggleRecord(); }
 bool MainCommands::isMonitoring() const                                      { return parts.recording.isMonitoring(); }

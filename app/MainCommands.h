@@ -151,10 +151,6 @@ public:
     void showMixPasteDialog() override;
     void revealLogFolder() override;
 
-    // EffectsHost: the effects controller's.
-    int getLastEffect() const override;
-    void runEffect (int commandId, bool repeatWithoutDialog) override;
-    bool hasNoiseProfile() const override;
 
     // RecordingCommandsHost: the main component's recording controller.
     bool isRecording() const override;

@@ -72,7 +72,6 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
     const Rule pastable = [] (int, C c) { return c.view == EditorView::edit && ! c.currentClipboardEmpty; };
     const Rule currentClipboard = [] (int id, C c) { return id - clipboard1 == c.currentClipboard; };
     const Rule cueListOpen = [] (int, C c) { return c.cueListOpen; };
-    const Rule repeatable = [] (int, C c) { return c.ready() && c.lastEffect != 0; };
     const Rule stereo = [] (int, C c) { return c.ready() && c.channels > 1; };
     const auto editing = [] (int channels) -> Rule
     {
@@ -114,8 +113,6 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
         { clipboard5, "Clipboard 5", "Edit", { key ('5', ctrl) }, nullptr, currentClipboard, edit (clipboard5) },
         { clipboard6, "Clipboard 6", "Edit", { key ('6', ctrl) }, nullptr, currentClipboard, edit (clipboard6) },
         { addCue, "Add Cue", "Edit", { key (KeyPress::F8Key) }, ready, nullptr, edit (addCue) },
-        { repeatLastWithDialog, "Repeat Last Command...", "Edit", { key (KeyPress::F2Key) }, repeatable, nullptr, edit (repeatLastWithDialog) },
-        { repeatLast, "Repeat Last Command", "Edit", { key (KeyPress::F3Key) }, repeatable, nullptr, edit (repeatLast) },
         { editBothChannels, "Edit Both Channels", "Edit", { key ('b', ctrl) }, stereo, bothChannels, edit (editBothChannels) },
         { editLeftChannel, "Edit Left Channel", "Edit", { key ('l', ctrl) }, stereo, leftChannel, edit (editLeftChannel) },
         { editRightChannel, "Edit Right Channel", "Edit", { key ('r', ctrl) }, stereo, rightChannel, edit (editRightChannel) },

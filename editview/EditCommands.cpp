@@ -76,12 +76,6 @@ void EditCommands::perform (int id)
             return;
         }
 
-        case repeatLastWithDialog:
-        case repeatLast:
-            if (host.getLastEffect() != 0)
-                host.runEffect (host.getLastEffect(), id == repeatLast);
-            return;
-
         case editBothChannels:  say (setEditedChannels (3)); return;
         case editLeftChannel:   say (setEditedChannels (1)); return;
         case editRightChannel:  say (setEditedChannels (2)); return;

@@ -2,7 +2,6 @@
 
 #include "editview/DocumentHost.h"
 #include "editview/EditViewWindowsHost.h"
-#include "editview/EffectsHost.h"
 #include "editview/TransportHost.h"
 #include "editview/ViewHost.h"
 
@@ -17,7 +16,6 @@
 class EditViewHost : public DocumentHost,
                      public ViewHost,
                      public TransportHost,
-                     public EditViewWindowsHost,
-                     public EffectsHost
+                     public EditViewWindowsHost
 {
 };

@@ -44,12 +44,14 @@ public:
         targets.shell = &dispatcher;
         registerAllCommands (actions, targets);
 
-        // The session's part of the context, as its controller fills it.
+        // The session's and the effects' parts of the context, as their controllers fill them.
         actions.addStateSource ([this] (CommandContext& c)
         {
             c.clips = clips;
             c.selectedClip = selectedClip;
             c.sessionTracks = tracks;
+            c.lastEffect = lastEffect;
+            c.noiseProfile = noiseProfile;
         });
         manager.registerAllCommandsForTarget (this);
         manager.setFirstCommandTarget (this);
@@ -87,9 +89,7 @@ public:
     void refreshMenus() override                                           { ++menuRefreshes; }
     bool isRecording() const override                                      { return recording; }
     bool isPlaying() const override                                        { return playing; }
-    int getLastEffect() const override                                     { return lastEffect; }
     bool isUndoHistoryVisible() const override                             { return undoHistoryVisible; }
-    bool hasNoiseProfile() const override                                  { return noiseProfile; }
 
     void applyEdit (const std::function<void()>& edit) override
     {
@@ -112,7 +112,6 @@ public:
     void play() override                                                   { calls.add ("play"); }
     void toggleRecord() override                                           { calls.add ("record"); }
     void togglePunchAndRoll() override                                     { calls.add ("punch"); }
-    void runEffect (int id, bool repeat) override                          { calls.add ("effect " + juce::String (id) + (repeat ? " again" : "")); }
     int getThemeSetting() const override                                   { return themeSetting; }
     void applyThemeSetting (int setting) override                          { themeSetting = setting; calls.add ("theme " + juce::String (setting)); }
     void openPluginEffect (int n) override                                 { calls.add ("plugin " + juce::String (n)); }

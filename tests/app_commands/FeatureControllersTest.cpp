@@ -93,6 +93,47 @@ TEST (FeatureControllers, TheEffectCommandsRunThroughTheEffectsWhileTheyExist)
     EXPECT_TRUE (host.calls.isEmpty()) << host.calls.joinIntoString (", ");
 }
 
+TEST (FeatureControllers, RepeatLastCommandRunsTheEffectThatRanLast)
+{
+    using namespace CommandIds;
+    AppTestHost host;
+    loadAudio (host.document, 1, 1000);
+    WindowStandIn window;
+    PlaybackController playback (host.document);
+    CommandRegistry registry;
+    CommandDispatcher dispatcher (host, registry);
+    EffectsController effects (window, host, playback);
+    EffectsController::registerCommands (registry, &effects);
+
+    const auto context = [&registry]
+    {
+        CommandContext c;
+        c.audio = true;
+        registry.fillState (c);
+        return c;
+    };
+
+    // Nothing ran yet: both are greyed and do nothing.
+    EXPECT_EQ (context().lastEffect, 0);
+    EXPECT_FALSE (registry.state (repeatLast, context()).enabled);
+    dispatcher.perform (repeatLast);
+    dispatcher.perform (repeatLastWithDialog);
+    EXPECT_EQ (host.document.getUndoNames().size(), 0);
+
+    dispatcher.perform (invert);
+    EXPECT_EQ (context().lastEffect, invert) << "the effects give the context their last effect";
+    EXPECT_TRUE (registry.state (repeatLast, context()).enabled);
+    EXPECT_TRUE (registry.state (repeatLastWithDialog, context()).enabled);
+
+    dispatcher.perform (repeatLast);
+    EXPECT_EQ (host.document.getUndoNames().size(), 2) << "F3 runs Invert again";
+    dispatcher.perform (repeatLastWithDialog);
+    EXPECT_EQ (host.document.getUndoNames().size(), 3) << "F2 too (Invert has no dialog)";
+    EXPECT_FALSE (context().noiseProfile);
+
+    registry.clearActions();
+}
+
 TEST (FeatureControllers, ThePluginsWireTheirCommandAndViewAndLetGoOfThem)
 {
     AppTestHost host;

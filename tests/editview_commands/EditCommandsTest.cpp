@@ -127,19 +127,6 @@ TEST_F (EditCommandsTest, EditedChannels)
     EXPECT_TRUE (host.statuses.isEmpty());
 }
 
-TEST_F (EditCommandsTest, RepeatLastCommandNeedsAnEffectToHaveRun)
-{
-    run (repeatLastWithDialog);
-    run (repeatLast);
-    EXPECT_TRUE (host.effectsRun.empty());
-
-    host.lastEffect = 205;
-    run (repeatLastWithDialog);
-    run (repeatLast);
-    const std::vector<std::pair<int, bool>> expected { { 205, false }, { 205, true } };
-    EXPECT_EQ (host.effectsRun, expected);
-}
-
 TEST_F (EditCommandsTest, WindowsAndOtherSubsystemsAreReachedThroughTheHost)
 {
     for (int id : { (int) cueList, (int) properties, (int) keyboardShortcuts, (int) tempAudioFolder,

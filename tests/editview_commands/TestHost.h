@@ -126,9 +126,6 @@ public:
     void revealLogFolder() override             { ++logFolderShown; }
     bool isSpectralView() const override        { return view.isSpectralView(); }
     void setSpectralView (bool on) override     { view.setSpectralView (on); }
-    int getLastEffect() const override          { return lastEffect; }
-    void runEffect (int id, bool repeat) override { effectsRun.push_back ({ id, repeat }); }
-    bool hasNoiseProfile() const override       { return false; }
 
     AudioDocument document;
     Clipboards clipboards;
@@ -140,7 +137,6 @@ public:
     bool playing = false, paused = false, looping = false;
     juce::int64 playHead = 0, rangeStart = -1, rangeEnd = -1, returnPosition = -1;
     double skipped = 0.0;
-    int lastEffect = 0;
     juce::String status;
     juce::StringArray statuses;
     juce::StringArray taskTitles;
@@ -151,6 +147,5 @@ public:
         undoHistoryToggles = 0, cueListToggles = 0, propertiesShown = 0, shortcutsShown = 0,
         tempFolderShown = 0, mixPasteDialogs = 0, logFolderShown = 0, viewSwitches = 0, zoomsToSelection = 0,
         sourceClears = 0;
-    std::vector<std::pair<int, bool>> effectsRun;
 };
 } // namespace commands_test
