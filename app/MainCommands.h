@@ -24,13 +24,13 @@ class WaveformView;
     right-click menu, the six clipboards, and the small windows the commands
     open (Undo History, Cue List, Keyboard Shortcuts, Mix Paste, Properties,
     Temp Audio Folder). It is the one host the Edit View's commands ask
-    (EditViewHost): its answers hand each call to the main component's
-    hosts or to the feature that owns it (the effects, the plug-ins, Auto
-    Edit, the sessions).
+    (EditViewHost) and the shell's (CommandHost): its answers hand each call
+    to the main component's hosts, the files, the recorder or the plug-ins.
 
-    The main component owns one: this object registers itself as the
-    command manager's first target, listens to keys anywhere inside the
-    main component, and shows the right-click menu of the waveform.
+    The main component owns one: once every command is registered, this
+    object registers itself as the command manager's first target (see
+    registerCommands); it listens to keys anywhere inside the main
+    component and shows the right-click menu of the waveform.
     The main component shows this model in its own menu bar.
     Message thread only.
 */
