@@ -28,8 +28,8 @@ public:
     CommandDispatcher (CommandHost& owner, CommandRegistry& registry);
 
     /** Registers the shell's own commands and the Edit View's, with their
-        rules and, for a dispatcher, their actions (the shell's run here, the
-        Edit View's in its own commands), and the theme items. In the
+        rules and, for a dispatcher, their actions (the shell's on its host,
+        the Edit View's in its own commands), and the theme items. In the
         Multitrack View Select Entire Wave and Delete Selection go to the
         multitrack controller, and New and Close run New Session. */
     static void registerCommands (CommandRegistry& registry, CommandDispatcher* target,
@@ -75,19 +75,6 @@ public:
     CommandRegistry& getRegistry() noexcept                         { return registry; }
 
 private:
-    void selectWholeFile();
-    void selectTheVisibleRange();
-    void collapseSelection();
-    void zoomInAboutSelection();
-    void undoOrRedo (bool undo);
-    void deleteTheSelection();
-    void toggleAutomaticUpdateChecks();
-    void playOrStop();
-    void newFileOrSession (int id);
-    void playAllOrPause();
-    void punchAndRollOrStop();
-    void chooseTheme (int setting);
-
     /** Gives each entry of the Plugins submenu as just built (pluginEffectBase + n)
         the action that opens plug-in n, in place of those of the last build. */
     void registerPluginItems (const juce::PopupMenu& pluginsMenu);

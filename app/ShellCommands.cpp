@@ -1,10 +1,13 @@
 // The shell's own commands and the Edit View's: each registered with its
-// name, category, default keys, state rule and action in one row.
+// name, category, default keys, state rule and action in one row, and the
+// shell's commands that take more than a line, over the dispatcher's host.
 #include "app/CommandDispatch.h"
 
 #include "app/CommandTable.h"
 #include "app/MultitrackController.h"
 #include "ui/CommandIds.h"
+#include "ui/Theme.h"
+#include "ui/TimeRuler.h"
 
 #include <iterator>
 
@@ -12,6 +15,127 @@ namespace
 {
 /** The themes' plain items of the View menu, in setting order. */
 constexpr int themeItems[] { CommandIds::themeMatchSystem, CommandIds::themeLight, CommandIds::themeDark };
+
+void selectWholeFile (CommandHost& host)
+{
+    auto& document = host.getDocument();
+    document.setSelectionStart (0);
+    document.setSelectionEnd (document.getLength());
+    document.setCursor (0);
+    document.setEditChannels (3);
+    document.sendChangeMessage();
+}
+
+void selectTheVisibleRange (CommandHost& host)
+{
+    auto positions = host.getTargetPositions();
+    positions.selStart = positions.viewStart;
+    positions.selEnd = positions.viewEnd;
+    positions.cursor = positions.viewStart;
+    host.setTargetPositions (positions);
+    host.notifyViewChanged();
+}
+
+void collapseSelection (CommandHost& host)
+{
+    auto positions = host.getTargetPositions();
+    positions.selStart = positions.selEnd = positions.cursor;
+    host.setTargetPositions (positions);
+
+    if (host.getCurrentView() == EditorView::edit)
+        host.getDocument().setEditChannels (3);
+
+    host.notifyViewChanged();
+}
+
+void zoomInAboutSelection (CommandHost& host)
+{
+    const auto p = host.getTargetPositions();
+    const auto anchor = p.hasSelection() ? (p.selStart + p.selEnd) / 2 : p.cursor;
+    host.zoomViewAbout (0.5, anchor);
+}
+
+void undoOrRedo (CommandHost& host, bool undo)
+{
+    auto& target = host.getEditTarget();
+    if (undo)
+        target.undo();
+    else
+        target.redo();
+    host.setStatus (undo ? "Undo" : "Redo");
+}
+
+void deleteTheSelection (CommandHost& host)
+{
+    auto& document = host.getDocument();
+
+    if (! document.isLoaded() || ! document.hasSelection())
+        return;
+
+    const auto length = document.getSelectionEnd() - document.getSelectionStart();
+    const bool silence = document.getNumChannels() >= 2 && document.getEditChannels() != 3;
+    bool done = false;
+    juce::String error;
+
+    host.applyEdit ([&] { done = document.deleteSelection (error); });
+
+    if (done)
+        host.setStatus ((silence ? "Silenced " : "Deleted ") + formatTime (length, document.getSampleRate()));
+    else if (error.isNotEmpty())
+        host.setStatus (error);
+}
+
+void newFileOrSession (CommandHost& host, EditCommands& editCommands, CommandRegistry& registry, int id)
+{
+    // In the Multitrack View New and Close start a new session.
+    if (host.getCurrentView() == EditorView::edit)
+        editCommands.perform (id);
+    else
+        registry.run (CommandIds::newSession);
+}
+
+void playOrStop (CommandHost& host)
+{
+    // Space also ends a recording.
+    if (host.isPlaying() || host.isPaused() || host.isRecording())
+        host.stopTransport();
+    else
+        host.play();
+}
+
+void playAllOrPause (CommandHost& host)
+{
+    if (host.isPlaying())
+    {
+        host.togglePause();
+        return;
+    }
+
+    const auto target = host.getTargetPositions();
+    host.setReturnPosition (target.cursor);
+    host.playRange (0, target.length, false);
+}
+
+void toggleAutomaticUpdateChecks (CommandHost& host)
+{
+    host.setAutomaticUpdateChecks (! host.getAutomaticUpdateChecks());
+    host.getCommandManager().commandStatusChanged();
+}
+
+void punchAndRollOrStop (CommandHost& host)
+{
+    if (host.isRecording())
+        host.stopTransport();
+    else
+        host.togglePunchAndRoll();
+}
+
+void chooseTheme (CommandHost& host, int setting)
+{
+    writeThemeSetting (setting);        // a failed write only loses the choice for the next run
+    host.applyThemeSetting (setting);
+    host.refreshMenus();
+}
 } // namespace
 
 void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDispatcher* target,
@@ -27,21 +151,31 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
     constexpr int alt = juce::ModifierKeys::altModifier;
     const auto key = [] (int code, int modifiers = 0) { return commandKey (code, modifiers); };
 
-    // The shell's actions run on the dispatcher; the Edit View's in its own commands.
-    using D = CommandDispatcher&;
-    const auto on = [target] (auto fn) { return actionOn (target, fn); };
+    // The shell's actions run on the dispatcher's host; the Edit View's in its own commands.
+    using H = CommandHost&;
+    CommandHost* host = target != nullptr ? &target->host : nullptr;
+    const auto on = [host] (auto fn) { return actionOn (host, fn); };
 
-    // The commands both views share: the Edit View's side on the dispatcher,
-    // the session's in its controller.
-    const auto shared = [&on, multitrack] (int id, void (CommandDispatcher::*editViewSide)())
+    // The commands both views share: the Edit View's side here, the
+    // session's in its controller.
+    const auto shared = [&on, multitrack] (int id, void (*editViewSide) (CommandHost&))
     {
-        return on ([multitrack, id, editViewSide] (CommandDispatcher& d)
+        return on ([multitrack, id, editViewSide] (H h)
         {
-            if (d.host.getCurrentView() == EditorView::edit)
-                (d.*editViewSide)();
+            if (h.getCurrentView() == EditorView::edit)
+                editViewSide (h);
             else if (multitrack != nullptr)
                 multitrack->performShared (id);
         });
+    };
+
+    // In the Multitrack View New and Close run New Session.
+    const auto fileOrSession = [target, &registry] (int id) -> CommandRegistry::Action
+    {
+        if (target == nullptr)
+            return nullptr;
+
+        return [target, &registry, id] { newFileOrSession (target->host, target->editCommands, registry, id); };
     };
 
     const auto edit = [target] (int id) -> CommandRegistry::Action
@@ -84,34 +218,34 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
 
     std::vector<CommandRegistration> rows {
         // File
-        { exitApp, "Exit", "File", { key ('q', ctrl) }, nullptr, nullptr, on ([] (D d) { d.host.quit(); }) },
+        { exitApp, "Exit", "File", { key ('q', ctrl) }, nullptr, nullptr, on ([] (H h) { h.quit(); }) },
         { newFile, "New", "File", { key ('n', ctrl) },
-          nullptr, nullptr, on ([] (D d) { d.newFileOrSession (newFile); }) },
+          nullptr, nullptr, fileOrSession (newFile) },
         { closeFile, "Close", "File", { key ('w', ctrl), key (KeyPress::F4Key, ctrl), key (KeyPress::backspaceKey, shift) },
-          nullptr, nullptr, on ([] (D d) { d.newFileOrSession (closeFile); }) },
+          nullptr, nullptr, fileOrSession (closeFile) },
 
         // Options
         { audioDeviceSettings, "Audio Device Settings...", "Options", { key (KeyPress::F4Key) },
-          nullptr, nullptr, on ([] (D d) { d.host.showAudioDeviceSettings(); }) },
+          nullptr, nullptr, on ([] (H h) { h.showAudioDeviceSettings(); }) },
         { monitorRecordLevel, "Monitor Record Level", "Options", { key (KeyPress::F10Key) },
-          nullptr, monitoring, on ([] (D d) { d.host.toggleMonitoring(); }) },
+          nullptr, monitoring, on ([] (H h) { h.toggleMonitoring(); }) },
         { keyboardShortcuts, "Keyboard Shortcuts...", "Options", { key ('k', alt), key (KeyPress::F1Key) },
           nullptr, nullptr, edit (keyboardShortcuts) },
         { tempAudioFolder, "Temp Audio Folder...", "Options", {}, nullptr, nullptr, edit (tempAudioFolder) },
 
         // Edit
         { undo, "Undo", "Edit", { key ('z', ctrl), key (KeyPress::backspaceKey, alt) },
-          canUndo, nullptr, on ([] (D d) { d.undoOrRedo (true); }) },
+          canUndo, nullptr, on ([] (H h) { undoOrRedo (h, true); }) },
         { redo, "Redo", "Edit", { key ('y', ctrl), key ('z', ctrl | shift) },
-          canRedo, nullptr, on ([] (D d) { d.undoOrRedo (false); }) },
+          canRedo, nullptr, on ([] (H h) { undoOrRedo (h, false); }) },
         { deleteSelection, "Delete Selection", "Edit", { key (KeyPress::deleteKey), key (KeyPress::backspaceKey) },
-          canDelete, nullptr, shared (deleteSelection, &CommandDispatcher::deleteTheSelection) },
+          canDelete, nullptr, shared (deleteSelection, deleteTheSelection) },
         { selectEntireWave, "Select Entire Wave", "Edit", { key ('a', ctrl) },
-          wholeWave, nullptr, shared (selectEntireWave, &CommandDispatcher::selectWholeFile) },
+          wholeWave, nullptr, shared (selectEntireWave, selectWholeFile) },
         { selectVisibleRange, "Select Visible Range", "Edit", { key ('a', ctrl | shift) },
-          nullptr, nullptr, on ([] (D d) { d.selectTheVisibleRange(); }) },
+          nullptr, nullptr, on (selectTheVisibleRange) },
         { deselect, "Deselect", "Edit", { key (KeyPress::escapeKey) },
-          viewSelection, nullptr, on ([] (D d) { d.collapseSelection(); }) },
+          viewSelection, nullptr, on (collapseSelection) },
         { cut, "Cut", "Edit", { key ('x', ctrl), key (KeyPress::deleteKey, shift) },
           readySelection, nullptr, edit (cut) },
         { copy, "Copy", "Edit", { key ('c', ctrl), key (KeyPress::insertKey, ctrl) },
@@ -150,16 +284,16 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
 
         // View
         { editView, "Edit View", "View", {},
-          nullptr, inEditView, on ([] (D d) { d.host.setView (EditorView::edit); }) },
+          nullptr, inEditView, on ([] (H h) { h.setView (EditorView::edit); }) },
         { multitrackView, "Multitrack View", "View", {},
-          nullptr, inMultitrackView, on ([] (D d) { d.host.setView (EditorView::multitrack); }) },
+          nullptr, inMultitrackView, on ([] (H h) { h.setView (EditorView::multitrack); }) },
         { zoomIn, "Zoom In", "View", { key (KeyPress::rightKey, alt), key ('=') },
-          nullptr, nullptr, on ([] (D d) { d.zoomInAboutSelection(); }) },
+          nullptr, nullptr, on (zoomInAboutSelection) },
         { zoomOut, "Zoom Out", "View", { key (KeyPress::leftKey, alt), key ('-') },
-          nullptr, nullptr, on ([] (D d) { d.host.zoomOut(); }) },
-        { zoomOutFull, "Zoom Out Full", "View", {}, nullptr, nullptr, on ([] (D d) { d.host.zoomOutFull(); }) },
+          nullptr, nullptr, on ([] (H h) { h.zoomOut(); }) },
+        { zoomOutFull, "Zoom Out Full", "View", {}, nullptr, nullptr, on ([] (H h) { h.zoomOutFull(); }) },
         { zoomToSelection, "Zoom to Selection", "View", {},
-          viewSelection, nullptr, on ([] (D d) { d.host.zoomToSelection(); }) },
+          viewSelection, nullptr, on ([] (H h) { h.zoomToSelection(); }) },
         { cueList, "Cue List", "View", { key ('8', alt) }, inEditView, cueListOpen, edit (cueList) },
         { properties, "Properties...", "View", { key ('p', ctrl) }, nullptr, nullptr, edit (properties) },
         { toggleView, "Toggle Edit / Multitrack View", "View", { key (KeyPress::F12Key) },
@@ -187,13 +321,13 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
         { undoHistory, "Undo History", "View", {}, nullptr, undoHistoryShown, edit (undoHistory) },
 
         // Transport
-        { play, "Play", "Transport", { key ('p', alt) }, nullptr, nullptr, on ([] (D d) { d.host.play(); }) },
+        { play, "Play", "Transport", { key ('p', alt) }, nullptr, nullptr, on ([] (H h) { h.play(); }) },
         { playToEnd, "Play to End", "Transport", { key (KeyPress::spaceKey, shift) },
-          nullptr, nullptr, on ([] (D d) { d.host.playToEnd(); }) },
-        { playLooped, "Play Looped", "Transport", {}, nullptr, nullptr, on ([] (D d) { d.host.playLooped(); }) },
-        { stop, "Stop", "Transport", { key ('s', alt) }, nullptr, nullptr, on ([] (D d) { d.host.stopTransport(); }) },
-        { record, "Record", "Transport", {}, nullptr, recording, on ([] (D d) { d.host.toggleRecord(); }) },
-        { punchAndRoll, "Punch and Roll", "Transport", {}, ready, nullptr, on ([] (D d) { d.punchAndRollOrStop(); }) },
+          nullptr, nullptr, on ([] (H h) { h.playToEnd(); }) },
+        { playLooped, "Play Looped", "Transport", {}, nullptr, nullptr, on ([] (H h) { h.playLooped(); }) },
+        { stop, "Stop", "Transport", { key ('s', alt) }, nullptr, nullptr, on ([] (H h) { h.stopTransport(); }) },
+        { record, "Record", "Transport", {}, nullptr, recording, on ([] (H h) { h.toggleRecord(); }) },
+        { punchAndRoll, "Punch and Roll", "Transport", {}, ready, nullptr, on (punchAndRollOrStop) },
         { previousCue, "Go to Previous Cue", "Transport", { key (KeyPress::homeKey, ctrl | alt) },
           readyCues, nullptr, edit (previousCue) },
         { nextCue, "Go to Next Cue", "Transport", { key (KeyPress::endKey, ctrl | alt) },
@@ -208,19 +342,19 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
         { cursorRight, "Cursor Right", "Transport", { key (KeyPress::rightKey) },
           nullptr, nullptr, edit (cursorRight) },
         { playStop, "Play / Stop", "Transport", { key (KeyPress::spaceKey) },
-          nullptr, nullptr, on ([] (D d) { d.playOrStop(); }) },
+          nullptr, nullptr, on (playOrStop) },
         { playAll, "Play All", "Transport", { key (KeyPress::spaceKey, ctrl | shift) },
-          nullptr, nullptr, on ([] (D d) { d.playAllOrPause(); }) },
+          nullptr, nullptr, on (playAllOrPause) },
         { recordStop, "Record / Stop Recording", "Transport", { key (KeyPress::spaceKey, ctrl) },
-          nullptr, recording, on ([] (D d) { d.host.toggleRecord(); }) },
+          nullptr, recording, on ([] (H h) { h.toggleRecord(); }) },
 
         // Help
-        { about, "About Wavelot", "Help", {}, nullptr, nullptr, on ([] (D d) { d.host.showAbout(); }) },
-        { website, "Orvanel Website", "Help", {}, nullptr, nullptr, on ([] (D d) { d.host.openWebsite(); }) },
+        { about, "About Wavelot", "Help", {}, nullptr, nullptr, on ([] (H h) { h.showAbout(); }) },
+        { website, "Orvanel Website", "Help", {}, nullptr, nullptr, on ([] (H h) { h.openWebsite(); }) },
         { checkForUpdates, "Check for Updates...", "Help", {},
-          nullptr, nullptr, on ([] (D d) { d.host.checkForUpdates(); }) },
+          nullptr, nullptr, on ([] (H h) { h.checkForUpdates(); }) },
         { checkForUpdatesAutomatically, "Check for Updates Automatically", "Help", {},
-          nullptr, automaticChecks, on ([] (D d) { d.toggleAutomaticUpdateChecks(); }) },
+          nullptr, automaticChecks, on (toggleAutomaticUpdateChecks) },
         { showLogFolder, "Show Log Folder", "Help", {}, nullptr, nullptr, edit (showLogFolder) },
 
         // Selection
@@ -251,5 +385,5 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
 
     if (target != nullptr)
         for (int setting = 0; setting < (int) std::size (themeItems); ++setting)
-            registry.setItem (themeItems[setting], [target, setting] { target->chooseTheme (setting); });
+            registry.setItem (themeItems[setting], [host, setting] { chooseTheme (*host, setting); });
 }
