@@ -132,6 +132,7 @@ MainComponent::MainComponent (bool isHeadless)
     setView (EditorView::edit);
 
     multitrackController = std::make_unique<MultitrackController> (*this, session, multitrackView);
+    multitrackController->fineStep = [this] { return StepSizes::of (getEditTarget().getPositions()).fine; };
     multitrackController->onEnvelopeModeChanged = [this] (int mode)
     {
         volEnvButton.setToggleState (mode == 1, juce::dontSendNotification);
