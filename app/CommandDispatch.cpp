@@ -1,8 +1,5 @@
 #include "app/CommandDispatch.h"
 
-#include "ui/Theme.h"
-#include "ui/TimeRuler.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -15,7 +12,9 @@ CommandDispatcher::CommandDispatcher (CommandHost& owner, CommandRegistry& regis
 
 void CommandDispatcher::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
-    registry.fillInfo (id, info, host.makeCommandContext());
+    auto context = host.makeCommandContext();
+    registry.fillState (context);
+    registry.fillInfo (id, info, context);
 }
 
 bool CommandDispatcher::perform (int id)
@@ -105,109 +104,6 @@ juce::PopupMenu CommandDispatcher::makeEditViewMenu()
 void CommandDispatcher::dispatchCommand (int id)
 {
     registry.run (id);
-}
-
-//==============================================================================
-void CommandDispatcher::selectWholeFile()
-{
-    if (host.getCurrentView() != EditorView::edit)
-    {
-        host.performMultitrackCommand (CommandIds::selectEntireWave);
-        return;
-    }
-
-    auto& document = host.getDocument();
-    document.setSelectionStart (0);
-    document.setSelectionEnd (document.getLength());
-    document.setCursor (0);
-    document.setEditChannels (3);
-    document.sendChangeMessage();
-}
-
-void CommandDispatcher::selectTheVisibleRange()
-{
-    auto positions = host.getTargetPositions();
-    positions.selStart = positions.viewStart;
-    positions.selEnd = positions.viewEnd;
-    positions.cursor = positions.viewStart;
-    host.setTargetPositions (positions);
-    host.notifyViewChanged();
-}
-
-void CommandDispatcher::collapseSelection()
-{
-    auto positions = host.getTargetPositions();
-    positions.selStart = positions.selEnd = positions.cursor;
-    host.setTargetPositions (positions);
-
-    if (host.getCurrentView() == EditorView::edit)
-        host.getDocument().setEditChannels (3);
-
-    host.notifyViewChanged();
-}
-
-void CommandDispatcher::zoomInAboutSelection()
-{
-    const auto p = host.getTargetPositions();
-    const auto anchor = p.hasSelection() ? (p.selStart + p.selEnd) / 2 : p.cursor;
-    host.zoomViewAbout (0.5, anchor);
-}
-
-void CommandDispatcher::undoOrRedo (bool undo)
-{
-    auto& target = host.getEditTarget();
-    if (undo)
-        target.undo();
-    else
-        target.redo();
-    host.setStatus (undo ? "Undo" : "Redo");
-}
-
-void CommandDispatcher::deleteTheSelection()
-{
-    if (host.getCurrentView() != EditorView::edit)
-    {
-        host.performMultitrackCommand (CommandIds::deleteSelection);
-        return;
-    }
-
-    auto& document = host.getDocument();
-
-    if (! document.isLoaded() || ! document.hasSelection())
-        return;
-
-    const auto length = document.getSelectionEnd() - document.getSelectionStart();
-    const bool silence = document.getNumChannels() >= 2 && document.getEditChannels() != 3;
-    bool done = false;
-    juce::String error;
-
-    host.applyEdit ([&] { done = document.deleteSelection (error); });
-
-    if (done)
-        host.setStatus ((silence ? "Silenced " : "Deleted ") + formatTime (length, document.getSampleRate()));
-    else if (error.isNotEmpty())
-        host.setStatus (error);
-}
-
-void CommandDispatcher::toggleAutomaticUpdateChecks()
-{
-    host.setAutomaticUpdateChecks (! host.getAutomaticUpdateChecks());
-    host.getCommandManager().commandStatusChanged();
-}
-
-void CommandDispatcher::punchAndRollOrStop()
-{
-    if (host.isRecording())
-        host.stopTransport();
-    else
-        host.togglePunchAndRoll();
-}
-
-void CommandDispatcher::chooseTheme (int setting)
-{
-    writeThemeSetting (setting);        // a failed write only loses the choice for the next run
-    host.applyThemeSetting (setting);
-    host.refreshMenus();
 }
 
 //==============================================================================

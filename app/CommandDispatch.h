@@ -4,6 +4,8 @@
 #include "app/MenuModel.h"
 #include "editview/EditCommands.h"
 
+class MultitrackController;
+
 /** Turns command ids into actions, and answers the framework's questions
     about commands and menus for the main component, which forwards its
     command-target and menu-bar overrides here.
@@ -26,9 +28,12 @@ public:
     CommandDispatcher (CommandHost& owner, CommandRegistry& registry);
 
     /** Registers the shell's own commands and the Edit View's, with their
-        rules and, for a dispatcher, their actions (the shell's run here, the
-        Edit View's in its own commands), and the theme items. */
-    static void registerCommands (CommandRegistry& registry, CommandDispatcher* target);
+        rules and, for a dispatcher, their actions (the shell's on its host,
+        the Edit View's in its own commands), and the theme items. In the
+        Multitrack View Select Entire Wave and Delete Selection go to the
+        multitrack controller, and New and Close run New Session. */
+    static void registerCommands (CommandRegistry& registry, CommandDispatcher* target,
+                                  MultitrackController* multitrack);
 
     /** The refusal every command outside the allowed 24 meets while recording. */
     static const char* const stopRecordingFirst;
@@ -70,16 +75,6 @@ public:
     CommandRegistry& getRegistry() noexcept                         { return registry; }
 
 private:
-    void selectWholeFile();
-    void selectTheVisibleRange();
-    void collapseSelection();
-    void zoomInAboutSelection();
-    void undoOrRedo (bool undo);
-    void deleteTheSelection();
-    void toggleAutomaticUpdateChecks();
-    void punchAndRollOrStop();
-    void chooseTheme (int setting);
-
     /** Gives each entry of the Plugins submenu as just built (pluginEffectBase + n)
         the action that opens plug-in n, in place of those of the last build. */
     void registerPluginItems (const juce::PopupMenu& pluginsMenu);

@@ -18,14 +18,11 @@ CommandContext CommandHost::makeCommandContext()
     c.recording = isRecording();
     c.monitoring = isMonitoring();
     c.automaticUpdateChecks = getAutomaticUpdateChecks();
-    c.noiseProfile = hasNoiseProfile();
-    c.lastEffect = getLastEffect();
     c.currentClipboardEmpty = clipboards.getCurrent().isEmpty();
     c.currentClipboard = clipboards.getCurrentIndex();
     c.cueListOpen = isCueListOpen();
     c.spectralView = isSpectralView();
     c.undoHistoryVisible = isUndoHistoryVisible();
 
-    fillSessionState (c);
     return c;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/CommandTable.h"
-#include "app/MultitrackCommandsHost.h"
 #include "app/RecordingCommandsHost.h"
 #include "app/ShellHost.h"
 #include "app/UpdateCheckHost.h"
@@ -14,11 +13,11 @@
 class CommandHost : public EditViewHost,
                     public ShellHost,
                     public UpdateCheckHost,
-                    public RecordingCommandsHost,
-                    public MultitrackCommandsHost
+                    public RecordingCommandsHost
 {
 public:
     /** Gathers the context the enabling rules read from the document, the
-        clipboards and the hosts' queries. */
+        clipboards and the hosts' queries; the features' state sources in
+        the registry fill the rest. */
     CommandContext makeCommandContext();
 };

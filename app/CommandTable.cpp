@@ -20,7 +20,7 @@ juce::KeyPress commandKey (int keyCode, int modifiers)
 
 void registerAllCommands (CommandRegistry& registry, const CommandTargets& targets)
 {
-    CommandDispatcher::registerCommands (registry, targets.shell);
+    CommandDispatcher::registerCommands (registry, targets.shell, targets.multitrack);
     FilesController::registerCommands (registry, targets.files);
     SessionController::registerCommands (registry, targets.sessions);
     ExchangeController::registerCommands (registry, targets.exchange);

@@ -42,6 +42,30 @@ void EffectsController::registerCommands (CommandRegistry& registry, EffectsCont
     for (auto [id, name] : generators)
         registry.add ({ id, name, "Generate", {}, inEditView, nullptr,
                         actionOn (target, [id = id] (E e) { e.effects->showGenerateDialog (id); }) });
+
+    // Repeat Last Command runs the effect that ran last again, with its
+    // dialog or (F3) with the values it ran with.
+    const auto repeatable = [] (int, C c) { return c.ready() && c.lastEffect != 0; };
+    const auto repeat = [target] (bool withoutDialog)
+    {
+        return actionOn (target, [withoutDialog] (E e)
+        {
+            if (const int last = e.effects->getLastEffect(); last != 0)
+                e.effects->runEffect (last, withoutDialog);
+        });
+    };
+    registry.add ({ repeatLastWithDialog, "Repeat Last Command...", "Edit", { commandKey (juce::KeyPress::F2Key) },
+                    repeatable, nullptr, repeat (false) });
+    registry.add ({ repeatLast, "Repeat Last Command", "Edit", { commandKey (juce::KeyPress::F3Key) },
+                    repeatable, nullptr, repeat (true) });
+
+    // The effects' part of the context: the last effect and the noise profile.
+    if (target != nullptr)
+        registry.addStateSource ([target] (CommandContext& c)
+        {
+            c.lastEffect = target->effects->getLastEffect();
+            c.noiseProfile = target->effects->hasNoiseProfile();
+        });
 }
 
 EffectsController::EffectsController (EditorServices& servicesToUse, EditViewHost& editView)

@@ -172,18 +172,6 @@ void MainCommands::zoomToSelection()                                         { p
 void MainCommands::playToEnd()                                               { parts.views.playToEnd(); }
 void MainCommands::playLooped()                                              { parts.views.playLooped(); }
 
-//==============================================================================
-// The Edit View's effect calls (Repeat Last Command and the command states
-// ask them); nothing before the effects are made or after they are gone.
-int MainCommands::getLastEffect() const                                      { return effects != nullptr ? effects->getEffects().getLastEffect() : 0; }
-bool MainCommands::hasNoiseProfile() const                                   { return effects != nullptr && effects->getEffects().hasNoiseProfile(); }
-
-void MainCommands::runEffect (int id, bool repeat)
-{
-    if (effects != nullptr)
-        effects->runEffect (id, repeat);
-}
-
 bool MainCommands::isRecording() const                                       { return parts.services.shell.isRecording(); }
 void MainCommands::toggleRecord()                                            { parts.recording.toggleRecord(); }
 bool MainCommands::isMonitoring() const                                      { return parts.recording.isMonitoring(); }
@@ -193,10 +181,6 @@ juce::StringArray MainCommands::getRecordInputNames() const                  { r
 std::vector<InputPair> MainCommands::getRecordInputPairs() const             { return parts.recording.getInputs().getChoices(); }
 InputPair MainCommands::getRecordInputPair() const                           { return parts.recording.getInputs().getEditViewInput(); }
 void MainCommands::setRecordInputPair (InputPair pair)                       { parts.recording.getInputs().setEditViewInput (pair); }
-void MainCommands::newSession()                                              { dispatcher.getRegistry().run (CommandIds::newSession); }
-void MainCommands::performClipCommand (int id, juce::int64 fineStep)         { parts.multitrack.performClipCommand (id, fineStep); }
-void MainCommands::performMultitrackCommand (int id)                         { parts.multitrack.performShared (id); }
-void MainCommands::fillSessionState (CommandContext& context) const          { parts.multitrack.fillState (context); }
 
 // The Effects menu's plug-in entries are plain items: the dispatcher opens them by number.
 juce::PopupMenu MainCommands::buildPluginsMenu()                             { return plugins != nullptr ? plugins->buildEffectsMenu() : juce::PopupMenu(); }

@@ -19,13 +19,13 @@ class WaveformView;
     mappings, the one command target, the menu bar model, the Edit View's
     right-click menu, and the windows the commands open with the clipboards
     (CommandWindows). It is the one host the Edit View's commands ask
-    (EditViewHost): its answers hand each call to the main component's
-    hosts or to the feature that owns it (the effects, the plug-ins, Auto
-    Edit, the sessions).
+    (EditViewHost) and the shell's (CommandHost): its answers hand each call
+    to the main component's hosts, the files, the recorder or the plug-ins.
 
-    The main component owns one: this object registers itself as the
-    command manager's first target, listens to keys anywhere inside the
-    main component, and shows the right-click menu of the waveform.
+    The main component owns one: once every command is registered, this
+    object registers itself as the command manager's first target (see
+    registerCommands); it listens to keys anywhere inside the main
+    component and shows the right-click menu of the waveform.
     The main component shows this model in its own menu bar.
     Message thread only.
 */
@@ -140,13 +140,8 @@ public:
     void showMixPasteDialog() override                                 { windows.showMixPasteDialog(); }
     void revealLogFolder() override                                    { windows.revealLogFolder(); }
 
-    // EffectsHost: the effects controller's.
-    int getLastEffect() const override;
-    void runEffect (int commandId, bool repeatWithoutDialog) override;
-    bool hasNoiseProfile() const override;
 
-    // RecordingHost and RecordingCommandsHost: the main component's recording
-    // controller and Mic Check.
+    // RecordingCommandsHost: the main component's recording controller.
     bool isRecording() const override;
     void toggleRecord() override;
     bool isMonitoring() const override;
@@ -156,15 +151,6 @@ public:
     std::vector<InputPair> getRecordInputPairs() const override;
     InputPair getRecordInputPair() const override;
     void setRecordInputPair (InputPair pair) override;
-
-    // MultitrackHost and MultitrackCommandsHost: the multitrack and session
-    // controllers', and the plug-ins controller's effect menu.
-    void newSession() override;
-    void performClipCommand (int commandId, juce::int64 fineStep) override;
-    void fillSessionState (CommandContext&) const override;
-    void performMultitrackCommand (int commandId) override;
-    void openPluginEffect (int index) override;
-    juce::PopupMenu buildPluginsMenu() override;
 
     // ShellHost
     juce::ApplicationCommandManager& getCommandManager() override     { return commandManager; }
@@ -176,6 +162,8 @@ public:
     void openWebsite() override;
     int getThemeSetting() const override;
     void applyThemeSetting (int setting) override;
+    void openPluginEffect (int index) override;
+    juce::PopupMenu buildPluginsMenu() override;
 
     // UpdateCheckHost
     bool getAutomaticUpdateChecks() const override;

@@ -91,6 +91,7 @@ void MainComponent::makeFiles()
 void MainComponent::makeFeatures()
 {
     multitrackController = std::make_unique<MultitrackController> (services, session, multitrackView);
+    multitrackController->fineStep = [this] { return StepSizes::of (getEditTarget().getPositions()).fine; };
     multitrackController->onEnvelopeModeChanged = [this] (int mode)
     {
         volEnvButton.setToggleState (mode == 1, juce::dontSendNotification);

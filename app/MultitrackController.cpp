@@ -35,6 +35,31 @@ void MultitrackController::registerCommands (CommandRegistry& registry, Multitra
     registry.add ({ editPanEnvelopes, "Edit Pan Envelopes", "Multitrack", {},
                     nullptr, [] (int, C c) { return c.envelopeMode == 2; },
                     actionOn (target, [] (M m) { m.setEnvelopeMode (m.getEnvelopeMode() == 2 ? 0 : 2); }) });
+
+    const auto clip = [target] (int id)
+    {
+        return actionOn (target, [id] (M m) { m.performClipCommand (id, m.fineStep != nullptr ? m.fineStep() : 1); });
+    };
+    const auto selectedClip = [] (int, C c) { return c.selectedClip; };
+    constexpr int ctrl = juce::ModifierKeys::ctrlModifier, shift = juce::ModifierKeys::shiftModifier;
+
+    registry.add ({ nudgeClipLeft, "Nudge Clip Left", "Multitrack", { commandKey (',') }, selectedClip, nullptr,
+                    clip (nudgeClipLeft) });
+    registry.add ({ nudgeClipRight, "Nudge Clip Right", "Multitrack", { commandKey ('.') }, selectedClip, nullptr,
+                    clip (nudgeClipRight) });
+    registry.add ({ previousClip, "Select Previous Clip in Track", "Multitrack",
+                    { commandKey (juce::KeyPress::upKey, ctrl) }, nullptr, nullptr, clip (previousClip) });
+    registry.add ({ nextClip, "Select Next Clip in Track", "Multitrack",
+                    { commandKey (juce::KeyPress::downKey, ctrl) }, nullptr, nullptr, clip (nextClip) });
+    registry.add ({ clearVolumeEnvelope, "Clear Volume Envelope Points", "Multitrack",
+                    { commandKey (juce::KeyPress::deleteKey, ctrl) }, selectedClip, nullptr, clip (clearVolumeEnvelope) });
+    registry.add ({ clearPanEnvelope, "Clear Pan Envelope Points", "Multitrack",
+                    { commandKey (juce::KeyPress::deleteKey, ctrl | shift) }, selectedClip, nullptr,
+                    clip (clearPanEnvelope) });
+
+    // The session's part of the context the rules read.
+    if (target != nullptr)
+        registry.addStateSource ([target] (CommandContext& c) { target->fillState (c); });
 }
 
 MultitrackController::MultitrackController (EditorServices& servicesToUse, Session& sessionToUse, MultitrackView& viewToUse)

@@ -31,9 +31,13 @@ public:
         entire wave, and delete selection (the selected clip). */
     void performShared (int commandId);
 
-    /** The clip commands the Edit View's keys reach: nudges by the fine step,
-        the previous and next clip in the track, clearing a clip's envelope. */
+    /** The clip commands: nudges by the fine step, the previous and next
+        clip in the track, clearing a clip's envelope. */
     void performClipCommand (int commandId, juce::int64 fineStep);
+
+    /** The fine step of the view that shows (the keyboard moves' step,
+        taken afresh each time); the clip nudges move by it. None: 1. */
+    std::function<juce::int64()> fineStep;
 
     /** 0 off, 1 volume envelopes, 2 pan envelopes; shows the Multitrack View first. */
     void setEnvelopeMode (int mode);

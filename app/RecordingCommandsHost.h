@@ -6,12 +6,15 @@
 
 #include <vector>
 
-/** The recorder's commands beyond the transport keys: monitoring,
-    punch-and-roll and the Edit View's record input. Message thread only. */
+/** The recorder's commands: recording, monitoring, punch-and-roll and the
+    Edit View's record input. Message thread only. */
 class RecordingCommandsHost
 {
 public:
     virtual ~RecordingCommandsHost() = default;
+
+    virtual bool isRecording() const = 0;
+    virtual void toggleRecord() = 0;
 
     virtual bool isMonitoring() const = 0;
     virtual void toggleMonitoring() = 0;

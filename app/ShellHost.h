@@ -24,4 +24,9 @@ public:
         re-colouring everything for a new one. */
     virtual int getThemeSetting() const = 0;
     virtual void applyThemeSetting (int setting) = 0;
+
+    /** The known effect plug-ins: opening entry n of their menu as last
+        built, and building it (item ids from CommandIds::pluginEffectBase). */
+    virtual void openPluginEffect (int index) = 0;
+    virtual juce::PopupMenu buildPluginsMenu() = 0;
 };

@@ -85,6 +85,45 @@ Transcription PocketSphinxRecogniser::transcribe (const float* samples, int coun
     return result;
 }
 
+Choice PocketSphinxRecogniser::choose (const float* samples, int count, const std::vector<std::string>& choices)
+{
+    std::vector<std::vector<std::string>> known;
+    std::vector<int> index;
+    for (size_t c = 0; c < choices.size(); ++c)
+    {
+        auto words = splitWords (toLowerCase (choices[c]));
+        bool allKnown = ! words.empty();
+        for (const auto& word : words)
+            allKnown = allKnown && decoder->knowsWord (word);
+        if (allKnown)
+        {
+            known.push_back (std::move (words));
+            index.push_back (static_cast<int> (c));
+        }
+    }
+
+    Choice choice;
+    std::vector<PocketSphinxDecoder::Segment> segments;
+    std::string ignoredError;
+    if (known.empty() || ! decoder->decodeChoice (samples, count, known, segments, ignoredError) || segments.empty())
+        return choice;
+    for (size_t c = 0; c < known.size() && choice.index < 0; ++c)
+    {
+        if (known[c].size() != segments.size())
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < segments.size(); ++i)
+            same = same && segments[i].word == known[c][i];
+        if (same)
+        {
+            choice.index = index[c];
+            choice.start = static_cast<float> (segments.front().startFrame) / framesPerSecond;
+            choice.end = static_cast<float> (segments.back().endFrame + 1) / framesPerSecond;
+        }
+    }
+    return choice;
+}
+
 PocketSphinxAligner::PocketSphinxAligner() = default;
 PocketSphinxAligner::~PocketSphinxAligner() = default;
 

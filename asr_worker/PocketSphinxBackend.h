@@ -17,6 +17,8 @@ public:
     bool load (const std::string& path) override;
     Transcription transcribe (const float* samples, int count, double startSeconds,
                               const TranscribeSettings& settings) override;
+    /** Choices with a word the dictionary lacks are left out. */
+    Choice choose (const float* samples, int count, const std::vector<std::string>& choices) override;
 
 private:
     std::shared_ptr<PocketSphinxDecoder> decoder;

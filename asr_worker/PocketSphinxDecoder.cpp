@@ -236,10 +236,31 @@ bool PocketSphinxDecoder::recognise (const float* samples, int count, std::strin
 bool PocketSphinxDecoder::decodeGrammar (const float* samples, int count, const std::vector<std::string>& words,
                                          std::vector<Segment>& segments, std::string& error)
 {
-    std::string grammar = "#JSGF V1.0;\ngrammar wavelot;\npublic <words> =";
+    std::string rule;
     for (const auto& word : words)
-        grammar += " " + word;
-    grammar += " ;\n";
+        rule += " " + word;
+    return decodeWithGrammar (samples, count, rule, segments, error);
+}
+
+bool PocketSphinxDecoder::decodeChoice (const float* samples, int count,
+                                        const std::vector<std::vector<std::string>>& choices,
+                                        std::vector<Segment>& segments, std::string& error)
+{
+    std::string rule = " (";
+    for (size_t c = 0; c < choices.size(); ++c)
+    {
+        rule += c > 0 ? " |" : "";
+        for (const auto& word : choices[c])
+            rule += " " + word;
+    }
+    rule += " )";
+    return decodeWithGrammar (samples, count, rule, segments, error);
+}
+
+bool PocketSphinxDecoder::decodeWithGrammar (const float* samples, int count, const std::string& rule,
+                                             std::vector<Segment>& segments, std::string& error)
+{
+    const auto grammar = "#JSGF V1.0;\ngrammar wavelot;\npublic <words> =" + rule + " ;\n";
 
     loggedErrors().clear();
     if (ps_set_jsgf_string (decoder, grammarSearch, grammar.c_str()) < 0

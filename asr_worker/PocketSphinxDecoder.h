@@ -42,6 +42,11 @@ public:
     bool decodeGrammar (const float* samples, int count, const std::vector<std::string>& words,
                         std::vector<Segment>& segments, std::string& error);
 
+    /** Decodes samples as one utterance that must be exactly one of choices
+        (each a sequence of words, all of them in the dictionary). */
+    bool decodeChoice (const float* samples, int count, const std::vector<std::vector<std::string>>& choices,
+                       std::vector<Segment>& segments, std::string& error);
+
     /** True when the dictionary has a pronunciation of word. */
     bool knowsWord (const std::string& word);
 
@@ -49,6 +54,8 @@ private:
     PocketSphinxDecoder() = default;
     bool decode (const float* samples, int count, std::string* hypothesis,
                  std::vector<Segment>& segments, std::string& error);
+    bool decodeWithGrammar (const float* samples, int count, const std::string& rule,
+                            std::vector<Segment>& segments, std::string& error);
 
     ps_decoder_s* decoder = nullptr;
     cmd_ln_s* config = nullptr;

@@ -42,11 +42,31 @@ struct TranscribeSettings
     int chunkIndex = 0;
 };
 
+/** Which of several word sequences a stretch of audio holds: the index of
+    the choice, or -1 when none could be decoded; where the chosen words lie,
+    in seconds from the stretch's first sample. */
+struct Choice
+{
+    int index = -1;
+    float start = 0.0f;
+    float end = 0.0f;
+};
+
 /** Turns chunks of 16 kHz mono samples into text. */
 class Recogniser
 {
 public:
     virtual ~Recogniser() = default;
+
+    /** Decodes samples held to exactly one of choices (each one or more
+        words, separated by spaces). A backend that cannot chooses none. */
+    virtual Choice choose (const float* samples, int count, const std::vector<std::string>& choices)
+    {
+        (void) samples;
+        (void) count;
+        (void) choices;
+        return {};
+    }
 
     /** Loads the model; on failure getError() says why. */
     virtual bool load (const std::string& path) = 0;

@@ -1,6 +1,7 @@
 #include "asr_worker/Worker.h"
 
 #include "asr_worker/Chunks.h"
+#include "asr_worker/HeldFillers.h"
 #include "asr_worker/Options.h"
 #include "asr_worker/Output.h"
 #include "asr_worker/Recognition.h"
@@ -230,6 +231,10 @@ private:
             return outcome;
         }
         appendChunkWords (outcome.words, words, alignment, chunk, t0);
+        // With no second listen to put fillers back, the recogniser listens
+        // for held ones itself.
+        if (extraWords.empty())
+            listenForHeldFillers (outcome.words, first, count, t0, chunk.who, *models.recogniser);
         return outcome;
     }
 

@@ -11,6 +11,13 @@
 // Apply button calls them (every kind on, Standard), with the built worker
 // and no whisper-cli or diarizer, as on a fresh Debian machine.
 //
+// The fillers come in two sets, each call run with either: "held", an "uh" or
+// "um" drawn out on a low, level pitch as a speaker hesitates (espeak-ng at
+// its slowest rate with the narrowest pitch range: 0.3-0.65 s, the pitch
+// moving about 1 semitone), and "word", the same sounds said as an ordinary
+// word (0.2-0.45 s, the pitch moving 4-6 semitones as at the end of a
+// one-word sentence).
+//
 // Reports per call and noise floor, then over all of them: kept words taken
 // out by applied cuts, applied cuts that take out or clip 50 ms or more of a
 // kept word (each one listed with the word it hits), planted pauses found by
@@ -24,7 +31,8 @@
 // $WAVELOT_BENCH_DIR/autoedit-trust (default ${TMPDIR:-/tmp}/wavelot-bench).
 // WAVELOT_BENCH_THREADS sets the worker's threads (default: every core);
 // WAVELOT_BENCH_FLOORS the noise floors ("-80,-70,-60");
-// WAVELOT_BENCH_QUIET_TURN_DB how much softer the caller's second turn is (10).
+// WAVELOT_BENCH_QUIET_TURN_DB how much softer the caller's second turn is (10);
+// WAVELOT_BENCH_FILLERS the filler sets ("held,word").
 #include "autoedit/AnalysisRun.h"
 #include "autoedit/CutList.h"
 #include "autoedit/CutPlanner.h"
@@ -136,17 +144,25 @@ bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const j
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
-/** One word spoken alone by espeak-ng at its own rate, the silence before and after it trimmed. */
-juce::AudioBuffer<float> speakWord (const juce::File& folder, const char* voice, const juce::String& word)
+const char* const fillerSets[] = { "held", "word" };
+
+/** One word spoken alone by espeak-ng at its own rate, the silence before and
+    after it trimmed. A held filler is drawn out at espeak-ng's slowest rate,
+    a little lower than the voice and with the narrowest pitch range. */
+juce::AudioBuffer<float> speakWord (const juce::File& folder, const char* voice, const juce::String& word, bool heldFiller = false)
 {
     static std::map<juce::String, juce::AudioBuffer<float>> spoken;
-    const auto key = juce::String (voice) + "/" + word;
+    const auto key = juce::String (voice) + "/" + word + (heldFiller ? "/held" : "");
     if (const auto found = spoken.find (key); found != spoken.end())
         return found->second;
 
     const auto file = folder.getChildFile ("word.wav");
     juce::AudioBuffer<float> trimmed;
-    if (run ({ "espeak-ng", "-v", voice, "-s", "160", "-w", file.getFullPathName(), word }))
+    const juce::StringArray command = heldFiller
+        ? juce::StringArray { "espeak-ng", "-v", voice, "-m", "-w", file.getFullPathName(),
+                              "<speak><prosody rate=\"x-slow\" pitch=\"-10%\" range=\"x-low\">" + word + "</prosody></speak>" }
+        : juce::StringArray { "espeak-ng", "-v", voice, "-s", "160", "-w", file.getFullPathName(), word };
+    if (run (command))
     {
         const auto raw = readWav (file);
         int first = 0, last = raw.getNumSamples();
@@ -192,7 +208,7 @@ struct BuiltCall
 };
 
 /** Lays the script's words out on two mono tracks with their true times. */
-BuiltCall layOut (const Call& call, const juce::File& folder)
+BuiltCall layOut (const Call& call, const juce::File& folder, bool heldFillers)
 {
     BuiltCall built;
     std::vector<std::pair<bool, juce::AudioBuffer<float>>> pieces; // track, audio at its time
@@ -226,7 +242,7 @@ BuiltCall layOut (const Call& call, const juce::File& folder)
             }
             const bool filler = token.startsWith ("*");
             const auto word = token.removeCharacters ("*,.?!");
-            const auto audio = speakWord (folder, voice, word);
+            const auto audio = speakWord (folder, voice, word, filler && heldFillers);
             if (audio.getNumSamples() == 0)
                 return {};
             const double start = t, end = t + audio.getNumSamples() / espeakRate;
@@ -361,12 +377,12 @@ struct Totals
     int keptWords = 0, keptRemoved = 0, applied = 0, harmful = 0, pauses = 0, pausesFound = 0;
     int fillers = 0, fillersFound = 0, retakes = 0, retakesFound = 0, phones = 0, phonesFound = 0, interjections = 0,
         interjectionsFound = 0;
-    int appliedFillers = 0, appliedRealFillers = 0, appliedRepeats = 0, appliedRealRepeats = 0;
+    int appliedFillers = 0, appliedRealFillers = 0, appliedRepeats = 0, appliedRealRepeats = 0, fillersCut = 0;
     double callSeconds = 0.0, runSeconds = 0.0;
-    std::map<int, std::pair<int, int>> framesByFloor; // floor: right, speech
+    int framesRight = 0, frames = 0;
 };
 
-Totals totals;
+std::map<std::pair<int, int>, Totals> totals; // filler set, floor
 
 juce::File benchFolder()
 {
@@ -398,11 +414,12 @@ void BM_PhoneIn (benchmark::State& state)
 {
     const auto& script = calls()[(size_t) state.range (0)];
     const auto floorDb = (float) state.range (1);
+    const auto fillerSet = (int) state.range (2);
     const auto folder = benchFolder();
     folder.createDirectory();
     setUpHelpers (folder);
 
-    const auto built = layOut (script, folder);
+    const auto built = layOut (script, folder, fillerSet == 0);
     if (built.words.empty())
     {
         state.SkipWithError ("espeak-ng could not speak the call");
@@ -414,7 +431,7 @@ void BM_PhoneIn (benchmark::State& state)
         state.SkipWithError ("sox could not colour the voices");
         return;
     }
-    const auto name = juce::String (script.name) + juce::String ((int) floorDb);
+    const auto name = juce::String (script.name) + juce::String ((int) floorDb) + "-" + fillerSets[fillerSet];
     writeWav (call, rate, folder.getChildFile (name + ".wav"));
     folder.getChildFile (name + ".json").replaceWithText (truthJson (built));
     const auto layout = makeLayout ({ { storeFromBuffer (call), 0, call.getNumSamples() } }, 2);
@@ -436,8 +453,8 @@ void BM_PhoneIn (benchmark::State& state)
         const auto ranges = autoedit::removalRanges (analysis, cuts);
         const auto runSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
-        std::printf ("\n%s at %d dBFS: %.1f s of call, %d words heard, speakers %s, %d turns; run %.1f s (%.2fx the call)\n",
-                     script.name, (int) floorDb, built.length, (int) analysis.words.size(),
+        std::printf ("\n%s (%s fillers) at %d dBFS: %.1f s of call, %d words heard, speakers %s, %d turns; run %.1f s (%.2fx the call)\n",
+                     script.name, fillerSets[fillerSet], (int) floorDb, built.length, (int) analysis.words.size(),
                      analysis.speakersKnown ? analysis.speakersMethod.toRawUTF8() : "unknown", (int) analysis.turns.size(), runSeconds,
                      runSeconds / built.length);
 
@@ -482,6 +499,20 @@ void BM_PhoneIn (benchmark::State& state)
                                  cut.start, cut.end, cut.label.toRawUTF8(), w.text.toRawUTF8(), w.start, w.end);
                     break;
                 }
+        }
+
+        // Planted fillers that an applied filler cut takes out (half or more of it).
+        int fillersCut = 0;
+        for (const auto& e : built.events)
+        {
+            if (e.type != "filler")
+                continue;
+            double gone = 0.0;
+            for (const auto& cut : cuts)
+                if (cut.kind == autoedit::Filler)
+                    for (const auto& r : autoedit::removalRanges (analysis, { cut }))
+                        gone += overlapOf (e.start, e.end, (double) r.first / rate, (double) r.second / rate);
+            fillersCut += gone >= 0.5 * (e.end - e.start) ? 1 : 0;
         }
 
         // Planted events: a pause found by an applied pause cut inside it;
@@ -553,37 +584,39 @@ void BM_PhoneIn (benchmark::State& state)
         }
         std::printf ("  cuts listed %d (%d unticked with a reason), applied removals %d\n", listed, unsure, applied);
         std::printf ("  kept words taken out %d of %d; harmful applied cuts %d of %d\n", removed, kept, harmful, applied);
-        std::printf ("  applied filler cuts %d (%d on a planted filler), applied repeat cuts %d (%d on a planted retake)\n",
-                     appliedByKind[autoedit::Filler].first, appliedByKind[autoedit::Filler].second, appliedByKind[autoedit::Repeat].first,
-                     appliedByKind[autoedit::Repeat].second);
-        totals.appliedFillers += appliedByKind[autoedit::Filler].first;
-        totals.appliedRealFillers += appliedByKind[autoedit::Filler].second;
-        totals.appliedRepeats += appliedByKind[autoedit::Repeat].first;
-        totals.appliedRealRepeats += appliedByKind[autoedit::Repeat].second;
+        std::printf ("  applied filler cuts %d (%d on a planted filler; planted fillers taken out by them %d), applied repeat cuts %d (%d on a planted retake)\n",
+                     appliedByKind[autoedit::Filler].first, appliedByKind[autoedit::Filler].second, fillersCut,
+                     appliedByKind[autoedit::Repeat].first, appliedByKind[autoedit::Repeat].second);
+        auto& sum = totals[{ fillerSet, (int) floorDb }];
+        sum.fillersCut += fillersCut;
+        sum.appliedFillers += appliedByKind[autoedit::Filler].first;
+        sum.appliedRealFillers += appliedByKind[autoedit::Filler].second;
+        sum.appliedRepeats += appliedByKind[autoedit::Repeat].first;
+        sum.appliedRealRepeats += appliedByKind[autoedit::Repeat].second;
         std::printf ("  pauses %d/%d, fillers %d/%d, retakes %d/%d, phone numbers %d/%d, presenter interjections %d/%d; speaker frames right %d of %d (%.1f %%)\n",
                      found["pause"].first, found["pause"].second, found["filler"].first, found["filler"].second, found["retake"].first,
                      found["retake"].second, found["personal"].first, found["personal"].second, found["presenter"].first, found["presenter"].second, right, speech,
                      speech > 0 ? 100.0 * right / speech : 0.0);
         std::fflush (stdout);
 
-        totals.keptWords += kept;
-        totals.keptRemoved += removed;
-        totals.applied += applied;
-        totals.harmful += harmful;
-        totals.pauses += found["pause"].second;
-        totals.pausesFound += found["pause"].first;
-        totals.fillers += found["filler"].second;
-        totals.fillersFound += found["filler"].first;
-        totals.retakes += found["retake"].second;
-        totals.retakesFound += found["retake"].first;
-        totals.phones += found["personal"].second;
-        totals.phonesFound += found["personal"].first;
-        totals.interjections += found["presenter"].second;
-        totals.interjectionsFound += found["presenter"].first;
-        totals.callSeconds += built.length;
-        totals.runSeconds += runSeconds;
-        totals.framesByFloor[(int) floorDb].first += right;
-        totals.framesByFloor[(int) floorDb].second += speech;
+        sum.keptWords += kept;
+        sum.keptRemoved += removed;
+        sum.applied += applied;
+        sum.harmful += harmful;
+        sum.pauses += found["pause"].second;
+        sum.pausesFound += found["pause"].first;
+        sum.fillers += found["filler"].second;
+        sum.fillersFound += found["filler"].first;
+        sum.retakes += found["retake"].second;
+        sum.retakesFound += found["retake"].first;
+        sum.phones += found["personal"].second;
+        sum.phonesFound += found["personal"].first;
+        sum.interjections += found["presenter"].second;
+        sum.interjectionsFound += found["presenter"].first;
+        sum.callSeconds += built.length;
+        sum.runSeconds += runSeconds;
+        sum.framesRight += right;
+        sum.frames += speech;
 
         state.counters["kept_removed_pct"] = kept > 0 ? 100.0 * removed / kept : 0.0;
         state.counters["harmful_cuts_pct"] = applied > 0 ? 100.0 * harmful / applied : 0.0;
@@ -595,25 +628,26 @@ void BM_PhoneIn (benchmark::State& state)
 void printTotals()
 {
     const auto pct = [] (int part, int whole) { return whole > 0 ? 100.0 * part / whole : 0.0; };
-    std::printf ("\nover every call and floor:\n");
-    std::printf ("  kept words taken out by applied cuts  %d of %d = %.2f %% (target at most 0.5 %%)\n", totals.keptRemoved,
-                 totals.keptWords, pct (totals.keptRemoved, totals.keptWords));
-    std::printf ("  applied cuts clipping a kept word     %d of %d = %.1f %% (target at most 5 %%)\n", totals.harmful, totals.applied,
-                 pct (totals.harmful, totals.applied));
-    std::printf ("  planted pauses found                  %d of %d = %.1f %% (target at least 95 %%)\n", totals.pausesFound,
-                 totals.pauses, pct (totals.pausesFound, totals.pauses));
-    std::printf ("  fillers listed %d of %d, retakes %d of %d, phone numbers %d of %d, presenter interjections %d of %d (reported)\n",
-                 totals.fillersFound, totals.fillers, totals.retakesFound, totals.retakes, totals.phonesFound, totals.phones,
-                 totals.interjectionsFound, totals.interjections);
-    std::printf ("  applied filler cuts %d, %d of them on a planted filler; applied repeat cuts %d, %d of them on a planted retake\n",
-                 totals.appliedFillers, totals.appliedRealFillers, totals.appliedRepeats, totals.appliedRealRepeats);
-    for (const auto& [floorDb, frames] : totals.framesByFloor)
-        std::printf ("  speaker frames right at %d dBFS       %d of %d = %.1f %% (target at least 95 %%)\n", floorDb, frames.first,
-                     frames.second, pct (frames.first, frames.second));
+    std::printf ("\nper filler set and noise floor (targets: kept words taken out at most 0.5 %%, applied cuts clipping a kept word"
+                 " at most 5 %%, pauses at least 95 %%, speaker frames at least 95 %%):\n");
+    for (const auto& [key, t] : totals)
+    {
+        std::printf ("\n%s fillers at %d dBFS:\n", fillerSets[key.first], key.second);
+        std::printf ("  kept words taken out by applied cuts  %d of %d = %.2f %%\n", t.keptRemoved, t.keptWords,
+                     pct (t.keptRemoved, t.keptWords));
+        std::printf ("  applied cuts clipping a kept word     %d of %d = %.1f %%\n", t.harmful, t.applied, pct (t.harmful, t.applied));
+        std::printf ("  planted pauses found                  %d of %d = %.1f %%\n", t.pausesFound, t.pauses, pct (t.pausesFound, t.pauses));
+        std::printf ("  planted fillers taken out by applied filler cuts %d of %d; applied filler cuts %d, %d of them on a planted filler\n",
+                     t.fillersCut, t.fillers, t.appliedFillers, t.appliedRealFillers);
+        std::printf ("  applied repeat cuts %d, %d of them on a planted retake\n", t.appliedRepeats, t.appliedRealRepeats);
+        std::printf ("  listed: fillers %d of %d, retakes %d of %d, phone numbers %d of %d, presenter interjections %d of %d\n",
+                     t.fillersFound, t.fillers, t.retakesFound, t.retakes, t.phonesFound, t.phones, t.interjectionsFound, t.interjections);
+        std::printf ("  speaker frames right                  %d of %d = %.1f %%\n", t.framesRight, t.frames, pct (t.framesRight, t.frames));
+        std::printf ("  run time %.1f s for %.1f s of calls = %.2fx\n", t.runSeconds, t.callSeconds,
+                     t.callSeconds > 0.0 ? t.runSeconds / t.callSeconds : 0.0);
+    }
     const char* threads = std::getenv ("WAVELOT_BENCH_THREADS");
-    std::printf ("  run time %.1f s for %.1f s of calls = %.2fx the calls' length (worker threads: %s)\n", totals.runSeconds,
-                 totals.callSeconds, totals.callSeconds > 0.0 ? totals.runSeconds / totals.callSeconds : 0.0,
-                 threads != nullptr ? threads : "every core");
+    std::printf ("(worker threads: %s)\n", threads != nullptr ? threads : "every core");
 }
 
 void registerCalls()
@@ -621,13 +655,19 @@ void registerCalls()
     const char* floors = std::getenv ("WAVELOT_BENCH_FLOORS");
     auto list = juce::StringArray::fromTokens (floors != nullptr ? floors : "-80,-70,-60", ",", "");
     list.removeEmptyStrings();
-    for (int c = 0; c < (int) calls().size(); ++c)
-        for (const auto& floorDb : list)
-            benchmark::RegisterBenchmark ((juce::String ("BM_PhoneIn/") + calls()[(size_t) c].name + "/" + floorDb.trim()).toRawUTF8(), BM_PhoneIn)
-                ->Args ({ c, floorDb.getIntValue() })
-                ->Iterations (1)
-                ->Unit (benchmark::kSecond)
-                ->UseRealTime();
+    const char* sets = std::getenv ("WAVELOT_BENCH_FILLERS");
+    auto setList = juce::StringArray::fromTokens (sets != nullptr ? sets : "held,word", ",", "");
+    setList.trim();
+    for (int f = 0; f < (int) std::size (fillerSets); ++f)
+        for (int c = 0; c < (int) calls().size() && setList.contains (fillerSets[f]); ++c)
+            for (const auto& floorDb : list)
+                benchmark::RegisterBenchmark ((juce::String ("BM_PhoneIn/") + calls()[(size_t) c].name + "/" + floorDb.trim() + "/"
+                                               + fillerSets[f]).toRawUTF8(),
+                                              BM_PhoneIn)
+                    ->Args ({ c, floorDb.getIntValue(), f })
+                    ->Iterations (1)
+                    ->Unit (benchmark::kSecond)
+                    ->UseRealTime();
 }
 } // namespace
 

@@ -135,12 +135,25 @@ bool CommandRegistry::run (int id) const
     return true;
 }
 
+void CommandRegistry::addStateSource (StateSource source)
+{
+    if (source != nullptr)
+        stateSources.push_back (std::move (source));
+}
+
+void CommandRegistry::fillState (CommandContext& context) const
+{
+    for (auto& source : stateSources)
+        source (context);
+}
+
 void CommandRegistry::clearActions()
 {
     for (auto& entry : commands)
         entry.second.action = nullptr;
 
     items.clear();
+    stateSources.clear();
 }
 
 //==============================================================================

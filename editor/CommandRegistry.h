@@ -76,13 +76,23 @@ public:
     /** Runs the action of a command or a plain item: false when it has none. */
     bool run (int id) const;
 
-    /** Takes every action away (commands and items), keeping the rows, so
-        that nothing runs into a feature that is going. */
+    /** Adds a feature's part of the context the rules read (filled after
+        the owner's part, in the order the sources were added). */
+    using StateSource = std::function<void (CommandContext&)>;
+    void addStateSource (StateSource source);
+
+    /** Lets every state source fill its part of the context. */
+    void fillState (CommandContext& context) const;
+
+    /** Takes every action and state source away (commands and items),
+        keeping the rows, so that nothing runs into or asks a feature that
+        is going. */
     void clearActions();
 
 private:
     std::map<int, CommandRegistration> commands;
     std::map<int, Action> items;
+    std::vector<StateSource> stateSources;
 };
 
 /** The ids of the registered commands in the order they are registered

@@ -29,21 +29,13 @@ void EditCommands::perform (int id)
     switch (id)
     {
         case newFile:
-            if (! editView)
-            {
-                host.newSession();
-                return;
-            }
             host.newFile();
             host.updateTitle();
             host.setStatus (newFileStatus);
             return;
 
         case closeFile:
-            if (editView)
-                host.closeCurrentFile();
-            else
-                host.newSession();
+            host.closeCurrentFile();
             return;
 
         case CommandIds::cut:       say (this->cut()); return;
@@ -84,12 +76,6 @@ void EditCommands::perform (int id)
             return;
         }
 
-        case repeatLastWithDialog:
-        case repeatLast:
-            if (host.getLastEffect() != 0)
-                host.runEffect (host.getLastEffect(), id == repeatLast);
-            return;
-
         case editBothChannels:  say (setEditedChannels (3)); return;
         case editLeftChannel:   say (setEditedChannels (1)); return;
         case editRightChannel:  say (setEditedChannels (2)); return;
@@ -105,37 +91,6 @@ void EditCommands::perform (int id)
             document.setVerticalZoom (id == zoomInVertically ? std::min (6, document.getVerticalZoom() + 1)
                                                              : std::max (0, document.getVerticalZoom() - 1));
             document.sendChangeMessage();
-            return;
-
-        case playStop:
-            if (host.isPlaying() || host.isPaused() || host.isRecording())
-                host.stopTransport();
-            else
-                host.play();
-            return;
-
-        case playAll:
-            if (host.isPlaying())
-            {
-                host.togglePause();
-                return;
-            }
-            {
-                const auto target = host.getTargetPositions();
-                host.setReturnPosition (target.cursor);
-                host.playRange (0, target.length, false);
-            }
-            return;
-
-        case recordStop:        host.toggleRecord(); return;
-
-        case nudgeClipLeft:
-        case nudgeClipRight:
-        case previousClip:
-        case nextClip:
-        case clearVolumeEnvelope:
-        case clearPanEnvelope:
-            host.performClipCommand (id, StepSizes::of (host.getTargetPositions()).fine);
             return;
 
         case tempAudioFolder:   host.showTempFolderDialog(); return;

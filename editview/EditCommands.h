@@ -2,10 +2,10 @@
 
 #include "editview/EditViewHost.h"
 
-/** The handler of the Edit View's commands: new and close, the
+/** The handler of the Edit View's own commands: new and close, the
     clipboards, trim, cues, the edited channels, zero crossings, cursor,
-    selection, scroll and zoom moves, transport keys, and the entry points of
-    the windows and of other subsystems' commands.
+    selection, scroll and zoom moves, vertical zoom, the spectral view, and
+    the entry points of the windows.
 
     Each command reports its outcome on the status line through the host;
     cursor, selection, scroll and zoom moves report nothing. Enabling is the

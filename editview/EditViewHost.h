@@ -2,9 +2,6 @@
 
 #include "editview/DocumentHost.h"
 #include "editview/EditViewWindowsHost.h"
-#include "editview/EffectsHost.h"
-#include "editview/MultitrackHost.h"
-#include "editview/RecordingHost.h"
 #include "editview/TransportHost.h"
 #include "editview/ViewHost.h"
 
@@ -19,9 +16,6 @@
 class EditViewHost : public DocumentHost,
                      public ViewHost,
                      public TransportHost,
-                     public EditViewWindowsHost,
-                     public EffectsHost,
-                     public RecordingHost,
-                     public MultitrackHost
+                     public EditViewWindowsHost
 {
 };

@@ -16,8 +16,8 @@
 /** The Effects, Generate and Analyze menus on the open file: one dialog,
     one runner and the effects' own jobs, each ending in one undo step.
 
-    The application's effects controller owns one, and the Edit View's
-    EffectsHost operations reach it through that. Other features reach the shared machinery through
+    The application's effects controller owns one, and the commands it
+    registers (the effects, Repeat Last Command) run here. Other features reach the shared machinery through
     two entry points:
     - showEffectDialog: the parameter dialog, with the remembered values and
       Repeat Last Command's run without a dialog;

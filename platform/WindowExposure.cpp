@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <set>
@@ -18,6 +19,9 @@ constexpr int clientMessageEvent = 33;
 constexpr long exposureMask = 1L << 15;
 constexpr long structureNotifyMask = 1L << 17;
 constexpr long substructureNotifyMask = 1L << 19;
+
+// The X library's mode for counting the events it has queued without reading more.
+constexpr int queuedAlready = 0;
 
 /** The X library's event for a window that was destroyed. */
 struct DestroyEvent
@@ -70,6 +74,9 @@ struct WindowExposure::Connection
     using RootWindow = unsigned long (*) (void*);
     using SendEvent = int (*) (void*, unsigned long, int, long, AnyEvent*);
     using InternAtom = unsigned long (*) (void*, const char*, int);
+    using EventsQueued = int (*) (void*, int);
+    using AfterFunction = int (*) (void*);
+    using SetAfterFunction = AfterFunction (*) (void*, AfterFunction);
 
     ~Connection()
     {
@@ -102,6 +109,8 @@ struct WindowExposure::Connection
         rootWindow = reinterpret_cast<RootWindow> (dlsym (library, "XDefaultRootWindow"));
         sendEvent = reinterpret_cast<SendEvent> (dlsym (library, "XSendEvent"));
         internAtom = reinterpret_cast<InternAtom> (dlsym (library, "XInternAtom"));
+        eventsQueued = reinterpret_cast<EventsQueued> (dlsym (library, "XEventsQueued"));
+        setAfterFunction = reinterpret_cast<SetAfterFunction> (dlsym (library, "XSetAfterFunction"));
 
         if (openDisplay == nullptr || closeDisplay == nullptr || selectInput == nullptr || pending == nullptr
             || nextEvent == nullptr || connectionNumber == nullptr || flush == nullptr || rootWindow == nullptr
@@ -152,7 +161,52 @@ struct WindowExposure::Connection
     RootWindow rootWindow = nullptr;
     SendEvent sendEvent = nullptr;
     InternAtom internAtom = nullptr;
+    EventsQueued eventsQueued = nullptr;
+    SetAfterFunction setAfterFunction = nullptr;
 };
+
+namespace
+{
+/** The hand-over of the program's queued events: the X library calls its
+    after-request function with nothing but the display, so what it needs
+    lives here. One program display at a time. */
+struct Handover
+{
+    WindowExposure* owner = nullptr; // message thread
+    void* display = nullptr;
+    int (*eventsQueued) (void*, int) = nullptr;
+    int (*previous) (void*) = nullptr;
+    std::atomic<bool> checkPosted { false };
+};
+
+Handover& handover()
+{
+    static Handover h;
+    return h;
+}
+
+/** On the message thread, once it is free: the events still queued are
+    handed to the event loop. */
+void handOverIfStillQueued()
+{
+    auto& h = handover();
+    h.checkPosted = false;
+    if (h.owner != nullptr && h.eventsQueued (h.display, queuedAlready) > 0)
+        h.owner->wakeOwners();
+}
+
+/** Runs after every request on the program's display, on whichever thread
+    made it; counting the queue reads nothing from the server. */
+int afterRequest (void* display)
+{
+    auto& h = handover();
+    if (display == h.display && h.eventsQueued (display, queuedAlready) > 0 && ! h.checkPosted.exchange (true))
+        if (! juce::MessageManager::callAsync (handOverIfStillQueued))
+            h.checkPosted = false;
+
+    return h.previous != nullptr ? h.previous (display) : 0;
+}
+} // namespace
 
 WindowExposure::WindowExposure (std::function<void()> onExposed)
 {
@@ -169,7 +223,29 @@ WindowExposure::WindowExposure (std::function<void()> onExposed)
     });
 }
 
-WindowExposure::~WindowExposure() = default;
+WindowExposure::~WindowExposure()
+{
+    auto& h = handover();
+    if (h.owner == this)
+    {
+        connection->setAfterFunction (h.display, h.previous);
+        h.owner = nullptr;
+        h.display = nullptr;
+    }
+}
+
+void WindowExposure::handOverQueuedEvents (void* programDisplay)
+{
+    auto& h = handover();
+    if (connection == nullptr || programDisplay == nullptr || connection->eventsQueued == nullptr
+        || connection->setAfterFunction == nullptr || h.owner != nullptr)
+        return;
+
+    h.owner = this;
+    h.display = programDisplay;
+    h.eventsQueued = connection->eventsQueued;
+    h.previous = connection->setAfterFunction (programDisplay, afterRequest);
+}
 
 void WindowExposure::watch (unsigned long windowId)
 {

@@ -38,6 +38,20 @@ public:
         at once. */
     void wakeOwners();
 
+    /** Has the program's event loop handle the events its own connection
+        took in and left waiting. Whenever the program waits for an answer
+        from the server (where the mouse is, which window has the focus),
+        the X library also reads the events that arrived meanwhile and
+        queues them, and the event loop looks at the connection only when
+        more arrives there: a click taken in that way did nothing until the
+        mouse moved again, and the next click then came with it and closed
+        the menu the first one opened. From now on, after a request on
+        programDisplay (the framework's X library display) that left events
+        queued, wakeOwners() runs once the message thread is free and the
+        events are still waiting. One display at a time, for as long as
+        this object lives; nothing happens for a null display. */
+    void handOverQueuedEvents (void* programDisplay);
+
     /** Whether the connection is open (false without a display). */
     bool isOpen() const noexcept;
 

@@ -21,28 +21,17 @@ BufferPlayer::~BufferPlayer()
 //==============================================================================
 void BufferPlayer::publishRequest (int newMode, juce::int64 start, juce::int64 end, bool loop, double rate)
 {
-    // A seek or skip made for the previous request does not carry over.
-    seekRequest = noSeek;
-    skipRequest = 0;
-
-    const auto serial = requestSerial.load();
-    requestSerial = serial + 1;
-    requestedMode = newMode;
-    requestedStart = start;
-    requestedEnd = end;
-    requestedLoop = loop;
-    requestedRate = rate;
-    requestSerial = serial + 2;
-
-    // Readers see the new position at once, not only after the next block.
-    position = start;
+    requests.publishRange (start, end, loop, [&] {
+        requestedMode = newMode;
+        requestedRate = rate;
+    });
 }
 
 void BufferPlayer::playRange (juce::int64 start, juce::int64 end, bool loop)
 {
     releaseRetired();
     warmUp (start);
-    publishRequest (playMode, start, std::max (start, end), loop, requestedRate.load());
+    publishRequest (playMode, start, end, loop, requestedRate.load());
     wakeReadAhead();
 }
 
@@ -67,20 +56,18 @@ bool BufferPlayer::stopScrub()
     if (requestedMode.load() != scrubMode)
         return false;
 
-    const auto at = position.load();
+    const auto at = requests.getPosition();
     publishRequest (idleMode, at, at, false, requestedRate.load());
 
     // Nothing is left to play: finished at once, even with the transport stopped.
-    finishedSerial = requestSerial.load();
+    requests.finishNow();
     return true;
 }
 
 void BufferPlayer::seek (juce::int64 newPosition)
 {
     releaseRetired();
-    warmUp (newPosition);
-    skipRequest = 0;
-    seekRequest = std::max ((juce::int64) 0, newPosition);
+    requests.seek (newPosition, [this] (juce::int64 target) { warmUp (target); });
     wakeReadAhead();
 }
 
@@ -88,18 +75,9 @@ void BufferPlayer::skip (juce::int64 delta)
 {
     releaseRetired();
 
-    // Each skip is kept inside the audio on its own, as the user sees it: the
-    // request holds the step that lands there from the position so far.
-    const auto from = getNextReadPosition();
-    const auto to = juce::jlimit ((juce::int64) 0, std::max (from, getTotalLength()), from + delta);
-    warmUp (to);
-    skipRequest += to - from;
+    // Each skip is kept inside the audio on its own, as the user sees it.
+    requests.skip (delta, getTotalLength(), [this] (juce::int64 to) { warmUp (to); });
     wakeReadAhead();
-}
-
-bool BufferPlayer::isFinished() const noexcept
-{
-    return finishedSerial.load() >= requestSerial.load();
 }
 
 std::pair<float, float> BufferPlayer::takePeaks() noexcept
@@ -110,9 +88,7 @@ std::pair<float, float> BufferPlayer::takePeaks() noexcept
 
 void BufferPlayer::releaseRetired()
 {
-    // The slots are moved out and released here, on the message thread.
-    const auto scope = retiredFifo.read (retiredFifo.getNumReady());
-    scope.forEach ([this] (int index) { auto dying = std::move (retiredSlots[(size_t) index]); });
+    retired.releaseAll();
 
     if (readAhead != nullptr)
         readAhead->releaseRetired();
@@ -141,7 +117,7 @@ int BufferPlayer::spansToKeepWarm (PlaybackReadAhead::Spans& spans) const noexce
 
     // One second of audio at the rate it plays, four times that while scrubbing.
     const auto second = (juce::int64) std::max (1000.0, wanted == scrubMode ? requestedRate.load() : deviceRate.load());
-    const auto now = position.load();
+    const auto now = requests.getPosition();
 
     if (wanted == scrubMode)
     {
@@ -151,10 +127,11 @@ int BufferPlayer::spansToKeepWarm (PlaybackReadAhead::Spans& spans) const noexce
         return 2;
     }
 
-    const auto end = requestedEnd.load();
+    const auto start = requests.getStart();
+    const auto end = requests.getEnd();
     spans[0] = { now, std::min (end, now + second) };
-    spans[1] = { requestedStart.load(), std::min (end, requestedStart.load() + second) };
-    return requestedLoop.load() ? 2 : 1;
+    spans[1] = { start, std::min (end, start + second) };
+    return requests.isLooping() ? 2 : 1;
 }
 
 //==============================================================================
@@ -166,16 +143,9 @@ void BufferPlayer::prepareToPlay (int, double sampleRate)
 
 void BufferPlayer::setNextReadPosition (juce::int64 newPosition)   { seek (newPosition); }
 juce::int64 BufferPlayer::getTotalLength() const                   { return document.getLength(); }
-bool BufferPlayer::isLooping() const                               { return requestedLoop.load(); }
-void BufferPlayer::setLooping (bool shouldLoop)                    { requestedLoop = shouldLoop; }
-
-juce::int64 BufferPlayer::getNextReadPosition() const
-{
-    const auto pendingSeek = seekRequest.load();
-    const auto base = pendingSeek != noSeek ? pendingSeek : position.load();
-    const auto delta = skipRequest.load();
-    return delta == 0 ? base : juce::jlimit ((juce::int64) 0, std::max (base, getTotalLength()), base + delta);
-}
+bool BufferPlayer::isLooping() const                               { return requests.isLooping(); }
+void BufferPlayer::setLooping (bool shouldLoop)                    { requests.setLoop (shouldLoop); }
+juce::int64 BufferPlayer::getNextReadPosition() const              { return requests.getNextPosition (getTotalLength()); }
 
 //==============================================================================
 void BufferPlayer::followDocumentLayout() noexcept
@@ -183,7 +153,7 @@ void BufferPlayer::followDocumentLayout() noexcept
     // Only with room to hand the old layout back: a copy taken here may be
     // the last reference (the document can let go of it meanwhile), so it
     // must end up either as the layout played or back on the message thread.
-    if (retiredFifo.getFreeSpace() < 1)
+    if (! retired.canRetire())
         return;
 
     LayoutPtr latest;
@@ -191,64 +161,37 @@ void BufferPlayer::followDocumentLayout() noexcept
         return; // unchanged, busy, or the same layout: playing still holds it
 
     if (playing != nullptr)
-    {
-        const auto scope = retiredFifo.write (1);
-        scope.forEach ([this] (int index) { retiredSlots[(size_t) index] = std::move (playing); });
-    }
+        retired.retire (std::move (playing));
 
     playing = std::move (latest);
 }
 
-void BufferPlayer::markFinished() noexcept
-{
-    // Raised only: a stop the message thread reported must not go back.
-    auto seen = finishedSerial.load();
-
-    while (seen < takenSerial && ! finishedSerial.compare_exchange_weak (seen, takenSerial))
-    {
-    }
-}
-
 void BufferPlayer::takeRequests (const Layout& audio) noexcept
 {
-    const auto serial = requestSerial.load (std::memory_order_acquire);
+    int newMode = idleMode;
+    double rate = scrubRate;
+    juce::int64 start = 0, end = 0;
 
-    if (serial != takenSerial && (serial & 1) == 0)
+    if (requests.takeRange (start, end, looping, [&] { newMode = requestedMode.load(); rate = requestedRate.load(); }))
     {
-        const int newMode = requestedMode.load();
-        const auto start = requestedStart.load();
-        const auto end = requestedEnd.load();
-        const auto rate = requestedRate.load();
-
-        // Taken only when no new request was written meanwhile; else next block.
-        if (requestSerial.load() == serial)
-        {
-            takenSerial = serial;
-            mode = newMode;
-            playPosition = start;
-            loopStart = start;
-            endPosition = end;
-            scrubRate = rate;
-            scrubPosition = (double) start;
-            scrubVelocity = 0.0;
-        }
+        mode = newMode;
+        playPosition = start;
+        loopStart = start;
+        endPosition = end;
+        scrubRate = rate;
+        scrubPosition = (double) start;
+        scrubVelocity = 0.0;
     }
 
-    // A plain load first: most blocks have no seek or skip to take, and the
-    // exchange that takes one is dearer.
-    if (seekRequest.load (std::memory_order_relaxed) != noSeek)
+    requests.takeLoopChange (looping);
+
+    if (juce::int64 target = 0; requests.takeSeek (target))
     {
-        if (const auto target = seekRequest.exchange (noSeek); target != noSeek)
-        {
-            playPosition = target;
-            scrubPosition = (double) target;
-        }
+        playPosition = target;
+        scrubPosition = (double) target;
     }
 
-    if (skipRequest.load (std::memory_order_relaxed) == 0)
-        return;
-
-    if (const auto delta = skipRequest.exchange (0); delta != 0)
+    if (juce::int64 delta = 0; requests.takeSkip (delta))
     {
         playPosition = juce::jlimit ((juce::int64) 0, audio.totalLength, playPosition + delta);
         scrubPosition = (double) juce::jlimit ((juce::int64) 0, std::max ((juce::int64) 0, audio.totalLength - 1),
@@ -271,17 +214,17 @@ void BufferPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
     const auto& audio = *playing;
     takeRequests (audio);
-    position.store (playPosition, std::memory_order_release);
+    requests.publishPosition (playPosition);
 
     // An empty document has nothing to play: say so, or the transport would
     // run on in silence until someone stops it.
     if (audio.totalLength <= 0 || mode == idleMode)
     {
-        markFinished();
+        requests.markFinished();
         return;
     }
 
-    if (finishedSerial.load() >= takenSerial)
+    if (requests.isTakenRangeFinished())
         return;
 
     if (mode == scrubMode)
@@ -307,9 +250,9 @@ void BufferPlayer::renderPlay (const juce::AudioSourceChannelInfo& info, const L
     {
         if (playPosition >= endPosition)
         {
-            if (! requestedLoop.load() || loopStart >= endPosition)
+            if (! looping || loopStart >= endPosition)
             {
-                markFinished();
+                requests.markFinished();
                 break;
             }
 
@@ -326,7 +269,7 @@ void BufferPlayer::renderPlay (const juce::AudioSourceChannelInfo& info, const L
         done += n;
     }
 
-    position.store (playPosition, std::memory_order_release);
+    requests.publishPosition (playPosition);
 }
 
 void BufferPlayer::updatePeak (std::atomic<float>& peak, const juce::AudioSourceChannelInfo& info, int channel) noexcept
@@ -387,5 +330,5 @@ void BufferPlayer::renderScrub (const juce::AudioSourceChannelInfo& info, const 
     }
 
     playPosition = (juce::int64) scrubPosition;
-    position.store (playPosition, std::memory_order_release);
+    requests.publishPosition (playPosition);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "document/AudioDocument.h"
+#include "playback/PlayRequests.h"
 #include "playback/PlaybackReadAhead.h"
+#include "playback/RetiredSlots.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -65,15 +67,15 @@ public:
 
     /** True when the range has played out, a scrub was stopped, or there is
         nothing to play; false from playRange or startScrub on. */
-    bool isFinished() const noexcept;
+    bool isFinished() const noexcept                { return requests.isFinished(); }
 
     /** True between startScrub and stopScrub (or the next playRange). */
     bool isScrubbing() const noexcept               { return requestedMode.load() == scrubMode; }
 
     /** The range last given to playRange, and whether it loops. */
-    juce::int64 getRangeStart() const noexcept      { return requestedStart.load(); }
-    juce::int64 getRangeEnd() const noexcept        { return requestedEnd.load(); }
-    bool isLoopingRange() const noexcept            { return requestedLoop.load(); }
+    juce::int64 getRangeStart() const noexcept      { return requests.getStart(); }
+    juce::int64 getRangeEnd() const noexcept        { return requests.getEnd(); }
+    bool isLoopingRange() const noexcept            { return requests.isLooping(); }
 
     /** The position a scrub glides toward. */
     juce::int64 getScrubTarget() const noexcept     { return scrubTarget.load(); }
@@ -110,13 +112,11 @@ public:
 private:
     static constexpr int scrubChunk = 1024;
     static constexpr int idleMode = 0, playMode = 1, scrubMode = 2;
-    static constexpr juce::int64 noSeek = -1;
-    static constexpr int retiredCapacity = 64;
 
-    /** Publishes the requested* fields as one request (message thread). */
+    /** Publishes a range with its mode and rate as one request (message thread). */
     void publishRequest (int mode, juce::int64 start, juce::int64 end, bool loop, double rate);
 
-    /** Takes a complete new request, then a seek and the skips (audio thread). */
+    /** Takes a complete new request, then a loop change, a seek and the skips (audio thread). */
     void takeRequests (const Layout& audio) noexcept;
 
     /** Swaps to the document's current layout when it changed (audio thread). */
@@ -128,29 +128,19 @@ private:
     void wakeReadAhead();
 
     int spansToKeepWarm (PlaybackReadAhead::Spans& spans) const noexcept;
-    void markFinished() noexcept;
     void renderPlay (const juce::AudioSourceChannelInfo& info, const Layout& audio) noexcept;
     void renderScrub (const juce::AudioSourceChannelInfo& info, const Layout& audio) noexcept;
     void updatePeak (std::atomic<float>& peak, const juce::AudioSourceChannelInfo& info, int channel) noexcept;
 
     AudioDocument& document;
 
-    // The request: written by the message thread between two increments of
-    // requestSerial (odd while it is being written), read whole by the audio thread.
-    std::atomic<juce::uint32> requestSerial { 0 };
+    // The requests; the mode and rate travel with the range, inside its window.
+    PlayRequests requests;
     std::atomic<int> requestedMode { idleMode };
-    std::atomic<juce::int64> requestedStart { 0 };
-    std::atomic<juce::int64> requestedEnd { 0 };
-    std::atomic<bool> requestedLoop { false };
     std::atomic<double> requestedRate { 44100.0 };
-
     std::atomic<juce::int64> scrubTarget { 0 };
-    std::atomic<juce::int64> seekRequest { noSeek };
-    std::atomic<juce::int64> skipRequest { 0 };
 
     // Published by the audio thread.
-    std::atomic<juce::int64> position { 0 };
-    std::atomic<juce::uint32> finishedSerial { 0 };
     std::atomic<float> peakLeft { 0.0f };
     std::atomic<float> peakRight { 0.0f };
 
@@ -159,7 +149,6 @@ private:
     // Audio thread only.
     LayoutPtr playing;
     juce::uint64 layoutSerial = 0;
-    juce::uint32 takenSerial = 0;
     int mode = idleMode;
     juce::int64 playPosition = 0, loopStart = 0, endPosition = 0;
     bool looping = false;
@@ -171,8 +160,7 @@ private:
     std::array<float, scrubChunk * 5 + 4> scrubSource {};
 
     // Layouts the audio thread hands back to the message thread.
-    juce::AbstractFifo retiredFifo { retiredCapacity };
-    std::array<LayoutPtr, retiredCapacity> retiredSlots;
+    RetiredSlots<LayoutPtr, 64> retired;
 
     std::unique_ptr<PlaybackReadAhead> readAhead;
 

@@ -34,9 +34,7 @@ void SessionPlayer::releaseResources() {}
 
 void SessionPlayer::releaseRetired()
 {
-    // The slots are moved out and let go of here, on the message thread.
-    const auto scope = retiredFifo.read (retiredFifo.getNumReady());
-    scope.forEach ([this] (int index) { auto dying = std::move (retiredSlots[(size_t) index]); });
+    retired.releaseAll();
 
     if (readAhead != nullptr)
         readAhead->releaseRetired();
@@ -52,7 +50,7 @@ void SessionPlayer::followSessionPlan() noexcept
 {
     // Only with room to hand the box back: it ends up holding the plan
     // played so far, which may be the last reference to it.
-    if (retiredFifo.getFreeSpace() < 1)
+    if (! retired.canRetire())
         return;
 
     auto box = session.takeNewestPlan();
@@ -67,51 +65,36 @@ void SessionPlayer::followSessionPlan() noexcept
     }
 
     // Every box goes back, even an empty one: it is deleted on the message thread.
-    const auto scope = retiredFifo.write (1);
-    scope.forEach ([this, &box] (int index) { retiredSlots[(size_t) index] = std::move (box); });
+    retired.retire (std::move (box));
 }
 
 void SessionPlayer::markFinished() noexcept
 {
     rangeDone = true;
-    finishedSerial.store (takenSerial);
+    requests.markFinished();
 }
 
 void SessionPlayer::takeRequests() noexcept
 {
-    if (RangeRequest range; rangeRequests.take (range))
+    if (requests.takeRange (loopStart, endPosition, looping))
     {
-        takenSerial = range.serial;
-        loopStart = range.start;
-        endPosition = range.end;
-        looping = range.loop;
-        playPosition = range.start;
+        playPosition = loopStart;
         rangeDone = false;
         engine.requestReset();
     }
 
-    // Plain loads first: most blocks have nothing to take, and the exchange
-    // that takes a request is dearer.
-    if (loopRequest.load (std::memory_order_relaxed) != noLoopChange)
-        if (const int loop = loopRequest.exchange (noLoopChange); loop != noLoopChange)
-            looping = loop != 0;
+    requests.takeLoopChange (looping);
 
-    if (seekRequest.load (std::memory_order_relaxed) != noSeek)
+    if (juce::int64 target = 0; requests.takeSeek (target))
     {
-        if (const auto target = seekRequest.exchange (noSeek); target != noSeek)
-        {
-            playPosition = target;
-            engine.requestReset();
-        }
+        playPosition = target;
+        engine.requestReset();
     }
 
-    if (skipRequest.load (std::memory_order_relaxed) != 0)
+    if (juce::int64 delta = 0; requests.takeSkip (delta))
     {
-        if (const auto delta = skipRequest.exchange (0); delta != 0)
-        {
-            playPosition = juce::jlimit ((juce::int64) 0, std::max (playPosition, endPosition), playPosition + delta);
-            engine.requestReset();
-        }
+        playPosition = juce::jlimit ((juce::int64) 0, std::max (playPosition, endPosition), playPosition + delta);
+        engine.requestReset();
     }
 }
 
@@ -125,8 +108,7 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     buffer->clear (s, n);
     followSessionPlan();
     takeRequests();
-    position.store (playPosition);
-    positionSerial.store (takenSerial);
+    requests.publishPosition (playPosition);
 
     if (rangeDone || n <= 0 || playing == nullptr)
         return;
@@ -145,7 +127,7 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         playPosition = loopStart;
     if (playPosition < endPosition && ! engine.prime (*playing, playPosition, n))
     {
-        position.store (playPosition);
+        requests.publishPosition (playPosition);
         return;
     }
 
@@ -169,7 +151,7 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
         done += k;
     }
 
-    position.store (playPosition);
+    requests.publishPosition (playPosition);
 
     if (buffer->getNumChannels() == 1)
     {
@@ -193,12 +175,12 @@ int SessionPlayer::spansToKeepWarm (PlaybackReadAhead::Spans& spans) const noexc
     const auto ahead = (juce::int64) (playingRate.load (std::memory_order_relaxed) * warmSeconds)
                      + playingLatency.load (std::memory_order_relaxed);
     const auto p = getNextReadPosition();
-    const auto stop = requestedEnd.load();
-    const auto first = requestedStart.load();
+    const auto stop = requests.getEnd();
+    const auto first = requests.getStart();
     int count = 0;
     spans[(size_t) count++] = { p, std::min (p + ahead, stop + playingLatency.load (std::memory_order_relaxed)) };
 
-    if (requestedLoop.load())
+    if (requests.isLooping())
         spans[(size_t) count++] = { first, std::min (first + ahead, stop) };
 
     return count;
@@ -213,10 +195,7 @@ void SessionPlayer::warmUp (juce::int64 from) const
 void SessionPlayer::setNextReadPosition (juce::int64 newPosition)
 {
     releaseRetired();
-    const auto target = std::max ((juce::int64) 0, newPosition);
-    warmUp (target);
-    skipRequest = 0;
-    seekRequest = target;
+    requests.seek (newPosition, [this] (juce::int64 target) { warmUp (target); });
     readAhead->wake();
 }
 
@@ -224,40 +203,29 @@ void SessionPlayer::skip (juce::int64 delta)
 {
     releaseRetired();
 
-    // Each skip is kept inside the range on its own, as the user sees it:
-    // the request holds the step that lands there from the position so far.
-    const auto from = getNextReadPosition();
-    const auto to = juce::jlimit ((juce::int64) 0, std::max (from, requestedEnd.load()), from + delta);
-    warmUp (to);
-    skipRequest += to - from;
+    // Each skip is kept inside the range on its own, as the user sees it.
+    requests.skip (delta, requests.getEnd(), [this] (juce::int64 to) { warmUp (to); });
     readAhead->wake();
 }
 
 juce::int64 SessionPlayer::getNextReadPosition() const
 {
-    // What the audio thread will play next once it has taken the requests
-    // made so far (a range clears the seek made before it).
-    const bool rangePending = positionSerial.load() != requestedSerial.load();
-    const auto pendingSeek = seekRequest.load();
-    const auto base = pendingSeek != noSeek ? pendingSeek : rangePending ? requestedStart.load() : position.load();
-    const auto delta = skipRequest.load();
-    return delta == 0 ? base : juce::jlimit ((juce::int64) 0, std::max (base, requestedEnd.load()), base + delta);
+    return requests.getNextPosition (requests.getEnd());
 }
 
 juce::int64 SessionPlayer::getTotalLength() const
 {
-    return std::max<juce::int64> (requestedEnd.load(), 1);
+    return std::max<juce::int64> (requests.getEnd(), 1);
 }
 
 bool SessionPlayer::isLooping() const
 {
-    return requestedLoop.load();
+    return requests.isLooping();
 }
 
 void SessionPlayer::setLooping (bool shouldLoop)
 {
-    requestedLoop = shouldLoop;
-    loopRequest = shouldLoop ? 1 : 0;
+    requests.setLoop (shouldLoop);
 }
 
 double SessionPlayer::getSampleRate() const
@@ -280,19 +248,6 @@ void SessionPlayer::startRange (juce::int64 start, juce::int64 stop, bool loop)
     warmUp (start);
 
     // A seek, skip or loop change made for the previous range does not carry over.
-    seekRequest = noSeek;
-    skipRequest = 0;
-    loopRequest = noLoopChange;
-
-    RangeRequest range;
-    range.start = start;
-    range.end = std::max (start, stop);
-    range.loop = loop;
-    range.serial = requestedSerial.load() + 1;
-    requestedStart = range.start;
-    requestedEnd = range.end;
-    requestedLoop = loop;
-    requestedSerial = range.serial;
-    rangeRequests.publish (range);
+    requests.publishRange (start, stop, loop);
     readAhead->wake();
 }

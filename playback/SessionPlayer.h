@@ -1,14 +1,13 @@
 #pragma once
 
-
-#include "playback/LatestRequest.h"
+#include "playback/PlayRequests.h"
 #include "playback/PlaybackReadAhead.h"
+#include "playback/RetiredSlots.h"
 #include "playback/SessionEngine.h"
 #include "playback/SessionPlans.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 #include <atomic>
 #include <memory>
 
@@ -33,7 +32,7 @@
 
     The message thread drives it through startRange, setNextReadPosition
     (a seek) and skip. Each is a request the audio thread takes whole at the
-    start of its next block: a new range travels as one value, a seek and
+    start of its next block: a new range is never half seen, a seek and
     the sum of the skips since the last block are each taken by one
     exchange, and a skip adds to wherever playback has got to, so no press
     made while a block renders is overwritten. The declared source rate is
@@ -67,7 +66,7 @@ public:
     void skip (juce::int64 delta);
 
     /** True once the range has played out (or before the first startRange). */
-    bool isFinished() const noexcept { return finishedSerial.load() >= requestedSerial.load(); }
+    bool isFinished() const noexcept { return requests.isFinished(); }
 
     /** The rate of the session's newest plan (message thread). */
     double getSampleRate() const;
@@ -83,18 +82,6 @@ public:
     void releaseRetired();
 
 private:
-    static constexpr int retiredCapacity = 64;
-    static constexpr juce::int64 noSeek = -1;
-    static constexpr int noLoopChange = -1;
-
-    /** What startRange asks for, taken whole by the audio thread. */
-    struct RangeRequest
-    {
-        juce::int64 start = 0, end = 0;
-        bool loop = false;
-        juce::uint32 serial = 0;
-    };
-
     /** Takes a new range, then a loop change, a seek and the skips (audio thread). */
     void takeRequests() noexcept;
     void markFinished() noexcept;
@@ -110,21 +97,9 @@ private:
     SessionPlans& session;
     SessionEngine engine;
 
-    // The requests, written by the message thread.
-    LatestRequest<RangeRequest> rangeRequests;
-    std::atomic<juce::int64> seekRequest { noSeek };
-    std::atomic<juce::int64> skipRequest { 0 };
-    std::atomic<int> loopRequest { noLoopChange };
-    // The last range requested, for the other threads' questions.
-    std::atomic<juce::uint32> requestedSerial { 0 };
-    std::atomic<juce::int64> requestedStart { 0 };
-    std::atomic<juce::int64> requestedEnd { 0 };
-    std::atomic<bool> requestedLoop { false };
+    PlayRequests requests;
 
     // Published by the audio thread.
-    std::atomic<juce::int64> position { 0 };
-    std::atomic<juce::uint32> positionSerial { 0 };   // the range position belongs to
-    std::atomic<juce::uint32> finishedSerial { 0 };
     std::atomic<float> peakL { 0.0f };
     std::atomic<float> peakR { 0.0f };
     std::atomic<double> playingRate { 44100.0 };
@@ -132,13 +107,11 @@ private:
 
     // Audio thread only.
     SessionPlanPtr playing;
-    juce::uint32 takenSerial = 0;
     juce::int64 playPosition = 0, loopStart = 0, endPosition = 0;
     bool looping = false, rangeDone = true;
 
     // Plans the audio thread hands back to the message thread.
-    juce::AbstractFifo retiredFifo { retiredCapacity };
-    std::array<SessionPlans::HandOver, retiredCapacity> retiredSlots;
+    RetiredSlots<SessionPlans::HandOver, 64> retired;
 
     std::unique_ptr<PlaybackReadAhead> readAhead;
 

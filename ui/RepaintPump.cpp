@@ -1,5 +1,7 @@
 #include "ui/RepaintPump.h"
 
+#include "ui/FrameworkDisplay.h"
+
 RepaintPump* RepaintPump::current = nullptr;
 
 /** Sits on a window's top component as its cached image: every repaint
@@ -43,6 +45,7 @@ RepaintPump::RepaintPump()
     flushingHz = fastest > restingHz ? fastest : 100;
 
     juce::Desktop::getInstance().addFocusChangeListener (this);
+    exposure.handOverQueuedEvents (frameworkDisplay());
     watchNewWindows();
 }
 

@@ -30,7 +30,11 @@
     A window refuses to paint while the window system has not reported its
     last paint shown, and that report can be left in the framework's queue
     for the slowed window timer to find; on each of its ticks the pump wakes
-    the framework's event loop to handle it. */
+    the framework's event loop to handle it. Input can be left in that queue
+    the same way whenever the program asks the window system a question
+    (the tooltip window asks where the mouse is eight times a second); the
+    pump has the event loop handle it once the message thread is free, at
+    rest too, so that a click never waits for the next mouse movement. */
 class RepaintPump : private juce::Timer,
                     private juce::FocusChangeListener
 {

@@ -43,6 +43,16 @@ public:
         CommandTargets targets;
         targets.shell = &dispatcher;
         registerAllCommands (actions, targets);
+
+        // The session's and the effects' parts of the context, as their controllers fill them.
+        actions.addStateSource ([this] (CommandContext& c)
+        {
+            c.clips = clips;
+            c.selectedClip = selectedClip;
+            c.sessionTracks = tracks;
+            c.lastEffect = lastEffect;
+            c.noiseProfile = noiseProfile;
+        });
         manager.registerAllCommandsForTarget (this);
         manager.setFirstCommandTarget (this);
     }
@@ -79,10 +89,7 @@ public:
     void refreshMenus() override                                           { ++menuRefreshes; }
     bool isRecording() const override                                      { return recording; }
     bool isPlaying() const override                                        { return playing; }
-    int getLastEffect() const override                                     { return lastEffect; }
     bool isUndoHistoryVisible() const override                             { return undoHistoryVisible; }
-    bool hasNoiseProfile() const override                                  { return noiseProfile; }
-    void fillSessionState (CommandContext& c) const override               { c.clips = clips; c.selectedClip = selectedClip; c.sessionTracks = tracks; }
 
     void applyEdit (const std::function<void()>& edit) override
     {
@@ -105,8 +112,6 @@ public:
     void play() override                                                   { calls.add ("play"); }
     void toggleRecord() override                                           { calls.add ("record"); }
     void togglePunchAndRoll() override                                     { calls.add ("punch"); }
-    void runEffect (int id, bool repeat) override                          { calls.add ("effect " + juce::String (id) + (repeat ? " again" : "")); }
-    void performMultitrackCommand (int id) override                        { calls.add (multitrackCall (id)); }
     int getThemeSetting() const override                                   { return themeSetting; }
     void applyThemeSetting (int setting) override                          { themeSetting = setting; calls.add ("theme " + juce::String (setting)); }
     void openPluginEffect (int n) override                                 { calls.add ("plugin " + juce::String (n)); }
@@ -160,16 +165,13 @@ public:
     }
     void togglePause() override                                            { calls.add ("pause"); }
     void skipSeconds (double seconds) override                             { calls.add ("skip " + juce::String (seconds)); }
-    void setReturnPosition (juce::int64) override                          {}
+    void setReturnPosition (juce::int64 p) override                        { returnPosition = p; }
 
     void showUndoHistory() override                                        { calls.add ("undo history"); }
     void showCueList() override                                            { calls.add ("cue list"); }
     void showProperties() override                                         { calls.add ("properties"); }
     void showTempFolderDialog() override                                   { calls.add ("temp folder"); }
     void showMixPasteDialog() override                                     { calls.add ("mix paste"); }
-
-    void newSession() override                                             { calls.add ("new session"); }
-    void performClipCommand (int id, juce::int64) override                 { calls.add ("clip " + juce::String (id)); }
 
     bool isCueListOpen() const override                                    { return false; }
     void showAudioDeviceSettings() override                                { calls.add ("device settings"); }
@@ -208,6 +210,7 @@ public:
     int menuRefreshes = 0, edits = 0;
     double lastZoomFactor = 0.0;
     juce::int64 lastZoomAnchor = -1;
+    juce::int64 returnPosition = -1;
 
     /** The session side reduced to the log: its undo and redo are the
         Multitrack View's undo and redo commands. */

@@ -94,7 +94,7 @@ TEST (CommandTable, EveryCommandIsRegisteredByExactlyOnePart)
     // would stay greyed, and one registered twice would keep the first
     // part's rule and action whatever the second says.
     const std::function<void (CommandRegistry&)> parts[] = {
-        [] (CommandRegistry& r) { CommandDispatcher::registerCommands (r, nullptr); },
+        [] (CommandRegistry& r) { CommandDispatcher::registerCommands (r, nullptr, nullptr); },
         [] (CommandRegistry& r) { FilesController::registerCommands (r, nullptr); },
         [] (CommandRegistry& r) { SessionController::registerCommands (r, nullptr); },
         [] (CommandRegistry& r) { ExchangeController::registerCommands (r, nullptr); },

@@ -48,6 +48,36 @@ TEST_F (DispatchTest, SelectAllVisibleAndDeselect)
     EXPECT_EQ (d.getEditChannels(), 3);
 }
 
+TEST_F (DispatchTest, TransportKeys)
+{
+    // Space: play, or stop whatever runs (a recording too).
+    run (CommandIds::playStop);
+    host.playing = true;
+    run (CommandIds::playStop);
+    host.recording = true;
+    run (CommandIds::playStop);
+    EXPECT_EQ (host.calls, juce::StringArray ({ "play", "stop", "stop" })) << "Space stops a recording";
+    host.recording = false;
+
+    // Play All: the whole file from the start, returning to the cursor; while playing it pauses.
+    host.calls.clear();
+    host.document.setCursor (700);
+    run (CommandIds::playAll);
+    EXPECT_EQ (host.returnPosition, 700);
+    host.playing = true;
+    run (CommandIds::playAll);
+    host.playing = false;
+    run (CommandIds::playAll);
+    EXPECT_EQ (host.calls, juce::StringArray ({ "play range 0 441000", "pause", "play range 0 441000" }))
+        << "Play All while playing pauses, and pressed again starts from the beginning";
+
+    // Ctrl+Space and Record start or stop a recording.
+    host.calls.clear();
+    run (CommandIds::recordStop);
+    run (CommandIds::record);
+    EXPECT_EQ (host.calls, juce::StringArray ({ "record", "record" }));
+}
+
 TEST_F (DispatchTest, ZoomInCentresOnTheSelectionOrTheCursor)
 {
     host.document.setSelectionStart (100);
@@ -115,19 +145,27 @@ TEST_F (DispatchTest, UndoAndRedoGoThroughTheEditRoad)
     EXPECT_EQ (host.edits, edits + 2);
 }
 
-TEST_F (DispatchTest, TheMultitrackViewHandsTheSharedCommandsOn)
+TEST_F (DispatchTest, NewAndCloseInTheMultitrackViewStartANewSession)
 {
-    // The commands both views have go to the session's side in the
-    // Multitrack View; the session's own commands are its controller's
-    // actions (checked with the main component).
+    host.actions.setAction (CommandIds::newSession, [this] { host.calls.add ("new session"); });
+
+    run (CommandIds::newFile);
+    EXPECT_EQ (host.calls, juce::StringArray ("new file")) << "in the Edit View, a new file";
+
+    host.calls.clear();
     host.currentView = EditorView::multitrack;
-    for (int id : { CommandIds::selectEntireWave, CommandIds::undo, CommandIds::redo, CommandIds::deleteSelection })
+    run (CommandIds::newFile);
+    run (CommandIds::closeFile);
+    EXPECT_EQ (host.calls, juce::StringArray ({ "new session", "new session" })) << "the Edit View's files are left alone";
+}
+
+TEST_F (DispatchTest, UndoAndRedoInTheMultitrackViewGoToTheSession)
+{
+    host.currentView = EditorView::multitrack;
+    for (int id : { CommandIds::undo, CommandIds::redo })
         run (id);
 
-    juce::StringArray expected;
-    for (int id : { CommandIds::selectEntireWave, CommandIds::undo, CommandIds::redo, CommandIds::deleteSelection })
-        expected.add (multitrackCall (id));
-    EXPECT_EQ (host.calls, expected);
+    EXPECT_EQ (host.calls, juce::StringArray (multitrackCall (CommandIds::undo), multitrackCall (CommandIds::redo)));
 }
 
 TEST_F (DispatchTest, AnActionGivenToACommandRunsAndOnceTakenAwayTheCommandDoesNothing)

@@ -134,6 +134,32 @@ TEST_F (MenuPictureTest, KeysReachCommandsAnywhereInTheMainComponent)
         << "Repeat Last Command waits for the effects: greyed out";
 }
 
+TEST_F (MenuPictureTest, AKeysFileNamingAFeaturesCommandIsAppliedAtStartUp)
+{
+    // The features register their commands when the main component is
+    // made; keys.xml, which may only name registered commands, is read after.
+    keysFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                "<KEYMAPPINGS basedOnDefaults=\"1\">\r\n"
+                                "  <MAPPING commandId=\"cd\" description=\"Invert\" key=\"ctrl + G\"/>\r\n"
+                                "</KEYMAPPINGS>\r\n");
+    const auto audio = makeWav ("call.wav", 1.0);
+
+    {
+        MainComponent mc (true);
+        app_test::openNow (mc, audio);
+        auto* keys = mc.getCommands().getCommandManager().getKeyMappings();
+        const juce::KeyPress ctrlG ('g', juce::ModifierKeys::ctrlModifier, 0);
+        EXPECT_EQ (keys->findCommandForKeyPress (ctrlG), CommandIds::invert);
+        EXPECT_EQ (keys->findCommandForKeyPress (juce::KeyPress ('s', 0, 0)), CommandIds::splitAtCursor)
+            << "the other keys keep their defaults";
+
+        EXPECT_TRUE (keys->keyPressed (ctrlG, &mc));
+        EXPECT_EQ (mc.getDocument().getUndoNames().size(), 1) << "Ctrl+G inverts the file";
+    }
+
+    keysFile().deleteFile();
+}
+
 TEST_F (MenuPictureTest, CommandWindowsToggleAndTheirTicksFollow)
 {
     const auto audio = makeWav ("call.wav", 2.0);

@@ -2,6 +2,7 @@
 // fixed sentences that sox joins with a second of silence; PocketSphinx's
 // transcript is rough, so only words it reliably finds are checked, in
 // order, each inside its sentence's stretch.
+#include "asr_worker/HeldFillers.h"
 #include "asr_worker/WavFile.h"
 
 #include "WorkerTestSupport.h"
@@ -294,5 +295,59 @@ TEST (AsrRealSpeech, EveryChunkDecodesTheSameWhateverTheThreads)
         EXPECT_EQ (several.standardError, one.standardError) << "run " << run;
     }
 }
+// A speaker who hesitates holds an "um" on a low, level pitch (espeak-ng at
+// its slowest with the narrowest pitch range). With no second listen, the
+// worker hears it as a filler of its own, marked as added; when a second
+// listen ran, its words alone are put back.
+TEST (AsrRealSpeech, AHeldFillerIsHeardWhenNoSecondListenRan)
+{
+    const auto folder = makeFolder ("held");
+    const char* const parts[] = { "we will be back", "<speak><prosody rate=\"x-slow\" pitch=\"-10%\" range=\"x-low\">um</prosody></speak>",
+                                  "after the news" };
+    juce::StringArray join { "sox", "-R" };
+    std::vector<double> lengths;
+    for (size_t i = 0; i < std::size (parts); ++i)
+    {
+        const auto spoken = folder + "/part" + std::to_string (i) + ".wav";
+        const auto converted = folder + "/part16-" + std::to_string (i) + ".wav";
+        if (i == 1)
+            runTool ({ "espeak-ng", "-v", "en-us", "-m", "-w", spoken.c_str(), parts[i] });
+        else
+            runTool ({ "espeak-ng", "-v", "en-us", "-s", "130", "-w", spoken.c_str(), parts[i] });
+        runTool ({ "sox", "-R", spoken.c_str(), "-r", "16000", "-c", "1", "-b", "16", converted.c_str() });
+        std::vector<float> samples;
+        int rate = 0;
+        ASSERT_TRUE (loadAudioFile (converted, samples, rate));
+        lengths.push_back (static_cast<double> (samples.size()) / 16000.0);
+        join.add (converted.c_str());
+    }
+    const auto audio = folder + "/held16.wav";
+    join.add (audio.c_str());
+    runTool (join);
+    const double heldFrom = lengths[0], heldTo = lengths[0] + lengths[1];
+
+    for (const bool secondListen : { false, true })
+    {
+        SCOPED_TRACE (secondListen ? "a second listen ran" : "no second listen");
+        const auto extra = writeTextFile (folder + "/second-listen.txt", secondListen ? "0.3 we\n0.6 will\n" : "");
+        const auto run = runWorkerProgram ({ "--asr", modelFolder, "--aligner", modelFolder, "--audio", audio, "--extra-words", extra });
+        SCOPED_TRACE (run.standardOutput);
+        EXPECT_EQ (run.exitCode, 0);
+        int added = 0;
+        for (const auto& word : parseWords (run.standardOutput))
+        {
+            if (! word.added)
+                continue;
+            ++added;
+            const auto& fillers = heldFillerWords();
+            EXPECT_NE (std::find (fillers.begin(), fillers.end(), word.text), fillers.end()) << word.text;
+            EXPECT_GE (word.start, heldFrom - 0.1);
+            EXPECT_LE (word.end, heldTo + 0.1);
+            EXPECT_GE (word.end - word.start, 0.3);
+        }
+        EXPECT_EQ (added, secondListen ? 0 : 1);
+    }
+}
+
 } // namespace
 } // namespace asr::test

@@ -158,3 +158,27 @@ TEST (CommandRegistry, AnActionMayReplaceItselfWhileItRuns)
     EXPECT_TRUE (registry.run (record));
     EXPECT_EQ (runs, 11);
 }
+
+TEST (CommandRegistry, StateSourcesFillTheContextInOrderUntilCleared)
+{
+    CommandRegistry registry;
+    auto ruled = plain (addTrack);
+    ruled.enabled = [] (int, const CommandContext& c) { return c.sessionTracks > 1; };
+    registry.add (std::move (ruled));
+
+    registry.addStateSource ([] (CommandContext& c) { c.sessionTracks = 1; c.clips = true; });
+    registry.addStateSource ([] (CommandContext& c) { c.sessionTracks += 2; });
+
+    CommandContext context;
+    registry.fillState (context);
+    EXPECT_EQ (context.sessionTracks, 3) << "the later source sees what the earlier one filled";
+    EXPECT_TRUE (context.clips);
+    EXPECT_TRUE (registry.state (addTrack, context).enabled);
+
+    // Cleared with the actions: a feature that is going is not asked.
+    registry.clearActions();
+    CommandContext fresh;
+    registry.fillState (fresh);
+    EXPECT_EQ (fresh.sessionTracks, 0);
+    EXPECT_FALSE (fresh.clips);
+}

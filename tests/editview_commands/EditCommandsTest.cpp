@@ -25,7 +25,7 @@ protected:
 };
 } // namespace
 
-TEST_F (EditCommandsTest, NewAndCloseDependOnTheView)
+TEST_F (EditCommandsTest, NewAndCloseWorkOnTheEditViewsFiles)
 {
     run (newFile);
     EXPECT_EQ (host.newFiles, 1);
@@ -34,12 +34,6 @@ TEST_F (EditCommandsTest, NewAndCloseDependOnTheView)
 
     run (closeFile);
     EXPECT_EQ (host.closes, 1);
-
-    host.currentView = EditorView::multitrack;
-    run (newFile);
-    run (closeFile);
-    EXPECT_EQ (host.newSessions, 2);
-    EXPECT_EQ (host.newFiles, 1) << "the Edit View's files are left alone";
 }
 
 TEST_F (EditCommandsTest, TrimKeepsTheSelection)
@@ -133,47 +127,6 @@ TEST_F (EditCommandsTest, EditedChannels)
     EXPECT_TRUE (host.statuses.isEmpty());
 }
 
-TEST_F (EditCommandsTest, RepeatLastCommandNeedsAnEffectToHaveRun)
-{
-    run (repeatLastWithDialog);
-    run (repeatLast);
-    EXPECT_TRUE (host.effectsRun.empty());
-
-    host.lastEffect = 205;
-    run (repeatLastWithDialog);
-    run (repeatLast);
-    const std::vector<std::pair<int, bool>> expected { { 205, false }, { 205, true } };
-    EXPECT_EQ (host.effectsRun, expected);
-}
-
-TEST_F (EditCommandsTest, TransportKeys)
-{
-    run (playStop);
-    EXPECT_EQ (host.plays, 1);
-    run (playStop);
-    EXPECT_FALSE (host.playing);
-    host.recording = true;
-    run (playStop);
-    EXPECT_EQ (host.stops, 2) << "Space stops a recording";
-    host.recording = false;
-
-    host.document.setCursor (700);
-    run (playAll);
-    EXPECT_TRUE (host.playing);
-    EXPECT_EQ (host.rangeStart, 0);
-    EXPECT_EQ (host.rangeEnd, 88200);
-    EXPECT_EQ (host.returnPosition, 700);
-
-    run (playAll);
-    EXPECT_TRUE (host.paused) << "Play All while playing pauses";
-    host.rangeStart = -1;
-    run (playAll);
-    EXPECT_EQ (host.rangeStart, 0) << "and pressed again starts from the beginning";
-
-    run (recordStop);
-    EXPECT_EQ (host.recordToggles, 1);
-}
-
 TEST_F (EditCommandsTest, WindowsAndOtherSubsystemsAreReachedThroughTheHost)
 {
     for (int id : { (int) cueList, (int) properties, (int) keyboardShortcuts, (int) tempAudioFolder,
@@ -191,13 +144,6 @@ TEST_F (EditCommandsTest, WindowsAndOtherSubsystemsAreReachedThroughTheHost)
     EXPECT_EQ (host.currentView, EditorView::multitrack);
     run (toggleView);
     EXPECT_EQ (host.currentView, EditorView::edit);
-
-    host.document.setViewStart (0);
-    host.document.setViewEnd (100000);
-    run (nudgeClipRight);
-    run (clearPanEnvelope);
-    const std::vector<std::pair<int, juce::int64>> expected { { (int) nudgeClipRight, 500 }, { (int) clearPanEnvelope, 500 } };
-    EXPECT_EQ (host.clipCommands, expected);
 }
 
 TEST_F (EditCommandsTest, SpectralViewSwitch)

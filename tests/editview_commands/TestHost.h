@@ -65,14 +65,12 @@ public:
     }
 
     void closeCurrentFile() override            { ++closes; }
-    void newSession() override                  { ++newSessions; }
     void updateTitle() override                 { ++titleUpdates; }
     void refreshFileList() override             { ++fileListRefreshes; }
     void attachPlayer() override                { ++playerAttaches; }
 
     bool isPlaying() const override             { return playing; }
     bool isPaused() const override              { return paused; }
-    bool isRecording() const override           { return recording; }
     juce::int64 getPlayPosition() const override { return playing || paused ? playHead : -1; }
     void stopTransport() override               { playing = paused = false; ++stops; }
     void play() override                        { playing = true; ++plays; }
@@ -80,7 +78,6 @@ public:
     void togglePause() override                 { if (paused) { paused = false; playing = true; } else if (playing) { paused = true; playing = false; } }
     void skipSeconds (double s) override        { skipped += s; }
     void setReturnPosition (juce::int64 p) override { returnPosition = p; }
-    void toggleRecord() override                { ++recordToggles; }
 
     EditPositions getTargetPositions() override { return EditPositions::of (document); }
     void setTargetPositions (const EditPositions& p) override
@@ -129,10 +126,6 @@ public:
     void revealLogFolder() override             { ++logFolderShown; }
     bool isSpectralView() const override        { return view.isSpectralView(); }
     void setSpectralView (bool on) override     { view.setSpectralView (on); }
-    int getLastEffect() const override          { return lastEffect; }
-    void runEffect (int id, bool repeat) override { effectsRun.push_back ({ id, repeat }); }
-    void performClipCommand (int id, juce::int64 fine) override { clipCommands.push_back ({ id, fine }); }
-    bool hasNoiseProfile() const override       { return false; }
 
     AudioDocument document;
     Clipboards clipboards;
@@ -141,21 +134,18 @@ public:
     DocumentEditTarget documentTarget { document, [this] (const std::function<void()>& edit) { applyEdit (edit); } };
 
     EditorView currentView = EditorView::edit;
-    bool playing = false, paused = false, recording = false, looping = false;
+    bool playing = false, paused = false, looping = false;
     juce::int64 playHead = 0, rangeStart = -1, rangeEnd = -1, returnPosition = -1;
     double skipped = 0.0;
-    int lastEffect = 0;
     juce::String status;
     juce::StringArray statuses;
     juce::StringArray taskTitles;
     std::vector<float> progressReports;
     float cancelJobsAt = -1.0f;
-    int menuRefreshes = 0, edits = 0, newFiles = 0, closes = 0, newSessions = 0, titleUpdates = 0,
-        fileListRefreshes = 0, playerAttaches = 0, stops = 0, plays = 0, recordToggles = 0,
+    int menuRefreshes = 0, edits = 0, newFiles = 0, closes = 0, titleUpdates = 0,
+        fileListRefreshes = 0, playerAttaches = 0, stops = 0, plays = 0,
         undoHistoryToggles = 0, cueListToggles = 0, propertiesShown = 0, shortcutsShown = 0,
         tempFolderShown = 0, mixPasteDialogs = 0, logFolderShown = 0, viewSwitches = 0, zoomsToSelection = 0,
         sourceClears = 0;
-    std::vector<std::pair<int, bool>> effectsRun;
-    std::vector<std::pair<int, juce::int64>> clipCommands;
 };
 } // namespace commands_test

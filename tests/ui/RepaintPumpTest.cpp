@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 using wavelot::test::pumpUntil;
 
@@ -159,6 +160,75 @@ TEST (RepaintPump, ARepaintRightAfterAPaintDoesNotWaitForTheSlowedTimers)
         EXPECT_LT (juce::Time::getMillisecondCounter() - asked, 200u)
             << "round " << round << ": the repaint waited for the slowed window timer";
     }
+}
+
+/** A window with a one-menu bar, as the editor's main window has. */
+struct MenuBarWindow : juce::Component, juce::MenuBarModel
+{
+    MenuBarWindow()
+    {
+        setOpaque (true);
+        setBounds (60, 60, 300, 160);
+        addAndMakeVisible (bar);
+        bar.setBounds (0, 0, 300, 24);
+    }
+
+    ~MenuBarWindow() override { bar.setModel (nullptr); }
+
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+
+    juce::StringArray getMenuBarNames() override { return { "File" }; }
+
+    juce::PopupMenu getMenuForIndex (int, const juce::String&) override
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "Open");
+        return menu;
+    }
+
+    void menuItemSelected (int, int) override {}
+
+    juce::MenuBarComponent bar { this };
+};
+
+TEST (RepaintPump, AClickTheXLibraryTookInWhileWaitingForAnAnswerIsHandled)
+{
+    wavelot::test::prepareTestDisplay();
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE (XTestQueryExtension (display, &event, &error, &major, &minor)) << "no XTest on the test display";
+
+    {
+        RepaintPump pump;
+        MenuBarWindow window;
+        window.addToDesktop (0);
+        window.setVisible (true);
+        pump.watchNewWindows();
+        const auto title = window.bar.getChildComponent (0)->getScreenBounds().getCentre();
+
+        // The mouse goes to the title and rests there until the pump rests too.
+        XTestFakeMotionEvent (display, -1, title.x, title.y, CurrentTime);
+        XSync (display, False);
+        ASSERT_TRUE (pumpUntil ([&] { return window.bar.isMouseOver (true); })) << "the mouse never reached the title";
+        ASSERT_TRUE (pumpUntil ([&] { return ! pump.isFlushing(); })) << "the pump never rests";
+
+        // A click; before the program's event loop looks at its connection,
+        // the program asks the X server where the mouse is (the tooltip
+        // window does so eight times a second), and the X library takes the
+        // click in with the answer.
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
+        juce::ignoreUnused (juce::Desktop::getMousePosition());
+
+        // Nothing else happens on the display: the click must still open the menu.
+        EXPECT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }))
+            << "the click stayed in the X library's queue";
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; }));
+    }
+    XCloseDisplay (display);
 }
 
 TEST (RestingTooltips, TheTooltipWindowLivesOnlyWhileTheMouseMoves)

@@ -1,0 +1,97 @@
+#include "asr_worker/HeldFillers.h"
+
+#include "asr_worker/HeldSound.h"
+#include "asr_worker/Words.h"
+
+#include <algorithm>
+
+namespace asr
+{
+namespace
+{
+constexpr double rate = 16000.0;
+
+// The decode hears a little either side of the held sound, so the filler's
+// start and its closing hum are inside what it decodes.
+constexpr double margin = 0.1;
+
+// A held sound lying under more words than this is speech, not a filler.
+constexpr size_t mostWordsUnder = 2;
+
+double overlapOf (double a0, double a1, double b0, double b1)
+{
+    return std::max (0.0, std::min (a1, b1) - std::max (a0, b0));
+}
+} // namespace
+
+const std::vector<std::string>& heldFillerWords()
+{
+    static const std::vector<std::string> words { "uh", "um", "er" };
+    return words;
+}
+
+void listenForHeldFillers (std::vector<OutputWord>& words, const float* samples, int count, double t0, char who,
+                           Recogniser& recogniser)
+{
+    const double t1 = t0 + count / rate;
+    for (const auto& held : HeldSound::find (samples, count))
+    {
+        const double s0 = t0 + held.start, s1 = t0 + held.end;
+
+        // The words the recogniser wrote over the held sound: half of each
+        // word, or half of the sound, lies under the other.
+        std::vector<size_t> under;
+        double before = t0, after = t1;
+        for (size_t i = 0; i < words.size(); ++i)
+        {
+            const auto& w = words[i];
+            if (w.untimed)
+                continue;
+            const auto shared = overlapOf (w.start, w.end, s0, s1);
+            if (shared > 0.0 && (shared >= 0.5 * (w.end - w.start) || shared >= 0.5 * (s1 - s0)))
+                under.push_back (i);
+            else if (w.end <= s1 && w.start < s0)
+                before = std::max (before, w.end);
+            else if (w.start >= s0 && w.end > s1)
+                after = std::min (after, w.start);
+        }
+        if (under.size() > mostWordsUnder
+            || std::any_of (under.begin(), under.end(), [&] (size_t i) { return isFiller (toLowerCase (normaliseWord (words[i].text))); }))
+            continue;
+
+        const double from = std::min (s0, std::max (s0 - margin, before));
+        const double to = std::max (s1, std::min (s1 + margin, after));
+        const auto first = std::clamp (static_cast<int> ((from - t0) * rate), 0, count);
+        const auto last = std::clamp (static_cast<int> ((to - t0) * rate), first, count);
+
+        // A steady vowel held this long is no word on its own: the filler
+        // words alone are decoded there, and must hear one over most of it.
+        // A vowel closing on a hum could be a word that ends on one, so the
+        // recogniser's words are offered beside the fillers, and must lose.
+        auto choices = heldFillerWords();
+        const auto fillerChoices = choices.size();
+        if (! under.empty() && ! held.steady())
+        {
+            std::string heard;
+            for (const auto i : under)
+                heard += (heard.empty() ? "" : " ") + toLowerCase (normaliseWord (words[i].text));
+            choices.push_back (heard);
+        }
+        const auto choice = recogniser.choose (samples + first, last - first, choices);
+        if (choice.index < 0 || static_cast<size_t> (choice.index) >= fillerChoices
+            || overlapOf (from + choice.start, from + choice.end, s0, s1) < 0.5 * (s1 - s0))
+            continue;
+
+        OutputWord filler;
+        filler.text = choices[static_cast<size_t> (choice.index)];
+        filler.start = std::max (from, std::min (s0, from + choice.start));
+        filler.end = std::min (to, std::max (s1, from + choice.end));
+        filler.added = true;
+        filler.who = who;
+        for (auto i = under.rbegin(); i != under.rend(); ++i)
+            words.erase (words.begin() + static_cast<long> (*i));
+        const auto at = std::find_if (words.begin(), words.end(), [&] (const OutputWord& w) { return w.start > filler.start; });
+        words.insert (at, std::move (filler));
+    }
+}
+} // namespace asr

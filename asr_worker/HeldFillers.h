@@ -1,0 +1,26 @@
+#pragma once
+
+#include "asr_worker/Output.h"
+#include "asr_worker/Recognition.h"
+
+#include <vector>
+
+namespace asr
+{
+/** The worker's own listen for fillers, for when no second listen ran: where
+    the audio holds one voiced sound on a level pitch long enough to be a
+    filled pause (see HeldSound), the chunk is decoded again over that stretch
+    held to either a filler word or the words the recogniser wrote there. When
+    a filler wins it takes those words' place, marked as added, as the second
+    listen's fillers are; otherwise the words stand. Both must agree: a held
+    sound that decodes as the recogniser's word, or a word that decodes as a
+    filler without holding its sound, changes nothing.
+
+    words are the chunk's words (times from the recording's start), samples
+    the chunk's 16 kHz audio, which starts at t0 seconds. */
+void listenForHeldFillers (std::vector<OutputWord>& words, const float* samples, int count, double t0, char who,
+                           Recogniser& recogniser);
+
+/** The filler words the decode offers, in the order it tries them. */
+const std::vector<std::string>& heldFillerWords();
+} // namespace asr
