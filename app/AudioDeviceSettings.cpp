@@ -1,5 +1,8 @@
 #include "app/AudioDeviceSettings.h"
 
+#include "playback/PlaybackController.h"
+#include "ui/Palette.h"
+
 namespace
 {
 constexpr int explanationHeight = 56;
@@ -57,4 +60,22 @@ void AudioDeviceSettings::refreshExplanation()
     explanation.setText (text, juce::dontSendNotification);
     explanation.setVisible (text.isNotEmpty());
     resized();
+}
+
+void showAudioDeviceSettingsWindow (PlaybackController& playback, juce::Component& owner)
+{
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = "Audio Device Settings";
+    options.dialogBackgroundColour = Palette::window;
+    options.content.setOwned (new AudioDeviceSettings (playback.getDeviceManager(),
+                                                       [safe = juce::Component::SafePointer<juce::Component> (&owner), &playback]
+                                                       {
+                                                           return safe != nullptr ? playback.describeMissingOutput()
+                                                                                  : juce::String();
+                                                       }));
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.escapeKeyTriggersCloseButton = true;
+    options.componentToCentreAround = nullptr;
+    options.launchAsync();
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class PlaybackController;
+
 /** The content of the "Audio Device Settings" window: the framework's
     device selector (outputs and inputs as stereo pairs, rate and buffer size
     shown directly, no MIDI) in a scrolling area, and above it, while no
@@ -38,3 +40,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (AudioDeviceSettings)
 };
+
+/** Opens the "Audio Device Settings" window on the player's device manager,
+    centred on the screen; the line saying why no output is listed asks the
+    player while the owner (the main window's content) is there. */
+void showAudioDeviceSettingsWindow (PlaybackController& playback, juce::Component& owner);

@@ -6,7 +6,7 @@
 const char* const CommandDispatcher::stopRecordingFirst = "Stop recording first (Space)";
 
 CommandDispatcher::CommandDispatcher (CommandHost& owner, CommandRegistry& registryToUse)
-    : host (owner), editCommands (owner), registry (registryToUse)
+    : host (owner), editCommands (owner.getEditView()), registry (registryToUse)
 {
 }
 
@@ -21,7 +21,7 @@ bool CommandDispatcher::perform (int id)
 {
     if (host.isRecording() && ! recordingAllowedCommands (id))
     {
-        host.setStatus (stopRecordingFirst);
+        host.getEditView().setStatus (stopRecordingFirst);
         return true;
     }
 
@@ -50,7 +50,8 @@ juce::PopupMenu CommandDispatcher::getMenuForIndex (int index)
     if (index == 3)
     {
         plain.pluginsMenu = host.buildPluginsMenu();
-        plain.pluginsEnabled = host.getCurrentView() == EditorView::edit && host.getDocument().isLoaded();
+        auto& editView = host.getEditView();
+        plain.pluginsEnabled = editView.getCurrentView() == EditorView::edit && editView.getDocument().isLoaded();
         registerPluginItems (plain.pluginsMenu);
     }
 
@@ -90,8 +91,8 @@ void CommandDispatcher::registerRecordInputItems (const juce::StringArray& names
         registry.setItem (CommandIds::recordInputBase + i, [this, name = names[i], pair = pairs[(size_t) i]]
         {
             host.setRecordInputPair (pair);
-            host.setStatus ("Edit View records from " + name);
-            host.refreshMenus();
+            host.getEditView().setStatus ("Edit View records from " + name);
+            host.getEditView().refreshMenus();
         });
 }
 
@@ -109,13 +110,14 @@ void CommandDispatcher::dispatchCommand (int id)
 //==============================================================================
 void CommandDispatcher::jumpToUndoStep (int n)
 {
-    auto& document = host.getDocument();
+    auto& editView = host.getEditView();
+    auto& document = editView.getDocument();
 
     if (! document.isLoaded())
         return;
 
-    host.applyEdit ([&] { moveToUndoStep (document, n); });
-    host.setStatus (undoJumpStatus (document, n));
+    editView.applyEdit ([&] { moveToUndoStep (document, n); });
+    editView.setStatus (undoJumpStatus (document, n));
 }
 
 void moveToUndoStep (AudioDocument& document, int n)

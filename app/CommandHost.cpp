@@ -3,10 +3,11 @@
 CommandContext CommandHost::makeCommandContext()
 {
     CommandContext c;
-    auto& document = getDocument();
-    const auto& clipboards = getClipboards();
+    auto& editView = getEditView();
+    auto& document = editView.getDocument();
+    const auto& clipboards = editView.getClipboards();
 
-    c.view = getCurrentView();
+    c.view = editView.getCurrentView();
     c.audio = document.isLoaded();
     c.documentSelection = document.hasSelection();
     c.channels = document.getNumChannels();
@@ -21,7 +22,7 @@ CommandContext CommandHost::makeCommandContext()
     c.currentClipboardEmpty = clipboards.getCurrent().isEmpty();
     c.currentClipboard = clipboards.getCurrentIndex();
     c.cueListOpen = isCueListOpen();
-    c.spectralView = isSpectralView();
+    c.spectralView = editView.isSpectralView();
     c.undoHistoryVisible = isUndoHistoryVisible();
 
     return c;

@@ -7,15 +7,18 @@
 #include "editview/EditViewHost.h"
 
 /** What command dispatch needs of the main component: the Edit View's
-    hosts and one interface per further part of the editor. Every operation
-    is pure, and the main component answers every one. Message thread only.
+    host the document, view and transport commands work through, and one
+    interface per further part of the editor. Every operation is pure, and
+    the main component's commands answer every one. Message thread only.
 */
-class CommandHost : public EditViewHost,
-                    public ShellHost,
+class CommandHost : public ShellHost,
                     public UpdateCheckHost,
                     public RecordingCommandsHost
 {
 public:
+    /** The document, the clipboards, the views and the transport. */
+    virtual EditViewHost& getEditView() = 0;
+
     /** Gathers the context the enabling rules read from the document, the
         clipboards and the hosts' queries; the features' state sources in
         the registry fill the rest. */

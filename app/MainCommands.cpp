@@ -1,6 +1,7 @@
 #include "app/MainCommands.h"
 
 #include "app/AboutComponent.h"
+#include "app/AudioDeviceSettings.h"
 #include "app/EffectsController.h"
 #include "app/PluginsController.h"
 #include "app/FilesController.h"
@@ -17,7 +18,9 @@
 
 MainCommands::MainCommands (const Parts& partsToUse)
     : parts (partsToUse),
-      windows ({ partsToUse.services, *this, dispatcher, commandManager, partsToUse.session, partsToUse.transportPanel }),
+      link ({ partsToUse.services, partsToUse.document, windows, partsToUse.files,
+              partsToUse.fileList, partsToUse.waveformView, partsToUse.reportStart }),
+      windows ({ partsToUse.services, link, dispatcher, commandManager, partsToUse.session, partsToUse.transportPanel }),
       dispatcher (*this, partsToUse.services.commands)
 {
     setApplicationCommandManagerToWatch (&commandManager);
@@ -92,90 +95,30 @@ void MainCommands::menuItemSelected (int itemId, int)
 }
 
 //==============================================================================
-AudioDocument& MainCommands::getDocument()                                   { return parts.document; }
-EditorView MainCommands::getCurrentView() const                              { return parts.services.views.currentView(); }
-EditTarget& MainCommands::getEditTarget()                                    { return parts.services.views.target(); }
-
-void MainCommands::setView (EditorView view)
-{
-    parts.services.shell.setView (view);
-    refreshMenus();
-}
-
-void MainCommands::setStatus (const juce::String& text)                      { parts.services.status.setStatus (text); }
-
 void MainCommands::refreshMenus()
 {
     menuItemsChanged();
     commandManager.commandStatusChanged();
 }
 
-void MainCommands::applyEdit (const std::function<void()>& edit)             { parts.services.edits.applyEdit (edit); }
-void MainCommands::newFile()                                                 { parts.files.newFile(); }
-void MainCommands::closeCurrentFile()
-{
-    auto& files = parts.files;
-    files.closeFileAt (files.currentFileIndex());
-}
-
-void MainCommands::updateTitle()                                             { parts.services.shell.updateTitle(); }
-void MainCommands::refreshFileList()                                         { parts.fileList.refresh(); }
-void MainCommands::clearTransportSource()                                    { parts.services.playback.detachPlayer(); }
-void MainCommands::attachPlayer()                                            { parts.services.edits.attachPlayer(); }
-
-void MainCommands::runTask (const juce::String& title, bool showProgressWindow,
-                            std::function<bool (const std::function<bool (float)>&)> job,
-                            std::function<void (bool ok, bool cancelled)> completion)
-{
-    parts.services.tasks.run (title, showProgressWindow, std::move (job), std::move (completion));
-}
-
-bool MainCommands::isPlaying() const                                         { return parts.services.playback.isPlaying(); }
-bool MainCommands::isPaused() const                                          { return parts.services.playback.isPaused(); }
-juce::int64 MainCommands::getPlayPosition() const                            { return parts.services.playback.getPlayPosition(); }
-void MainCommands::stopTransport()                                           { parts.services.shell.stopTransport(); }
-void MainCommands::play()                                                    { parts.views.play(); }
-void MainCommands::playRange (juce::int64 start, juce::int64 end, bool loop) { parts.views.playRange (start, end, loop); }
-void MainCommands::togglePause()                                             { parts.views.togglePause(); }
-void MainCommands::skipSeconds (double seconds)                              { parts.views.skipSeconds (seconds); }
-void MainCommands::setReturnPosition (juce::int64 position)                  { parts.services.playback.setReturnPosition (position); }
-
-EditPositions MainCommands::getTargetPositions()
-{
-    return parts.services.views.target().getPositions();
-}
-
-void MainCommands::setTargetPositions (const EditPositions& positions)
-{
-    parts.services.views.target().setPositions (positions.cursor, positions.selStart, positions.selEnd);
-}
-
-void MainCommands::scrollViewTo (juce::int64 start)                          { parts.services.views.viewport().scrollTo (start); }
-void MainCommands::zoomViewAbout (double factor, juce::int64 anchor)         { parts.services.views.viewport().zoomAbout (factor, anchor); }
-void MainCommands::notifyViewChanged()                                       { parts.services.views.target().sendChangeMessage(); }
-
-bool MainCommands::isSpectralView() const                                    { return parts.waveformView.isSpectralView(); }
-void MainCommands::setSpectralView (bool on)                                 { parts.waveformView.setSpectralView (on); }
-
-int MainCommands::getThemeSetting() const                                    { return parts.views.getThemeSetting(); }
+int MainCommands::getThemeSetting() const                                    { return parts.themeSetting; }
 
 void MainCommands::applyThemeSetting (int setting)
 {
-    parts.views.setThemeSetting (setting);
+    parts.themeSetting = setting;
     applyTheme (setting);
 }
 
-void MainCommands::showAudioDeviceSettings()                                 { parts.views.showAudioDeviceSettings(); }
-void MainCommands::zoomOut()                                                 { parts.services.views.zoomOut(); }
-void MainCommands::zoomOutFull()                                             { parts.services.views.viewport().zoomOutFull(); }
-void MainCommands::zoomToSelection()                                         { parts.services.views.viewport().zoomToSelection(); }
-void MainCommands::playToEnd()                                               { parts.views.playToEnd(); }
-void MainCommands::playLooped()                                              { parts.views.playLooped(); }
+void MainCommands::showAudioDeviceSettings()                                 { showAudioDeviceSettingsWindow (parts.services.playback, window()); }
 
 bool MainCommands::isRecording() const                                       { return parts.services.shell.isRecording(); }
 void MainCommands::toggleRecord()                                            { parts.recording.toggleRecord(); }
 bool MainCommands::isMonitoring() const                                      { return parts.recording.isMonitoring(); }
-void MainCommands::toggleMonitoring()                                        { parts.views.setInputMonitoring (! isMonitoring()); }
+void MainCommands::toggleMonitoring()
+{
+    parts.recording.setInputMonitoring (! isMonitoring());
+    parts.wakeClock();
+}
 void MainCommands::togglePunchAndRoll()                                      { parts.recording.togglePunchAndRoll(); }
 juce::StringArray MainCommands::getRecordInputNames() const                  { return parts.recording.getInputs().getNames(); }
 std::vector<InputPair> MainCommands::getRecordInputPairs() const             { return parts.recording.getInputs().getChoices(); }

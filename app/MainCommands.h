@@ -3,7 +3,7 @@
 #include "app/CommandDispatch.h"
 #include "app/CommandWindows.h"
 #include "editor/EditorServices.h"
-#include "app/MainViewHost.h"
+#include "app/EditViewLink.h"
 
 class EffectsController;
 class FileList;
@@ -18,9 +18,9 @@ class WaveformView;
 /** The main component's commands: the command manager with its key
     mappings, the one command target, the menu bar model, the Edit View's
     right-click menu, and the windows the commands open with the clipboards
-    (CommandWindows). It is the one host the Edit View's commands ask
-    (EditViewHost) and the shell's (CommandHost): its answers hand each call
-    to the main component's hosts, the files, the recorder or the plug-ins.
+    (CommandWindows). The Edit View's commands ask through its EditViewLink;
+    the shell's ask it (CommandHost), and it hands each call to the
+    recorder, the plug-ins, the update check or the application.
 
     The main component owns one: once every command is registered, this
     object registers itself as the command manager's first target (see
@@ -41,7 +41,6 @@ public:
     struct Parts
     {
         EditorServices& services;
-        MainViewHost& views;
         AudioDocument& document;
         Session& session;
         RecordingController& recording;
@@ -50,6 +49,15 @@ public:
         FileList& fileList;
         FilesController& files;
         MultitrackController& multitrack;
+
+        /** The theme setting the View menu ticks (0 system, 1 light, 2 dark). */
+        int& themeSetting;
+
+        /** Puts the user-interface clock at the active pace (the input monitor moves the meter). */
+        std::function<void()> wakeClock;
+
+        /** Reports how a start of playback went (see EditViewLink::Parts). */
+        std::function<void (PlaybackController::Start)> reportStart;
     };
 
     explicit MainCommands (const Parts& parts);
@@ -74,6 +82,9 @@ public:
     /** Shows the Edit View's right-click menu at the mouse. */
     void showEditViewMenu();
 
+    /** Makes the menus and the command states read the editor again. */
+    void refreshMenus();
+
     //==========================================================================
     // ApplicationCommandTarget
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
@@ -87,59 +98,9 @@ public:
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
     //==========================================================================
-    // DocumentHost
-    AudioDocument& getDocument() override;
-    Clipboards& getClipboards() override                               { return windows.getClipboards(); }
-    void applyEdit (const std::function<void()>& edit) override;
-    void newFile() override;
-    void closeCurrentFile() override;
-    void updateTitle() override;
-    void refreshFileList() override;
-    void clearTransportSource() override;
-    void attachPlayer() override;
-    void runTask (const juce::String& title, bool showProgressWindow,
-                  std::function<bool (const std::function<bool (float)>&)> job,
-                  std::function<void (bool ok, bool cancelled)> completion) override;
-
-    // ViewHost
-    EditorView getCurrentView() const override;
-    EditTarget& getEditTarget() override;
-    void setView (EditorView view) override;
-    void setStatus (const juce::String& text) override;
-    void refreshMenus() override;
-    EditPositions getTargetPositions() override;
-    void setTargetPositions (const EditPositions& positions) override;
-    void scrollViewTo (juce::int64 start) override;
-    void zoomViewAbout (double factor, juce::int64 anchor) override;
-    void zoomOut() override;
-    void zoomOutFull() override;
-    void zoomToSelection() override;
-    void notifyViewChanged() override;
-    bool isSpectralView() const override;
-    void setSpectralView (bool on) override;
-
-    // TransportHost
-    bool isPlaying() const override;
-    bool isPaused() const override;
-    juce::int64 getPlayPosition() const override;
-    void stopTransport() override;
-    void play() override;
-    void playLooped() override;
-    void playToEnd() override;
-    void playRange (juce::int64 start, juce::int64 end, bool loop) override;
-    void togglePause() override;
-    void skipSeconds (double seconds) override;
-    void setReturnPosition (juce::int64 position) override;
-
-    // EditViewWindowsHost: the command windows'.
-    void showUndoHistory() override                                    { windows.showUndoHistory(); }
-    void showCueList() override                                        { windows.showCueList(); }
-    void showProperties() override                                     { windows.showProperties(); }
-    void showShortcuts() override                                      { windows.showShortcuts(); }
-    void showTempFolderDialog() override                               { windows.showTempFolderDialog(); }
-    void showMixPasteDialog() override                                 { windows.showMixPasteDialog(); }
-    void revealLogFolder() override                                    { windows.revealLogFolder(); }
-
+    /** The Edit View's host the document, view and transport commands, the
+        effects and the plug-in effect work through. */
+    EditViewLink& getEditView() override                               { return link; }
 
     // RecordingCommandsHost: the main component's recording controller.
     bool isRecording() const override;
@@ -179,6 +140,7 @@ private:
     Parts parts;
 
     juce::ApplicationCommandManager commandManager;
+    EditViewLink link;                  // before the windows and the dispatcher, which work through it
     CommandWindows windows;             // before the dispatcher: its Edit View commands use the clipboards
     CommandDispatcher dispatcher;
 

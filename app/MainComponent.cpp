@@ -1,7 +1,6 @@
 #include "app/MainComponent.h"
 
 #include "app/CrashRecovery.h"
-#include "app/AudioDeviceSettings.h"
 #include "app/BackgroundTask.h"
 #include "app/AutoEditController.h"
 #include "app/BatchCommands.h"
@@ -98,17 +97,18 @@ void MainComponent::makeFeatures()
         panEnvButton.setToggleState (mode == 2, juce::dontSendNotification);
     };
 
-    commands = std::make_unique<MainCommands> (MainCommands::Parts { services, *this, getDocument(), session, *recording,
-                                                                     waveformView, transportPanel, fileList,
-                                                                     *files, *multitrackController });
+    commands = std::make_unique<MainCommands> (MainCommands::Parts {
+        services, getDocument(), session, *recording, waveformView, transportPanel, fileList, *files,
+        *multitrackController, themeSetting, [this] { wakeTimer(); },
+        [this] (PlaybackController::Start result) { reportStart (result); } });
     menuBar = std::make_unique<juce::MenuBarComponent> (commands.get());
     addAndMakeVisible (*menuBar);
 
     // The effects and the plug-ins work through the commands' Edit View host;
-    // the commands hand the Edit View's effect calls and plug-in entries to them.
-    effects = std::make_unique<EffectsController> (services, *commands);
+    // the commands hand the plug-in entries to them.
+    effects = std::make_unique<EffectsController> (services, commands->getEditView());
     plugins = std::make_unique<PluginsController> (
-        services, PluginsController::Parts { *commands, *effects, session, multitrackView });
+        services, PluginsController::Parts { commands->getEditView(), *effects, session, multitrackView });
     commands->setFeatures (effects.get(), plugins.get());
     refreshMenus();
 
@@ -323,11 +323,6 @@ bool MainComponent::keyPressed (const juce::KeyPress&)
 }
 
 //==============================================================================
-void MainComponent::setThemeSetting (int setting)
-{
-    themeSetting = setting;
-}
-
 void MainComponent::darkModeSettingChanged()
 {
     if (themeSetting == 0)
@@ -376,22 +371,4 @@ void MainComponent::filesDropped (const juce::StringArray& paths, int, int)
     }
 
     files->openFilesInTurn (audioPaths);
-}
-
-void MainComponent::showAudioDeviceSettings()
-{
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = "Audio Device Settings";
-    options.dialogBackgroundColour = Palette::window;
-    options.content.setOwned (new AudioDeviceSettings (playback.getDeviceManager(),
-                                                       [safe = juce::Component::SafePointer<MainComponent> (this)]
-                                                       {
-                                                           return safe != nullptr ? safe->playback.describeMissingOutput()
-                                                                                  : juce::String();
-                                                       }));
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.escapeKeyTriggersCloseButton = true;
-    options.componentToCentreAround = nullptr;
-    options.launchAsync();
 }

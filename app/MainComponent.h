@@ -3,7 +3,6 @@
 #include "app/WindowStatusLine.h"
 #include "app/WindowTaskRunner.h"
 #include "app/CommandTable.h"
-#include "app/MainViewHost.h"
 #include "app/FileList.h"
 #include "app/OpenFiles.h"
 #include "playback/PlaybackController.h"
@@ -33,6 +32,7 @@
 #include <vector>
 
 class AutoEditController;
+class EditViewLink;
 class CrashRecovery;
 class MainCommands;
 class MicCheckController;
@@ -59,8 +59,7 @@ struct CommandContext;
     rule and action in one place, at the end of the constructor, and owns
     its windows; the features are given the services (EditorServices) this
     component builds once, where it answers as the road of edits and the
-    shell (and the commands also see it through MainViewHost), never
-    through this class.
+    shell, never through this class.
 
     It stays the window-wide file-drop target, the 33 ms user-interface
     clock and the listener of the document and of the desktop's dark mode.
@@ -77,7 +76,6 @@ class MainComponent : public juce::Component,
                       public juce::Timer,
                       public juce::ChangeListener,
                       public juce::DarkModeSettingListener,
-                      public MainViewHost,
                       public EditApplier,
                       public EditorShell
 {
@@ -104,18 +102,11 @@ public:
     void detachPlayer() override                             { playback.detachPlayer(); }
     void setView (EditorView view) override;
 
-    /** The starts of playback (and a scrub press, phase 0) go through the
-        playback controller. With no output device open they leave the
-        transport stopped, put PlaybackController::noOutputText on the status
-        line and log one line. */
-    void play() override;
-    void playLooped() override;
-    void playToEnd() override;
-    void playRange (juce::int64 start, juce::int64 end, bool loop) override;
     void stopTransport() override;
-    void togglePause() override;
-    void skipSeconds (double seconds) override;
     juce::int64 getPlayPosition() const;
+
+    /** A scrub gesture; its press (phase 0) starts playback, reported as
+        the starts of playback are (see reportStart). */
     void scrub (juce::int64 position, int phase);
     void notifyViewChanged();
     void goToStart();
@@ -146,7 +137,6 @@ public:
     // Recording (the work is the recording controller's)
 
     bool isRecording() const noexcept override              { return recording != nullptr && recording->isRecording(); }
-    void setInputMonitoring (bool on) override              { recording->setInputMonitoring (on); wakeTimer(); }
     RecordingController& getRecording() noexcept            { return *recording; }
     const RecordingController& getRecording() const noexcept { return *recording; }
 
@@ -188,7 +178,6 @@ public:
     // Drops and the device settings
     bool isInterestedInFileDrag (const juce::StringArray&) override;
     void filesDropped (const juce::StringArray& paths, int x, int y) override;
-    void showAudioDeviceSettings() override;
 
     //==========================================================================
     // The owned parts, for the commands and for tests
@@ -218,6 +207,9 @@ public:
     /** The command manager, menus, clipboards and command windows. */
     MainCommands& getCommands() noexcept                    { return *commands; }
 
+    /** The Edit View's host, with the starts of playback, pause and the skips. */
+    EditViewLink& getEditView() noexcept;
+
     /** The crash-recovery snapshots and the start-up offer. */
     CrashRecovery& getRecovery() noexcept                   { return *recovery; }
 
@@ -227,8 +219,7 @@ public:
         in the Edit View, the session in the Multitrack View. */
     EditTarget& getEditTarget() noexcept                    { return views.target(); }
     const EditTarget& getEditTarget() const noexcept        { return views.target(); }
-    int getThemeSetting() const noexcept override           { return themeSetting; }
-    void setThemeSetting (int setting) override;
+    int getThemeSetting() const noexcept                    { return themeSetting; }
 
     /** Shows a text on the status line. */
     void setStatus (const juce::String& text)               { statusLine.setStatus (text); }
@@ -263,7 +254,10 @@ public:
     static constexpr const char* readyText = "Ready  -  Wavelot by Orvanel";
 
 private:
-    /** Reports a start that could not be heard: status line and one log line. */
+    /** Reports how a start of playback went: a start wakes the clock; with
+        no output device open the transport stays stopped, and
+        PlaybackController::noOutputText goes on the status line and one
+        line in the log. */
     void reportStart (PlaybackController::Start result);
 
     void deselect();

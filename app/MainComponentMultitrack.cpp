@@ -39,7 +39,7 @@ void MainComponent::wireMultitrack()
         if (! isRecording() && playback.isPlaying() && ! playback.isLooping())
         {
             playback.setReturnPosition (session.getCursor());
-            playRange (session.getCursor(), session.length(), false);
+            getEditView().playRange (session.getCursor(), session.length(), false);
         }
     };
 }

@@ -27,6 +27,11 @@ void MainComponent::attachPlayer()
         playback.attachPlayer();
 }
 
+EditViewLink& MainComponent::getEditView() noexcept
+{
+    return commands->getEditView();
+}
+
 void MainComponent::refreshMenus()
 {
     if (commands != nullptr)
@@ -89,26 +94,6 @@ bool MainComponent::isPlayingOrPaused() const
     return playback.isPlayingOrPaused();
 }
 
-void MainComponent::play()
-{
-    reportStart (playback.play());
-}
-
-void MainComponent::playLooped()
-{
-    reportStart (playback.playLooped());
-}
-
-void MainComponent::playToEnd()
-{
-    reportStart (playback.playToEnd());
-}
-
-void MainComponent::playRange (juce::int64 start, juce::int64 end, bool loop)
-{
-    reportStart (playback.playRange (start, end, loop));
-}
-
 void MainComponent::stopTransport()
 {
     // Every Stop, Space, view switch or quit ends a recording through its own stop.
@@ -119,38 +104,6 @@ void MainComponent::stopTransport()
     }
 
     playback.stop();
-    notifyViewChanged();
-}
-
-void MainComponent::togglePause()
-{
-    if (isRecording())
-        return;
-
-    playback.togglePause();
-    if (playback.isPlayingOrPaused())
-        wakeTimer();
-}
-
-void MainComponent::skipSeconds (double seconds)
-{
-    if (views.currentView() == EditorView::edit && ! getDocument().isLoaded())
-        return;
-
-    // While playing only the play head moves.
-    if (playback.skipPlayhead (seconds))
-        return;
-
-    const auto rate = getEditTarget().getSampleRate();
-    const auto delta = (juce::int64) (rate * seconds);
-    const auto from = cursorPosition();
-    const auto newPosition = juce::jlimit ((juce::int64) 0, juce::jmax (currentLength(), from), from + delta);
-    setTargetRange (newPosition, newPosition, newPosition);
-
-    const auto view = visibleRange();
-    if (newPosition < view.getStart() || newPosition > view.getEnd())
-        scrollViewTo (newPosition - view.getLength() / 2);
-
     notifyViewChanged();
 }
 

@@ -7,6 +7,7 @@
 #include "app/EffectsController.h"
 #include "app/FilesController.h"
 #include "app/MainCommands.h"
+#include "app/EditViewLink.h"
 #include "ui/CommandIds.h"
 
 void MainComponent::wireFileList()
@@ -65,7 +66,7 @@ void MainComponent::wireWaveform()
         {
             auto& document = getDocument();
             playback.setReturnPosition (document.getCursor());
-            playRange (document.getCursor(), document.getLength(), false);
+            getEditView().playRange (document.getCursor(), document.getLength(), false);
         }
     };
     waveformView.onScrub = [this] (juce::int64 position, WaveformView::Scrub phase)
@@ -80,13 +81,13 @@ void MainComponent::wireTransportPanel()
 
     transportPanel.getInfo = [this] { return panelInfo(); };
     transportPanel.onStop = [this] { stopTransport(); };
-    transportPanel.onPlay = [this] { if (! refuseWhileRecording()) play(); };
-    transportPanel.onPause = [this] { if (! refuseWhileRecording()) togglePause(); };
-    transportPanel.onPlayToEnd = [this] { if (! refuseWhileRecording()) playToEnd(); };
-    transportPanel.onPlayLooped = [this] { if (! refuseWhileRecording()) playLooped(); };
+    transportPanel.onPlay = [this] { if (! refuseWhileRecording()) getEditView().play(); };
+    transportPanel.onPause = [this] { if (! refuseWhileRecording()) getEditView().togglePause(); };
+    transportPanel.onPlayToEnd = [this] { if (! refuseWhileRecording()) getEditView().playToEnd(); };
+    transportPanel.onPlayLooped = [this] { if (! refuseWhileRecording()) getEditView().playLooped(); };
     transportPanel.onGoToStart = [this] { goToStart(); };
-    transportPanel.onRewind = [this] { if (! refuseWhileRecording()) skipSeconds (-2.0); };
-    transportPanel.onFastForward = [this] { if (! refuseWhileRecording()) skipSeconds (2.0); };
+    transportPanel.onRewind = [this] { if (! refuseWhileRecording()) getEditView().skipSeconds (-2.0); };
+    transportPanel.onFastForward = [this] { if (! refuseWhileRecording()) getEditView().skipSeconds (2.0); };
     transportPanel.onGoToEnd = [this] { goToEnd(); };
     transportPanel.onZoomIn = [this] { zoomIn(); };
     transportPanel.onZoomOut = [this] { zoomOut(); };

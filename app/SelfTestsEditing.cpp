@@ -139,7 +139,7 @@ void checkEditing (const SelfTestTarget& mc, int& failures)
     runCommand (mc, CommandIds::paste);
     printCheck (failures, d.getLength() == L0 + R, "paste over a selection replaces it (same length)", {});
 
-    auto& clipboards = mc.getCommands().getClipboards();
+    auto& clipboards = mc.getCommands().getWindows().getClipboards();
     runCommand (mc, CommandIds::clipboard2);
     printCheck (failures, clipboards.get (1).isEmpty() && clipboards.getCurrentIndex() == 1,
                 "Ctrl+2 switches to an empty clipboard 2", {});

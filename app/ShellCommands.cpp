@@ -17,7 +17,7 @@ namespace
 /** The themes' plain items of the View menu, in setting order. */
 constexpr int themeItems[] { CommandIds::themeMatchSystem, CommandIds::themeLight, CommandIds::themeDark };
 
-void selectWholeFile (CommandHost& host)
+void selectWholeFile (EditViewHost& host)
 {
     auto& document = host.getDocument();
     document.setSelectionStart (0);
@@ -27,7 +27,7 @@ void selectWholeFile (CommandHost& host)
     document.sendChangeMessage();
 }
 
-void selectTheVisibleRange (CommandHost& host)
+void selectTheVisibleRange (EditViewHost& host)
 {
     auto positions = host.getTargetPositions();
     positions.selStart = positions.viewStart;
@@ -37,7 +37,7 @@ void selectTheVisibleRange (CommandHost& host)
     host.notifyViewChanged();
 }
 
-void collapseSelection (CommandHost& host)
+void collapseSelection (EditViewHost& host)
 {
     auto positions = host.getTargetPositions();
     positions.selStart = positions.selEnd = positions.cursor;
@@ -49,14 +49,14 @@ void collapseSelection (CommandHost& host)
     host.notifyViewChanged();
 }
 
-void zoomInAboutSelection (CommandHost& host)
+void zoomInAboutSelection (EditViewHost& host)
 {
     const auto p = host.getTargetPositions();
     const auto anchor = p.hasSelection() ? (p.selStart + p.selEnd) / 2 : p.cursor;
     host.zoomViewAbout (0.5, anchor);
 }
 
-void undoOrRedo (CommandHost& host, bool undo)
+void undoOrRedo (EditViewHost& host, bool undo)
 {
     auto& target = host.getEditTarget();
     if (undo)
@@ -66,7 +66,7 @@ void undoOrRedo (CommandHost& host, bool undo)
     host.setStatus (undo ? "Undo" : "Redo");
 }
 
-void deleteTheSelection (CommandHost& host)
+void deleteTheSelection (EditViewHost& host)
 {
     auto& document = host.getDocument();
 
@@ -86,7 +86,7 @@ void deleteTheSelection (CommandHost& host)
         host.setStatus (error);
 }
 
-void newFileOrSession (CommandHost& host, EditCommands& editCommands, CommandRegistry& registry, int id)
+void newFileOrSession (EditViewHost& host, EditCommands& editCommands, CommandRegistry& registry, int id)
 {
     // In the Multitrack View New and Close start a new session.
     if (host.getCurrentView() == EditorView::edit)
@@ -95,16 +95,17 @@ void newFileOrSession (CommandHost& host, EditCommands& editCommands, CommandReg
         registry.run (CommandIds::newSession);
 }
 
-void playOrStop (CommandHost& host)
+void playOrStop (CommandHost& shell)
 {
     // Space also ends a recording.
-    if (host.isPlaying() || host.isPaused() || host.isRecording())
+    auto& host = shell.getEditView();
+    if (host.isPlaying() || host.isPaused() || shell.isRecording())
         host.stopTransport();
     else
         host.play();
 }
 
-void playAllOrPause (CommandHost& host)
+void playAllOrPause (EditViewHost& host)
 {
     if (host.isPlaying())
     {
@@ -126,7 +127,7 @@ void toggleAutomaticUpdateChecks (CommandHost& host)
 void punchAndRollOrStop (CommandHost& host)
 {
     if (host.isRecording())
-        host.stopTransport();
+        host.getEditView().stopTransport();
     else
         host.togglePunchAndRoll();
 }
@@ -135,7 +136,7 @@ void chooseTheme (CommandHost& host, int setting)
 {
     writeThemeSetting (setting);        // a failed write only loses the choice for the next run
     host.applyThemeSetting (setting);
-    host.refreshMenus();
+    host.getEditView().refreshMenus();
 }
 
 // The state rules (none: always enabled, never ticked).
@@ -168,11 +169,16 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
     CommandHost* host = target != nullptr ? &target->host : nullptr;
     const auto on = [host] (auto fn) { return actionOn (host, fn); };
 
+    // The document, view and transport actions run on its Edit View host.
+    using V = EditViewHost&;
+    EditViewHost* viewHost = host != nullptr ? &host->getEditView() : nullptr;
+    const auto onView = [viewHost] (auto fn) { return actionOn (viewHost, fn); };
+
     // The commands both views share: the Edit View's side here, the
     // session's in its controller.
-    const auto shared = [&on, multitrack] (int id, void (*editViewSide) (CommandHost&))
+    const auto shared = [&onView, multitrack] (int id, void (*editViewSide) (EditViewHost&))
     {
-        return on ([multitrack, id, editViewSide] (H h)
+        return onView ([multitrack, id, editViewSide] (V h)
         {
             if (h.getCurrentView() == EditorView::edit)
                 editViewSide (h);
@@ -187,7 +193,7 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
         if (target == nullptr)
             return nullptr;
 
-        return [target, &registry, id] { newFileOrSession (target->host, target->editCommands, registry, id); };
+        return [target, &registry, id] { newFileOrSession (target->host.getEditView(), target->editCommands, registry, id); };
     };
 
     std::vector<CommandRegistration> rows {
@@ -205,40 +211,40 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
 
         // Edit
         { undo, "Undo", "Edit", { key ('z', ctrl), key (KeyPress::backspaceKey, alt) },
-          canUndo, nullptr, on ([] (H h) { undoOrRedo (h, true); }) },
+          canUndo, nullptr, onView ([] (V h) { undoOrRedo (h, true); }) },
         { redo, "Redo", "Edit", { key ('y', ctrl), key ('z', ctrl | shift) },
-          canRedo, nullptr, on ([] (H h) { undoOrRedo (h, false); }) },
+          canRedo, nullptr, onView ([] (V h) { undoOrRedo (h, false); }) },
         { deleteSelection, "Delete Selection", "Edit", { key (KeyPress::deleteKey), key (KeyPress::backspaceKey) },
           canDelete, nullptr, shared (deleteSelection, deleteTheSelection) },
         { selectEntireWave, "Select Entire Wave", "Edit", { key ('a', ctrl) },
           wholeWave, nullptr, shared (selectEntireWave, selectWholeFile) },
         { selectVisibleRange, "Select Visible Range", "Edit", { key ('a', ctrl | shift) },
-          nullptr, nullptr, on (selectTheVisibleRange) },
-        { deselect, "Deselect", "Edit", { key (KeyPress::escapeKey) }, viewSelection, nullptr, on (collapseSelection) },
+          nullptr, nullptr, onView (selectTheVisibleRange) },
+        { deselect, "Deselect", "Edit", { key (KeyPress::escapeKey) }, viewSelection, nullptr, onView (collapseSelection) },
 
         // View
-        { editView, "Edit View", "View", {}, nullptr, inEditView, on ([] (H h) { h.setView (EditorView::edit); }) },
+        { editView, "Edit View", "View", {}, nullptr, inEditView, onView ([] (V h) { h.setView (EditorView::edit); }) },
         { multitrackView, "Multitrack View", "View", {},
-          nullptr, inMultitrackView, on ([] (H h) { h.setView (EditorView::multitrack); }) },
+          nullptr, inMultitrackView, onView ([] (V h) { h.setView (EditorView::multitrack); }) },
         { zoomIn, "Zoom In", "View", { key (KeyPress::rightKey, alt), key ('=') },
-          nullptr, nullptr, on (zoomInAboutSelection) },
+          nullptr, nullptr, onView (zoomInAboutSelection) },
         { zoomOut, "Zoom Out", "View", { key (KeyPress::leftKey, alt), key ('-') },
-          nullptr, nullptr, on ([] (H h) { h.zoomOut(); }) },
-        { zoomOutFull, "Zoom Out Full", "View", {}, nullptr, nullptr, on ([] (H h) { h.zoomOutFull(); }) },
+          nullptr, nullptr, onView ([] (V h) { h.zoomOut(); }) },
+        { zoomOutFull, "Zoom Out Full", "View", {}, nullptr, nullptr, onView ([] (V h) { h.zoomOutFull(); }) },
         { zoomToSelection, "Zoom to Selection", "View", {},
-          viewSelection, nullptr, on ([] (H h) { h.zoomToSelection(); }) },
+          viewSelection, nullptr, onView ([] (V h) { h.zoomToSelection(); }) },
 
         // Transport
-        { play, "Play", "Transport", { key ('p', alt) }, nullptr, nullptr, on ([] (H h) { h.play(); }) },
+        { play, "Play", "Transport", { key ('p', alt) }, nullptr, nullptr, onView ([] (V h) { h.play(); }) },
         { playToEnd, "Play to End", "Transport", { key (KeyPress::spaceKey, shift) },
-          nullptr, nullptr, on ([] (H h) { h.playToEnd(); }) },
-        { playLooped, "Play Looped", "Transport", {}, nullptr, nullptr, on ([] (H h) { h.playLooped(); }) },
-        { stop, "Stop", "Transport", { key ('s', alt) }, nullptr, nullptr, on ([] (H h) { h.stopTransport(); }) },
+          nullptr, nullptr, onView ([] (V h) { h.playToEnd(); }) },
+        { playLooped, "Play Looped", "Transport", {}, nullptr, nullptr, onView ([] (V h) { h.playLooped(); }) },
+        { stop, "Stop", "Transport", { key ('s', alt) }, nullptr, nullptr, onView ([] (V h) { h.stopTransport(); }) },
         { record, "Record", "Transport", {}, nullptr, recording, on ([] (H h) { h.toggleRecord(); }) },
         { punchAndRoll, "Punch and Roll", "Transport", {}, ready, nullptr, on (punchAndRollOrStop) },
         { playStop, "Play / Stop", "Transport", { key (KeyPress::spaceKey) }, nullptr, nullptr, on (playOrStop) },
         { playAll, "Play All", "Transport", { key (KeyPress::spaceKey, ctrl | shift) },
-          nullptr, nullptr, on (playAllOrPause) },
+          nullptr, nullptr, onView (playAllOrPause) },
         { recordStop, "Record / Stop Recording", "Transport", { key (KeyPress::spaceKey, ctrl) },
           nullptr, recording, on ([] (H h) { h.toggleRecord(); }) },
 

@@ -43,7 +43,7 @@ void EditCommands::perform (int id)
         case CommandIds::paste:     say (this->paste()); return;
         case CommandIds::mixPaste:
             if (editView && document.isLoaded() && ! host.getClipboards().getCurrent().isEmpty())
-                host.showMixPasteDialog();
+                host.getWindows().showMixPasteDialog();
             return;
         case CommandIds::pasteToNew: say (this->pasteToNew()); return;
         case CommandIds::trim:      say (this->trim()); return;
@@ -60,7 +60,7 @@ void EditCommands::perform (int id)
         }
 
         case CommandIds::addCue:    say (this->addCue()); return;
-        case cueList:   host.showCueList(); return;
+        case cueList:   host.getWindows().showCueList(); return;
 
         case previousCue:
         case nextCue:
@@ -80,9 +80,9 @@ void EditCommands::perform (int id)
         case editLeftChannel:   say (setEditedChannels (1)); return;
         case editRightChannel:  say (setEditedChannels (2)); return;
 
-        case properties:        host.showProperties(); return;
+        case properties:        host.getWindows().showProperties(); return;
         case toggleView:        host.setView (editView ? EditorView::multitrack : EditorView::edit); return;
-        case keyboardShortcuts: host.showShortcuts(); return;
+        case keyboardShortcuts: host.getWindows().showShortcuts(); return;
 
         case zoomInVertically:
         case zoomOutVertically:
@@ -93,8 +93,8 @@ void EditCommands::perform (int id)
             document.sendChangeMessage();
             return;
 
-        case tempAudioFolder:   host.showTempFolderDialog(); return;
-        case showLogFolder:     host.revealLogFolder(); return;
+        case tempAudioFolder:   host.getWindows().showTempFolderDialog(); return;
+        case showLogFolder:     host.getWindows().revealLogFolder(); return;
 
         case spectralView:
         {
@@ -106,7 +106,7 @@ void EditCommands::perform (int id)
             return;
         }
 
-        case undoHistory:       host.showUndoHistory(); return;
+        case undoHistory:       host.getWindows().showUndoHistory(); return;
 
         default:
             break;

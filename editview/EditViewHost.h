@@ -6,7 +6,7 @@
 #include "editview/ViewHost.h"
 
 /** Everything the Edit View commands need of the window that owns the live
-    document, the clipboards, the players and the views: the main component.
+    document, the clipboards, the players and the views.
 
     The commands never reach into windows or players themselves; they ask
     through these interfaces, one per part of the editor, so they can be
@@ -15,7 +15,9 @@
 */
 class EditViewHost : public DocumentHost,
                      public ViewHost,
-                     public TransportHost,
-                     public EditViewWindowsHost
+                     public TransportHost
 {
+public:
+    /** The small windows and dialogs the commands open. */
+    virtual EditViewWindowsHost& getWindows() = 0;
 };

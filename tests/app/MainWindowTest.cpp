@@ -59,7 +59,7 @@ void showAndShoot (bool dark, const juce::File& audio, const juce::String& pictu
 
         // The device settings window: fixed size, closed with Escape. (Its exact
         // size depends on the window manager's frame, which a bare test display lacks.)
-        mc.showAudioDeviceSettings();
+        showAudioDeviceSettingsWindow (mc.getPlayback(), mc);
         juce::DialogWindow* dialog = nullptr;
         pumpUntil ([&]
         {

@@ -60,7 +60,7 @@ TEST_F (MainComponentTest, ApplyEditMakesOneUndoableStepAndRetitles)
     wavelot::test::pumpFor (50);
     EXPECT_EQ (w.window.getName(), "call.wav - Wavelot");
 
-    mc.playRange (0, 44100, false);
+    mc.getEditView().playRange (0, 44100, false);
     ASSERT_TRUE (mc.getPlayback().getTransport().isPlaying());
 
     mc.applyEdit ([&] { mc.getDocument().deleteRange (44100, 2 * 44100); });
@@ -93,7 +93,7 @@ TEST_F (MainComponentTest, PlayingARangeStopsAtItsEndAndPutsTheCursorBack)
     mc.getDocument().setCursor (5000);
     mc.getDocument().setSelectionStart (1000);
     mc.getDocument().setSelectionEnd (3000);
-    mc.play();
+    mc.getEditView().play();
 
     EXPECT_TRUE (mc.getPlayback().getTransport().isPlaying());
     EXPECT_EQ (mc.getPlayback().getReturnPosition(), 5000);
@@ -121,7 +121,7 @@ TEST_F (MainComponentTest, PauseResumeStopAndTheButtonsShowingThem)
     openNow (mc, makeWav ("call.wav", 2.0));
     mc.getDocument().setCursor (100);
 
-    mc.play();
+    mc.getEditView().play();
     pullAudio (mc, 2);
     mc.timerCallback();
     EXPECT_TRUE (mc.getTransportPanel().getButton (1).getToggleState());   // Play
@@ -129,7 +129,7 @@ TEST_F (MainComponentTest, PauseResumeStopAndTheButtonsShowingThem)
     EXPECT_GT (head, 100 + 1000);
     EXPECT_EQ (mc.getTransportPanel().getPosition(), head);
 
-    mc.togglePause();
+    mc.getEditView().togglePause();
     EXPECT_TRUE (mc.getPlayback().isPaused());
     EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying());
     EXPECT_EQ (mc.getPlayPosition(), head) << "paused keeps the head";
@@ -137,17 +137,17 @@ TEST_F (MainComponentTest, PauseResumeStopAndTheButtonsShowingThem)
     EXPECT_TRUE (mc.getTransportPanel().getButton (2).getToggleState());   // Pause
     EXPECT_FALSE (mc.getTransportPanel().getButton (1).getToggleState());
 
-    mc.togglePause();   // Pause twice resumes
+    mc.getEditView().togglePause();   // Pause twice resumes
     EXPECT_FALSE (mc.getPlayback().isPaused());
     EXPECT_TRUE (mc.getPlayback().getTransport().isPlaying());
 
-    mc.togglePause();
+    mc.getEditView().togglePause();
     mc.stopTransport(); // Pause then Stop restores the cursor
     EXPECT_FALSE (mc.getPlayback().isPaused());
     EXPECT_EQ (mc.getDocument().getCursor(), 100);
 
     // Looped playback lights Play looped, not Play.
-    mc.playLooped();
+    mc.getEditView().playLooped();
     mc.timerCallback();
     EXPECT_TRUE (mc.getTransportPanel().getButton (4).getToggleState());
     EXPECT_FALSE (mc.getTransportPanel().getButton (1).getToggleState());
@@ -171,9 +171,9 @@ TEST_F (MainComponentTest, PlayNeedsAnOpenFileAndPlayToEndStartsAtTheSelection)
 {
     MainComponent mc (true);
     useTestOutput (mc.getPlayback().getDeviceManager());
-    mc.play();
-    mc.playToEnd();
-    mc.togglePause();
+    mc.getEditView().play();
+    mc.getEditView().playToEnd();
+    mc.getEditView().togglePause();
     EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying());
     EXPECT_FALSE (mc.getPlayback().isPaused());
 
@@ -181,7 +181,7 @@ TEST_F (MainComponentTest, PlayNeedsAnOpenFileAndPlayToEndStartsAtTheSelection)
     mc.getDocument().setCursor (10);
     mc.getDocument().setSelectionStart (300);
     mc.getDocument().setSelectionEnd (400);
-    mc.playToEnd();
+    mc.getEditView().playToEnd();
     EXPECT_EQ (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 300);
     EXPECT_EQ (mc.getPlayback().getBufferPlayer().getRangeEnd(), 2 * 44100);
     mc.stopTransport();
@@ -199,27 +199,27 @@ TEST_F (MainComponentTest, SkippingMovesTheCursorOrThePlayhead)
     mc.getDocument().setCursor (44100);
     mc.getDocument().setSelectionStart (10);
     mc.getDocument().setSelectionEnd (20);
-    mc.skipSeconds (-2.0);
+    mc.getEditView().skipSeconds (-2.0);
     EXPECT_EQ (mc.getDocument().getCursor(), 0);
     EXPECT_EQ (mc.getDocument().getSelectionStart(), 0);
     EXPECT_EQ (mc.getDocument().getSelectionEnd(), 0);
 
     // Outside the view: the view centres on the new cursor.
     mc.getDocument().setCursor (44100 * 3);
-    mc.skipSeconds (2.0);
+    mc.getEditView().skipSeconds (2.0);
     EXPECT_EQ (mc.getDocument().getCursor(), 44100 * 5);
     EXPECT_EQ (mc.getDocument().getViewStart(), 44100 * 5 - 44100 * 2);
 
-    mc.skipSeconds (100.0);
+    mc.getEditView().skipSeconds (100.0);
     EXPECT_EQ (mc.getDocument().getCursor(), 44100 * 10);
 
     // While playing only the playhead moves.
     mc.getDocument().setCursor (1000);
-    mc.play();
-    mc.skipSeconds (2.0);
+    mc.getEditView().play();
+    mc.getEditView().skipSeconds (2.0);
     EXPECT_EQ (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 1000 + 2 * 44100);
     EXPECT_EQ (mc.getDocument().getCursor(), 1000);
-    mc.skipSeconds (-20.0);
+    mc.getEditView().skipSeconds (-20.0);
     EXPECT_EQ (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 0);
     mc.stopTransport();
 }
@@ -336,7 +336,7 @@ TEST_F (MainComponentTest, ThePlayPositionGoesToTheViewsOnlyWhileSomethingPlays)
     ASSERT_TRUE (mc.getWaveformView().getPlayPosition);
     EXPECT_EQ (mc.getWaveformView().getPlayPosition(), -1);
     mc.getDocument().setCursor (700);
-    mc.play();
+    mc.getEditView().play();
     EXPECT_EQ (mc.getWaveformView().getPlayPosition(), 700);
 
     // A click while playing restarts at the click; while looping it does not.
@@ -344,7 +344,7 @@ TEST_F (MainComponentTest, ThePlayPositionGoesToTheViewsOnlyWhileSomethingPlays)
     mc.getWaveformView().onCursorPlaced();
     EXPECT_EQ (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 9000);
     EXPECT_EQ (mc.getPlayback().getReturnPosition(), 9000);
-    mc.playLooped();
+    mc.getEditView().playLooped();
     mc.getDocument().setCursor (12000);
     mc.getWaveformView().onCursorPlaced();
     EXPECT_NE (mc.getPlayback().getBufferPlayer().getNextReadPosition(), 12000);
@@ -456,7 +456,7 @@ TEST_F (MainComponentTest, WithoutAnOutputDevicePlaySaysSoAndThePlayButtonStaysD
     mc.getFiles().closeCurrentFile();
     mc.setStatus ("Ready");
     CapturedLog log;
-    mc.play();
+    mc.getEditView().play();
     EXPECT_EQ (panel.getStatus(), "Ready");
     EXPECT_TRUE (log.lines.isEmpty());
 }
@@ -567,10 +567,10 @@ TEST_F (MainComponentTest, TheClockSlowsDownWhileNothingMovesAndWakesForPlay)
     mc.timerCallback();
     EXPECT_EQ (mc.getTimerInterval(), MainComponent::idleTimerMs);
 
-    mc.play();
+    mc.getEditView().play();
     ASSERT_TRUE (mc.getPlayback().isPlayingOrPaused());
     EXPECT_EQ (mc.getTimerInterval(), MainComponent::activeTimerMs) << "the play head moves from the first frame";
-    mc.togglePause();
+    mc.getEditView().togglePause();
     mc.timerCallback();
     EXPECT_EQ (mc.getTimerInterval(), MainComponent::activeTimerMs) << "paused, ready to resume";
 

@@ -34,6 +34,8 @@ inline juce::String multitrackCall (int commandId)
     clipboards, a waveform view, a command manager with this host as its one
     command target, and the rest reduced to flags and a log of calls. */
 class AppTestHost : public CommandHost,
+                    public EditViewHost,
+                    public EditViewWindowsHost,
                     public juce::ApplicationCommandTarget
 {
 public:
@@ -73,6 +75,8 @@ public:
     }
 
     //==========================================================================
+    EditViewHost& getEditView() override                                   { return *this; }
+    EditViewWindowsHost& getWindows() override                             { return *this; }
     juce::ApplicationCommandManager& getCommandManager() override          { return manager; }
     AudioDocument& getDocument() override                                  { return document; }
     Clipboards& getClipboards() override                                   { return clipboards; }

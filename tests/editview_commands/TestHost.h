@@ -35,10 +35,13 @@ inline std::vector<float> channelOf (const AudioDocument& doc, int channel, juce
 /** The main window as the Edit View commands see it: a live document, the
     six clipboards and a waveform view for scrolling and zooming, with the
     transport and the windows reduced to flags and counters. */
-class TestHost : public EditViewHost
+class TestHost : public EditViewHost,
+                 public EditViewWindowsHost
 {
 public:
     TestHost() : view (document) { view.setSize (800, 300); }
+
+    EditViewWindowsHost& getWindows() override  { return *this; }
 
     AudioDocument& getDocument() override       { return document; }
     Clipboards& getClipboards() override        { return clipboards; }

@@ -247,12 +247,12 @@ TEST_F (MainComponentTest, TheTransportPlaysTheSessionAndComesBackToTheCursor)
     mc.setView (EditorView::multitrack);
 
     // No clip: nothing to play.
-    mc.play();
+    mc.getEditView().play();
     EXPECT_FALSE (mc.getPlayback().isPlaying());
 
     addClip (session, 0, 0, 44100);
     session.setCursor (1000);
-    mc.play();
+    mc.getEditView().play();
     ASSERT_TRUE (mc.getPlayback().isPlaying());
     pullAudio (mc, 4);
     const auto position = mc.getPlayPosition();
@@ -262,7 +262,7 @@ TEST_F (MainComponentTest, TheTransportPlaysTheSessionAndComesBackToTheCursor)
     EXPECT_EQ (mc.getWaveformView().getPlayPosition(), -1) << "the hidden view draws no play head";
 
     // Skipping while playing moves the play head only.
-    mc.skipSeconds (-2.0);
+    mc.getEditView().skipSeconds (-2.0);
     EXPECT_EQ (mc.getPlayPosition(), 0);
     EXPECT_EQ (session.getCursor(), 1000);
 
@@ -271,14 +271,14 @@ TEST_F (MainComponentTest, TheTransportPlaysTheSessionAndComesBackToTheCursor)
 
     // Stopped, a skip moves the cursor and collapses the selection; the ends clamp.
     session.setSelection (10, 20);
-    mc.skipSeconds (-2.0);
+    mc.getEditView().skipSeconds (-2.0);
     EXPECT_EQ (session.getCursor(), 0);
     EXPECT_EQ (session.getSelectionStart(), 0);
     EXPECT_EQ (session.getSelectionEnd(), 0);
 
     // A range plays out and the clock stops it.
     session.setSelection (0, 600);
-    mc.play();
+    mc.getEditView().play();
     pullAudio (mc, 3);
     mc.timerCallback();
     EXPECT_FALSE (mc.getPlayback().isPlaying());
