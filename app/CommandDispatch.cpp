@@ -5,23 +5,45 @@
 
 const char* const CommandDispatcher::stopRecordingFirst = "Stop recording first (Space)";
 
-CommandDispatcher::CommandDispatcher (CommandHost& owner, CommandRegistry& registryToUse)
-    : host (owner), editCommands (owner.getEditView()), registry (registryToUse)
+CommandDispatcher::CommandDispatcher (const Parts& partsToUse)
+    : parts (partsToUse), editCommands (partsToUse.editView), registry (partsToUse.registry)
 {
 }
 
 void CommandDispatcher::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
-    auto context = host.makeCommandContext();
+    CommandContext context;
     registry.fillState (context);
     registry.fillInfo (id, info, context);
 }
 
+void CommandDispatcher::fillState (CommandContext& c)
+{
+    auto& document = parts.editView.getDocument();
+    const auto& clipboards = parts.editView.getClipboards();
+
+    c.view = parts.editView.getCurrentView();
+    c.audio = document.isLoaded();
+    c.documentSelection = document.hasSelection();
+    c.channels = document.getNumChannels();
+    c.editChannels = document.getEditChannels();
+    c.documentHasCues = ! document.getCues().empty();
+    c.documentCanUndo = document.canUndo();
+    c.documentCanRedo = ! document.getRedoNames().isEmpty();
+    c.currentClipboardEmpty = clipboards.getCurrent().isEmpty();
+    c.currentClipboard = clipboards.getCurrentIndex();
+    c.spectralView = parts.editView.isSpectralView();
+
+    c.recording = isRecording();
+    c.monitoring = parts.shell.isMonitoring();
+    c.automaticUpdateChecks = parts.shell.getAutomaticUpdateChecks();
+}
+
 bool CommandDispatcher::perform (int id)
 {
-    if (host.isRecording() && ! recordingAllowedCommands (id))
+    if (isRecording() && ! recordingAllowedCommands (id))
     {
-        host.getEditView().setStatus (stopRecordingFirst);
+        parts.editView.setStatus (stopRecordingFirst);
         return true;
     }
 
@@ -36,7 +58,7 @@ bool CommandDispatcher::perform (int id)
 
 void CommandDispatcher::menuItemSelected (int itemId)
 {
-    if (host.getCommandManager().getCommandForID (itemId) != nullptr)
+    if (parts.commandManager.getCommandForID (itemId) != nullptr)
         return;
 
     dispatchCommand (itemId);
@@ -45,25 +67,25 @@ void CommandDispatcher::menuItemSelected (int itemId)
 juce::PopupMenu CommandDispatcher::getMenuForIndex (int index)
 {
     MenuModel::PlainItems plain;
-    plain.themeSetting = host.getThemeSetting();
+    plain.themeSetting = parts.shell.getThemeSetting();
 
     if (index == 3)
     {
-        plain.pluginsMenu = host.buildPluginsMenu();
-        auto& editView = host.getEditView();
+        plain.pluginsMenu = parts.shell.buildPluginsMenu();
+        auto& editView = parts.editView;
         plain.pluginsEnabled = editView.getCurrentView() == EditorView::edit && editView.getDocument().isLoaded();
         registerPluginItems (plain.pluginsMenu);
     }
 
     if (index == 8)
     {
-        plain.inputNames = host.getRecordInputNames();
-        plain.inputPairs = host.getRecordInputPairs();
-        plain.recordInputPair = host.getRecordInputPair();
+        plain.inputNames = parts.shell.getRecordInputNames();
+        plain.inputPairs = parts.shell.getRecordInputPairs();
+        plain.recordInputPair = parts.shell.getRecordInputPair();
         registerRecordInputItems (plain.inputNames, plain.inputPairs);
     }
 
-    return MenuModel::buildMenu (index, host.getCommandManager(), plain);
+    return MenuModel::buildMenu (index, parts.commandManager, plain);
 }
 
 void CommandDispatcher::registerPluginItems (const juce::PopupMenu& pluginsMenu)
@@ -76,7 +98,7 @@ void CommandDispatcher::registerPluginItems (const juce::PopupMenu& pluginsMenu)
         const int id = it.getItem().itemID;
 
         if (id >= CommandIds::pluginEffectBase)
-            registry.setItem (id, [this, n = id - CommandIds::pluginEffectBase] { host.openPluginEffect (n); });
+            registry.setItem (id, [this, n = id - CommandIds::pluginEffectBase] { parts.shell.openPluginEffect (n); });
     }
 }
 
@@ -90,15 +112,15 @@ void CommandDispatcher::registerRecordInputItems (const juce::StringArray& names
     for (int i = 0; i < n; ++i)
         registry.setItem (CommandIds::recordInputBase + i, [this, name = names[i], pair = pairs[(size_t) i]]
         {
-            host.setRecordInputPair (pair);
-            host.getEditView().setStatus ("Edit View records from " + name);
-            host.getEditView().refreshMenus();
+            parts.shell.setRecordInputPair (pair);
+            parts.editView.setStatus ("Edit View records from " + name);
+            parts.editView.refreshMenus();
         });
 }
 
 juce::PopupMenu CommandDispatcher::makeEditViewMenu()
 {
-    return MenuModel::buildEditViewMenu (host.getCommandManager());
+    return MenuModel::buildEditViewMenu (parts.commandManager);
 }
 
 //==============================================================================
@@ -110,7 +132,7 @@ void CommandDispatcher::dispatchCommand (int id)
 //==============================================================================
 void CommandDispatcher::jumpToUndoStep (int n)
 {
-    auto& editView = host.getEditView();
+    auto& editView = parts.editView;
     auto& document = editView.getDocument();
 
     if (! document.isLoaded())

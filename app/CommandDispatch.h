@@ -1,6 +1,8 @@
 #pragma once
 
-#include "app/CommandHost.h"
+#include "app/CommandTable.h"
+#include "app/ShellHost.h"
+#include "editor/EditorShell.h"
 #include "app/MenuModel.h"
 #include "editview/EditCommands.h"
 
@@ -22,14 +24,26 @@ class MultitrackController;
 class CommandDispatcher
 {
 public:
-    /** The registry holds the commands and their actions; it belongs to
-        the dispatcher's owner, which clears its actions before the
-        dispatcher and the features go. */
-    CommandDispatcher (CommandHost& owner, CommandRegistry& registry);
+    /** What the dispatcher and the shell's commands work on. The registry
+        holds the commands and their actions; it belongs to the dispatcher's
+        owner, which clears its actions before the dispatcher and the
+        features go. */
+    struct Parts
+    {
+        EditViewHost& editView;             // the document, views, transport, status line and menus
+        ShellHost& shell;                   // the application, plug-ins, update check and recorder
+        EditorShell& editor;                // whether a recording runs
+        juce::ApplicationCommandManager& commandManager;
+        CommandRegistry& registry;
+    };
+
+    explicit CommandDispatcher (const Parts& parts);
 
     /** Registers the shell's own commands and the Edit View's, with their
-        rules and, for a dispatcher, their actions (the shell's on its host,
-        the Edit View's in its own commands), and the theme items. In the
+        rules and, for a dispatcher, their actions (the shell's on its parts,
+        the Edit View's in its own commands), the theme items and the state
+        source of the document, the view, the clipboards, the recorder and
+        the update check. In the
         Multitrack View Select Entire Wave and Delete Selection go to the
         multitrack controller, and New and Close run New Session. */
     static void registerCommands (CommandRegistry& registry, CommandDispatcher* target,
@@ -74,6 +88,15 @@ public:
         command the dispatcher runs is run through it. */
     CommandRegistry& getRegistry() noexcept                         { return registry; }
 
+    EditViewHost& getEditView() noexcept                            { return parts.editView; }
+    ShellHost& getShell() noexcept                                  { return parts.shell; }
+    bool isRecording() const noexcept                               { return parts.editor.isRecording(); }
+    juce::ApplicationCommandManager& getCommandManager() noexcept   { return parts.commandManager; }
+
+    /** Fills the context's part that the document, the view, the
+        clipboards, the recorder and the update check answer. */
+    void fillState (CommandContext& context);
+
 private:
     /** Gives each entry of the Plugins submenu as just built (pluginEffectBase + n)
         the action that opens plug-in n, in place of those of the last build. */
@@ -83,7 +106,7 @@ private:
         the action that makes it the Edit View's input, in place of those of the last build. */
     void registerRecordInputItems (const juce::StringArray& names, const std::vector<InputPair>& pairs);
 
-    CommandHost& host;
+    Parts parts;
     EditCommands editCommands;
     CommandRegistry& registry;
 };

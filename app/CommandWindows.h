@@ -19,8 +19,8 @@ class TransportPanel;
     Keyboard Shortcuts, Mix Paste, Properties, Temp Audio Folder) and the
     six clipboards the Edit View's commands share.
 
-    The main component's commands own one and answer the Edit View's window
-    operations with it. Boxes show only when there is a screen. Message
+    The main component's commands own one; the Edit View's commands reach
+    its windows through their host. Boxes show only when there is a screen. Message
     thread only.
 */
 class CommandWindows : public EditViewWindowsHost

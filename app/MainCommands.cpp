@@ -1,27 +1,15 @@
 #include "app/MainCommands.h"
 
-#include "app/AboutComponent.h"
-#include "app/AudioDeviceSettings.h"
-#include "app/EffectsController.h"
-#include "app/PluginsController.h"
-#include "app/FilesController.h"
-#include "app/FileList.h"
-#include "playback/PlaybackController.h"
-#include "editview/TransportPanel.h"
 #include "editview/WaveformView.h"
-#include "recording/RecordingController.h"
-#include "app/MultitrackController.h"
-#include "services/ProductInfo.h"
-#include "ui/Theme.h"
-#include "platform/DesktopOpen.h"
-#include "services/UpdateCheck.h"
+#include "multitrack/Session.h"
 
 MainCommands::MainCommands (const Parts& partsToUse)
     : parts (partsToUse),
       link ({ partsToUse.services, partsToUse.document, windows, partsToUse.files,
               partsToUse.fileList, partsToUse.waveformView, partsToUse.reportStart }),
+      shell ({ partsToUse.services, partsToUse.recording, partsToUse.themeSetting, partsToUse.wakeClock }),
       windows ({ partsToUse.services, link, dispatcher, commandManager, partsToUse.session, partsToUse.transportPanel }),
-      dispatcher (*this, partsToUse.services.commands)
+      dispatcher ({ link, shell, partsToUse.services.shell, commandManager, partsToUse.services.commands })
 {
     setApplicationCommandManagerToWatch (&commandManager);
     window().addKeyListener (commandManager.getKeyMappings());
@@ -46,6 +34,13 @@ MainCommands::~MainCommands()
 
 void MainCommands::registerCommands()
 {
+    // The windows' part of the context the rules read.
+    parts.services.commands.addStateSource ([this] (CommandContext& context)
+    {
+        context.cueListOpen = windows.isCueListOpen();
+        context.undoHistoryVisible = windows.isUndoHistoryVisible();
+    });
+
     commandManager.registerAllCommandsForTarget (this);
     commandManager.setFirstCommandTarget (this);
 
@@ -55,8 +50,7 @@ void MainCommands::registerCommands()
 
 void MainCommands::setFeatures (EffectsController* effectsToUse, PluginsController* pluginsToUse) noexcept
 {
-    effects = effectsToUse;
-    plugins = pluginsToUse;
+    shell.setPlugins (pluginsToUse);
     windows.setEffects (effectsToUse);
 }
 
@@ -99,62 +93,6 @@ void MainCommands::refreshMenus()
 {
     menuItemsChanged();
     commandManager.commandStatusChanged();
-}
-
-int MainCommands::getThemeSetting() const                                    { return parts.themeSetting; }
-
-void MainCommands::applyThemeSetting (int setting)
-{
-    parts.themeSetting = setting;
-    applyTheme (setting);
-}
-
-void MainCommands::showAudioDeviceSettings()                                 { showAudioDeviceSettingsWindow (parts.services.playback, window()); }
-
-bool MainCommands::isRecording() const                                       { return parts.services.shell.isRecording(); }
-void MainCommands::toggleRecord()                                            { parts.recording.toggleRecord(); }
-bool MainCommands::isMonitoring() const                                      { return parts.recording.isMonitoring(); }
-void MainCommands::toggleMonitoring()
-{
-    parts.recording.setInputMonitoring (! isMonitoring());
-    parts.wakeClock();
-}
-void MainCommands::togglePunchAndRoll()                                      { parts.recording.togglePunchAndRoll(); }
-juce::StringArray MainCommands::getRecordInputNames() const                  { return parts.recording.getInputs().getNames(); }
-std::vector<InputPair> MainCommands::getRecordInputPairs() const             { return parts.recording.getInputs().getChoices(); }
-InputPair MainCommands::getRecordInputPair() const                           { return parts.recording.getInputs().getEditViewInput(); }
-void MainCommands::setRecordInputPair (InputPair pair)                       { parts.recording.getInputs().setEditViewInput (pair); }
-
-// The Effects menu's plug-in entries are plain items: the dispatcher opens them by number.
-juce::PopupMenu MainCommands::buildPluginsMenu()                             { return plugins != nullptr ? plugins->buildEffectsMenu() : juce::PopupMenu(); }
-
-void MainCommands::openPluginEffect (int index)
-{
-    if (plugins != nullptr)
-        plugins->openEffect (index);
-}
-
-void MainCommands::openWebsite()                                             { platform::openInDesktop (makerWebSite()); }
-
-void MainCommands::checkForUpdates()                                         { updates::checkForUpdates (true, &window(), nullptr); }
-bool MainCommands::getAutomaticUpdateChecks() const                          { return updates::automaticUpdateChecks(); }
-
-void MainCommands::setAutomaticUpdateChecks (bool on)
-{
-    updates::setAutomaticUpdateChecks (on);
-    refreshMenus();
-}
-
-void MainCommands::showAbout()
-{
-    if (! parts.services.headless)
-        showAboutBox (&window());
-}
-
-void MainCommands::quit()
-{
-    if (auto* app = juce::JUCEApplicationBase::getInstance())
-        app->systemRequestedQuit();
 }
 
 //==============================================================================

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "app/AppShell.h"
 #include "app/CommandDispatch.h"
 #include "app/CommandWindows.h"
-#include "editor/EditorServices.h"
 #include "app/EditViewLink.h"
+#include "editor/EditorServices.h"
 
 class EffectsController;
 class FileList;
@@ -15,12 +16,13 @@ class Session;
 class TransportPanel;
 class WaveformView;
 
-/** The main component's commands: the command manager with its key
-    mappings, the one command target, the menu bar model, the Edit View's
-    right-click menu, and the windows the commands open with the clipboards
-    (CommandWindows). The Edit View's commands ask through its EditViewLink;
-    the shell's ask it (CommandHost), and it hands each call to the
-    recorder, the plug-ins, the update check or the application.
+/** The main component's commands as the framework sees them: the command
+    manager with its key mappings, the one command target, the menu bar
+    model and the Edit View's right-click menu, over the command registry
+    and its dispatcher. It owns what the commands work through: the Edit
+    View's link to the services (EditViewLink), the application's side of
+    the shell's commands (AppShell), and the windows the commands open with
+    the clipboards (CommandWindows).
 
     The main component owns one: once every command is registered, this
     object registers itself as the command manager's first target (see
@@ -29,15 +31,15 @@ class WaveformView;
     The main component shows this model in its own menu bar.
     Message thread only.
 */
-class MainCommands : public CommandHost,
-                     public juce::ApplicationCommandTarget,
+class MainCommands : public juce::ApplicationCommandTarget,
                      public juce::MenuBarModel,
                      private juce::ChangeListener
 {
 public:
     /** What the commands work on: the services (with the player and the
-        command registry), the main component's transport and views, its
-        panels, and the feature controllers they ask. */
+        command registry), the live document, the session, the recorder,
+        the main component's views and panels, and the feature controllers
+        they ask. */
     struct Parts
     {
         EditorServices& services;
@@ -70,13 +72,22 @@ public:
         every command, since keys.xml may only name registered ones. */
     void registerCommands();
 
+    juce::ApplicationCommandManager& getCommandManager() noexcept      { return commandManager; }
+
     /** The commands' windows and the clipboards. */
     CommandWindows& getWindows() noexcept                              { return windows; }
 
-    /** The effects and the plug-ins the Edit View's effect calls and the
-        plug-in menu go to; the main component gives them once they are made
-        (they are made on these commands) and takes them back before they go.
-        Until then there is no last effect, no noise profile and no plug-in. */
+    /** The Edit View's host the document, view and transport commands, the
+        effects and the plug-in effect work through. */
+    EditViewLink& getEditView() noexcept                               { return link; }
+
+    /** The recorder, the plug-in effects, the update check and the application, as the shell's commands reach them. */
+    AppShell& getShell() noexcept                                      { return shell; }
+
+    /** The effects and the plug-ins Mix Paste and the plug-in menu go to;
+        the main component gives them once they are made (they are made on
+        these commands) and takes them back before they go. Until then there
+        is no remembered Mix Paste and no plug-in. */
     void setFeatures (EffectsController* effectsToUse, PluginsController* pluginsToUse) noexcept;
 
     /** Shows the Edit View's right-click menu at the mouse. */
@@ -97,40 +108,6 @@ public:
     juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
     void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
 
-    //==========================================================================
-    /** The Edit View's host the document, view and transport commands, the
-        effects and the plug-in effect work through. */
-    EditViewLink& getEditView() override                               { return link; }
-
-    // RecordingCommandsHost: the main component's recording controller.
-    bool isRecording() const override;
-    void toggleRecord() override;
-    bool isMonitoring() const override;
-    void toggleMonitoring() override;
-    void togglePunchAndRoll() override;
-    juce::StringArray getRecordInputNames() const override;
-    std::vector<InputPair> getRecordInputPairs() const override;
-    InputPair getRecordInputPair() const override;
-    void setRecordInputPair (InputPair pair) override;
-
-    // ShellHost
-    juce::ApplicationCommandManager& getCommandManager() override     { return commandManager; }
-    bool isCueListOpen() const override                                { return windows.isCueListOpen(); }
-    bool isUndoHistoryVisible() const override                         { return windows.isUndoHistoryVisible(); }
-    void showAudioDeviceSettings() override;
-    void quit() override;
-    void showAbout() override;
-    void openWebsite() override;
-    int getThemeSetting() const override;
-    void applyThemeSetting (int setting) override;
-    void openPluginEffect (int index) override;
-    juce::PopupMenu buildPluginsMenu() override;
-
-    // UpdateCheckHost
-    bool getAutomaticUpdateChecks() const override;
-    void setAutomaticUpdateChecks (bool on) override;
-    void checkForUpdates() override;
-
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
@@ -141,12 +118,9 @@ private:
 
     juce::ApplicationCommandManager commandManager;
     EditViewLink link;                  // before the windows and the dispatcher, which work through it
+    AppShell shell;
     CommandWindows windows;             // before the dispatcher: its Edit View commands use the clipboards
     CommandDispatcher dispatcher;
-
-    /** The features that own the effects and the plug-ins (see setFeatures). */
-    EffectsController* effects = nullptr;
-    PluginsController* plugins = nullptr;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainCommands)
     JUCE_DECLARE_NON_COPYABLE (MainCommands)

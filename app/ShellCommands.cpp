@@ -1,6 +1,6 @@
 // The shell's own commands, each registered with its name, category,
 // default keys, state rule and action in one row, and those that take more
-// than a line, over the dispatcher's host; the Edit View's own follow.
+// than a line, over the dispatcher's parts; the Edit View's own follow.
 #include "app/CommandDispatch.h"
 
 #include "app/CommandTable.h"
@@ -95,11 +95,11 @@ void newFileOrSession (EditViewHost& host, EditCommands& editCommands, CommandRe
         registry.run (CommandIds::newSession);
 }
 
-void playOrStop (CommandHost& shell)
+void playOrStop (CommandDispatcher& dispatcher)
 {
     // Space also ends a recording.
-    auto& host = shell.getEditView();
-    if (host.isPlaying() || host.isPaused() || shell.isRecording())
+    auto& host = dispatcher.getEditView();
+    if (host.isPlaying() || host.isPaused() || dispatcher.isRecording())
         host.stopTransport();
     else
         host.play();
@@ -118,25 +118,26 @@ void playAllOrPause (EditViewHost& host)
     host.playRange (0, target.length, false);
 }
 
-void toggleAutomaticUpdateChecks (CommandHost& host)
+void toggleAutomaticUpdateChecks (CommandDispatcher& dispatcher)
 {
-    host.setAutomaticUpdateChecks (! host.getAutomaticUpdateChecks());
-    host.getCommandManager().commandStatusChanged();
+    auto& shell = dispatcher.getShell();
+    shell.setAutomaticUpdateChecks (! shell.getAutomaticUpdateChecks());
+    dispatcher.getCommandManager().commandStatusChanged();
 }
 
-void punchAndRollOrStop (CommandHost& host)
+void punchAndRollOrStop (CommandDispatcher& dispatcher)
 {
-    if (host.isRecording())
-        host.getEditView().stopTransport();
+    if (dispatcher.isRecording())
+        dispatcher.getEditView().stopTransport();
     else
-        host.togglePunchAndRoll();
+        dispatcher.getShell().togglePunchAndRoll();
 }
 
-void chooseTheme (CommandHost& host, int setting)
+void chooseTheme (CommandDispatcher& dispatcher, int setting)
 {
     writeThemeSetting (setting);        // a failed write only loses the choice for the next run
-    host.applyThemeSetting (setting);
-    host.getEditView().refreshMenus();
+    dispatcher.getShell().applyThemeSetting (setting);
+    dispatcher.getEditView().refreshMenus();
 }
 
 // The state rules (none: always enabled, never ticked).
@@ -164,14 +165,13 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
     constexpr int alt = juce::ModifierKeys::altModifier;
     const auto key = [] (int code, int modifiers = 0) { return commandKey (code, modifiers); };
 
-    // The shell's actions run on the dispatcher's host.
-    using H = CommandHost&;
-    CommandHost* host = target != nullptr ? &target->host : nullptr;
-    const auto on = [host] (auto fn) { return actionOn (host, fn); };
+    // The shell's actions run on the dispatcher's parts.
+    using H = CommandDispatcher&;
+    const auto on = [target] (auto fn) { return actionOn (target, fn); };
 
     // The document, view and transport actions run on its Edit View host.
     using V = EditViewHost&;
-    EditViewHost* viewHost = host != nullptr ? &host->getEditView() : nullptr;
+    EditViewHost* viewHost = target != nullptr ? &target->getEditView() : nullptr;
     const auto onView = [viewHost] (auto fn) { return actionOn (viewHost, fn); };
 
     // The commands both views share: the Edit View's side here, the
@@ -193,21 +193,21 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
         if (target == nullptr)
             return nullptr;
 
-        return [target, &registry, id] { newFileOrSession (target->host.getEditView(), target->editCommands, registry, id); };
+        return [target, &registry, id] { newFileOrSession (target->getEditView(), target->editCommands, registry, id); };
     };
 
     std::vector<CommandRegistration> rows {
         // File
-        { exitApp, "Exit", "File", { key ('q', ctrl) }, nullptr, nullptr, on ([] (H h) { h.quit(); }) },
+        { exitApp, "Exit", "File", { key ('q', ctrl) }, nullptr, nullptr, on ([] (H h) { h.getShell().quit(); }) },
         { newFile, "New", "File", { key ('n', ctrl) }, nullptr, nullptr, fileOrSession (newFile) },
         { closeFile, "Close", "File", { key ('w', ctrl), key (KeyPress::F4Key, ctrl), key (KeyPress::backspaceKey, shift) },
           nullptr, nullptr, fileOrSession (closeFile) },
 
         // Options
         { audioDeviceSettings, "Audio Device Settings...", "Options", { key (KeyPress::F4Key) },
-          nullptr, nullptr, on ([] (H h) { h.showAudioDeviceSettings(); }) },
+          nullptr, nullptr, on ([] (H h) { h.getShell().showAudioDeviceSettings(); }) },
         { monitorRecordLevel, "Monitor Record Level", "Options", { key (KeyPress::F10Key) },
-          nullptr, monitoring, on ([] (H h) { h.toggleMonitoring(); }) },
+          nullptr, monitoring, on ([] (H h) { h.getShell().toggleMonitoring(); }) },
 
         // Edit
         { undo, "Undo", "Edit", { key ('z', ctrl), key (KeyPress::backspaceKey, alt) },
@@ -240,19 +240,19 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
           nullptr, nullptr, onView ([] (V h) { h.playToEnd(); }) },
         { playLooped, "Play Looped", "Transport", {}, nullptr, nullptr, onView ([] (V h) { h.playLooped(); }) },
         { stop, "Stop", "Transport", { key ('s', alt) }, nullptr, nullptr, onView ([] (V h) { h.stopTransport(); }) },
-        { record, "Record", "Transport", {}, nullptr, recording, on ([] (H h) { h.toggleRecord(); }) },
+        { record, "Record", "Transport", {}, nullptr, recording, on ([] (H h) { h.getShell().toggleRecord(); }) },
         { punchAndRoll, "Punch and Roll", "Transport", {}, ready, nullptr, on (punchAndRollOrStop) },
         { playStop, "Play / Stop", "Transport", { key (KeyPress::spaceKey) }, nullptr, nullptr, on (playOrStop) },
         { playAll, "Play All", "Transport", { key (KeyPress::spaceKey, ctrl | shift) },
           nullptr, nullptr, onView (playAllOrPause) },
         { recordStop, "Record / Stop Recording", "Transport", { key (KeyPress::spaceKey, ctrl) },
-          nullptr, recording, on ([] (H h) { h.toggleRecord(); }) },
+          nullptr, recording, on ([] (H h) { h.getShell().toggleRecord(); }) },
 
         // Help
-        { about, "About Wavelot", "Help", {}, nullptr, nullptr, on ([] (H h) { h.showAbout(); }) },
-        { website, "Orvanel Website", "Help", {}, nullptr, nullptr, on ([] (H h) { h.openWebsite(); }) },
+        { about, "About Wavelot", "Help", {}, nullptr, nullptr, on ([] (H h) { h.getShell().showAbout(); }) },
+        { website, "Orvanel Website", "Help", {}, nullptr, nullptr, on ([] (H h) { h.getShell().openWebsite(); }) },
         { checkForUpdates, "Check for Updates...", "Help", {},
-          nullptr, nullptr, on ([] (H h) { h.checkForUpdates(); }) },
+          nullptr, nullptr, on ([] (H h) { h.getShell().checkForUpdates(); }) },
         { checkForUpdatesAutomatically, "Check for Updates Automatically", "Help", {},
           nullptr, automaticChecks, on (toggleAutomaticUpdateChecks) },
     };
@@ -262,7 +262,12 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
 
     registerEditViewCommands (registry, target != nullptr ? &target->editCommands : nullptr);
 
-    if (target != nullptr)
-        for (int setting = 0; setting < (int) std::size (themeItems); ++setting)
-            registry.setItem (themeItems[setting], [host, setting] { chooseTheme (*host, setting); });
+    if (target == nullptr)
+        return;
+
+    for (int setting = 0; setting < (int) std::size (themeItems); ++setting)
+        registry.setItem (themeItems[setting], [target, setting] { chooseTheme (*target, setting); });
+
+    // The first part of the context the rules read; the features' sources follow.
+    registry.addStateSource ([target] (CommandContext& context) { target->fillState (context); });
 }

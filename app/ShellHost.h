@@ -1,19 +1,20 @@
 #pragma once
 
+#include "recording/RecordInputs.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The application shell as the commands see it: the command manager, the
-    parts of the editor present, the state of its windows and the commands
-    of the application itself. Message thread only. */
+#include <vector>
+
+/** What the shell's own commands run on beyond the services and the Edit
+    View's host: the application (quit, About, the website, the device
+    settings, the theme), the plug-in effects, the check for a newer
+    version, and the recorder (recording, monitoring, punch-and-roll and the
+    Edit View's record input). Message thread only. */
 class ShellHost
 {
 public:
     virtual ~ShellHost() = default;
-
-    virtual juce::ApplicationCommandManager& getCommandManager() = 0;
-
-    virtual bool isCueListOpen() const = 0;
-    virtual bool isUndoHistoryVisible() const = 0;
 
     virtual void showAudioDeviceSettings() = 0;
     virtual void quit() = 0;
@@ -29,4 +30,21 @@ public:
         built, and building it (item ids from CommandIds::pluginEffectBase). */
     virtual void openPluginEffect (int index) = 0;
     virtual juce::PopupMenu buildPluginsMenu() = 0;
+
+    /** The check for a newer version, by hand or automatically. */
+    virtual bool getAutomaticUpdateChecks() const = 0;
+    virtual void setAutomaticUpdateChecks (bool on) = 0;
+    virtual void checkForUpdates() = 0;
+
+    virtual void toggleRecord() = 0;
+    virtual bool isMonitoring() const = 0;
+    virtual void toggleMonitoring() = 0;
+    virtual void togglePunchAndRoll() = 0;
+
+    /** The Edit View's record-input choices (names and device channel
+        pairs) and the one in use. */
+    virtual juce::StringArray getRecordInputNames() const = 0;
+    virtual std::vector<InputPair> getRecordInputPairs() const = 0;
+    virtual InputPair getRecordInputPair() const = 0;
+    virtual void setRecordInputPair (InputPair pair) = 0;
 };

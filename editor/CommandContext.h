@@ -2,8 +2,8 @@
 
 #include "document/EditTarget.h"
 
-/** Everything the enabling and ticking rules read, gathered by the owner of
-    the commands (the main component) from its state. */
+/** Everything the enabling and ticking rules read, gathered by the command
+    registry's state sources, each part by its owner. */
 struct CommandContext
 {
     EditorView view = EditorView::edit; // the view that shows

@@ -76,8 +76,9 @@ public:
     /** Runs the action of a command or a plain item: false when it has none. */
     bool run (int id) const;
 
-    /** Adds a feature's part of the context the rules read (filled after
-        the owner's part, in the order the sources were added). */
+    /** Adds a part of the context the rules read: the shell's (the
+        document, the view, the recorder), the windows' and each feature's,
+        filled in the order the sources were added. */
     using StateSource = std::function<void (CommandContext&)>;
     void addStateSource (StateSource source);
 

@@ -33,9 +33,10 @@ inline juce::String multitrackCall (int commandId)
 /** The main component as command dispatch sees it: the live document, the
     clipboards, a waveform view, a command manager with this host as its one
     command target, and the rest reduced to flags and a log of calls. */
-class AppTestHost : public CommandHost,
-                    public EditViewHost,
+class AppTestHost : public EditViewHost,
                     public EditViewWindowsHost,
+                    public ShellHost,
+                    public EditorShell,
                     public juce::ApplicationCommandTarget
 {
 public:
@@ -46,9 +47,11 @@ public:
         targets.shell = &dispatcher;
         registerAllCommands (actions, targets);
 
-        // The session's and the effects' parts of the context, as their controllers fill them.
+        // The windows', the session's and the effects' parts of the context, as their owners fill them.
         actions.addStateSource ([this] (CommandContext& c)
         {
+            c.cueListOpen = false;
+            c.undoHistoryVisible = undoHistoryVisible;
             c.clips = clips;
             c.selectedClip = selectedClip;
             c.sessionTracks = tracks;
@@ -75,9 +78,7 @@ public:
     }
 
     //==========================================================================
-    EditViewHost& getEditView() override                                   { return *this; }
     EditViewWindowsHost& getWindows() override                             { return *this; }
-    juce::ApplicationCommandManager& getCommandManager() override          { return manager; }
     AudioDocument& getDocument() override                                  { return document; }
     Clipboards& getClipboards() override                                   { return clipboards; }
     EditorView getCurrentView() const override                             { return currentView; }
@@ -91,9 +92,9 @@ public:
     }
     void setStatus (const juce::String& text) override                     { status = text; }
     void refreshMenus() override                                           { ++menuRefreshes; }
-    bool isRecording() const override                                      { return recording; }
+    bool isRecording() const noexcept override                             { return recording; }
+    bool refuseWhileRecording() override                                   { return recording; }
     bool isPlaying() const override                                        { return playing; }
-    bool isUndoHistoryVisible() const override                             { return undoHistoryVisible; }
 
     void applyEdit (const std::function<void()>& edit) override
     {
@@ -177,7 +178,6 @@ public:
     void showTempFolderDialog() override                                   { calls.add ("temp folder"); }
     void showMixPasteDialog() override                                     { calls.add ("mix paste"); }
 
-    bool isCueListOpen() const override                                    { return false; }
     void showAudioDeviceSettings() override                                { calls.add ("device settings"); }
     void quit() override                                                   { calls.add ("quit"); }
     void showAbout() override                                              { calls.add ("about"); }
@@ -199,7 +199,7 @@ public:
     WaveformView view;
     juce::ApplicationCommandManager manager;
     CommandRegistry actions;
-    CommandDispatcher dispatcher { *this, actions };
+    CommandDispatcher dispatcher { { *this, *this, *this, manager, actions } };
 
     EditorView currentView = EditorView::edit;
     bool recording = false, playing = false, undoHistoryVisible = false, noiseProfile = false;

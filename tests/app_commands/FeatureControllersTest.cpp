@@ -20,7 +20,7 @@ TEST (FeatureControllers, TheEffectCommandsRunThroughTheEffectsWhileTheyExist)
 
     // The registry holds the effects' commands only once the controller registers them.
     CommandRegistry registry;
-    CommandDispatcher dispatcher (host, registry);
+    CommandDispatcher dispatcher ({ host, host, host, host.manager, registry });
     EXPECT_EQ (registry.find (CommandIds::invert), nullptr);
 
     {
@@ -60,7 +60,7 @@ TEST (FeatureControllers, RepeatLastCommandRunsTheEffectThatRanLast)
     loadAudio (host.document, 1, 1000);
     FakeServices fake (host.document);
     CommandRegistry registry;
-    CommandDispatcher dispatcher (host, registry);
+    CommandDispatcher dispatcher ({ host, host, host, host.manager, registry });
     EffectsController effects (fake.services, host);
     EffectsController::registerCommands (registry, &effects);
 
@@ -170,7 +170,7 @@ TEST (FeatureControllers, TheMultitrackViewHandsTheSharedCommandsToTheSession)
     auto& session = fake.session;
     MultitrackController multitrack (fake.services, session, fake.multitrackView);
     CommandRegistry registry;
-    CommandDispatcher dispatcher (host, registry);
+    CommandDispatcher dispatcher ({ host, host, host, host.manager, registry });
     CommandTargets targets;
     targets.shell = &dispatcher;
     targets.multitrack = &multitrack;

@@ -154,9 +154,9 @@ TEST_F (RecordingTest, MonitoringShowsTheRecordLevel)
         makeMain();
         recording().getInputs().setEditViewInput (c.input);
         tick (100); // the meter falls to its floor while nothing is monitored
-        mc->getCommands().toggleMonitoring();
+        mc->getCommands().getShell().toggleMonitoring();
         EXPECT_EQ (status(), "Monitoring the record level (F10 to stop)");
-        EXPECT_TRUE (mc->getCommands().isMonitoring());
+        EXPECT_TRUE (mc->getCommands().getShell().isMonitoring());
 
         feed (512);
         tick();
@@ -165,7 +165,7 @@ TEST_F (RecordingTest, MonitoringShowsTheRecordLevel)
         EXPECT_EQ (meter.getLevel (1), LevelMeter::toDecibels (c.right));
         const auto shown = meter.getLevel (0);
 
-        mc->getCommands().toggleMonitoring();
+        mc->getCommands().getShell().toggleMonitoring();
         EXPECT_EQ (status(), "Input monitoring off");
         feed (512);
         tick();
@@ -199,12 +199,12 @@ TEST_F (RecordingTest, TheRecordInputMenuChoosesTheEditViewInput)
     juce::String error;
     ASSERT_TRUE (ensureInputOpen (mc->getPlayback().getDeviceManager(), error)) << error;
     recording().refreshInputChoices();
-    ASSERT_EQ (mc->getCommands().getRecordInputNames().size(), 6);
+    ASSERT_EQ (mc->getCommands().getShell().getRecordInputNames().size(), 6);
 
     mc->getCommands().getMenuForIndex (8, "Options");
     mc->getCommands().menuItemSelected (CommandIds::recordInputBase + 3, 0);
     EXPECT_EQ (status(), "Edit View records from In 2");
-    EXPECT_EQ (mc->getCommands().getRecordInputPair(), (InputPair { 1, -1 }));
+    EXPECT_EQ (mc->getCommands().getShell().getRecordInputPair(), (InputPair { 1, -1 }));
 
     mc->getRecording().toggleRecord();
     EXPECT_EQ (recorder().getTakes().front(), (InputPair { 1, -1 }));
