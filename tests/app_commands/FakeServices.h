@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/FileList.h"
+#include "app/FilesController.h"
+#include "app/OpenFiles.h"
 #include "app/WindowTaskRunner.h"
+#include "document/AudioImport.h"
 #include "document/DocumentEditTarget.h"
 #include "editor/EditorServices.h"
 #include "editview/WaveformView.h"
@@ -68,9 +72,13 @@ public:
     the edits and the shell reduced to what they were told. */
 struct FakeServices
 {
-    explicit FakeServices (AudioDocument& liveDocument) : document (liveDocument) {}
+    /** runHeadless false: the jobs run on a worker thread, as in the
+        windowed editor, and the features show their windows and boxes. */
+    explicit FakeServices (AudioDocument& liveDocument, bool runHeadless = true)
+        : document (liveDocument), headless (runHeadless) {}
 
     AudioDocument& document;
+    const bool headless;
     Session session;
     DocumentEditTarget documentTarget { document };
     SessionEditTarget sessionTarget { session };
@@ -81,10 +89,42 @@ struct FakeServices
     juce::Component window;
     AlertQueue alerts;
     FakeStatusLine status;
-    WindowTaskRunner tasks { &window, true };
+    WindowTaskRunner tasks { &window, headless };
     FakeEdits edits;
     FakeShell shell { views };
     CommandRegistry commands;
-    EditorServices services { views, playback, status, tasks, edits, shell, commands, window, alerts, true };
+    EditorServices services { views, playback, status, tasks, edits, shell, commands, window, alerts, headless };
+};
+
+/** The open files and their save roads as the editor has them, over the
+    fake services: the list whose live document the services show, the file
+    list the controller fills, and links to the other features that do
+    nothing (no plug-in effect to close, no effect dialog open, no clips,
+    no session to save). */
+struct FilesOverFakes
+{
+    explicit FilesOverFakes (bool runHeadless = true) : fake (openFiles.getLiveDocument(), runHeadless)
+    {
+        registerAudioFileFormats (formats);
+        files.setLinks ({ [] {},
+                          [this] { return effectDialogOpen != nullptr && effectDialogOpen(); },
+                          [] (const juce::File&) {},
+                          [] (SaveFlow::Continuation continuation) { continuation(); },
+                          [this] (const juce::File& file) { sessionsOpened.push_back (file); },
+                          [this] { ++savedStateShown; } });
+    }
+
+    AudioDocument& document() noexcept                              { return openFiles.getLiveDocument(); }
+
+    OpenFiles openFiles;
+    FakeServices fake;
+    FileList fileList;
+    juce::AudioFormatManager formats;
+    FilesController files { fake.services, openFiles, fileList, fake.waveformView, formats };
+
+    /** What the files ask about the effects' dialogs; none open when unset. */
+    std::function<bool()> effectDialogOpen;
+    std::vector<juce::File> sessionsOpened;
+    int savedStateShown = 0;
 };
 } // namespace app_test
