@@ -2,6 +2,7 @@
 
 #include "app/FileList.h"
 #include "app/FilesController.h"
+#include "app/JuceSaveUi.h"
 #include "app/OpenFiles.h"
 #include "app/WindowTaskRunner.h"
 #include "document/AudioImport.h"
@@ -126,5 +127,90 @@ struct FilesOverFakes
     std::function<bool()> effectDialogOpen;
     std::vector<juce::File> sessionsOpened;
     int savedStateShown = 0;
+};
+
+/** The open files reduced to the fake services' one document, with the real
+    save roads (their dialogs and boxes) over it: one entry and no other
+    file to switch to, no session to save and no clips to bring up to date.
+    Asked for audio files it answers as a cancelled chooser; opens and new
+    files are kept and the continuation runs at once. For features that are
+    given the files and use their document and save dialogs. */
+class FakeFiles : public FilesHost,
+                  private SaveFlow::Host
+{
+public:
+    explicit FakeFiles (FakeServices& servicesToUse) : fake (servicesToUse) {}
+
+    AudioDocument& getDocument() noexcept override                  { return fake.document; }
+
+    /** An empty list: the one document is not parked in it. */
+    const OpenFiles& getOpenFiles() const noexcept override         { return noList; }
+
+    void newFile() override                                         { ++newFiles; }
+    void switchToFile (int) override                                {}
+    void refreshFileList() override                                 {}
+
+    void openFile (const juce::File& file, std::function<void()> continuation) override
+    {
+        opened.push_back (file);
+        if (continuation)
+            continuation();
+    }
+
+    void chooseAudioFiles (const juce::String&, std::function<void (juce::StringArray)> onChosen) override
+    {
+        if (onChosen)
+            onChosen ({});
+    }
+
+    void chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
+                             double sourceRate, int sourceChannels, juce::int64 length,
+                             std::function<void (const juce::File&, const ExportFormat&)> onChosen,
+                             std::function<void()> onCancel) override
+    {
+        saving().chooseExportTarget (title, message, defaultFile, sourceRate, sourceChannels, length,
+                                     std::move (onChosen), std::move (onCancel));
+    }
+
+    /** The save roads over the document, made on first use. */
+    SaveFlow& saving()
+    {
+        if (flow == nullptr)
+        {
+            ui = std::make_unique<JuceSaveUi> (fake.window, chooser, ! fake.headless);
+            flow = std::make_unique<SaveFlow> (static_cast<SaveFlow::Host&> (*this), *ui);
+        }
+        return *flow;
+    }
+
+    /** What the save roads ask about the effects' dialogs; none open when unset. */
+    std::function<bool()> effectDialogOpen;
+    std::vector<juce::File> opened;
+    int newFiles = 0;
+
+private:
+    AudioDocument& liveDocument() override                          { return fake.document; }
+    int numOpenFileEntries() override                               { return 1; }
+    int currentFileIndex() override                                 { return 0; }
+    AudioDocument& documentAt (int) override                        { return fake.document; }
+    bool isRecording() override                                     { return fake.shell.isRecording(); }
+    void stopTransport() override                                   { fake.shell.stopTransport(); }
+    void setStatus (const juce::String& text) override              { fake.status.setStatus (text); }
+    void updateTitle() override                                     { fake.shell.updateTitle(); }
+    bool isEffectDialogOpen() override                              { return effectDialogOpen != nullptr && effectDialogOpen(); }
+    void syncClipsFromEdits (const juce::File&) override            {}
+    void askToSaveSession (SaveFlow::Continuation continuation) override { continuation(); }
+
+    void runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
+                  std::function<void (bool, bool)> completion) override
+    {
+        fake.tasks.run (title, showProgressWindow, std::move (job), std::move (completion));
+    }
+
+    FakeServices& fake;
+    OpenFiles noList;
+    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<JuceSaveUi> ui;
+    std::unique_ptr<SaveFlow> flow;
 };
 } // namespace app_test
