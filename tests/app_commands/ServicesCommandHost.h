@@ -15,7 +15,7 @@ class ServicesCommandHost : public AppTestHost
 public:
     EditorView getCurrentView() const override                             { return fake.views.currentView(); }
     EditTarget& getEditTarget() override                                   { return fake.views.target(); }
-    void setView (EditorView view) override                                { fake.shell.setView (view); }
+    void setView (EditorView shown) override                               { fake.shell.setView (shown); }
     void setStatus (const juce::String& text) override                     { fake.status.setStatus (text); }
     bool isRecording() const override                                      { return fake.shell.isRecording(); }
     void applyEdit (const std::function<void()>& edit) override            { fake.edits.applyEdit (edit); }
