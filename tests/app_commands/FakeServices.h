@@ -12,6 +12,7 @@
 #include "multitrack/MultitrackView.h"
 #include "multitrack/SessionEditTarget.h"
 
+#include <functional>
 #include <vector>
 
 namespace app_test
@@ -54,7 +55,14 @@ class FakeShell : public EditorShell
 public:
     explicit FakeShell (ViewTargets& viewsToShow) : views (viewsToShow) {}
 
-    void setView (EditorView view) override                         { views.setCurrentView (view); shown.push_back (view); }
+    void setView (EditorView view) override
+    {
+        const auto before = views.currentView();
+        views.setCurrentView (view);
+        shown.push_back (view);
+        if (onSetView)
+            onSetView (before, view);
+    }
     void refreshMenus() override                                    { ++menuRefreshes; }
     void updateTitle() override                                     { ++titleUpdates; }
     bool isRecording() const noexcept override                      { return recording; }
@@ -65,6 +73,10 @@ public:
     std::vector<EditorView> shown;
     int menuRefreshes = 0, titleUpdates = 0, stops = 0;
     bool recording = false;
+
+    /** Told each view change after it, with the view that showed before:
+        what a test adds of the main window's own follow-ups. */
+    std::function<void (EditorView before, EditorView now)> onSetView;
 };
 
 /** The services a feature is given, as a test run has them: the document
