@@ -8,6 +8,8 @@ const char* const CommandDispatcher::stopRecordingFirst = "Stop recording first 
 CommandDispatcher::CommandDispatcher (const Parts& partsToUse)
     : parts (partsToUse), editCommands (partsToUse.editView), registry (partsToUse.registry)
 {
+    // The first part of the context the rules read; the windows' and the features' sources follow.
+    registry.addStateSource ([this] (CommandContext& context) { fillState (context); });
 }
 
 void CommandDispatcher::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)

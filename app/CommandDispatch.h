@@ -27,7 +27,8 @@ public:
     /** What the dispatcher and the shell's commands work on. The registry
         holds the commands and their actions; it belongs to the dispatcher's
         owner, which clears its actions before the dispatcher and the
-        features go. */
+        features go. The dispatcher adds its part of the context the rules
+        read (fillState) as the registry's first state source. */
     struct Parts
     {
         EditViewHost& editView;             // the document, views, transport, status line and menus
@@ -41,9 +42,7 @@ public:
 
     /** Registers the shell's own commands and the Edit View's, with their
         rules and, for a dispatcher, their actions (the shell's on its parts,
-        the Edit View's in its own commands), the theme items and the state
-        source of the document, the view, the clipboards, the recorder and
-        the update check. In the
+        the Edit View's in its own commands), and the theme items. In the
         Multitrack View Select Entire Wave and Delete Selection go to the
         multitrack controller, and New and Close run New Session. */
     static void registerCommands (CommandRegistry& registry, CommandDispatcher* target,

@@ -267,7 +267,4 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
 
     for (int setting = 0; setting < (int) std::size (themeItems); ++setting)
         registry.setItem (themeItems[setting], [target, setting] { chooseTheme (*target, setting); });
-
-    // The first part of the context the rules read; the features' sources follow.
-    registry.addStateSource ([target] (CommandContext& context) { target->fillState (context); });
 }

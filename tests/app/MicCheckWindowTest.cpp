@@ -1,8 +1,10 @@
-// The Mic Check window of the main component: opened once with the
-// device's inputs, refused without the microphone or an input, closed
-// through a later turn of the message loop, and gone before the audio device
-// when the main component goes.
+// The Mic Check window: opened once with the device's inputs, refused
+// without the microphone or an input, and closed through a later turn of the
+// message loop, over the services of a test run with the Mic Check and the
+// recording it asks for the inputs; gone before the audio device when the
+// main component goes, on a main component.
 #include "AppFixture.h"
+#include "tests/app_commands/ServicesCommandHost.h"
 #include "tests/recording/FakeAudioDevice.h"
 #include "tests/recording/MicCheckRecordings.h"
 #include "support/Pictures.h"
@@ -10,6 +12,8 @@
 #include "app/MainCommands.h"
 #include "app/MicCheckController.h"
 #include "recording/MicCheckPanel.h"
+#include "recording/RecordingController.h"
+#include "recording/RecordingShell.h"
 #include "ui/CommandIds.h"
 #include "support/CapturedLog.h"
 
@@ -17,11 +21,10 @@ using namespace app_test;
 
 namespace
 {
-/** Gives the main component a device type whose one device has three
+/** Gives a device manager a device type whose one device has three
     inputs; the Mic Check opens them itself. */
-void useFakeDevice (MainComponent& mc, double rate)
+void useFakeDevice (juce::AudioDeviceManager& manager, double rate)
 {
-    auto& manager = mc.getPlayback().getDeviceManager();
     manager.addAudioDeviceType (std::make_unique<wavelot::test::FakeDeviceType> (juce::StringArray { "Fake device" },
                                                                                  juce::StringArray { "Fake device" }, 3));
     manager.setCurrentAudioDeviceType ("Fake", true);
@@ -31,6 +34,59 @@ void useFakeDevice (MainComponent& mc, double rate)
     ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), "");
     ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
 }
+
+void useFakeDevice (MainComponent& mc, double rate)
+{
+    useFakeDevice (mc.getPlayback().getDeviceManager(), rate);
+}
+
+/** What recording asks of the window, answered from the services of a
+    test run: their document, views, player and device; nothing records. */
+class ServicesRecordingShell : public RecordingShell
+{
+public:
+    explicit ServicesRecordingShell (FakeServices& services) : fake (services) {}
+
+    AudioDocument& getDocument() override                       { return fake.document; }
+    WaveformView& getWaveformView() override                    { return fake.waveformView; }
+    TransportPanel& getTransportPanel() override                { return panel; }
+    juce::AudioDeviceManager& getDeviceManager() override       { return fake.playback.getDeviceManager(); }
+    PlaybackTransport& getTransportSource() override            { return fake.playback.getTransport(); }
+    EditorView getCurrentView() const override                  { return fake.views.currentView(); }
+    Session* getSession() override                              { return &fake.session; }
+    MultitrackView* getMultitrackView() override                { return &fake.multitrackView; }
+    void stopTransport() override                               { fake.shell.stopTransport(); }
+    void stopPlayback() override                                { fake.playback.stop(); }
+    bool playRange (juce::int64, juce::int64) override          { return false; }
+    void setReturnPosition (juce::int64 position) override      { fake.playback.setReturnPosition (position); }
+    void applyEdit (const std::function<void()>& edit) override { fake.edits.applyEdit (edit); }
+    void detachPlayer() override                                { fake.edits.detachPlayer(); }
+    void attachPlayer() override                                { fake.edits.attachPlayer(); }
+    void newFile() override                                     {}
+    void updateTitle() override                                 { fake.shell.updateTitle(); }
+    void refreshFileList() override                             {}
+    void setStatus (const juce::String& text) override          { fake.status.setStatus (text); }
+    void refreshMenus() override                                { fake.shell.refreshMenus(); }
+    void showWarning (const juce::String& title, const juce::String& text) override { fake.status.showWarning (title, text); }
+
+private:
+    FakeServices& fake;
+    TransportPanel panel;
+};
+
+/** The Mic Check as the editor makes it, over the services of a test run,
+    with the recording whose inputs it offers; it goes before the device. */
+struct MicCheckParts
+{
+    ServicesCommandHost host;
+    FakeServices& fake { host.fake };
+    ServicesRecordingShell shell { fake };
+    RecordingController recording { shell };
+    MicCheckController micCheck { fake.services, recording, fake.session };
+
+    juce::AudioDeviceManager& devices()     { return fake.playback.getDeviceManager(); }
+    MicCheckController& getMicCheck()       { return micCheck; }
+};
 
 int windowsTitled (const juce::String& title)
 {
@@ -47,8 +103,8 @@ using MicCheckWindow = MainComponentTest;
 TEST_F (MicCheckWindow, OpensOnceAndIsDeletedOnALaterTurnOfTheLoop)
 {
     wavelot::test::CapturedLog log;
-    MainComponent mc (true);
-    useFakeDevice (mc, 48000.0);
+    MicCheckParts mc;
+    useFakeDevice (mc.devices(), 48000.0);
 
     for (bool closeButton : { false, true })
     {
@@ -65,7 +121,7 @@ TEST_F (MicCheckWindow, OpensOnceAndIsDeletedOnALaterTurnOfTheLoop)
         EXPECT_EQ (panel->getCapture().starts.load(), 1);   // the running device starts the capture on adding it
         EXPECT_EQ (panel->getSelector().getNumItems(), 4);   // In 1+2, In 1, In 2, In 3
         EXPECT_EQ (panel->getSelector().getText(), "In 1+2");
-        EXPECT_GT (mc.getPlayback().getDeviceManager().getCurrentAudioDevice()->getActiveInputChannels().countNumberOfSetBits(), 0);
+        EXPECT_GT (mc.devices().getCurrentAudioDevice()->getActiveInputChannels().countNumberOfSetBits(), 0);
 
         mc.getMicCheck().open();
         EXPECT_EQ (mc.getMicCheck().getWindow(), window);
@@ -101,14 +157,14 @@ TEST_F (MicCheckWindow, StartsOnTheFirstArmedTrackInputInTheMultitrackView)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.label);
-        MainComponent mc (true);
-        useFakeDevice (mc, 48000.0);
-        auto& session = mc.getSession();
+        MicCheckParts mc;
+        useFakeDevice (mc.devices(), 48000.0);
+        auto& session = mc.fake.session;
         session.setTrackInputs (1, 2, -1);
         session.setTrackInputs (2, 1, -1);
         for (const int t : c.armed)
             session.setArmed (t, true);
-        mc.setView (c.view);
+        mc.fake.shell.setView (c.view);
 
         mc.getMicCheck().open();
         ASSERT_NE (mc.getMicCheck().getWindow(), nullptr);
@@ -124,8 +180,8 @@ TEST_F (MicCheckWindow, DeviceLineShowsTheRate)
 {
     for (auto [rate, text] : { std::pair<double, const char*> { 44100.0, "44.1" }, { 96000.0, "96" } })
     {
-        MainComponent mc (true);
-        useFakeDevice (mc, rate);
+        MicCheckParts mc;
+        useFakeDevice (mc.devices(), rate);
         mc.getMicCheck().open();
         ASSERT_NE (mc.getMicCheck().getWindow(), nullptr);
         auto* panel = dynamic_cast<MicCheckPanel*> (mc.getMicCheck().getWindow()->getContentComponent());
@@ -137,15 +193,15 @@ TEST_F (MicCheckWindow, DeviceLineShowsTheRate)
 TEST_F (MicCheckWindow, RefusedWithoutTheMicrophoneOrAnInput)
 {
     wavelot::test::CapturedLog log;
-    MainComponent mc (true);
-    useFakeDevice (mc, 48000.0);
+    MicCheckParts mc;
+    useFakeDevice (mc.devices(), 48000.0);
     mc.getMicCheck().showWindow (false);
     EXPECT_EQ (mc.getMicCheck().getWindow(), nullptr);
     EXPECT_TRUE (log.lines.contains ("Mic check: microphone permission refused"));
 
     // A device type that lists no input device.
-    MainComponent bare (true);
-    auto& manager = bare.getPlayback().getDeviceManager();
+    MicCheckParts bare;
+    auto& manager = bare.devices();
     manager.addAudioDeviceType (std::make_unique<wavelot::test::FakeDeviceType> (juce::StringArray(),
                                                                                  juce::StringArray { "Speakers" }, 0));
     manager.setCurrentAudioDeviceType ("Fake", true);
@@ -176,10 +232,14 @@ TEST_F (MicCheckWindow, MainComponentDeletesAnOpenWindowBeforeTheDevice)
 
 TEST_F (MicCheckWindow, CommandOpensTheWindow)
 {
-    MainComponent mc (true);
-    useFakeDevice (mc, 48000.0);
-    EXPECT_TRUE (mc.getCommands().getDispatcher().perform (CommandIds::micCheck));
+    MicCheckParts mc;
+    useFakeDevice (mc.devices(), 48000.0);
+    CommandRegistry& registry = mc.fake.commands;
+    CommandDispatcher dispatcher ({ mc.host, mc.host, mc.host, mc.host.manager, registry });
+    MicCheckController::registerCommands (registry, &mc.micCheck);
+    EXPECT_TRUE (dispatcher.perform (CommandIds::micCheck));
     EXPECT_NE (mc.getMicCheck().getWindow(), nullptr);
+    registry.clearActions();
 }
 
 TEST_F (MicCheckWindow, RunsACheckToTheEndOnASpokenRecording)
@@ -191,8 +251,8 @@ TEST_F (MicCheckWindow, RunsACheckToTheEndOnASpokenRecording)
     ASSERT_EQ (rate, 48000.0);
 
     wavelot::test::CapturedLog log;
-    MainComponent mc (true);
-    useFakeDevice (mc, 48000.0);
+    MicCheckParts mc;
+    useFakeDevice (mc.devices(), 48000.0);
     mc.getMicCheck().open();
     ASSERT_NE (mc.getMicCheck().getWindow(), nullptr);
     auto* panel = dynamic_cast<MicCheckPanel*> (mc.getMicCheck().getWindow()->getContentComponent());

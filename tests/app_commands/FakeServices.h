@@ -1,12 +1,18 @@
 #pragma once
 
+#include "app/FileList.h"
+#include "app/FilesController.h"
+#include "app/JuceSaveUi.h"
+#include "app/OpenFiles.h"
 #include "app/WindowTaskRunner.h"
+#include "document/AudioImport.h"
 #include "document/DocumentEditTarget.h"
 #include "editor/EditorServices.h"
 #include "editview/WaveformView.h"
 #include "multitrack/MultitrackView.h"
 #include "multitrack/SessionEditTarget.h"
 
+#include <functional>
 #include <vector>
 
 namespace app_test
@@ -49,7 +55,14 @@ class FakeShell : public EditorShell
 public:
     explicit FakeShell (ViewTargets& viewsToShow) : views (viewsToShow) {}
 
-    void setView (EditorView view) override                         { views.setCurrentView (view); shown.push_back (view); }
+    void setView (EditorView view) override
+    {
+        const auto before = views.currentView();
+        views.setCurrentView (view);
+        shown.push_back (view);
+        if (onSetView)
+            onSetView (before, view);
+    }
     void refreshMenus() override                                    { ++menuRefreshes; }
     void updateTitle() override                                     { ++titleUpdates; }
     bool isRecording() const noexcept override                      { return recording; }
@@ -60,6 +73,10 @@ public:
     std::vector<EditorView> shown;
     int menuRefreshes = 0, titleUpdates = 0, stops = 0;
     bool recording = false;
+
+    /** Told each view change after it, with the view that showed before:
+        what a test adds of the main window's own follow-ups. */
+    std::function<void (EditorView before, EditorView now)> onSetView;
 };
 
 /** The services a feature is given, as a test run has them: the document
@@ -68,9 +85,13 @@ public:
     the edits and the shell reduced to what they were told. */
 struct FakeServices
 {
-    explicit FakeServices (AudioDocument& liveDocument) : document (liveDocument) {}
+    /** runHeadless false: the jobs run on a worker thread, as in the
+        windowed editor, and the features show their windows and boxes. */
+    explicit FakeServices (AudioDocument& liveDocument, bool runHeadless = true)
+        : document (liveDocument), headless (runHeadless) {}
 
     AudioDocument& document;
+    const bool headless;
     Session session;
     DocumentEditTarget documentTarget { document };
     SessionEditTarget sessionTarget { session };
@@ -81,10 +102,127 @@ struct FakeServices
     juce::Component window;
     AlertQueue alerts;
     FakeStatusLine status;
-    WindowTaskRunner tasks { &window, true };
+    WindowTaskRunner tasks { &window, headless };
     FakeEdits edits;
     FakeShell shell { views };
     CommandRegistry commands;
-    EditorServices services { views, playback, status, tasks, edits, shell, commands, window, alerts, true };
+    EditorServices services { views, playback, status, tasks, edits, shell, commands, window, alerts, headless };
+};
+
+/** The open files and their save roads as the editor has them, over the
+    fake services: the list whose live document the services show, the file
+    list the controller fills, and links to the other features that do
+    nothing (no plug-in effect to close, no effect dialog open, no clips,
+    no session to save). */
+struct FilesOverFakes
+{
+    explicit FilesOverFakes (bool runHeadless = true) : fake (openFiles.getLiveDocument(), runHeadless)
+    {
+        registerAudioFileFormats (formats);
+        files.setLinks ({ [] {},
+                          [this] { return effectDialogOpen != nullptr && effectDialogOpen(); },
+                          [] (const juce::File&) {},
+                          [] (SaveFlow::Continuation continuation) { continuation(); },
+                          [this] (const juce::File& file) { sessionsOpened.push_back (file); },
+                          [this] { ++savedStateShown; } });
+    }
+
+    AudioDocument& document() noexcept                              { return openFiles.getLiveDocument(); }
+
+    OpenFiles openFiles;
+    FakeServices fake;
+    FileList fileList;
+    juce::AudioFormatManager formats;
+    FilesController files { fake.services, openFiles, fileList, fake.waveformView, formats };
+
+    /** What the files ask about the effects' dialogs; none open when unset. */
+    std::function<bool()> effectDialogOpen;
+    std::vector<juce::File> sessionsOpened;
+    int savedStateShown = 0;
+};
+
+/** The open files reduced to the fake services' one document, with the real
+    save roads (their dialogs and boxes) over it: one entry and no other
+    file to switch to, no session to save and no clips to bring up to date.
+    Asked for audio files it answers as a cancelled chooser; opens and new
+    files are kept and the continuation runs at once. For features that are
+    given the files and use their document and save dialogs. */
+class FakeFiles : public FilesHost,
+                  private SaveFlow::Host
+{
+public:
+    explicit FakeFiles (FakeServices& servicesToUse) : fake (servicesToUse) {}
+
+    AudioDocument& getDocument() noexcept override                  { return fake.document; }
+
+    /** An empty list: the one document is not parked in it. */
+    const OpenFiles& getOpenFiles() const noexcept override         { return noList; }
+
+    void newFile() override                                         { ++newFiles; }
+    void switchToFile (int) override                                {}
+    void refreshFileList() override                                 {}
+
+    void openFile (const juce::File& file, std::function<void()> continuation) override
+    {
+        opened.push_back (file);
+        if (continuation)
+            continuation();
+    }
+
+    void chooseAudioFiles (const juce::String&, std::function<void (juce::StringArray)> onChosen) override
+    {
+        if (onChosen)
+            onChosen ({});
+    }
+
+    void chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
+                             double sourceRate, int sourceChannels, juce::int64 length,
+                             std::function<void (const juce::File&, const ExportFormat&)> onChosen,
+                             std::function<void()> onCancel) override
+    {
+        saving().chooseExportTarget (title, message, defaultFile, sourceRate, sourceChannels, length,
+                                     std::move (onChosen), std::move (onCancel));
+    }
+
+    /** The save roads over the document, made on first use. */
+    SaveFlow& saving()
+    {
+        if (flow == nullptr)
+        {
+            ui = std::make_unique<JuceSaveUi> (fake.window, chooser, ! fake.headless);
+            flow = std::make_unique<SaveFlow> (static_cast<SaveFlow::Host&> (*this), *ui);
+        }
+        return *flow;
+    }
+
+    /** What the save roads ask about the effects' dialogs; none open when unset. */
+    std::function<bool()> effectDialogOpen;
+    std::vector<juce::File> opened;
+    int newFiles = 0;
+
+private:
+    AudioDocument& liveDocument() override                          { return fake.document; }
+    int numOpenFileEntries() override                               { return 1; }
+    int currentFileIndex() override                                 { return 0; }
+    AudioDocument& documentAt (int) override                        { return fake.document; }
+    bool isRecording() override                                     { return fake.shell.isRecording(); }
+    void stopTransport() override                                   { fake.shell.stopTransport(); }
+    void setStatus (const juce::String& text) override              { fake.status.setStatus (text); }
+    void updateTitle() override                                     { fake.shell.updateTitle(); }
+    bool isEffectDialogOpen() override                              { return effectDialogOpen != nullptr && effectDialogOpen(); }
+    void syncClipsFromEdits (const juce::File&) override            {}
+    void askToSaveSession (SaveFlow::Continuation continuation) override { continuation(); }
+
+    void runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
+                  std::function<void (bool, bool)> completion) override
+    {
+        fake.tasks.run (title, showProgressWindow, std::move (job), std::move (completion));
+    }
+
+    FakeServices& fake;
+    OpenFiles noList;
+    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<JuceSaveUi> ui;
+    std::unique_ptr<SaveFlow> flow;
 };
 } // namespace app_test

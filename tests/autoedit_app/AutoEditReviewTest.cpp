@@ -1,7 +1,9 @@
-// The review on a headless main component with an analysis put in by the
+// The review over the services of a test run with an analysis put in by the
 // test: markers, cut selection, Apply with and without the clean-up,
-// staleness, and a refused edit.
+// staleness, and a refused edit; the Auto Edit button on a main component.
 #include "tests/autoedit_app/ReviewFixture.h"
+
+#include "app/MainComponent.h"
 
 #include "app/MainLayout.h"
 #include "autoedit/CutList.h"
@@ -34,7 +36,7 @@ TEST_F (ReviewTest, MarkersShowEveryCutFromTheRangeStart)
 
     const auto check = [&] (const std::vector<autoedit::Cut>& now)
     {
-        const auto& markers = mc->getWaveformView().getMarkers();
+        const auto& markers = waveformView().getMarkers();
         ASSERT_EQ (markers.size(), now.size());
         for (size_t i = 0; i < now.size(); ++i)
         {
@@ -45,24 +47,24 @@ TEST_F (ReviewTest, MarkersShowEveryCutFromTheRangeStart)
         }
     };
     check (cuts);
-    EXPECT_EQ (mc->getTransportPanel().getStatus(), "Auto Edit: review the cuts, then Apply");
+    EXPECT_EQ (status(), "Auto Edit: review the cuts, then Apply");
 
     // Markers truncate where the cut list rounds: an edge may sit a sample early.
-    const auto ranges = autoedit::removalRanges (*mc->getAutoEdit().getAnalysis(), cuts);
+    const auto ranges = autoedit::removalRanges (*autoEdit().getAnalysis(), cuts);
     ASSERT_EQ (ranges.size(), 1u);
-    EXPECT_LE (mc->getWaveformView().getMarkers()[1].start, ranges[0].first);
-    EXPECT_GE (mc->getWaveformView().getMarkers()[1].start, ranges[0].first - 1);
+    EXPECT_LE (waveformView().getMarkers()[1].start, ranges[0].first);
+    EXPECT_GE (waveformView().getMarkers()[1].start, ranges[0].first - 1);
 
     switchOff (autoedit::Pause);
     check (panel.getCuts());
-    EXPECT_FALSE (mc->getWaveformView().getMarkers()[1].on);
+    EXPECT_FALSE (waveformView().getMarkers()[1].on);
 
     child<juce::ComboBox> ("level").setSelectedItemIndex (2, juce::sendNotificationSync);
-    mc->getAutoEdit().closeReview();
-    EXPECT_TRUE (mc->getWaveformView().getMarkers().empty());
-    EXPECT_EQ (mc->getAutoEdit().getPanel(), nullptr);
-    EXPECT_EQ (mc->getAutoEdit().getAnalysis(), nullptr);
-    EXPECT_EQ (mc->getAutoEdit().getLevel(), 2);
+    autoEdit().closeReview();
+    EXPECT_TRUE (waveformView().getMarkers().empty());
+    EXPECT_EQ (autoEdit().getPanel(), nullptr);
+    EXPECT_EQ (autoEdit().getAnalysis(), nullptr);
+    EXPECT_EQ (autoEdit().getLevel(), 2);
     EXPECT_EQ (review().getLevelIndex(), 2) << "the next review opens on the level chosen last";
 }
 
@@ -74,7 +76,7 @@ TEST_F (ReviewTest, ACutClickSelectsItsStretchAndBringsItIntoView)
     doc().setView (0, 16000);
     doc().setEditChannels (1);
 
-    mc->getAutoEdit().selectCut (swearing);
+    autoEdit().selectCut (swearing);
     const auto s = at (swearing.start), e = at (swearing.end);
     EXPECT_EQ (doc().getSelectionStart(), s);
     EXPECT_EQ (doc().getSelectionEnd(), e);
@@ -93,14 +95,14 @@ TEST_F (ReviewTest, ATurnDownAndABleepAreOneStepOfTwoEdits)
     child<juce::ComboBox> ("cleanUp").setSelectedId (4, juce::dontSendNotification);
     const auto steps = doc().getUndoNames().size();
 
-    mc->getAutoEdit().apply (mc->getAutoEdit().getPanel()->getCuts());
+    autoEdit().apply (autoEdit().getPanel()->getCuts());
 
     EXPECT_EQ (doc().getUndoNames().size(), steps + 1);
     EXPECT_EQ (lastUndoName (doc()), "Auto Edit (2 edits)");
     EXPECT_EQ (doc().getLength(), (juce::int64) before.size());
     EXPECT_NE (samples(), before);
-    EXPECT_EQ (mc->getTransportPanel().getStatus(), "Auto Edit: 2 cuts, 0.0 s shorter (Ctrl+Z undoes it)");
-    EXPECT_EQ (mc->getAutoEdit().getPanel(), nullptr);
+    EXPECT_EQ (status(), "Auto Edit: 2 cuts, 0.0 s shorter (Ctrl+Z undoes it)");
+    EXPECT_EQ (autoEdit().getPanel(), nullptr);
     EXPECT_FALSE (doc().hasSelection());
 
     doc().undo();
@@ -125,9 +127,9 @@ TEST_F (ReviewTest, TheCleanUpIsASecondStepOverTheEditedStretch)
         const auto firstSecond = doc().readRange (0, analysedFrom);
         review();
         child<juce::ComboBox> ("cleanUp").setSelectedId (row.cleanUpId, juce::dontSendNotification);
-        const auto removed = (juce::int64) std::llround (autoedit::removedSeconds (mc->getAutoEdit().getPanel()->getCuts()) * rate);
+        const auto removed = (juce::int64) std::llround (autoedit::removedSeconds (autoEdit().getPanel()->getCuts()) * rate);
 
-        mc->getAutoEdit().apply (mc->getAutoEdit().getPanel()->getCuts());
+        autoEdit().apply (autoEdit().getPanel()->getCuts());
 
         juce::StringArray wanted;
         for (auto* step : row.steps)
@@ -161,15 +163,15 @@ TEST_F (ReviewTest, AReviewGoesStaleWhenTheAudioChanges)
         SetUp();
         row.before (doc());
         auto& panel = review();
-        mc->changeListenerCallback (&doc());
+        documentChanged();
         ASSERT_FALSE (panel.isStale());
 
         for (const auto& change : row.changes)
         {
             change (doc());
-            mc->changeListenerCallback (&doc());
+            documentChanged();
         }
-        if (doc().getLayout() != mc->getAutoEdit().getAnalysis()->audio)
+        if (doc().getLayout() != autoEdit().getAnalysis()->audio)
         {
             EXPECT_TRUE (panel.isStale());
             EXPECT_FALSE (child<juce::Button> ("apply").isEnabled());
@@ -178,8 +180,8 @@ TEST_F (ReviewTest, AReviewGoesStaleWhenTheAudioChanges)
             const auto length = doc().getLength();
             const auto steps = doc().getUndoNames();
             doc().setSelection (0, 0);
-            mc->getAutoEdit().selectCut (panel.getCuts()[0]);
-            mc->getAutoEdit().apply (panel.getCuts());
+            autoEdit().selectCut (panel.getCuts()[0]);
+            autoEdit().apply (panel.getCuts());
             EXPECT_FALSE (doc().hasSelection());
             EXPECT_EQ (doc().getLength(), length);
             EXPECT_EQ (doc().getUndoNames(), steps);
@@ -201,13 +203,13 @@ TEST_F (ReviewTest, ARefusedEditChangesNothingAndKeepsTheReview)
     const auto steps = doc().getUndoNames();
     {
         ScopedStoreWriteLimit full (0);
-        mc->getAutoEdit().apply (mc->getAutoEdit().getPanel()->getCuts());
+        autoEdit().apply (autoEdit().getPanel()->getCuts());
     }
-    EXPECT_EQ (mc->getTransportPanel().getStatus(), AudioDocument::diskFullMessage);
+    EXPECT_EQ (status(), AudioDocument::diskFullMessage);
     EXPECT_EQ (doc().getUndoNames(), steps);
     EXPECT_EQ (samples(), before);
-    EXPECT_NE (mc->getAutoEdit().getPanel(), nullptr);
-    EXPECT_NE (mc->getAutoEdit().getAnalysis(), nullptr);
+    EXPECT_NE (autoEdit().getPanel(), nullptr);
+    EXPECT_NE (autoEdit().getAnalysis(), nullptr);
 }
 
 TEST_F (ReviewTest, TheCommandSaysWhyItCannotListen)
@@ -240,19 +242,19 @@ TEST_F (ReviewTest, TheCommandSaysWhyItCannotListen)
                                           row.helpers ? juce::String (WAVELOT_ASR_PROGRAM).upToLastOccurrenceOf ("/", false, false)
                                                       : emptyHelpers.getFullPathName());
         autoedit::setRecogniserModelFolderForTests (row.recogniser ? fakeModel : emptyHelpers.getChildFile ("none"));
-        mc->setStatus ({});
-        mc->getAutoEdit().run();
+        parts->fake.status.setStatus ({});
+        autoEdit().run();
         autoedit::setRecogniserModelFolderForTests ({});
 
-        EXPECT_EQ (mc->getTransportPanel().getStatus(), row.status);
-        EXPECT_TRUE (mc->getLastWarning().contains (row.warning)) << mc->getLastWarning();
-        EXPECT_EQ (mc->getAutoEdit().getPanel(), nullptr);
+        EXPECT_EQ (status(), row.status);
+        EXPECT_TRUE (lastWarning().contains (row.warning)) << lastWarning();
+        EXPECT_EQ (autoEdit().getPanel(), nullptr);
     }
 }
 
 TEST_F (ReviewTest, MarkersCloserThanThePixelColumnsStillTintWhatTheyCover)
 {
-    auto& view = mc->getWaveformView();
+    auto& view = waveformView();
     view.setSize (600, 200);
     doc().setView (0, doc().getLength());
     const auto paint = [&view]
@@ -286,8 +288,40 @@ TEST_F (ReviewTest, MarkersCloserThanThePixelColumnsStillTintWhatTheyCover)
     EXPECT_EQ (untouched, 40);
 }
 
-TEST_F (ReviewTest, TheAutoEditButtonSitsInItsPlaceAndRunsTheCommand)
+TEST_F (ReviewTest, AListeningRunThatEndsWithoutAnAnalysisSaysHow)
 {
+    const struct
+    {
+        bool cancelled;
+        const char* status;
+        const char* warning;
+    } rows[] = {
+        { false, "Auto Edit failed", "Auto Edit: There is less than a second of audio to look at." },
+        { true, "Auto Edit cancelled", "" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.status);
+        SetUp();
+        const auto steps = doc().getUndoNames();
+        autoEdit().finished (std::make_shared<autoedit::Analysis>(), "There is less than a second of audio to look at.",
+                                    false, row.cancelled);
+        EXPECT_EQ (status(), row.status);
+        EXPECT_EQ (lastWarning(), row.warning);
+        EXPECT_EQ (autoEdit().getPanel(), nullptr);
+        EXPECT_EQ (doc().getUndoNames(), steps);
+    }
+}
+
+TEST (AutoEditButton, TheAutoEditButtonSitsInItsPlaceAndRunsTheCommand)
+{
+    // The button is the main window's: its place, its tooltip, the views it shows in.
+    wavelot::test::prepareTestDisplay();
+    setPalette (true);
+    auto mc = std::make_unique<MainComponent> (true);
+    mc->getDocument().loadStore (storeFromBuffer (autoedit_app_test::makeVoiceOver()), rate, 16, juce::File(), false);
+    const auto doc = [&mc]() -> AudioDocument& { return mc->getDocument(); };
+
     juce::Button* button = nullptr;
     for (auto* c : mc->getChildren())
         if (auto* b = dynamic_cast<juce::TextButton*> (c); b != nullptr && b->getButtonText() == "Auto Edit")
@@ -307,29 +341,4 @@ TEST_F (ReviewTest, TheAutoEditButtonSitsInItsPlaceAndRunsTheCommand)
     doc().clear();
     button->onClick();
     EXPECT_EQ (mc->getTransportPanel().getStatus(), "Auto Edit works on a call in the Edit View: open one first");
-}
-
-TEST_F (ReviewTest, AListeningRunThatEndsWithoutAnAnalysisSaysHow)
-{
-    const struct
-    {
-        bool cancelled;
-        const char* status;
-        const char* warning;
-    } rows[] = {
-        { false, "Auto Edit failed", "Auto Edit: There is less than a second of audio to look at." },
-        { true, "Auto Edit cancelled", "" },
-    };
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.status);
-        SetUp();
-        const auto steps = doc().getUndoNames();
-        mc->getAutoEdit().finished (std::make_shared<autoedit::Analysis>(), "There is less than a second of audio to look at.",
-                                    false, row.cancelled);
-        EXPECT_EQ (mc->getTransportPanel().getStatus(), row.status);
-        EXPECT_EQ (mc->getLastWarning(), row.warning);
-        EXPECT_EQ (mc->getAutoEdit().getPanel(), nullptr);
-        EXPECT_EQ (doc().getUndoNames(), steps);
-    }
 }

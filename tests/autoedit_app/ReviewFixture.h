@@ -1,12 +1,13 @@
 #pragma once
 
-#include "app/MainComponent.h"
 #include "app/AutoEditController.h"
+#include "app/EffectsController.h"
 #include "autoedit/AutoEditPanel.h"
 #include "autoedit/LevelEnvelope.h"
 #include "document/StoreWriter.h"
 #include "ui/Palette.h"
 #include "support/TestDisplay.h"
+#include "tests/app_commands/ServicesCommandHost.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,23 @@ inline std::shared_ptr<autoedit::Analysis> analyse (const AudioDocument& doc)
     return a;
 }
 
-/** A headless main component holding the voice-over, with no helper programs anywhere. */
+/** Auto Edit as the editor makes it, over the services of a test run, on
+    a live document holding the voice-over: the effects its clean-up runs
+    through answer to a commands' host that shares those services. */
+struct ReviewParts
+{
+    ReviewParts()
+    {
+        host.document.loadStore (storeFromBuffer (makeVoiceOver()), rate, 16, juce::File(), false);
+    }
+
+    app_test::ServicesCommandHost host;
+    app_test::FakeServices& fake { host.fake };
+    EffectsController effects { fake.services, host };
+    AutoEditController autoEdit { fake.services, host.document, fake.waveformView, effects.getEffects() };
+};
+
+/** Auto Edit over the services of a test run, with no helper programs anywhere. */
 class ReviewTest : public ::testing::Test
 {
 protected:
@@ -83,27 +100,34 @@ protected:
     {
         wavelot::test::prepareTestDisplay();
         setPalette (true);
-        mc = std::make_unique<MainComponent> (true);
-        mc->getDocument().loadStore (storeFromBuffer (makeVoiceOver()), rate, 16, juce::File(), false);
+        parts.reset();
+        parts = std::make_unique<ReviewParts>();
     }
 
-    void TearDown() override { mc.reset(); }
+    void TearDown() override { parts.reset(); }
 
-    AudioDocument& doc() { return mc->getDocument(); }
+    AudioDocument& doc()                    { return parts->host.document; }
+    AutoEditController& autoEdit()          { return parts->autoEdit; }
+    WaveformView& waveformView()            { return parts->fake.waveformView; }
+    const juce::String& status() const      { return parts->fake.status.status; }
+    const juce::String& lastWarning() const { return parts->fake.status.lastWarning; }
+
+    /** What the editor does on every change of the document: an open review checks whether it went stale. */
+    void documentChanged()                  { autoEdit().checkStale(); }
 
     /** Opens the review of the current audio and answers its panel. */
     AutoEditPanel& review()
     {
-        mc->getAutoEdit().showReview (analyse (doc()));
-        if (mc->getAutoEdit().getPanel() == nullptr)
+        autoEdit().showReview (analyse (doc()));
+        if (autoEdit().getPanel() == nullptr)
             throw std::runtime_error ("no review panel");
-        return *mc->getAutoEdit().getPanel();
+        return *autoEdit().getPanel();
     }
 
     template <typename Type>
     Type& child (const juce::String& id)
     {
-        auto* c = dynamic_cast<Type*> (mc->getAutoEdit().getPanel()->findChildWithID (id));
+        auto* c = dynamic_cast<Type*> (autoEdit().getPanel()->findChildWithID (id));
         if (c == nullptr)
             throw std::runtime_error (("no " + id).toStdString());
         return *c;
@@ -113,7 +137,7 @@ protected:
     void switchOff (int kind)
     {
         child<juce::Button> ("kind" + juce::String (kind)).setToggleState (false, juce::dontSendNotification);
-        mc->getAutoEdit().getPanel()->setKindOn (kind, false);
+        autoEdit().getPanel()->setKindOn (kind, false);
     }
 
     std::vector<float> samples()
@@ -123,6 +147,6 @@ protected:
         return s;
     }
 
-    std::unique_ptr<MainComponent> mc;
+    std::unique_ptr<ReviewParts> parts;
 };
 } // namespace autoedit_app_test

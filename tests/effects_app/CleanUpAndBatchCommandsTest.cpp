@@ -1,7 +1,8 @@
 // Clean Up Speech, Export Between Cues and Batch Process as the editor runs
-// them in a headless main component, whose jobs run at once.
-#include "app/BatchCommands.h"
-#include "app/EffectsController.h"
+// them, over the services of a test run, whose jobs run at once; the Clean
+// Up button in the tool row of a headless main component.
+#include "EffectsOverFakes.h"
+
 #include "app/MainComponent.h"
 #include "app/FilesController.h"
 #include "app/MainLayout.h"
@@ -45,27 +46,32 @@ juce::int64 lengthOf (const juce::File& file)
     return reader != nullptr ? reader->lengthInSamples : -1;
 }
 
+void loadTone (AudioDocument& document)
+{
+    document.loadStore (storeFromBuffer (tone (2, 4.0, 16000.0)), 16000.0, 16, juce::File(), false);
+}
+
 class CleanUpCommands : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         wavelot::test::prepareTestDisplay();
-        mc = std::make_unique<MainComponent> (true);
-        mc->getDocument().loadStore (storeFromBuffer (tone (2, 4.0, 16000.0)), 16000.0, 16, juce::File(), false);
+        editor = std::make_unique<effects_test::EffectsOverFakes>();
+        loadTone (editor->document());
     }
 
-    juce::String status() { return mc->getTransportPanel().getStatus(); }
-    juce::StringArray undoNames() { return mc->getDocument().getUndoNames(); }
+    juce::String status() { return editor->status(); }
+    juce::StringArray undoNames() { return editor->document().getUndoNames(); }
 
-    std::unique_ptr<MainComponent> mc;
+    std::unique_ptr<effects_test::EffectsOverFakes> editor;
 };
 } // namespace
 
 TEST_F (CleanUpCommands, CleanUpSpeechRunsDeepFilterThenStudioVoice)
 {
     DeepFilterStandIn standIn;
-    auto& effects = mc->getEffects();
+    auto& effects = editor->effects;
     effects.setRepeatWithoutDialog (true);
     effects.runEffect (CommandIds::cleanUpSpeech, false);
     EXPECT_EQ (undoNames(), juce::StringArray { "Speech cleaned up (studio voice)" });
@@ -79,7 +85,7 @@ TEST_F (CleanUpCommands, CleanUpSpeechRunsDeepFilterThenStudioVoice)
 TEST_F (CleanUpCommands, CleanUpSpeechWithoutDeepFilter)
 {
     NoDeepFilter none;
-    auto& effects = mc->getEffects();
+    auto& effects = editor->effects;
     effects.setRepeatWithoutDialog (true);
 
     effects.runEffect (CommandIds::cleanUpSpeech, false);
@@ -98,7 +104,7 @@ TEST_F (CleanUpCommands, AFailingCleanUpShowsItsMessageAndChangesNothing)
 {
     DeepFilterStandIn standIn ("short");
     wavelot::test::CapturedLog log;
-    auto& effects = mc->getEffects();
+    auto& effects = editor->effects;
     effects.setRepeatWithoutDialog (true);
     effects.runEffect (CommandIds::cleanUpSpeech, false);
     EXPECT_TRUE (undoNames().isEmpty());
@@ -107,8 +113,13 @@ TEST_F (CleanUpCommands, AFailingCleanUpShowsItsMessageAndChangesNothing)
         << log.lines.joinIntoString ("\n");
 }
 
+// The button and where it sits are the main component's own: this case
+// builds one.
 TEST_F (CleanUpCommands, TheCleanUpButtonSitsInTheToolRowAndNeedsAFile)
 {
+    const auto mc = std::make_unique<MainComponent> (true);
+    loadTone (mc->getDocument());
+    const auto status = [&mc] { return mc->getTransportPanel().getStatus(); };
     mc->setSize (1000, 700);
     auto* button = dynamic_cast<juce::TextButton*> ([&]() -> juce::Component*
     {
@@ -131,7 +142,7 @@ TEST_F (CleanUpCommands, TheCleanUpButtonSitsInTheToolRowAndNeedsAFile)
 
 TEST_F (CleanUpCommands, ExportBetweenCuesWritesTheAudioItTookAtTheStart)
 {
-    auto& doc = mc->getDocument();
+    auto& doc = editor->document();
     doc.addCue (16000);
     const auto source = BatchCommands::captureCueExport (doc);
     ASSERT_EQ (source.stretches.size(), 2u);
@@ -144,7 +155,7 @@ TEST_F (CleanUpCommands, ExportBetweenCuesWritesTheAudioItTookAtTheStart)
 
     const auto folder = wavelot::test::makeScratchSubfolder ("cues");
     wavelot::test::CapturedLog log;
-    mc->getBatch().startExportBetweenCues (source, {}, folder.getChildFile ("Show.wav"), sameAsSource());
+    editor->batch.startExportBetweenCues (source, {}, folder.getChildFile ("Show.wav"), sameAsSource());
     EXPECT_EQ (status(), "Export Between Cues: 2 files saved in " + folder.getFileName());
     auto files = folder.findChildFiles (juce::File::findFiles, false);
     files.sort();
@@ -168,7 +179,7 @@ TEST_F (CleanUpCommands, BatchProcessReportsWhatItSavedAndWhatFailed)
     wavelot::test::CapturedLog log;
     BatchSteps level;
     level.lufs = -16.0;
-    mc->getBatch().startBatchProcess ({ a.getFullPathName(), c.getFullPathName() }, level,
+    editor->batch.startBatchProcess ({ a.getFullPathName(), c.getFullPathName() }, level,
                                       folder.getChildFile ("a (processed).wav"), sameAsSource());
     EXPECT_EQ (status(), "Batch Process: 1 of 2 files saved in " + folder.getFileName());
     EXPECT_TRUE (folder.getChildFile ("a (processed).wav").existsAsFile());
@@ -197,7 +208,7 @@ TEST_F (CleanUpCommands, BatchProcessSaysWhatLoudnessAFileReachedWhenTheCeilingH
         if (both)
             files.add (tame.getFullPathName());
         wavelot::test::CapturedLog log;
-        mc->getBatch().startBatchProcess (files, level, out.getChildFile ("peaky.wav"), sameAsSource());
+        editor->batch.startBatchProcess (files, level, out.getChildFile ("peaky.wav"), sameAsSource());
 
         const auto saved = "Batch Process: " + juce::String (files.size()) + " of " + juce::String (files.size())
                          + " files saved in " + out.getFileName() + "; peaky.wav: reached -";
@@ -211,11 +222,11 @@ TEST_F (CleanUpCommands, BatchProcessSaysWhatLoudnessAFileReachedWhenTheCeilingH
 
 TEST_F (CleanUpCommands, ExportBetweenCuesEstimatesTheSizeOfAllItsFilesAndShowsItsWholeMessage)
 {
-    auto& doc = mc->getDocument();
+    auto& doc = editor->document();
     doc.addCue (16000);
     doc.addCue (40000);
-    mc->getEffects().setRepeatWithoutDialog (true);
-    mc->getBatch().exportBetweenCues();
+    editor->effects.setRepeatWithoutDialog (true);
+    editor->batch.exportBetweenCues();
 
     SaveOptions* panel = nullptr;
     ASSERT_TRUE (wavelot::test::pumpUntil ([&]

@@ -1,9 +1,7 @@
-// The effect commands as the editor runs them: through the command manager
-// of a headless main component, whose jobs run at once.
-#include "app/MainCommands.h"
-#include "app/EffectsController.h"
-#include "app/MainComponent.h"
-#include "app/FilesController.h"
+// The effect commands as the editor runs them: through the command
+// dispatcher, over the services of a test run, whose jobs run at once.
+#include "EffectsOverFakes.h"
+
 #include "document/StoreWriter.h"
 #include "support/MessagePump.h"
 #include "support/TestDisplay.h"
@@ -46,7 +44,7 @@ struct Case
 };
 } // namespace
 
-TEST (HeadlessEffects, InvertThroughTheCommandManagerIsOneStepOnTheEditedChannels)
+TEST (HeadlessEffects, InvertThroughTheCommandsIsOneStepOnTheEditedChannels)
 {
     wavelot::test::prepareTestDisplay();
     const Case cases[] = {
@@ -58,18 +56,18 @@ TEST (HeadlessEffects, InvertThroughTheCommandManagerIsOneStepOnTheEditedChannel
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        MainComponent mc (true);
-        auto& doc = mc.getDocument();
+        effects_test::EffectsOverFakes editor;
+        auto& doc = editor.document();
         load (doc, c.channels, 4000);
         doc.setSelection (c.selStart, c.selEnd);
         doc.setCursor (2000);
         doc.setEditChannels (c.editChannels);
 
-        mc.getCommands().getCommandManager().invokeDirectly (CommandIds::invert, false);
+        editor.dispatcher.perform (CommandIds::invert);
 
         ASSERT_EQ (doc.getUndoNames().size(), 1);
         EXPECT_EQ (doc.getUndoNames()[0], "Inverted");
-        EXPECT_EQ (mc.getTransportPanel().getStatus(), "Inverted");
+        EXPECT_EQ (editor.status(), "Inverted");
         EXPECT_EQ (doc.getCursor(), c.cursor);
         EXPECT_EQ (doc.getSelectionStart(), c.selStart);
         EXPECT_EQ (doc.getSelectionEnd(), c.selEnd);
@@ -88,7 +86,7 @@ TEST (HeadlessEffects, InvertThroughTheCommandManagerIsOneStepOnTheEditedChannel
         }
 
         // F3 repeats it: back to the original.
-        mc.getCommands().getCommandManager().invokeDirectly (CommandIds::repeatLast, false);
+        editor.dispatcher.perform (CommandIds::repeatLast);
         EXPECT_EQ (doc.getUndoNames().size(), 2);
         EXPECT_EQ (sampleAt (doc, 0, 1500), ramp (0, 1500));
     }
@@ -97,8 +95,8 @@ TEST (HeadlessEffects, InvertThroughTheCommandManagerIsOneStepOnTheEditedChannel
 TEST (HeadlessEffects, AFullDiskReportsTheDocumentsErrorAndNamesNoStep)
 {
     wavelot::test::prepareTestDisplay();
-    MainComponent mc (true);
-    auto& doc = mc.getDocument();
+    effects_test::EffectsOverFakes editor;
+    auto& doc = editor.document();
     load (doc, 2, 4000);
     doc.setSelection (1000, 2000);
     doc.setCursor (1500);
@@ -106,16 +104,16 @@ TEST (HeadlessEffects, AFullDiskReportsTheDocumentsErrorAndNamesNoStep)
 
     {
         const ScopedStoreWriteLimit full (0);
-        mc.getCommands().getCommandManager().invokeDirectly (CommandIds::invert, false);
+        editor.dispatcher.perform (CommandIds::invert);
     }
 
     EXPECT_EQ (doc.getUndoNames().size(), 0);
-    EXPECT_EQ (mc.getTransportPanel().getStatus(), AudioDocument::diskFullMessage);
+    EXPECT_EQ (editor.status(), AudioDocument::diskFullMessage);
     EXPECT_EQ (doc.getSelectionStart(), 1000);
     EXPECT_EQ (doc.getCursor(), 1500);
     EXPECT_EQ (doc.getEditChannels(), 2);
 
-    mc.getCommands().getCommandManager().invokeDirectly (CommandIds::reverse, false);
+    editor.dispatcher.perform (CommandIds::reverse);
     ASSERT_EQ (doc.getUndoNames().size(), 1);
     EXPECT_EQ (doc.getUndoNames()[0], "Reversed");
 }
@@ -123,17 +121,9 @@ TEST (HeadlessEffects, AFullDiskReportsTheDocumentsErrorAndNamesNoStep)
 TEST (HeadlessEffects, TheMenusEnableTheEffectsAndCleanUp)
 {
     wavelot::test::prepareTestDisplay();
-    MainComponent mc (true);
-    load (mc.getDocument(), 2, 4000);
-    auto& commands = mc.getCommands();
-    commands.refreshMenus();
-
-    const auto enabled = [&] (int id)
-    {
-        juce::ApplicationCommandInfo info (id);
-        commands.getCommandInfo (id, info);
-        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
-    };
+    effects_test::EffectsOverFakes editor;
+    load (editor.document(), 2, 4000);
+    const auto enabled = [&editor] (int id) { return editor.enabled (id); };
 
     for (int id : { CommandIds::amplify, CommandIds::normalize, CommandIds::fadeIn, CommandIds::fadeOut,
                     CommandIds::silenceEffect, CommandIds::invert, CommandIds::reverse, CommandIds::removeDcOffset,
@@ -147,13 +137,12 @@ TEST (HeadlessEffects, TheMenusEnableTheEffectsAndCleanUp)
                     CommandIds::repeatLast })
         EXPECT_FALSE (enabled (id)) << id;
 
-    mc.getDocument().addCue (1000);
-    commands.refreshMenus();
+    editor.document().addCue (1000);
     EXPECT_TRUE (enabled (CommandIds::exportBetweenCues)) << "a cue to export between";
 
-    mc.getDocument().setSelection (0, 2000);
+    editor.document().setSelection (0, 2000);
     EXPECT_TRUE (enabled (CommandIds::captureNoiseProfile)) << "a selection to capture from";
-    mc.getEffects().runEffect (CommandIds::captureNoiseProfile, false);
+    editor.effects.runEffect (CommandIds::captureNoiseProfile, false);
     EXPECT_TRUE (enabled (CommandIds::noiseReduction)) << "a profile to reduce with";
     EXPECT_TRUE (enabled (CommandIds::repeatLast)) << "something to repeat";
 }
@@ -161,16 +150,16 @@ TEST (HeadlessEffects, TheMenusEnableTheEffectsAndCleanUp)
 TEST (WindowedEffects, SaveAsGivesUpWhileAnEffectDialogIsOpen)
 {
     wavelot::test::prepareTestDisplay();
-    MainComponent mc (false);
-    load (mc.getDocument(), 1, 4000);
+    effects_test::EffectsOverFakes editor (false);
+    load (editor.document(), 1, 4000);
 
-    auto& effects = mc.getEffects().getEffects();
+    auto& effects = editor.effects.getEffects();
     effects.runEffect (CommandIds::amplify, false);
     ASSERT_NE (effects.getOpenEffectDialog(), nullptr);
 
     int answers = 0;
     bool saved = true;
-    mc.getFiles().saveAs (false, [&] (bool ok) { ++answers; saved = ok; });
+    editor.files.saving().saveAs (false, [&] (bool ok) { ++answers; saved = ok; });
     wavelot::test::pumpFor (200);
     EXPECT_EQ (answers, 1);
     EXPECT_FALSE (saved) << "the Save As dialog gave up";

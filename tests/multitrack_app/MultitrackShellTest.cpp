@@ -1,8 +1,11 @@
 // The Multitrack View inside the editor: the switch between the views, the
-// session's commands through the editor's dispatch, the transport on the
-// session, the readout, the title and a dropped session file.
+// transport on the session, the readout, the title and a dropped session file
+// on a main component; the session's commands through the dispatch, over the
+// services of a test run with the multitrack controller alone.
 #include "tests/app/AppFixture.h"
+#include "tests/app_commands/ServicesCommandHost.h"
 #include "app/FilesController.h"
+#include "app/MultitrackController.h"
 #include "tests/multitrack/SessionFixtures.h"
 #include "multitrack/SessionFile.h"
 
@@ -51,6 +54,33 @@ void perform (MainComponent& mc, int id)
     mc.getCommands().getDispatcher().perform (id);
 }
 
+/** The multitrack controller and the dispatch over the services of a test
+    run, with every command registered as the editor registers them; the
+    clip nudges move by the fine step of the view that shows. */
+struct MultitrackCommands
+{
+    MultitrackCommands()
+    {
+        multitrack.fineStep = [this] { return StepSizes::of (host.fake.views.target().getPositions()).fine; };
+        CommandTargets targets;
+        targets.shell = &dispatcher;
+        targets.multitrack = &multitrack;
+        registerAllCommands (registry, targets);
+    }
+
+    ~MultitrackCommands() { registry.clearActions(); }
+
+    void perform (int id)                   { dispatcher.perform (id); }
+    const juce::String& status() const      { return host.fake.status.status; }
+
+    app_test::ServicesCommandHost host;
+    Session& session { host.fake.session };
+    MultitrackView& view { host.fake.multitrackView };
+    MultitrackController multitrack { host.fake.services, session, view };
+    CommandRegistry& registry { host.fake.commands };
+    CommandDispatcher dispatcher { { host, host, host, host.manager, registry } };
+};
+
 /** Stands in for a sound card pulling the transport. */
 void pullAudio (MainComponent& mc, int blocks)
 {
@@ -90,6 +120,19 @@ TEST_F (MainComponentTest, TheMultitrackViewReplacesTheEditViewWithItsButtons)
     EXPECT_TRUE (volEnv->isVisible());
     EXPECT_TRUE (buttonReading (mc, "Multitrack View")->getToggleState());
 
+    // The envelope buttons show the envelope mode, whichever command set it.
+    auto* panEnv = buttonReading (mc, "Pan Env");
+    ASSERT_NE (panEnv, nullptr);
+    const struct { int command; int mode; } presses[] = {
+        { CommandIds::editVolumeEnvelopes, 1 }, { CommandIds::editPanEnvelopes, 2 }, { CommandIds::editPanEnvelopes, 0 },
+    };
+    for (const auto& p : presses)
+    {
+        perform (mc, p.command);
+        EXPECT_EQ (volEnv->getToggleState(), p.mode == 1);
+        EXPECT_EQ (panEnv->getToggleState(), p.mode == 2);
+    }
+
     // The readout describes the session.
     EXPECT_EQ (mc.panelInfo().details, "6 tracks  0 clips  44100 Hz  length 0:00.000");
     addClip (session, 1, 0, 66150);
@@ -105,19 +148,19 @@ TEST_F (MainComponentTest, TheMultitrackViewReplacesTheEditViewWithItsButtons)
     EXPECT_FALSE (mc.getPlayback().isPlayingSession());
 }
 
-TEST_F (MainComponentTest, SessionCommandsThroughTheDispatch)
+TEST (MultitrackCommands, SessionCommandsThroughTheDispatch)
 {
-    MainComponent mc (true);
-    auto& session = mc.getSession();
+    MultitrackCommands mc;
+    auto& session = mc.session;
     wavelot::test::keepTracks (session, 2);
-    mc.setView (EditorView::multitrack);
+    mc.host.setView (EditorView::multitrack);
 
     const int rate = 44100;
     const auto setUp = [&]
     {
         session.reset();
         wavelot::test::keepTracks (session, 2);
-        mc.setStatus ({});
+        mc.host.setStatus ({});
     };
 
     struct Case
@@ -190,16 +233,18 @@ TEST_F (MainComponentTest, SessionCommandsThroughTheDispatch)
         setUp();
         if (c.arrange)
             c.arrange();
-        perform (mc, c.command);
-        EXPECT_EQ (mc.getTransportPanel().getStatus(), juce::String (c.status));
+        mc.perform (c.command);
+        EXPECT_EQ (mc.status(), juce::String (c.status));
         if (c.check)
             c.check();
     }
 }
 
-TEST_F (MainComponentTest, EnvelopeModesAndTheMenusFollowTheSession)
+TEST (MultitrackCommands, EnvelopeModesAndTheMenusFollowTheSession)
 {
-    MainComponent mc (true);
+    MultitrackCommands mc;
+    int buttonsMode = -1;
+    mc.multitrack.onEnvelopeModeChanged = [&buttonsMode] (int mode) { buttonsMode = mode; };
     const juce::String tail (" envelopes: click a clip to add a point, drag to move, right-click or drag off to remove");
 
     const struct { int command; int mode; juce::String status; } presses[] = {
@@ -212,20 +257,19 @@ TEST_F (MainComponentTest, EnvelopeModesAndTheMenusFollowTheSession)
 
     for (const auto& p : presses)
     {
-        perform (mc, p.command);
-        EXPECT_EQ (mc.getCurrentView(), EditorView::multitrack) << "an envelope command shows the Multitrack View";
-        EXPECT_EQ (mc.getMultitrackView().getEnvelopeMode(), p.mode);
-        EXPECT_EQ (mc.getTransportPanel().getStatus(), p.status);
-        EXPECT_EQ (buttonReading (mc, "Vol Env")->getToggleState(), p.mode == 1);
-        EXPECT_EQ (buttonReading (mc, "Pan Env")->getToggleState(), p.mode == 2);
+        mc.perform (p.command);
+        EXPECT_EQ (mc.host.getCurrentView(), EditorView::multitrack) << "an envelope command shows the Multitrack View";
+        EXPECT_EQ (mc.view.getEnvelopeMode(), p.mode);
+        EXPECT_EQ (mc.status(), p.status);
+        EXPECT_EQ (buttonsMode, p.mode) << "the tool row's envelope buttons are told the mode";
     }
 
     // The command states read the session: without clips there is nothing to save.
-    auto& session = mc.getSession();
+    auto& session = mc.session;
     const auto enabled = [&mc] (int id)
     {
         juce::ApplicationCommandInfo info (id);
-        mc.getCommands().getCommandInfo (id, info);
+        mc.dispatcher.getCommandInfo (id, info);
         return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
     };
     EXPECT_FALSE (enabled (CommandIds::saveSession));

@@ -1,11 +1,22 @@
-// Audio between the Edit View and the Multitrack View on a headless main
-// component: inserting open files and audio files, opening clips, bringing
-// clips up to date after edits and saves, and mixing down.
+// Audio between the Edit View and the Multitrack View, over the services of
+// a test run with the exchange and the parts it works with: inserting open
+// files and audio files, opening clips, bringing clips up to date after
+// edits and saves, and mixing down. Audio dropped beside the Multitrack View
+// is the main window's to hand on, so that case builds a main component.
 #include "tests/fileio/Fixtures.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app_commands/AppTestHost.h"
+#include "tests/app_commands/FakeServices.h"
+#include "app/EffectsController.h"
 #include "app/FilesController.h"
+#include "app/FileList.h"
 #include "app/ExchangeController.h"
+#include "app/OpenFiles.h"
 #include "app/PluginsController.h"
+#include "app/WindowStatusLine.h"
+#include "app/WindowTaskRunner.h"
+#include "document/AudioImport.h"
+#include "editview/TransportPanel.h"
 #include "support/AlertBoxes.h"
 
 #include "support/CapturedLog.h"
@@ -19,15 +30,81 @@
 
 #include <gtest/gtest.h>
 
+using app_test::MainComponentTest;
+
 namespace
 {
+/** The exchange as the editor makes it, over the services of a test run:
+    the open files (whose live document the services show, and which bring
+    the clips taken from a file up to date when it is saved), the plug-ins
+    whose factory makes the mix's own inserts, and the exchange itself.
+    Showing the Multitrack View brings the clips up to date, as the main
+    window does. A windowed run gives the jobs their progress windows and
+    the warnings their boxes, through the window's own status line. */
+struct ExchangeParts
+{
+    explicit ExchangeParts (bool headless) : services (headless ? fake.services : windowServices)
+    {
+        registerAudioFileFormats (formats);
+        files.setLinks ({ [this] { plugins.closeEffect(); },
+                          [this] { return effects.isDialogOpen(); },
+                          [this] (const juce::File& savedFile) { exchange.syncClipsFromEdits (nullptr, &savedFile); },
+                          [] (SaveFlow::Continuation continuation) { continuation(); },
+                          [] (const juce::File&) {},
+                          [] {} });
+        fake.shell.onSetView = [this] (EditorView before, EditorView now)
+        {
+            if (now == EditorView::multitrack && before != now)
+                exchange.syncClipsFromEdits (nullptr);
+        };
+    }
+
+    ~ExchangeParts()
+    {
+        fake.shell.onSetView = nullptr;
+        BackgroundTask::cancelAllAndWait();
+    }
+
+    /** The status line's text and its last warning. */
+    juce::String status() const                 { return &services == &fake.services ? fake.status.status : panel.getStatus(); }
+    juce::String lastWarning() const            { return services.status.getLastWarning(); }
+
+    EditorView currentView() const              { return fake.views.currentView(); }
+    AudioDocument& document()                   { return openFiles.getLiveDocument(); }
+
+    OpenFiles openFiles;
+    FileList fileList;
+    app_test::AppTestHost host;     // the Edit View host the effects and the plug-ins work through
+    app_test::FakeServices fake { openFiles.getLiveDocument() };
+    TransportPanel panel;
+    WindowStatusLine windowStatus { panel, fake.alerts, fake.window, false };
+    WindowTaskRunner windowTasks { &fake.window, false };
+    EditorServices windowServices { fake.views, fake.playback, windowStatus, windowTasks, fake.edits,
+                                    fake.shell, fake.commands, fake.window, fake.alerts, false };
+    EditorServices& services;
+    juce::AudioFormatManager formats;
+    FilesController files { services, openFiles, fileList, fake.waveformView, formats };
+    EffectsController effects { services, host };
+    PluginsController plugins { services, { host, effects, fake.session, fake.multitrackView } };
+    ExchangeController exchange { services, files, fake.session, fake.multitrackView, fake.waveformView, formats,
+                                  plugins.sessionPluginFactory() };
+};
+
+/** Opens a file through the open files (headless: loaded when this returns). */
+void openNow (ExchangeParts& parts, const juce::File& file)
+{
+    bool finished = false;
+    parts.files.openFile (file, [&finished] { finished = true; });
+    ASSERT_TRUE (finished) << "a headless open finishes before it returns";
+}
+
 class Exchange : public app_test::MainComponentTest
 {
 protected:
     void SetUp() override
     {
         MainComponentTest::SetUp();
-        mc = std::make_unique<MainComponent> (true);
+        mc = std::make_unique<ExchangeParts> (true);
     }
 
     void TearDown() override { mc.reset(); }
@@ -48,14 +125,14 @@ protected:
         return file;
     }
 
-    void open (const juce::File& file) { app_test::openNow (*mc, file); }
+    void open (const juce::File& file) { openNow (*mc, file); }
 
-    Session& session()              { return mc->getSession(); }
-    AudioDocument& document()       { return mc->getDocument(); }
-    juce::String status()           { return mc->getTransportPanel().getStatus(); }
+    Session& session()              { return mc->fake.session; }
+    AudioDocument& document()       { return mc->document(); }
+    juce::String status()           { return mc->status(); }
 
     /** Inserts the live document on the selected track at the cursor, as command 29 does. */
-    void insertLive() { mc->getExchange().insertEditViewAudio (document(), true, session().getSelectedTrack(), session().getCursor()); }
+    void insertLive() { mc->exchange.insertEditViewAudio (document(), true, session().getSelectedTrack(), session().getCursor()); }
 
     const Session::Clip* lastClip() { return session().findClip (session().getSelectedClip()); }
 
@@ -84,7 +161,7 @@ protected:
         return at;
     }
 
-    std::unique_ptr<MainComponent> mc;
+    std::unique_ptr<ExchangeParts> mc;
 };
 } // namespace
 
@@ -102,7 +179,7 @@ TEST_F (Exchange, InsertingEditViewFiles)
         EXPECT_EQ (lastClip()->source->file, call.getFullPathName());
         EXPECT_EQ (lastClip()->source->docId, document().getId());
         EXPECT_EQ (status(), "Inserted 0:10.000 of call");
-        EXPECT_EQ (mc->getCurrentView(), EditorView::multitrack);
+        EXPECT_EQ (mc->currentView(), EditorView::multitrack);
     }
     {
         SCOPED_TRACE ("a selection is copied and named for it, and not linked");
@@ -117,8 +194,8 @@ TEST_F (Exchange, InsertingEditViewFiles)
     }
     {
         SCOPED_TRACE ("disk full: the message, no clip and no link");
-        mc->setView (EditorView::edit);
-        mc->applyEdit ([this] { document().deleteRange (0, 100); });
+        mc->fake.shell.setView (EditorView::edit);
+        mc->services.edits.applyEdit ([this] { document().deleteRange (0, 100); });
         document().setSelection (0, 0);
         const auto clips = session().getTracks()[(size_t) session().getSelectedTrack()].clips.size();
         const auto selected = session().getSelectedClip();
@@ -150,7 +227,7 @@ TEST_F (Exchange, OtherRatesAreConvertedIntoASessionWithClips)
 
     {
         SCOPED_TRACE ("into a 44.1 kHz session with clips: converted, the click in place");
-        mc->getFiles().switchToFile (0);
+        mc->files.switchToFile (0);
         ASSERT_EQ (document().getSampleRate(), 48000.0);
         session().selectTrack (2);
         insertLive();
@@ -169,7 +246,7 @@ TEST_F (Exchange, InsertingAudioFilesOnConsecutiveTracks)
                                     makeWav ("b.wav", 2.0).getFullPathName() };
 
     wavelot::test::CapturedLog log;
-    mc->getExchange().insertAudioFiles (paths, 1, 22050);
+    mc->exchange.insertAudioFiles (paths, 1, 22050);
 
     ASSERT_EQ (session().getTracks()[1].clips.size(), 1u);
     ASSERT_EQ (session().getTracks()[2].clips.size(), 1u);
@@ -177,12 +254,12 @@ TEST_F (Exchange, InsertingAudioFilesOnConsecutiveTracks)
     EXPECT_EQ (session().getTracks()[2].clips[0].source->name, "b");
     EXPECT_EQ (session().getTracks()[2].clips[0].start, 22050);
     EXPECT_EQ (status(), "Inserted 2 files");
-    EXPECT_TRUE (mc->getLastWarning().startsWith ("Insert: bad.wav: "));
-    EXPECT_FALSE (mc->getLastWarning().containsChar ('\n')) << "one line per failed file";
+    EXPECT_TRUE (mc->lastWarning().startsWith ("Insert: bad.wav: "));
+    EXPECT_FALSE (mc->lastWarning().containsChar ('\n')) << "one line per failed file";
     EXPECT_EQ (log.lines.indexOf ("Insert failed: " + bad.getFullPathName() + ": "
-                                  + mc->getLastWarning().fromFirstOccurrenceOf ("bad.wav: ", false, false)),
+                                  + mc->lastWarning().fromFirstOccurrenceOf ("bad.wav: ", false, false)),
                log.lines.size() - 1);
-    EXPECT_EQ (mc->getCurrentView(), EditorView::multitrack);
+    EXPECT_EQ (mc->currentView(), EditorView::multitrack);
 }
 
 TEST_F (Exchange, OpeningClipsInTheEditView)
@@ -200,16 +277,16 @@ TEST_F (Exchange, OpeningClipsInTheEditView)
     const Case cases[] = {
         { "by document id", [] {} },
         { "by path, with the link gone", [this, id] { session().findClip (id)->source->docId.clear(); } },
-        { "after the file was closed", [this] { mc->getFiles().closeCurrentFile(); } },
+        { "after the file was closed", [this] { mc->files.closeCurrentFile(); } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         c.before();
-        mc->getFiles().newFile();
-        mc->getExchange().openClipInEditView (id);
-        EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
+        mc->files.newFile();
+        mc->exchange.openClipInEditView (id);
+        EXPECT_EQ (mc->currentView(), EditorView::edit);
         EXPECT_EQ (document().getFile(), call);
         EXPECT_EQ (document().getSelectionStart(), 4800);
         EXPECT_EQ (document().getSelectionEnd(), 28800);
@@ -224,15 +301,15 @@ TEST_F (Exchange, OpeningAClipWithoutAFileFromItsStore)
     const int id = session().addClip (storeFromBuffer (take), 44100.0, "Take", {}, 0, 0);
     open (makeWav ("other.wav", 1.0));
 
-    mc->getExchange().openClipInEditView (id);
-    EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
+    mc->exchange.openClipInEditView (id);
+    EXPECT_EQ (mc->currentView(), EditorView::edit);
     EXPECT_EQ (document().getUntitledName(), "Take");
     EXPECT_EQ (document().getFile(), juce::File());
     EXPECT_TRUE (document().isModified());
     EXPECT_EQ (document().getLength(), 30000);
     EXPECT_FALSE (document().hasSelection()) << "a whole clip selects nothing";
     EXPECT_EQ (session().findClip (id)->source->docId, document().getId());
-    EXPECT_EQ (mc->getFiles().openFileCount(), 2);
+    EXPECT_EQ (mc->files.openFileCount(), 2);
 }
 
 TEST_F (Exchange, SyncingClipsAfterEdits)
@@ -246,9 +323,9 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
     const int trimmed = session().getSelectedClip();
     session().trimClip (trimmed, 0, 44100, 88200);
 
-    mc->setView (EditorView::edit);
-    mc->applyEdit ([this] { document().deleteRange (0, 220500); });
-    mc->setView (EditorView::multitrack);
+    mc->fake.shell.setView (EditorView::edit);
+    mc->services.edits.applyEdit ([this] { document().deleteRange (0, 220500); });
+    mc->fake.shell.setView (EditorView::multitrack);
     EXPECT_EQ (status(), "Multitrack clips updated from call.wav");
     EXPECT_EQ (session().findClip (whole)->length, 220500);
     EXPECT_EQ (session().findClip (trimmed)->offset, 44100);
@@ -259,17 +336,17 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
 
     {
         SCOPED_TRACE ("a second switch renders nothing");
-        mc->setView (EditorView::edit);
-        mc->setStatus ("-");
-        mc->setView (EditorView::multitrack);
+        mc->fake.shell.setView (EditorView::edit);
+        mc->services.status.setStatus ("-");
+        mc->fake.shell.setView (EditorView::multitrack);
         EXPECT_EQ (status(), "-");
         EXPECT_EQ (source->store, store);
     }
     {
         SCOPED_TRACE ("saving the file re-points the source and clears edited");
-        mc->setView (EditorView::edit);
+        mc->fake.shell.setView (EditorView::edit);
         bool saved = false;
-        mc->getFiles().save ([&saved] (bool ok) { saved = ok; });
+        mc->files.save ([&saved] (bool ok) { saved = ok; });
         ASSERT_TRUE (saved);
         EXPECT_EQ (source->file, call.getFullPathName());
         EXPECT_FALSE (source->edited);
@@ -279,11 +356,11 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
     const auto savedStore = source->store;
     {
         SCOPED_TRACE ("a failed update changes nothing and still continues, once");
-        mc->applyEdit ([this] { document().deleteRange (0, 1000); });
+        mc->services.edits.applyEdit ([this] { document().deleteRange (0, 1000); });
         const ScopedStoreWriteLimit full (1000);
         int continued = 0;
         wavelot::test::CapturedLog log;
-        mc->getExchange().syncClipsFromEdits ([&continued] { ++continued; });
+        mc->exchange.syncClipsFromEdits ([&continued] { ++continued; });
         EXPECT_EQ (continued, 1);
         EXPECT_EQ (status(), "The multitrack clips weren't updated");
         EXPECT_TRUE (log.lines.contains ("Updating multitrack clips from the Edit View failed or was cancelled"));
@@ -292,10 +369,10 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
     }
     {
         SCOPED_TRACE ("nothing to do: the continuation runs at once");
-        mc->applyEdit ([this] { document().deleteRange (0, document().getLength()); });
+        mc->services.edits.applyEdit ([this] { document().deleteRange (0, document().getLength()); });
         int continued = 0;
-        mc->setStatus ("-");
-        mc->getExchange().syncClipsFromEdits ([&continued] { ++continued; });
+        mc->services.status.setStatus ("-");
+        mc->exchange.syncClipsFromEdits ([&continued] { ++continued; });
         EXPECT_EQ (continued, 1);
         EXPECT_EQ (status(), "-") << "a document edited down to nothing is skipped";
     }
@@ -310,15 +387,15 @@ TEST_F (Exchange, MixingDown)
 
     {
         SCOPED_TRACE ("without a selection, Mix Down Selection does nothing");
-        mc->setStatus ("-");
-        mc->getExchange().mixDownCommand (true);
+        mc->services.status.setStatus ("-");
+        mc->exchange.mixDownCommand (true);
         EXPECT_EQ (status(), "-");
-        EXPECT_EQ (mc->getFiles().openFileCount(), 1);
+        EXPECT_EQ (mc->files.openFileCount(), 1);
     }
     {
         SCOPED_TRACE ("the whole session ends with its last clip");
-        mc->getExchange().mixDownCommand (false);
-        EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
+        mc->exchange.mixDownCommand (false);
+        EXPECT_EQ (mc->currentView(), EditorView::edit);
         EXPECT_EQ (document().getLength(), 441000);
         EXPECT_EQ (document().getNumChannels(), 2);
         EXPECT_EQ (document().getSampleRate(), 44100.0);
@@ -326,12 +403,12 @@ TEST_F (Exchange, MixingDown)
         EXPECT_EQ (document().getUntitledName(), "Session mix");
         EXPECT_EQ (document().getFile(), juce::File());
         EXPECT_EQ (status(), "Mixed down: Session mix  (0:10.000) - File > Save As to keep it");
-        EXPECT_EQ (mc->getFiles().openFileCount(), 2);
+        EXPECT_EQ (mc->files.openFileCount(), 2);
     }
     {
         SCOPED_TRACE ("the selection mixes its range");
         session().setSelection (44100, 132300);
-        mc->getExchange().mixDownCommand (true);
+        mc->exchange.mixDownCommand (true);
         EXPECT_EQ (document().getLength(), 88200);
         EXPECT_EQ (status(), "Mixed down: Session mix  (0:02.000) - File > Save As to keep it");
     }
@@ -348,7 +425,7 @@ TEST_F (Exchange, AMixRendersThroughPlugInInstancesOfItsOwn)
     open (makeWav ("call.wav", 1.0));
     insertLive();
     auto* format = new wavelot::test::GainDelayFormat();
-    mc->getPlugins().getHost().getFormatManager().addFormat (format);
+    mc->plugins.getHost().getFormatManager().addFormat (format);
     const auto addInsert = [this] (float gainDb, bool bypassed) {
         auto fx = std::make_shared<TrackFx>();
         fx->description = wavelot::test::GainDelayPlugin::makeDescription (true);
@@ -359,7 +436,7 @@ TEST_F (Exchange, AMixRendersThroughPlugInInstancesOfItsOwn)
         return plugin;
     };
     const auto mixedSample = [this] {
-        mc->getExchange().mixDownCommand (false);
+        mc->exchange.mixDownCommand (false);
         float value = 0.0f;
         document().read (0, 22055, 1, &value);
         return value;
@@ -382,12 +459,12 @@ TEST_F (Exchange, AMixRendersThroughPlugInInstancesOfItsOwn)
     gone->instance = std::make_unique<wavelot::test::GainDelayPlugin> (true, 0.0f, 0);
     session().addInsert (0, gone);
     wavelot::test::CapturedLog log;
-    const int openFiles = mc->getFiles().openFileCount();
-    mc->getExchange().mixDownCommand (false);
+    const int openFiles = mc->files.openFileCount();
+    mc->exchange.mixDownCommand (false);
     EXPECT_EQ (status(), "Mix down failed");
-    EXPECT_EQ (mc->getLastWarning(), "Plugin: Gone could not be loaded: not a test plug-in");
+    EXPECT_EQ (mc->lastWarning(), "Plugin: Gone could not be loaded: not a test plug-in");
     EXPECT_TRUE (log.lines.contains ("Plugin failed to load: Gone (test:gone): not a test plug-in"));
-    EXPECT_EQ (mc->getFiles().openFileCount(), openFiles);
+    EXPECT_EQ (mc->files.openFileCount(), openFiles);
 }
 
 TEST_F (Exchange, AFailedMixLeavesNothing)
@@ -400,24 +477,24 @@ TEST_F (Exchange, AFailedMixLeavesNothing)
     wavelot::test::CapturedLog log;
     {
         const ScopedStoreWriteLimit full (0);
-        mc->getExchange().mixDownCommand (false);
+        mc->exchange.mixDownCommand (false);
     }
 
     EXPECT_EQ (status(), "Mix down failed");
     EXPECT_TRUE (log.lines.contains ("Mix down failed: could not write to " + tempAudioFolder().getFullPathName()));
-    EXPECT_EQ (mc->getLastWarning(), "Mix down failed: Couldn't write the mix to the temp folder. Is the disk full?");
+    EXPECT_EQ (mc->lastWarning(), "Mix down failed: Couldn't write the mix to the temp folder. Is the disk full?");
     EXPECT_EQ (rawFiles(), files);
-    EXPECT_EQ (mc->getFiles().openFileCount(), 1);
+    EXPECT_EQ (mc->files.openFileCount(), 1);
     EXPECT_EQ (document().getId(), live);
 }
 
 TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
 {
     mc.reset();
-    MainComponent windowed (false);
-    auto& s = windowed.getSession();
-    app_test::openNow (windowed, makeWav ("call.wav", 2.0));
-    windowed.getExchange().insertEditViewAudio (windowed.getDocument(), true, 0, 0);
+    ExchangeParts windowed (false);
+    auto& s = windowed.fake.session;
+    openNow (windowed, makeWav ("call.wav", 2.0));
+    windowed.exchange.insertEditViewAudio (windowed.document(), true, 0, 0);
     ASSERT_FALSE (s.isEmpty());
 
     // An hour of the same clip, so that the mix is still running when cancelled.
@@ -427,7 +504,7 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
 
     // The mix makes instances of its own of the inserts through the host.
     auto* format = new wavelot::test::GainDelayFormat();
-    windowed.getPlugins().getHost().getFormatManager().addFormat (format);
+    windowed.plugins.getHost().getFormatManager().addFormat (format);
     auto fx = std::make_shared<TrackFx>();
     fx->description = wavelot::test::GainDelayPlugin::makeDescription (true);
     auto* plugin = new wavelot::test::GainDelayPlugin (true, 0.0f, 0);
@@ -437,14 +514,14 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     const int files = rawFiles();
     const auto undoSteps = s.getNumUndoSteps();
     const auto length = s.length();
-    const auto live = windowed.getDocument().getId();
-    const auto status = [&windowed] { return windowed.getTransportPanel().getStatus(); };
+    const auto live = windowed.document().getId();
+    const auto status = [&windowed] { return windowed.status(); };
 
     {
         SCOPED_TRACE ("cancelled");
-        windowed.getExchange().mixDownCommand (false);
+        windowed.exchange.mixDownCommand (false);
         auto* window = BackgroundTask::getNewestWindow();
-        ASSERT_NE (window, nullptr) << status() << " / " << windowed.getLastWarning();
+        ASSERT_NE (window, nullptr) << status() << " / " << windowed.lastWarning();
         EXPECT_EQ (window->getName(), "Mixing down");
         BackgroundTask::pressCancelOnAll();
         ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return status() == "Mix down cancelled"; }, 60000));
@@ -453,10 +530,10 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
         SCOPED_TRACE ("a write failure");
         wavelot::test::CapturedLog log;
         const ScopedStoreWriteLimit full (0);
-        windowed.getExchange().mixDownCommand (false);
+        windowed.exchange.mixDownCommand (false);
         ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return status() == "Mix down failed"; }, 60000));
         EXPECT_TRUE (log.lines.contains ("Mix down failed: could not write to " + tempAudioFolder().getFullPathName()));
-        EXPECT_EQ (windowed.getLastWarning(),
+        EXPECT_EQ (windowed.lastWarning(),
                    "Mix down failed: Couldn't write the mix to the temp folder. Is the disk full?");
 
         auto* box = wavelot::test::waitForAlertBox();
@@ -466,8 +543,8 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     }
 
     EXPECT_EQ (rawFiles(), files);
-    EXPECT_EQ (windowed.getFiles().openFileCount(), 1);
-    EXPECT_EQ (windowed.getDocument().getId(), live);
+    EXPECT_EQ (windowed.files.openFileCount(), 1);
+    EXPECT_EQ (windowed.document().getId(), live);
     EXPECT_EQ (s.getNumUndoSteps(), undoSteps);
     EXPECT_EQ (s.length(), length);
     EXPECT_FALSE (plugin->isNonRealtime()) << "the track's inserts stay in real-time mode";
@@ -475,12 +552,12 @@ TEST_F (Exchange, AWindowedMixCancelledOrFailingLeavesEverythingAsItWas)
     EXPECT_EQ (format->made, 2) << "one instance of the mix's own per mix";
 }
 
-TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)
+TEST_F (Exchange, TheViewsCallbacks)
 {
-    auto& view = mc->getMultitrackView();
+    auto& view = mc->fake.multitrackView;
     const auto call = makeWav ("call.wav", 1.0);
     open (call);
-    mc->setView (EditorView::multitrack);
+    mc->fake.shell.setView (EditorView::multitrack);
 
     {
         SCOPED_TRACE ("a file-list row dropped on a track");
@@ -502,44 +579,50 @@ TEST_F (Exchange, TheViewsCallbacksAndWindowDrops)
         EXPECT_EQ (session().getTracks()[4].clips[0].start, 100);
     }
     {
-        SCOPED_TRACE ("dropped beside the view: the selected track at the cursor");
-        session().selectTrack (5);
-        session().setCursor (2000);
-        mc->filesDropped ({ makeWav ("b.wav", 0.5).getFullPathName() }, 0, 0);
-        ASSERT_EQ (session().getTracks()[5].clips.size(), 1u);
-        EXPECT_EQ (session().getTracks()[5].clips[0].start, 2000);
-        EXPECT_EQ (status(), "Inserted 1 file");
-    }
-    {
         SCOPED_TRACE ("a clip opened from the view");
-        mc->getFiles().newFile();
+        mc->files.newFile();
         view.onOpenClip (session().getTracks()[3].clips[0].id);
-        EXPECT_EQ (mc->getCurrentView(), EditorView::edit);
+        EXPECT_EQ (mc->currentView(), EditorView::edit);
         EXPECT_EQ (document().getFile(), call);
     }
+}
+
+TEST_F (MainComponentTest, AudioDroppedBesideTheMultitrackViewGoesOnTheSelectedTrackAtTheCursor)
+{
+    // The main window takes drops beside the view (on the file list or the
+    // panel) and hands them to the exchange.
+    MainComponent mc (true);
+    auto& session = mc.getSession();
+    mc.setView (EditorView::multitrack);
+    session.selectTrack (5);
+    session.setCursor (2000);
+    mc.filesDropped ({ makeWav ("b.wav", 0.5).getFullPathName() }, 0, 0);
+    ASSERT_EQ (session.getTracks()[5].clips.size(), 1u);
+    EXPECT_EQ (session.getTracks()[5].clips[0].start, 2000);
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Inserted 1 file");
 }
 
 TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues)
 {
     mc.reset();
-    MainComponent windowed (false);
-    auto& s = windowed.getSession();
+    ExchangeParts windowed (false);
+    auto& s = windowed.fake.session;
 
     // Two and a half minutes of stereo: above the size that gets a progress window.
     juce::AudioBuffer<float> audio (2, 44100 * 150);
     audio.clear();
-    windowed.getDocument().loadStore (storeFromBuffer (audio), 44100.0, 24, juce::File(), true);
-    windowed.getExchange().insertEditViewAudio (windowed.getDocument(), false, 0, 0);
+    windowed.document().loadStore (storeFromBuffer (audio), 44100.0, 24, juce::File(), true);
+    windowed.exchange.insertEditViewAudio (windowed.document(), false, 0, 0);
     ASSERT_FALSE (s.isEmpty());
     const auto source = s.getTracks()[0].clips[0].source;
     const auto store = source->store;
 
-    windowed.setView (EditorView::edit);
-    windowed.applyEdit ([&windowed] { windowed.getDocument().deleteRange (0, 1000); });
+    windowed.fake.shell.setView (EditorView::edit);
+    windowed.services.edits.applyEdit ([&windowed] { windowed.document().deleteRange (0, 1000); });
 
     wavelot::test::CapturedLog log;
     int continued = 0;
-    windowed.getExchange().syncClipsFromEdits ([&continued] { ++continued; });
+    windowed.exchange.syncClipsFromEdits ([&continued] { ++continued; });
     auto* window = BackgroundTask::getNewestWindow();
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Updating the multitrack clips");
@@ -548,7 +631,7 @@ TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues
     wavelot::test::pumpFor (100);
 
     EXPECT_EQ (continued, 1);
-    EXPECT_EQ (windowed.getTransportPanel().getStatus(), "The multitrack clips weren't updated");
+    EXPECT_EQ (windowed.status(), "The multitrack clips weren't updated");
     EXPECT_TRUE (log.lines.contains ("Updating multitrack clips from the Edit View failed or was cancelled"));
     EXPECT_EQ (source->store, store);
     EXPECT_EQ (s.getTracks()[0].clips[0].length, 44100 * 150);

@@ -1,8 +1,10 @@
-// The Edit View's plug-in effect with our own VST3 test plug-in, in a
-// windowed main component whose jobs run on a worker thread.
-#include "app/MainCommands.h"
-#include "app/MainComponent.h"
+// The Edit View's plug-in effect with our own VST3 test plug-in: the
+// plug-ins and the effects over the services of a windowed run, whose jobs
+// run on a worker thread.
+#include "app/EffectsController.h"
 #include "app/PluginsController.h"
+#include "tests/app_commands/AppTestHost.h"
+#include "tests/app_commands/FakeServices.h"
 #include "document/StoreWriter.h"
 #include "support/MessagePump.h"
 #include "support/Pictures.h"
@@ -16,6 +18,50 @@
 
 namespace
 {
+/** The Edit View's host the plug-in effect works through, which lists the
+    plug-ins in the Effects menu and opens the one chosen, as the main
+    commands do. */
+struct EditViewStandIn : app_test::AppTestHost
+{
+    juce::PopupMenu buildPluginsMenu() override
+    {
+        return plugins != nullptr ? plugins->buildEffectsMenu() : juce::PopupMenu();
+    }
+
+    void openPluginEffect (int n) override
+    {
+        AppTestHost::openPluginEffect (n);
+        if (plugins != nullptr)
+            plugins->openEffect (n);
+    }
+
+    PluginsController* plugins = nullptr;
+};
+
+/** The plug-ins and the effects as the editor makes them, over the services
+    of a windowed run; the menus and commands through a dispatcher. */
+struct PluginsOverFakes
+{
+    PluginsOverFakes() : fake (host.document, false)
+    {
+        host.plugins = &plugins;
+        PluginsController::registerCommands (fake.commands, &plugins);
+    }
+
+    ~PluginsOverFakes()
+    {
+        // No command or menu item runs into a feature that is going.
+        fake.commands.clearActions();
+        host.plugins = nullptr;
+    }
+
+    EditViewStandIn host;
+    app_test::FakeServices fake;
+    EffectsController effects { fake.services, host };
+    PluginsController plugins { fake.services, { host, effects, fake.session, fake.multitrackView } };
+    CommandDispatcher dispatcher { { host, host, host, host.manager, fake.commands } };
+};
+
 float tone (int channel, int i)
 {
     return (channel == 0 ? 0.5f : -0.4f) * std::sin (0.02f * (float) i);
@@ -69,10 +115,10 @@ TEST (PluginEffect, PreviewApplyAndReopenWithTheTestPlugin)
     const auto log = wavelot::test::makeScratchSubfolder ("plugin-log").getChildFile ("calls.txt");
     wavelot::test::ScopedEnv logEnv ("WAVELOT_TEST_PLUGIN_LOG", log.getFullPathName());
 
-    MainComponent mc (false);
-    auto& commands = mc.getCommands();
-    auto& plugins = mc.getPlugins();
-    auto& doc = mc.getDocument();
+    PluginsOverFakes editor;
+    auto& commands = editor.dispatcher;
+    auto& plugins = editor.plugins;
+    auto& doc = editor.host.document;
     load (doc, 20000);
     doc.setSelection (5000, 15000);
 
@@ -81,10 +127,10 @@ TEST (PluginEffect, PreviewApplyAndReopenWithTheTestPlugin)
     plugins.getHost().getFormatManager().getFormat (0)->findAllTypesForFile (found, plugins_test::gainBundle().getFullPathName());
     ASSERT_EQ (found.size(), 1);
     plugins.getHost().getKnownPlugins().addType (*found[0]);
-    commands.getMenuForIndex (3, "Effects");
+    commands.getMenuForIndex (3);
     ASSERT_EQ (plugins.getNumEffects(), 1);
 
-    commands.menuItemSelected (CommandIds::pluginEffectBase, 3);
+    commands.menuItemSelected (CommandIds::pluginEffectBase);
     auto& effect = plugins.getEffect();
     auto* plugin = effect.getInstance();
     ASSERT_NE (plugin, nullptr);
@@ -107,9 +153,9 @@ TEST (PluginEffect, PreviewApplyAndReopenWithTheTestPlugin)
 
     // Preview puts the plug-in in the playback chain; Cancel takes it out.
     effect.getPreviewButton()->setToggleState (true, juce::sendNotificationSync);
-    EXPECT_EQ (mc.getPlayback().getPreviewSource().getProcessor(), plugin);
+    EXPECT_EQ (editor.fake.playback.getPreviewSource().getProcessor(), plugin);
     effect.getPreviewButton()->setToggleState (false, juce::sendNotificationSync);
-    EXPECT_EQ (mc.getPlayback().getPreviewSource().getProcessor(), nullptr);
+    EXPECT_EQ (editor.fake.playback.getPreviewSource().getProcessor(), nullptr);
 
     effect.getApplyButton()->triggerClick();
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return doc.getUndoNames().size() == 1; }, 20000));
@@ -141,7 +187,7 @@ TEST (PluginEffect, PreviewApplyAndReopenWithTheTestPlugin)
     juce::ApplicationCommandInfo info (CommandIds::pluginManager);
     commands.getCommandInfo (CommandIds::pluginManager, info);
     EXPECT_EQ (info.flags & juce::ApplicationCommandInfo::isDisabled, 0);
-    commands.getCommandManager().invokeDirectly (CommandIds::pluginManager, false);
+    commands.perform (CommandIds::pluginManager);
     ASSERT_NE (plugins.getHost().getManagerWindow(), nullptr);
     EXPECT_EQ (plugins.getHost().getManagerWindow()->getName(), "Plugin Manager");
 
@@ -167,10 +213,10 @@ TEST (PluginEffect, AnAppliedPluginWithLatencyLandsOnTime)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String ("latency choice ") + juce::String (c.choice) + (c.selection ? ", selection" : ", whole file"));
-        MainComponent mc (false);
-        auto& commands = mc.getCommands();
-        auto& plugins = mc.getPlugins();
-        auto& doc = mc.getDocument();
+        PluginsOverFakes editor;
+        auto& commands = editor.dispatcher;
+        auto& plugins = editor.plugins;
+        auto& doc = editor.host.document;
         load (doc, 20000);
         const juce::int64 from = c.selection ? 5000 : 0, to = c.selection ? 15000 : 20000;
         doc.setSelection (c.selection ? from : 0, c.selection ? to : 0);
@@ -179,8 +225,8 @@ TEST (PluginEffect, AnAppliedPluginWithLatencyLandsOnTime)
         plugins.getHost().getFormatManager().getFormat (0)->findAllTypesForFile (found, plugins_test::gainBundle().getFullPathName());
         ASSERT_EQ (found.size(), 1);
         plugins.getHost().getKnownPlugins().addType (*found[0]);
-        commands.getMenuForIndex (3, "Effects");
-        commands.menuItemSelected (CommandIds::pluginEffectBase, 3);
+        commands.getMenuForIndex (3);
+        commands.menuItemSelected (CommandIds::pluginEffectBase);
         auto& effect = plugins.getEffect();
         auto* plugin = effect.getInstance();
         ASSERT_NE (plugin, nullptr);

@@ -1,8 +1,10 @@
 // The save prompts in the editor itself: closing a changed file from the
-// file list, and quitting the application with changed files, answered in
-// the framework's real boxes.
+// file list (the files controller over the fake services), and quitting the
+// application with changed files (the real main window), answered in the
+// framework's real boxes.
 #include "SavingTestSupport.h"
 #include "app/FilesController.h"
+#include "tests/app_commands/FakeServices.h"
 
 #include "ui/Palette.h"
 #include "app/WavelotApplication.h"
@@ -39,78 +41,92 @@ struct Editor : ::testing::Test
         return file;
     }
 
-    static void openAndChange (MainComponent& mc, const juce::File& file)
+    /** Opens the file and deletes its first tenth of a second, through the
+        road of edits the files were given. */
+    static void openAndChange (FilesController& files, EditApplier& edits, const juce::File& file)
     {
         bool opened = false;
-        mc.getFiles().openFile (file, [&opened] { opened = true; });
+        files.openFile (file, [&opened] { opened = true; });
         ASSERT_TRUE (pumpUntil ([&] { return opened; }));
-        ASSERT_TRUE (mc.getDocument().isLoaded());
-        mc.applyEdit ([&mc] { mc.getDocument().deleteRange (0, 2205); });
-        ASSERT_TRUE (mc.getDocument().isModified());
+        ASSERT_TRUE (files.getDocument().isLoaded());
+        edits.applyEdit ([&files] { files.getDocument().deleteRange (0, 2205); });
+        ASSERT_TRUE (files.getDocument().isModified());
+    }
+
+    static void openAndChange (app_test::FilesOverFakes& editor, const juce::File& file)
+    {
+        openAndChange (editor.files, editor.fake.edits, file);
+    }
+
+    static void openAndChange (MainComponent& mc, const juce::File& file)
+    {
+        openAndChange (mc.getFiles(), mc, file);
     }
 };
 } // namespace
 
 TEST_F (Editor, ClosingAChangedFileAsksFirst)
 {
-    MainComponent mc (true);
+    app_test::FilesOverFakes editor;
+    auto& files = editor.files;
     const auto file = makeWav ("Take.wav");
-    openAndChange (mc, file);
+    openAndChange (editor, file);
     const auto sizeBefore = file.getSize();
 
     // Cancel: still open, still changed.
-    mc.getFileList().onClose (0);
+    editor.fileList.onClose (0);
     auto* box = wavelot::test::waitForAlertBox();
     ASSERT_NE (box, nullptr);
     EXPECT_EQ (box->getName(), "Save changes?");
-    EXPECT_TRUE (mc.getDocument().isLoaded());
+    EXPECT_TRUE (files.getDocument().isLoaded());
     wavelot::test::pressAlertButton (*box, "Cancel");
     pumpUntil ([] { return false; }, 100);
-    EXPECT_TRUE (mc.getDocument().isLoaded());
-    EXPECT_TRUE (mc.getDocument().isModified());
+    EXPECT_TRUE (files.getDocument().isLoaded());
+    EXPECT_TRUE (files.getDocument().isModified());
 
     // Save: written in place, then closed.
-    mc.getFiles().closeFileAt (0);
+    files.closeFileAt (0);
     box = wavelot::test::waitForAlertBox();
     ASSERT_NE (box, nullptr);
     wavelot::test::pressAlertButton (*box, "Save");
-    ASSERT_TRUE (pumpUntil ([&] { return ! mc.getDocument().isLoaded(); }));
-    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Closed");
+    ASSERT_TRUE (pumpUntil ([&] { return ! files.getDocument().isLoaded(); }));
+    EXPECT_EQ (editor.fake.status.status, "Closed");
     EXPECT_LT (file.getSize(), sizeBefore);
     EXPECT_EQ (saving_test::readerFor (file)->lengthInSamples, 22050 - 2205);
 
     // Don't Save: closed, the file as it was.
-    openAndChange (mc, file);
+    openAndChange (editor, file);
     const auto sizeSaved = file.getSize();
-    mc.getFiles().closeFileAt (0);
+    files.closeFileAt (0);
     box = wavelot::test::waitForAlertBox();
     ASSERT_NE (box, nullptr);
     wavelot::test::pressAlertButton (*box, "Don't Save");
-    ASSERT_TRUE (pumpUntil ([&] { return ! mc.getDocument().isLoaded(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! files.getDocument().isLoaded(); }));
     EXPECT_EQ (file.getSize(), sizeSaved);
 }
 
 TEST_F (Editor, CueAtTheVeryEndSurvivesSaveAndReopen)
 {
-    MainComponent mc (true);
+    app_test::FilesOverFakes editor;
+    auto& files = editor.files;
     const auto file = makeWav ("Marked.wav");
-    openAndChange (mc, file);
-    const auto end = mc.getDocument().getLength();
-    mc.getDocument().addCue (1000);
-    mc.getDocument().addCue (end);
+    openAndChange (editor, file);
+    const auto end = files.getDocument().getLength();
+    files.getDocument().addCue (1000);
+    files.getDocument().addCue (end);
 
     Outcome outcome;
-    mc.getFiles().save (outcome.saver());
+    files.save (outcome.saver());
     ASSERT_TRUE (outcome.saved);
-    mc.getFiles().closeCurrentFile();
+    files.closeCurrentFile();
 
     bool opened = false;
-    mc.getFiles().openFile (file, [&opened] { opened = true; });
+    files.openFile (file, [&opened] { opened = true; });
     ASSERT_TRUE (pumpUntil ([&] { return opened; }));
-    ASSERT_EQ (mc.getDocument().getCues().size(), 2u);
-    EXPECT_EQ (mc.getDocument().getCues()[0].position, 1000);
-    EXPECT_EQ (mc.getDocument().getCues()[1].position, end);
-    EXPECT_EQ (mc.getDocument().getLength(), end);
+    ASSERT_EQ (files.getDocument().getCues().size(), 2u);
+    EXPECT_EQ (files.getDocument().getCues()[0].position, 1000);
+    EXPECT_EQ (files.getDocument().getCues()[1].position, end);
+    EXPECT_EQ (files.getDocument().getLength(), end);
 }
 
 // This one ends the message loop, as a quit does: like every case here it

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "AppTestHost.h"
+#include "FakeServices.h"
+
+namespace app_test
+{
+/** The commands' host as the main component's commands answer it, over the
+    fake services: the view that shows, its edit target and viewport, the
+    status line, the edits and the shell are the services'; the rest stays
+    the test host's flags and log. The services are built on the host's
+    live document. */
+class ServicesCommandHost : public AppTestHost
+{
+public:
+    EditorView getCurrentView() const override                             { return fake.views.currentView(); }
+    EditTarget& getEditTarget() override                                   { return fake.views.target(); }
+    void setView (EditorView shown) override                               { fake.shell.setView (shown); }
+    void setStatus (const juce::String& text) override                     { fake.status.setStatus (text); }
+    bool isRecording() const noexcept override                             { return fake.shell.isRecording(); }
+    void applyEdit (const std::function<void()>& edit) override            { fake.edits.applyEdit (edit); }
+    void stopTransport() override                                          { fake.shell.stopTransport(); }
+
+    EditPositions getTargetPositions() override                            { return fake.views.target().getPositions(); }
+    void setTargetPositions (const EditPositions& p) override
+    {
+        fake.views.target().setPositions (p.cursor, p.selStart, p.selEnd);
+    }
+
+    void scrollViewTo (juce::int64 start) override                         { fake.views.viewport().scrollTo (start); }
+    void zoomViewAbout (double factor, juce::int64 anchor) override        { fake.views.viewport().zoomAbout (factor, anchor); }
+    void zoomOut() override                                                { fake.views.zoomOut(); }
+    void zoomOutFull() override                                            { fake.views.viewport().zoomOutFull(); }
+    void zoomToSelection() override                                        { fake.views.viewport().zoomToSelection(); }
+    void notifyViewChanged() override                                      { fake.views.target().sendChangeMessage(); }
+
+    FakeServices fake { document };
+};
+} // namespace app_test
