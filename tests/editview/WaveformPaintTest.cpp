@@ -221,9 +221,12 @@ TEST_F (WaveformPaint, PaintingLeavesTheSpectraToTheirOwnThread)
     loadAudio (doc, 2, 80000, 8000.0, [] (int, int i) { return (float) std::sin (0.3 * i); });
     view.setSpectralView (true);
 
+    // The lower lane is painted last: its spectrum is asked for in that very
+    // paint, so only a paint that computed it itself could show it already.
+    // (The upper lane's may come back from the builder while the lower lane
+    // paints, on a machine that stalls the painting thread.)
     render (view);
-    EXPECT_TRUE (view.getSpectrogramImage (0).isNull()) << "the paint computed no spectrum itself";
-    EXPECT_TRUE (view.getSpectrogramImage (1).isNull());
+    EXPECT_TRUE (view.getSpectrogramImage (1).isNull()) << "the paint computed no spectrum itself";
 
     ASSERT_TRUE (view.waitForSpectra());
     EXPECT_EQ (view.getSpectrogramImage (0).getWidth(), view.getWidth() - WaveformView::levelRulerWidth);
@@ -232,7 +235,7 @@ TEST_F (WaveformPaint, PaintingLeavesTheSpectraToTheirOwnThread)
     // A paint while the next spectrum is computed shows the last one, stretched.
     view.setSize (view.getWidth() + 100, view.getHeight());
     render (view);
-    EXPECT_EQ (view.getSpectrogramImage (0).getWidth(), view.getWidth() - 100 - WaveformView::levelRulerWidth);
+    EXPECT_EQ (view.getSpectrogramImage (1).getWidth(), view.getWidth() - 100 - WaveformView::levelRulerWidth);
     ASSERT_TRUE (view.waitForSpectra());
     EXPECT_EQ (view.getSpectrogramImage (0).getWidth(), view.getWidth() - WaveformView::levelRulerWidth);
 }
