@@ -115,7 +115,7 @@ protected:
 
 /** The recording shell of a test run over the services and the open files:
     it plays the Edit View's ranges and the session through the services'
-    player, its Stop ends a recording through the recording's own stop (as
+    player (put on the document again after each edit), its Stop ends a recording through the recording's own stop (as
     the editor's Stop does), and a new file is a new entry of the list. */
 class RecordingTestShell : public app_test::ServicesRecordingShell
 {
@@ -156,6 +156,27 @@ public:
         sessionPlayer.startRange (start, end, false);
         fake.playback.getTransport().start();
         return true;
+    }
+
+    /** The edits of the live document with the services' player taken off
+        around them and put back on the document, as the editor's are. */
+    void applyEdit (const std::function<void()>& edit) override
+    {
+        detachPlayer();
+        fake.edits.applyEdit (edit);
+        attachPlayer();
+    }
+
+    void detachPlayer() override
+    {
+        fake.edits.detachPlayer();
+        fake.playback.detachPlayer();
+    }
+
+    void attachPlayer() override
+    {
+        fake.edits.attachPlayer();
+        fake.playback.attachPlayer();
     }
 
     void newFile() override                     { editor.files.newFile(); }
@@ -227,12 +248,14 @@ protected:
             recording().monitoringTick();
     }
 
-    /** Opens a file into the list (loaded when this returns). */
+    /** Opens a file into the list (loaded when this returns), the player
+        put on it as the editor's road of edits puts it. */
     void openNow (const juce::File& file)
     {
         bool finished = false;
         parts->editor.files.openFile (file, [&finished] { finished = true; });
         ASSERT_TRUE (finished) << "a headless open finishes before it returns";
+        parts->shell.attachPlayer();
     }
 
     AudioDocument& document()                   { return parts->editor.document(); }
