@@ -1,10 +1,12 @@
 #pragma once
 
 #include "tests/app/AppFixture.h"
+#include "tests/app_commands/AppTestHost.h"
 #include "tests/app_commands/ServicesRecordingShell.h"
 #include "support/CapturedLog.h"
 #include "support/Scratch.h"
 
+#include "app/CommandDispatch.h"
 #include "playback/SessionPlayer.h"
 #include "recording/RecordingController.h"
 
@@ -218,6 +220,47 @@ struct RecordingParts
     std::unique_ptr<RecordingController> recording;
 };
 
+/** The commands' host as the main component answers it for recording:
+    the recording's state, monitoring and record inputs, its Stop, and the
+    status line of the services the recording tells; the rest stays the
+    test host's flags and log. */
+class RecordingCommandHost : public app_test::AppTestHost
+{
+public:
+    explicit RecordingCommandHost (RecordingParts& partsToUse) : parts (partsToUse) {}
+
+    bool isRecording() const override                               { return parts.recording->isRecording(); }
+    void setStatus (const juce::String& text) override              { parts.fake.status.setStatus (text); }
+    void stopTransport() override                                   { parts.shell.stopTransport(); }
+    void toggleRecord() override                                    { parts.recording->toggleRecord(); }
+    void togglePunchAndRoll() override                              { parts.recording->togglePunchAndRoll(); }
+    bool isMonitoring() const override                              { return parts.recording->isMonitoring(); }
+    void toggleMonitoring() override                                { parts.recording->setInputMonitoring (! isMonitoring()); }
+    juce::StringArray getRecordInputNames() const override          { return parts.recording->getInputs().getNames(); }
+    std::vector<InputPair> getRecordInputPairs() const override     { return parts.recording->getInputs().getChoices(); }
+    InputPair getRecordInputPair() const override                   { return parts.recording->getInputs().getEditViewInput(); }
+    void setRecordInputPair (InputPair pair) override               { parts.recording->getInputs().setEditViewInput (pair); }
+
+private:
+    RecordingParts& parts;
+};
+
+/** The shell's commands over the recording's host, registered in the
+    services' registry, with their dispatcher. */
+struct RecordingCommands
+{
+    explicit RecordingCommands (RecordingParts& parts) : host (parts), registry (parts.fake.commands)
+    {
+        CommandDispatcher::registerCommands (registry, &dispatcher, nullptr);
+    }
+
+    ~RecordingCommands()                                            { registry.clearActions(); }
+
+    RecordingCommandHost host;
+    CommandRegistry& registry;
+    CommandDispatcher dispatcher { host, registry };
+};
+
 /** The recording over the services of a test run, with its timer's
     recording and monitoring steps run by hand. */
 class ServicesRecordingTest : public RecordingFeedTest
@@ -233,11 +276,20 @@ protected:
 
     void TearDown() override
     {
+        shellCommands.reset();
         parts.reset();
         env.reset();
     }
 
     RecordingController& recording() override  { return *parts->recording; }
+
+    /** The shell's commands over the recording, made on first use. */
+    RecordingCommands& commands()
+    {
+        if (shellCommands == nullptr)
+            shellCommands = std::make_unique<RecordingCommands> (*parts);
+        return *shellCommands;
+    }
 
     /** The timer's work while a take grows, else the record level's. */
     void timerTick() override
@@ -266,5 +318,6 @@ protected:
     PlaybackController& playback()              { return parts->fake.playback; }
 
     std::unique_ptr<RecordingParts> parts;
+    std::unique_ptr<RecordingCommands> shellCommands;
 };
 } // namespace recording_test
