@@ -36,9 +36,14 @@ protected:
     void useDevice (double rate, int inputs, const juce::String& latency)
     {
         deviceRate = rate;
-        env = std::make_unique<wavelot::test::ScopedEnv> (
-            "WAVELOT_VIRTUAL_AUDIO", "input=silence;rate=" + juce::String (rate, 3) + ";block=512;inputs="
-                                         + juce::String (inputs) + ";latency=" + latency + ";pace=0.0001");
+        useDevice ("input=silence;rate=" + juce::String (rate, 3) + ";block=512;inputs=" + juce::String (inputs)
+                   + ";latency=" + latency + ";pace=0.0001");
+    }
+
+    /** Sets the virtual device the description gives for what is made next. */
+    void useDevice (const juce::String& description)
+    {
+        env = std::make_unique<wavelot::test::ScopedEnv> ("WAVELOT_VIRTUAL_AUDIO", description);
     }
 
     /** Runs the device callback by hand for that many samples (blocks of at
@@ -195,18 +200,20 @@ private:
     open files: the player's device opened first, the recorder registered
     after the player's callback, and the device line logged; it goes
     before the device. */
-struct RecordingParts
+struct RecordingParts : private juce::ChangeListener
 {
     RecordingParts()
     {
         editor.fake.playback.openDefaultOutput();
         recording = std::make_unique<RecordingController> (shell);
         shell.recording = recording.get();
+        fake.playback.getDeviceManager().addChangeListener (this);
         recording->showDeviceStatus();
     }
 
-    ~RecordingParts()
+    ~RecordingParts() override
     {
+        fake.playback.getDeviceManager().removeChangeListener (this);
         shell.recording = nullptr;
         recording.reset();
         // The session's player goes with the shell: the document's plays again.
@@ -218,6 +225,20 @@ struct RecordingParts
     app_test::FakeServices& fake { editor.fake };
     RecordingTestShell shell { editor };
     std::unique_ptr<RecordingController> recording;
+
+private:
+    /** A change of the device: new input choices and the device line. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override     { recording->deviceChanged(); }
+};
+
+/** Calls its function on every tick while it runs. */
+struct TickTimer : public juce::Timer
+{
+    explicit TickTimer (std::function<void()> onTickToCall) : onTick (std::move (onTickToCall)) {}
+    ~TickTimer() override                                           { stopTimer(); }
+    void timerCallback() override                                   { onTick(); }
+
+    std::function<void()> onTick;
 };
 
 /** The commands' host as the main component answers it for recording:
@@ -274,8 +295,24 @@ protected:
         recording().freeBytesOnVolume = [this] (const juce::File&) { return freeBytes; };
     }
 
+    /** Makes the recording on the virtual device the description gives,
+        whose thread runs on its own, with the editor's timer running: for
+        takes the device brings while the test waits for them. The space on
+        the volume is the volume's own. */
+    void makeRunningParts (const juce::String& device)
+    {
+        useDevice (device);
+        parts = std::make_unique<RecordingParts>();
+        // The views at about the size the main window's layout gives them.
+        parts->fake.waveformView.setSize (1100, 360);
+        parts->fake.multitrackView.setSize (1100, 480);
+        timer = std::make_unique<TickTimer> ([this] { timerTick(); });
+        timer->startTimer (33);
+    }
+
     void TearDown() override
     {
+        timer.reset();
         shellCommands.reset();
         parts.reset();
         env.reset();
@@ -315,9 +352,12 @@ protected:
     const juce::String& lastWarning()           { return parts->fake.status.lastWarning; }
     TransportPanel& transportPanel()            { return parts->shell.getPanel(); }
     WaveformView& waveformView()                { return parts->fake.waveformView; }
+    MultitrackView& multitrackView()            { return parts->fake.multitrackView; }
+    Session& session()                          { return parts->fake.session; }
     PlaybackController& playback()              { return parts->fake.playback; }
 
     std::unique_ptr<RecordingParts> parts;
     std::unique_ptr<RecordingCommands> shellCommands;
+    std::unique_ptr<TickTimer> timer;
 };
 } // namespace recording_test
