@@ -122,8 +122,9 @@ protected:
 
 /** The recording shell of a test run over the services and the open files:
     it plays the Edit View's ranges and the session through the services'
-    player (put on the document again after each edit), its Stop ends a recording through the recording's own stop (as
-    the editor's Stop does), and a new file is a new entry of the list. */
+    player (put on the document again after each edit), its Stop ends a
+    recording through the recording's own stop (as the editor's Stop does),
+    and a new file is a new entry of the list. */
 class RecordingTestShell : public app_test::ServicesRecordingShell
 {
 public:
@@ -188,8 +189,6 @@ public:
 
     void newFile() override                     { editor.files.newFile(); }
     void refreshFileList() override             { editor.fileList.refresh(); }
-
-    TransportPanel& getPanel() noexcept         { return panel; }
 
 private:
     app_test::FilesOverFakes& editor;
@@ -350,7 +349,7 @@ protected:
     AudioDocument& document()                   { return parts->editor.document(); }
     juce::String status()                       { return parts->fake.status.status; }
     const juce::String& lastWarning()           { return parts->fake.status.lastWarning; }
-    TransportPanel& transportPanel()            { return parts->shell.getPanel(); }
+    TransportPanel& transportPanel()            { return parts->shell.getTransportPanel(); }
     WaveformView& waveformView()                { return parts->fake.waveformView; }
     MultitrackView& multitrackView()            { return parts->fake.multitrackView; }
     Session& session()                          { return parts->fake.session; }
