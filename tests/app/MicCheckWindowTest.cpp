@@ -5,6 +5,7 @@
 // main component goes, on a main component.
 #include "AppFixture.h"
 #include "tests/app_commands/ServicesCommandHost.h"
+#include "tests/app_commands/ServicesRecordingShell.h"
 #include "tests/recording/FakeAudioDevice.h"
 #include "tests/recording/MicCheckRecordings.h"
 #include "support/Pictures.h"
@@ -13,7 +14,6 @@
 #include "app/MicCheckController.h"
 #include "recording/MicCheckPanel.h"
 #include "recording/RecordingController.h"
-#include "recording/RecordingShell.h"
 #include "ui/CommandIds.h"
 #include "support/CapturedLog.h"
 
@@ -39,40 +39,6 @@ void useFakeDevice (MainComponent& mc, double rate)
 {
     useFakeDevice (mc.getPlayback().getDeviceManager(), rate);
 }
-
-/** What recording asks of the window, answered from the services of a
-    test run: their document, views, player and device; nothing records. */
-class ServicesRecordingShell : public RecordingShell
-{
-public:
-    explicit ServicesRecordingShell (FakeServices& services) : fake (services) {}
-
-    AudioDocument& getDocument() override                       { return fake.document; }
-    WaveformView& getWaveformView() override                    { return fake.waveformView; }
-    TransportPanel& getTransportPanel() override                { return panel; }
-    juce::AudioDeviceManager& getDeviceManager() override       { return fake.playback.getDeviceManager(); }
-    PlaybackTransport& getTransportSource() override            { return fake.playback.getTransport(); }
-    EditorView getCurrentView() const override                  { return fake.views.currentView(); }
-    Session* getSession() override                              { return &fake.session; }
-    MultitrackView* getMultitrackView() override                { return &fake.multitrackView; }
-    void stopTransport() override                               { fake.shell.stopTransport(); }
-    void stopPlayback() override                                { fake.playback.stop(); }
-    bool playRange (juce::int64, juce::int64) override          { return false; }
-    void setReturnPosition (juce::int64 position) override      { fake.playback.setReturnPosition (position); }
-    void applyEdit (const std::function<void()>& edit) override { fake.edits.applyEdit (edit); }
-    void detachPlayer() override                                { fake.edits.detachPlayer(); }
-    void attachPlayer() override                                { fake.edits.attachPlayer(); }
-    void newFile() override                                     {}
-    void updateTitle() override                                 { fake.shell.updateTitle(); }
-    void refreshFileList() override                             {}
-    void setStatus (const juce::String& text) override          { fake.status.setStatus (text); }
-    void refreshMenus() override                                { fake.shell.refreshMenus(); }
-    void showWarning (const juce::String& title, const juce::String& text) override { fake.status.showWarning (title, text); }
-
-private:
-    FakeServices& fake;
-    TransportPanel panel;
-};
 
 /** The Mic Check as the editor makes it, over the services of a test run,
     with the recording whose inputs it offers; it goes before the device. */

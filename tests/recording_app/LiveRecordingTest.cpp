@@ -1,6 +1,7 @@
-// A recording on the running virtual device: the timer drains the take
-// while the device thread fills the ring, and the waveform shows it grow.
-#include "tests/app/AppFixture.h"
+// A recording on the running virtual device, over the services of a test
+// run: the timer drains the take while the device thread fills the ring,
+// and the waveform shows it grow.
+#include "tests/recording_app/RecordingFixture.h"
 #include "app/MicCheckController.h"
 #include "ui/TimeRuler.h"
 
@@ -9,24 +10,23 @@
 #include "support/Pictures.h"
 #include "support/Scratch.h"
 
-using app_test::MainComponentTest;
+using recording_test::ServicesRecordingTest;
 
-TEST_F (MainComponentTest, RecordingTwoSecondsOfASineIntoAnEmptyEditView)
+TEST_F (ServicesRecordingTest, RecordingTwoSecondsOfASineIntoAnEmptyEditView)
 {
-    wavelot::test::ScopedEnv device ("WAVELOT_VIRTUAL_AUDIO", "input=sine:440;rate=48000;block=512;inputs=2;latency=96/128;pace=4");
     wavelot::test::CapturedLog log;
-    MainComponent mc (true);
+    makeRunningParts ("input=sine:440;rate=48000;block=512;inputs=2;latency=96/128;pace=4");
 
-    mc.getRecording().toggleRecord();
-    ASSERT_TRUE (mc.isRecording());
-    auto& recorder = mc.getRecording().getRecorder();
+    recording().toggleRecord();
+    ASSERT_TRUE (recording().isRecording());
+    auto& recorder = recording().getRecorder();
     // Waits for the recorded length, however long a busy machine takes to
     // bring it (the limit only ends a test that would otherwise hang).
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 48000; }, 300000));
 
     // Half way: the growing take is drawn in the record colour.
-    mc.timerCallback();
-    auto& view = mc.getWaveformView();
+    timerTick();
+    auto& view = waveformView();
     const auto picture = view.createComponentSnapshot (view.getLocalBounds(), false, 1.0f);
     EXPECT_TRUE (wavelot::test::writePng (picture, wavelot::test::snapshotFolder().getChildFile ("record-live-take.png")).existsAsFile());
     int red = 0;
@@ -39,11 +39,11 @@ TEST_F (MainComponentTest, RecordingTwoSecondsOfASineIntoAnEmptyEditView)
     EXPECT_GT (red, 50) << "the live take is drawn";
 
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 96000; }, 300000));
-    mc.getRecording().toggleRecord();
-    EXPECT_FALSE (mc.isRecording());
+    recording().toggleRecord();
+    EXPECT_FALSE (recording().isRecording());
 
-    const auto& document = mc.getDocument();
-    const auto status = mc.getTransportPanel().getStatus();
+    const auto& document = this->document();
+    const auto status = this->status();
     // At least the two seconds waited for; the device may have brought more
     // before the stop was seen, and the status tells what was kept.
     EXPECT_EQ (status, "Recorded " + formatTime (document.getLength(), 48000.0) + " - Save As to keep it");
@@ -65,33 +65,33 @@ TEST_F (MainComponentTest, RecordingTwoSecondsOfASineIntoAnEmptyEditView)
     EXPECT_TRUE (text.contains ("Recording started (Edit View) at 48000 Hz, ")) << text;
 }
 
-TEST_F (MainComponentTest, MicCheckIsRefusedWhileRecording)
+TEST_F (ServicesRecordingTest, MicCheckIsRefusedWhileRecording)
 {
-    wavelot::test::ScopedEnv device ("WAVELOT_VIRTUAL_AUDIO", "input=sine:440;rate=48000;block=512;inputs=2;latency=96/128;pace=4");
-    MainComponent mc (true);
+    makeRunningParts ("input=sine:440;rate=48000;block=512;inputs=2;latency=96/128;pace=4");
 
-    mc.getRecording().toggleRecord();
-    ASSERT_TRUE (mc.isRecording());
-    mc.getMicCheck().open();
-    EXPECT_EQ (mc.getTransportPanel().getStatus(), "Stop recording before the mic check");
+    MicCheckController micCheck { parts->fake.services, recording(), parts->fake.session };
+
+    recording().toggleRecord();
+    ASSERT_TRUE (recording().isRecording());
+    micCheck.open();
+    EXPECT_EQ (status(), "Stop recording before the mic check");
     wavelot::test::pumpFor (50);
-    EXPECT_EQ (mc.getMicCheck().getWindow(), nullptr);
-    EXPECT_TRUE (mc.isRecording()) << "the refusal leaves the recording running";
+    EXPECT_EQ (micCheck.getWindow(), nullptr);
+    EXPECT_TRUE (recording().isRecording()) << "the refusal leaves the recording running";
 
-    mc.getRecording().toggleRecord();
-    EXPECT_FALSE (mc.isRecording());
+    recording().toggleRecord();
+    EXPECT_FALSE (recording().isRecording());
 }
 
-TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
+TEST_F (ServicesRecordingTest, RecordingOntoTwoArmedTracksOverTheLoopback)
 {
     // The outputs come back as the inputs 96 + 128 samples later (a loopback
     // cannot be shorter than a block).
-    wavelot::test::ScopedEnv device ("WAVELOT_VIRTUAL_AUDIO", "input=loopback;rate=48000;block=128;inputs=2;latency=96/128;pace=4");
     wavelot::test::CapturedLog log;
-    MainComponent mc (true);
+    makeRunningParts ("input=loopback;rate=48000;block=128;inputs=2;latency=96/128;pace=4");
 
     // A click on the third track, half a second in; the first two armed.
-    auto& session = mc.getSession();
+    Session& session = parts->fake.session;
     constexpr juce::int64 clickAt = 24010; // not on a block boundary
     juce::AudioBuffer<float> click (2, 4800);
     click.clear();
@@ -103,10 +103,10 @@ TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
     session.clearHistory();
     session.setArmed (0, true);
     session.setArmed (1, true);
-    mc.setView (EditorView::multitrack);
+    parts->fake.shell.setView (EditorView::multitrack);
 
     // Every track header offers the device's inputs.
-    auto& view = mc.getMultitrackView();
+    auto& view = multitrackView();
     ASSERT_GT (view.getNumHeaders(), 2);
     const auto& inputBox = view.getHeader (2)->inputBox;
     juce::StringArray offered;
@@ -114,13 +114,13 @@ TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
         offered.add (inputBox.getItemText (i));
     EXPECT_EQ (offered, juce::StringArray ({ "In 1+2", "In 1", "In 2" }));
 
-    mc.getRecording().toggleRecord();
-    ASSERT_TRUE (mc.isRecording());
-    auto& recorder = mc.getRecording().getRecorder();
+    recording().toggleRecord();
+    ASSERT_TRUE (recording().isRecording());
+    auto& recorder = recording().getRecorder();
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 24000; }, 30000));
 
     // The takes grow on the armed tracks, not on the third.
-    mc.timerCallback();
+    timerTick();
     ASSERT_GT (view.getWidth(), MultitrackView::headerWidth);
     const auto picture = view.createComponentSnapshot (view.getLocalBounds(), false, 1.0f);
     const auto laneTop = [&] (int track)
@@ -132,10 +132,10 @@ TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
     EXPECT_NE (laneTop (2), juce::Colour (0xFF8A1C22));
 
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 48000; }, 30000));
-    mc.getRecording().toggleRecord();
-    ASSERT_FALSE (mc.isRecording());
+    recording().toggleRecord();
+    ASSERT_FALSE (recording().isRecording());
 
-    const auto status = mc.getTransportPanel().getStatus();
+    const auto status = this->status();
     EXPECT_TRUE (status.endsWith (" onto 2 tracks (latency trimmed: 224 samples)")) << status;
 
     for (int t = 0; t < 2; ++t)
@@ -161,25 +161,24 @@ TEST_F (MainComponentTest, RecordingOntoTwoArmedTracksOverTheLoopback)
     EXPECT_TRUE (text.contains ("Recording started onto 2 track(s) at 48000 Hz, ")) << text;
 }
 
-TEST_F (MainComponentTest, RecordingIntoAnEmptySessionTakesTheDeviceRate)
+TEST_F (ServicesRecordingTest, RecordingIntoAnEmptySessionTakesTheDeviceRate)
 {
-    wavelot::test::ScopedEnv device ("WAVELOT_VIRTUAL_AUDIO", "input=sine:440;rate=48000;block=512;inputs=2;latency=96/128;pace=4");
-    MainComponent mc (true);
+    makeRunningParts ("input=sine:440;rate=48000;block=512;inputs=2;latency=96/128;pace=4");
 
     // Nothing to play, a second in at 44100 Hz, two tracks armed.
-    auto& session = mc.getSession();
+    Session& session = parts->fake.session;
     ASSERT_TRUE (session.isEmpty());
     ASSERT_EQ (session.getSampleRate(), 44100.0);
     session.setCursor (44100);
     session.setArmed (0, true);
     session.setArmed (3, true);
-    mc.setView (EditorView::multitrack);
+    parts->fake.shell.setView (EditorView::multitrack);
 
-    mc.getRecording().toggleRecord();
-    ASSERT_TRUE (mc.isRecording()) << "an empty session still runs the transport for the capture";
-    auto& recorder = mc.getRecording().getRecorder();
+    recording().toggleRecord();
+    ASSERT_TRUE (recording().isRecording()) << "an empty session still runs the transport for the capture";
+    auto& recorder = recording().getRecorder();
     ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return recorder.getFirstTakeLength() >= 9600; }, 30000));
-    mc.getRecording().toggleRecord();
+    recording().toggleRecord();
 
     EXPECT_EQ (session.getSampleRate(), 48000.0);
     for (const int t : { 0, 3 })
@@ -189,6 +188,6 @@ TEST_F (MainComponentTest, RecordingIntoAnEmptySessionTakesTheDeviceRate)
         EXPECT_EQ (session.getTracks()[(size_t) t].clips[0].start, 48000) << "the record start at the new rate";
         EXPECT_EQ (session.getTracks()[(size_t) t].clips[0].offset, 224);
     }
-    EXPECT_TRUE (mc.getTransportPanel().getStatus().endsWith (" onto 2 tracks (latency trimmed: 224 samples)"))
-        << mc.getTransportPanel().getStatus();
+    EXPECT_TRUE (status().endsWith (" onto 2 tracks (latency trimmed: 224 samples)"))
+        << status();
 }

@@ -1,13 +1,16 @@
-// Punch and Roll on a headless main component: the run-up, the skip of the
-// run-up and the latency, and the one undo step.
+// Punch and Roll: the run-up, the skip of the run-up and the latency, and
+// the one undo step, over the services of a test run; a click in the
+// waveform during the run-up, which the main component answers, on a
+// headless main component.
 #include "tests/recording_app/RecordingFixture.h"
 
 #include "dsp/SincResampler.h"
 #include "ui/TimeRuler.h"
 
 using recording_test::RecordingTest;
+using recording_test::ServicesRecordingTest;
 
-TEST_F (RecordingTest, PunchPointAndRunUp)
+TEST_F (ServicesRecordingTest, PunchPointAndRunUp)
 {
     struct Case { double fileRate; juce::int64 cursor, selStart, selEnd; juce::int64 point, runUp; };
     const Case cases[] {
@@ -19,14 +22,14 @@ TEST_F (RecordingTest, PunchPointAndRunUp)
 
     for (const auto& c : cases)
     {
-        makeMain (48000.0);
-        app_test::openNow (*mc, makeWav ("base.wav", 5.0, c.fileRate));
+        makeParts (48000.0);
+        openNow (makeWav ("base.wav", 5.0, c.fileRate));
         document().setCursor (c.cursor);
         document().setSelection (c.selStart, c.selEnd);
 
         wavelot::test::CapturedLog log;
-        mc->getRecording().togglePunchAndRoll();
-        ASSERT_TRUE (mc->isRecording()) << c.cursor;
+        recording().togglePunchAndRoll();
+        ASSERT_TRUE (recording().isRecording()) << c.cursor;
         EXPECT_EQ (recording().getPunchPoint(), c.point);
         EXPECT_EQ (recording().getPunchRunUp(), c.runUp);
         EXPECT_EQ (recording().getRecordStart(), c.point - c.runUp);
@@ -41,13 +44,13 @@ TEST_F (RecordingTest, PunchPointAndRunUp)
         else
             EXPECT_TRUE (status().startsWith ("Punch and Roll: recording from ")) << status();
 
-        mc->stopTransport();
-        EXPECT_FALSE (mc->isRecording());
+        parts->shell.stopTransport();
+        EXPECT_FALSE (recording().isRecording());
         TearDown();
     }
 }
 
-TEST_F (RecordingTest, PunchAndRollKeepsWhatCameAfterThePunchPoint)
+TEST_F (ServicesRecordingTest, PunchAndRollKeepsWhatCameAfterThePunchPoint)
 {
     // Latency 96 + 128 = 224 device samples.
     struct Case { double fileRate; juce::int64 point; juce::int64 recorded; bool changed; juce::int64 newEnd; };
@@ -63,18 +66,18 @@ TEST_F (RecordingTest, PunchAndRollKeepsWhatCameAfterThePunchPoint)
 
     for (const auto& c : cases)
     {
-        makeMain (48000.0);
-        app_test::openNow (*mc, makeWav ("base.wav", 5.0, c.fileRate));
+        makeParts (48000.0);
+        openNow (makeWav ("base.wav", 5.0, c.fileRate));
         const auto length = document().getLength();
         const auto steps = document().getUndoNames().size();
         document().setCursor (c.point);
         document().setSelection (c.point, c.point);
 
-        mc->getRecording().togglePunchAndRoll();
-        ASSERT_TRUE (mc->isRecording());
+        recording().togglePunchAndRoll();
+        ASSERT_TRUE (recording().isRecording());
         record (c.recorded);
-        mc->getRecording().toggleRecord();
-        ASSERT_FALSE (mc->isRecording());
+        recording().toggleRecord();
+        ASSERT_FALSE (recording().isRecording());
 
         if (c.changed)
         {
@@ -97,25 +100,26 @@ TEST_F (RecordingTest, PunchAndRollKeepsWhatCameAfterThePunchPoint)
     }
 }
 
-TEST_F (RecordingTest, PunchAndRollNeedsAFileInTheEditView)
+TEST_F (ServicesRecordingTest, PunchAndRollNeedsAFileInTheEditView)
 {
-    makeMain();
-    mc->getRecording().togglePunchAndRoll();
-    EXPECT_FALSE (mc->isRecording());
+    makeParts();
+    recording().togglePunchAndRoll();
+    EXPECT_FALSE (recording().isRecording());
     EXPECT_EQ (status(), "Punch and Roll works in the Edit View, on an open file");
 }
 
-TEST_F (RecordingTest, PunchAndRollRefusedWithLittleFreeSpace)
+TEST_F (ServicesRecordingTest, PunchAndRollRefusedWithLittleFreeSpace)
 {
-    makeMain();
-    app_test::openNow (*mc, makeWav ("base.wav", 1.0));
+    makeParts();
+    openNow (makeWav ("base.wav", 1.0));
     freeBytes = 209715199;
-    mc->getRecording().togglePunchAndRoll();
-    EXPECT_FALSE (mc->isRecording());
-    EXPECT_EQ (mc->getLastWarning(), "Punch and Roll: There isn't enough free space to record. Free some space, "
+    recording().togglePunchAndRoll();
+    EXPECT_FALSE (recording().isRecording());
+    EXPECT_EQ (lastWarning(), "Punch and Roll: There isn't enough free space to record. Free some space, "
                                      "or choose another drive in Options > Temp Audio Folder.");
 }
 
+// The main component's own answer to a waveform click.
 TEST_F (RecordingTest, AWaveformClickDuringTheRunUpLeavesPlaybackAlone)
 {
     makeMain (44100.0);

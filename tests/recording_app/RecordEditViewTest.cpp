@@ -1,46 +1,45 @@
-// Record and its stop in the Edit View, on a headless main component with
-// exact sample counts.
+// Record and its stop in the Edit View, the recording over the services of
+// a test run and the open files, with exact sample counts.
 #include "tests/recording_app/RecordingFixture.h"
 #include "app/FilesController.h"
 
-#include "app/MainCommands.h"
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
 #include "ui/TimeRuler.h"
 #include "dsp/SincResampler.h"
 
-using recording_test::RecordingTest;
+using recording_test::ServicesRecordingTest;
 
-TEST_F (RecordingTest, FreeSpaceAtTheStartDecides)
+TEST_F (ServicesRecordingTest, FreeSpaceAtTheStartDecides)
 {
     struct Case { juce::int64 free; bool starts; };
     const Case cases[] { { 209715200, true }, { 209715199, false } };
 
     for (const auto& c : cases)
     {
-        makeMain();
+        makeParts();
         freeBytes = c.free;
         wavelot::test::CapturedLog log;
-        mc->getRecording().toggleRecord();
-        EXPECT_EQ (mc->isRecording(), c.starts) << c.free;
+        recording().toggleRecord();
+        EXPECT_EQ (recording().isRecording(), c.starts) << c.free;
 
         if (c.starts)
         {
             EXPECT_TRUE (log.lines.joinIntoString ("\n").contains ("Recording started (Edit View) at 48000 Hz, to "));
-            mc->getRecording().toggleRecord();
+            recording().toggleRecord();
         }
         else
         {
             const auto temp = tempAudioFolder().getFullPathName();
             EXPECT_TRUE (log.lines.contains ("Record refused: 200.0 MB free in " + temp)) << log.lines.joinIntoString ("\n");
-            EXPECT_EQ (mc->getLastWarning(), "Record: There isn't enough free space to record (200.0 MB left on the drive holding "
+            EXPECT_EQ (lastWarning(), "Record: There isn't enough free space to record (200.0 MB left on the drive holding "
                                                  + temp + ").\n\nFree some space, or choose another drive in Options > Temp Audio Folder.");
         }
         TearDown();
     }
 }
 
-TEST_F (RecordingTest, ATakeOfFiftyMillisecondsIsKeptOneSampleLessIsNot)
+TEST_F (ServicesRecordingTest, ATakeOfFiftyMillisecondsIsKeptOneSampleLessIsNot)
 {
     struct Case { double rate; juce::int64 samples; bool kept; };
     const Case cases[] {
@@ -51,12 +50,12 @@ TEST_F (RecordingTest, ATakeOfFiftyMillisecondsIsKeptOneSampleLessIsNot)
 
     for (const auto& c : cases)
     {
-        makeMain (c.rate);
-        mc->getRecording().toggleRecord();
-        ASSERT_TRUE (mc->isRecording());
+        makeParts (c.rate);
+        recording().toggleRecord();
+        ASSERT_TRUE (recording().isRecording());
         feed (c.samples);
-        mc->getRecording().toggleRecord();
-        EXPECT_FALSE (mc->isRecording());
+        recording().toggleRecord();
+        EXPECT_FALSE (recording().isRecording());
 
         EXPECT_EQ (document().isLoaded(), c.kept) << c.samples;
         if (c.kept)
@@ -67,23 +66,23 @@ TEST_F (RecordingTest, ATakeOfFiftyMillisecondsIsKeptOneSampleLessIsNot)
     }
 }
 
-TEST_F (RecordingTest, RecordingIntoAnEmptyEditViewMakesAnUntitledFile)
+TEST_F (ServicesRecordingTest, RecordingIntoAnEmptyEditViewMakesAnUntitledFile)
 {
-    makeMain();
+    makeParts();
     wavelot::test::CapturedLog log;
-    mc->getRecording().toggleRecord();
-    ASSERT_TRUE (mc->isRecording());
-    EXPECT_TRUE (mc->getTransportPanel().getButton (9).getToggleState()) << "the Record button shows on";
+    recording().toggleRecord();
+    ASSERT_TRUE (recording().isRecording());
+    EXPECT_TRUE (transportPanel().getButton (9).getToggleState()) << "the Record button shows on";
 
     record (48000);
     EXPECT_EQ (status(), "Recording 0:01.000  -  Stop or Space to finish");
-    EXPECT_EQ (mc->getTransportPanel().getPosition(), 48000) << "the record head";
-    EXPECT_EQ (mc->getWaveformView().liveTake, recorder().getWriter (0)) << "the waveform shows the growing take";
+    EXPECT_EQ (transportPanel().getPosition(), 48000) << "the record head";
+    EXPECT_EQ (waveformView().liveTake, recorder().getWriter (0)) << "the waveform shows the growing take";
     EXPECT_EQ (document().getViewStart(), 0);
     EXPECT_EQ (document().getViewEnd(), 48000 * 30) << "a fresh 30-second view";
 
     record (48000);
-    mc->getRecording().toggleRecord();
+    recording().toggleRecord();
 
     EXPECT_EQ (status(), "Recorded 0:02.000 - Save As to keep it");
     EXPECT_TRUE (document().isLoaded());
@@ -93,8 +92,8 @@ TEST_F (RecordingTest, RecordingIntoAnEmptyEditViewMakesAnUntitledFile)
     EXPECT_TRUE (document().isModified());
     EXPECT_EQ (document().getFile(), juce::File());
     EXPECT_EQ (document().getNumChannels(), 2);
-    EXPECT_EQ (mc->getWaveformView().liveTake, nullptr);
-    EXPECT_FALSE (mc->getTransportPanel().getButton (9).getToggleState());
+    EXPECT_EQ (waveformView().liveTake, nullptr);
+    EXPECT_FALSE (transportPanel().getButton (9).getToggleState());
 
     const auto text = log.lines.joinIntoString ("\n");
     EXPECT_TRUE (text.contains ("Audio device: Virtual / Virtual Audio, 48000 Hz, 512-sample buffer, 2 of 2 inputs on, "
@@ -102,7 +101,7 @@ TEST_F (RecordingTest, RecordingIntoAnEmptyEditViewMakesAnUntitledFile)
     EXPECT_TRUE (text.contains ("Recording stopped: 0:02.000")) << text;
 }
 
-TEST_F (RecordingTest, ATakeIsInsertedAtTheCursorAsOneUndoStep)
+TEST_F (ServicesRecordingTest, ATakeIsInsertedAtTheCursorAsOneUndoStep)
 {
     struct Case { double deviceRate; double fileRate; bool converted; };
     const Case cases[] {
@@ -113,16 +112,16 @@ TEST_F (RecordingTest, ATakeIsInsertedAtTheCursorAsOneUndoStep)
 
     for (const auto& c : cases)
     {
-        makeMain (c.deviceRate);
-        app_test::openNow (*mc, makeWav ("base.wav", 1.0, c.fileRate));
+        makeParts (c.deviceRate);
+        openNow (makeWav ("base.wav", 1.0, c.fileRate));
         const auto length = document().getLength();
         const auto undoSteps = document().getUndoNames().size();
         document().setCursor (1000);
         document().setSelection (1000, 1000);
 
-        mc->getRecording().toggleRecord();
+        recording().toggleRecord();
         record (24000);
-        mc->getRecording().toggleRecord();
+        recording().toggleRecord();
 
         const juce::int64 inserted = c.converted ? SincResampler::importLength (24000, c.deviceRate, c.fileRate) : 24000;
         EXPECT_EQ (document().getLength(), length + inserted) << c.deviceRate;
@@ -139,21 +138,21 @@ TEST_F (RecordingTest, ATakeIsInsertedAtTheCursorAsOneUndoStep)
     }
 }
 
-TEST_F (RecordingTest, AConversionThatCannotBeWrittenOpensTheTakeOnItsOwn)
+TEST_F (ServicesRecordingTest, AConversionThatCannotBeWrittenOpensTheTakeOnItsOwn)
 {
-    makeMain (48000.0);
-    app_test::openNow (*mc, makeWav ("base.wav", 1.0, 44100.0));
+    makeParts (48000.0);
+    openNow (makeWav ("base.wav", 1.0, 44100.0));
     const auto length = document().getLength();
 
-    mc->getRecording().toggleRecord();
+    recording().toggleRecord();
     record (24000);
     {
         // Everything captured is on disk; the converted copy finds the disk full.
         ScopedStoreWriteLimit full (0);
-        mc->getRecording().toggleRecord();
+        recording().toggleRecord();
     }
 
-    EXPECT_EQ (mc->getFiles().openFileCount(), 2);
+    EXPECT_EQ (parts->editor.files.openFileCount(), 2);
     EXPECT_EQ (document().getLength(), 24000) << "the take, whole";
     EXPECT_EQ (document().getSampleRate(), 48000.0);
     EXPECT_EQ (document().getSourceBits(), 24);
@@ -161,14 +160,14 @@ TEST_F (RecordingTest, AConversionThatCannotBeWrittenOpensTheTakeOnItsOwn)
     EXPECT_TRUE (status().startsWith ("Recorded 0:00.500 - couldn't convert it to 44100 Hz (")) << status();
     EXPECT_TRUE (status().endsWith ("), so it opened as a new file - Save As to keep it")) << status();
 
-    mc->getFiles().switchToFile (0);
+    parts->editor.files.switchToFile (0);
     EXPECT_EQ (document().getLength(), length) << "the file recorded into is as it was";
 }
 
-TEST_F (RecordingTest, TheViewFollowsTheRecordHead)
+TEST_F (ServicesRecordingTest, TheViewFollowsTheRecordHead)
 {
-    makeMain (1000.0);
-    mc->getRecording().toggleRecord();
+    makeParts (1000.0);
+    recording().toggleRecord();
     record (1000);
     EXPECT_EQ (document().getViewEnd(), 30000);
     record (28000);
@@ -176,5 +175,5 @@ TEST_F (RecordingTest, TheViewFollowsTheRecordHead)
     // and the view then starts three quarters of its width before it.
     EXPECT_EQ (document().getViewStart(), 28522 - 22500);
     EXPECT_EQ (document().getViewEnd(), 28522 - 22500 + 30000);
-    mc->getRecording().toggleRecord();
+    recording().toggleRecord();
 }
