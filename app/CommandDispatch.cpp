@@ -45,7 +45,7 @@ bool CommandDispatcher::perform (int id)
 {
     if (isRecording() && ! recordingAllowedCommands (id))
     {
-        parts.editView.setStatus (stopRecordingFirst);
+        parts.editView.getStatusLine().setStatus (stopRecordingFirst);
         return true;
     }
 
@@ -115,8 +115,8 @@ void CommandDispatcher::registerRecordInputItems (const juce::StringArray& names
         registry.setItem (CommandIds::recordInputBase + i, [this, name = names[i], pair = pairs[(size_t) i]]
         {
             parts.shell.setRecordInputPair (pair);
-            parts.editView.setStatus ("Edit View records from " + name);
-            parts.editView.refreshMenus();
+            parts.editView.getStatusLine().setStatus ("Edit View records from " + name);
+            parts.editView.getShell().refreshMenus();
         });
 }
 
@@ -140,8 +140,8 @@ void CommandDispatcher::jumpToUndoStep (int n)
     if (! document.isLoaded())
         return;
 
-    editView.applyEdit ([&] { moveToUndoStep (document, n); });
-    editView.setStatus (undoJumpStatus (document, n));
+    editView.getEdits().applyEdit ([&] { moveToUndoStep (document, n); });
+    editView.getStatusLine().setStatus (undoJumpStatus (document, n));
 }
 
 void moveToUndoStep (AudioDocument& document, int n)

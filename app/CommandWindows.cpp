@@ -44,7 +44,7 @@ void CommandWindows::showUndoHistory()
 {
     UndoHistoryWindow::toggle (undoHistoryWindow, parts.editView.getDocument(), window(),
                                [this] (int n) { parts.dispatcher.jumpToUndoStep (n); });
-    parts.editView.refreshMenus();
+    parts.editView.getShell().refreshMenus();
 }
 
 bool CommandWindows::isUndoHistoryVisible() const
@@ -57,7 +57,7 @@ void CommandWindows::showCueList()
     if (cueListWindow != nullptr)
     {
         cueListWindow.reset();
-        parts.editView.refreshMenus();
+        parts.editView.getShell().refreshMenus();
         return;
     }
 
@@ -71,13 +71,13 @@ void CommandWindows::showCueList()
             if (weak != nullptr)
             {
                 weak->cueListWindow.reset();
-                weak->parts.editView.refreshMenus();
+                weak->parts.editView.getShell().refreshMenus();
             }
         });
     };
     cueListWindow->placeBeside (window());
     cueListWindow->setVisible (true);
-    parts.editView.refreshMenus();
+    parts.editView.getShell().refreshMenus();
 }
 
 void CommandWindows::showShortcuts()
@@ -100,11 +100,11 @@ void CommandWindows::showShortcuts()
 
         // The window's hint goes with it.
         if (parts.transportPanel.getStatus() == KeysWindow::statusText)
-            parts.editView.setStatus ({});
+            parts.editView.getStatusLine().setStatus ({});
     };
     keysWindow->centreAroundComponent (&window(), keysWindow->getWidth(), keysWindow->getHeight());
     keysWindow->setVisible (true);
-    parts.editView.setStatus (KeysWindow::statusText);
+    parts.editView.getStatusLine().setStatus (KeysWindow::statusText);
 }
 
 void CommandWindows::showProperties()
@@ -147,7 +147,7 @@ void CommandWindows::showTempFolderDialog()
                                       if (result == 1)
                                           weak->chooseTempFolder();
                                       else if (result == 2)
-                                          weak->parts.editView.setStatus (EditViewDialogs::useDefaultTempFolder());
+                                          weak->parts.editView.getStatusLine().setStatus (EditViewDialogs::useDefaultTempFolder());
                                   });
 }
 
@@ -168,7 +168,7 @@ void CommandWindows::chooseTempFolder()
 
                                         juce::String status, warning;
                                         if (EditViewDialogs::applyChosenTempFolder (chooser.getResult(), status, warning))
-                                            weak->parts.editView.setStatus (status);
+                                            weak->parts.editView.getStatusLine().setStatus (status);
                                         else if (warning.isNotEmpty())
                                             weak->showWarningBox ("Temp Audio Folder", warning);
                                     });
@@ -203,6 +203,6 @@ void CommandWindows::showMixPasteDialog()
 
         const auto text = weak->parts.dispatcher.getEditCommands().mixPaste (juce::jlimit (0.0, 2.0, values["mode"]), values["db"]);
         if (text.isNotEmpty())
-            weak->parts.editView.setStatus (text);
+            weak->parts.editView.getStatusLine().setStatus (text);
     }, {});
 }

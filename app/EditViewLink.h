@@ -43,23 +43,16 @@ public:
     // DocumentHost
     AudioDocument& getDocument() override                          { return parts.document; }
     Clipboards& getClipboards() override;
-    void applyEdit (const std::function<void()>& edit) override    { parts.services.edits.applyEdit (edit); }
     void newFile() override;
     void closeCurrentFile() override;
-    void updateTitle() override                                    { parts.services.shell.updateTitle(); }
     void refreshFileList() override;
-    void clearTransportSource() override                           { parts.services.edits.detachPlayer(); }
-    void attachPlayer() override                                   { parts.services.edits.attachPlayer(); }
     void runTask (const juce::String& title, bool showProgressWindow,
                   std::function<bool (const std::function<bool (float)>&)> job,
                   std::function<void (bool ok, bool cancelled)> completion) override;
 
     // ViewHost
     EditorView getCurrentView() const override                     { return parts.services.views.currentView(); }
-    void setView (EditorView view) override                        { parts.services.shell.setView (view); }
     EditTarget& getEditTarget() override                           { return parts.services.views.target(); }
-    void setStatus (const juce::String& text) override             { parts.services.status.setStatus (text); }
-    void refreshMenus() override                                   { parts.services.shell.refreshMenus(); }
     EditPositions getTargetPositions() override                    { return getEditTarget().getPositions(); }
     void setTargetPositions (const EditPositions& positions) override;
     void scrollViewTo (juce::int64 start) override                 { parts.services.views.viewport().scrollTo (start); }
@@ -76,7 +69,6 @@ public:
     bool isPlaying() const override                                { return parts.services.playback.isPlaying(); }
     bool isPaused() const override                                 { return parts.services.playback.isPaused(); }
     juce::int64 getPlayPosition() const override                   { return parts.services.playback.getPlayPosition(); }
-    void stopTransport() override                                  { parts.services.shell.stopTransport(); }
     void play() override;
     void playLooped() override;
     void playToEnd() override;
@@ -88,8 +80,11 @@ public:
     void skipSeconds (double seconds) override;
     void setReturnPosition (juce::int64 position) override         { parts.services.playback.setReturnPosition (position); }
 
-    // The command windows.
+    // The command windows, and the services' edits, shell and status line.
     EditViewWindowsHost& getWindows() override;
+    EditApplier& getEdits() override                               { return parts.services.edits; }
+    EditorShell& getShell() override                               { return parts.services.shell; }
+    StatusLine& getStatusLine() override                           { return parts.services.status; }
 
 private:
     Parts parts;

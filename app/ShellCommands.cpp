@@ -63,7 +63,7 @@ void undoOrRedo (EditViewHost& host, bool undo)
         target.undo();
     else
         target.redo();
-    host.setStatus (undo ? "Undo" : "Redo");
+    host.getStatusLine().setStatus (undo ? "Undo" : "Redo");
 }
 
 void deleteTheSelection (EditViewHost& host)
@@ -78,12 +78,12 @@ void deleteTheSelection (EditViewHost& host)
     bool done = false;
     juce::String error;
 
-    host.applyEdit ([&] { done = document.deleteSelection (error); });
+    host.getEdits().applyEdit ([&] { done = document.deleteSelection (error); });
 
     if (done)
-        host.setStatus ((silence ? "Silenced " : "Deleted ") + formatTime (length, document.getSampleRate()));
+        host.getStatusLine().setStatus ((silence ? "Silenced " : "Deleted ") + formatTime (length, document.getSampleRate()));
     else if (error.isNotEmpty())
-        host.setStatus (error);
+        host.getStatusLine().setStatus (error);
 }
 
 void newFileOrSession (EditViewHost& host, EditCommands& editCommands, CommandRegistry& registry, int id)
@@ -100,7 +100,7 @@ void playOrStop (CommandDispatcher& dispatcher)
     // Space also ends a recording.
     auto& host = dispatcher.getEditView();
     if (host.isPlaying() || host.isPaused() || dispatcher.isRecording())
-        host.stopTransport();
+        host.getShell().stopTransport();
     else
         host.play();
 }
@@ -128,7 +128,7 @@ void toggleAutomaticUpdateChecks (CommandDispatcher& dispatcher)
 void punchAndRollOrStop (CommandDispatcher& dispatcher)
 {
     if (dispatcher.isRecording())
-        dispatcher.getEditView().stopTransport();
+        dispatcher.getEditView().getShell().stopTransport();
     else
         dispatcher.getShell().togglePunchAndRoll();
 }
@@ -137,7 +137,7 @@ void chooseTheme (CommandDispatcher& dispatcher, int setting)
 {
     writeThemeSetting (setting);        // a failed write only loses the choice for the next run
     dispatcher.getShell().applyThemeSetting (setting);
-    dispatcher.getEditView().refreshMenus();
+    dispatcher.getEditView().getShell().refreshMenus();
 }
 
 // The state rules (none: always enabled, never ticked).
@@ -223,9 +223,9 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
         { deselect, "Deselect", "Edit", { key (KeyPress::escapeKey) }, viewSelection, nullptr, onView (collapseSelection) },
 
         // View
-        { editView, "Edit View", "View", {}, nullptr, inEditView, onView ([] (V h) { h.setView (EditorView::edit); }) },
+        { editView, "Edit View", "View", {}, nullptr, inEditView, onView ([] (V h) { h.getShell().setView (EditorView::edit); }) },
         { multitrackView, "Multitrack View", "View", {},
-          nullptr, inMultitrackView, onView ([] (V h) { h.setView (EditorView::multitrack); }) },
+          nullptr, inMultitrackView, onView ([] (V h) { h.getShell().setView (EditorView::multitrack); }) },
         { zoomIn, "Zoom In", "View", { key (KeyPress::rightKey, alt), key ('=') },
           nullptr, nullptr, onView (zoomInAboutSelection) },
         { zoomOut, "Zoom Out", "View", { key (KeyPress::leftKey, alt), key ('-') },
@@ -239,7 +239,7 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
         { playToEnd, "Play to End", "Transport", { key (KeyPress::spaceKey, shift) },
           nullptr, nullptr, onView ([] (V h) { h.playToEnd(); }) },
         { playLooped, "Play Looped", "Transport", {}, nullptr, nullptr, onView ([] (V h) { h.playLooped(); }) },
-        { stop, "Stop", "Transport", { key ('s', alt) }, nullptr, nullptr, onView ([] (V h) { h.stopTransport(); }) },
+        { stop, "Stop", "Transport", { key ('s', alt) }, nullptr, nullptr, onView ([] (V h) { h.getShell().stopTransport(); }) },
         { record, "Record", "Transport", {}, nullptr, recording, on ([] (H h) { h.getShell().toggleRecord(); }) },
         { punchAndRoll, "Punch and Roll", "Transport", {}, ready, nullptr, on (punchAndRollOrStop) },
         { playStop, "Play / Stop", "Transport", { key (KeyPress::spaceKey) }, nullptr, nullptr, on (playOrStop) },

@@ -44,7 +44,7 @@ bool remove (AudioDocument& document, int row)
 
 void goTo (EditViewHost& host, juce::int64 position)
 {
-    host.stopTransport();
+    host.getShell().stopTransport();
 
     auto& document = host.getDocument();
     document.setSelectionStart (position);

@@ -5,8 +5,9 @@
 #include <functional>
 
 /** What the Edit View commands need of the owner of the open files: the
-    live document, the clipboards, and the changes of document that stop
-    and re-attach the player around them. Message thread only. */
+    live document, the clipboards, new and closed files and the file list.
+    The edits themselves and the player around them go the editor's road
+    of edits. Message thread only. */
 class DocumentHost
 {
 public:
@@ -17,22 +18,13 @@ public:
 
     virtual Clipboards& getClipboards() = 0;
 
-    /** Runs one document edit with the transport stopped and the player
-        detached around it; drops it when no document is loaded. */
-    virtual void applyEdit (const std::function<void()>& edit) = 0;
-
     /** Makes a new empty document current (an empty current one is kept as it is). */
     virtual void newFile() = 0;
 
     /** Closes the current file, asking to save it first when it changed. */
     virtual void closeCurrentFile() = 0;
 
-    virtual void updateTitle() = 0;
     virtual void refreshFileList() = 0;
-
-    /** Leaves the transport without a source while the document is replaced. */
-    virtual void clearTransportSource() = 0;
-    virtual void attachPlayer() = 0;
 
     /** Runs a long job (a conversion) with a progress window and Cancel when
         asked for and there is a screen: the job then runs on a thread of its

@@ -23,15 +23,15 @@ void EditCommands::perform (int id)
     const auto say = [this] (const juce::String& text)
     {
         if (text.isNotEmpty())
-            host.setStatus (text);
+            host.getStatusLine().setStatus (text);
     };
 
     switch (id)
     {
         case newFile:
             host.newFile();
-            host.updateTitle();
-            host.setStatus (newFileStatus);
+            host.getShell().updateTitle();
+            host.getStatusLine().setStatus (newFileStatus);
             return;
 
         case closeFile:
@@ -81,7 +81,7 @@ void EditCommands::perform (int id)
         case editRightChannel:  say (setEditedChannels (2)); return;
 
         case properties:        host.getWindows().showProperties(); return;
-        case toggleView:        host.setView (editView ? EditorView::multitrack : EditorView::edit); return;
+        case toggleView:        host.getShell().setView (editView ? EditorView::multitrack : EditorView::edit); return;
         case keyboardShortcuts: host.getWindows().showShortcuts(); return;
 
         case zoomInVertically:
@@ -100,9 +100,9 @@ void EditCommands::perform (int id)
         {
             const bool on = ! host.isSpectralView();
             host.setSpectralView (on);
-            host.refreshMenus();
-            host.setStatus (host.isSpectralView() ? "Spectral view (View > Spectral View again for the waveform)"
-                                                  : "Waveform view");
+            host.getShell().refreshMenus();
+            host.getStatusLine().setStatus (host.isSpectralView() ? "Spectral view (View > Spectral View again for the waveform)"
+                                                                  : "Waveform view");
             return;
         }
 
@@ -114,8 +114,8 @@ void EditCommands::perform (int id)
 
     if (id >= clipboard1 && id <= clipboard6)
     {
-        host.setStatus (host.getClipboards().select (id - clipboard1));
-        host.refreshMenus();
+        host.getStatusLine().setStatus (host.getClipboards().select (id - clipboard1));
+        host.getShell().refreshMenus();
         return;
     }
 
@@ -126,7 +126,7 @@ void EditCommands::perform (int id)
 void EditCommands::moveCursorTo (juce::int64 p)
 {
     if (host.isPlaying())
-        host.stopTransport();
+        host.getShell().stopTransport();
 
     applyMove (SelectionMoves::moveCursor, p);
 }
@@ -214,7 +214,7 @@ bool EditCommands::copySelection (juce::String& status)
     if (! clipboards.copyFrom (document, status))
         return false;
 
-    host.refreshMenus();
+    host.getShell().refreshMenus();
     status = "Copied " + formatTime (document.getSelectionEnd() - document.getSelectionStart(), document.getSampleRate())
            + " to clipboard " + juce::String (clipboards.getCurrentIndex() + 1);
     return true;
@@ -245,7 +245,7 @@ juce::String EditCommands::cut()
 
     bool deleted = false;
 
-    host.applyEdit ([&]
+    host.getEdits().applyEdit ([&]
     {
         deleted = document.deleteSelection (error, "Cut");
     });
@@ -257,7 +257,7 @@ juce::String EditCommands::cut()
         return error;
     }
 
-    host.refreshMenus();
+    host.getShell().refreshMenus();
     return "Cut " + formatTime (length, document.getSampleRate()) + " to clipboard " + juce::String (index + 1);
 }
 
@@ -283,7 +283,7 @@ juce::String EditCommands::runConversion (const juce::String& title, ConversionJ
 
                       // A job that ran on its own thread ends after the command returned.
                       if (shared->returned && shared->status.isNotEmpty())
-                          host.setStatus (shared->status);
+                          host.getStatusLine().setStatus (shared->status);
                   });
 
     shared->returned = true;
@@ -325,11 +325,11 @@ juce::String EditCommands::paste()
                     return {};
 
                 const auto name = target.getUntitledName();
-                host.clearTransportSource();
+                host.getEdits().detachPlayer();
                 target.loadStore (std::move (*store), clip.sampleRate, 24, juce::File(), true);
                 target.setUntitledName (name);
-                host.attachPlayer();
-                host.updateTitle();
+                host.getEdits().attachPlayer();
+                host.getShell().updateTitle();
                 host.refreshFileList();
                 return pasted;
             });
@@ -343,7 +343,7 @@ juce::String EditCommands::paste()
         if (segments.empty() || ! target.isLoaded())
             return {};
 
-        host.applyEdit ([&]
+        host.getEdits().applyEdit ([&]
         {
             if (target.hasSelection())
                 target.replaceRange (target.getSelectionStart(), target.getSelectionEnd(), std::move (segments), "Paste");
@@ -401,17 +401,17 @@ juce::String EditCommands::pasteToNew()
                 return error;
 
             host.newFile();
-            host.clearTransportSource();
+            host.getEdits().detachPlayer();
 
             auto& document = host.getDocument();
             document.loadStore (std::move (*store), clip.sampleRate, 24, juce::File(), true);
 
             if (host.getCurrentView() != EditorView::edit)
-                host.setView (EditorView::edit);
+                host.getShell().setView (EditorView::edit);
             else
-                host.attachPlayer();
+                host.getEdits().attachPlayer();
 
-            host.updateTitle();
+            host.getShell().updateTitle();
             host.refreshFileList();
             return "New file from clipboard " + juce::String (index + 1);
         });
@@ -448,7 +448,7 @@ juce::String EditCommands::mixPaste (double modeValue, double db)
             if (! doc.isLoaded() || doc.getLayout() != target.layout)
                 return {};
 
-            host.applyEdit ([&]
+            host.getEdits().applyEdit ([&]
             {
                 Layout::SegmentList piece { { mix->store, 0, mix->store->length } };
 
@@ -473,7 +473,7 @@ juce::String EditCommands::trim()
 
     const auto start = document.getSelectionStart();
     const auto end = document.getSelectionEnd();
-    host.applyEdit ([&] { document.trim (start, end); });
+    host.getEdits().applyEdit ([&] { document.trim (start, end); });
     return "Trimmed to " + formatTime (end - start, document.getSampleRate());
 }
 
@@ -496,7 +496,7 @@ juce::String EditCommands::addCue()
 
     position = juce::jlimit<juce::int64> (0, document.getLength(), position);
     document.addCue (position);
-    host.refreshMenus();
+    host.getShell().refreshMenus();
     return "Cue added at " + formatTime (position, document.getSampleRate());
 }
 
@@ -509,7 +509,7 @@ juce::String EditCommands::setEditedChannels (int mask)
 
     document.setEditChannels (mask);
     document.sendChangeMessage();
-    host.refreshMenus();
+    host.getShell().refreshMenus();
 
     switch (mask)
     {

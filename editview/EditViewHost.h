@@ -1,5 +1,8 @@
 #pragma once
 
+#include "editor/EditApplier.h"
+#include "editor/EditorShell.h"
+#include "editor/StatusLine.h"
 #include "editview/DocumentHost.h"
 #include "editview/EditViewWindowsHost.h"
 #include "editview/TransportHost.h"
@@ -10,8 +13,11 @@
 
     The commands never reach into windows or players themselves; they ask
     through these interfaces, one per part of the editor, so they can be
-    driven without a window. Every operation is pure: an owner answers each
-    one. Message thread only.
+    driven without a window. What the editor's services already answer (the
+    road of edits and the player around it, the view shown, the menus, the
+    title, stopping the transport, the status line) they ask of those
+    services, reached from here. Every operation is pure: an owner answers
+    each one. Message thread only.
 */
 class EditViewHost : public DocumentHost,
                      public ViewHost,
@@ -20,4 +26,15 @@ class EditViewHost : public DocumentHost,
 public:
     /** The small windows and dialogs the commands open. */
     virtual EditViewWindowsHost& getWindows() = 0;
+
+    /** The road of edits to the live document, and the player taken off and
+        put back on the transport around a change of the audio under it. */
+    virtual EditApplier& getEdits() = 0;
+
+    /** The main window around the view: the view shown, the menus, the
+        title and stopping the transport. */
+    virtual EditorShell& getShell() = 0;
+
+    /** The status line. */
+    virtual StatusLine& getStatusLine() = 0;
 };

@@ -3,7 +3,8 @@
 #include <juce_core/juce_core.h>
 
 /** Playback of the current view, as the transport keys and the commands
-    drive it. Message thread only. */
+    drive it; stopping it is the editor shell's (which also ends a
+    recording). Message thread only. */
 class TransportHost
 {
 public:
@@ -15,7 +16,6 @@ public:
     /** The play head while playing or paused, else -1. */
     virtual juce::int64 getPlayPosition() const = 0;
 
-    virtual void stopTransport() = 0;
     virtual void play() = 0;
     virtual void playLooped() = 0;
     virtual void playToEnd() = 0;

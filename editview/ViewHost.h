@@ -4,21 +4,18 @@
 
 /** The view the commands act on: which one shows, its edit target (the
     document in the Edit View, the session in the Multitrack View), its
-    scrolling and zoom, the status line and the menus. Message thread only. */
+    scrolling and zoom. Showing another view is the editor shell's.
+    Message thread only. */
 class ViewHost
 {
 public:
     virtual ~ViewHost() = default;
 
-    /** The view that shows, and showing another. */
+    /** The view that shows. */
     virtual EditorView getCurrentView() const = 0;
-    virtual void setView (EditorView view) = 0;
 
     /** What the commands act on in the view that shows. */
     virtual EditTarget& getEditTarget() = 0;
-
-    virtual void setStatus (const juce::String& text) = 0;
-    virtual void refreshMenus() = 0;
 
     /** The cursor, selection and view of the current view's target. */
     virtual EditPositions getTargetPositions() = 0;

@@ -59,7 +59,7 @@ std::optional<EffectCommands::WorkRange> EffectCommands::takeWorkRange (const ju
     if (! doc.isLoaded() || host.getCurrentView() != EditorView::edit || (doc.getLength() <= 0 && ! emptyAllowed))
         return std::nullopt;
 
-    host.stopTransport();
+    host.getShell().stopTransport();
 
     WorkRange range;
     std::tie (range.start, range.end) = workRange();
@@ -192,7 +192,7 @@ void EffectCommands::applyEffect (int id, EffectValues values)
         done = [weak, text = plan.doneStatus] (bool applied)
         {
             if (weak != nullptr)
-                weak->host.setStatus (text (applied));
+                weak->host.getStatusLine().setStatus (text (applied));
         };
     }
 
@@ -236,7 +236,7 @@ void EffectCommands::applyCleanUpSpeech (EffectValues values, bool deepFilterPre
         if (weak == nullptr)
             return;
         if (applied && status)
-            weak->host.setStatus (status (true));
+            weak->host.getStatusLine().setStatus (status (true));
         if (! applied && error->isNotEmpty())
             weak->app.showMessageBox (juce::MessageBoxIconType::WarningIcon, title, *error);
     };
@@ -262,9 +262,9 @@ void EffectCommands::captureNoiseProfile()
         return;
     }
 
-    host.refreshMenus();
-    host.setStatus ("Noise profile captured from " + formatTime (doc.getSelectionEnd() - doc.getSelectionStart(), doc.getSampleRate())
-                    + " - now select the audio to clean and use Noise Reduction");
+    host.getShell().refreshMenus();
+    host.getStatusLine().setStatus ("Noise profile captured from " + formatTime (doc.getSelectionEnd() - doc.getSelectionStart(), doc.getSampleRate())
+                                    + " - now select the audio to clean and use Noise Reduction");
 }
 
 //==============================================================================
@@ -453,25 +453,25 @@ void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, boo
         run->store = nullptr;
         if (cancelled)
         {
-            host.setStatus (cancelledText);
+            host.getStatusLine().setStatus (cancelledText);
             return;
         }
 
         // The job could not hold the range or write its result: nothing changed.
         if (run->error.isNotEmpty())
         {
-            host.setStatus (run->error);
+            host.getStatusLine().setStatus (run->error);
             app.showMessageBox (juce::MessageBoxIconType::WarningIcon, EffectActions::firstWord (run->label), run->error);
             return;
         }
 
-        host.setStatus (run->label + " did nothing");
+        host.getStatusLine().setStatus (run->label + " did nothing");
         if (run->onDone)
             run->onDone (false);
         return;
     }
 
-    host.clearTransportSource();
+    host.getEdits().detachPlayer();
 
     // The undo step is named as it is recorded: a write that fails records
     // nothing, names nothing and leaves the selection, cursor and mask as they were.
@@ -479,10 +479,10 @@ void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, boo
     if (! writeBack (doc, *run, buffer.get(), error))
     {
         run->store = nullptr;
-        host.attachPlayer();
+        host.getEdits().attachPlayer();
         if (error.isEmpty())
             error = AudioDocument::diskFullMessage;
-        host.setStatus (error);
+        host.getStatusLine().setStatus (error);
         app.showMessageBox (juce::MessageBoxIconType::WarningIcon, EffectActions::firstWord (run->label), error);
         return;
     }
@@ -501,9 +501,9 @@ void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, boo
     }
 
     doc.sendChangeMessage();
-    host.attachPlayer();
-    host.updateTitle();
-    host.setStatus (run->label);
+    host.getEdits().attachPlayer();
+    host.getShell().updateTitle();
+    host.getStatusLine().setStatus (run->label);
 
     if (run->onDone)
         run->onDone (true);

@@ -58,7 +58,7 @@ void EffectCommands::generate (juce::int64 count, int channels, double rate, con
     if (count <= 0 || fill == nullptr)
         return;
 
-    host.stopTransport();
+    host.getShell().stopTransport();
     auto store = std::make_shared<SampleStorePtr>();
     juce::WeakReference<EffectCommands> weak (this);
 
@@ -76,7 +76,7 @@ void EffectCommands::generate (juce::int64 count, int channels, double rate, con
                      auto& h = weak->host;
                      if (! ok)
                      {
-                         h.setStatus (cancelled ? cancelledText : "Could not generate (disk full?)");
+                         h.getStatusLine().setStatus (cancelled ? cancelledText : "Could not generate (disk full?)");
                          return;
                      }
 
@@ -85,7 +85,7 @@ void EffectCommands::generate (juce::int64 count, int channels, double rate, con
 
                      if (doc.isLoaded())
                      {
-                         h.applyEdit ([&doc, &piece, label]
+                         h.getEdits().applyEdit ([&doc, &piece, label]
                          {
                              if (doc.hasSelection())
                                  doc.replaceRange (doc.getSelectionStart(), doc.getSelectionEnd(), piece, "Generate " + label);
@@ -95,14 +95,14 @@ void EffectCommands::generate (juce::int64 count, int channels, double rate, con
                      }
                      else
                      {
-                         h.clearTransportSource();
+                         h.getEdits().detachPlayer();
                          doc.loadStore (*store, rate, 16, juce::File(), true);
-                         h.attachPlayer();
-                         h.updateTitle();
+                         h.getEdits().attachPlayer();
+                         h.getShell().updateTitle();
                          h.refreshFileList();
                      }
 
-                     h.setStatus ("Generated " + label);
+                     h.getStatusLine().setStatus ("Generated " + label);
                  });
 }
 
@@ -166,7 +166,7 @@ void EffectCommands::runStretch (double ratio, double semitones)
                      auto& h = weak->host;
                      if (! ok)
                      {
-                         h.setStatus (cancelled ? cancelledText : "Stretch failed");
+                         h.getStatusLine().setStatus (cancelled ? cancelledText : "Stretch failed");
                          if (! cancelled && result->error.isNotEmpty())
                              weak->app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Stretch", result->error);
                          return;
@@ -174,11 +174,11 @@ void EffectCommands::runStretch (double ratio, double semitones)
 
                      auto& target = h.getDocument();
                      const auto newLength = result->store->length;
-                     h.applyEdit ([&target, &result, start, end, label]
+                     h.getEdits().applyEdit ([&target, &result, start, end, label]
                      {
                          target.replaceRange (start, end, { { result->store, 0, result->store->length } }, label);
                      });
-                     h.setStatus (label + " (" + formatTime (end - start, rate) + " -> " + formatTime (newLength, rate) + ")");
+                     h.getStatusLine().setStatus (label + " (" + formatTime (end - start, rate) + " -> " + formatTime (newLength, rate) + ")");
                  });
 }
 
@@ -218,7 +218,7 @@ void EffectCommands::findSilence (float thresholdDb, double minimumMs, double ke
                      auto& h = weak->host;
                      if (gaps->empty())
                      {
-                         h.setStatus ("No silence long enough to shorten");
+                         h.getStatusLine().setStatus ("No silence long enough to shorten");
                          return;
                      }
 
@@ -226,11 +226,11 @@ void EffectCommands::findSilence (float thresholdDb, double minimumMs, double ke
                      for (const auto& gap : *gaps)
                          removed += gap.second - gap.first;
 
-                     h.clearTransportSource();
+                     h.getEdits().detachPlayer();
                      h.getDocument().deleteRanges (*gaps);
-                     h.attachPlayer();
-                     h.updateTitle();
-                     h.setStatus (EffectJobs::deleteSilenceStatus ((int) gaps->size(), removed, rate));
+                     h.getEdits().attachPlayer();
+                     h.getShell().updateTitle();
+                     h.getStatusLine().setStatus (EffectJobs::deleteSilenceStatus ((int) gaps->size(), removed, rate));
                  });
 }
 
@@ -266,7 +266,7 @@ void EffectCommands::showLoudnessStatistics()
 
                      weak->app.showMessageBox (juce::MessageBoxIconType::InfoIcon, "Loudness Statistics",
                                                EffectJobs::loudnessReport (*result, selected, count, rate));
-                     weak->host.setStatus (EffectJobs::loudnessStatus (*result));
+                     weak->host.getStatusLine().setStatus (EffectJobs::loudnessStatus (*result));
                  });
 }
 
@@ -305,7 +305,7 @@ void EffectCommands::runConvertSampleType (EffectValues values)
     if (ratesMatch (newRate, oldRate) && newChannels == layout->numChannels)
         return;
 
-    host.stopTransport();
+    host.getShell().stopTransport();
     auto store = std::make_shared<SampleStorePtr>();
     auto stopped = std::make_shared<bool> (false);
     juce::WeakReference<EffectCommands> weak (this);
@@ -327,21 +327,21 @@ void EffectCommands::runConvertSampleType (EffectValues values)
                          // A cancel and a full disk read differently.
                          if (cancelled || *stopped)
                          {
-                             h.setStatus ("Convert cancelled");
+                             h.getStatusLine().setStatus ("Convert cancelled");
                              return;
                          }
 
-                         h.setStatus (AudioDocument::diskFullMessage);
+                         h.getStatusLine().setStatus (AudioDocument::diskFullMessage);
                          weak->app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Convert Sample Type",
                                                    AudioDocument::diskFullMessage);
                          return;
                      }
 
-                     h.clearTransportSource();
+                     h.getEdits().detachPlayer();
                      h.getDocument().convertSampleType (*store, newRate, newChannels);
-                     h.attachPlayer();
-                     h.updateTitle();
-                     h.setStatus ("Converted to " + juce::String ((int) newRate) + " Hz " + (newChannels == 1 ? "mono" : "stereo"));
+                     h.getEdits().attachPlayer();
+                     h.getShell().updateTitle();
+                     h.getStatusLine().setStatus ("Converted to " + juce::String ((int) newRate) + " Hz " + (newChannels == 1 ? "mono" : "stereo"));
                  });
 }
 
@@ -455,7 +455,7 @@ void EffectCommands::stopEqPreview()
     if (eqLive == nullptr)
         return;
 
-    host.stopTransport();
+    host.getShell().stopTransport();
 
     // Out of the audio path first, then deleted: the audio thread never
     // reaches a deleted effect.

@@ -130,7 +130,7 @@ void PluginEffect::open (const juce::PluginDescription& description)
         return;
 
     close (false);
-    host.stopTransport();
+    host.getShell().stopTransport();
 
     auto [rate, blockSize] = deviceFormat ? deviceFormat() : std::pair<double, int> { 0.0, 0 };
 
@@ -183,7 +183,7 @@ void PluginEffect::setPreview (bool on)
     }
     else
     {
-        host.stopTransport();
+        host.getShell().stopTransport();
         app.getPreviewSource().setProcessor (nullptr);
     }
 }
@@ -193,7 +193,7 @@ void PluginEffect::close (bool apply)
     if (instance == nullptr)
         return;
 
-    host.stopTransport();
+    host.getShell().stopTransport();
     app.getPreviewSource().setProcessor (nullptr);
 
     juce::PluginDescription own;

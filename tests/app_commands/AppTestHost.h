@@ -37,6 +37,8 @@ class AppTestHost : public EditViewHost,
                     public EditViewWindowsHost,
                     public ShellHost,
                     public EditorShell,
+                    public EditApplier,
+                    public StatusLine,
                     public juce::ApplicationCommandTarget
 {
 public:
@@ -79,6 +81,9 @@ public:
 
     //==========================================================================
     EditViewWindowsHost& getWindows() override                             { return *this; }
+    EditApplier& getEdits() override                                       { return *this; }
+    EditorShell& getShell() override                                       { return *this; }
+    StatusLine& getStatusLine() override                                   { return *this; }
     AudioDocument& getDocument() override                                  { return document; }
     Clipboards& getClipboards() override                                   { return clipboards; }
     EditorView getCurrentView() const override                             { return currentView; }
@@ -91,6 +96,8 @@ public:
         return documentTarget;
     }
     void setStatus (const juce::String& text) override                     { status = text; }
+    void showWarning (const juce::String& title, const juce::String& text) override { lastWarning = title + ": " + text; }
+    const juce::String& getLastWarning() const noexcept override           { return lastWarning; }
     void refreshMenus() override                                           { ++menuRefreshes; }
     bool isRecording() const noexcept override                             { return recording; }
     bool refuseWhileRecording() override                                   { return recording; }
@@ -132,7 +139,7 @@ public:
     void closeCurrentFile() override                                       { calls.add ("close file"); }
     void updateTitle() override                                            {}
     void refreshFileList() override                                        {}
-    void clearTransportSource() override                                   {}
+    void detachPlayer() override                                           {}
     void attachPlayer() override                                           {}
 
     void runTask (const juce::String&, bool, std::function<bool (const std::function<bool (float)>&)> job,
@@ -208,7 +215,7 @@ public:
     int lastEffect = 0;
     int themeSetting = 0;
     InputPair inputPair { 0, 1 };
-    juce::String status;
+    juce::String status, lastWarning;
     juce::StringArray calls;
     std::vector<int> performed;
     int menuRefreshes = 0, edits = 0;

@@ -34,14 +34,21 @@ inline std::vector<float> channelOf (const AudioDocument& doc, int channel, juce
 
 /** The main window as the Edit View commands see it: a live document, the
     six clipboards and a waveform view for scrolling and zooming, with the
-    transport and the windows reduced to flags and counters. */
+    transport, the windows, the edits, the shell and the status line reduced
+    to flags and counters. */
 class TestHost : public EditViewHost,
-                 public EditViewWindowsHost
+                 public EditViewWindowsHost,
+                 public EditApplier,
+                 public EditorShell,
+                 public StatusLine
 {
 public:
     TestHost() : view (document) { view.setSize (800, 300); }
 
     EditViewWindowsHost& getWindows() override  { return *this; }
+    EditApplier& getEdits() override            { return *this; }
+    EditorShell& getShell() override            { return *this; }
+    StatusLine& getStatusLine() override        { return *this; }
 
     AudioDocument& getDocument() override       { return document; }
     Clipboards& getClipboards() override        { return clipboards; }
@@ -50,6 +57,10 @@ public:
     EditTarget& getEditTarget() override        { return documentTarget; }
     void setStatus (const juce::String& text) override { status = text; statuses.add (text); }
     void refreshMenus() override                { ++menuRefreshes; }
+    bool isRecording() const noexcept override  { return false; }
+    bool refuseWhileRecording() override        { return false; }
+    void showWarning (const juce::String& title, const juce::String& text) override { lastWarning = title + ": " + text; }
+    const juce::String& getLastWarning() const noexcept override { return lastWarning; }
 
     void applyEdit (const std::function<void()>& edit) override
     {
@@ -95,7 +106,7 @@ public:
     void zoomToSelection() override             { ++zoomsToSelection; }
     void playLooped() override                  { playing = looping = true; ++plays; }
     void playToEnd() override                   { playing = true; ++plays; }
-    void clearTransportSource() override        { ++sourceClears; }
+    void detachPlayer() override                { ++sourceClears; }
 
     /** Runs the job here, as the editor does without a screen; with
         cancelJobsAt set, its progress answers false from that fraction on,
@@ -140,7 +151,7 @@ public:
     bool playing = false, paused = false, looping = false;
     juce::int64 playHead = 0, rangeStart = -1, rangeEnd = -1, returnPosition = -1;
     double skipped = 0.0;
-    juce::String status;
+    juce::String status, lastWarning;
     juce::StringArray statuses;
     juce::StringArray taskTitles;
     std::vector<float> progressReports;
