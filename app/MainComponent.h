@@ -337,12 +337,6 @@ private:
     FileList fileList;
     RestingTooltips tooltips { *this };
 
-    // What recording sees of this component; the controller's second device
-    // callback comes after the playback's.
-    class RecordingHostShell;
-    std::shared_ptr<RecordingHostShell> recordingShell;
-    std::unique_ptr<RecordingController> recording;
-
     /** The crash-recovery snapshots and the start-up offer. */
     std::unique_ptr<CrashRecovery> recovery;
 
@@ -357,6 +351,13 @@ private:
     /** What every feature is given: references to the parts above and to
         this component as the road of edits and the shell; made before the features. */
     EditorServices services { views, playback, statusLine, tasks, *this, *this, commandRegistry, *this, alerts, headless };
+
+    // What recording sees of this component beyond the services; the
+    // controller's second device callback comes after the playback's, and
+    // it goes before the services it works through.
+    class RecordingHostShell;
+    std::shared_ptr<RecordingHostShell> recordingShell;
+    std::unique_ptr<RecordingController> recording;
 
     /** The features with their own commands and windows. The files come
         first and go last: the other features open, save and choose through them. */

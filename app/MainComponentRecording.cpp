@@ -2,7 +2,6 @@
 // transport and the open files still while a take grows.
 #include "app/MainComponent.h"
 
-#include "app/MainCommands.h"
 #include "app/CommandDispatch.h"
 #include "app/FilesController.h"
 #include "document/LayoutConverter.h"
@@ -15,36 +14,21 @@ public:
     AudioDocument& getDocument() override                       { return mc.getDocument(); }
     WaveformView& getWaveformView() override                    { return mc.waveformView; }
     TransportPanel& getTransportPanel() override                { return mc.transportPanel; }
-    juce::AudioDeviceManager& getDeviceManager() override       { return mc.playback.getDeviceManager(); }
-    PlaybackTransport& getTransportSource() override   { return mc.playback.getTransport(); }
-    EditorView getCurrentView() const override                  { return mc.getCurrentView(); }
-    void stopTransport() override                               { mc.stopTransport(); }
-
-    void stopPlayback() override
-    {
-        // Stop without the recording's own stop, which is what calls this.
-        mc.playback.stop();
-        mc.transportPanel.setTransportState (false, false, false);
-    }
-
-    bool playRange (juce::int64 start, juce::int64 end) override
-    {
-        const auto result = mc.playback.playRange (start, end, false);
-        mc.reportStart (result);
-        return result == PlaybackController::Start::started;
-    }
-
     Session* getSession() override                              { return &mc.session; }
     MultitrackView* getMultitrackView() override                { return &mc.multitrackView; }
 
     bool playSessionRange (juce::int64 start, juce::int64 end) override
     {
+        auto& playback = mc.playback;
         if (! mc.session.isEmpty())
-            return playRange (start, end);
+        {
+            const auto result = playback.playRange (start, end, false);
+            mc.reportStart (result);
+            return result == PlaybackController::Start::started;
+        }
 
         // An empty session has nothing to play, but a recording onto it
         // still runs the transport: the capture starts with its first block.
-        auto& playback = mc.playback;
         if (! playback.hasOutputDevice())
         {
             mc.reportStart (PlaybackController::Start::noOutputDevice);
@@ -60,25 +44,9 @@ public:
         return true;
     }
 
-    void setReturnPosition (juce::int64 position) override      { mc.playback.setReturnPosition (position); }
-    void applyEdit (const std::function<void()>& edit) override { mc.applyEdit (edit); }
-    void detachPlayer() override                                { mc.playback.detachPlayer(); }
-    void attachPlayer() override                                { mc.attachPlayer(); }
+    void reportStart (PlaybackController::Start result) override { mc.reportStart (result); }
     void newFile() override                                     { mc.files->newFile(); }
-    void updateTitle() override                                 { mc.updateTitle(); }
     void refreshFileList() override                             { mc.fileList.refresh(); }
-    void setStatus (const juce::String& text) override          { mc.setStatus (text); }
-
-    void refreshMenus() override
-    {
-        if (mc.commands != nullptr)
-            mc.commands->refreshMenus();
-    }
-
-    void showWarning (const juce::String& title, const juce::String& text) override
-    {
-        mc.showWarning (title, text);
-    }
 
 private:
     MainComponent& mc;
@@ -87,7 +55,7 @@ private:
 void MainComponent::wireRecording()
 {
     recordingShell = std::make_shared<RecordingHostShell> (*this);
-    recording = std::make_unique<RecordingController> (*recordingShell);
+    recording = std::make_unique<RecordingController> (services, *recordingShell);
     playback.getDeviceManager().addChangeListener (this);
     transportPanel.onRecord = [this] { recording->toggleRecord(); };
     recording->showDeviceStatus();

@@ -22,20 +22,20 @@ juce::String millisecondsText (double seconds)
 }
 } // namespace
 
-RecordingController::RecordingController (RecordingShell& owner)
-    : shell (owner)
+RecordingController::RecordingController (EditorServices& servicesToUse, RecordingShell& owner)
+    : services (servicesToUse), shell (owner)
 {
     freeBytesOnVolume = [] (const juce::File& folder) { return folder.getBytesFreeOnVolume(); };
-    openInput = [this] (juce::String& error) { return ensureInputOpen (shell.getDeviceManager(), error); };
+    openInput = [this] (juce::String& error) { return ensureInputOpen (services.playback.getDeviceManager(), error); };
 
-    shell.getDeviceManager().addAudioCallback (&recorder);
+    services.playback.getDeviceManager().addAudioCallback (&recorder);
     refreshInputChoices();
 }
 
 RecordingController::~RecordingController()
 {
     recorder.clearRecordingFlags();
-    shell.getDeviceManager().removeAudioCallback (&recorder);
+    services.playback.getDeviceManager().removeAudioCallback (&recorder);
 }
 
 juce::String RecordingController::rateText (double rate)
@@ -79,13 +79,13 @@ void RecordingController::toggleRecord()
                        [this]
                        {
                            juce::Logger::writeToLog ("Record: microphone permission refused");
-                           shell.showWarning ("Record", microphoneRefusedText);
+                           services.status.showWarning ("Record", microphoneRefusedText);
                        });
 }
 
 bool RecordingController::prepareToCapture (const juce::String& title)
 {
-    shell.stopTransport();
+    services.shell.stopTransport();
 
     juce::String error;
     const bool opened = openInput (error);
@@ -93,7 +93,7 @@ bool RecordingController::prepareToCapture (const juce::String& title)
     if (! opened)
     {
         juce::Logger::writeToLog (title + ": input could not be opened: " + error);
-        shell.showWarning (title, error);
+        services.status.showWarning (title, error);
         return false;
     }
 
@@ -113,13 +113,13 @@ void RecordingController::startRecording()
     {
         const auto path = recordFolder.getFullPathName();
         juce::Logger::writeToLog ("Record refused: " + sizeText (free) + " free in " + path);
-        shell.showWarning ("Record", "There isn't enough free space to record (" + sizeText (free)
-                                         + " left on the drive holding " + path + ").\n\n"
-                                         "Free some space, or choose another drive in Options > Temp Audio Folder.");
+        services.status.showWarning ("Record", "There isn't enough free space to record (" + sizeText (free)
+                                                   + " left on the drive holding " + path + ").\n\n"
+                                                   "Free some space, or choose another drive in Options > Temp Audio Folder.");
         return;
     }
 
-    if (shell.getCurrentView() == EditorView::multitrack)
+    if (services.views.currentView() == EditorView::multitrack)
     {
         auto* session = shell.getSession();
         if (session == nullptr)
@@ -149,7 +149,7 @@ void RecordingController::startRecording()
     }
 
     shell.getTransportPanel().setRecording (true);
-    shell.refreshMenus();
+    services.shell.refreshMenus();
     showDeviceStatus();
 
     const auto where = recordIntoSession ? " onto " + juce::String ((int) recordTracks.size()) + " track(s)"
@@ -187,7 +187,7 @@ bool RecordingController::startSessionCapture (Session& session)
 
     // The recorder first: the capture waits for the transport, and the play
     // request of an empty session is refused unless a recording runs.
-    recorder.start (takes, &shell.getTransportSource());
+    recorder.start (takes, &services.playback.getTransport());
     const auto sixHours = (juce::int64) (session.getSampleRate() * 6.0 * 3600.0);
     if (! shell.playSessionRange (recordStart, recordStart + sixHours))
     {
@@ -197,7 +197,7 @@ bool RecordingController::startSessionCapture (Session& session)
         return false;
     }
 
-    shell.setReturnPosition (-1);
+    services.playback.setReturnPosition (-1);
     return true;
 }
 
@@ -212,12 +212,12 @@ void RecordingController::recordingTick()
     if (recorder.hasDeviceChanged())
     {
         // The takes keep what was captured at the rate they began with.
-        const bool gone = shell.getDeviceManager().getCurrentAudioDevice() == nullptr;
+        const bool gone = services.playback.getDeviceManager().getCurrentAudioDevice() == nullptr;
         juce::Logger::writeToLog (gone ? "Recording stopped: the audio device stopped"
                                        : "Recording stopped: the audio device changed");
         stopRecording();
-        shell.showWarning ("Recording stopped", gone ? "The audio device stopped, so recording stopped. The take has been kept."
-                                                     : "The audio device changed, so recording stopped. The take has been kept.");
+        services.status.showWarning ("Recording stopped", gone ? "The audio device stopped, so recording stopped. The take has been kept."
+                                                               : "The audio device changed, so recording stopped. The take has been kept.");
         return;
     }
 
@@ -258,7 +258,7 @@ void RecordingController::recordingTick()
         }
     }
 
-    shell.setStatus (recordingStatus (elapsed));
+    services.status.setStatus (recordingStatus (elapsed));
     panel.setRecording (true);
 }
 
@@ -368,11 +368,11 @@ bool RecordingController::checkDiskSpace()
     {
         juce::Logger::writeToLog ("Recording stopped: disk almost full, " + sizeText (free) + " left in " + path);
         stopRecording();
-        shell.showWarning ("Recording stopped",
-                           "The drive holding the temp audio folder is almost full (" + sizeText (free)
-                               + " left), so recording was stopped. The take has been kept - save it now.\n\n"
-                                 "To record longer, choose a folder on a bigger drive in Options > Temp Audio Folder.");
-        shell.setStatus ("Recording stopped: disk almost full (" + sizeText (free) + " left) - take kept");
+        services.status.showWarning ("Recording stopped",
+                                     "The drive holding the temp audio folder is almost full (" + sizeText (free)
+                                         + " left), so recording was stopped. The take has been kept - save it now.\n\n"
+                                           "To record longer, choose a folder on a bigger drive in Options > Temp Audio Folder.");
+        services.status.setStatus ("Recording stopped: disk almost full (" + sizeText (free) + " left) - take kept");
         return true;
     }
 
@@ -380,10 +380,10 @@ bool RecordingController::checkDiskSpace()
     {
         lowDiskWarned = true;
         juce::Logger::writeToLog ("Recording: low disk space, " + sizeText (free) + " left in " + path);
-        shell.showWarning ("Low disk space",
-                           "Only " + sizeText (free) + " is left on the drive holding the temp audio folder (" + path
-                               + "). Recording carries on, and stops by itself at " + sizeText (minimumFreeBytes)
-                               + " so the take is kept.");
+        services.status.showWarning ("Low disk space",
+                                     "Only " + sizeText (free) + " is left on the drive holding the temp audio folder (" + path
+                                         + "). Recording carries on, and stops by itself at " + sizeText (minimumFreeBytes)
+                                         + " so the take is kept.");
     }
 
     return false;
@@ -420,9 +420,11 @@ void RecordingController::stopRecording()
     if (auto* multitrack = shell.getMultitrackView())
         multitrack->setLiveTakes ({});
 
-    shell.stopPlayback();
+    // Stops the player without going through Stop again, which is what ends a recording.
+    services.playback.stop();
+    shell.getTransportPanel().setTransportState (false, false, false);
     shell.getTransportPanel().setRecording (false);
-    shell.refreshMenus();
+    services.shell.refreshMenus();
 
     const SampleStorePtr first = stores.empty() ? nullptr : stores.front();
     juce::Logger::writeToLog ("Recording stopped: " + (first != nullptr ? formatTime (first->length, takeRate) : juce::String ("no take"))
@@ -451,10 +453,10 @@ void RecordingController::stopRecording()
         // written before the failure is what was kept.
         const auto kept = formatTime (first->length, takeRate);
         reportStatus ("Disk write failed - kept the " + kept + " recorded before it");
-        shell.showWarning ("Recording stopped",
-                           "Wavelot couldn't write more of the recording to disk, so recording stopped. The " + kept
-                               + " recorded before that has been kept - save it now.\n\nCheck there's free space on the "
-                                 "drive holding the temp audio folder (Options > Temp Audio Folder).");
+        services.status.showWarning ("Recording stopped",
+                                     "Wavelot couldn't write more of the recording to disk, so recording stopped. The " + kept
+                                         + " recorded before that has been kept - save it now.\n\nCheck there's free space on the "
+                                           "drive holding the temp audio folder (Options > Temp Audio Folder).");
     }
 }
 
@@ -463,9 +465,9 @@ void RecordingController::reportNothingKept (bool anyFailed)
     if (anyFailed)
     {
         reportStatus ("Recording failed: could not write to disk");
-        shell.showWarning ("Recording failed",
-                           "Wavelot couldn't write the recording to disk, so the take couldn't be kept. Check there's "
-                           "free space on the drive holding the temp audio folder (Options > Temp Audio Folder).");
+        services.status.showWarning ("Recording failed",
+                                     "Wavelot couldn't write the recording to disk, so the take couldn't be kept. Check there's "
+                                     "free space on the drive holding the temp audio folder (Options > Temp Audio Folder).");
     }
     else
     {
@@ -511,7 +513,7 @@ void RecordingController::keepTakesOnTracks (const std::vector<SampleStorePtr>& 
 
     // The session took the device's rate: the player follows it.
     if (! ratesMatch (rateBefore, session->getSampleRate()))
-        shell.attachPlayer();
+        services.edits.attachPlayer();
 
     const auto n = result.kept;
     if (n > 0)
@@ -525,7 +527,7 @@ void RecordingController::keepTakesOnTracks (const std::vector<SampleStorePtr>& 
     {
         for (const auto& line : result.problems)
             juce::Logger::writeToLog ("Record: " + line);
-        shell.showWarning (anyFailed ? "Recording failed" : "Record", result.problems.joinIntoString ("\n"));
+        services.status.showWarning (anyFailed ? "Recording failed" : "Record", result.problems.joinIntoString ("\n"));
     }
 }
 
@@ -557,24 +559,24 @@ void RecordingController::keepEditViewTake (const SampleStorePtr& store, double 
 
     const auto at = recordStart;
     const juce::String stepName = juce::String ("Record") + (lossNote.isNotEmpty() ? lostAudioMark : "");
-    shell.applyEdit ([&document, segments, at, stepName] { document.insertSegments (at, segments, stepName); });
-    shell.updateTitle();
+    services.edits.applyEdit ([&document, segments, at, stepName] { document.insertSegments (at, segments, stepName); });
+    services.shell.updateTitle();
     reportStatus ("Recorded " + taken + " at " + formatTime (at, rate));
 }
 
 void RecordingController::reportStatus (const juce::String& text)
 {
-    shell.setStatus (lossNote.isEmpty() ? text : text + " - " + lossNote);
+    services.status.setStatus (lossNote.isEmpty() ? text : text + " - " + lossNote);
 }
 
 void RecordingController::openTakeAsNewFile (const SampleStorePtr& store, double takeRate)
 {
     auto& document = shell.getDocument();
     const auto name = document.getUntitledName();
-    shell.detachPlayer();
+    services.edits.detachPlayer();
     document.loadStore (store, takeRate, 24, juce::File(), true);
     document.setUntitledName (lossNote.isNotEmpty() ? name + lostAudioMark : name);
-    shell.attachPlayer();
-    shell.updateTitle();
+    services.edits.attachPlayer();
+    services.shell.updateTitle();
     shell.refreshFileList();
 }

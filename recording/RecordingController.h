@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorServices.h"
 #include "recording/RecordInputs.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingShell.h"
@@ -13,7 +14,10 @@
     monitoring, the record-input choices and the audio device line of the
     log.
 
-    It owns the Recorder, registered with the shell's device manager as a
+    It works through the editor's services (the player and its device, the
+    view that shows, the status line, the road of edits, the shell's Stop,
+    menus and title) and, for what they do not offer, the recording shell.
+    It owns the Recorder, registered with the services' device manager as a
     device callback from construction to destruction (construct it after the
     playback's own callback, so the recorder runs second), and the record
     inputs. Everything here runs on the message thread.
@@ -36,7 +40,7 @@
 class RecordingController
 {
 public:
-    explicit RecordingController (RecordingShell& shell);
+    RecordingController (EditorServices& services, RecordingShell& shell);
     ~RecordingController();
 
     //==========================================================================
@@ -131,7 +135,7 @@ public:
         unless a test replaces it. */
     std::function<juce::int64 (const juce::File&)> freeBytesOnVolume;
 
-    /** Opens the device's inputs; ensureInputOpen on the shell's device
+    /** Opens the device's inputs; ensureInputOpen on the services' device
         manager unless a test replaces it. False with the error for the user. */
     std::function<bool (juce::String& error)> openInput;
 
@@ -170,6 +174,7 @@ private:
         what the recording lost while it ran, if anything. */
     void reportStatus (const juce::String& text);
 
+    EditorServices& services;
     RecordingShell& shell;
     Recorder recorder;
     RecordInputs inputs;

@@ -11,18 +11,18 @@ void RecordingController::togglePunchAndRoll()
 {
     if (recorder.isRecording())
     {
-        shell.stopTransport();
+        services.shell.stopTransport();
         return;
     }
 
-    if (shell.getCurrentView() == EditorView::multitrack || ! shell.getDocument().isLoaded())
+    if (services.views.currentView() == EditorView::multitrack || ! shell.getDocument().isLoaded())
     {
-        shell.setStatus ("Punch and Roll works in the Edit View, on an open file");
+        services.status.setStatus ("Punch and Roll works in the Edit View, on an open file");
         return;
     }
 
     requestMicrophone ([this] { startPunchAndRoll(); },
-                       [this] { shell.showWarning ("Punch and Roll", microphoneRefusedText); });
+                       [this] { services.status.showWarning ("Punch and Roll", microphoneRefusedText); });
 }
 
 void RecordingController::startPunchAndRoll()
@@ -32,8 +32,8 @@ void RecordingController::startPunchAndRoll()
 
     if (freeBytes (recordFolder) < minimumFreeBytes)
     {
-        shell.showWarning ("Punch and Roll", "There isn't enough free space to record. Free some space, "
-                                             "or choose another drive in Options > Temp Audio Folder.");
+        services.status.showWarning ("Punch and Roll", "There isn't enough free space to record. Free some space, "
+                                                       "or choose another drive in Options > Temp Audio Folder.");
         return;
     }
 
@@ -49,9 +49,11 @@ void RecordingController::startPunchAndRoll()
 
     // The capture starts with the first played block, so take sample 0 lines
     // up with document sample recordStart.
-    recorder.start ({ inputs.getEditViewInput() }, &shell.getTransportSource());
+    recorder.start ({ inputs.getEditViewInput() }, &services.playback.getTransport());
 
-    if (! shell.playRange (recordStart, punchPoint))
+    const auto started = services.playback.playRange (recordStart, punchPoint, false);
+    shell.reportStart (started);
+    if (started != PlaybackController::Start::started)
     {
         // Without playback the capture would wait for ever: stop at once,
         // keeping the reason the shell put on the status line.
@@ -62,9 +64,9 @@ void RecordingController::startPunchAndRoll()
         return;
     }
 
-    shell.setReturnPosition (-1);
+    services.playback.setReturnPosition (-1);
     shell.getTransportPanel().setRecording (true);
-    shell.refreshMenus();
+    services.shell.refreshMenus();
 
     juce::Logger::writeToLog ("Punch and Roll from " + formatTime (punchPoint, rate) + ", run-up "
                               + formatTime (punchRunUp, rate));
@@ -97,11 +99,11 @@ bool RecordingController::finishPunchAndRoll (const SampleStorePtr& store, doubl
     }
 
     const auto from = punchPoint;
-    shell.applyEdit ([&document, segments, from]
+    services.edits.applyEdit ([&document, segments, from]
     {
         document.replaceRange (from, document.getLength(), segments, "Punch and Roll");
     });
-    shell.updateTitle();
+    services.shell.updateTitle();
 
     reportStatus ("Punch and Roll: " + formatTime (kept, takeRate) + " recorded from " + formatTime (punchPoint, rate)
                      + " (Ctrl+Z puts back what was there)");
@@ -115,8 +117,8 @@ void RecordingController::setInputMonitoring (bool on)
     if (! on)
     {
         monitoring = false;
-        shell.setStatus ("Input monitoring off");
-        shell.refreshMenus();
+        services.status.setStatus ("Input monitoring off");
+        services.shell.refreshMenus();
         return;
     }
 
@@ -128,17 +130,17 @@ void RecordingController::setInputMonitoring (bool on)
                            if (! opened)
                            {
                                juce::Logger::writeToLog ("Monitor record level failed: " + error);
-                               shell.showWarning ("Monitor Record Level", error);
+                               services.status.showWarning ("Monitor Record Level", error);
                                return;
                            }
                            monitoring = true;
-                           shell.setStatus ("Monitoring the record level (F10 to stop)");
-                           shell.refreshMenus();
+                           services.status.setStatus ("Monitoring the record level (F10 to stop)");
+                           services.shell.refreshMenus();
                        },
                        [this]
                        {
                            juce::Logger::writeToLog ("Monitor record level failed: microphone permission refused");
-                           shell.showWarning ("Monitor Record Level", "Wavelot isn't allowed to use the microphone.");
+                           services.status.showWarning ("Monitor Record Level", "Wavelot isn't allowed to use the microphone.");
                        });
 }
 
@@ -153,7 +155,7 @@ void RecordingController::monitoringTick()
 //==============================================================================
 void RecordingController::refreshInputChoices()
 {
-    const bool changed = inputs.refresh (shell.getDeviceManager().getCurrentAudioDevice());
+    const bool changed = inputs.refresh (services.playback.getDeviceManager().getCurrentAudioDevice());
 
     // The track headers offer the same choices for each track.
     if (auto* view = shell.getMultitrackView())
@@ -165,7 +167,7 @@ void RecordingController::refreshInputChoices()
     }
 
     if (changed)
-        shell.refreshMenus();
+        services.shell.refreshMenus();
 }
 
 void RecordingController::chooseEditViewInput (int n)
@@ -173,13 +175,13 @@ void RecordingController::chooseEditViewInput (int n)
     if (! inputs.chooseEditViewInput (n))
         return;
 
-    shell.setStatus ("Edit View records from " + inputs.getNames()[n]);
-    shell.refreshMenus();
+    services.status.setStatus ("Edit View records from " + inputs.getNames()[n]);
+    services.shell.refreshMenus();
 }
 
 juce::String RecordingController::describeDevice()
 {
-    auto* device = shell.getDeviceManager().getCurrentAudioDevice();
+    auto* device = services.playback.getDeviceManager().getCurrentAudioDevice();
     if (device == nullptr)
         return "none";
 

@@ -47,7 +47,7 @@ struct MicCheckParts
     ServicesCommandHost host;
     FakeServices& fake { host.fake };
     ServicesRecordingShell shell { fake };
-    RecordingController recording { shell };
+    RecordingController recording { fake.services, shell };
     MicCheckController micCheck { fake.services, recording, fake.session };
 
     juce::AudioDeviceManager& devices()     { return fake.playback.getDeviceManager(); }

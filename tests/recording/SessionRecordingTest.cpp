@@ -2,6 +2,8 @@
 // of its own: the session plays while the takes grow, the takes are drawn on
 // their tracks, and stopping places them as clips.
 #include "recording/RecordingController.h"
+#include "document/DocumentEditTarget.h"
+#include "multitrack/SessionEditTarget.h"
 #include "tests/multitrack/SessionFixtures.h"
 #include "support/CapturedLog.h"
 #include "tests/recording/FakeAudioDevice.h"
@@ -12,27 +14,37 @@ using namespace wavelot::test;
 
 namespace
 {
-/** A shell showing the Multitrack View, whose "session playback" is a
-    transport over a second of silence. */
-class SessionShell : public RecordingShell
+/** The window around the recording, showing the Multitrack View: its
+    services (a player whose "session playback" is its transport over a
+    second of silence, jobs at once, warnings kept, the status on its
+    transport panel, the players put back counted) and its recording shell. */
+class SessionShell : public RecordingShell,
+                     public EditorShell,
+                     public EditApplier,
+                     public StatusLine,
+                     public TaskRunner
 {
 public:
     SessionShell()
     {
         silence.clear();
-        transport.setSource (&source);
-        transport.prepareToPlay (512, 48000.0);
+        transport().setSource (&source);
+        transport().prepareToPlay (512, 48000.0);
         view.setSize (1200, 700);
+        views.setCurrentView (EditorView::multitrack);
+
+        // A cursor to go back to, left from an earlier playback.
+        playback.setReturnPosition (0);
     }
 
-    ~SessionShell() override { transport.setSource (nullptr); }
+    ~SessionShell() override { transport().setSource (nullptr); }
 
+    PlaybackTransport& transport()                              { return playback.getTransport(); }
+
+    // The recording shell
     AudioDocument& getDocument() override                       { return document; }
     WaveformView& getWaveformView() override                    { return waveform; }
     TransportPanel& getTransportPanel() override                { return panel; }
-    juce::AudioDeviceManager& getDeviceManager() override       { return devices; }
-    PlaybackTransport& getTransportSource() override   { return transport; }
-    EditorView getCurrentView() const override                  { return EditorView::multitrack; }
     Session* getSession() override                              { return &session; }
     MultitrackView* getMultitrackView() override                { return &view; }
 
@@ -44,45 +56,67 @@ public:
             return false;
         }
         played.add (juce::String (start) + ".." + juce::String (end));
-        transport.setPosition (0.0);
-        transport.start();
+        transport().setPosition (0.0);
+        transport().start();
         return true;
     }
+
+    void reportStart (PlaybackController::Start) override       {}
+    void newFile() override                                     {}
+    void refreshFileList() override                             {}
+
+    // The main window
+    void setView (EditorView shown) override                    { views.setCurrentView (shown); }
+    void refreshMenus() override                                {}
+    void updateTitle() override                                 {}
+    bool isRecording() const noexcept override                  { return controller != nullptr && controller->isRecording(); }
+    bool refuseWhileRecording() override                        { return isRecording(); }
 
     void stopTransport() override
     {
         if (controller != nullptr && controller->isRecording())
             controller->stopRecording();
-        transport.stop();
+        transport().stop();
     }
 
-    void stopPlayback() override                                { transport.stop(); }
-    bool playRange (juce::int64, juce::int64) override          { return false; }
-    void setReturnPosition (juce::int64 position) override      { returnPosition = position; }
+    // The road of edits
     void applyEdit (const std::function<void()>& edit) override { edit(); }
     void detachPlayer() override                                {}
     void attachPlayer() override                                { ++attaches; }
-    void newFile() override                                     {}
-    void updateTitle() override                                 {}
-    void refreshFileList() override                             {}
+
+    // The status line
     void setStatus (const juce::String& text) override          { panel.setStatus (text); }
-    void refreshMenus() override                                {}
     void showWarning (const juce::String& title, const juce::String& text) override { warnings.add (title + ": " + text); }
+    const juce::String& getLastWarning() const noexcept override { return lastWarning; }
+
+    // Jobs run at once
+    void runStaged (const juce::String&, bool, std::function<bool (const StagedProgress&)> job,
+                    Completion completion) override
+    {
+        const bool ok = job ([] (float, const juce::String&) { return true; });
+        completion (ok, false);
+    }
 
     AudioDocument document;
     WaveformView waveform { document };
     TransportPanel panel;
-    juce::AudioDeviceManager devices;
     juce::AudioBuffer<float> silence { 2, 48000 };
     juce::MemoryAudioSource source { silence, false };
-    PlaybackTransport transport;
     Session session;
     MultitrackView view { session };
+    DocumentEditTarget documentTarget { document };
+    SessionEditTarget sessionTarget { session };
+    ViewTargets views { { documentTarget, waveform }, { sessionTarget, view } };
+    PlaybackController playback { document, documentTarget };
+    juce::Component window;
+    AlertQueue alerts;
+    CommandRegistry commands;
+    EditorServices services { views, playback, *this, *this, *this, *this, commands, window, alerts, true };
 
     RecordingController* controller = nullptr;
     bool canPlay = true;
     juce::StringArray played, warnings;
-    juce::int64 returnPosition = 0;
+    juce::String lastWarning;
     int attaches = 0;
 };
 
@@ -152,7 +186,7 @@ protected:
     }
 
     SessionShell shell;
-    RecordingController controller { shell };
+    RecordingController controller { shell.services, shell };
     FakeAudioDevice device;
     juce::AudioBuffer<float> in { 4, 512 };
     juce::AudioBuffer<float> out { 2, 512 };
@@ -175,7 +209,7 @@ TEST_F (SessionRecording, ArmedTracksRecordTheirOwnInputsWhileTheSessionPlays)
     EXPECT_TRUE (controller.isRecordingIntoSession());
     EXPECT_EQ (controller.getRecordTracks(), (std::vector<int> { 0, 2 }));
     EXPECT_EQ (shell.played, juce::StringArray ("22050..952582050")) << "six hours from the cursor";
-    EXPECT_EQ (shell.returnPosition, -1);
+    EXPECT_EQ (shell.playback.getReturnPosition(), -1);
 
     // The capture began with the first block the transport played.
     record (48000);

@@ -44,7 +44,7 @@ TEST_F (ServicesRecordingTest, PunchPointAndRunUp)
         else
             EXPECT_TRUE (status().startsWith ("Punch and Roll: recording from ")) << status();
 
-        parts->shell.stopTransport();
+        parts->window.stopTransport();
         EXPECT_FALSE (recording().isRecording());
         TearDown();
     }

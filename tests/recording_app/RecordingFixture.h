@@ -120,19 +120,25 @@ protected:
     std::unique_ptr<MainComponent> mc;
 };
 
-/** The recording shell of a test run over the services and the open files:
-    it plays the Edit View's ranges and the session through the services'
-    player (put on the document again after each edit), its Stop ends a
-    recording through the recording's own stop (as the editor's Stop does),
-    and a new file is a new entry of the list. */
-class RecordingTestShell : public app_test::ServicesRecordingShell
+/** The main window around the recording as a test run has it, over the
+    fake services: its Stop ends a recording through the recording's own
+    stop (as the editor's Stop does), and the edits of the live document
+    take the services' player off around them and put it back on the
+    document, as the editor's do; what the fakes count is still counted. */
+class RecordingTestEditor : public EditorShell,
+                            public EditApplier
 {
 public:
-    explicit RecordingTestShell (app_test::FilesOverFakes& filesToUse)
-        : ServicesRecordingShell (filesToUse.fake), editor (filesToUse) {}
+    explicit RecordingTestEditor (app_test::FakeServices& services) : fake (services) {}
 
-    /** The recording this shell's Stop ends. */
+    /** The recording this Stop ends. */
     RecordingController* recording = nullptr;
+
+    void setView (EditorView view) override                         { fake.shell.setView (view); }
+    void refreshMenus() override                                    { fake.shell.refreshMenus(); }
+    void updateTitle() override                                     { fake.shell.updateTitle(); }
+    bool isRecording() const noexcept override                      { return fake.shell.isRecording(); }
+    bool refuseWhileRecording() override                            { return fake.shell.refuseWhileRecording(); }
 
     void stopTransport() override
     {
@@ -143,31 +149,6 @@ public:
             fake.playback.stop();
     }
 
-    void stopPlayback() override
-    {
-        fake.playback.stop();
-        panel.setTransportState (false, false, false);
-    }
-
-    bool playRange (juce::int64 start, juce::int64 end) override
-    {
-        return fake.playback.playRange (start, end, false) == PlaybackController::Start::started;
-    }
-
-    bool playSessionRange (juce::int64 start, juce::int64 end) override
-    {
-        // An empty session plays too: the capture starts with its first block.
-        if (! fake.playback.hasOutputDevice())
-            return false;
-        fake.playback.stop();
-        fake.playback.attachSession (sessionPlayer, fake.sessionTarget);
-        sessionPlayer.startRange (start, end, false);
-        fake.playback.getTransport().start();
-        return true;
-    }
-
-    /** The edits of the live document with the services' player taken off
-        around them and put back on the document, as the editor's are. */
     void applyEdit (const std::function<void()>& edit) override
     {
         detachPlayer();
@@ -187,6 +168,31 @@ public:
         fake.playback.attachPlayer();
     }
 
+private:
+    app_test::FakeServices& fake;
+};
+
+/** The recording shell of a test run over the services and the open files:
+    it reports nothing of a start, plays the session through the services'
+    player, and a new file is a new entry of the list. */
+class RecordingTestShell : public app_test::ServicesRecordingShell
+{
+public:
+    explicit RecordingTestShell (app_test::FilesOverFakes& filesToUse)
+        : ServicesRecordingShell (filesToUse.fake), editor (filesToUse) {}
+
+    bool playSessionRange (juce::int64 start, juce::int64 end) override
+    {
+        // An empty session plays too: the capture starts with its first block.
+        if (! fake.playback.hasOutputDevice())
+            return false;
+        fake.playback.stop();
+        fake.playback.attachSession (sessionPlayer, fake.sessionTarget);
+        sessionPlayer.startRange (start, end, false);
+        fake.playback.getTransport().start();
+        return true;
+    }
+
     void newFile() override                     { editor.files.newFile(); }
     void refreshFileList() override             { editor.fileList.refresh(); }
 
@@ -195,7 +201,8 @@ private:
     SessionPlayer sessionPlayer { fake.session };
 };
 
-/** The recording as the editor makes it, over the fake services and the
+/** The recording as the editor makes it, over the fake services (with the
+    main window's Stop and road of edits of RecordingTestEditor) and the
     open files: the player's device opened first, the recorder registered
     after the player's callback, and the device line logged; it goes
     before the device. */
@@ -204,8 +211,8 @@ struct RecordingParts : private juce::ChangeListener
     RecordingParts()
     {
         editor.fake.playback.openDefaultOutput();
-        recording = std::make_unique<RecordingController> (shell);
-        shell.recording = recording.get();
+        recording = std::make_unique<RecordingController> (services, shell);
+        window.recording = recording.get();
         fake.playback.getDeviceManager().addChangeListener (this);
         recording->showDeviceStatus();
     }
@@ -213,7 +220,7 @@ struct RecordingParts : private juce::ChangeListener
     ~RecordingParts() override
     {
         fake.playback.getDeviceManager().removeChangeListener (this);
-        shell.recording = nullptr;
+        window.recording = nullptr;
         recording.reset();
         // The session's player goes with the shell: the document's plays again.
         fake.playback.stop();
@@ -222,6 +229,9 @@ struct RecordingParts : private juce::ChangeListener
 
     app_test::FilesOverFakes editor;
     app_test::FakeServices& fake { editor.fake };
+    RecordingTestEditor window { fake };
+    EditorServices services { fake.views, fake.playback, fake.status, fake.tasks, window, window,
+                              fake.commands, fake.window, fake.alerts, fake.headless };
     RecordingTestShell shell { editor };
     std::unique_ptr<RecordingController> recording;
 
@@ -251,7 +261,7 @@ public:
 
     bool isRecording() const noexcept override                      { return parts.recording->isRecording(); }
     void setStatus (const juce::String& text) override              { parts.fake.status.setStatus (text); }
-    void stopTransport() override                                   { parts.shell.stopTransport(); }
+    void stopTransport() override                                   { parts.window.stopTransport(); }
     void toggleRecord() override                                    { parts.recording->toggleRecord(); }
     void togglePunchAndRoll() override                              { parts.recording->togglePunchAndRoll(); }
     bool isMonitoring() const override                              { return parts.recording->isMonitoring(); }
@@ -343,7 +353,7 @@ protected:
         bool finished = false;
         parts->editor.files.openFile (file, [&finished] { finished = true; });
         ASSERT_TRUE (finished) << "a headless open finishes before it returns";
-        parts->shell.attachPlayer();
+        parts->window.attachPlayer();
     }
 
     AudioDocument& document()                   { return parts->editor.document(); }
