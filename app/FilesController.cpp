@@ -370,17 +370,7 @@ AudioDocument& FilesController::documentAt (int index)
     return *document;
 }
 
-bool FilesController::isRecording()                                         { return services.shell.isRecording(); }
-void FilesController::stopTransport()                                       { services.shell.stopTransport(); }
-void FilesController::setStatus (const juce::String& text)                  { services.status.setStatus (text); }
-
-void FilesController::updateTitle()
-{
-    // The modified mark shows in the title and the file list, the file's
-    // size on the status line.
-    links.showSavedState();
-}
-
+void FilesController::showSavedState()                                      { links.showSavedState(); }
 bool FilesController::isEffectDialogOpen()                                  { return links.isEffectDialogOpen(); }
 void FilesController::syncClipsFromEdits (const juce::File& savedFile)      { links.syncClipsFromSave (savedFile); }
 
@@ -389,19 +379,13 @@ void FilesController::askToSaveSession (SaveFlow::Continuation continuation)
     links.askToSaveSession (std::move (continuation));
 }
 
-void FilesController::runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
-                               std::function<void (bool, bool)> completion)
-{
-    services.tasks.run (title, showProgressWindow, std::move (job), std::move (completion));
-}
-
 SaveFlow& FilesController::saving()
 {
     if (saveFlow == nullptr)
     {
         SaveFlow::Host& asHost = *this;
         saveUi = std::make_unique<JuceSaveUi> (services.window, fileChooser, ! services.headless);
-        saveFlow = std::make_unique<SaveFlow> (asHost, *saveUi);
+        saveFlow = std::make_unique<SaveFlow> (asHost, services.shell, services.status, services.tasks, *saveUi);
     }
     return *saveFlow;
 }

@@ -135,15 +135,10 @@ private:
     AudioDocument& liveDocument() override;
     int numOpenFileEntries() override;
     AudioDocument& documentAt (int index) override;
-    bool isRecording() override;
-    void stopTransport() override;
-    void setStatus (const juce::String& text) override;
-    void updateTitle() override;
+    void showSavedState() override;
     bool isEffectDialogOpen() override;
     void syncClipsFromEdits (const juce::File& savedFile) override;
     void askToSaveSession (SaveFlow::Continuation continuation) override;
-    void runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
-                  std::function<void (bool, bool)> completion) override;
 
     EditorServices& services;
     OpenFiles& openFiles;

@@ -9,8 +9,8 @@ void tell (const SaveFlow::SavedContinuation& saved, bool ok)
 }
 } // namespace
 
-SaveFlow::SaveFlow (Host& h, SaveUi& u)
-    : host (h), ui (u)
+SaveFlow::SaveFlow (Host& h, EditorShell& sh, StatusLine& st, TaskRunner& t, SaveUi& u)
+    : host (h), shell (sh), status (st), tasks (t), ui (u)
 {
 }
 
@@ -73,7 +73,7 @@ void SaveFlow::saveAs (bool selectionOnly, SavedContinuation saved)
                 doc.setSourceBits (format.bits);
             }
 
-            self->host.updateTitle();
+            self->host.showSavedState();
             tell (saved, ok);
         });
     };
@@ -215,21 +215,21 @@ void SaveFlow::showChooser (const juce::String& title, const juce::File& default
 void SaveFlow::saveDocumentTo (const juce::File& file, const ExportFormat& format, bool selectionOnly,
                                SavedContinuation saved)
 {
-    host.stopTransport();
+    shell.stopTransport();
 
     auto job = std::make_shared<SaveJob> (makeSaveJob (host.liveDocument(), file, format, selectionOnly));
     job->continuation = std::move (saved);
 
-    host.setStatus ("Saving " + file.getFileName() + "...");
+    status.setStatus ("Saving " + file.getFileName() + "...");
 
     juce::WeakReference<SaveFlow> self (this);
-    host.runTask ("Saving " + file.getFileName(), job->wantsProgressWindow(),
-                  [job] (const std::function<bool (float)>& progress) { return job->write (progress); },
-                  [self, job] (bool ok, bool cancelled)
-                  {
-                      if (self != nullptr)
-                          self->saveFinished (*job, ok, cancelled);
-                  });
+    tasks.run ("Saving " + file.getFileName(), job->wantsProgressWindow(),
+               [job] (const ProgressFunction& progress) { return job->write (progress); },
+               [self, job] (bool ok, bool cancelled)
+               {
+                   if (self != nullptr)
+                       self->saveFinished (*job, ok, cancelled);
+               });
 }
 
 void SaveFlow::saveFinished (const SaveJob& job, bool ok, bool cancelled)
@@ -248,14 +248,14 @@ void SaveFlow::saveFinished (const SaveJob& job, bool ok, bool cancelled)
         }
 
         const auto size = job.target.getSize();
-        host.setStatus (savedStatusText (job, size));
+        status.setStatus (savedStatusText (job, size));
         juce::Logger::writeToLog (savedLogText (job, size));
-        host.updateTitle();
+        host.showSavedState();
         tell (job.continuation, true);
         return;
     }
 
-    host.setStatus (cancelled ? "Save cancelled" : "Save failed");
+    status.setStatus (cancelled ? "Save cancelled" : "Save failed");
     juce::Logger::writeToLog (failedLogText (job, cancelled));
 
     if (! cancelled)
@@ -267,8 +267,8 @@ void SaveFlow::saveFinished (const SaveJob& job, bool ok, bool cancelled)
 //==============================================================================
 void SaveFlow::askToSaveFile (Continuation continuation)
 {
-    if (host.isRecording())
-        host.stopTransport();
+    if (shell.isRecording())
+        shell.stopTransport();
 
     auto& document = host.liveDocument();
     if (! document.isLoaded() || ! document.isModified())
@@ -339,8 +339,8 @@ void SaveFlow::askToSaveAll (Continuation continuation)
     if (isAsking())
         return;
 
-    if (host.isRecording())
-        host.stopTransport();
+    if (shell.isRecording())
+        shell.stopTransport();
 
     juce::WeakReference<SaveFlow> self (this);
     askToSaveEach (0, [self, continuation]

@@ -2,6 +2,9 @@
 
 #include "app/SaveRules.h"
 #include "app/SaveUi.h"
+#include "editor/EditorShell.h"
+#include "editor/StatusLine.h"
+#include "editor/TaskRunner.h"
 
 #include <juce_events/juce_events.h>
 
@@ -18,18 +21,18 @@
     Cancel, a dismissed box or a failed save, which ends the whole chain: a
     quit or a close then simply does not happen.
 
-    The owner (the main component) gives access to its open files, its
-    transport and status line through Host. Answers that arrive after the
-    SaveFlow is gone are ignored. Message thread only.
+    The owner (the files feature) gives access to its open files through
+    Host; the transport, the title, the status line and the runner of the
+    save jobs are the editor's own. Answers that arrive after the SaveFlow
+    is gone are ignored. Message thread only.
 */
 class SaveFlow
 {
 public:
     using SavedContinuation = std::function<void (bool saved)>;
     using Continuation = std::function<void()>;
-    using Job = std::function<bool (const std::function<bool (float)>& progress)>;
 
-    /** What the save roads need of the main component. */
+    /** What the save roads need of the open files and the features around them. */
     class Host
     {
     public:
@@ -47,18 +50,12 @@ public:
         /** Makes an entry the live file; may refuse (while recording). */
         virtual void switchToFile (int index) = 0;
 
-        virtual bool isRecording() = 0;
-        virtual void stopTransport() = 0;
-        virtual void setStatus (const juce::String& text) = 0;
-        virtual void updateTitle() = 0;
+        /** Shows a file's modified mark after a save: in the title and
+            wherever else the open files show it. */
+        virtual void showSavedState() = 0;
 
         /** True while an effect's parameter dialog is open. */
         virtual bool isEffectDialogOpen() = 0;
-
-        /** Runs a document job, with a progress window when asked for; the
-            completion gets (ok, cancelled) on the message thread. */
-        virtual void runTask (const juce::String& title, bool showProgressWindow, Job job,
-                              std::function<void (bool ok, bool cancelled)> completion) = 0;
 
         /** Brings multitrack clips made from a file that was just saved up to date. */
         virtual void syncClipsFromEdits (const juce::File& savedFile) = 0;
@@ -67,7 +64,7 @@ public:
         virtual void askToSaveSession (Continuation continuation) = 0;
     };
 
-    SaveFlow (Host& host, SaveUi& ui);
+    SaveFlow (Host& host, EditorShell& shell, StatusLine& status, TaskRunner& tasks, SaveUi& ui);
     ~SaveFlow();
 
     //==========================================================================
@@ -132,6 +129,9 @@ private:
                       std::function<void()> onCancel);
 
     Host& host;
+    EditorShell& shell;
+    StatusLine& status;
+    TaskRunner& tasks;
     SaveUi& ui;
     bool optionsDialogOpen = false;
     int openQuestions = 0; // prompts, choosers and replace questions up, and a chooser about to come up

@@ -7,9 +7,11 @@ namespace
 const char* const sessionPattern = "*.wavelot";
 } // namespace
 
-SessionCommands::SessionCommands (Session& s, Host& h, SaveUi& u, juce::AudioFormatManager& f,
-                                  const juce::KnownPluginList& known, Session::PluginFactory pluginFactory)
-    : session (s), host (h), ui (u), formats (f), knownPlugins (known), factory (std::move (pluginFactory))
+SessionCommands::SessionCommands (Session& s, Host& h, EditorShell& sh, StatusLine& st, TaskRunner& t, SaveUi& u,
+                                  juce::AudioFormatManager& f, const juce::KnownPluginList& known,
+                                  Session::PluginFactory pluginFactory)
+    : session (s), host (h), shell (sh), status (st), tasks (t), ui (u), formats (f), knownPlugins (known),
+      factory (std::move (pluginFactory))
 {
 }
 
@@ -39,8 +41,8 @@ juce::String SessionCommands::missingPartsMessage (const juce::String& fileName)
 //==============================================================================
 void SessionCommands::askToSaveSession (Continuation continuation)
 {
-    if (host.isRecording())
-        host.stopTransport();
+    if (shell.isRecording())
+        shell.stopTransport();
 
     if (! session.isDirty() || session.isEmpty())
     {
@@ -81,11 +83,11 @@ void SessionCommands::newSession()
         if (self == nullptr)
             return;
 
-        self->host.stopTransport();
+        self->shell.stopTransport();
         self->host.closePluginWindows();
         self->session.reset();
-        self->host.showMultitrackView();
-        self->host.setStatus ("New session");
+        self->shell.setView (EditorView::multitrack);
+        self->status.setStatus ("New session");
     });
 }
 
@@ -126,7 +128,7 @@ void SessionCommands::openSessionFromElsewhere (const juce::File& file)
 
 void SessionCommands::openSessionFile (const juce::File& file)
 {
-    host.stopTransport();
+    shell.stopTransport();
     host.closePluginWindows();
 
     // The file is read and its audio imported on the job's thread behind the
@@ -137,16 +139,18 @@ void SessionCommands::openSessionFile (const juce::File& file)
     auto* formatsToUse = &formats;
 
     juce::WeakReference<SessionCommands> self (this);
-    host.runTask ("Opening " + file.getFileName(),
-                  [file, read, message, formatsToUse] (const std::function<bool (float)>& progress)
-                  {
-                      return SessionFile::read (file, *formatsToUse, *read, *message, progress);
-                  },
-                  [self, file, read, message] (bool ok, bool cancelled)
-                  {
-                      if (self != nullptr)
-                          self->sessionRead (file, std::move (*read), *message, ok, cancelled);
-                  });
+    // How long a session takes to open shows only once its file is read, and
+    // every source in it is decoded again: it always opens behind the window.
+    tasks.run ("Opening " + file.getFileName(), true,
+               [file, read, message, formatsToUse] (const ProgressFunction& progress)
+               {
+                   return SessionFile::read (file, *formatsToUse, *read, *message, progress);
+               },
+               [self, file, read, message] (bool ok, bool cancelled)
+               {
+                   if (self != nullptr)
+                       self->sessionRead (file, std::move (*read), *message, ok, cancelled);
+               });
 }
 
 void SessionCommands::sessionRead (const juce::File& file, SessionFile::Read read, juce::String message,
@@ -167,10 +171,10 @@ void SessionCommands::sessionRead (const juce::File& file, SessionFile::Read rea
     if (! ok || message.isNotEmpty())
         ui.showWarning ("Open Session", file.getFileName() + ": " + message);
 
-    host.showMultitrackView();
+    shell.setView (EditorView::multitrack);
 
     if (ok)
-        host.setStatus ("Opened session " + file.getFileName());
+        status.setStatus ("Opened session " + file.getFileName());
 }
 
 //==============================================================================
@@ -313,7 +317,7 @@ void SessionCommands::finishWrite (const juce::File& file, bool ok, const juce::
     if (ok)
     {
         juce::Logger::writeToLog ("Saved session " + file.getFullPathName());
-        host.setStatus ("Saved session " + file.getFileName());
+        status.setStatus ("Saved session " + file.getFileName());
     }
     else
     {
@@ -321,7 +325,7 @@ void SessionCommands::finishWrite (const juce::File& file, bool ok, const juce::
         ui.showWarning ("Save Session failed", error);
     }
 
-    host.updateTitle();
+    shell.updateTitle();
 
     if (saved)
         saved (ok);

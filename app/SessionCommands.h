@@ -1,6 +1,9 @@
 #pragma once
 
 #include "app/SaveUi.h"
+#include "editor/EditorShell.h"
+#include "editor/StatusLine.h"
+#include "editor/TaskRunner.h"
 #include "multitrack/Session.h"
 #include "multitrack/SessionFile.h"
 
@@ -19,7 +22,11 @@
     callback on the message thread. Cancel, a dismissed box, a cancelled
     chooser or a failed save ends the chain: what waited on it (a quit, a
     New or Open Session, a dropped session) does not happen. Answers that
-    arrive after this object is gone are ignored. Message thread only.
+    arrive after this object is gone are ignored.
+
+    The transport, the view, the title, the status line and the runner of
+    the job that reads a session are the editor's own; Host gives what the
+    other features hold. Message thread only.
 */
 class SessionCommands
 {
@@ -27,25 +34,14 @@ public:
     using SavedContinuation = std::function<void (bool saved)>;
     using Continuation = std::function<void()>;
 
-    /** What the session commands need of the main component. */
+    /** What the session commands need of the features around them. */
     class Host
     {
     public:
         virtual ~Host() = default;
 
-        virtual bool isRecording() = 0;
-
-        /** Stops playback, or ends a recording in progress. */
-        virtual void stopTransport() = 0;
-
         /** Closes the editor windows of the session's plug-ins. */
         virtual void closePluginWindows() = 0;
-
-        /** Brings the Multitrack View up. */
-        virtual void showMultitrackView() = 0;
-
-        virtual void setStatus (const juce::String& text) = 0;
-        virtual void updateTitle() = 0;
 
         /** The live Edit View document's file; a default File when it has none. */
         virtual juce::File liveDocumentFile() = 0;
@@ -53,17 +49,11 @@ public:
         /** Brings clips whose source file was edited in the Edit View up to
             date, then runs the continuation (which is dropped when that fails). */
         virtual void syncClipsFromEdits (Continuation continuation) = 0;
-
-        /** Runs a job behind the progress window (see MainComponent::runTask):
-            the job on a thread of its own, reporting a fraction and told by
-            the answer whether to go on; the completion (ok, cancelled) on the
-            message thread once it has returned. */
-        virtual void runTask (const juce::String& title, std::function<bool (const std::function<bool (float)>&)> job,
-                              std::function<void (bool ok, bool cancelled)> completion) = 0;
     };
 
-    SessionCommands (Session& session, Host& host, SaveUi& ui, juce::AudioFormatManager& formats,
-                     const juce::KnownPluginList& knownPlugins, Session::PluginFactory pluginFactory);
+    SessionCommands (Session& session, Host& host, EditorShell& shell, StatusLine& status, TaskRunner& tasks,
+                     SaveUi& ui, juce::AudioFormatManager& formats, const juce::KnownPluginList& knownPlugins,
+                     Session::PluginFactory pluginFactory);
     ~SessionCommands();
 
     //==========================================================================
@@ -122,6 +112,9 @@ private:
 
     Session& session;
     Host& host;
+    EditorShell& shell;
+    StatusLine& status;
+    TaskRunner& tasks;
     SaveUi& ui;
     juce::AudioFormatManager& formats;
     const juce::KnownPluginList& knownPlugins;

@@ -29,18 +29,14 @@ SessionCommands& SessionController::commands()
     if (sessionCommands == nullptr)
     {
         SessionCommands::Host& asHost = *this;
-        sessionCommands = std::make_unique<SessionCommands> (parts.session, asHost, parts.saveUi(), parts.formats,
+        sessionCommands = std::make_unique<SessionCommands> (parts.session, asHost, services.shell, services.status,
+                                                             services.tasks, parts.saveUi(), parts.formats,
                                                              parts.knownPlugins, parts.pluginFactory);
     }
     return *sessionCommands;
 }
 
-bool SessionController::isRecording()                                { return services.shell.isRecording(); }
-void SessionController::stopTransport()                              { services.shell.stopTransport(); }
 void SessionController::closePluginWindows()                         { parts.closePluginWindows(); }
-void SessionController::showMultitrackView()                         { services.shell.setView (EditorView::multitrack); }
-void SessionController::setStatus (const juce::String& text)         { services.status.setStatus (text); }
-void SessionController::updateTitle()                                { services.shell.updateTitle(); }
 
 juce::File SessionController::liveDocumentFile()
 {
@@ -50,12 +46,4 @@ juce::File SessionController::liveDocumentFile()
 void SessionController::syncClipsFromEdits (SessionCommands::Continuation continuation)
 {
     parts.syncClipsFromEdits (std::move (continuation));
-}
-
-void SessionController::runTask (const juce::String& title, std::function<bool (const std::function<bool (float)>&)> job,
-                                 std::function<void (bool ok, bool cancelled)> completion)
-{
-    // How long a session takes to open shows only once its file is read, and
-    // every source in it is decoded again: it always opens behind the window.
-    services.tasks.run (title, true, std::move (job), std::move (completion));
 }

@@ -14,8 +14,10 @@ class AudioDocument;
     session?" prompt and a session file that comes from elsewhere. The work
     is SessionCommands', made on first use (its questions come through the
     save roads' SaveUi, also made on first use); this side adds the four
-    commands' actions, and gives SessionCommands the transport, the views and
-    the status line through the main component. Message thread only.
+    commands' actions, and gives SessionCommands the editor's shell, status
+    line and task runner, and what it needs of the other features (the
+    plug-in windows, the live document's file, the clips taken from edited
+    files). Message thread only.
 */
 class SessionController : private SessionCommands::Host
 {
@@ -50,16 +52,9 @@ public:
     SessionCommands& commands();
 
 private:
-    bool isRecording() override;
-    void stopTransport() override;
     void closePluginWindows() override;
-    void showMultitrackView() override;
-    void setStatus (const juce::String& text) override;
-    void updateTitle() override;
     juce::File liveDocumentFile() override;
     void syncClipsFromEdits (SessionCommands::Continuation continuation) override;
-    void runTask (const juce::String& title, std::function<bool (const std::function<bool (float)>&)> job,
-                  std::function<void (bool ok, bool cancelled)> completion) override;
 
     EditorServices& services;
     Parts parts;

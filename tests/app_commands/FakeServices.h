@@ -190,7 +190,7 @@ public:
         if (flow == nullptr)
         {
             ui = std::make_unique<JuceSaveUi> (fake.window, chooser, ! fake.headless);
-            flow = std::make_unique<SaveFlow> (static_cast<SaveFlow::Host&> (*this), *ui);
+            flow = std::make_unique<SaveFlow> (static_cast<SaveFlow::Host&> (*this), fake.shell, fake.status, fake.tasks, *ui);
         }
         return *flow;
     }
@@ -205,19 +205,10 @@ private:
     int numOpenFileEntries() override                               { return 1; }
     int currentFileIndex() override                                 { return 0; }
     AudioDocument& documentAt (int) override                        { return fake.document; }
-    bool isRecording() override                                     { return fake.shell.isRecording(); }
-    void stopTransport() override                                   { fake.shell.stopTransport(); }
-    void setStatus (const juce::String& text) override              { fake.status.setStatus (text); }
-    void updateTitle() override                                     { fake.shell.updateTitle(); }
+    void showSavedState() override                                  { fake.shell.updateTitle(); }
     bool isEffectDialogOpen() override                              { return effectDialogOpen != nullptr && effectDialogOpen(); }
     void syncClipsFromEdits (const juce::File&) override            {}
     void askToSaveSession (SaveFlow::Continuation continuation) override { continuation(); }
-
-    void runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
-                  std::function<void (bool, bool)> completion) override
-    {
-        fake.tasks.run (title, showProgressWindow, std::move (job), std::move (completion));
-    }
 
     FakeServices& fake;
     OpenFiles noList;

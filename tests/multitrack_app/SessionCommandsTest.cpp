@@ -49,7 +49,7 @@ struct SessionChains : ::testing::Test
     FakeUi ui;
     juce::AudioFormatManager formats;
     juce::KnownPluginList known;
-    SessionCommands commands { session, host, ui, formats, known,
+    SessionCommands commands { session, host, host, host, host, ui, formats, known,
                                [] (const juce::PluginDescription&, juce::String& error) -> std::unique_ptr<juce::AudioPluginInstance>
                                {
                                    error = "no plug-ins here";
@@ -412,12 +412,14 @@ TEST_F (SessionChains, ASessionOpensAsAJobAndComesOutAsALoadGivesIt)
     juce::String loadMessage;
     ASSERT_TRUE (SessionFile::load (loaded, file, formats, loadMessage, known, {}));
 
-    // Through the command: the job runs on a thread of its own, reports its
-    // progress, and the session comes out as the load gave it.
+    // Through the command: the job runs on a thread of its own behind the
+    // progress window, reports its progress, and the session comes out as
+    // the load gave it.
     session.reset();
     session.setDirty (false);
     commands.openSessionFromElsewhere (file);
     EXPECT_EQ (host.tasks, juce::StringArray ("Opening Show.wavelot"));
+    EXPECT_EQ (host.progressWindows, std::vector<bool> { true });
     ASSERT_FALSE (host.fractions.empty());
     EXPECT_TRUE (std::is_sorted (host.fractions.begin(), host.fractions.end()));
     EXPECT_GE (host.fractions.front(), 0.0f);

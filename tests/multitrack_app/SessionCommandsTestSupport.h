@@ -12,16 +12,15 @@
 
 namespace session_test
 {
-/** The main component's side of the session commands, in memory. */
-class FakeHost : public SessionCommands::Host
+/** The features and the editor around the session commands, in memory. */
+class FakeHost : public SessionCommands::Host,
+                 public EditorShell,
+                 public StatusLine,
+                 public TaskRunner
 {
 public:
-    bool isRecording() override                          { return recording; }
-    void stopTransport() override                        { ++stops; recording = false; }
+    // SessionCommands::Host
     void closePluginWindows() override                   { ++pluginWindowCloses; }
-    void showMultitrackView() override                   { ++viewShows; }
-    void setStatus (const juce::String& text) override   { statuses.add (text); }
-    void updateTitle() override                          { ++titleUpdates; }
     juce::File liveDocumentFile() override               { return documentFile; }
 
     void syncClipsFromEdits (SessionCommands::Continuation continuation) override
@@ -31,19 +30,37 @@ public:
             continuation();
     }
 
+    // EditorShell
+    void setView (EditorView view) override
+    {
+        EXPECT_EQ (view, EditorView::multitrack) << "the session commands show only the Multitrack View";
+        ++viewShows;
+    }
+    void refreshMenus() override                         {}
+    void updateTitle() override                          { ++titleUpdates; }
+    bool isRecording() const noexcept override           { return recording; }
+    bool refuseWhileRecording() override                 { return recording; }
+    void stopTransport() override                        { ++stops; recording = false; }
+
+    // StatusLine
+    void setStatus (const juce::String& text) override   { statuses.add (text); }
+    void showWarning (const juce::String& title, const juce::String& text) override { lastWarning = title + ": " + text; }
+    const juce::String& getLastWarning() const noexcept override { return lastWarning; }
+
     /** Runs the job on a thread of its own, as the progress window's task
         does, and the completion here once it has returned; with cancel set,
         the job is told to stop at its first report. */
-    void runTask (const juce::String& title, std::function<bool (const std::function<bool (float)>&)> job,
-                  std::function<void (bool ok, bool cancelled)> completion) override
+    void runStaged (const juce::String& title, bool showProgressWindow, std::function<bool (const StagedProgress&)> job,
+                    Completion completion) override
     {
         tasks.add (title);
+        progressWindows.push_back (showProgressWindow);
         std::vector<float> reported;
         bool ok = false;
         const bool stop = cancel;
         std::thread worker ([&]
         {
-            ok = job ([&] (float fraction) { reported.push_back (fraction); return ! stop; });
+            ok = job ([&] (float fraction, const juce::String&) { reported.push_back (fraction); return ! stop; });
         });
         worker.join();
         fractions.insert (fractions.end(), reported.begin(), reported.end());
@@ -54,7 +71,9 @@ public:
     bool recording = false, cancel = false;
     int stops = 0, pluginWindowCloses = 0, viewShows = 0, titleUpdates = 0, syncs = 0;
     juce::StringArray statuses, tasks;
+    std::vector<bool> progressWindows;
     std::vector<float> fractions;
+    juce::String lastWarning;
     juce::File documentFile;
 };
 

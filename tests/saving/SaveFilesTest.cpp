@@ -29,7 +29,7 @@ struct Files : ::testing::Test
 {
     FakeHost host;
     FakeUi ui;
-    SaveFlow flow { host, ui };
+    SaveFlow flow { host, host, host, host, ui };
     juce::File folder = wavelot::test::makeScratchSubfolder ("saved");
 
     AudioDocument& addCall (const char* name)

@@ -16,7 +16,7 @@ struct Chains : ::testing::Test
 {
     FakeHost host;
     FakeUi ui;
-    std::unique_ptr<SaveFlow> flow = std::make_unique<SaveFlow> (host, ui);
+    std::unique_ptr<SaveFlow> flow = std::make_unique<SaveFlow> (host, host, host, host, ui);
     juce::File folder = wavelot::test::makeScratchSubfolder ("files");
     juce::AudioBuffer<float> audio = makeTones (2, 4410, 44100.0);
     int continued = 0;
@@ -322,7 +322,7 @@ TEST_F (Chains, QuitCancelledAtEitherPromptKeepsRunning)
     {
         FakeHost freshHost;
         FakeUi freshUi;
-        SaveFlow freshFlow (freshHost, freshUi);
+        SaveFlow freshFlow (freshHost, freshHost, freshHost, freshHost, freshUi);
         freshHost.addFile (audio, 44100.0, 16, folder.getChildFile ("First.wav"), true);
         freshHost.addFile (audio, 44100.0, 16, folder.getChildFile ("Second.wav"), true);
 
@@ -589,7 +589,7 @@ TEST_F (Chains, AnswersAfterTheFlowIsGoneDoNothing)
     ui.answerPrompt (Answer::dontSave);
     EXPECT_EQ (continued, 0);
 
-    flow = std::make_unique<SaveFlow> (host, ui);
+    flow = std::make_unique<SaveFlow> (host, host, host, host, ui);
     Outcome outcome;
     flow->saveAs (false, outcome.saver());
     ui.chooseFormat (exportPresets()[0]);

@@ -109,12 +109,12 @@ void FakeHost::switchToFile (int index)
         files.switchTo (index);
 }
 
-void FakeHost::runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
-                        std::function<void (bool, bool)> completion)
+void FakeHost::runStaged (const juce::String& title, bool showProgressWindow,
+                          std::function<bool (const StagedProgress&)> job, Completion completion)
 {
     taskTitles.add (title);
     progressWindows.push_back (showProgressWindow);
-    const bool ok = job ([] (float) { return true; });
+    const bool ok = job ([] (float, const juce::String&) { return true; });
     if (completion)
         completion (ok, false);
 }

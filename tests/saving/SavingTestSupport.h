@@ -44,9 +44,13 @@ using wavelot::test::runProgram;
 juce::File writePng (const juce::Image& image, const juce::String& name);
 
 //==============================================================================
-/** The main component's side of the save roads: open files, status line,
-    title and the job runner, all in memory. Jobs run at once. */
-class FakeHost : public SaveFlow::Host
+/** The open files and the editor around the save roads: open files,
+    status line, transport, title and the job runner, all in memory. Jobs
+    run at once. */
+class FakeHost : public SaveFlow::Host,
+                 public EditorShell,
+                 public StatusLine,
+                 public TaskRunner
 {
 public:
     FakeHost();
@@ -55,27 +59,41 @@ public:
     AudioDocument& addFile (const juce::AudioBuffer<float>& audio, double rate, int bits, const juce::File& file,
                             bool modified);
 
+    // SaveFlow::Host
     AudioDocument& liveDocument() override                { return document; }
     int numOpenFileEntries() override                     { return files.getNumEntries(); }
     int currentFileIndex() override                       { return files.getCurrentIndex(); }
     AudioDocument& documentAt (int index) override;
     void switchToFile (int index) override;
-    bool isRecording() override                           { return recording; }
-    void stopTransport() override                         { ++transportStops; recording = false; }
-    void setStatus (const juce::String& text) override    { statuses.add (text); }
-    void updateTitle() override                           { ++titleUpdates; }
+    void showSavedState() override                        { ++savedStateShows; }
     bool isEffectDialogOpen() override                    { return effectDialogOpen; }
-    void runTask (const juce::String& title, bool showProgressWindow, SaveFlow::Job job,
-                  std::function<void (bool, bool)> completion) override;
     void syncClipsFromEdits (const juce::File& file) override { syncedFiles.add (file.getFullPathName()); }
     void askToSaveSession (SaveFlow::Continuation continuation) override;
+
+    // EditorShell
+    void setView (EditorView) override                    {}
+    void refreshMenus() override                          {}
+    void updateTitle() override                           { ++titleUpdates; }
+    bool isRecording() const noexcept override            { return recording; }
+    bool refuseWhileRecording() override                  { return recording; }
+    void stopTransport() override                         { ++transportStops; recording = false; }
+
+    // StatusLine
+    void setStatus (const juce::String& text) override    { statuses.add (text); }
+    void showWarning (const juce::String& title, const juce::String& text) override { lastWarning = title + ": " + text; }
+    const juce::String& getLastWarning() const noexcept override { return lastWarning; }
+
+    // TaskRunner
+    void runStaged (const juce::String& title, bool showProgressWindow, std::function<bool (const StagedProgress&)> job,
+                    Completion completion) override;
 
     OpenFiles files;
     AudioDocument& document = files.getLiveDocument();
 
     bool recording = false, refuseSwitch = false, effectDialogOpen = false;
-    int transportStops = 0, titleUpdates = 0, sessionPrompts = 0;
+    int transportStops = 0, titleUpdates = 0, savedStateShows = 0, sessionPrompts = 0;
     juce::StringArray statuses, taskTitles, syncedFiles;
+    juce::String lastWarning;
     std::vector<bool> progressWindows;
 };
 
