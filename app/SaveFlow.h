@@ -22,9 +22,9 @@
     quit or a close then simply does not happen.
 
     The owner (the files feature) gives access to its open files through
-    Host; the transport, the title, the status line and the runner of the
-    save jobs are the editor's own. Answers that arrive after the SaveFlow
-    is gone are ignored. Message thread only.
+    Host, which also shows a file's saved state; the transport, the status
+    line and the runner of the save jobs are the editor's own. Answers that
+    arrive after the SaveFlow is gone are ignored. Message thread only.
 */
 class SaveFlow
 {
