@@ -32,13 +32,6 @@ void EditViewLink::refreshFileList()
     parts.fileList.refresh();
 }
 
-void EditViewLink::runTask (const juce::String& title, bool showProgressWindow,
-                            std::function<bool (const std::function<bool (float)>&)> job,
-                            std::function<void (bool ok, bool cancelled)> completion)
-{
-    parts.services.tasks.run (title, showProgressWindow, std::move (job), std::move (completion));
-}
-
 //==============================================================================
 void EditViewLink::setTargetPositions (const EditPositions& positions)
 {

@@ -46,9 +46,6 @@ public:
     void newFile() override;
     void closeCurrentFile() override;
     void refreshFileList() override;
-    void runTask (const juce::String& title, bool showProgressWindow,
-                  std::function<bool (const std::function<bool (float)>&)> job,
-                  std::function<void (bool ok, bool cancelled)> completion) override;
 
     // ViewHost
     EditorView getCurrentView() const override                     { return parts.services.views.currentView(); }
@@ -80,11 +77,12 @@ public:
     void skipSeconds (double seconds) override;
     void setReturnPosition (juce::int64 position) override         { parts.services.playback.setReturnPosition (position); }
 
-    // The command windows, and the services' edits, shell and status line.
+    // The command windows, and the services' edits, shell, status line and jobs.
     EditViewWindowsHost& getWindows() override;
     EditApplier& getEdits() override                               { return parts.services.edits; }
     EditorShell& getShell() override                               { return parts.services.shell; }
     StatusLine& getStatusLine() override                           { return parts.services.status; }
+    TaskRunner& getTasks() override                                { return parts.services.tasks; }
 
 private:
     Parts parts;

@@ -271,20 +271,20 @@ juce::String EditCommands::runConversion (const juce::String& title, ConversionJ
 
     auto shared = std::make_shared<Shared>();
 
-    host.runTask (title, true,
-                  [shared, job = std::move (job)] (const std::function<bool (float)>& progress)
-                  {
-                      return job (progress, shared->error);
-                  },
-                  [this, shared, finish = std::move (finish)] (bool ok, bool cancelled)
-                  {
-                      shared->status = finish (ok, cancelled, shared->error);
-                      shared->finished = true;
+    host.getTasks().run (title, true,
+                         [shared, job = std::move (job)] (const ProgressFunction& progress)
+                         {
+                             return job (progress, shared->error);
+                         },
+                         [this, shared, finish = std::move (finish)] (bool ok, bool cancelled)
+                         {
+                             shared->status = finish (ok, cancelled, shared->error);
+                             shared->finished = true;
 
-                      // A job that ran on its own thread ends after the command returned.
-                      if (shared->returned && shared->status.isNotEmpty())
-                          host.getStatusLine().setStatus (shared->status);
-                  });
+                             // A job that ran on its own thread ends after the command returned.
+                             if (shared->returned && shared->status.isNotEmpty())
+                                 host.getStatusLine().setStatus (shared->status);
+                         });
 
     shared->returned = true;
     return shared->finished ? shared->status : juce::String();

@@ -39,6 +39,7 @@ class AppTestHost : public EditViewHost,
                     public EditorShell,
                     public EditApplier,
                     public StatusLine,
+                    public TaskRunner,
                     public juce::ApplicationCommandTarget
 {
 public:
@@ -84,6 +85,7 @@ public:
     EditApplier& getEdits() override                                       { return *this; }
     EditorShell& getShell() override                                       { return *this; }
     StatusLine& getStatusLine() override                                   { return *this; }
+    TaskRunner& getTasks() override                                        { return *this; }
     AudioDocument& getDocument() override                                  { return document; }
     Clipboards& getClipboards() override                                   { return clipboards; }
     EditorView getCurrentView() const override                             { return currentView; }
@@ -142,10 +144,10 @@ public:
     void detachPlayer() override                                           {}
     void attachPlayer() override                                           {}
 
-    void runTask (const juce::String&, bool, std::function<bool (const std::function<bool (float)>&)> job,
-                  std::function<void (bool, bool)> completion) override
+    void runStaged (const juce::String&, bool, std::function<bool (const StagedProgress&)> job,
+                    Completion completion) override
     {
-        const bool ok = job ([] (float) { return true; });
+        const bool ok = job ([] (float, const juce::String&) { return true; });
         if (completion)
             completion (ok, false);
     }

@@ -34,13 +34,14 @@ inline std::vector<float> channelOf (const AudioDocument& doc, int channel, juce
 
 /** The main window as the Edit View commands see it: a live document, the
     six clipboards and a waveform view for scrolling and zooming, with the
-    transport, the windows, the edits, the shell and the status line reduced
-    to flags and counters. */
+    transport, the windows, the edits, the shell, the status line and the
+    job runner reduced to flags and counters. */
 class TestHost : public EditViewHost,
                  public EditViewWindowsHost,
                  public EditApplier,
                  public EditorShell,
-                 public StatusLine
+                 public StatusLine,
+                 public TaskRunner
 {
 public:
     TestHost() : view (document) { view.setSize (800, 300); }
@@ -49,6 +50,7 @@ public:
     EditApplier& getEdits() override            { return *this; }
     EditorShell& getShell() override            { return *this; }
     StatusLine& getStatusLine() override        { return *this; }
+    TaskRunner& getTasks() override             { return *this; }
 
     AudioDocument& getDocument() override       { return document; }
     Clipboards& getClipboards() override        { return clipboards; }
@@ -111,12 +113,12 @@ public:
     /** Runs the job here, as the editor does without a screen; with
         cancelJobsAt set, its progress answers false from that fraction on,
         as a pressed Cancel does. */
-    void runTask (const juce::String& title, bool, std::function<bool (const std::function<bool (float)>&)> job,
-                  std::function<void (bool, bool)> completion) override
+    void runStaged (const juce::String& title, bool, std::function<bool (const StagedProgress&)> job,
+                    Completion completion) override
     {
         taskTitles.add (title);
         bool cancelled = false;
-        const bool ok = job ([this, &cancelled] (float fraction)
+        const bool ok = job ([this, &cancelled] (float fraction, const juce::String&)
         {
             progressReports.push_back (fraction);
             if (cancelJobsAt >= 0.0f && fraction >= cancelJobsAt)
