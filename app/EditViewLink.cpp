@@ -38,11 +38,6 @@ void EditViewLink::setTargetPositions (const EditPositions& positions)
     getEditTarget().setPositions (positions.cursor, positions.selStart, positions.selEnd);
 }
 
-void EditViewLink::zoomViewAbout (double factor, juce::int64 anchor)
-{
-    parts.services.views.viewport().zoomAbout (factor, anchor);
-}
-
 bool EditViewLink::isSpectralView() const
 {
     return parts.waveformView.isSpectralView();

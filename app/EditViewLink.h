@@ -52,11 +52,7 @@ public:
     EditTarget& getEditTarget() override                           { return parts.services.views.target(); }
     EditPositions getTargetPositions() override                    { return getEditTarget().getPositions(); }
     void setTargetPositions (const EditPositions& positions) override;
-    void scrollViewTo (juce::int64 start) override                 { parts.services.views.viewport().scrollTo (start); }
-    void zoomViewAbout (double factor, juce::int64 anchor) override;
     void zoomOut() override                                        { parts.services.views.zoomOut(); }
-    void zoomOutFull() override                                    { parts.services.views.viewport().zoomOutFull(); }
-    void zoomToSelection() override                                { parts.services.views.viewport().zoomToSelection(); }
     void notifyViewChanged() override                              { getEditTarget().sendChangeMessage(); }
     bool isSpectralView() const override;
     void setSpectralView (bool on) override;
@@ -77,12 +73,14 @@ public:
     void skipSeconds (double seconds) override;
     void setReturnPosition (juce::int64 position) override         { parts.services.playback.setReturnPosition (position); }
 
-    // The command windows, and the services' edits, shell, status line and jobs.
+    // The command windows, and the services' edits, shell, status line, jobs and
+    // the viewport of the view that shows.
     EditViewWindowsHost& getWindows() override;
     EditApplier& getEdits() override                               { return parts.services.edits; }
     EditorShell& getShell() override                               { return parts.services.shell; }
     StatusLine& getStatusLine() override                           { return parts.services.status; }
     TaskRunner& getTasks() override                                { return parts.services.tasks; }
+    Viewport& getViewport() override                               { return parts.services.views.viewport(); }
 
 private:
     Parts parts;

@@ -53,7 +53,7 @@ void zoomInAboutSelection (EditViewHost& host)
 {
     const auto p = host.getTargetPositions();
     const auto anchor = p.hasSelection() ? (p.selStart + p.selEnd) / 2 : p.cursor;
-    host.zoomViewAbout (0.5, anchor);
+    host.getViewport().zoomAbout (0.5, anchor);
 }
 
 void undoOrRedo (EditViewHost& host, bool undo)
@@ -230,9 +230,9 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
           nullptr, nullptr, onView (zoomInAboutSelection) },
         { zoomOut, "Zoom Out", "View", { key (KeyPress::leftKey, alt), key ('-') },
           nullptr, nullptr, onView ([] (V h) { h.zoomOut(); }) },
-        { zoomOutFull, "Zoom Out Full", "View", {}, nullptr, nullptr, onView ([] (V h) { h.zoomOutFull(); }) },
+        { zoomOutFull, "Zoom Out Full", "View", {}, nullptr, nullptr, onView ([] (V h) { h.getViewport().zoomOutFull(); }) },
         { zoomToSelection, "Zoom to Selection", "View", {},
-          viewSelection, nullptr, onView ([] (V h) { h.zoomToSelection(); }) },
+          viewSelection, nullptr, onView ([] (V h) { h.getViewport().zoomToSelection(); }) },
 
         // Transport
         { play, "Play", "Transport", { key ('p', alt) }, nullptr, nullptr, onView ([] (V h) { h.play(); }) },

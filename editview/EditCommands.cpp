@@ -143,7 +143,7 @@ void EditCommands::applyMove (Move move, juce::int64 p)
     host.setTargetPositions (positions);
 
     if (scroll)
-        host.scrollViewTo (*scroll);
+        host.getViewport().scrollTo (*scroll);
 
     host.notifyViewChanged();
 }
@@ -192,12 +192,12 @@ void EditCommands::performMove (int id)
 
     if (const auto start = SelectionMoves::scrollTargetOf (id, positions))
     {
-        host.scrollViewTo (*start);
+        host.getViewport().scrollTo (*start);
         return;
     }
 
     if (id == zoomToLeftEdge || id == zoomToRightEdge)
-        host.zoomViewAbout (0.25, SelectionMoves::edgeZoomAnchor (id, positions));
+        host.getViewport().zoomAbout (0.25, SelectionMoves::edgeZoomAnchor (id, positions));
 }
 
 //==============================================================================

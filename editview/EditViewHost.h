@@ -8,6 +8,7 @@
 #include "editview/EditViewWindowsHost.h"
 #include "editview/TransportHost.h"
 #include "editview/ViewHost.h"
+#include "ui/Viewport.h"
 
 /** Everything the Edit View commands need of the window that owns the live
     document, the clipboards, the players and the views.
@@ -42,4 +43,8 @@ public:
     /** The runner of long jobs (the conversions): behind a progress window
         with Cancel, or at once without a screen. */
     virtual TaskRunner& getTasks() = 0;
+
+    /** The viewport of the view that shows: its scrolling and zoom, each
+        view keeping its own edges. */
+    virtual Viewport& getViewport() = 0;
 };

@@ -3,9 +3,9 @@
 #include "document/EditTarget.h"
 
 /** The view the commands act on: which one shows, its edit target (the
-    document in the Edit View, the session in the Multitrack View), its
-    scrolling and zoom. Showing another view is the editor shell's.
-    Message thread only. */
+    document in the Edit View, the session in the Multitrack View) and its
+    zoom out. Showing another view is the editor shell's; scrolling and
+    zooming the view that shows are its viewport's. Message thread only. */
 class ViewHost
 {
 public:
@@ -23,16 +23,8 @@ public:
     /** Stores the cursor and the selection (not the view range). */
     virtual void setTargetPositions (const EditPositions& positions) = 0;
 
-    /** Scrolls the current view to start at a position, keeping its width
-        (the Edit View keeps it inside the file); sends the change message. */
-    virtual void scrollViewTo (juce::int64 start) = 0;
-
-    /** Scales the current view's width about an anchor; sends the change message. */
-    virtual void zoomViewAbout (double factor, juce::int64 anchor) = 0;
-
+    /** Zooms the current view out by two about the middle of what it shows. */
     virtual void zoomOut() = 0;
-    virtual void zoomOutFull() = 0;
-    virtual void zoomToSelection() = 0;
 
     /** The change message of the current view's target. */
     virtual void notifyViewChanged() = 0;

@@ -40,6 +40,7 @@ class AppTestHost : public EditViewHost,
                     public EditApplier,
                     public StatusLine,
                     public TaskRunner,
+                    public Viewport,
                     public juce::ApplicationCommandTarget
 {
 public:
@@ -86,6 +87,7 @@ public:
     EditorShell& getShell() override                                       { return *this; }
     StatusLine& getStatusLine() override                                   { return *this; }
     TaskRunner& getTasks() override                                        { return *this; }
+    Viewport& getViewport() override                                       { return *this; }
     AudioDocument& getDocument() override                                  { return document; }
     Clipboards& getClipboards() override                                   { return clipboards; }
     EditorView getCurrentView() const override                             { return currentView; }
@@ -114,8 +116,8 @@ public:
         }
     }
 
-    void scrollViewTo (juce::int64 start) override                         { view.setViewStart (start); }
-    void zoomViewAbout (double factor, juce::int64 anchor) override
+    void scrollTo (juce::int64 start) override                             { view.setViewStart (start); }
+    void zoomAbout (double factor, juce::int64 anchor) override
     {
         lastZoomFactor = factor;
         lastZoomAnchor = anchor;

@@ -27,11 +27,8 @@ public:
         fake.views.target().setPositions (p.cursor, p.selStart, p.selEnd);
     }
 
-    void scrollViewTo (juce::int64 start) override                         { fake.views.viewport().scrollTo (start); }
-    void zoomViewAbout (double factor, juce::int64 anchor) override        { fake.views.viewport().zoomAbout (factor, anchor); }
+    Viewport& getViewport() override                                       { return fake.views.viewport(); }
     void zoomOut() override                                                { fake.views.zoomOut(); }
-    void zoomOutFull() override                                            { fake.views.viewport().zoomOutFull(); }
-    void zoomToSelection() override                                        { fake.views.viewport().zoomToSelection(); }
     void notifyViewChanged() override                                      { fake.views.target().sendChangeMessage(); }
 
     FakeServices fake { document };

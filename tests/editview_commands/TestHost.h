@@ -34,14 +34,15 @@ inline std::vector<float> channelOf (const AudioDocument& doc, int channel, juce
 
 /** The main window as the Edit View commands see it: a live document, the
     six clipboards and a waveform view for scrolling and zooming, with the
-    transport, the windows, the edits, the shell, the status line and the
-    job runner reduced to flags and counters. */
+    transport, the windows, the edits, the shell, the status line, the job
+    runner and the viewport reduced to flags and counters. */
 class TestHost : public EditViewHost,
                  public EditViewWindowsHost,
                  public EditApplier,
                  public EditorShell,
                  public StatusLine,
-                 public TaskRunner
+                 public TaskRunner,
+                 public Viewport
 {
 public:
     TestHost() : view (document) { view.setSize (800, 300); }
@@ -51,6 +52,7 @@ public:
     EditorShell& getShell() override            { return *this; }
     StatusLine& getStatusLine() override        { return *this; }
     TaskRunner& getTasks() override             { return *this; }
+    Viewport& getViewport() override            { return *this; }
 
     AudioDocument& getDocument() override       { return document; }
     Clipboards& getClipboards() override        { return clipboards; }
@@ -130,8 +132,8 @@ public:
             completion (ok && ! cancelled, cancelled);
     }
 
-    void scrollViewTo (juce::int64 start) override              { view.setViewStart (start); }
-    void zoomViewAbout (double factor, juce::int64 anchor) override { view.zoomAbout (factor, anchor); }
+    void scrollTo (juce::int64 start) override                  { view.setViewStart (start); }
+    void zoomAbout (double factor, juce::int64 anchor) override { view.zoomAbout (factor, anchor); }
 
     void showUndoHistory() override             { ++undoHistoryToggles; }
     void showCueList() override                 { ++cueListToggles; }
