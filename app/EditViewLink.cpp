@@ -35,7 +35,7 @@ void EditViewLink::refreshFileList()
 //==============================================================================
 void EditViewLink::setTargetPositions (const EditPositions& positions)
 {
-    getEditTarget().setPositions (positions.cursor, positions.selStart, positions.selEnd);
+    parts.services.views.target().setPositions (positions.cursor, positions.selStart, positions.selEnd);
 }
 
 bool EditViewLink::isSpectralView() const

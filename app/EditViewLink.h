@@ -48,12 +48,9 @@ public:
     void refreshFileList() override;
 
     // ViewHost
-    EditorView getCurrentView() const override                     { return parts.services.views.currentView(); }
-    EditTarget& getEditTarget() override                           { return parts.services.views.target(); }
-    EditPositions getTargetPositions() override                    { return getEditTarget().getPositions(); }
+    EditPositions getTargetPositions() override                    { return parts.services.views.target().getPositions(); }
     void setTargetPositions (const EditPositions& positions) override;
-    void zoomOut() override                                        { parts.services.views.zoomOut(); }
-    void notifyViewChanged() override                              { getEditTarget().sendChangeMessage(); }
+    void notifyViewChanged() override                              { parts.services.views.target().sendChangeMessage(); }
     bool isSpectralView() const override;
     void setSpectralView (bool on) override;
 
@@ -73,14 +70,14 @@ public:
     void skipSeconds (double seconds) override;
     void setReturnPosition (juce::int64 position) override         { parts.services.playback.setReturnPosition (position); }
 
-    // The command windows, and the services' edits, shell, status line, jobs and
-    // the viewport of the view that shows.
+    // The command windows, and the services' edits, shell, status line, jobs
+    // and views.
     EditViewWindowsHost& getWindows() override;
     EditApplier& getEdits() override                               { return parts.services.edits; }
     EditorShell& getShell() override                               { return parts.services.shell; }
     StatusLine& getStatusLine() override                           { return parts.services.status; }
     TaskRunner& getTasks() override                                { return parts.services.tasks; }
-    Viewport& getViewport() override                               { return parts.services.views.viewport(); }
+    ViewTargets& getViews() override                               { return parts.services.views; }
 
 private:
     Parts parts;

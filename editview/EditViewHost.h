@@ -4,11 +4,11 @@
 #include "editor/EditorShell.h"
 #include "editor/StatusLine.h"
 #include "editor/TaskRunner.h"
+#include "editor/ViewTargets.h"
 #include "editview/DocumentHost.h"
 #include "editview/EditViewWindowsHost.h"
 #include "editview/TransportHost.h"
 #include "editview/ViewHost.h"
-#include "ui/Viewport.h"
 
 /** Everything the Edit View commands need of the window that owns the live
     document, the clipboards, the players and the views.
@@ -44,7 +44,7 @@ public:
         with Cancel, or at once without a screen. */
     virtual TaskRunner& getTasks() = 0;
 
-    /** The viewport of the view that shows: its scrolling and zoom, each
-        view keeping its own edges. */
-    virtual Viewport& getViewport() = 0;
+    /** The views: which one shows, and its edit target and viewport (its
+        scrolling and zoom, each view keeping its own edges). */
+    virtual ViewTargets& getViews() = 0;
 };

@@ -13,8 +13,6 @@ namespace app_test
 class ServicesCommandHost : public AppTestHost
 {
 public:
-    EditorView getCurrentView() const override                             { return fake.views.currentView(); }
-    EditTarget& getEditTarget() override                                   { return fake.views.target(); }
     void setView (EditorView shown) override                               { fake.shell.setView (shown); }
     void setStatus (const juce::String& text) override                     { fake.status.setStatus (text); }
     bool isRecording() const noexcept override                             { return fake.shell.isRecording(); }
@@ -27,8 +25,7 @@ public:
         fake.views.target().setPositions (p.cursor, p.selStart, p.selEnd);
     }
 
-    Viewport& getViewport() override                                       { return fake.views.viewport(); }
-    void zoomOut() override                                                { fake.views.zoomOut(); }
+    ViewTargets& getViews() override                                       { return fake.views; }
     void notifyViewChanged() override                                      { fake.views.target().sendChangeMessage(); }
 
     FakeServices fake { document };

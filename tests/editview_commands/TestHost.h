@@ -52,13 +52,11 @@ public:
     EditorShell& getShell() override            { return *this; }
     StatusLine& getStatusLine() override        { return *this; }
     TaskRunner& getTasks() override             { return *this; }
-    Viewport& getViewport() override            { return *this; }
+    ViewTargets& getViews() override            { return views; }
 
     AudioDocument& getDocument() override       { return document; }
     Clipboards& getClipboards() override        { return clipboards; }
-    EditorView getCurrentView() const override  { return currentView; }
-    void setView (EditorView v) override        { currentView = v; ++viewSwitches; }
-    EditTarget& getEditTarget() override        { return documentTarget; }
+    void setView (EditorView v) override        { views.setCurrentView (v); ++viewSwitches; }
     void setStatus (const juce::String& text) override { status = text; statuses.add (text); }
     void refreshMenus() override                { ++menuRefreshes; }
     bool isRecording() const noexcept override  { return false; }
@@ -105,7 +103,6 @@ public:
         document.setSelectionEnd (p.selEnd);
     }
     void notifyViewChanged() override           { document.sendChangeMessage(); }
-    void zoomOut() override                     { view.zoomAbout (2.0, (document.getViewStart() + document.getViewEnd()) / 2); }
     void zoomOutFull() override                 { view.zoomOutFull(); }
     void zoomToSelection() override             { ++zoomsToSelection; }
     void playLooped() override                  { playing = looping = true; ++plays; }
@@ -151,7 +148,10 @@ public:
 
     DocumentEditTarget documentTarget { document, [this] (const std::function<void()>& edit) { applyEdit (edit); } };
 
-    EditorView currentView = EditorView::edit;
+    /** Both views act on the document through this host's viewport; the
+        view that shows decides which commands run. */
+    ViewTargets views { { documentTarget, *this }, { documentTarget, *this } };
+
     bool playing = false, paused = false, looping = false;
     juce::int64 playHead = 0, rangeStart = -1, rangeEnd = -1, returnPosition = -1;
     double skipped = 0.0;
