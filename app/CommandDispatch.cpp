@@ -24,7 +24,7 @@ void CommandDispatcher::fillState (CommandContext& c)
     auto& document = parts.editView.getDocument();
     const auto& clipboards = parts.editView.getClipboards();
 
-    c.view = parts.editView.getCurrentView();
+    c.view = parts.editView.getViews().currentView();
     c.audio = document.isLoaded();
     c.documentSelection = document.hasSelection();
     c.channels = document.getNumChannels();
@@ -75,7 +75,7 @@ juce::PopupMenu CommandDispatcher::getMenuForIndex (int index)
     {
         plain.pluginsMenu = parts.shell.buildPluginsMenu();
         auto& editView = parts.editView;
-        plain.pluginsEnabled = editView.getCurrentView() == EditorView::edit && editView.getDocument().isLoaded();
+        plain.pluginsEnabled = editView.getViews().currentView() == EditorView::edit && editView.getDocument().isLoaded();
         registerPluginItems (plain.pluginsMenu);
     }
 

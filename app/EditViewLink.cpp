@@ -32,22 +32,10 @@ void EditViewLink::refreshFileList()
     parts.fileList.refresh();
 }
 
-void EditViewLink::runTask (const juce::String& title, bool showProgressWindow,
-                            std::function<bool (const std::function<bool (float)>&)> job,
-                            std::function<void (bool ok, bool cancelled)> completion)
-{
-    parts.services.tasks.run (title, showProgressWindow, std::move (job), std::move (completion));
-}
-
 //==============================================================================
 void EditViewLink::setTargetPositions (const EditPositions& positions)
 {
-    getEditTarget().setPositions (positions.cursor, positions.selStart, positions.selEnd);
-}
-
-void EditViewLink::zoomViewAbout (double factor, juce::int64 anchor)
-{
-    parts.services.views.viewport().zoomAbout (factor, anchor);
+    parts.services.views.target().setPositions (positions.cursor, positions.selStart, positions.selEnd);
 }
 
 bool EditViewLink::isSpectralView() const

@@ -46,21 +46,11 @@ public:
     void newFile() override;
     void closeCurrentFile() override;
     void refreshFileList() override;
-    void runTask (const juce::String& title, bool showProgressWindow,
-                  std::function<bool (const std::function<bool (float)>&)> job,
-                  std::function<void (bool ok, bool cancelled)> completion) override;
 
     // ViewHost
-    EditorView getCurrentView() const override                     { return parts.services.views.currentView(); }
-    EditTarget& getEditTarget() override                           { return parts.services.views.target(); }
-    EditPositions getTargetPositions() override                    { return getEditTarget().getPositions(); }
+    EditPositions getTargetPositions() override                    { return parts.services.views.target().getPositions(); }
     void setTargetPositions (const EditPositions& positions) override;
-    void scrollViewTo (juce::int64 start) override                 { parts.services.views.viewport().scrollTo (start); }
-    void zoomViewAbout (double factor, juce::int64 anchor) override;
-    void zoomOut() override                                        { parts.services.views.zoomOut(); }
-    void zoomOutFull() override                                    { parts.services.views.viewport().zoomOutFull(); }
-    void zoomToSelection() override                                { parts.services.views.viewport().zoomToSelection(); }
-    void notifyViewChanged() override                              { getEditTarget().sendChangeMessage(); }
+    void notifyViewChanged() override                              { parts.services.views.target().sendChangeMessage(); }
     bool isSpectralView() const override;
     void setSpectralView (bool on) override;
 
@@ -80,11 +70,14 @@ public:
     void skipSeconds (double seconds) override;
     void setReturnPosition (juce::int64 position) override         { parts.services.playback.setReturnPosition (position); }
 
-    // The command windows, and the services' edits, shell and status line.
+    // The command windows, and the services' edits, shell, status line, jobs
+    // and views.
     EditViewWindowsHost& getWindows() override;
     EditApplier& getEdits() override                               { return parts.services.edits; }
     EditorShell& getShell() override                               { return parts.services.shell; }
     StatusLine& getStatusLine() override                           { return parts.services.status; }
+    TaskRunner& getTasks() override                                { return parts.services.tasks; }
+    ViewTargets& getViews() override                               { return parts.services.views; }
 
 private:
     Parts parts;

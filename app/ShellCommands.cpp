@@ -43,7 +43,7 @@ void collapseSelection (EditViewHost& host)
     positions.selStart = positions.selEnd = positions.cursor;
     host.setTargetPositions (positions);
 
-    if (host.getCurrentView() == EditorView::edit)
+    if (host.getViews().currentView() == EditorView::edit)
         host.getDocument().setEditChannels (3);
 
     host.notifyViewChanged();
@@ -53,12 +53,12 @@ void zoomInAboutSelection (EditViewHost& host)
 {
     const auto p = host.getTargetPositions();
     const auto anchor = p.hasSelection() ? (p.selStart + p.selEnd) / 2 : p.cursor;
-    host.zoomViewAbout (0.5, anchor);
+    host.getViews().viewport().zoomAbout (0.5, anchor);
 }
 
 void undoOrRedo (EditViewHost& host, bool undo)
 {
-    auto& target = host.getEditTarget();
+    auto& target = host.getViews().target();
     if (undo)
         target.undo();
     else
@@ -89,7 +89,7 @@ void deleteTheSelection (EditViewHost& host)
 void newFileOrSession (EditViewHost& host, EditCommands& editCommands, CommandRegistry& registry, int id)
 {
     // In the Multitrack View New and Close start a new session.
-    if (host.getCurrentView() == EditorView::edit)
+    if (host.getViews().currentView() == EditorView::edit)
         editCommands.perform (id);
     else
         registry.run (CommandIds::newSession);
@@ -180,7 +180,7 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
     {
         return onView ([multitrack, id, editViewSide] (V h)
         {
-            if (h.getCurrentView() == EditorView::edit)
+            if (h.getViews().currentView() == EditorView::edit)
                 editViewSide (h);
             else if (multitrack != nullptr)
                 multitrack->performShared (id);
@@ -229,10 +229,10 @@ void CommandDispatcher::registerCommands (CommandRegistry& registry, CommandDisp
         { zoomIn, "Zoom In", "View", { key (KeyPress::rightKey, alt), key ('=') },
           nullptr, nullptr, onView (zoomInAboutSelection) },
         { zoomOut, "Zoom Out", "View", { key (KeyPress::leftKey, alt), key ('-') },
-          nullptr, nullptr, onView ([] (V h) { h.zoomOut(); }) },
-        { zoomOutFull, "Zoom Out Full", "View", {}, nullptr, nullptr, onView ([] (V h) { h.zoomOutFull(); }) },
+          nullptr, nullptr, onView ([] (V h) { h.getViews().zoomOut(); }) },
+        { zoomOutFull, "Zoom Out Full", "View", {}, nullptr, nullptr, onView ([] (V h) { h.getViews().viewport().zoomOutFull(); }) },
         { zoomToSelection, "Zoom to Selection", "View", {},
-          viewSelection, nullptr, onView ([] (V h) { h.zoomToSelection(); }) },
+          viewSelection, nullptr, onView ([] (V h) { h.getViews().viewport().zoomToSelection(); }) },
 
         // Transport
         { play, "Play", "Transport", { key ('p', alt) }, nullptr, nullptr, onView ([] (V h) { h.play(); }) },

@@ -52,7 +52,7 @@ void goTo (EditViewHost& host, juce::int64 position)
     document.setCursor (position);
 
     if (position < document.getViewStart() || position > document.getViewEnd())
-        host.scrollViewTo (position - (document.getViewEnd() - document.getViewStart()) / 2);
+        host.getViews().viewport().scrollTo (position - (document.getViewEnd() - document.getViewStart()) / 2);
 
     document.sendChangeMessage();
 }

@@ -2,12 +2,10 @@
 
 #include "editview/Clipboards.h"
 
-#include <functional>
-
 /** What the Edit View commands need of the owner of the open files: the
     live document, the clipboards, new and closed files and the file list.
     The edits themselves and the player around them go the editor's road
-    of edits. Message thread only. */
+    of edits, and long jobs its task runner. Message thread only. */
 class DocumentHost
 {
 public:
@@ -25,14 +23,4 @@ public:
     virtual void closeCurrentFile() = 0;
 
     virtual void refreshFileList() = 0;
-
-    /** Runs a long job (a conversion) with a progress window and Cancel when
-        asked for and there is a screen: the job then runs on a thread of its
-        own, taking a progress function that answers false once Cancel was
-        pressed, and the call returns at once. Without a window the job runs
-        here before the call returns. Either way the completion gets
-        (ok, cancelled) on the message thread. */
-    virtual void runTask (const juce::String& title, bool showProgressWindow,
-                          std::function<bool (const std::function<bool (float)>&)> job,
-                          std::function<void (bool ok, bool cancelled)> completion) = 0;
 };

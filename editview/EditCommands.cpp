@@ -19,7 +19,7 @@ void EditCommands::perform (int id)
         return;
 
     auto& document = host.getDocument();
-    const bool editView = host.getCurrentView() == EditorView::edit;
+    const bool editView = host.getViews().currentView() == EditorView::edit;
     const auto say = [this] (const juce::String& text)
     {
         if (text.isNotEmpty())
@@ -143,7 +143,7 @@ void EditCommands::applyMove (Move move, juce::int64 p)
     host.setTargetPositions (positions);
 
     if (scroll)
-        host.scrollViewTo (*scroll);
+        host.getViews().viewport().scrollTo (*scroll);
 
     host.notifyViewChanged();
 }
@@ -156,7 +156,7 @@ void EditCommands::performMove (int id)
     if (id >= zeroAdjustIn && id <= zeroRightSideRight)
     {
         // Zero crossings read the document's audio: Edit View only.
-        if (host.getCurrentView() != EditorView::edit || ! host.getDocument().isLoaded())
+        if (host.getViews().currentView() != EditorView::edit || ! host.getDocument().isLoaded())
             return;
 
         if (SelectionMoves::snapToZeroCrossings (id, host.getDocument(), positions))
@@ -192,12 +192,12 @@ void EditCommands::performMove (int id)
 
     if (const auto start = SelectionMoves::scrollTargetOf (id, positions))
     {
-        host.scrollViewTo (*start);
+        host.getViews().viewport().scrollTo (*start);
         return;
     }
 
     if (id == zoomToLeftEdge || id == zoomToRightEdge)
-        host.zoomViewAbout (0.25, SelectionMoves::edgeZoomAnchor (id, positions));
+        host.getViews().viewport().zoomAbout (0.25, SelectionMoves::edgeZoomAnchor (id, positions));
 }
 
 //==============================================================================
@@ -206,7 +206,7 @@ bool EditCommands::copySelection (juce::String& status)
     status.clear();
     auto& document = host.getDocument();
 
-    if (host.getCurrentView() != EditorView::edit || ! document.isLoaded() || ! document.hasSelection())
+    if (host.getViews().currentView() != EditorView::edit || ! document.isLoaded() || ! document.hasSelection())
         return false;
 
     auto& clipboards = host.getClipboards();
@@ -231,7 +231,7 @@ juce::String EditCommands::cut()
 {
     auto& document = host.getDocument();
 
-    if (host.getCurrentView() != EditorView::edit || ! document.isLoaded() || ! document.hasSelection())
+    if (host.getViews().currentView() != EditorView::edit || ! document.isLoaded() || ! document.hasSelection())
         return {};
 
     auto& clipboards = host.getClipboards();
@@ -271,20 +271,20 @@ juce::String EditCommands::runConversion (const juce::String& title, ConversionJ
 
     auto shared = std::make_shared<Shared>();
 
-    host.runTask (title, true,
-                  [shared, job = std::move (job)] (const std::function<bool (float)>& progress)
-                  {
-                      return job (progress, shared->error);
-                  },
-                  [this, shared, finish = std::move (finish)] (bool ok, bool cancelled)
-                  {
-                      shared->status = finish (ok, cancelled, shared->error);
-                      shared->finished = true;
+    host.getTasks().run (title, true,
+                         [shared, job = std::move (job)] (const ProgressFunction& progress)
+                         {
+                             return job (progress, shared->error);
+                         },
+                         [this, shared, finish = std::move (finish)] (bool ok, bool cancelled)
+                         {
+                             shared->status = finish (ok, cancelled, shared->error);
+                             shared->finished = true;
 
-                      // A job that ran on its own thread ends after the command returned.
-                      if (shared->returned && shared->status.isNotEmpty())
-                          host.getStatusLine().setStatus (shared->status);
-                  });
+                             // A job that ran on its own thread ends after the command returned.
+                             if (shared->returned && shared->status.isNotEmpty())
+                                 host.getStatusLine().setStatus (shared->status);
+                         });
 
     shared->returned = true;
     return shared->finished ? shared->status : juce::String();
@@ -295,7 +295,7 @@ juce::String EditCommands::paste()
     auto& document = host.getDocument();
     auto& clipboards = host.getClipboards();
 
-    if (host.getCurrentView() != EditorView::edit || clipboards.getCurrent().isEmpty())
+    if (host.getViews().currentView() != EditorView::edit || clipboards.getCurrent().isEmpty())
         return {};
 
     const auto clip = clipboards.getCurrent();
@@ -381,7 +381,7 @@ juce::String EditCommands::pasteToNew()
     auto& clipboards = host.getClipboards();
     const auto clip = clipboards.getCurrent();
 
-    if (host.getCurrentView() != EditorView::edit || clip.isEmpty())
+    if (host.getViews().currentView() != EditorView::edit || clip.isEmpty())
         return {};
 
     const auto index = clipboards.getCurrentIndex();
@@ -406,7 +406,7 @@ juce::String EditCommands::pasteToNew()
             auto& document = host.getDocument();
             document.loadStore (std::move (*store), clip.sampleRate, 24, juce::File(), true);
 
-            if (host.getCurrentView() != EditorView::edit)
+            if (host.getViews().currentView() != EditorView::edit)
                 host.getShell().setView (EditorView::edit);
             else
                 host.getEdits().attachPlayer();
@@ -422,7 +422,7 @@ juce::String EditCommands::mixPaste (double modeValue, double db)
     auto& document = host.getDocument();
     auto& clipboards = host.getClipboards();
 
-    if (host.getCurrentView() != EditorView::edit || ! document.isLoaded() || clipboards.getCurrent().isEmpty())
+    if (host.getViews().currentView() != EditorView::edit || ! document.isLoaded() || clipboards.getCurrent().isEmpty())
         return {};
 
     const int mode = std::isfinite (modeValue) ? juce::jlimit (0, 2, (int) modeValue) : 0;
@@ -468,7 +468,7 @@ juce::String EditCommands::trim()
 {
     auto& document = host.getDocument();
 
-    if (host.getCurrentView() != EditorView::edit || ! document.isLoaded() || ! document.hasSelection())
+    if (host.getViews().currentView() != EditorView::edit || ! document.isLoaded() || ! document.hasSelection())
         return {};
 
     const auto start = document.getSelectionStart();
@@ -481,7 +481,7 @@ juce::String EditCommands::addCue()
 {
     auto& document = host.getDocument();
 
-    if (host.getCurrentView() != EditorView::edit || ! document.isLoaded())
+    if (host.getViews().currentView() != EditorView::edit || ! document.isLoaded())
         return {};
 
     auto position = document.getCursor();
@@ -504,7 +504,7 @@ juce::String EditCommands::setEditedChannels (int mask)
 {
     auto& document = host.getDocument();
 
-    if (host.getCurrentView() != EditorView::edit || ! document.isLoaded() || document.getNumChannels() < 2)
+    if (host.getViews().currentView() != EditorView::edit || ! document.isLoaded() || document.getNumChannels() < 2)
         return {};
 
     document.setEditChannels (mask);

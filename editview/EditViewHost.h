@@ -3,6 +3,8 @@
 #include "editor/EditApplier.h"
 #include "editor/EditorShell.h"
 #include "editor/StatusLine.h"
+#include "editor/TaskRunner.h"
+#include "editor/ViewTargets.h"
 #include "editview/DocumentHost.h"
 #include "editview/EditViewWindowsHost.h"
 #include "editview/TransportHost.h"
@@ -15,7 +17,7 @@
     through these interfaces, one per part of the editor, so they can be
     driven without a window. What the editor's services already answer (the
     road of edits and the player around it, the view shown, the menus, the
-    title, stopping the transport, the status line) they ask of those
+    title, stopping the transport, the status line, the long jobs) they ask of those
     services, reached from here. Every operation is pure: an owner answers
     each one. Message thread only.
 */
@@ -37,4 +39,12 @@ public:
 
     /** The status line. */
     virtual StatusLine& getStatusLine() = 0;
+
+    /** The runner of long jobs (the conversions): behind a progress window
+        with Cancel, or at once without a screen. */
+    virtual TaskRunner& getTasks() = 0;
+
+    /** The views: which one shows, and its edit target and viewport (its
+        scrolling and zoom, each view keeping its own edges). */
+    virtual ViewTargets& getViews() = 0;
 };

@@ -56,7 +56,7 @@ std::optional<EffectCommands::WorkRange> EffectCommands::takeWorkRange (const ju
                                                                        bool emptyAllowed)
 {
     const auto& doc = host.getDocument();
-    if (! doc.isLoaded() || host.getCurrentView() != EditorView::edit || (doc.getLength() <= 0 && ! emptyAllowed))
+    if (! doc.isLoaded() || host.getViews().currentView() != EditorView::edit || (doc.getLength() <= 0 && ! emptyAllowed))
         return std::nullopt;
 
     host.getShell().stopTransport();

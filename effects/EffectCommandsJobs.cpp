@@ -29,7 +29,7 @@ juce::String bandKey (int band)
 
 void EffectCommands::showGenerateDialog (int id)
 {
-    if (host.getCurrentView() != EditorView::edit)
+    if (host.getViews().currentView() != EditorView::edit)
         return;
 
     const auto& doc = host.getDocument();
@@ -276,7 +276,7 @@ void EffectCommands::showLoudnessStatistics()
 void EffectCommands::showConvertSampleTypeDialog()
 {
     const auto& doc = host.getDocument();
-    if (! doc.isLoaded() || host.getCurrentView() != EditorView::edit)
+    if (! doc.isLoaded() || host.getViews().currentView() != EditorView::edit)
         return;
 
     // A file has one rate and one channel count: the conversion is never of
@@ -358,7 +358,7 @@ GraphicEqEditor* EffectCommands::getGraphicEqEditor() const
 void EffectCommands::showGraphicEq()
 {
     const auto& doc = host.getDocument();
-    if (! doc.isLoaded() || host.getCurrentView() != EditorView::edit)
+    if (! doc.isLoaded() || host.getViews().currentView() != EditorView::edit)
         return;
 
     GraphicEqEditor::Gains gains {};

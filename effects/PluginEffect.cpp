@@ -126,7 +126,7 @@ void PluginEffect::open (const juce::PluginDescription& description)
 {
     auto& doc = host.getDocument();
 
-    if (! doc.isLoaded() || host.getCurrentView() != EditorView::edit)
+    if (! doc.isLoaded() || host.getViews().currentView() != EditorView::edit)
         return;
 
     close (false);

@@ -39,6 +39,8 @@ class AppTestHost : public EditViewHost,
                     public EditorShell,
                     public EditApplier,
                     public StatusLine,
+                    public TaskRunner,
+                    public Viewport,
                     public juce::ApplicationCommandTarget
 {
 public:
@@ -84,17 +86,11 @@ public:
     EditApplier& getEdits() override                                       { return *this; }
     EditorShell& getShell() override                                       { return *this; }
     StatusLine& getStatusLine() override                                   { return *this; }
+    TaskRunner& getTasks() override                                        { return *this; }
+    ViewTargets& getViews() override                                       { return views; }
     AudioDocument& getDocument() override                                  { return document; }
     Clipboards& getClipboards() override                                   { return clipboards; }
-    EditorView getCurrentView() const override                             { return currentView; }
-    void setView (EditorView v) override                                   { currentView = v; calls.add ("setView " + juce::String ((int) v)); }
-
-    EditTarget& getEditTarget() override
-    {
-        if (getCurrentView() == EditorView::multitrack)
-            return sessionTarget;
-        return documentTarget;
-    }
+    void setView (EditorView v) override                                   { views.setCurrentView (v); calls.add ("setView " + juce::String ((int) v)); }
     void setStatus (const juce::String& text) override                     { status = text; }
     void showWarning (const juce::String& title, const juce::String& text) override { lastWarning = title + ": " + text; }
     const juce::String& getLastWarning() const noexcept override           { return lastWarning; }
@@ -112,8 +108,8 @@ public:
         }
     }
 
-    void scrollViewTo (juce::int64 start) override                         { view.setViewStart (start); }
-    void zoomViewAbout (double factor, juce::int64 anchor) override
+    void scrollTo (juce::int64 start) override                             { view.setViewStart (start); }
+    void zoomAbout (double factor, juce::int64 anchor) override
     {
         lastZoomFactor = factor;
         lastZoomAnchor = anchor;
@@ -142,10 +138,10 @@ public:
     void detachPlayer() override                                           {}
     void attachPlayer() override                                           {}
 
-    void runTask (const juce::String&, bool, std::function<bool (const std::function<bool (float)>&)> job,
-                  std::function<void (bool, bool)> completion) override
+    void runStaged (const juce::String&, bool, std::function<bool (const StagedProgress&)> job,
+                    Completion completion) override
     {
-        const bool ok = job ([] (float) { return true; });
+        const bool ok = job ([] (float, const juce::String&) { return true; });
         if (completion)
             completion (ok, false);
     }
@@ -160,7 +156,6 @@ public:
         document.setSelectionEnd (p.selEnd);
 
     }
-    void zoomOut() override                                                { calls.add ("zoom out"); }
     void zoomOutFull() override                                            { calls.add ("zoom out full"); }
     void zoomToSelection() override                                        { calls.add ("zoom to selection"); }
     void notifyViewChanged() override                                      { document.sendChangeMessage(); }
@@ -208,7 +203,6 @@ public:
     CommandRegistry actions;
     CommandDispatcher dispatcher { { *this, *this, *this, manager, actions } };
 
-    EditorView currentView = EditorView::edit;
     bool recording = false, playing = false, undoHistoryVisible = false, noiseProfile = false;
     bool clips = false, selectedClip = false;
     int tracks = 6;
@@ -236,5 +230,9 @@ public:
     Session session;
     DocumentEditTarget documentTarget { document, [this] (const std::function<void()>& edit) { applyEdit (edit); } };
     SessionStandIn sessionTarget { session, calls };
+
+    /** The document in the Edit View and the session in the Multitrack
+        View, both moved through this host's viewport. */
+    ViewTargets views { { documentTarget, *this }, { sessionTarget, *this } };
 };
 } // namespace app_test

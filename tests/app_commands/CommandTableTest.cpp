@@ -390,7 +390,7 @@ juce::KeyPress press (int code, int mods = 0) { return juce::KeyPress (code, juc
 void makeEverythingEnabled (AppTestHost& host)
 {
     loadAudio (host.document, 2, 44100);
-    host.currentView = EditorView::edit;
+    host.views.setCurrentView (EditorView::edit);
     host.document.setSelectionStart (100);
     host.document.setSelectionEnd (200);
     host.document.setCues ({ { 50, "a" } });
@@ -483,5 +483,5 @@ TEST (CommandKeys, AnUnregisteredIdDoesNothingWhenPerformed)
         host.dispatcher.perform (id);
 
     EXPECT_TRUE (host.calls.isEmpty());
-    EXPECT_EQ (host.currentView, EditorView::edit);
+    EXPECT_EQ (host.views.currentView(), EditorView::edit);
 }

@@ -153,7 +153,7 @@ TEST_F (DispatchTest, NewAndCloseInTheMultitrackViewStartANewSession)
     EXPECT_EQ (host.calls, juce::StringArray ("new file")) << "in the Edit View, a new file";
 
     host.calls.clear();
-    host.currentView = EditorView::multitrack;
+    host.views.setCurrentView (EditorView::multitrack);
     run (CommandIds::newFile);
     run (CommandIds::closeFile);
     EXPECT_EQ (host.calls, juce::StringArray ({ "new session", "new session" })) << "the Edit View's files are left alone";
@@ -161,7 +161,7 @@ TEST_F (DispatchTest, NewAndCloseInTheMultitrackViewStartANewSession)
 
 TEST_F (DispatchTest, UndoAndRedoInTheMultitrackViewGoToTheSession)
 {
-    host.currentView = EditorView::multitrack;
+    host.views.setCurrentView (EditorView::multitrack);
     for (int id : { CommandIds::undo, CommandIds::redo })
         run (id);
 

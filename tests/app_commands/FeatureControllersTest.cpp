@@ -179,7 +179,7 @@ TEST (FeatureControllers, TheMultitrackViewHandsTheSharedCommandsToTheSession)
     loadAudio (host.document, 1, 1000);
     addTestClip (session, 0, 0, 1000);
     const int second = addTestClip (session, 0, 3000, 1000);
-    host.currentView = EditorView::multitrack;
+    host.views.setCurrentView (EditorView::multitrack);
 
     dispatcher.perform (CommandIds::selectEntireWave);
     EXPECT_EQ (session.getSelectionStart(), 0);

@@ -13,8 +13,6 @@ namespace app_test
 class ServicesCommandHost : public AppTestHost
 {
 public:
-    EditorView getCurrentView() const override                             { return fake.views.currentView(); }
-    EditTarget& getEditTarget() override                                   { return fake.views.target(); }
     void setView (EditorView shown) override                               { fake.shell.setView (shown); }
     void setStatus (const juce::String& text) override                     { fake.status.setStatus (text); }
     bool isRecording() const noexcept override                             { return fake.shell.isRecording(); }
@@ -27,11 +25,7 @@ public:
         fake.views.target().setPositions (p.cursor, p.selStart, p.selEnd);
     }
 
-    void scrollViewTo (juce::int64 start) override                         { fake.views.viewport().scrollTo (start); }
-    void zoomViewAbout (double factor, juce::int64 anchor) override        { fake.views.viewport().zoomAbout (factor, anchor); }
-    void zoomOut() override                                                { fake.views.zoomOut(); }
-    void zoomOutFull() override                                            { fake.views.viewport().zoomOutFull(); }
-    void zoomToSelection() override                                        { fake.views.viewport().zoomToSelection(); }
+    ViewTargets& getViews() override                                       { return fake.views; }
     void notifyViewChanged() override                                      { fake.views.target().sendChangeMessage(); }
 
     FakeServices fake { document };

@@ -141,9 +141,9 @@ TEST_F (EditCommandsTest, WindowsAndOtherSubsystemsAreReachedThroughTheHost)
     EXPECT_EQ (host.undoHistoryToggles, 1);
 
     run (toggleView);
-    EXPECT_EQ (host.currentView, EditorView::multitrack);
+    EXPECT_EQ (host.views.currentView(), EditorView::multitrack);
     run (toggleView);
-    EXPECT_EQ (host.currentView, EditorView::edit);
+    EXPECT_EQ (host.views.currentView(), EditorView::edit);
 }
 
 TEST_F (EditCommandsTest, SpectralViewSwitch)

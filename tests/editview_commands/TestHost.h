@@ -34,13 +34,15 @@ inline std::vector<float> channelOf (const AudioDocument& doc, int channel, juce
 
 /** The main window as the Edit View commands see it: a live document, the
     six clipboards and a waveform view for scrolling and zooming, with the
-    transport, the windows, the edits, the shell and the status line reduced
-    to flags and counters. */
+    transport, the windows, the edits, the shell, the status line, the job
+    runner and the viewport reduced to flags and counters. */
 class TestHost : public EditViewHost,
                  public EditViewWindowsHost,
                  public EditApplier,
                  public EditorShell,
-                 public StatusLine
+                 public StatusLine,
+                 public TaskRunner,
+                 public Viewport
 {
 public:
     TestHost() : view (document) { view.setSize (800, 300); }
@@ -49,12 +51,12 @@ public:
     EditApplier& getEdits() override            { return *this; }
     EditorShell& getShell() override            { return *this; }
     StatusLine& getStatusLine() override        { return *this; }
+    TaskRunner& getTasks() override             { return *this; }
+    ViewTargets& getViews() override            { return views; }
 
     AudioDocument& getDocument() override       { return document; }
     Clipboards& getClipboards() override        { return clipboards; }
-    EditorView getCurrentView() const override  { return currentView; }
-    void setView (EditorView v) override        { currentView = v; ++viewSwitches; }
-    EditTarget& getEditTarget() override        { return documentTarget; }
+    void setView (EditorView v) override        { views.setCurrentView (v); ++viewSwitches; }
     void setStatus (const juce::String& text) override { status = text; statuses.add (text); }
     void refreshMenus() override                { ++menuRefreshes; }
     bool isRecording() const noexcept override  { return false; }
@@ -101,7 +103,6 @@ public:
         document.setSelectionEnd (p.selEnd);
     }
     void notifyViewChanged() override           { document.sendChangeMessage(); }
-    void zoomOut() override                     { view.zoomAbout (2.0, (document.getViewStart() + document.getViewEnd()) / 2); }
     void zoomOutFull() override                 { view.zoomOutFull(); }
     void zoomToSelection() override             { ++zoomsToSelection; }
     void playLooped() override                  { playing = looping = true; ++plays; }
@@ -111,12 +112,12 @@ public:
     /** Runs the job here, as the editor does without a screen; with
         cancelJobsAt set, its progress answers false from that fraction on,
         as a pressed Cancel does. */
-    void runTask (const juce::String& title, bool, std::function<bool (const std::function<bool (float)>&)> job,
-                  std::function<void (bool, bool)> completion) override
+    void runStaged (const juce::String& title, bool, std::function<bool (const StagedProgress&)> job,
+                    Completion completion) override
     {
         taskTitles.add (title);
         bool cancelled = false;
-        const bool ok = job ([this, &cancelled] (float fraction)
+        const bool ok = job ([this, &cancelled] (float fraction, const juce::String&)
         {
             progressReports.push_back (fraction);
             if (cancelJobsAt >= 0.0f && fraction >= cancelJobsAt)
@@ -128,8 +129,8 @@ public:
             completion (ok && ! cancelled, cancelled);
     }
 
-    void scrollViewTo (juce::int64 start) override              { view.setViewStart (start); }
-    void zoomViewAbout (double factor, juce::int64 anchor) override { view.zoomAbout (factor, anchor); }
+    void scrollTo (juce::int64 start) override                  { view.setViewStart (start); }
+    void zoomAbout (double factor, juce::int64 anchor) override { view.zoomAbout (factor, anchor); }
 
     void showUndoHistory() override             { ++undoHistoryToggles; }
     void showCueList() override                 { ++cueListToggles; }
@@ -147,7 +148,10 @@ public:
 
     DocumentEditTarget documentTarget { document, [this] (const std::function<void()>& edit) { applyEdit (edit); } };
 
-    EditorView currentView = EditorView::edit;
+    /** Both views act on the document through this host's viewport; the
+        view that shows decides which commands run. */
+    ViewTargets views { { documentTarget, *this }, { documentTarget, *this } };
+
     bool playing = false, paused = false, looping = false;
     juce::int64 playHead = 0, rangeStart = -1, rangeEnd = -1, returnPosition = -1;
     double skipped = 0.0;

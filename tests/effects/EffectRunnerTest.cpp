@@ -199,7 +199,7 @@ TEST (EffectRunner, NothingRunsWithoutAFileOrInTheMultitrackView)
     EffectsTestHost host;
     host.effects.runProcessing ("Inverted", doubler(), nullptr, false);
     editview_test::loadSilence (host.document, 1, 100, 44100.0);
-    host.currentView = EditorView::multitrack;
+    host.views.setCurrentView (EditorView::multitrack);
     host.effects.runProcessing ("Inverted", doubler(), nullptr, false);
     EXPECT_TRUE (host.tasks.empty());
     EXPECT_TRUE (host.status.isEmpty());
@@ -238,12 +238,12 @@ TEST (EffectRunner, EveryJobTakesItsRangeTheSameWay)
         host.tasks.clear();
         host.stops = 0;
         editview_test::loadSilence (doc, 1, 2000, 8000.0);
-        host.currentView = EditorView::multitrack;
+        host.views.setCurrentView (EditorView::multitrack);
         entry.run (host.effects);
         EXPECT_TRUE (host.tasks.empty()) << "the Multitrack View";
         EXPECT_EQ (host.stops, 0);
 
-        host.currentView = EditorView::edit;
+        host.views.setCurrentView (EditorView::edit);
         host.effects.maxProcessLength = 1000;
         editview_test::setSelection (doc, 0, 1001, 0);
         entry.run (host.effects);

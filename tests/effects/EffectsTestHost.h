@@ -30,7 +30,7 @@ class EffectsTestHost : public commands_test::TestHost,
 public:
     EffectsTestHost() : effects (*this, *this, remembered, repeat) {}
 
-    void runTask (const juce::String& title, bool showProgressWindow, Job job, Completion completion) override
+    void runTask (const juce::String& title, bool showProgressWindow, Job job, EffectsAppHost::Completion completion) override
     {
         tasks.push_back ({ title, showProgressWindow });
         int calls = 0;

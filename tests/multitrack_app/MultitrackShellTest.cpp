@@ -258,7 +258,7 @@ TEST (MultitrackCommands, EnvelopeModesAndTheMenusFollowTheSession)
     for (const auto& p : presses)
     {
         mc.perform (p.command);
-        EXPECT_EQ (mc.host.getCurrentView(), EditorView::multitrack) << "an envelope command shows the Multitrack View";
+        EXPECT_EQ (mc.host.getViews().currentView(), EditorView::multitrack) << "an envelope command shows the Multitrack View";
         EXPECT_EQ (mc.view.getEnvelopeMode(), p.mode);
         EXPECT_EQ (mc.status(), p.status);
         EXPECT_EQ (buttonsMode, p.mode) << "the tool row's envelope buttons are told the mode";
