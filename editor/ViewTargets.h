@@ -29,13 +29,13 @@ public:
     const EditTarget& target() const noexcept               { return get (shown).target; }
     Viewport& viewport() noexcept                           { return get (shown).viewport; }
 
-    /** The edit target and viewport of one view, shown or not. */
-    const View& get (EditorView view) const noexcept;
-
     /** Zooms the view that shows out by two about the middle of what it shows. */
     void zoomOut();
 
 private:
+    /** The edit target and viewport of one view, shown or not. */
+    const View& get (EditorView view) const noexcept;
+
     View edit;
     View multitrack;
     EditorView shown = EditorView::edit;
