@@ -291,6 +291,10 @@ private:
     void logTempFolder() const;
     void refreshShownPosition (juce::int64 position);
 
+    /** A click that moved the cursor while playing (not looping, not
+        recording) plays on from the cursor to the end. */
+    void restartPlaybackAt (juce::int64 cursor, juce::int64 end);
+
     const bool headless;
 
     /** The window's message boxes, one at a time; goes last, with any box still up. */
