@@ -118,9 +118,6 @@ public:
     void zoomToSelection();
     void scrollViewTo (juce::int64 position);
 
-    /** Zooms the current view by the factor about the anchor position. */
-    void zoomViewAbout (double factor, juce::int64 anchor);
-
     juce::int64 currentLength() const;
     juce::int64 selectionStart() const;
     juce::int64 selectionEnd() const;
