@@ -118,9 +118,6 @@ public:
     void zoomToSelection();
     void scrollViewTo (juce::int64 position);
 
-    /** Zooms the current view by the factor about the anchor position. */
-    void zoomViewAbout (double factor, juce::int64 anchor);
-
     juce::int64 currentLength() const;
     juce::int64 selectionStart() const;
     juce::int64 selectionEnd() const;
@@ -290,6 +287,10 @@ private:
     void scheduleStartUpChecks();
     void logTempFolder() const;
     void refreshShownPosition (juce::int64 position);
+
+    /** A click that moved the cursor while playing (not looping, not
+        recording) plays on from the cursor to the end. */
+    void restartPlaybackAt (juce::int64 cursor, juce::int64 end);
 
     const bool headless;
 

@@ -2,8 +2,6 @@
 // and its cursor clicks. Its commands are the multitrack controller's.
 #include "app/MainComponent.h"
 
-#include "app/MainCommands.h"
-#include "app/MultitrackController.h"
 #include "ui/CommandIds.h"
 
 //==============================================================================
@@ -33,13 +31,5 @@ void MainComponent::wireMultitrack()
         return getCurrentView() != EditorView::multitrack ? -1 : getPlayPosition();
     };
 
-    // A click while playing (not looping) restarts playback at the new cursor.
-    multitrackView.onCursorMoved = [this]
-    {
-        if (! isRecording() && playback.isPlaying() && ! playback.isLooping())
-        {
-            playback.setReturnPosition (session.getCursor());
-            getEditView().playRange (session.getCursor(), session.length(), false);
-        }
-    };
+    multitrackView.onCursorMoved = [this] { restartPlaybackAt (session.getCursor(), session.length()); };
 }

@@ -189,17 +189,12 @@ void MainComponent::zoomIn()
     const auto anchor = selectionStart() < selectionEnd() ? (selectionStart() + selectionEnd()) / 2 : cursorPosition();
     const auto view = visibleRange();
     const bool inSight = anchor >= view.getStart() && anchor <= view.getEnd();
-    zoomViewAbout (0.5, inSight ? anchor : (view.getStart() + view.getEnd()) / 2);
+    views.viewport().zoomAbout (0.5, inSight ? anchor : (view.getStart() + view.getEnd()) / 2);
 }
 
 void MainComponent::zoomOut()
 {
     views.zoomOut();
-}
-
-void MainComponent::zoomViewAbout (double factor, juce::int64 anchor)
-{
-    views.viewport().zoomAbout (factor, anchor);
 }
 
 void MainComponent::zoomOutFull()

@@ -60,19 +60,24 @@ void MainComponent::wireWaveform()
     };
     waveformView.onCursorPlaced = [this]
     {
-        // A click while playing (not looping) restarts playback at the click;
-        // while recording (Punch and Roll's run-up plays) it only moves the cursor.
-        if (! isRecording() && playback.isPlaying() && ! playback.isLooping())
-        {
-            auto& document = getDocument();
-            playback.setReturnPosition (document.getCursor());
-            getEditView().playRange (document.getCursor(), document.getLength(), false);
-        }
+        auto& document = getDocument();
+        restartPlaybackAt (document.getCursor(), document.getLength());
     };
     waveformView.onScrub = [this] (juce::int64 position, WaveformView::Scrub phase)
     {
         scrub (position, (int) phase);
     };
+}
+
+void MainComponent::restartPlaybackAt (juce::int64 cursor, juce::int64 end)
+{
+    // A click while playing (not looping) restarts playback at the click;
+    // while recording (Punch and Roll's run-up plays) it only moves the cursor.
+    if (! isRecording() && playback.isPlaying() && ! playback.isLooping())
+    {
+        playback.setReturnPosition (cursor);
+        getEditView().playRange (cursor, end, false);
+    }
 }
 
 void MainComponent::wireTransportPanel()
