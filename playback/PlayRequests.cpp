@@ -72,5 +72,5 @@ juce::int64 PlayRequests::getNextPosition (juce::int64 limit) const noexcept
     const auto pendingSeek = seekRequest.load();
     const auto base = pendingSeek != noSeek ? pendingSeek : getPosition();
     const auto delta = skipRequest.load();
-    return delta == 0 ? base : juce::jlimit ((juce::int64) 0, std::max (base, limit), base + delta);
+    return delta == 0 ? base : skipped (base, delta, limit);
 }

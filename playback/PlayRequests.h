@@ -78,7 +78,7 @@ public:
     void skip (juce::int64 delta, juce::int64 limit, Prepare&& prepare)
     {
         const auto from = getNextPosition (limit);
-        const auto to = juce::jlimit ((juce::int64) 0, std::max (from, limit), from + delta);
+        const auto to = skipped (from, delta, limit);
         prepare (to);
         skipRequest += to - from;
     }
@@ -160,6 +160,12 @@ public:
 private:
     static constexpr juce::int64 noSeek = -1;
     static constexpr int noLoopChange = -1;
+
+    /** Where a skip by delta from base lands: inside [0, max (base, limit)]. */
+    static juce::int64 skipped (juce::int64 base, juce::int64 delta, juce::int64 limit) noexcept
+    {
+        return juce::jlimit ((juce::int64) 0, std::max (base, limit), base + delta);
+    }
 
     // Written by the message thread.
     std::atomic<juce::uint32> requestSerial { 0 };
