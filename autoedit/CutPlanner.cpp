@@ -285,10 +285,15 @@ void PlannerWork::holdBackUnlessTakesMatch (Cut& cut, const std::vector<Word>& l
 {
     if (! cut.on || n == 0 || ! restsOnRecogniser (list, first, last + n - first))
         return;
-    const auto keptStart = list[last].start, keptEnd = list[last + n - 1].end;
+    // The kept take is analysed once, after the first earlier take, so the
+    // audio is still read in the order the takes were compared before.
+    std::vector<VoicePrint::Frame> kept;
     for (auto take = first; take < last; take += n)
     {
-        const auto d = voice().takesDistance (list[take].start, list[take + n - 1].end, keptStart, keptEnd);
+        const auto earlier = voice().framesOf (list[take].start, list[take + n - 1].end);
+        if (take == first)
+            kept = voice().framesOf (list[last].start, list[last + n - 1].end);
+        const auto d = VoicePrint::framesDistance (earlier, kept);
         if (d > VoicePrint::sameTakesDistance)
         {
             holdBack (cut, takesDifferReason());

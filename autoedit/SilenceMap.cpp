@@ -47,17 +47,18 @@ std::vector<float> quietLevels (const Analysis& a, int frames)
         if (to - from < 10)
             continue;
         sorted.assign (a.level.begin() + from, a.level.begin() + to);
-        const auto at = [&sorted] (size_t k)
-        {
-            std::nth_element (sorted.begin(), sorted.begin() + (std::ptrdiff_t) k, sorted.end());
-            return sorted[k];
-        };
         // A stretch is mostly talk: its upper frames are its speech, its
         // lowest the line's or the room's noise between words. Talk 20 dB
         // under the stretch's speech still counts as talk, unless that is
-        // down in the noise, where the noise itself sets the bar.
-        const auto speech = at (sorted.size() * 7 / 10);
-        const auto noise = at (sorted.size() / 10);
+        // down in the noise, where the noise itself sets the bar. The noise
+        // level is among the frames below the speech level, so only those
+        // are ordered again for it.
+        const auto speechAt = sorted.begin() + (std::ptrdiff_t) (sorted.size() * 7 / 10);
+        const auto noiseAt = sorted.begin() + (std::ptrdiff_t) (sorted.size() / 10);
+        std::nth_element (sorted.begin(), speechAt, sorted.end());
+        std::nth_element (sorted.begin(), noiseAt, speechAt);
+        const auto speech = *speechAt;
+        const auto noise = *noiseAt;
         const auto own = std::min (a.quietDb, std::max (speech - 20.0f, noise + 6.0f));
         for (int k = from; k < to; ++k)
             quiet[(size_t) k] = std::min (quiet[(size_t) k], own);

@@ -164,8 +164,17 @@ VoicePrint::Analysed VoicePrint::analyse (double start, double end)
 
 double VoicePrint::takesDistance (double aStart, double aEnd, double bStart, double bEnd)
 {
-    const auto a = analyse (aStart, aEnd).frames;
-    const auto b = analyse (bStart, bEnd).frames;
+    const auto a = framesOf (aStart, aEnd);
+    return framesDistance (a, framesOf (bStart, bEnd));
+}
+
+std::vector<VoicePrint::Frame> VoicePrint::framesOf (double start, double end)
+{
+    return analyse (start, end).frames;
+}
+
+double VoicePrint::framesDistance (const std::vector<Frame>& a, const std::vector<Frame>& b)
+{
     const auto n = a.size(), m = b.size();
     if (n == 0 || m == 0)
         return -1.0;

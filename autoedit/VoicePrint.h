@@ -33,6 +33,13 @@ public:
         stretch holds no audio to compare. */
     double takesDistance (double aStart, double aEnd, double bStart, double bEnd);
 
+    /** The frames of (start, end), for comparing one take with several
+        others without analysing it again for each. */
+    std::vector<Frame> framesOf (double start, double end);
+
+    /** takesDistance() between two takes' frames. */
+    static double framesDistance (const std::vector<Frame>& a, const std::vector<Frame>& b);
+
     /** What a stretch sounds like: the share of its sounding frames that are
         voiced, and how far its spectrum moves (the median over its sounding
         frames of the distance to the frames 20 ms before and after). */

@@ -6,6 +6,7 @@
 //                                         compare_loudness.sh)
 #include "fx/Loudness.h"
 #include "bench/SpeechLikeSignal.h"
+#include "bench/RunBenchmarks.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -96,10 +97,5 @@ int main (int argc, char** argv)
     if (argc == 3 && std::strcmp (argv[1], "--measure") == 0)
         return measureFile (argv[2]);
 
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks (argc, argv);
 }

@@ -12,6 +12,7 @@
 //       times and with each frame aligned within 10 ms, then the same two of
 //       each OTHER file, the same original stretched by another tool.
 
+#include "bench/RunBenchmarks.h"
 #include "bench/SpectralDistance.h"
 #include "fx/NoiseReduction.h"
 #include "fx/TimeStretch.h"
@@ -166,10 +167,5 @@ int main (int argc, char** argv)
     if (argc >= 4 && std::strcmp (argv[1], "--quality") == 0)
         return measureQuality (argc - 2, argv + 2);
 
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks (argc, argv);
 }
