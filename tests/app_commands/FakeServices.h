@@ -120,11 +120,11 @@ struct FilesOverFakes
     {
         registerAudioFileFormats (formats);
         files.setLinks ({ [] {},
-                          [this] { return effectDialogOpen != nullptr && effectDialogOpen(); },
+                          [] { return false; },
                           [] (const juce::File&) {},
                           [] (SaveFlow::Continuation continuation) { continuation(); },
-                          [this] (const juce::File& file) { sessionsOpened.push_back (file); },
-                          [this] { ++savedStateShown; } });
+                          [] (const juce::File&) {},
+                          [] {} });
     }
 
     AudioDocument& document() noexcept                              { return openFiles.getLiveDocument(); }
@@ -134,18 +134,13 @@ struct FilesOverFakes
     FileList fileList;
     juce::AudioFormatManager formats;
     FilesController files { fake.services, openFiles, fileList, fake.waveformView, formats };
-
-    /** What the files ask about the effects' dialogs; none open when unset. */
-    std::function<bool()> effectDialogOpen;
-    std::vector<juce::File> sessionsOpened;
-    int savedStateShown = 0;
 };
 
 /** The open files reduced to the fake services' one document, with the real
     save roads (their dialogs and boxes) over it: one entry and no other
     file to switch to, no session to save and no clips to bring up to date.
     Asked for audio files it answers as a cancelled chooser; opens and new
-    files are kept and the continuation runs at once. For features that are
+    files do nothing and the continuation runs at once. For features that are
     given the files and use their document and save dialogs. */
 class FakeFiles : public FilesHost,
                   private SaveFlow::Host
@@ -158,13 +153,12 @@ public:
     /** An empty list: the one document is not parked in it. */
     const OpenFiles& getOpenFiles() const noexcept override         { return noList; }
 
-    void newFile() override                                         { ++newFiles; }
+    void newFile() override                                         {}
     void switchToFile (int) override                                {}
     void refreshFileList() override                                 {}
 
-    void openFile (const juce::File& file, std::function<void()> continuation) override
+    void openFile (const juce::File&, std::function<void()> continuation) override
     {
-        opened.push_back (file);
         if (continuation)
             continuation();
     }
@@ -197,8 +191,6 @@ public:
 
     /** What the save roads ask about the effects' dialogs; none open when unset. */
     std::function<bool()> effectDialogOpen;
-    std::vector<juce::File> opened;
-    int newFiles = 0;
 
 private:
     AudioDocument& liveDocument() override                          { return fake.document; }

@@ -56,7 +56,7 @@ public:
 
     AudioDocument& getDocument() override       { return document; }
     Clipboards& getClipboards() override        { return clipboards; }
-    void setView (EditorView v) override        { views.setCurrentView (v); ++viewSwitches; }
+    void setView (EditorView v) override        { views.setCurrentView (v); }
     void setStatus (const juce::String& text) override { status = text; statuses.add (text); }
     void refreshMenus() override                { ++menuRefreshes; }
     bool isRecording() const noexcept override  { return false; }
@@ -104,10 +104,10 @@ public:
     }
     void notifyViewChanged() override           { document.sendChangeMessage(); }
     void zoomOutFull() override                 { view.zoomOutFull(); }
-    void zoomToSelection() override             { ++zoomsToSelection; }
+    void zoomToSelection() override             {}
     void playLooped() override                  { playing = looping = true; ++plays; }
     void playToEnd() override                   { playing = true; ++plays; }
-    void detachPlayer() override                { ++sourceClears; }
+    void detachPlayer() override                {}
 
     /** Runs the job here, as the editor does without a screen; with
         cancelJobsAt set, its progress answers false from that fraction on,
@@ -163,7 +163,6 @@ public:
     int menuRefreshes = 0, edits = 0, newFiles = 0, closes = 0, titleUpdates = 0,
         fileListRefreshes = 0, playerAttaches = 0, stops = 0, plays = 0,
         undoHistoryToggles = 0, cueListToggles = 0, propertiesShown = 0, shortcutsShown = 0,
-        tempFolderShown = 0, mixPasteDialogs = 0, logFolderShown = 0, viewSwitches = 0, zoomsToSelection = 0,
-        sourceClears = 0;
+        tempFolderShown = 0, mixPasteDialogs = 0, logFolderShown = 0;
 };
 } // namespace commands_test

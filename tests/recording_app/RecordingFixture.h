@@ -362,7 +362,6 @@ protected:
     TransportPanel& transportPanel()            { return parts->shell.getTransportPanel(); }
     WaveformView& waveformView()                { return parts->fake.waveformView; }
     MultitrackView& multitrackView()            { return parts->fake.multitrackView; }
-    Session& session()                          { return parts->fake.session; }
     PlaybackController& playback()              { return parts->fake.playback; }
 
     std::unique_ptr<RecordingParts> parts;

@@ -65,7 +65,7 @@ public:
     int currentFileIndex() override                       { return files.getCurrentIndex(); }
     AudioDocument& documentAt (int index) override;
     void switchToFile (int index) override;
-    void showSavedState() override                        { ++savedStateShows; }
+    void showSavedState() override                        {}
     bool isEffectDialogOpen() override                    { return effectDialogOpen; }
     void syncClipsFromEdits (const juce::File& file) override { syncedFiles.add (file.getFullPathName()); }
     void askToSaveSession (SaveFlow::Continuation continuation) override;
@@ -91,7 +91,7 @@ public:
     AudioDocument& document = files.getLiveDocument();
 
     bool recording = false, refuseSwitch = false, effectDialogOpen = false;
-    int transportStops = 0, titleUpdates = 0, savedStateShows = 0, sessionPrompts = 0;
+    int transportStops = 0, titleUpdates = 0, sessionPrompts = 0;
     juce::StringArray statuses, taskTitles, syncedFiles;
     juce::String lastWarning;
     std::vector<bool> progressWindows;
