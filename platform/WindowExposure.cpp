@@ -173,7 +173,9 @@ namespace
 struct Handover
 {
     WindowExposure* owner = nullptr; // message thread
-    void* display = nullptr;
+    // Read by the hook on whichever thread made a request, while the owner
+    // may be clearing it on the message thread.
+    std::atomic<void*> display { nullptr };
     int (*eventsQueued) (void*, int) = nullptr;
     int (*previous) (void*) = nullptr;
     std::atomic<bool> checkPosted { false };
@@ -228,7 +230,7 @@ WindowExposure::~WindowExposure()
     auto& h = handover();
     if (h.owner == this)
     {
-        connection->setAfterFunction (h.display, h.previous);
+        connection->setAfterFunction (h.display.load(), h.previous);
         h.owner = nullptr;
         h.display = nullptr;
     }

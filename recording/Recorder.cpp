@@ -74,8 +74,9 @@ void Recorder::audioDeviceIOCallbackWithContext (const float* const* inputChanne
         started.store (true);
     }
 
-    // The writer thread fell behind and the ring is full: what does not fit
-    // is lost, and counted so the owner can say so when the take is kept.
+    // If the writer thread falls behind and the ring fills, the ring drops
+    // what does not fit and counts it, so the owner can say so when the take
+    // is kept.
     ring.write (inputChannelData, numInputChannels, numSamples);
 }
 
