@@ -42,19 +42,28 @@ namespace
             blocked.add (cut.start, cut.end);
     }
 
+    /** How far a pause keeps from a voice it found in a silence: the
+        unvoiced sounds that start or end the word (a "p", an "s", a "t"). */
+    constexpr double pauseVoiceMargin = 0.2;
+
     void findPauses (PlannerWork& work, BlockedTimes& blocked)
     {
         const auto& settings = work.settings;
         const auto pauseText = twoDecimalsTrimmed (settings.pauseTo);
         for (auto& run : work.map.runs (true, 0.0, work.duration))
         {
-            const auto s = run.first, e = run.second;
-            if (! (e - s > settings.longestPause) || blocked.overlaps (s, e)
-                || work.words.untimedStartBetween (s - 0.05, e + 0.05))
+            if (! (run.second - run.first > settings.longestPause))
                 continue;
-            addCut (work, blocked,
-                    PlannerWork::shownCut (Pause, s + settings.pauseTo / 2.0, e - settings.pauseTo / 2.0,
-                                           juce::String (e - s, 1) + " s pause, to " + pauseText + " s"));
+            for (auto& part : work.unvoicedParts (run.first, run.second, pauseVoiceMargin))
+            {
+                const auto s = part.first, e = part.second;
+                if (! (e - s > settings.longestPause) || blocked.overlaps (s, e)
+                    || work.words.untimedStartBetween (s - 0.05, e + 0.05))
+                    continue;
+                addCut (work, blocked,
+                        PlannerWork::shownCut (Pause, s + settings.pauseTo / 2.0, e - settings.pauseTo / 2.0,
+                                               juce::String (e - s, 1) + " s pause, to " + pauseText + " s"));
+            }
         }
     }
 
@@ -271,6 +280,27 @@ bool PlannerWork::restsOnRecogniser (const std::vector<Word>& list, size_t first
         if (list[i].confidence >= 0.0f)
             return true;
     return false;
+}
+
+std::vector<TimeRange> PlannerWork::unvoicedParts (double start, double end, double margin)
+{
+    std::vector<TimeRange> parts;
+    auto at = start;
+    for (auto& stretch : map.stretches)
+    {
+        const auto from = std::max (start, stretch.from * 0.01), to = std::min (end, stretch.to * 0.01);
+        if (! (to > from))
+            continue;
+        for (auto& v : voice().voicedStretches (from, to, stretch.noiseDb + voiceOverNoiseDb, shortestVoice))
+        {
+            if (v.first - margin > at)
+                parts.emplace_back (at, v.first - margin);
+            at = std::max (at, v.second + margin);
+        }
+    }
+    if (end > at)
+        parts.emplace_back (at, end);
+    return parts;
 }
 
 VoicePrint& PlannerWork::voice()

@@ -75,6 +75,13 @@ public:
         rustle is not voiced. */
     void holdBackIfVoiced (Cut& cut, const std::vector<Word>& words, size_t first, double start, double end);
 
+    /** The parts of the silence from start to end that hold no voice. Inside
+        a speaker's stretch of turns a soft word can lie as low as the
+        line's noise and count as silence by its level; its pitch tells it
+        apart. Each voiced stretch there, with margin seconds either side for
+        the unvoiced sounds of its word, is taken out of the silence. */
+    std::vector<TimeRange> unvoicedParts (double start, double end, double margin);
+
     /** The audio listener, made when first needed. */
     VoicePrint& voice();
 };
@@ -84,6 +91,11 @@ public:
     right mostly score above it, the words it made up (a filler where a word
     was said, a repeat of a word said once) mostly below. */
 constexpr float sureWordConfidence = 0.9f;
+
+/** A voice in a silence is this many dB over its stretch's noise and lasts
+    at least this long: a vowel or a voiced consonant, not a blip. */
+constexpr double voiceOverNoiseDb = 3.0;
+constexpr double shortestVoice = 0.05;
 
 /** Why a cut built on unsure words is off. */
 inline const char* unsureWordsReason() { return "The recogniser wasn't sure of these words"; }

@@ -21,9 +21,9 @@ int ceilFrame (double scaledTime, int frames)
     return truncFrame (std::ceil (scaledTime), frames);
 }
 
-std::vector<float> quietLevels (const Analysis& a, int frames)
+std::vector<SpeakerStretch> speakerStretches (const Analysis& a, int frames)
 {
-    std::vector<float> quiet ((size_t) std::max (frames, 0), a.quietDb);
+    std::vector<SpeakerStretch> result;
     std::vector<float> sorted; // a stretch's levels, partly ordered
     const auto& turns = a.turns;
     for (size_t first = 0; first < turns.size();)
@@ -48,19 +48,27 @@ std::vector<float> quietLevels (const Analysis& a, int frames)
             continue;
         sorted.assign (a.level.begin() + from, a.level.begin() + to);
         // A stretch is mostly talk: its upper frames are its speech, its
-        // lowest the line's or the room's noise between words. Talk 20 dB
-        // under the stretch's speech still counts as talk, unless that is
-        // down in the noise, where the noise itself sets the bar. The noise
+        // lowest the line's or the room's noise between words. The noise
         // level is among the frames below the speech level, so only those
         // are ordered again for it.
         const auto speechAt = sorted.begin() + (std::ptrdiff_t) (sorted.size() * 7 / 10);
         const auto noiseAt = sorted.begin() + (std::ptrdiff_t) (sorted.size() / 10);
         std::nth_element (sorted.begin(), speechAt, sorted.end());
         std::nth_element (sorted.begin(), noiseAt, speechAt);
-        const auto speech = *speechAt;
-        const auto noise = *noiseAt;
-        const auto own = std::min (a.quietDb, std::max (speech - 20.0f, noise + 6.0f));
-        for (int k = from; k < to; ++k)
+        result.push_back ({ from, to, *speechAt, *noiseAt });
+    }
+    return result;
+}
+
+std::vector<float> quietLevels (const Analysis& a, const std::vector<SpeakerStretch>& stretches, int frames)
+{
+    std::vector<float> quiet ((size_t) std::max (frames, 0), a.quietDb);
+    for (auto& stretch : stretches)
+    {
+        // Talk 20 dB under the stretch's speech still counts as talk, unless
+        // that is down in the noise, where the noise itself sets the bar.
+        const auto own = std::min (a.quietDb, std::max (stretch.speechDb - 20.0f, stretch.noiseDb + 6.0f));
+        for (int k = stretch.from; k < stretch.to; ++k)
             quiet[(size_t) k] = std::min (quiet[(size_t) k], own);
     }
     return quiet;
@@ -82,7 +90,8 @@ SilenceMap::SilenceMap (const Analysis& a)
             inWord[(size_t) k] = true;
     }
 
-    const auto quiet = quietLevels (a, frames);
+    stretches = speakerStretches (a, frames);
+    const auto quiet = quietLevels (a, stretches, frames);
     for (int k = 0; k < frames; ++k)
         silent[(size_t) k] = a.level[(size_t) k] < quiet[(size_t) k] && ! inWord[(size_t) k];
 

@@ -11,6 +11,19 @@ namespace autoedit
 /** A stretch of time, (start, end) in seconds from the start of the analysed range. */
 using TimeRange = std::pair<double, double>;
 
+/** A speaker's stretch of turns (their turns one after another and the gaps
+    between them) in level frames, end exclusive, with the level of its
+    speech (the frame 70 % of the way up its levels) and of the noise between
+    its words (10 % of the way up). Stretches under 10 frames are left out. */
+struct SpeakerStretch
+{
+    int from = 0;
+    int to = 0;
+    float speechDb = -100.0f;
+    float noiseDb = -100.0f;
+};
+std::vector<SpeakerStretch> speakerStretches (const Analysis& analysis, int frames);
+
 /** The analysis's 10 ms level frames as two bit lists: frames inside a timed
     word, and silent frames (quiet and outside every word, with short wordless
     blips of 60 ms or less between silences counted as silence). Every time
@@ -28,6 +41,7 @@ struct SilenceMap
     int frames = 0;
     std::vector<bool> silent;
     std::vector<bool> inWord;
+    std::vector<SpeakerStretch> stretches; // in time order
 };
 
 /** The level below which each of frames counts as quiet: the analysis's
@@ -35,7 +49,7 @@ struct SilenceMap
     speaker in a row and the gaps between them) never above what that
     stretch's own speech and noise levels allow, so a speaker much softer
     than the rest of the call keeps their soft words out of the silence. */
-std::vector<float> quietLevels (const Analysis& analysis, int frames);
+std::vector<float> quietLevels (const Analysis& analysis, const std::vector<SpeakerStretch>& stretches, int frames);
 
 /** The silence next to time t in seconds, counted in whole frames, backwards
     (direction < 0, frames before t) or forwards, at most limit seconds. */

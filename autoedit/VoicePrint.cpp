@@ -231,6 +231,47 @@ VoicePrint::Sound VoicePrint::describe (double start, double end)
     return sound;
 }
 
+std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start, double end, double floorDb, double shortest)
+{
+    std::vector<std::pair<double, double>> result;
+    if (! (end > start) || ! std::isfinite (start) || ! std::isfinite (end))
+        return result;
+    // Read in pieces that analyse() takes, each a window longer so that no
+    // frame between them is lost.
+    const auto windowSeconds = size / analysis.rate;
+    const auto step = hop / analysis.rate;
+    double runStart = -1.0, runEnd = -1.0;
+    const auto close = [&]
+    {
+        if (runStart >= 0.0 && runEnd - runStart >= shortest)
+            result.emplace_back (runStart, runEnd);
+        runStart = -1.0;
+    };
+    for (double from = start; from < end; from += 20.0)
+    {
+        const auto to = std::min (end, from + 20.0 + windowSeconds);
+        const auto analysed = analyse (from, to);
+        for (size_t i = 0; i < analysed.voicing.size(); ++i)
+        {
+            const auto frameStart = from + (double) i * step;
+            if (frameStart >= from + 20.0)
+                break;
+            if (analysed.voicing[i] >= voicedCorrelation && analysed.energyDb[i] >= floorDb)
+            {
+                if (runStart < 0.0)
+                    runStart = frameStart;
+                runEnd = frameStart + windowSeconds;
+            }
+            else
+            {
+                close();
+            }
+        }
+    }
+    close();
+    return result;
+}
+
 bool VoicePrint::soundsLikeFiller (double start, double end)
 {
     const auto sound = describe (start, end);

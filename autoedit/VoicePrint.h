@@ -51,6 +51,13 @@ public:
     };
     Sound describe (double start, double end);
 
+    /** The stretches of (start, end), in time order, where a voice sounds:
+        at least shortest seconds of frames in a row that are voiced (a
+        pitch in the voice's range) and reach floorDb (dBFS RMS). Level alone
+        cannot tell a soft word from a line's noise just under it; the
+        noise has no pitch. */
+    std::vector<std::pair<double, double>> voicedStretches (double start, double end, double floorDb, double shortest);
+
     /** Takes whose distance is at most this sound alike. Set on phone-ins of
         several synthetic voices at several noise floors: the same words said
         again stay well under it, a word misheard as a repeat of its

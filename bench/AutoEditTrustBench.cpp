@@ -32,7 +32,15 @@
 // WAVELOT_BENCH_THREADS sets the worker's threads (default: every core);
 // WAVELOT_BENCH_FLOORS the noise floors ("-80,-70,-60");
 // WAVELOT_BENCH_QUIET_TURN_DB how much softer the caller's second turn is (10);
-// WAVELOT_BENCH_FILLERS the filler sets ("held,word").
+// WAVELOT_BENCH_FILLERS the filler sets ("held,word");
+// WAVELOT_BENCH_SYNTH the synthesizer that speaks the calls: espeak-ng (the
+// default), flite (its slt, rms, awb and kal16 voices) or festival
+// (text2wave's kal_diphone in both parts; held fillers are espeak-ng's only);
+// WAVELOT_BENCH_LINE_UNDER_DB puts the caller's line noise that many dB under
+// the words of the softer turn instead of 10 dB over the studio's floor;
+// WAVELOT_BENCH_REUSE=1 plans again on the listening run kept beside each
+// call ("<name>.analysis.json"), so a planner change is measured on the same
+// words in seconds.
 #include "autoedit/AnalysisRun.h"
 #include "autoedit/CutList.h"
 #include "autoedit/CutPlanner.h"
@@ -146,6 +154,25 @@ bool writeWav (const juce::AudioBuffer<float>& audio, double sampleRate, const j
 
 const char* const fillerSets[] = { "held", "word" };
 
+/** The synthesizer family the calls are spoken by: espeak-ng, flite or festival (WAVELOT_BENCH_SYNTH). */
+juce::String synthesizer()
+{
+    const char* synth = std::getenv ("WAVELOT_BENCH_SYNTH");
+    return synth != nullptr ? juce::String (synth) : juce::String ("espeak-ng");
+}
+
+Voices voicesOf (const Call& call, size_t index)
+{
+    if (synthesizer() == "flite")
+    {
+        static const Voices flite[] = { { "slt", "rms" }, { "awb", "slt" }, { "rms", "kal16" } };
+        return flite[index % 3];
+    }
+    if (synthesizer() == "festival")
+        return { "kal_diphone", "kal_diphone" };
+    return call.voices;
+}
+
 /** One word spoken alone by espeak-ng at its own rate, the silence before and
     after it trimmed. A held filler is drawn out at espeak-ng's slowest rate,
     a little lower than the voice and with the narrowest pitch range. */
@@ -157,12 +184,24 @@ juce::AudioBuffer<float> speakWord (const juce::File& folder, const char* voice,
         return found->second;
 
     const auto file = folder.getChildFile ("word.wav");
+    const auto said = folder.getChildFile ("said.wav");
+    const auto text = folder.getChildFile ("word.txt");
     juce::AudioBuffer<float> trimmed;
-    const juce::StringArray command = heldFiller
-        ? juce::StringArray { "espeak-ng", "-v", voice, "-m", "-w", file.getFullPathName(),
+    const juce::String synth = synthesizer();
+    juce::StringArray command;
+    if (synth == "flite")
+        command = { "flite", "-voice", voice, "-t", word, "-o", said.getFullPathName() };
+    else if (synth == "festival")
+    {
+        text.replaceWithText (word);
+        command = { "text2wave", "-eval", juce::String ("(voice_") + voice + ")", "-o", said.getFullPathName(), text.getFullPathName() };
+    }
+    else
+        command = heldFiller
+        ? juce::StringArray { "espeak-ng", "-v", voice, "-m", "-w", said.getFullPathName(),
                               "<speak><prosody rate=\"x-slow\" pitch=\"-10%\" range=\"x-low\">" + word + "</prosody></speak>" }
-        : juce::StringArray { "espeak-ng", "-v", voice, "-s", "160", "-w", file.getFullPathName(), word };
-    if (run (command))
+        : juce::StringArray { "espeak-ng", "-v", voice, "-s", "160", "-w", said.getFullPathName(), word };
+    if (run (command) && run ({ "sox", said.getFullPathName(), "-r", "22050", "-c", "1", file.getFullPathName() }))
     {
         const auto raw = readWav (file);
         int first = 0, last = raw.getNumSamples();
@@ -208,7 +247,7 @@ struct BuiltCall
 };
 
 /** Lays the script's words out on two mono tracks with their true times. */
-BuiltCall layOut (const Call& call, const juce::File& folder, bool heldFillers)
+BuiltCall layOut (const Call& call, const Voices& voices, const juce::File& folder, bool heldFillers)
 {
     BuiltCall built;
     std::vector<std::pair<bool, juce::AudioBuffer<float>>> pieces; // track, audio at its time
@@ -216,7 +255,7 @@ BuiltCall layOut (const Call& call, const juce::File& folder, bool heldFillers)
     double t = 0.5;
     for (const auto& turn : call.turns)
     {
-        const auto voice = turn.presenter ? call.voices.presenter : call.voices.caller;
+        const auto voice = turn.presenter ? voices.presenter : voices.caller;
         const double turnStart = t;
         juce::String kind = "kept";
         double retakeStart = -1.0, phoneStart = -1.0, pauseStart = -1.0;
@@ -330,11 +369,29 @@ juce::AudioBuffer<float> mixDown (const BuiltCall& built, const juce::File& fold
         for (int c = 0; c < 2; ++c)
             call.addFrom (c, 0, coloured, 0, 0, count);
     }
+    // The line's noise: 10 dB over the studio's floor, or (with
+    // WAVELOT_BENCH_LINE_UNDER_DB) that many dB under the caller's softer
+    // turn's words.
+    auto lineDb = floorDb + 10.0f;
+    if (const char* under = std::getenv ("WAVELOT_BENCH_LINE_UNDER_DB"))
+    {
+        double power = 0.0;
+        juce::int64 count = 0;
+        int callerTurns = 0;
+        for (const auto& turn : built.turns)
+            if (! turn.presenter && ++callerTurns == 2)
+                for (const auto& w : built.words)
+                    if (w.start >= turn.start && w.end <= turn.end + 0.01)
+                        for (int i = (int) (w.start * rate), e = std::min ((int) (w.end * rate), call.getNumSamples()); i < e; ++i, ++count)
+                            power += (double) call.getSample (0, i) * call.getSample (0, i);
+        if (count > 0)
+            lineDb = (float) (10.0 * std::log10 (power / (double) count)) - (float) std::atof (under);
+    }
     autoedit::test::addNoiseFloor (call, std::min (floorDb, -70.0f) - 6.0f);
     autoedit::test::addBandNoise (call, rate, 4500.0, 9000.0, floorDb, 0.0, built.length, 11);
     for (const auto& turn : built.turns)
         if (! turn.presenter)
-            autoedit::test::addBandNoise (call, rate, 300.0, 3400.0, floorDb + 10.0f, turn.start - 0.3, turn.end + 0.3, 12);
+            autoedit::test::addBandNoise (call, rate, 300.0, 3400.0, lineDb, turn.start - 0.3, turn.end + 0.3, 12);
     return call;
 }
 
@@ -366,6 +423,91 @@ juce::String truthJson (const BuiltCall& built)
     return juce::JSON::toString (juce::var (root));
 }
 
+/** What the listening run learned, kept so the planner can be run again on it. */
+void saveAnalysis (const autoedit::Analysis& a, const juce::File& file)
+{
+    juce::Array<juce::var> words, turns, overlaps, level;
+    for (const auto& w : a.words)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("start", w.start);
+        o->setProperty ("end", w.end);
+        o->setProperty ("text", w.text);
+        o->setProperty ("norm", w.norm);
+        o->setProperty ("presenter", w.presenter);
+        o->setProperty ("added", w.added);
+        o->setProperty ("tilt", w.tiltDb);
+        o->setProperty ("untimed", w.untimed);
+        o->setProperty ("confidence", w.confidence);
+        words.add (juce::var (o));
+    }
+    for (const auto& t : a.turns)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("start", t.start);
+        o->setProperty ("end", t.end);
+        o->setProperty ("presenter", t.presenter);
+        turns.add (juce::var (o));
+    }
+    for (const auto& t : a.overlaps)
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("start", t.start);
+        o->setProperty ("end", t.end);
+        overlaps.add (juce::var (o));
+    }
+    for (auto v : a.level)
+        level.add (v);
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("words", words);
+    root->setProperty ("turns", turns);
+    root->setProperty ("overlaps", overlaps);
+    root->setProperty ("level", level);
+    root->setProperty ("speakersKnown", a.speakersKnown);
+    root->setProperty ("speakersMethod", a.speakersMethod);
+    root->setProperty ("quietDb", a.quietDb);
+    root->setProperty ("speechDb", a.speechDb);
+    root->setProperty ("roomDb", a.roomDb);
+    root->setProperty ("singleVoice", a.singleVoice);
+    file.replaceWithText (juce::JSON::toString (juce::var (root), true));
+}
+
+void loadAnalysis (const juce::File& file, autoedit::Analysis& a, std::shared_ptr<const Layout> layout, int length)
+{
+    const auto root = juce::JSON::parse (file);
+    for (const auto& o : *root["words"].getArray())
+    {
+        autoedit::Word w;
+        w.start = o["start"];
+        w.end = o["end"];
+        w.text = o["text"].toString();
+        w.norm = o["norm"].toString();
+        w.presenter = o["presenter"];
+        w.added = o["added"];
+        w.tiltDb = (float) (double) o["tilt"];
+        w.untimed = o["untimed"];
+        w.confidence = (float) (double) o["confidence"];
+        a.words.push_back (w);
+    }
+    for (const auto& o : *root["turns"].getArray())
+        a.turns.push_back ({ o["start"], o["end"], o["presenter"] });
+    for (const auto& o : *root["overlaps"].getArray())
+        a.overlaps.push_back ({ o["start"], o["end"] });
+    for (const auto& v : *root["level"].getArray())
+        a.level.push_back ((float) (double) v);
+    a.speakersKnown = root["speakersKnown"];
+    a.speakersMethod = root["speakersMethod"].toString();
+    a.quietDb = (float) (double) root["quietDb"];
+    a.speechDb = (float) (double) root["speechDb"];
+    a.roomDb = (float) (double) root["roomDb"];
+    a.singleVoice = root["singleVoice"];
+    a.audio = std::move (layout);
+    a.rate = rate;
+    a.channels = 2;
+    a.start = 0;
+    a.length = length;
+}
+
 double overlapOf (double a0, double a1, double b0, double b1)
 {
     return std::max (0.0, std::min (a1, b1) - std::max (a0, b0));
@@ -374,7 +516,7 @@ double overlapOf (double a0, double a1, double b0, double b1)
 /** Sums over every run, and per noise floor for the frames. */
 struct Totals
 {
-    int keptWords = 0, keptRemoved = 0, applied = 0, harmful = 0, pauses = 0, pausesFound = 0;
+    int keptWords = 0, keptRemoved = 0, applied = 0, harmful = 0, harmfulQuiet = 0, pauses = 0, pausesFound = 0;
     int fillers = 0, fillersFound = 0, retakes = 0, retakesFound = 0, phones = 0, phonesFound = 0, interjections = 0,
         interjectionsFound = 0;
     int appliedFillers = 0, appliedRealFillers = 0, appliedRepeats = 0, appliedRealRepeats = 0, fillersCut = 0;
@@ -419,7 +561,7 @@ void BM_PhoneIn (benchmark::State& state)
     folder.createDirectory();
     setUpHelpers (folder);
 
-    const auto built = layOut (script, folder, fillerSet == 0);
+    const auto built = layOut (script, voicesOf (script, (size_t) state.range (0)), folder, fillerSet == 0);
     if (built.words.empty())
     {
         state.SkipWithError ("espeak-ng could not speak the call");
@@ -431,7 +573,7 @@ void BM_PhoneIn (benchmark::State& state)
         state.SkipWithError ("sox could not colour the voices");
         return;
     }
-    const auto name = juce::String (script.name) + juce::String ((int) floorDb) + "-" + fillerSets[fillerSet];
+    const auto name = juce::String (script.name) + juce::String ((int) floorDb) + "-" + fillerSets[fillerSet] + "-" + synthesizer();
     writeWav (call, rate, folder.getChildFile (name + ".wav"));
     folder.getChildFile (name + ".json").replaceWithText (truthJson (built));
     const auto layout = makeLayout ({ { storeFromBuffer (call), 0, call.getNumSamples() } }, 2);
@@ -441,11 +583,16 @@ void BM_PhoneIn (benchmark::State& state)
         const auto started = juce::Time::getMillisecondCounterHiRes();
         autoedit::Analysis analysis;
         juce::String error;
-        if (! autoedit::runAnalysis (layout, 2, rate, 0, call.getNumSamples(), analysis, error, [] (float, const juce::String&) { return true; }))
+        const auto keptAnalysis = folder.getChildFile (name + ".analysis.json");
+        if (std::getenv ("WAVELOT_BENCH_REUSE") != nullptr && keptAnalysis.existsAsFile())
+            loadAnalysis (keptAnalysis, analysis, layout, call.getNumSamples());
+        else if (! autoedit::runAnalysis (layout, 2, rate, 0, call.getNumSamples(), analysis, error, [] (float, const juce::String&) { return true; }))
         {
             state.SkipWithError (error.toRawUTF8());
             return;
         }
+        else
+            saveAnalysis (analysis, keptAnalysis);
         auto options = autoedit::PlanOptions();
         for (auto& on : options.kindOn)
             on = true;
@@ -495,8 +642,16 @@ void BM_PhoneIn (benchmark::State& state)
                 if (w.kept && overlapOf (cut.start, cut.end, w.start, w.end) >= 0.05)
                 {
                     ++harmful;
-                    std::printf ("  harmful %s %.2f-%.2f \"%s\" clips \"%s\" %.2f-%.2f\n", autoedit::cutKindName (cut.kind, false).toRawUTF8(),
-                                 cut.start, cut.end, cut.label.toRawUTF8(), w.text.toRawUTF8(), w.start, w.end);
+                {
+                    int callerTurns = 0;
+                    bool quiet = false;
+                    for (const auto& turn : built.turns)
+                        if (! turn.presenter && ++callerTurns == 2)
+                            quiet = w.start >= turn.start && w.end <= turn.end + 0.01;
+                    std::printf ("  harmful %s %.2f-%.2f \"%s\" clips \"%s\" %.2f-%.2f%s\n", autoedit::cutKindName (cut.kind, false).toRawUTF8(),
+                                 cut.start, cut.end, cut.label.toRawUTF8(), w.text.toRawUTF8(), w.start, w.end, quiet ? " (quiet turn)" : "");
+                    totals[{ fillerSet, (int) floorDb }].harmfulQuiet += quiet ? 1 : 0;
+                }
                     break;
                 }
         }
@@ -635,7 +790,7 @@ void printTotals()
         std::printf ("\n%s fillers at %d dBFS:\n", fillerSets[key.first], key.second);
         std::printf ("  kept words taken out by applied cuts  %d of %d = %.2f %%\n", t.keptRemoved, t.keptWords,
                      pct (t.keptRemoved, t.keptWords));
-        std::printf ("  applied cuts clipping a kept word     %d of %d = %.1f %%\n", t.harmful, t.applied, pct (t.harmful, t.applied));
+        std::printf ("  applied cuts clipping a kept word     %d of %d = %.1f %% (%d in the quiet turn)\n", t.harmful, t.applied, pct (t.harmful, t.applied), t.harmfulQuiet);
         std::printf ("  planted pauses found                  %d of %d = %.1f %%\n", t.pausesFound, t.pauses, pct (t.pausesFound, t.pauses));
         std::printf ("  planted fillers taken out by applied filler cuts %d of %d; applied filler cuts %d, %d of them on a planted filler\n",
                      t.fillersCut, t.fillers, t.appliedFillers, t.appliedRealFillers);

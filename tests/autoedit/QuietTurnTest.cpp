@@ -1,0 +1,165 @@
+#include "PlannerFixtures.h"
+#include "SpokenCall.h"
+#include "StudioNoise.h"
+
+#include "autoedit/LevelStatistics.h"
+#include "autoedit/PlannerWork.h"
+#include "autoedit/VoicePrint.h"
+#include "document/StoreWriter.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+using autoedit::Analysis;
+
+namespace
+{
+constexpr double rate = 16000.0;
+
+/** One word down a telephone line, said by a synthesizer: (program, voice). */
+juce::AudioBuffer<float> phoneWord (const juce::File& folder, const juce::String& synth, const juce::String& voice,
+                                    const juce::String& word)
+{
+    const auto raw = folder.getChildFile ("raw.wav"), coloured = folder.getChildFile ("coloured.wav");
+    const auto command = synth == "flite" ? juce::StringArray { "flite", "-voice", voice, "-t", word, "-o", raw.getFullPathName() }
+                                          : juce::StringArray { "espeak-ng", "-v", voice, "-s", "160", "-w", raw.getFullPathName(), word };
+    juce::StringArray convert { "sox", raw.getFullPathName(), "-r", "16000", "-c", "1", "-b", "32", "-e", "floating-point",
+                                coloured.getFullPathName() };
+    convert.addArray (autoedit::test::voiceColour (false));
+    juce::AudioBuffer<float> trimmed;
+    if (! autoedit::test::runTool (command) || ! autoedit::test::runTool (convert))
+        return trimmed;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (coloured.createInputStream().release(), true));
+    if (reader == nullptr)
+        return trimmed;
+    juce::AudioBuffer<float> all (1, (int) reader->lengthInSamples);
+    reader->read (&all, 0, all.getNumSamples(), 0, true, false);
+    int first = 0, last = all.getNumSamples();
+    while (first < last && std::abs (all.getSample (0, first)) < 0.003f)
+        ++first;
+    while (last > first && std::abs (all.getSample (0, last - 1)) < 0.003f)
+        --last;
+    if (last > first)
+    {
+        trimmed.setSize (1, last - first);
+        trimmed.copyFrom (0, 0, all, 0, first, last - first);
+    }
+    return trimmed;
+}
+
+/** A soft caller's turn down a noisy line, as the listening run leaves it:
+    words 0.12 s apart, a planted pause, and words the recogniser dropped,
+    said 4 dB softer than the rest, with the line's noise 5 dB under the
+    heard words. The analysis holds the heard words only, one caller turn
+    over all of it, and the levels measured from the audio. */
+struct QuietTurn
+{
+    QuietTurn (const juce::String& synth, const juce::String& voice)
+    {
+        struct Said
+        {
+            const char* word;
+            bool heard;
+            double pauseAfter;
+        };
+        const Said script[] { { "well", true, 0.0 },  { "the", true, 0.0 },      { "bus", true, 0.0 },    { "it", false, 0.0 },
+                              { "is", false, 0.0 },   { "new", false, 0.0 },     { "again", false, 0.0 }, { "and", true, 0.0 },
+                              { "nothing", true, 0.0 }, { "works", true, 1.6 },  { "people", true, 0.0 }, { "wait", true, 0.0 },
+                              { "there", true, 0.0 } };
+        juce::TemporaryFile folder;
+        folder.getFile().createDirectory();
+        std::vector<std::pair<double, juce::AudioBuffer<float>>> pieces;
+        double t = 0.4;
+        double heardPower = 0.0, heardCount = 0.0;
+        for (const auto& s : script)
+        {
+            auto audio = phoneWord (folder.getFile(), synth, voice, s.word);
+            if (audio.getNumSamples() == 0)
+                return;
+            if (! s.heard)
+                audio.applyGain (std::pow (10.0f, -4.0f / 20.0f));
+            const auto length = audio.getNumSamples() / rate;
+            if (s.heard)
+            {
+                analysis.words.push_back (planner_test::makeWord (s.word, t, t + length));
+                analysis.words.back().confidence = 0.95f;
+                const auto rms = audio.getRMSLevel (0, 0, audio.getNumSamples());
+                heardPower += (double) rms * rms * audio.getNumSamples();
+                heardCount += audio.getNumSamples();
+            }
+            else
+            {
+                droppedFrom = droppedFrom < 0.0 ? t : droppedFrom;
+                droppedTo = t + length;
+            }
+            pieces.push_back ({ t, std::move (audio) });
+            t += length + 0.12;
+            if (s.pauseAfter > 0.0)
+            {
+                pauseFrom = t - 0.12;
+                t += s.pauseAfter;
+                pauseTo = t;
+            }
+        }
+        const auto total = (int) ((t + 0.4) * rate);
+        juce::AudioBuffer<float> call (1, total);
+        call.clear();
+        for (const auto& [at, audio] : pieces)
+            call.addFrom (0, (int) (at * rate), audio, 0, 0, audio.getNumSamples());
+        const auto wordsDb = 10.0 * std::log10 (heardPower / heardCount);
+        autoedit::test::addBandNoise (call, rate, 300.0, 3400.0, (float) wordsDb - 5.0f, 0.0, t + 0.4, 12);
+
+        analysis.rate = rate;
+        analysis.channels = 1;
+        analysis.length = total;
+        analysis.audio = makeLayout ({ { storeFromBuffer (call), 0, total } }, 1);
+        analysis.speakersKnown = true;
+        analysis.turns = { { 0.3, t, false } };
+        autoedit::measureLevels (analysis);
+    }
+
+    Analysis analysis;
+    double droppedFrom = -1.0, droppedTo = -1.0, pauseFrom = 0.0, pauseTo = 0.0;
+};
+
+const std::pair<const char*, const char*> voices[] { { "espeak-ng", "en-us+f3" }, { "espeak-ng", "en-gb" }, { "flite", "awb" },
+                                                      { "flite", "rms" } };
+} // namespace
+
+// Inside a soft caller's turn the line's noise lies close under the words,
+// so words the recogniser dropped fall under the turn's quiet level and by
+// level alone make a silence. Their voice (a pitch over the line's noise,
+// which has none) keeps them out of every pause, while the planted pause,
+// where the line hisses with no voice, is still cut.
+TEST (QuietTurn, APauseTakesNoVoiceTheRecogniserDropped)
+{
+    for (const auto& [synth, voice] : voices)
+    {
+        SCOPED_TRACE (juce::String (synth) + " " + voice);
+        QuietTurn turn (synth, voice);
+        ASSERT_GT (turn.droppedTo, turn.droppedFrom);
+
+        const autoedit::SilenceMap map (turn.analysis);
+        bool levelSaysSilence = false;
+        for (const auto& run : map.runs (true, turn.droppedFrom, turn.droppedTo))
+            levelSaysSilence = levelSaysSilence || run.second - run.first > 0.8;
+        EXPECT_TRUE (levelSaysSilence) << "the dropped words stand out of the line's noise by their level";
+
+        ASSERT_EQ (map.stretches.size(), 1u);
+        const auto floorDb = map.stretches[0].noiseDb + autoedit::voiceOverNoiseDb;
+        autoedit::VoicePrint print (turn.analysis);
+        EXPECT_TRUE (print.voicedStretches (turn.pauseFrom + 0.05, turn.pauseTo - 0.05, floorDb, autoedit::shortestVoice).empty());
+        EXPECT_FALSE (print.voicedStretches (turn.droppedFrom, turn.droppedTo, floorDb, autoedit::shortestVoice).empty());
+
+        const auto cuts = autoedit::planCuts (turn.analysis, 1, 0, planner_test::options());
+        int plantedFound = 0;
+        for (const auto& c : cuts)
+        {
+            if (c.kind != autoedit::Pause)
+                continue;
+            EXPECT_FALSE (c.end > turn.droppedFrom && c.start < turn.droppedTo) << planner_test::describe ({ c });
+            plantedFound += c.on && c.start >= turn.pauseFrom && c.end <= turn.pauseTo ? 1 : 0;
+        }
+        EXPECT_EQ (plantedFound, 1) << planner_test::describe (cuts);
+    }
+}
