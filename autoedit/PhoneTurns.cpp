@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace autoedit
 {
@@ -368,7 +369,8 @@ bool findPhoneTurns (const LayoutPtr& layout, int channels, double rate, juce::i
     const float threshold = std::min (0.5f * (low + high), narrowMiddle + std::max (3.0f, 3.0f * narrowSpread));
     const auto wide = std::count_if (speech.begin(), speech.end(), [threshold] (float r) { return r > threshold; });
     const double fraction = (double) wide / (double) speech.size();
-    // The two centres need only be 12 dB apart: whether the narrow side is
+    // The two centres need only be 12 dB apart (a dull studio voice against
+    // a line can come to 15 dB and no more): whether the narrow side is
     // really a telephone line is judged on the caller's turns below.
     if (high - low < 12.0f || fraction < 0.08 || fraction > 0.92)
     {
@@ -402,9 +404,9 @@ bool findPhoneTurns (const LayoutPtr& layout, int channels, double rate, juce::i
     // into two clusters as readily as a studio and a line do. What only a
     // line does is take away the high band of every sound, so the caller's
     // turns must hold almost no frame with any high band left: on made-up
-    // calls at every noise floor at most 2 % of them had (a presenter's
-    // breath at a turn's edge), on single voices at least 6 %, and 15 % and
-    // more without heavy room noise.
+    // calls at every noise floor at most 2 % of them had (frames at a turn's
+    // edge that hold some of the presenter), on single voices at least 6 %
+    // under heavy room noise and 15 % and more without.
     const double withHighBand = callerShareWithHighBand (measures.ratios, classes, hopSeconds, frameSeconds, turns, overlaps);
     if (withHighBand <= 0.03)
         return true;
