@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace autoedit
 {
@@ -141,6 +142,33 @@ namespace
                 haveStrong = true;
             }
         }
+    }
+
+    /** The share of the caller turns' sounding frames (outside the
+        presenter's interjections) whose high band comes within 40 dB of
+        their speech band. A telephone line lets nothing through above
+        3.4 kHz, so in a real caller's turns that share is a stray frame or
+        two at a turn's edge; a voice that is only duller in some sentences
+        than in others still has its hissing consonants there, high band
+        and all. Frame i is centred at i x hop + frame / 2. */
+    double callerShareWithHighBand (const std::vector<float>& ratios, const std::vector<int>& classes, double hopSeconds,
+                                    double frameSeconds, const std::vector<Turn>& turns, const std::vector<Overlap>& overlaps)
+    {
+        const auto inside = [] (const auto& spans, double t) {
+            return std::any_of (spans.begin(), spans.end(), [t] (const auto& s) { return t >= s.start && t < s.end; });
+        };
+        std::vector<Turn> callerTurns;
+        std::copy_if (turns.begin(), turns.end(), std::back_inserter (callerTurns), [] (const Turn& t) { return ! t.presenter; });
+        int sounding = 0, withHighBand = 0;
+        for (size_t i = 0; i < classes.size(); ++i)
+        {
+            const double t = (double) i * hopSeconds + frameSeconds * 0.5;
+            if (classes[i] == -1 || ! inside (callerTurns, t) || inside (overlaps, t))
+                continue;
+            ++sounding;
+            withHighBand += ratios[i] > -40.0f ? 1 : 0;
+        }
+        return sounding > 0 ? (double) withHighBand / sounding : 1.0;
     }
 
     void logGaveUp (const juce::String& why)
@@ -341,11 +369,14 @@ bool findPhoneTurns (const LayoutPtr& layout, int channels, double rate, juce::i
     const float threshold = std::min (0.5f * (low + high), narrowMiddle + std::max (3.0f, 3.0f * narrowSpread));
     const auto wide = std::count_if (speech.begin(), speech.end(), [threshold] (float r) { return r > threshold; });
     const double fraction = (double) wide / (double) speech.size();
-    if (high - low < 15.0f || fraction < 0.08 || fraction > 0.92)
+    // The two centres need only be 12 dB apart (a dull studio voice against
+    // a line can come to 15 dB and no more): whether the narrow side is
+    // really a telephone line is judged on the caller's turns below.
+    if (high - low < 12.0f || fraction < 0.08 || fraction > 0.92)
     {
         logGaveUp ("the high band over the speech band split at " + juce::String (low, 1) + " and " + juce::String (high, 1)
                    + " dB with " + juce::String (juce::roundToInt (fraction * 100.0)) + " % of the speech wide band"
-                   + (fraction < 0.08 || fraction > 0.92 ? " (one sound only)" : " (the two less than 15 dB apart)"));
+                   + (fraction < 0.08 || fraction > 0.92 ? " (one sound only)" : " (the two less than 12 dB apart)"));
         return false;
     }
 
@@ -362,9 +393,26 @@ bool findPhoneTurns (const LayoutPtr& layout, int channels, double rate, juce::i
     while (size < n)
         size *= 2;
     const double hopSeconds = (double) (juce::int64) (rate * 0.05) / rate;
-    if (turnsFromFrameClasses (classes, hopSeconds, (double) size / rate, turns, overlaps))
+    const double frameSeconds = (double) size / rate;
+    if (! turnsFromFrameClasses (classes, hopSeconds, frameSeconds, turns, overlaps))
+    {
+        logGaveUp ("one speaker talked for less than a second or under 5 % of the talk");
+        return false;
+    }
+
+    // One voice that is brighter in some sentences than in others splits
+    // into two clusters as readily as a studio and a line do. What only a
+    // line does is take away the high band of every sound, so the caller's
+    // turns must hold almost no frame with any high band left: on made-up
+    // calls at every noise floor at most 2 % of them had (frames at a turn's
+    // edge that hold some of the presenter), on single voices at least 6 %
+    // under heavy room noise and 15 % and more without.
+    const double withHighBand = callerShareWithHighBand (measures.ratios, classes, hopSeconds, frameSeconds, turns, overlaps);
+    if (withHighBand <= 0.03)
         return true;
-    logGaveUp ("one speaker talked for less than a second or under 5 % of the talk");
+    logGaveUp (juce::String (juce::roundToInt (withHighBand * 100.0)) + " % of the caller's sounds carry a high band no telephone line passes");
+    turns.clear();
+    overlaps.clear();
     return false;
 }
 } // namespace autoedit

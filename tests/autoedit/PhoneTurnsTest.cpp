@@ -273,3 +273,198 @@ TEST (PhoneTurns, SpeechFramesGoToTheRightSpeakerAtAStudiosNoiseFloor)
         }
     }
 }
+
+namespace
+{
+/** A synthesizer's voice: espeak-ng (voice and words a minute), flite
+    (voice) or festival's text2wave (its one voice). */
+struct Voice
+{
+    const char* synthesizer;
+    const char* name = "";
+    int wordsPerMinute = 160;
+};
+
+/** How the voice reaches the recording: as the synthesizer made it, through
+    the studio microphone's lift, through a 300-3400 Hz line, or through a GSM
+    phone codec at 8 kHz. */
+enum class Path
+{
+    plain,
+    studio,
+    line,
+    gsm
+};
+
+/** The voice saying the text, mono at the given rate. */
+juce::AudioBuffer<float> say (const Voice& voice, const juce::String& text, double rate, Path path, const juce::File& folder)
+{
+    using autoedit::test::runTool;
+    const auto said = folder.getNonexistentChildFile ("said", ".wav");
+    const juce::String synthesizer (voice.synthesizer);
+    bool ok = false;
+    if (synthesizer == "espeak-ng")
+        ok = runTool ({ "espeak-ng", "-v", voice.name, "-s", juce::String (voice.wordsPerMinute), "-w", said.getFullPathName(), text });
+    else if (synthesizer == "flite")
+        ok = runTool ({ "flite", "-voice", voice.name, "-t", text, "-o", said.getFullPathName() });
+    else
+    {
+        const auto textFile = said.withFileExtension ("txt");
+        ok = textFile.replaceWithText (text) && runTool ({ "text2wave", textFile.getFullPathName(), "-o", said.getFullPathName() });
+    }
+    if (! ok)
+        return {};
+
+    auto source = said;
+    if (path == Path::gsm)
+    {
+        source = said.withFileExtension ("gsm");
+        if (! runTool ({ "sox", said.getFullPathName(), "-r", "8000", "-c", "1", source.getFullPathName(), "gain", "-2" }))
+            return {};
+    }
+    const auto converted = folder.getNonexistentChildFile ("converted", ".wav");
+    juce::StringArray convert { "sox", source.getFullPathName(), "-r", juce::String ((int) rate), "-c", "1", "-b", "32", "-e", "floating-point",
+                                converted.getFullPathName(), "gain", "-2" };
+    if (path == Path::studio || path == Path::line)
+        convert.addArray (autoedit::test::voiceColour (path == Path::studio));
+    if (! runTool (convert))
+        return {};
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (converted.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio (1, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, false);
+    return audio;
+}
+
+const char* const voiceOver =
+    "The river rose again last night, and the council says the new flood wall held for the first time since it was built. "
+    "Residents in the lower town were told to stay indoors until the water went down. Most of them did, but a few went out "
+    "to look at the bridge, which was closed by the police just after midnight. Welcome to the programme. Today we look at "
+    "how small farms are changing. Many of them now sell straight to the people who eat their food, through markets, boxes "
+    "at the gate, and shops in the village.";
+} // namespace
+
+// One voice reading on its own is brighter in some sentences than in
+// others; the dull ones must not be taken for a caller on a telephone line.
+// The voices of three synthesizers, as a document at 16, 44.1 or 48 kHz
+// holds them, mono and stereo, plain or lifted, quiet or under room noise.
+TEST (PhoneTurns, OneVoiceReadingAloneIsNeverSplitIntoPresenterAndCaller)
+{
+    struct Case
+    {
+        Voice voice;
+        double rate;
+        int channels;
+        Path path;
+        float noiseDb; // white noise under the voice; 0 for none
+    };
+    const Case cases[] = {
+        { { "espeak-ng", "en-gb" }, 44100.0, 1, Path::plain, 0.0f },
+        { { "espeak-ng", "en-gb" }, 16000.0, 1, Path::plain, 0.0f },
+        { { "espeak-ng", "en-us", 140 }, 48000.0, 2, Path::plain, -60.0f },
+        { { "espeak-ng", "en-gb+m3" }, 44100.0, 2, Path::studio, 0.0f },
+        { { "espeak-ng", "en-us+m7", 190 }, 44100.0, 1, Path::plain, -50.0f },
+        { { "flite", "awb" }, 44100.0, 2, Path::plain, 0.0f },
+        { { "flite", "kal16" }, 48000.0, 1, Path::plain, -60.0f },
+        { { "flite", "rms" }, 16000.0, 1, Path::plain, 0.0f },
+        { { "text2wave" }, 44100.0, 1, Path::plain, 0.0f },
+        { { "text2wave" }, 16000.0, 2, Path::studio, -55.0f },
+    };
+    const auto folder = wavelot::test::makeScratchSubfolder ("one-voice");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.voice.synthesizer) + " " + c.voice.name + " at " + juce::String (c.rate) + " Hz, "
+                      + juce::String (c.channels) + " channels, noise " + juce::String (c.noiseDb));
+        const auto voice = say (c.voice, voiceOver, c.rate, c.path, folder);
+        ASSERT_GT (voice.getNumSamples(), (int) (10.0 * c.rate));
+        juce::AudioBuffer<float> recording (c.channels, voice.getNumSamples());
+        for (int channel = 0; channel < c.channels; ++channel)
+            recording.copyFrom (channel, 0, voice, 0, 0, voice.getNumSamples());
+        if (c.noiseDb < 0.0f)
+            autoedit::test::addNoiseFloor (recording, c.noiseDb);
+
+        std::vector<Turn> turns;
+        std::vector<autoedit::Overlap> overlaps;
+        EXPECT_FALSE (findIn (recording, c.rate, turns, overlaps)) << turns.size() << " turns";
+        EXPECT_TRUE (turns.empty() && overlaps.empty());
+    }
+}
+
+// A caller on a real line is still found in other synthesizers' voices and
+// through a phone codec: presenter and caller turns in turn, the caller's
+// second turn 10 dB softer with its line hiss as loud as before, under a
+// studio's hiss.
+TEST (PhoneTurns, CallersInOtherVoicesAndThroughAPhoneCodecAreStillFound)
+{
+    struct Case
+    {
+        Voice presenter, caller;
+        Path line;
+        double rate;
+    };
+    const Case cases[] = {
+        { { "flite", "awb" }, { "flite", "slt" }, Path::line, 44100.0 },
+        { { "text2wave" }, { "text2wave" }, Path::gsm, 48000.0 },
+        { { "flite", "rms" }, { "espeak-ng", "en-gb" }, Path::gsm, 16000.0 },
+    };
+    const std::pair<bool, const char*> script[] = {
+        { true, "Good morning, you are on the line with the breakfast show. Who is calling?" },
+        { false, "Hello, yes, I wanted to talk about the buses in our town, they are a mess." },
+        { true, "Right." },
+        { false, "They never come on time and the drivers are always rude to us, every single day." },
+        { true, "That sounds awful. What would you like the council to do about it?" },
+    };
+    const auto folder = wavelot::test::makeScratchSubfolder ("other-voices-call");
+    const float floorDb = -70.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.presenter.synthesizer) + " " + c.presenter.name + " and " + c.caller.synthesizer + " "
+                      + c.caller.name + " at " + juce::String (c.rate) + " Hz");
+        std::vector<juce::AudioBuffer<float>> said;
+        std::vector<Turn> truth;
+        double at = 0.3;
+        int callerTurns = 0;
+        for (const auto& [presenter, text] : script)
+        {
+            said.push_back (say (presenter ? c.presenter : c.caller, text, c.rate, presenter ? Path::studio : c.line, folder));
+            ASSERT_GT (said.back().getNumSamples(), 0);
+            if (! presenter && ++callerTurns == 2)
+                said.back().applyGain (std::pow (10.0f, -10.0f / 20.0f));
+            truth.push_back ({ at, at + said.back().getNumSamples() / c.rate, presenter });
+            at = truth.back().end + 0.5;
+        }
+        juce::AudioBuffer<float> call (2, (int) (at * c.rate));
+        call.clear();
+        for (size_t i = 0; i < said.size(); ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                call.addFrom (channel, (int) (truth[i].start * c.rate), said[i], 0, 0, said[i].getNumSamples());
+        autoedit::test::addNoiseFloor (call, floorDb - 6.0f);
+        addBandNoise (call, c.rate, 4500.0, 9000.0, floorDb, 0.0, at, 11);
+        for (const auto& turn : truth)
+            if (! turn.presenter)
+                addBandNoise (call, c.rate, 300.0, 3400.0, floorDb + 10.0f, turn.start - 0.3, turn.end + 0.3, 12);
+
+        std::vector<Turn> turns;
+        std::vector<autoedit::Overlap> overlaps;
+        ASSERT_TRUE (findIn (call, c.rate, turns, overlaps));
+
+        // Every 50 ms frame louder than -45 dBFS lies in a turn of its own speaker.
+        int speech = 0, right = 0;
+        const int hopSamples = (int) (0.05 * c.rate);
+        for (int p = 0; p + hopSamples <= call.getNumSamples(); p += hopSamples)
+        {
+            const auto t = (p + hopSamples / 2) / c.rate;
+            const auto spoken = std::find_if (truth.begin(), truth.end(), [t] (const Turn& s) { return t >= s.start && t < s.end; });
+            if (spoken == truth.end() || call.getRMSLevel (0, p, hopSamples) < std::pow (10.0f, -45.0f / 20.0f))
+                continue;
+            ++speech;
+            const auto found = std::find_if (turns.begin(), turns.end(), [t] (const Turn& s) { return t >= s.start && t < s.end; });
+            right += found != turns.end() && found->presenter == spoken->presenter ? 1 : 0;
+        }
+        ASSERT_GT (speech, 200);
+        EXPECT_GE ((double) right / speech, 0.95) << right << " of " << speech;
+    }
+}
