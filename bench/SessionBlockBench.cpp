@@ -21,6 +21,11 @@
 // seeks, skips and wraps: per event the worst block from the event until
 // the output sounds again, against the median steady block, each in the
 // thread's CPU time. Target: no block over the device period.
+//
+// BM_PlayToFirstSound starts a two-second range through an insert with a
+// second of latency, cheap or costing a fifth of real time, and counts the
+// silent blocks before the first that sounds. Targets: under 50 ms with the
+// cheap insert, and no block over the device period with the dear one.
 #include "multitrack/Session.h"
 #include "playback/SessionPlayer.h"
 
@@ -340,6 +345,55 @@ void BM_LatencyInsertWorstBlock (benchmark::State& state)
 }
 
 BENCHMARK (BM_LatencyInsertWorstBlock)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+
+/** Play to the first sound through an insert with a second of latency:
+    cheap (range(0) == 0, a plain delay) or dear (a fifth of real time per
+    block). The device's callbacks come back to back here, so the time is
+    the silent blocks a device would play, in periods, before the first
+    block that sounds; beside it the worst callback, in the thread's CPU
+    time, against the period. */
+void BM_PlayToFirstSound (benchmark::State& state)
+{
+    const bool dear = state.range (0) != 0;
+    constexpr int latency = (int) rate;
+    Session session;
+    session.addClip (noiseStore (12, (juce::int64) rate * 3), rate, "clip", {}, 0, 0, false);
+    auto fx = std::make_shared<TrackFx>();
+    if (dear)
+        fx->instance = std::make_unique<wavelot::test::CostlyPlugin> (latency, 0.2, rate);
+    else
+        fx->instance = std::make_unique<wavelot::test::GainDelayPlugin> (true, 0.0f, latency);
+    session.addInsert (0, fx);
+    session.clearHistory();
+
+    SessionPlayer player (session);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    runThePlayerOnce();
+
+    int silentBlocks = 0;
+    double worst = 0.0;
+    for (auto _ : state)
+    {
+        player.startRange (0, (juce::int64) rate * 2, false);
+        silentBlocks = 0;
+        for (;; ++silentBlocks)
+        {
+            const double start = threadMicroseconds();
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
+            worst = std::max (worst, threadMicroseconds() - start);
+            if (buffer.getMagnitude (0, 0, blockSize) > 0.0f)
+                break;
+        }
+        state.SetIterationTime ((silentBlocks + 1) * blockSize / rate);
+    }
+
+    state.counters["silentBlocks"] = silentBlocks;
+    state.counters["playToSoundMs"] = (silentBlocks + 1) * blockSize / rate * 1.0e3;
+    state.counters["worstBlockUs"] = worst;
+    state.counters["devicePeriodUs"] = blockSize / rate * 1.0e6;
+}
+
+BENCHMARK (BM_PlayToFirstSound)->Arg (0)->Arg (1)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
 } // namespace
 
 int main (int argc, char** argv)

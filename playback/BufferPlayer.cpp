@@ -172,6 +172,9 @@ void BufferPlayer::takeRequests (const Layout& audio) noexcept
     double rate = scrubRate;
     juce::int64 start = 0, end = 0;
 
+    // Closed by the publishPosition that follows.
+    requests.beginTake();
+
     if (requests.takeRange (start, end, looping, [&] { newMode = requestedMode.load(); rate = requestedRate.load(); }))
     {
         mode = newMode;

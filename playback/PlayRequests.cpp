@@ -3,52 +3,65 @@
 void PlayRequests::setLoop (bool shouldLoop) noexcept
 {
     requestedLoop = shouldLoop;
-    loopRequest = shouldLoop ? 1 : 0;
+    loopRequest = (shouldLoop ? 1 : 0) * tagSpan + tagOf (requestSerial.load());
 }
 
 // Plain loads first: most blocks have nothing to take, and the exchange that
-// takes a request is dearer.
+// takes a request is dearer. A request is taken only for the range taken
+// last, and only by a compare-exchange: one written meanwhile (a newer
+// seek, more skips, a new range's reset) stays for the next block.
 
 bool PlayRequests::takeLoopChange (bool& loop) noexcept
 {
-    if (loopRequest.load (std::memory_order_relaxed) == noLoopChange)
+    auto change = loopRequest.load (std::memory_order_relaxed);
+    if (change == noLoopChange || tagOfValue (change) != tagOf (takenSerial))
         return false;
 
-    const int change = loopRequest.exchange (noLoopChange);
-    if (change == noLoopChange)
+    if (! loopRequest.compare_exchange_strong (change, noLoopChange))
         return false;
 
-    loop = change != 0;
+    loop = valueOf (change) != 0;
     return true;
 }
 
 bool PlayRequests::takeSeek (juce::int64& target) noexcept
 {
-    if (seekRequest.load (std::memory_order_relaxed) == noSeek)
+    auto seek = seekRequest.load (std::memory_order_relaxed);
+    if (seek == noSeek || tagOfValue (seek) != tagOf (takenSerial))
         return false;
 
-    const auto taken = seekRequest.exchange (noSeek);
-    if (taken == noSeek)
+    if (! seekRequest.compare_exchange_strong (seek, noSeek))
         return false;
 
-    target = taken;
+    target = valueOf (seek);
     return true;
 }
 
 bool PlayRequests::takeSkip (juce::int64& delta) noexcept
 {
-    if (skipRequest.load (std::memory_order_relaxed) == 0)
+    auto skips = skipRequest.load (std::memory_order_relaxed);
+    const auto tag = tagOf (takenSerial);
+    if (tagOfValue (skips) != tag || valueOf (skips) == 0)
         return false;
 
-    delta = skipRequest.exchange (0);
-    return delta != 0;
+    if (! skipRequest.compare_exchange_strong (skips, tag))
+        return false;
+
+    delta = valueOf (skips);
+    return true;
 }
 
 void PlayRequests::publishPosition (juce::int64 newPosition) noexcept
 {
-    // The position first: a reader that sees the new serial sees it too.
+    // Inside a window, so that a reader sees the position and its serial,
+    // and the requests taken since beginTake, as one.
+    const auto sequence = takeSequence.load (std::memory_order_relaxed);
+    if ((sequence & 1) == 0)
+        takeSequence.store (sequence + 1);
+
     position.store (newPosition);
     positionSerial.store (takenSerial);
+    takeSequence.store ((sequence | 1) + 1);
 }
 
 void PlayRequests::markFinished() noexcept
@@ -63,14 +76,19 @@ void PlayRequests::markFinished() noexcept
 
 juce::int64 PlayRequests::getPosition() const noexcept
 {
-    return positionSerial.load() != requestSerial.load() ? requestedStart.load() : position.load();
+    return readSteady ([this] {
+        return positionSerial.load() != requestSerial.load() ? requestedStart.load() : position.load();
+    });
 }
 
 juce::int64 PlayRequests::getNextPosition (juce::int64 limit) const noexcept
 {
     // A range clears the seek made before it, and a seek the skips.
-    const auto pendingSeek = seekRequest.load();
-    const auto base = pendingSeek != noSeek ? pendingSeek : getPosition();
-    const auto delta = skipRequest.load();
-    return delta == 0 ? base : skipped (base, delta, limit);
+    return readSteady ([this, limit] {
+        const auto pendingSeek = seekRequest.load();
+        const auto base = pendingSeek != noSeek ? valueOf (pendingSeek)
+                        : positionSerial.load() != requestSerial.load() ? requestedStart.load() : position.load();
+        const auto delta = valueOf (skipRequest.load());
+        return delta == 0 ? base : skipped (base, delta, limit);
+    });
 }

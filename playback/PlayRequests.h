@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 /** What the message thread asks of a player (a range to play, a seek, skips,
     a loop change), taken whole by the audio thread at the top of a block,
@@ -19,14 +20,22 @@
     threads, so the range is stored once.
 
     A seek, a loop change and the sum of the skips since the last block are
-    each taken by one exchange: a skip pressed while a block renders adds to
-    wherever playback has got to, and none is lost. A new range drops the
-    seek, skips and loop change made for the one before.
+    each one atomic value tagged with the serial of the range they were
+    asked for: a skip pressed while a block renders adds to wherever
+    playback has got to, and none is lost. A new range drops the seek,
+    skips and loop change made for the one before, and what is asked after
+    it waits for the block that takes it: a seek made right after a new
+    range is never taken with the old one and then lost to the new.
 
-    The audio thread publishes the position it plays with the serial of the
-    range it belongs to, so getNextPosition answers where playback goes on
-    from once the audio thread has taken what was asked, and a range counts
-    as finished only once the audio thread has finished that very range.
+    The audio thread takes the requests and publishes the position that
+    follows from them inside one window (beginTake, then publishPosition),
+    with the serial of the range the position belongs to; a reader retries
+    while a window is open or one closed during its read, so it sees the
+    position and the requests as one value, never a request gone and the
+    position it leads to not yet there. getNextPosition thus answers where
+    playback goes on from once the audio thread has taken what was asked,
+    and a range counts as finished only once the audio thread has finished
+    that very range.
 */
 class PlayRequests
 {
@@ -41,11 +50,11 @@ public:
     template <typename WriteOwn>
     void publishRange (juce::int64 start, juce::int64 end, bool loop, WriteOwn&& writeOwn) noexcept
     {
+        const auto serial = requestSerial.load();
         seekRequest = noSeek;
-        skipRequest = 0;
+        skipRequest = tagOf (serial + 2);
         loopRequest = noLoopChange;
 
-        const auto serial = requestSerial.load();
         requestSerial = serial + 1;
         requestedStart = start;
         requestedEnd = std::max (start, end);
@@ -67,8 +76,9 @@ public:
     {
         target = std::max ((juce::int64) 0, target);
         prepare (target);
-        skipRequest = 0;
-        seekRequest = target;
+        const auto tag = tagOf (requestSerial.load());
+        skipRequest = tag;
+        seekRequest = target * tagSpan + tag;
     }
 
     /** Adds a skip by delta, kept on its own inside [0, max (next, limit)]
@@ -80,7 +90,7 @@ public:
         const auto from = getNextPosition (limit);
         const auto to = skipped (from, delta, limit);
         prepare (to);
-        skipRequest += to - from;
+        skipRequest += (to - from) * tagSpan;
     }
 
     /** Changes the looping of the range requested last. */
@@ -91,6 +101,10 @@ public:
 
     //==========================================================================
     // Audio thread.
+
+    /** Opens the window in which the requests are taken; the next
+        publishPosition closes it. */
+    void beginTake() noexcept                       { takeSequence.fetch_add (1); }
 
     /** True when a range was requested since the last one taken and could be
         read whole; readOwn() reads the player's own parts inside the same
@@ -129,11 +143,16 @@ public:
     bool takeSeek (juce::int64& target) noexcept;
     bool takeSkip (juce::int64& delta) noexcept;
 
-    /** Publishes the position the range taken last plays at. */
+    /** Publishes the position the range taken last plays at, closing the
+        window beginTake opened (or as a window of its own). */
     void publishPosition (juce::int64 position) noexcept;
 
     /** Reports the range taken last as finished. */
     void markFinished() noexcept;
+
+    /** Reports that a block of the range taken last was played (heard, not
+        silence held while the player readies itself). */
+    void markSounded() noexcept                     { soundedSerial.store (takenSerial); }
 
     /** True when the range taken last was reported finished (by either thread). */
     bool isTakenRangeFinished() const noexcept      { return finishedSerial.load() >= takenSerial; }
@@ -143,6 +162,9 @@ public:
 
     /** True when the range requested last has finished (or none was requested). */
     bool isFinished() const noexcept                { return finishedSerial.load() >= requestSerial.load(); }
+
+    /** True once a block of the range requested last was played (or none was requested). */
+    bool hasSounded() const noexcept                { return soundedSerial.load() == requestSerial.load(); }
 
     /** The range requested last, and whether it loops. */
     juce::int64 getStart() const noexcept           { return requestedStart.load(); }
@@ -158,8 +180,32 @@ public:
     juce::int64 getNextPosition (juce::int64 limit) const noexcept;
 
 private:
+    // A seek, the skips and a loop change carry the low bits of the serial
+    // of the range they were asked for: value * tagSpan + tag.
+    static constexpr juce::int64 tagSpan = 65536;
     static constexpr juce::int64 noSeek = -1;
-    static constexpr int noLoopChange = -1;
+    static constexpr juce::int64 noLoopChange = -1;
+
+    static juce::int64 tagOf (juce::uint32 serial) noexcept     { return (juce::int64) (serial % (juce::uint32) tagSpan); }
+    static juce::int64 tagOfValue (juce::int64 value) noexcept  { return value & (tagSpan - 1); }
+    static juce::int64 valueOf (juce::int64 tagged) noexcept    { return (tagged - tagOfValue (tagged)) / tagSpan; }
+
+    /** Runs read until it ran while no take window was open or closed. */
+    template <typename Read>
+    auto readSteady (Read&& read) const noexcept
+    {
+        for (;;)
+        {
+            const auto before = takeSequence.load();
+            if ((before & 1) == 0)
+            {
+                const auto value = read();
+                if (takeSequence.load() == before)
+                    return value;
+            }
+            std::this_thread::yield();
+        }
+    }
 
     /** Where a skip by delta from base lands: inside [0, max (base, limit)]. */
     static juce::int64 skipped (juce::int64 base, juce::int64 delta, juce::int64 limit) noexcept
@@ -174,12 +220,14 @@ private:
     std::atomic<bool> requestedLoop { false };
     std::atomic<juce::int64> seekRequest { noSeek };
     std::atomic<juce::int64> skipRequest { 0 };
-    std::atomic<int> loopRequest { noLoopChange };
+    std::atomic<juce::int64> loopRequest { noLoopChange };
 
     // Published by the audio thread.
+    std::atomic<juce::uint32> takeSequence { 0 };     // odd while a take window is open
     std::atomic<juce::int64> position { 0 };
     std::atomic<juce::uint32> positionSerial { 0 };   // the range position belongs to
     std::atomic<juce::uint32> finishedSerial { 0 };
+    std::atomic<juce::uint32> soundedSerial { 0 };    // the range last heard
 
     // Audio thread only.
     juce::uint32 takenSerial = 0;

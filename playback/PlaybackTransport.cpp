@@ -16,10 +16,20 @@ void PlaybackTransport::setSource (juce::PositionableAudioSource* newSource, int
                                    double sourceSampleRateToCorrectFor, int maxNumChannels)
 {
     currentSource = newSource;
+    heldStartSource = dynamic_cast<const HeldStartSource*> (newSource);
     currentSourceRate = sourceSampleRateToCorrectFor;
     currentMaxChannels = maxNumChannels;
     transport.setSource (newSource, readAheadSize, readAheadThread,
                                            sourceSampleRateToCorrectFor, maxNumChannels);
+}
+
+bool PlaybackTransport::isSounding() const noexcept
+{
+    if (! transport.isPlaying())
+        return false;
+
+    const auto* held = heldStartSource.load();
+    return held == nullptr || ! held->isHoldingStart();
 }
 
 void PlaybackTransport::stop()

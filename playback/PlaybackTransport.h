@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/HeldStartSource.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
@@ -35,6 +37,12 @@ public:
     void stop();
     bool isPlaying() const noexcept                     { return transport.isPlaying(); }
 
+    /** True while the transport plays and its source sounds: a source that
+        holds its start silent (HeldStartSource) counts from its first block
+        of audio. Any thread; on the audio thread, after the transport's
+        block, it tells whether that block was heard. */
+    bool isSounding() const noexcept;
+
     /** The source's position, in seconds. */
     void setPosition (double seconds)                   { transport.setPosition (seconds); }
     double getCurrentPosition() const                   { return transport.getCurrentPosition(); }
@@ -57,6 +65,7 @@ public:
 private:
     juce::AudioTransportSource transport;
     juce::PositionableAudioSource* currentSource = nullptr;
+    std::atomic<const HeldStartSource*> heldStartSource { nullptr };
     double currentSourceRate = 0.0;
     int currentMaxChannels = 2;
     std::atomic<bool> prepared { false };

@@ -257,8 +257,10 @@ SessionEngine::SessionEngine()
     midi.ensureSize ((size_t) midiBytes);
 }
 
-bool SessionEngine::prime (const SessionPlan& plan, juce::int64 position, int budget) noexcept
+bool SessionEngine::prime (const SessionPlan& plan, juce::int64 position, int budget, int& fed) noexcept
 {
+    fed = 0;
+
     // Reset: the duck state starts again, and each insert chain is to be fed
     // its latency's worth of audio from the play position on, so that its
     // first block comes out complete. (The instances themselves are reset on
@@ -273,12 +275,12 @@ bool SessionEngine::prime (const SessionPlan& plan, juce::int64 position, int bu
     }
 
     if (preRollLeft > 0 && budget > 0)
-        feedPreRoll (plan, budget);
+        fed = feedPreRoll (plan, budget);
 
     return preRollLeft <= 0;
 }
 
-void SessionEngine::feedPreRoll (const SessionPlan& plan, int budget) noexcept
+int SessionEngine::feedPreRoll (const SessionPlan& plan, int budget) noexcept
 {
     const int step = std::min ({ budget, preRollLeft, engineBlock });
     int longest = 0;
@@ -297,6 +299,7 @@ void SessionEngine::feedPreRoll (const SessionPlan& plan, int budget) noexcept
 
     preRollFed += step;
     preRollLeft = longest - preRollFed;
+    return step;
 }
 
 void SessionEngine::render (const SessionPlan& plan, juce::AudioBuffer<float>& out, int start, int count,

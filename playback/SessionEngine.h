@@ -41,8 +41,15 @@ public:
         nothing is left to feed, so that render of position renders no
         pre-roll. A player calls it before each render with a device
         block's length as the budget, and plays silence while it answers
-        false, so no block does much more than a block's work. */
-    bool prime (const SessionPlan& plan, juce::int64 position, int budget) noexcept;
+        false. */
+    bool prime (const SessionPlan& plan, juce::int64 position, int budget) noexcept
+    {
+        int fed = 0;
+        return prime (plan, position, budget, fed);
+    }
+
+    /** As prime, saying in fed how many samples of pre-roll this call fed. */
+    bool prime (const SessionPlan& plan, juce::int64 position, int budget, int& fed) noexcept;
 
     /** Later renders play the timeline looped over [loopStart, loopEnd): the
         inserts, which are fed their latency ahead of the position, are fed
@@ -85,8 +92,9 @@ private:
     void addScratch (juce::AudioBuffer<float>& out, int start, int count, float pan, float gain) noexcept;
     /** The timeline position an insert is fed at for position, through the loop. */
     juce::int64 looped (juce::int64 position) const noexcept;
-    /** Feeds every insert chain up to budget more samples of its pre-roll. */
-    void feedPreRoll (const SessionPlan& plan, int budget) noexcept;
+    /** Feeds every insert chain up to budget more samples of its pre-roll;
+        returns the samples of the pre-roll it fed. */
+    int feedPreRoll (const SessionPlan& plan, int budget) noexcept;
 
     juce::AudioBuffer<float> fxScratch { scratchChannels, engineBlock };
     juce::AudioBuffer<float> duckBuffer { 2, engineBlock };

@@ -2,14 +2,27 @@
 
 #include <algorithm>
 
+#include <chrono>
+
 namespace
 {
 // The read-ahead keeps this much ahead of the position in RAM.
 constexpr double warmSeconds = 2.0;
+
+/** The steady clock: reading it neither allocates nor locks. */
+struct SteadyClock final : SessionPlayer::Clock
+{
+    double seconds() const noexcept override
+    {
+        return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+    }
+};
+
+const SteadyClock steadyClock;
 } // namespace
 
 SessionPlayer::SessionPlayer (SessionPlans& sessionToPlay)
-    : session (sessionToPlay)
+    : session (sessionToPlay), clock (&steadyClock)
 {
     // Another player may have taken the newest plan already.
     session.offerNewestPlan();
@@ -76,6 +89,9 @@ void SessionPlayer::markFinished() noexcept
 
 void SessionPlayer::takeRequests() noexcept
 {
+    // Closed by the publishPosition that follows.
+    requests.beginTake();
+
     if (requests.takeRange (loopStart, endPosition, looping))
     {
         playPosition = loopStart;
@@ -110,22 +126,28 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     takeRequests();
     requests.publishPosition (playPosition);
 
+    // Nothing to play holds nothing back: a recording against it starts now.
     if (rangeDone || n <= 0 || playing == nullptr)
+    {
+        requests.markSounded();
         return;
+    }
 
     // A session without clips plays nothing, not even its inserts: the first
     // clip added sets the session's rate, and the message thread prepares
     // the inserts for it before it publishes a plan that holds the clip.
     if (playing->length <= 0)
+    {
+        requests.markSounded();
         return;
+    }
 
-    // After a start, seek or skip the inserts are fed their pre-roll a
-    // block's worth at a time while the output waits in silence, so no
-    // block takes much longer than a steady one.
+    // After a start, seek or skip the inserts are fed their pre-roll while
+    // the output waits in silence, as much per callback as time allows.
     engine.setLoop (loopStart, looping ? endPosition : loopStart);
     if (playPosition >= endPosition && looping && endPosition > loopStart)
         playPosition = loopStart;
-    if (playPosition < endPosition && ! engine.prime (*playing, playPosition, n))
+    if (playPosition < endPosition && ! preRollWithinPeriod (n))
     {
         requests.publishPosition (playPosition);
         return;
@@ -152,6 +174,7 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     }
 
     requests.publishPosition (playPosition);
+    requests.markSounded();
 
     if (buffer->getNumChannels() == 1)
     {
@@ -163,6 +186,36 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     {
         raisePeak (peakL, buffer->getMagnitude (0, s, n));
         raisePeak (peakR, buffer->getMagnitude (1, s, n));
+    }
+}
+
+bool SessionPlayer::preRollWithinPeriod (int n) noexcept
+{
+    // Block-sized pieces while the next is expected to fit in the pre-roll's
+    // share of the period, at least one per callback so that the pre-roll
+    // always moves on. The cost of a sample so far predicts the next piece
+    // and the block's own render, both through the same inserts.
+    const double period = (double) n / playing->sampleRate;
+    const double began = clock->seconds();
+    juce::int64 fed = 0;
+
+    for (;;)
+    {
+        int piece = 0;
+        const bool primed = engine.prime (*playing, playPosition, n, piece);
+        fed += piece;
+
+        if (fed == 0)
+            return primed; // nothing was left to feed
+
+        const double spent = clock->seconds() - began;
+        const double perSample = spent / (double) fed;
+
+        if (primed)
+            return spent + perSample * n <= renderShare * period;
+
+        if (spent + perSample * n > preRollShare * period)
+            return false;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/HeldStartSource.h"
 #include "playback/PlayRequests.h"
 #include "playback/PlaybackReadAhead.h"
 #include "playback/RetiredSlots.h"
@@ -28,7 +29,10 @@
     engine feeds the inserts their latency's worth of pre-roll one device
     block's worth per callback, the output silent and the position held
     meanwhile; a loop wrap is no reset: the inserts' input runs on through
-    the loop.
+    the loop. The pre-roll is fed by time, not by count: as many device
+    blocks' worth per callback as fit in half the device period, so a cheap
+    insert sounds at once however long its latency, and a dear one never
+    makes a callback overrun the period.
 
     The message thread drives it through startRange, setNextReadPosition
     (a seek) and skip. Each is a request the audio thread takes whole at the
@@ -38,7 +42,7 @@
     made while a block renders is overwritten. The declared source rate is
     the session's rate.
 */
-class SessionPlayer : public juce::PositionableAudioSource
+class SessionPlayer : public HeldStartSource
 {
 public:
     /** Plays the plans a session publishes; the session must outlive the player. */
@@ -65,6 +69,30 @@ public:
         range's end]; several skips before the next block add up. */
     void skip (juce::int64 delta);
 
+    /** The monotonic time (in seconds) a callback shares its period out by. */
+    class Clock
+    {
+    public:
+        virtual ~Clock() = default;
+        /** Audio thread: no allocation, no lock. */
+        virtual double seconds() const noexcept = 0;
+    };
+
+    /** Times the pre-roll by this clock from now on (message thread, before
+        playback starts; the clock must outlive the player). A test gives
+        one whose time follows the work done, so its counts are exact. */
+    void useClock (const Clock& newClock) noexcept { clock = &newClock; }
+
+    /** Of the device period, the share a callback spends at most feeding
+        the pre-roll, and the share within which it must expect to finish
+        its block's own render to play it in the same callback. */
+    static constexpr double preRollShare = 0.5;
+    static constexpr double renderShare = 0.75;
+
+    /** True from startRange until the first block of the range that is
+        heard: a recording made against the session starts with it. */
+    bool isHoldingStart() const noexcept override { return ! requests.hasSounded(); }
+
     /** True once the range has played out (or before the first startRange). */
     bool isFinished() const noexcept { return requests.isFinished(); }
 
@@ -85,6 +113,9 @@ private:
     /** Takes a new range, then a loop change, a seek and the skips (audio thread). */
     void takeRequests() noexcept;
     void markFinished() noexcept;
+    /** Feeds the pre-roll for a callback of n samples as time allows; true
+        when the block itself is to be rendered now (audio thread). */
+    bool preRollWithinPeriod (int n) noexcept;
 
     static void raisePeak (std::atomic<float>& peak, float value) noexcept;
     /** Takes the session's newer plan when there is one and room to hand the old one back. */
@@ -96,6 +127,7 @@ private:
 
     SessionPlans& session;
     SessionEngine engine;
+    const Clock* clock;
 
     PlayRequests requests;
 

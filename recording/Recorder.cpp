@@ -69,7 +69,9 @@ void Recorder::audioDeviceIOCallbackWithContext (const float* const* inputChanne
 
     if (! started.load())
     {
-        if (syncSource != nullptr && ! syncSource->isPlaying())
+        // The first block heard, not the transport's start: a session
+        // player plays silence while it feeds its inserts their pre-roll.
+        if (syncSource != nullptr && ! syncSource->isSounding())
             return;
         started.store (true);
     }

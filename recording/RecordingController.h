@@ -32,7 +32,8 @@
     In the Multitrack View a recording is one take per armed track (the
     selected track armed when none is), from each track's inputs, while the
     session plays from the record start; the capture begins with the first
-    played block so the takes line up with what was heard. Stopping places
+    block heard (not with the silence the player holds while it feeds its
+    inserts their pre-roll) so the takes line up with what was heard. Stopping places
     each take as a clip on its track at the record start, with the device's
     latency trimmed from its start, as one undo step of the session; a take
     that failed does not make the others go.

@@ -222,6 +222,92 @@ TEST (SessionPlayer, ARangeIsTakenWholeWhileBlocksRender)
     EXPECT_EQ (outside.load(), 0) << "blocks mixing two ranges";
 }
 
+/** An audio thread rendering 64-sample blocks back to back, counting them. */
+struct FreeRunningAudio
+{
+    explicit FreeRunningAudio (SessionPlayer& playerToRun)
+        : player (playerToRun), thread ([this] {
+              juce::AudioBuffer<float> buffer (2, 64);
+              while (! stop)
+              {
+                  player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, 64));
+                  ++blocks;
+              }
+          })
+    {
+    }
+
+    ~FreeRunningAudio()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    /** Waits until the audio thread has begun and finished n more blocks. */
+    void waitForBlocks (int n) const
+    {
+        for (const int until = blocks.load() + n + 1; blocks.load() < until;)
+            std::this_thread::yield();
+    }
+
+    SessionPlayer& player;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+
+TEST (SessionPlayer, ASeekOrSkipAskedRightAfterANewRangeIsNeverLost)
+{
+    // A new range and then at once a seek (or a skip) into it, over and
+    // over, while the audio thread renders: the seek belongs to the new
+    // range, so once the blocks have moved on, playback goes on from it.
+    for (const bool skip : { false, true })
+    {
+        Rig rig;
+        addStoreClip (rig.session, constantStore (4000, 0.5f), 0, 0);
+        constexpr juce::int64 far = 500000000;
+        FreeRunningAudio audio (rig.player);
+
+        int lost = 0;
+        for (int i = 0; i < 3000; ++i)
+        {
+            rig.player.startRange (i, 4 * far, false);
+            if (skip)
+                rig.player.skip (far);
+            else
+                rig.player.setNextReadPosition (far + i);
+            audio.waitForBlocks (2);
+            if (rig.player.getNextReadPosition() < far)
+                ++lost;
+        }
+
+        EXPECT_EQ (lost, 0) << (skip ? "skips" : "seeks") << " taken with the old range and lost";
+    }
+}
+
+TEST (SessionPlayer, ThePositionIsNeverSeenHalfUpdated)
+{
+    // Seeks ever further ahead while the audio thread renders and this
+    // thread reads the position as fast as it can: once asked, a seek's
+    // target or the blocks played after it, never the position before it.
+    Rig rig;
+    addStoreClip (rig.session, constantStore (4000, 0.5f), 0, 0);
+    rig.player.startRange (0, (juce::int64) 1 << 40, false);
+    FreeRunningAudio audio (rig.player);
+
+    int low = 0;
+    for (int i = 1; i <= 2000; ++i)
+    {
+        const juce::int64 target = (juce::int64) i * 1500000;
+        rig.player.setNextReadPosition (target);
+        for (const int until = audio.blocks.load() + 3; audio.blocks.load() < until;)
+            if (rig.player.getNextReadPosition() < target)
+                ++low;
+    }
+
+    EXPECT_EQ (low, 0) << "reads of the position from before the seek";
+}
+
 TEST (SessionPlayer, APlanHandedOutStaysAsItWasAndGoesOnTheMessageThread)
 {
     Rig rig;
@@ -389,45 +475,78 @@ TEST (SessionPlayer, AnInsertPlaysOnThroughALoopWrap)
     }
 }
 
-TEST (SessionPlayer, SeekingPreRollsTheInsertsABlockAtATime)
+/** A clock whose time is the work an insert has done: every sample it
+    processes costs share / rate seconds, share of a device period per
+    block whatever the block's size, so the counts a test sees are exact
+    however busy the machine. */
+struct WorkClock final : SessionPlayer::Clock
 {
-    // After a seek the insert chain is fed again from the new position, a
-    // block's worth per callback while the output stays silent, so that no
-    // callback does much more than a steady block's work; then the delaying
-    // insert's compensated output starts right at the new position.
+    WorkClock (const GainDelayPlugin& pluginToWatch, double shareOfRealTime)
+        : plugin (pluginToWatch), share (shareOfRealTime) {}
+
+    double seconds() const noexcept override
+    {
+        return (double) plugin.samplesProcessed.load() * share / 44100.0;
+    }
+
+    const GainDelayPlugin& plugin;
+    const double share;
+};
+
+TEST (SessionPlayer, SeekingPreRollsTheInsertsAsTimeAllows)
+{
+    // After a seek the insert chain is fed again from the new position while
+    // the output stays silent: block-sized pieces while they fit in half the
+    // device period (at least one a callback), and the block itself only
+    // when its render is expected to end within three quarters of it. Then
+    // the delaying insert's compensated output starts right at the new
+    // position. The insert's cost is a share of real time per block.
     struct Case
     {
         int latency, block;
+        double cost;
+        int silentBlocks, mostPiecesPerCallback;
     };
-    for (const auto c : { Case { 300, 512 }, Case { 300, 100 }, Case { 4410, 512 } })
+    const Case cases[] = {
+        { 4410, 512, 0.01, 0, 9 },     // cheap: the whole pre-roll and the block in one callback
+        { 44100, 512, 0.004, 0, 87 },  // cheap, a second of latency
+        { 4410, 512, 0.2, 4, 2 },      // two pieces fit in half the period
+        { 4410, 512, 0.3, 8, 1 },      // one piece a callback
+        { 300, 512, 0.6, 1, 1 },       // primed at once, but the render would not fit as well
+        { 300, 100, 0.3, 2, 1 },
+    };
+    for (const auto& c : cases)
     {
+        const auto name = juce::String (c.latency) + "/" + juce::String (c.block) + " at " + juce::String (c.cost);
         Rig rig;
-        addStoreClip (rig.session, generatedStore (20000, 2, ramp), 0, 0);
+        addStoreClip (rig.session, generatedStore (60000, 2, ramp), 0, 0);
         auto* plugin = addPlugin (rig.session, 0, c.latency);
-        rig.player.startRange (0, 15000, false);
+        const WorkClock clock (*plugin, c.cost);
+        rig.player.useClock (clock);
+        rig.player.startRange (0, 55000, false);
         rig.callback (c.block);
         rig.player.setNextReadPosition (700);
         EXPECT_EQ (rig.player.getNextReadPosition(), 700);
         EXPECT_FALSE (rig.player.isFinished());
-        EXPECT_EQ (rig.player.getTotalLength(), 15000);
+        EXPECT_EQ (rig.player.getTotalLength(), 55000);
 
         int silentBlocks = 0;
         for (;; ++silentBlocks)
         {
-            ASSERT_LT (silentBlocks, 100) << c.latency;
+            ASSERT_LT (silentBlocks, 100) << name;
             const auto before = plugin->samplesProcessed.load();
             rig.callback (c.block);
-            EXPECT_LE (plugin->samplesProcessed.load() - before, 2 * c.block)
-                << c.latency << "/" << c.block << ": more than a block of pre-roll in one callback";
+            const auto processed = plugin->samplesProcessed.load() - before;
             if (rig.at (1, 0) != 0.0f)
                 break;
+            EXPECT_LE (processed, c.mostPiecesPerCallback * c.block) << name << ": more pre-roll than fits";
             EXPECT_EQ (rig.buffer.getMagnitude (0, c.block), 0.0f);
             EXPECT_EQ (rig.player.getNextReadPosition(), 700) << "the position waits for the pre-roll";
         }
 
-        EXPECT_EQ (silentBlocks, (c.latency - 1) / c.block) << c.latency << "/" << c.block;
+        EXPECT_EQ (silentBlocks, c.silentBlocks) << name;
         for (int i = 0; i < c.block; i += 7)
-            ASSERT_FLOAT_EQ (rig.at (1, i), ramp (1, 700 + i)) << c.latency << "/" << c.block << " @" << i;
+            ASSERT_FLOAT_EQ (rig.at (1, i), ramp (1, 700 + i)) << name << " @" << i;
     }
 }
 

@@ -156,6 +156,65 @@ TEST (Recorder, SyncSourceDelaysTheCaptureToTheFirstPlayedBlock)
     sync.transport.stop();
 }
 
+TEST (Recorder, ASourceThatHoldsItsStartDelaysTheCaptureToItsFirstSound)
+{
+    // A source that plays silence for its first blocks after a start, as a
+    // session player does while it feeds its inserts their pre-roll: the
+    // transport plays from the start, but the take begins with the block
+    // in which the source is first heard, however many blocks it held.
+    struct HoldingSource final : HeldStartSource
+    {
+        int blocksToHold = 0;
+        std::atomic<bool> holding { true };
+
+        void prepareToPlay (int, double) override {}
+        void releaseResources() override {}
+        void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override
+        {
+            info.clearActiveBufferRegion();
+            holding = blocksToHold-- > 0;
+        }
+        void setNextReadPosition (juce::int64) override {}
+        juce::int64 getNextReadPosition() const override { return 0; }
+        juce::int64 getTotalLength() const override { return 1000000; }
+        bool isLooping() const override { return false; }
+        bool isHoldingStart() const noexcept override { return holding.load(); }
+    };
+
+    for (const int held : { 0, 1, 5 })
+    {
+        Recorder recorder;
+        FakeAudioDevice device;
+        recorder.audioDeviceAboutToStart (&device);
+        HoldingSource source;
+        source.blocksToHold = held;
+        PlaybackTransport transport;
+        transport.setSource (&source);
+        transport.prepareToPlay (256, 48000.0);
+        juce::AudioBuffer<float> played (2, 256);
+
+        Feeder feed { recorder, 2 };
+        recorder.start ({ { 0, 1 } }, &transport);
+        transport.start();
+        // Each device callback: the transport's block first, then the recorder's.
+        for (int b = 0; b < held + 2; ++b)
+        {
+            transport.getNextAudioBlock (juce::AudioSourceChannelInfo (&played, 0, 256));
+            feed.block (256);
+            EXPECT_EQ (recorder.hasStarted(), b >= held) << held << " held, block " << b;
+        }
+
+        recorder.clearRecordingFlags();
+        auto stores = recorder.stop();
+        ASSERT_NE (stores[0], nullptr);
+        EXPECT_EQ (stores[0]->length, 512) << held;
+        EXPECT_EQ (sampleOf (*stores[0], 0, 0), Feeder::valueOf (0, held * 256)) << held;
+        transport.releaseResources(); // nothing plays it now: the stop need not wait for a fade
+        transport.stop();
+        transport.setSource (nullptr);
+    }
+}
+
 TEST (Recorder, AFullRingCountsTheAudioItLosesAndKeepsTheTake)
 {
     Recorder recorder;
