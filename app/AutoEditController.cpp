@@ -33,7 +33,7 @@ public:
     void closeButtonPressed() override
     {
         if (auto* o = owner.get())
-            o->closeReview();
+            o->dismissReview();
     }
 
 private:
@@ -198,7 +198,7 @@ void AutoEditController::showReview (std::shared_ptr<const autoedit::Analysis> a
     newPanel->onClose = [weak]
     {
         if (auto* owner = weak.get())
-            owner->closeReview();
+            owner->dismissReview();
     };
     const int panelWidth = newPanel->getWidth();
     const bool headless = services.headless;
@@ -245,6 +245,14 @@ void AutoEditController::closeReview()
         if (auto* owner = weak.get())
             owner->closingWindows.clear();
     });
+}
+
+void AutoEditController::dismissReview()
+{
+    const bool open = panel != nullptr;
+    closeReview();
+    if (open)
+        services.status.setStatus ("Auto Edit review closed: nothing was cut");
 }
 
 void AutoEditController::showMarkers (const std::vector<autoedit::Cut>& cuts)

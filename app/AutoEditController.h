@@ -58,6 +58,11 @@ public:
         stays as it is. The window goes on a later turn of the message loop. */
     void closeReview();
 
+    /** The user closed the review without applying it (Close, the window's
+        close button): ends it, and the status line says nothing was cut
+        instead of still asking for the review. */
+    void dismissReview();
+
     /** The cuts as markers on the waveform, relative to the analysed range. */
     void showMarkers (const std::vector<autoedit::Cut>& cuts);
 

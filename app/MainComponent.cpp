@@ -21,6 +21,7 @@
 #include "document/TempFolder.h"
 #include "ui/TimeRuler.h"
 #include "services/UpdateCheck.h"
+#include "editview/EditViewDialogs.h"
 
 MainComponent::MainComponent (bool isHeadless)
     : headless (isHeadless)
@@ -228,14 +229,14 @@ bool MainComponent::isBusyForUpdates() const
 
 void MainComponent::logTempFolder() const
 {
-    const auto folder = tempAudioFolder();
-    auto freeBytes = folder.getBytesFreeOnVolume();
-    if (freeBytes < 0)
-        freeBytes = 0;
+    juce::Logger::writeToLog ("Temp audio folder: " + EditViewDialogs::tempFolderInUseText() + ", "
+                              + EditViewDialogs::freeSpaceText (tempAudioFolder()) + " free");
 
-    juce::Logger::writeToLog ("Temp audio folder: " + folder.getFullPathName()
-                              + (chosenTempFolder() != juce::File() ? " (chosen)" : " (default)")
-                              + ", " + juce::File::descriptionOfSizeInBytes (freeBytes) + " free");
+    // The user chose where their audio goes: that it goes elsewhere is said
+    // on screen, once at the start, not only in the log.
+    const auto notUsed = EditViewDialogs::chosenTempFolderNotUsedText();
+    if (notUsed.isNotEmpty())
+        services.status.setStatus ("Temp audio folder: " + notUsed.replace ("\n", " "));
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 
 #include "app/PluginsController.h"
 #include "app/ExchangeController.h"
+#include "ui/ZoomPlace.h"
 #include "app/MainCommands.h"
 
 void MainComponent::applyEdit (const std::function<void()>& edit)
@@ -188,7 +189,7 @@ void MainComponent::zoomIn()
     // user scrolled away from both, on what the view shows.
     const auto anchor = selectionStart() < selectionEnd() ? (selectionStart() + selectionEnd()) / 2 : cursorPosition();
     const auto view = visibleRange();
-    const bool inSight = anchor >= view.getStart() && anchor <= view.getEnd();
+    const bool inSight = isInSight (anchor, view.getStart(), view.getEnd());
     views.viewport().zoomAbout (0.5, inSight ? anchor : (view.getStart() + view.getEnd()) / 2);
 }
 

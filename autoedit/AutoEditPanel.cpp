@@ -149,8 +149,11 @@ juce::String AutoEditPanel::listenedText (const autoedit::Analysis& a)
               + " (" + formatTime (a.length, a.rate) + ") ";
 
     auto text = "Listened " + range + "on the " + a.device + " in " + oneDecimal (a.elapsedSeconds) + " s.  " + sentence;
+    // What was left out starts a line of its own: the label wraps a text
+    // with a line break word by word to its width, which the panel gives it
+    // the height for (listenedHeight), so the notes are never cut short.
     if (a.skippedStages.isNotEmpty())
-        text << " " << a.skippedStages;
+        text << "\n" << a.skippedStages;
     return text;
 }
 
@@ -342,6 +345,21 @@ void AutoEditPanel::paint (juce::Graphics& g)
     g.fillAll (Palette::window);
 }
 
+int AutoEditPanel::listenedHeight (int width)
+{
+    // The line ends with what the review lacks (a helper that isn't
+    // installed, models not downloaded): cut off, it would hide just that.
+    // It gets a line of height for every line its words wrap to.
+    auto& look = getLookAndFeel();
+    const auto font = look.getLabelFont (listenedLabel);
+    const auto border = look.getLabelBorderSize (listenedLabel);
+    juce::GlyphArrangement words;
+    words.addJustifiedText (font, listenedLabel.getText(), 0.0f, 0.0f,
+                            (float) juce::jmax (1, width - border.getLeftAndRight()), juce::Justification::topLeft);
+    const auto lines = juce::jmax (2, juce::roundToInt (words.getBoundingBox (0, -1, true).getHeight() / font.getHeight()));
+    return juce::jmax (36, (int) std::ceil ((float) lines * font.getHeight()) + border.getTopAndBottom() + 1);
+}
+
 void AutoEditPanel::resized()
 {
     auto area = getLocalBounds().reduced (16, 12);
@@ -391,6 +409,6 @@ void AutoEditPanel::resized()
     noteLabel.setBounds (bottom);
 
     area.removeFromBottom (upTo (6));
-    listenedLabel.setBounds (area.removeFromBottom (upTo (36)));
+    listenedLabel.setBounds (area.removeFromBottom (upTo (listenedHeight (area.getWidth()))));
     cutList.setBounds (area);
 }

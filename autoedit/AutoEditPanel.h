@@ -97,10 +97,14 @@ public:
     static std::pair<int, int> tickKey (const autoedit::Cut& cut);
 
     /** The listened line: device, time, how the speakers were told apart,
-        and the stages a missing helper left out. */
+        and, on a line of its own, the stages a missing helper left out. */
     static juce::String listenedText (const autoedit::Analysis& analysis);
 
 private:
+    /** The height the listened line needs at a width to show every word:
+        as many lines as it wraps to, and never less than two. */
+    int listenedHeight (int width);
+
     std::shared_ptr<const autoedit::Analysis> analysis;
     std::vector<autoedit::Cut> cuts;
 

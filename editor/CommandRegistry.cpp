@@ -6,12 +6,11 @@
 
 void CommandRegistry::add (CommandRegistration registration)
 {
-    const auto& order = registrationOrder();
-    jassert (std::find (order.begin(), order.end(), registration.id) != order.end());
     jassert (commands.find (registration.id) == commands.end());
 
     const auto id = registration.id;
-    commands.emplace (id, std::move (registration));
+    if (commands.emplace (id, std::move (registration)).second)
+        added.push_back (id);
 }
 
 void CommandRegistry::setAction (int id, Action action)
@@ -57,10 +56,18 @@ void CommandRegistry::appendAll (juce::Array<juce::CommandID>& ids) const
 std::vector<const CommandRegistration*> CommandRegistry::all() const
 {
     std::vector<const CommandRegistration*> list;
+    const auto& order = registrationOrder();
 
-    for (int id : registrationOrder())
+    for (int id : order)
         if (const auto* registration = find (id))
             list.push_back (registration);
+
+    // What is registered is listed, in the order or not: a command left out
+    // of it still gets its keys, its menu item and its row in the key
+    // editor, after those of the order, as it was added.
+    for (int id : added)
+        if (std::find (order.begin(), order.end(), id) == order.end())
+            list.push_back (find (id));
 
     return list;
 }

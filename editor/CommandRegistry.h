@@ -28,7 +28,8 @@ struct CommandRegistration
 /** The editor's commands, one registration each, and the plain menu items
     (themes, record inputs, plug-in effects) that have an action but no row
     and no keys. The registered commands are listed in the one order the key
-    editor shows them in, whatever order they were added in. Looking a
+    editor shows them in, whatever order they were added in; one the order
+    leaves out is listed all the same, after the others. Looking a
     command up, asking its state and running it all go through here.
     Message thread only.
 */
@@ -56,10 +57,12 @@ public:
     /** The registration of a command, or nullptr for an id that is not registered. */
     const CommandRegistration* find (int id) const;
 
-    /** Appends the id of every registered command, in registration order. */
+    /** Appends the id of every registered command, in registration order
+        (see all). */
     void appendAll (juce::Array<juce::CommandID>& ids) const;
 
-    /** The registered commands, in registration order. */
+    /** Every registered command: those of registrationOrder in that order,
+        then any it leaves out, in the order they were added. */
     std::vector<const CommandRegistration*> all() const;
 
     /** A command's state: its rule, and while recording every command
@@ -92,6 +95,7 @@ public:
 
 private:
     std::map<int, CommandRegistration> commands;
+    std::vector<int> added;
     std::map<int, Action> items;
     std::vector<StateSource> stateSources;
 };

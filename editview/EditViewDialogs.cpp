@@ -43,17 +43,37 @@ juce::String tempFolderText()
     text << folder.getFullPathName() << "\n"
          << "Free space: " << freeSpaceText (folder) << "\n";
 
-    const auto chosen = chosenTempFolder();
-    if (chosen != juce::File() && ! folder.isAChildOf (chosen))
-    {
-        text << "\nThe chosen folder (" << chosen.getFullPathName() << ") isn't available, so the default is in use.\n";
-        const auto problem = tempFolderTrustProblem (chosen.getChildFile ("Wavelot Temp"));
-        if (problem.isNotEmpty())
-            text << problem << "\n";
-    }
+    const auto notUsed = chosenTempFolderNotUsedText();
+    if (notUsed.isNotEmpty())
+        text << "\n" << notUsed << "\n";
 
     text << "\nA new folder is used for audio opened or recorded from now on; what is open stays where it is.";
     return text;
+}
+
+juce::String chosenTempFolderNotUsedText()
+{
+    const auto chosen = chosenTempFolder();
+    if (chosen == juce::File() || tempAudioFolder().isAChildOf (chosen))
+        return {};
+
+    juce::String text ("The chosen folder (" + chosen.getFullPathName() + ") isn't available, so the default is in use.");
+    const auto problem = tempFolderTrustProblem (chosen.getChildFile ("Wavelot Temp"));
+    if (problem.isNotEmpty())
+        text << "\n" << problem;
+    return text;
+}
+
+juce::String tempFolderInUseText()
+{
+    const auto folder = tempAudioFolder();
+    const auto chosen = chosenTempFolder();
+    const char* origin = " (default)";
+    if (juce::SystemStats::getEnvironmentVariable ("WAVELOT_TEMP_DIR", {}).isNotEmpty())
+        origin = " (set by WAVELOT_TEMP_DIR)";
+    else if (chosen != juce::File() && folder.isAChildOf (chosen))
+        origin = " (chosen)";
+    return folder.getFullPathName() + origin;
 }
 
 bool applyChosenTempFolder (const juce::File& folder, juce::String& status, juce::String& warning)

@@ -20,6 +20,17 @@ juce::String freeSpaceText (const juce::File& folder);
     to a new folder. */
 juce::String tempFolderText();
 
+/** When a folder was chosen for temp audio but the default is in use (the
+    chosen one is missing, or refused as not safe for the user's audio):
+    that sentence and, when it was refused, why. Empty while the chosen
+    folder is in use or none was chosen. */
+juce::String chosenTempFolderNotUsedText();
+
+/** The folder in use for temp audio with where it comes from, for the log:
+    its path followed by " (chosen)", " (default)" or " (set by
+    WAVELOT_TEMP_DIR)". A chosen folder that is refused is not called chosen. */
+juce::String tempFolderInUseText();
+
 /** Makes "Wavelot Temp" inside the chosen folder (readable by the user
     alone) and, when it can be written and is the user's own
     (tempFolderTrustProblem), stores the choice: true with the status text

@@ -1,4 +1,5 @@
 #include "editview/WaveformView.h"
+#include "ui/ZoomPlace.h"
 
 #include <cmath>
 
@@ -102,7 +103,8 @@ void WaveformView::zoomAbout (double factor, juce::int64 anchor)
     else if (newWidth > (double) length)
         newWidth = (double) length;
 
-    const double f = width > 0 ? (double) (anchor - vs) / (double) width : 0.5;
+    // The anchor keeps its place on screen, or comes to the middle from out of sight.
+    const double f = zoomPlace (anchor, vs, vs + width);
     const auto start = (juce::int64) std::llround ((double) anchor - newWidth * f);
     const auto n = (juce::int64) newWidth;
 

@@ -7,8 +7,6 @@ namespace fx
 {
 namespace
 {
-// Clipping stays within about 0.1 dB of the peak.
-constexpr float clipLevelFactor = 0.9886f;
 constexpr float quietPeak = 0.05f;
 
 // One or two flat stretches are more likely a held note than clipping.
@@ -16,7 +14,7 @@ constexpr size_t minimumRuns = 3;
 } // namespace
 
 ClipFinder::ClipFinder (float peak)
-    : quiet (! (peak >= quietPeak)), level (clipLevelFactor * peak)
+    : quiet (! (peak >= quietPeak)), level (peak - clipTolerance)
 {
 }
 

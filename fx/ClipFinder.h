@@ -13,10 +13,16 @@ struct ClipRun
     juce::int64 end = 0;
 };
 
+/** How far from the channel's peak the samples of a clipped run may lie: a
+    clipped crest sits flat at one level, give or take one step of 16-bit
+    audio. The top of a smooth crest (a limited one, a low tone) comes
+    closer together than the 0.1 dB of a level test, but not that close. */
+constexpr float clipTolerance = 1.0f / 32768.0f;
+
 /** Finds the flat clipped runs of one channel fed front to back in pieces of
-    any size: runs that stay within about 0.1 dB of the channel's peak, of two
-    samples or more, flatter than the slope just outside them. A channel whose
-    peak is below 0.05, or that has fewer than three such runs, has none. */
+    any size: runs of two samples or more that sit within clipTolerance of
+    the channel's peak, flatter than the slope just outside them. A channel
+    whose peak is below 0.05, or that has fewer than three such runs, has none. */
 class ClipFinder
 {
 public:

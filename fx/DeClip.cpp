@@ -122,11 +122,25 @@ bool rebuildClip (float* x, int count, const ClipRun& run, const std::vector<boo
 
     const auto sign = x[runStart] > 0.0f ? 1.0f : -1.0f;
     const auto limit = overshootLimit * channelPeak;
+    const auto fitted = [&] (int i)
+    {
+        const auto t = (double) (i - runStart);
+        return sign * (float) (c[0] + t * (c[1] + t * (c[2] + t * c[3])));
+    };
+
+    // Clipping cut off a crest the samples around it rise towards: where
+    // they do not lead above the flat top, it is a crest of its own (a
+    // smooth peak that happens to sit flat for two samples) and stays.
+    float rise = 0.0f;
+    for (int i = runStart; i < runEnd; ++i)
+        rise = std::max (rise, fitted (i) - std::abs (x[i]));
+
+    if (! (rise > clipTolerance))
+        return false;
 
     for (int i = runStart; i < runEnd; ++i)
     {
-        const auto t = (double) (i - runStart);
-        const auto v = sign * (float) (c[0] + t * (c[1] + t * (c[2] + t * c[3])));
+        const auto v = fitted (i);
         const auto old = std::abs (x[i]);
         x[i] = sign * (old > v ? old : std::min (v, limit));
     }

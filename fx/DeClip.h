@@ -24,7 +24,9 @@ float channelPeak (const float* samples, int count);
     stretch of the channel, count samples long, in which the run and the
     marks are counted: it starts at the channel's start or at least 24
     samples before the run, and ends at the channel's end or at least 24
-    after it. False when it cannot be fitted: unchanged. */
+    after it. False when it cannot be fitted, or when the fit nowhere rises
+    more than clipTolerance above the run (nothing was cut off there):
+    unchanged. */
 bool rebuildClip (float* x, int count, const ClipRun& run, const std::vector<bool>& clipped, float peak);
 
 /** The level the rebuilt peaks are brought under: -0.3 dBFS. */

@@ -1,4 +1,5 @@
 #include "multitrack/MultitrackView.h"
+#include "ui/ZoomPlace.h"
 
 #include <cmath>
 #include <limits>
@@ -61,7 +62,7 @@ void MultitrackView::zoomAbout (double factor, juce::int64 anchor)
     else
         newSpan = std::min (newSpan, std::max (session.getSampleRate() * 600.0, (double) session.length() * 1.5));
 
-    const auto ratio = span > 0.0 ? ((double) anchor - (double) session.getViewStart()) / span : 0.5;
+    const auto ratio = zoomPlace (anchor, session.getViewStart(), session.getViewEnd());
     auto newStart = (juce::int64) std::llround ((double) anchor - newSpan * ratio);
 
     if (newStart < 1)

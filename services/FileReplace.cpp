@@ -3,6 +3,8 @@
 #include "services/LeftoverFiles.h"
 #include "platform/PartialFile.h"
 
+#include <optional>
+
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -83,11 +85,11 @@ juce::String randomSuffix()
 }
 
 /** Makes a new temporary file, named stem + six letters and digits, with
-    permission 0600, and locks it. With recorded, its name is recorded before
+    the permission given (less the umask), and locks it. With recorded, its name is recorded before
     the file is made, so that a kill at any moment leaves no temporary that
     the next start cannot find; the record is kept (written again should a
     cleaner have dropped it while the file was not there yet). */
-Temporary makeTemporary (const juce::String& stem, bool recorded, std::unique_ptr<PartialFileRecord>& record)
+Temporary makeTemporary (const juce::String& stem, mode_t permission, bool recorded, std::unique_ptr<PartialFileRecord>& record)
 {
     for (int attempt = 0; attempt < 64; ++attempt)
     {
@@ -98,7 +100,7 @@ Temporary makeTemporary (const juce::String& stem, bool recorded, std::unique_pt
         if (recorded)
             record = std::make_unique<PartialFileRecord> (candidate);
 
-        const int fd = ::open (path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        const int fd = ::open (path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permission);
         if (fd < 0)
         {
             if (errno == EEXIST)
@@ -135,21 +137,36 @@ bool replaceFileContent (const juce::File& target, const void* data, size_t size
     const auto file = realTarget (target);
     const auto folder = file.getParentDirectory();
 
-    mode_t mode = S_IRUSR | S_IWUSR;
+    // The program's own files are the user's alone. A document the user
+    // saves keeps the mode of the file it replaces; a new one is made as any
+    // new file of theirs is, 0666 less their umask, so that a folder shared
+    // with colleagues shares it as it shares the audio saved beside it. The
+    // temporary file of a replacement stays private until it takes the mode.
+    const auto privateMode = (mode_t) (S_IRUSR | S_IWUSR);
+    mode_t creationMode = privateMode;
+    std::optional<mode_t> finalMode = privateMode;
     struct stat existing;
-    if (keepExistingMode && ::stat (file.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
-        mode = existing.st_mode & 07777;
+    if (keepExistingMode)
+    {
+        if (::stat (file.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode))
+            finalMode = existing.st_mode & 07777;
+        else
+        {
+            creationMode = 0666;
+            finalMode.reset();
+        }
+    }
 
     std::unique_ptr<PartialFileRecord> record;
     const auto stem = folder.getFullPathName() + "/." + file.getFileName() + ".";
-    const auto temporary = makeTemporary (stem, recordWhileWriting, record);
+    const auto temporary = makeTemporary (stem, creationMode, recordWhileWriting, record);
     if (temporary.fd < 0)
         return false;
 
     const int fd = temporary.fd;
     const auto path = temporary.file.getFullPathName().toStdString();
 
-    const bool written = ::fchmod (fd, mode) == 0
+    const bool written = (! finalMode.has_value() || ::fchmod (fd, *finalMode) == 0)
                       && writeAll (fd, static_cast<const char*> (data), size)
                       && ::fsync (fd) == 0;
 

@@ -2,9 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-/** Writing the program's own small files so that a crash or a full disk at
-    any moment leaves either the old content or the new one, readable by the
-    user alone.
+/** Writing small files so that a crash or a full disk at any moment leaves
+    either the old content or the new one.
 
     The content goes into a new temporary file beside the target, made with
     permission 0600 (owner read and write), is flushed to the disk, and then
@@ -13,9 +12,11 @@
     points to is replaced and the link stays. On any failure the target is
     untouched and the temporary file is removed. Any thread.
 
-    Private files (recovery data, settings) always end up 0600. A document
-    the user saves (keepExistingMode) keeps the mode of the file it
-    replaces, and is made 0600 only when it is new. */
+    The program's own files (recovery data, settings) always end up 0600. A
+    document the user saves (keepExistingMode) keeps the mode of the file it
+    replaces; a new one gets the mode any new file of the user's gets (0666
+    less the umask), like the audio files they save, and its temporary file
+    is made with that mode. */
 
 /** Replaces the target's content with the bytes; false when it could not.
     The temporary file is locked while it is written, so a cleaner can tell

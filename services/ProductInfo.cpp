@@ -78,8 +78,8 @@ const juce::String& makerNotice()
 const juce::String& creditsText()
 {
     static const juce::String text (
-        "Built with JUCE. MP3 encoding by LAME (LGPL). Chakra Petch font (SIL OFL).\n"
-        "Auto Edit uses Qwen3-ASR, Whisper, whisper.cpp, sherpa-onnx and ONNX Runtime; Clean Up Speech, DeepFilterNet.\n"
+        "Built with JUCE, LAME (MP3 encoding, LGPL), FFmpeg (compressed audio), FLAC and Ogg Vorbis. Chakra Petch font (SIL OFL).\n"
+        "Auto Edit listens with CMU PocketSphinx, built into its speech worker.\n"
         "VST is a registered trademark of Steinberg Media Technologies GmbH.\n"
         "Wavelot, Auto Edit and Sidebeam are trademarks of Orvanel.");
     return text;

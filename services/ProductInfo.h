@@ -45,6 +45,8 @@ const juce::String& siblingDescription();
 /** The maker's notice line. */
 const juce::String& makerNotice();
 
-/** The credits, four lines: the libraries, the speech tools, the VST notice
-    and the maker's own trademarks. */
+/** The credits, four lines: the libraries built in, the speech engine the
+    Auto Edit worker is built on, the VST notice and the maker's own
+    trademarks. Helper programs the user may add are not part of the build
+    and are not credited here. */
 const juce::String& creditsText();

@@ -1,6 +1,8 @@
 // Opening files on a headless main component, the list of open files,
 // switching, closing and dropping.
 #include "tests/app/AppFixture.h"
+#include "document/TempFolder.h"
+#include "support/CapturedLog.h"
 #include "app/FilesController.h"
 #include "platform/UserFolders.h"
 
@@ -17,6 +19,47 @@ juce::StringArray rowNames (MainComponent& mc)
     return names;
 }
 } // namespace
+
+TEST_F (MainComponentTest, AChosenTempFolderThatIsRefusedIsToldOnScreenAndNotCalledChosen)
+{
+    wavelot::test::ScopedEnv noOverride ("WAVELOT_TEMP_DIR", nullptr);
+    const auto chosen = wavelot::test::makeScratchSubfolder ("shared place");
+    ASSERT_TRUE (chosen.getChildFile ("Wavelot Temp").createDirectory());
+    setChosenTempFolder (chosen);
+
+    struct Case { const char* name; int mode; bool refused; };
+    const Case cases[] = {
+        { "the user's own folder", 0700, false },
+        { "a folder others may write to", 0777, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        wavelot::test::setFileMode (chosen.getChildFile ("Wavelot Temp"), c.mode);
+        wavelot::test::CapturedLog log;
+        MainComponent mc (true);
+
+        const auto status = mc.getTransportPanel().getStatus();
+        const auto logged = log.lines.joinIntoString ("\n");
+        const auto inUse = "Temp audio folder: " + tempAudioFolder().getFullPathName();
+        if (c.refused)
+        {
+            EXPECT_EQ (tempAudioFolder(), defaultTempFolder());
+            EXPECT_TRUE (status.contains ("The chosen folder (" + chosen.getFullPathName() + ") isn't available")) << status;
+            EXPECT_TRUE (status.contains ("Other users can write to")) << status;
+            EXPECT_TRUE (logged.contains (inUse + " (default)")) << logged;
+        }
+        else
+        {
+            EXPECT_EQ (tempAudioFolder(), chosen.getChildFile ("Wavelot Temp"));
+            EXPECT_EQ (status, "Ready  -  Wavelot by Orvanel");
+            EXPECT_TRUE (logged.contains (inUse + " (chosen)")) << logged;
+        }
+        EXPECT_FALSE (logged.contains (defaultTempFolder().getFullPathName() + " (chosen)")) << logged;
+    }
+    setChosenTempFolder ({});
+}
 
 TEST_F (MainComponentTest, StartsEmptyAndReady)
 {

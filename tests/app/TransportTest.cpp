@@ -599,3 +599,50 @@ TEST_F (MainComponentTest, TheFirstPaintOfAnOpenedFileIsLogged)
         shown += line == "Waveform shown: call.wav" ? 1 : 0;
     EXPECT_EQ (shown, 1) << log.lines.joinIntoString ("\n");
 }
+
+TEST_F (MainComponentTest, AltEndAndAltHomeZoomOnAnEdgeTheViewDoesNotShow)
+{
+    // A two-minute file viewed from 0:00.18 to 0:01.11, all of it selected
+    // with Ctrl+A: Alt+End zooms on 2:00, Alt+Home back on 0:00, though
+    // neither was on screen when its key was pressed.
+    MainComponent mc (true);
+    app_test::openNow (mc, makeWav ("two minutes.wav", 120.0, 44100.0, 1));
+    auto& doc = mc.getDocument();
+    const auto length = doc.getLength();
+    ASSERT_EQ (length, 120 * 44100);
+    auto* keys = mc.getCommands().getCommandManager().getKeyMappings();
+    const auto alt = juce::ModifierKeys::altModifier;
+
+    const struct
+    {
+        const char* name;
+        int key;
+        juce::int64 edge;
+    } presses[] = {
+        { "Alt+End", juce::KeyPress::endKey, length },
+        { "Alt+Home", juce::KeyPress::homeKey, 0 },
+    };
+
+    for (const auto& press : presses)
+    {
+        SCOPED_TRACE (press.name);
+        doc.setViewStart ((juce::int64) (0.18 * 44100));
+        doc.setViewEnd ((juce::int64) (71.0 * 44100));
+        EXPECT_TRUE (keys->keyPressed (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 0), &mc));
+        ASSERT_EQ (doc.getSelectionStart(), 0);
+        ASSERT_EQ (doc.getSelectionEnd(), length);
+
+        if (press.edge == 0)
+        {
+            // The start out of sight this time: the same width at the end.
+            const auto width = doc.getViewEnd() - doc.getViewStart();
+            doc.setViewStart (length - width);
+            doc.setViewEnd (length);
+        }
+
+        EXPECT_TRUE (keys->keyPressed (juce::KeyPress (press.key, alt, 0), &mc));
+        EXPECT_LE (doc.getViewStart(), press.edge);
+        EXPECT_GE (doc.getViewEnd(), press.edge);
+        EXPECT_NEAR ((double) (doc.getViewEnd() - doc.getViewStart()), 0.25 * (71.0 - 0.18) * 44100, 2.0);
+    }
+}

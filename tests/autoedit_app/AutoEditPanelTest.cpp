@@ -226,7 +226,7 @@ TEST_F (AutoEditPanelTest, TheListenedLineSaysHowTheSpeakersWereFoundAndWhatWasL
         { true, "diarization", 0, "", "Listened on the CPU in 12.3 s.  Presenter and caller told apart by voice." },
         { false, "", 1, "", "Listened on the CPU in 12.3 s.  One voice: treated as a voice-over." },
         { false, "", 0, "The second listen was left out.",
-          "Listened on the CPU in 12.3 s.  Couldn't tell the presenter from the caller, so presenter cuts are off. "
+          "Listened on the CPU in 12.3 s.  Couldn't tell the presenter from the caller, so presenter cuts are off.\n"
           "The second listen was left out." },
     };
     for (const auto& row : rows)
@@ -291,4 +291,48 @@ TEST_F (AutoEditPanelTest, ALongRowNoteWrapsOntoASecondLineInsteadOfBeingCut)
     };
     EXPECT_GT (inked (0, 8), 0) << "no first line above the middle";
     EXPECT_GT (inked (22, 30), 0) << "no second line below the middle";
+}
+
+TEST_F (AutoEditPanelTest, TheListenedLineShowsEveryWordOfWhatWasLeftOut)
+{
+    // A selection, no voices told apart and both helpers missing: the
+    // longest listened line a review shows.
+    auto analysis = std::make_shared<autoedit::Analysis> (autoedit::makeWordListAnalysis ({ caller ("well um yes") }, true, 0));
+    analysis->device = "CPU";
+    analysis->elapsedSeconds = 123.4;
+    analysis->rate = 16000.0;
+    analysis->audio = makeLayout ({ { nullptr, 0, 7200 * 16000 } }, 1);
+    analysis->start = 3000 * 16000;
+    analysis->length = 1000 * 16000;
+    analysis->skippedStages = "The second listen for ums and ahs was left out: whisper-cli isn't installed. "
+                              "Speaker separation was left out: sherpa-onnx-offline-speaker-diarization isn't installed.";
+    AutoEditPanel panel (analysis, 1);
+
+    // What the label draws: its text fitted into its area as the look and
+    // feel lays it out, a line for each line of height.
+    const auto& label = child<juce::Label> (panel, "listened");
+    const auto drawnWords = [&panel, &label]
+    {
+        auto& look = panel.getLookAndFeel();
+        const auto font = look.getLabelFont (const_cast<juce::Label&> (label));
+        const auto area = look.getLabelBorderSize (const_cast<juce::Label&> (label)).subtractedFrom (label.getLocalBounds());
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (font, label.getText(), (float) area.getX(), (float) area.getY(), (float) area.getWidth(),
+                              (float) area.getHeight(), label.getJustificationType(),
+                              juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())), label.getMinimumHorizontalScale());
+        juce::String drawn;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            drawn += juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+        return drawn.removeCharacters (" \n");
+    };
+
+    for (const int width : { 580, 480 })
+    {
+        SCOPED_TRACE (width);
+        panel.setSize (width, 580);
+        EXPECT_TRUE (label.getText().endsWith ("sherpa-onnx-offline-speaker-diarization isn't installed."));
+        EXPECT_EQ (drawnWords(), label.getText().removeCharacters (" \n"));
+        EXPECT_LE (label.getBottom(), child<juce::Button> (panel, "close").getY()) << "above the buttons";
+        EXPECT_GT (child<juce::Component> (panel, "cuts").getHeight(), 100) << "the list keeps its room";
+    }
 }

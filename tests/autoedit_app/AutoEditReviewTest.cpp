@@ -10,6 +10,8 @@
 #include "autoedit/SpeechModels.h"
 #include "support/Scratch.h"
 
+#include <functional>
+
 using autoedit_app_test::analysedFrom;
 using autoedit_app_test::rate;
 using autoedit_app_test::ReviewTest;
@@ -66,6 +68,32 @@ TEST_F (ReviewTest, MarkersShowEveryCutFromTheRangeStart)
     EXPECT_EQ (autoEdit().getAnalysis(), nullptr);
     EXPECT_EQ (autoEdit().getLevel(), 2);
     EXPECT_EQ (review().getLevelIndex(), 2) << "the next review opens on the level chosen last";
+}
+
+TEST_F (ReviewTest, ClosingTheReviewWithoutApplyTakesItsRequestOffTheStatusLine)
+{
+    const juce::String asksForReview = "Auto Edit: review the cuts, then Apply";
+    const struct
+    {
+        const char* name;
+        std::function<void()> close;
+    } endings[] = {
+        { "Close", [this] { child<juce::Button> ("close").onClick(); } },
+        { "the window's close button", [this] { autoEdit().getWindow()->closeButtonPressed(); } },
+    };
+
+    for (const auto& ending : endings)
+    {
+        SCOPED_TRACE (ending.name);
+        const auto before = samples();
+        review();
+        ASSERT_EQ (status(), asksForReview);
+
+        ending.close();
+        EXPECT_EQ (autoEdit().getPanel(), nullptr);
+        EXPECT_EQ (status(), "Auto Edit review closed: nothing was cut");
+        EXPECT_EQ (samples(), before);
+    }
 }
 
 TEST_F (ReviewTest, ACutClickSelectsItsStretchAndBringsItIntoView)

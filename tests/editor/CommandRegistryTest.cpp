@@ -50,6 +50,37 @@ TEST (CommandRegistry, ListsCommandsInTheRegistrationOrderWhateverOrderTheyWereA
     EXPECT_TRUE (std::adjacent_find (order.begin(), order.end()) == order.end());
 }
 
+TEST (CommandRegistry, ACommandTheOrderLeavesOutIsListedAllTheSame)
+{
+    // Listed commands reach the menus, the default keys and the key editor;
+    // one missing from the order must not run unseen and without its key.
+    CommandRegistry registry;
+    const int unlisted = 9901;
+    ASSERT_TRUE (std::find (registrationOrder().begin(), registrationOrder().end(), unlisted) == registrationOrder().end());
+
+    auto extra = plain (unlisted, "Extra");
+    extra.keys = { juce::KeyPress ('k', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0) };
+    bool ran = false;
+    extra.action = [&ran] { ran = true; };
+    registry.add (std::move (extra));
+    registry.add (plain (open));
+
+    const auto ids = listed (registry);
+    ASSERT_EQ (ids.size(), 2);
+    EXPECT_EQ (ids[0], open) << "the order's commands come first";
+    EXPECT_EQ (ids[1], unlisted);
+    ASSERT_EQ (registry.all().size(), 2u);
+    EXPECT_EQ (registry.all()[1]->id, unlisted);
+
+    juce::ApplicationCommandInfo info (unlisted);
+    registry.fillInfo (unlisted, info, CommandContext {});
+    EXPECT_EQ (info.shortName, "Extra");
+    ASSERT_EQ (info.defaultKeypresses.size(), 1);
+    EXPECT_EQ (info.defaultKeypresses[0].getKeyCode(), 'k');
+    EXPECT_TRUE (registry.run (unlisted));
+    EXPECT_TRUE (ran);
+}
+
 TEST (CommandRegistry, StateFollowsTheRuleThenTheRecordingAllowList)
 {
     CommandRegistry registry;

@@ -200,6 +200,37 @@ TEST_F (MovesTest, ScrollAndEdgeZoom)
     EXPECT_GE (host.document.getViewEnd(), 30000);
 }
 
+TEST_F (MovesTest, EdgeZoomBringsAnEdgeOutOfSightIntoView)
+{
+    // The whole file selected while the view shows a second near one end:
+    // the edge the zoom is about lies off screen and must end up on it,
+    // in the middle unless the file's end holds the view back.
+    struct Case { int id; juce::int64 viewStart; juce::int64 expectedStart; };
+    const Case cases[] = {
+        { zoomToRightEdge, 8000, 441000 - 11025 },      // the end is the file's end
+        { zoomToLeftEdge, 441000 - 44100, 0 },          // the start is the file's start
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        setView (c.viewStart, c.viewStart + 44100);
+        place (0, 0, 441000);
+        run (c.id);
+        EXPECT_EQ (host.document.getViewStart(), c.expectedStart);
+        EXPECT_EQ (host.document.getViewEnd() - host.document.getViewStart(), 11025);
+    }
+
+    // An edge out of sight inside the file comes to the middle of the view.
+    setView (0, 44100);
+    place (200000, 200000, 300000);
+    run (zoomToRightEdge);
+    EXPECT_EQ (host.document.getViewStart(), 300000 - 11025 / 2);
+    run (zoomToLeftEdge);
+    EXPECT_LE (host.document.getViewStart(), 200000) << "the left edge was out of sight again";
+    EXPECT_GE (host.document.getViewEnd(), 200000);
+}
+
 TEST_F (MovesTest, VerticalZoomStepsBetweenZeroAndSix)
 {
     for (int i = 0; i < 7; ++i)

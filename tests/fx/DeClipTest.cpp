@@ -99,6 +99,31 @@ TEST (DeClip, UnclippedAudioIsLeftAlone)
     }
 }
 
+TEST (DeClip, CleanTonesAreNeitherCountedNorChanged)
+{
+    // Smooth crests come within 0.1 dB of the peak for two or three samples
+    // at every level; they never sit flat at one level, and are not clipped.
+    for (const double sampleRate : { 44100.0, 48000.0 })
+        for (const double frequency : { 100.0, 440.0, 1000.0, 3000.0 })
+            for (const float levelDb : { 0.0f, -1.0f, -6.0f, -20.0f })
+                for (const bool sixteenBit : { false, true })
+                {
+                    SCOPED_TRACE (juce::String (frequency) + " Hz at " + juce::String (levelDb) + " dBFS, "
+                                  + juce::String (sampleRate) + (sixteenBit ? " Hz, 16-bit" : " Hz, float"));
+                    juce::AudioBuffer<float> tone (1, (int) sampleRate * 2);
+                    const auto gain = juce::Decibels::decibelsToGain (levelDb);
+                    for (int i = 0; i < tone.getNumSamples(); ++i)
+                    {
+                        const auto v = gain * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
+                        tone.setSample (0, i, sixteenBit ? std::round (v * 32767.0f) / 32767.0f : v);
+                    }
+
+                    const auto before = tone;
+                    EXPECT_EQ (fx::deClip (tone, sampleRate), 0);
+                    EXPECT_EQ (rmsError (tone, before), 0.0);
+                }
+}
+
 TEST (DeClip, FindsFlatRunsAndSkipsARunWithoutGoodSamplesBefore)
 {
     auto buffer = clippedSine (1, 2400, 440.0, 0.9f, 0.6f, true);

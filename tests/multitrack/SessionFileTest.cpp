@@ -488,9 +488,18 @@ TEST (SessionFile, FileRulesOfTheWrite)
     keepTracks (session, 1);
     juce::String error;
 
+    // A new session is the user's file like the audio they save: it
+    // follows their umask, so a shared station folder shares it too.
     const auto fresh = folder.getChildFile ("New.wavelot");
-    ASSERT_TRUE (SessionFile::save (session, fresh, error)) << error;
-    EXPECT_EQ (permissions (fresh), 0600);
+    for (const int mask : { 022, 077 })
+    {
+        fresh.deleteFile();
+        const auto previous = ::umask ((mode_t) mask);
+        const bool saved = SessionFile::save (session, fresh, error);
+        ::umask (previous);
+        ASSERT_TRUE (saved) << error;
+        EXPECT_EQ (permissions (fresh), 0666 & ~mask) << "umask " << mask;
+    }
 
     ASSERT_EQ (::chmod (fresh.getFullPathName().toRawUTF8(), 0644), 0);
     ASSERT_TRUE (SessionFile::save (session, fresh, error)) << error;

@@ -20,8 +20,24 @@ TEST (FileReplace, ADocumentTheUserSavesOverKeepsItsMode)
     const auto folder = wavelot::test::makeScratchSubfolder ("keepmode");
     const auto target = folder.getChildFile ("Show.wavelot");
 
+    // A new document is made as any new file of the user's is, so that a
+    // colleague on a shared folder can open it as they open the audio.
+    for (const int mask : { 022, 077, 002 })
+    {
+        const auto other = folder.getChildFile ("New " + juce::String (mask) + ".wavelot");
+        const auto previous = ::umask ((mode_t) mask);
+        const bool written = replaceFileText (other, "new", true);
+        ::umask (previous);
+        ASSERT_TRUE (written);
+        EXPECT_EQ (permissions (other), 0666 & ~mask) << "umask " << mask;
+        EXPECT_EQ (other.loadFileAsString(), "new");
+        other.deleteFile();
+    }
+
+    const auto previous = ::umask (077);
     ASSERT_TRUE (replaceFileText (target, "new", true));
-    EXPECT_EQ (permissions (target), 0600) << "a new file is the owner's alone";
+    ::umask (previous);
+    EXPECT_EQ (permissions (target), 0600);
 
     for (const int mode : { 0644, 0640, 0664 })
     {

@@ -18,3 +18,17 @@ TEST (ProductInfo, VersionIsADottedNumberFollowedByTheBuildId)
     EXPECT_EQ (wavelot::detail::versionTextFor ({}), versionNumber());
     EXPECT_EQ (wavelot::detail::versionTextFor ("b1"), versionNumber() + " (b1)");
 }
+
+TEST (ProductInfo, CreditsNameWhatIsBuiltInAndNothingElse)
+{
+    const auto credits = creditsText();
+    EXPECT_EQ (juce::StringArray::fromLines (credits).size(), 4) << credits;
+
+    // The libraries the editor links and the speech engine its worker runs.
+    for (const char* builtIn : { "JUCE", "LAME", "FFmpeg", "FLAC", "Ogg Vorbis", "PocketSphinx" })
+        EXPECT_TRUE (credits.contains (builtIn)) << builtIn << " is built in:\n" << credits;
+
+    // Speech engines and tools that are no part of this build.
+    for (const char* absent : { "Qwen", "Whisper", "whisper.cpp", "sherpa", "ONNX", "DeepFilterNet" })
+        EXPECT_FALSE (credits.containsIgnoreCase (absent)) << absent << " is not built in:\n" << credits;
+}

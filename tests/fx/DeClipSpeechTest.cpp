@@ -1,0 +1,140 @@
+// DeClip on speech from two synthesizers: a limited voice that never
+// clipped is left alone, a clipped one is rebuilt towards what it was.
+#include "fx/Compressor.h"
+#include "fx/DeClip.h"
+#include "platform/ChildProcessRunner.h"
+#include "support/Scratch.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 44100.0;
+const char* const sentence = "Good evening, this is the late news. The council met today to discuss the new bridge.";
+
+/** The sentence spoken by a synthesizer (its command with the output file
+    last), at 44.1 kHz mono with its peak at -1 dBFS; empty when it fails. */
+juce::AudioBuffer<float> speak (juce::StringArray command, const juce::String& name)
+{
+    const auto folder = wavelot::test::makeScratchSubfolder ("declip-speech");
+    const auto spoken = folder.getChildFile (name + ".wav");
+    const auto converted = folder.getChildFile (name + "-44.wav");
+    command.add (spoken.getFullPathName());
+
+    platform::ChildProcessRunner runner;
+    juce::String error;
+    const auto ignore = [] (const juce::String&) {};
+    const auto goOn = [] { return true; };
+    if (! runner.run (command, ignore, goOn, error)
+        || ! runner.run ({ "sox", spoken.getFullPathName(), "-r", "44100", "-c", "1", "-b", "32", "-e", "floating-point",
+                           converted.getFullPathName(), "norm", "-1" }, ignore, goOn, error))
+    {
+        ADD_FAILURE() << command.joinIntoString (" ") << ": " << error;
+        return {};
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (converted.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> speech (1, (int) reader->lengthInSamples);
+    reader->read (&speech, 0, speech.getNumSamples(), 0, true, false);
+    return speech;
+}
+
+struct Voice
+{
+    const char* name;
+    juce::StringArray command;
+};
+
+std::vector<Voice> voices()
+{
+    return {
+        { "espeak-ng", { "espeak-ng", "-v", "en-us", sentence, "-w" } },
+        { "espeak-ng female", { "espeak-ng", "-v", "en-us+f3", sentence, "-w" } },
+        { "flite", { "flite", "-voice", "slt", "-t", sentence, "-o" } },
+    };
+}
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        if (a.getSample (0, i) != b.getSample (0, i))
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (DeClipSpeech, ALimitedVoiceIsNotClippedAndComesOutUnchanged)
+{
+    for (const auto& voice : voices())
+    {
+        SCOPED_TRACE (voice.name);
+        auto limited = speak (voice.command, voice.name);
+        ASSERT_GT (limited.getNumSamples(), 0);
+
+        // 12 dB into a -1 dBFS limiter: its crests press against the ceiling
+        // all along, smooth and never flat.
+        limited.applyGain (4.0f);
+        fx::limit (limited, rate, -1.0f, 50.0f);
+        const auto before = limited;
+
+        EXPECT_TRUE (fx::findClips (limited.getReadPointer (0), limited.getNumSamples()).empty());
+        EXPECT_EQ (fx::deClip (limited, rate), 0);
+        EXPECT_TRUE (sameSamples (limited, before));
+    }
+}
+
+TEST (DeClipSpeech, AClippedVoiceIsRebuiltTowardsWhatWasCutOff)
+{
+    for (const auto& voice : voices())
+    {
+        SCOPED_TRACE (voice.name);
+        auto original = speak (voice.command, voice.name);
+        ASSERT_GT (original.getNumSamples(), 0);
+
+        // Twice too loud into a 16-bit file: every crest above full scale is flat.
+        original.applyGain (2.0f);
+        auto clipped = original;
+        for (int i = 0; i < clipped.getNumSamples(); ++i)
+            clipped.setSample (0, i, std::round (juce::jlimit (-1.0f, 1.0f, clipped.getSample (0, i)) * 32767.0f) / 32767.0f);
+
+        // The rebuild alone, before the gain that brings it under the ceiling.
+        auto rebuilt = clipped;
+        auto* x = rebuilt.getWritePointer (0);
+        const int n = rebuilt.getNumSamples();
+        const auto runs = fx::findClips (x, n);
+        ASSERT_GE (runs.size(), 20u);
+        std::vector<bool> marks ((size_t) n, false);
+        for (const auto& run : runs)
+            for (auto i = run.start; i < run.end; ++i)
+                marks[(size_t) i] = true;
+        const auto peak = fx::channelPeak (x, n);
+        int count = 0;
+        for (const auto& run : runs)
+            count += fx::rebuildClip (x, n, run, marks, peak) ? 1 : 0;
+
+        double missingBefore = 0.0, missingAfter = 0.0;
+        int cutOff = 0, inRuns = 0;
+        for (int i = 0; i < n; ++i)
+            if (std::abs (original.getSample (0, i)) > 1.0f)
+            {
+                ++cutOff;
+                inRuns += marks[(size_t) i] ? 1 : 0;
+                missingBefore += juce::square (original.getSample (0, i) - clipped.getSample (0, i));
+                missingAfter += juce::square (original.getSample (0, i) - rebuilt.getSample (0, i));
+            }
+        EXPECT_GE (inRuns, cutOff * 95 / 100) << "nearly every clipped sample lies in a run";
+        EXPECT_GT (count, 0);
+        EXPECT_LT (missingAfter, 0.8 * missingBefore) << "the rebuilt crests come closer to what was cut off";
+
+        // The whole repair counts the same runs and ends under the ceiling.
+        auto repaired = clipped;
+        EXPECT_EQ (fx::deClip (repaired, rate), count);
+        EXPECT_LE (repaired.getMagnitude (0, 0, n), fx::getDeClipCeiling());
+    }
+}
