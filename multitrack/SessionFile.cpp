@@ -15,6 +15,8 @@ using namespace sessionjson;
 
 namespace
 {
+// The largest session file read. Save refuses to write a larger one, so
+// that what it writes always opens again.
 constexpr juce::int64 maxSessionFileBytes = (juce::int64) 64 * 1024 * 1024;
 constexpr int maxTracks = 1000;
 constexpr int maxJsonDepth = 16;
@@ -276,13 +278,23 @@ bool SessionFile::save (Session& session, const juce::File& sessionFile, juce::S
     root->setProperty ("sources", sourceList);
     root->setProperty ("tracks", writeTracksJson (session, sources));
 
+    // A file too large to be read again is not written: the old one stays.
+    const auto text = jsonFileText (rootValue);
+    const auto bytes = (juce::int64) text.getNumBytesAsUTF8();
+    if (bytes > maxSessionFileBytes)
+    {
+        error = "The session is too large to save: its file would take " + juce::File::descriptionOfSizeInBytes (bytes)
+              + ", and a session file may take at most 64 MB";
+        return false;
+    }
+
     // What earlier saves left when they were killed goes first: those to
     // this file, and any other a record names. This save's own temporary
     // file is recorded while it is written, for the same reason.
     removeReplaceLeftovers (sessionFile);
     removeKilledPartialFiles();
 
-    if (! replaceFileText (sessionFile, jsonFileText (rootValue), true, true))
+    if (! replaceFileText (sessionFile, text, true, true))
     {
         error = "Could not write " + sessionFile.getFullPathName();
         return false;

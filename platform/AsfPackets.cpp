@@ -19,22 +19,56 @@ bool isObject (const juce::uint8* at, const juce::uint8 (&guid)[16])
     return std::memcmp (at, guid, 16) == 0;
 }
 
-// The bytes a field of the given length type (0 to 3) takes.
-int fieldBytes (int type)
+// Reads a packet's fields front to back and never past its end: every
+// length and count in a packet comes from the file, and is checked, as the
+// unsigned number it is, against the bytes that remain.
+class PacketFields
 {
-    return type == 3 ? 4 : type;
-}
+public:
+    PacketFields (const juce::uint8* packetData, juce::uint32 packetSize) : p (packetData), end (packetSize) {}
 
-// A little-endian field of the given length type, or 0 when it has none.
-juce::uint32 field (const juce::uint8* p, int& at, int type)
-{
-    const int bytes = fieldBytes (type);
-    juce::uint32 value = 0;
-    for (int i = bytes; --i >= 0;)
-        value = (value << 8) | p[at + i];
-    at += bytes;
-    return value;
-}
+    juce::uint32 position() const noexcept { return at; }
+    juce::uint32 remaining() const noexcept { return end - at; }
+
+    // A little-endian field of the given length type (0 to 3: none, one,
+    // two or four bytes); false when the packet ends first.
+    bool read (int type, juce::uint32& value)
+    {
+        const juce::uint32 bytes = type == 3 ? 4 : (juce::uint32) type;
+        if (bytes > remaining())
+            return false;
+        value = 0;
+        for (auto i = bytes; i-- > 0;)
+            value = (value << 8) | p[at + i];
+        at += bytes;
+        return true;
+    }
+
+    bool readByte (juce::uint32& value) { return read (1, value); }
+    bool readFixed (juce::uint32& value) { return read (3, value); }
+
+    bool skip (juce::uint32 bytes)
+    {
+        if (bytes > remaining())
+            return false;
+        at += bytes;
+        return true;
+    }
+
+    // What is left of the packet ends sooner: false when that end lies
+    // behind the fields already read or beyond the packet.
+    bool endAt (juce::uint32 newEnd)
+    {
+        if (newEnd < at || newEnd > end)
+            return false;
+        end = newEnd;
+        return true;
+    }
+
+private:
+    const juce::uint8* p;
+    juce::uint32 at = 0, end;
+};
 
 // The media object whose payloads are being read: each must arrive whole
 // before the next begins.
@@ -65,70 +99,65 @@ struct MediaObject
 // The send time of the packet, or -1 when its header cannot be read, its
 // payloads and padding do not fill it exactly, or a media object in it does
 // not follow on from the one before.
-juce::int64 sendTime (const juce::uint8* p, int packetSize, MediaObject& object)
+juce::int64 sendTime (const juce::uint8* p, juce::uint32 packetSize, MediaObject& object)
 {
-    int at = 0;
+    PacketFields fields (p, packetSize);
     if ((p[0] & 0x80) != 0)
     {
         // Error correction data: its length in the low bits; none of the
         // other flags may be set.
-        if ((p[0] & 0x60) != 0)
+        if ((p[0] & 0x60) != 0 || ! fields.skip (1u + (p[0] & 0x0fu)))
             return -1;
-        at = 1 + (p[0] & 0x0f);
     }
 
-    if (at + 2 + 3 * 4 + 6 > packetSize)
+    juce::uint32 lengthTypes = 0, properties = 0, length = 0, sequence = 0, padding = 0, sent = 0, duration = 0;
+    if (! fields.readByte (lengthTypes) || ! fields.readByte (properties) || (lengthTypes & 0x80) != 0
+        || ! fields.read ((int) (lengthTypes >> 5) & 3, length) || ! fields.read ((int) (lengthTypes >> 1) & 3, sequence)
+        || ! fields.read ((int) (lengthTypes >> 3) & 3, padding) || ! fields.readFixed (sent) || ! fields.read (2, duration))
         return -1;
-    const int lengthTypes = p[at], properties = p[at + 1];
-    if ((lengthTypes & 0x80) != 0)
-        return -1;
-    at += 2;
-    const auto length = field (p, at, (lengthTypes >> 5) & 3);
-    field (p, at, (lengthTypes >> 1) & 3); // sequence
-    const auto padding = (int) field (p, at, (lengthTypes >> 3) & 3);
-    const auto sent = (juce::int64) juce::ByteOrder::littleEndianInt (p + at);
-    at += 6; // send time and duration
 
-    // A packet shorter than the fixed size is padded to it.
-    const int used = length != 0 && (int) length <= packetSize ? (int) length : packetSize;
-    if (length != 0 && (int) length > packetSize)
+    // A packet shorter than the fixed size is padded to it; the padding
+    // lies within what is used.
+    if ((length != 0 && ! fields.endAt (length)) || padding > fields.remaining())
         return -1;
+    const auto used = fields.position() + fields.remaining();
 
     // The payloads: each with its stream number, media object number,
     // offset into the object and replicated data (the object's size first),
     // then, where there are several, its length. Each lies within its
     // object, and together with the padding they fill the packet exactly.
     const bool several = (lengthTypes & 1) != 0;
-    if (at >= used)
+    juce::uint32 payloadFlags = 0;
+    if (several && ! fields.readByte (payloadFlags))
         return -1;
-    const int payloadFlags = several ? p[at++] : 0;
-    const int payloads = several ? payloadFlags & 0x3f : 1;
-    if (payloads == 0)
+    const auto payloads = several ? payloadFlags & 0x3f : 1;
+    if (payloads == 0 || ! fields.endAt (used - padding))
         return -1;
-    for (int k = 0; k < payloads; ++k)
+    for (juce::uint32 k = 0; k < payloads; ++k)
     {
-        if (at + 1 + 3 * 4 + 4 > used)
+        juce::uint32 streamNumber = 0, objectNumber = 0, offset = 0, replicated = 0, objectSize = 0;
+        if (! fields.readByte (streamNumber) || ! fields.read ((int) (properties >> 4) & 3, objectNumber)
+            || ! fields.read ((int) (properties >> 2) & 3, offset) || ! fields.read ((int) properties & 3, replicated))
             return -1;
-        const int streamNumber = p[at++] & 0x7f;
+        streamNumber &= 0x7f;
         if (object.stream < 0)
-            object.stream = streamNumber;
-        const auto objectNumber = (juce::int64) field (p, at, (properties >> 4) & 3);
-        const auto offset = (juce::int64) field (p, at, (properties >> 2) & 3);
-        const auto replicated = (int) field (p, at, properties & 3);
-        const auto objectSize = replicated >= 8 && at + 4 <= used ? (juce::int64) juce::ByteOrder::littleEndianInt (p + at) : -1;
-        at += replicated;
-        if (at > used)
+            object.stream = (int) streamNumber;
+
+        // The replicated data starts with the media object's size.
+        const bool sized = replicated >= 8;
+        if (replicated > fields.remaining() || (sized && ! fields.readFixed (objectSize)) || ! fields.skip (replicated - (sized ? 4u : 0u)))
             return -1;
-        const auto payloadLength = several ? (int) field (p, at, (payloadFlags >> 6) & 3) : used - padding - at;
-        if (payloadLength < 0 || (objectSize >= 0 && replicated != 1 && offset + payloadLength > objectSize))
+
+        juce::uint32 payloadLength = fields.remaining();
+        if (several && ! fields.read ((int) (payloadFlags >> 6) & 3, payloadLength))
             return -1;
-        if (replicated >= 8 && streamNumber == object.stream && ! object.take (objectNumber, objectSize, offset, payloadLength))
+        if (payloadLength > fields.remaining() || (sized && (juce::uint64) offset + payloadLength > objectSize))
             return -1;
-        at += payloadLength;
-        if (at > used)
+        if (sized && (int) streamNumber == object.stream && ! object.take (objectNumber, objectSize, offset, payloadLength))
             return -1;
+        fields.skip (payloadLength);
     }
-    return at + padding == used ? sent : -1;
+    return fields.remaining() == 0 ? (juce::int64) sent : -1;
 }
 } // namespace
 
@@ -146,16 +175,18 @@ AsfPackets::Check AsfPackets::check (const juce::File& file)
     if (! isObject (b, headerObject))
         return result;
 
-    const auto headerSize = (juce::int64) juce::ByteOrder::littleEndianInt64 (b + 16);
-    if (headerSize < headerFields || headerSize + dataFields > available || ! isObject (b + headerSize, dataObject))
+    // Sizes and counts from the file are unsigned: each is compared with what
+    // remains, never added to a position first.
+    const auto headerSize = juce::ByteOrder::littleEndianInt64 (b + 16);
+    if (headerSize < (juce::uint64) headerFields || headerSize > (juce::uint64) (available - dataFields) || ! isObject (b + headerSize, dataObject))
         return result;
-    const auto dataSize = (juce::int64) juce::ByteOrder::littleEndianInt64 (b + headerSize + 16);
+    const auto dataSize = juce::ByteOrder::littleEndianInt64 (b + headerSize + 16);
 
     juce::int64 packets = 0, packetSize = 0;
-    for (juce::int64 at = headerFields; at + 24 <= headerSize;)
+    for (juce::uint64 at = headerFields; at + 24 <= headerSize;)
     {
-        const auto size = (juce::int64) juce::ByteOrder::littleEndianInt64 (b + at + 16);
-        if (size < 24 || at + size > headerSize)
+        const auto size = juce::ByteOrder::littleEndianInt64 (b + at + 16);
+        if (size < 24 || size > headerSize - at)
             return result;
 
         if (isObject (b + at, filePropertiesObject) && size >= 104)
@@ -183,17 +214,18 @@ AsfPackets::Check AsfPackets::check (const juce::File& file)
     if (packetSize == 0 || packets <= 0 || packets > fileSize)
         return result;
 
-    const auto dataStart = headerSize + dataFields;
-    const auto dataEnd = dataStart + packets * packetSize;
-    if (dataEnd > fileSize)
+    const auto dataStart = (juce::int64) headerSize + dataFields;
+    if (packets > (fileSize - dataStart) / packetSize)
     {
         result.cutShort = true;
         return result;
     }
 
+    const auto dataEnd = dataStart + packets * packetSize;
+
     // The data object holds the packets, and objects (an index) follow it
     // to the end of the file.
-    result.misaligned = dataSize != dataFields + packets * packetSize;
+    result.misaligned = dataSize != (juce::uint64) (dataFields + packets * packetSize);
     for (auto at = dataEnd; at < fileSize && ! result.misaligned;)
     {
         juce::uint8 object[24];
@@ -218,7 +250,7 @@ AsfPackets::Check AsfPackets::check (const juce::File& file)
     {
         if (in.read (packet.data(), (int) packetSize) != (int) packetSize)
             return result;
-        const auto sent = sendTime (packet.data(), (int) packetSize, object);
+        const auto sent = sendTime (packet.data(), (juce::uint32) packetSize, object);
         result.misaligned = sent < lastSent;
         lastSent = sent;
     }

@@ -135,23 +135,29 @@ void FfmpegAudioReader::computeLength()
     announcedLength = lengthInSamples;
 
     // An MP3's Xing or VBRI header counts its frames: a file cut short
-    // announces more than it holds.
+    // announces more than it holds. The count takes in the encoder's delay
+    // and padding, which the decoder drops (at 8 kHz more than the
+    // shortfall allowed).
     if (container == "mp3" && format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM
         && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
     {
-        announcedLength = std::max<juce::int64> (announcedLength, av_rescale_rnd (stream->duration, (juce::int64) sampleRate * stream->time_base.num,
-                                                                                  stream->time_base.den, AV_ROUND_DOWN));
+        const auto counted = av_rescale_rnd (stream->duration, (juce::int64) sampleRate * stream->time_base.num, stream->time_base.den, AV_ROUND_DOWN);
+        announcedLength = std::max<juce::int64> (announcedLength, counted - scan.trimmed);
     }
 
     // An MP3's Xing, Info or VBRI header against the frames that are there: a
     // frame lost or repeated anywhere shows as a count that differs.
     if (container == "mp3" && length > 0)
     {
+        // A tag that fails its checksum makes its counts doubtful: the
+        // audio may be out of place, but none is missing for it.
         const auto header = MpegHeaderFrame::read (file);
-        if ((header.frames >= 0 && header.frames != scan.packets) || header.tagDamaged)
+        const bool countDiffers = header.frames >= 0 && header.frames != scan.packets;
+        if ((countDiffers && header.countsTrusted) || header.tagDamaged)
             endsEarly = true;
         musicChanged = ! header.musicMatchesItsChecksum (file);
-        partsMisaligned = partsMisaligned || header.junkBeforeFirstFrame || MpegHeaderFrame::tagHidesHeaderFrame (file)
+        partsMisaligned = partsMisaligned || header.junkBeforeFirstFrame || header.tagFailsChecksum || (countDiffers && ! header.countsTrusted)
+                       || MpegHeaderFrame::tagHidesHeaderFrame (file)
                        || (header.firstAudioFrame >= 0 && scan.firstFrameAt >= 0 && scan.firstFrameAt != header.firstAudioFrame);
     }
 
@@ -159,6 +165,14 @@ void FfmpegAudioReader::computeLength()
     // lost, added or moved.
     if (container == "asf")
     {
+        // Its packets give their durations in whole milliseconds (46 for
+        // 46.44), so their sum misses up to a millisecond a packet (17 s in
+        // half an hour), or counts a frame the decoder does not give: the
+        // length is what the decoder gives. The sum stays the length
+        // announced, which a decode that breaks off early falls short of.
+        if (const auto decoded = countDecodedSamples(); decoded > 0)
+            lengthInSamples = decoded;
+
         const auto packets = AsfPackets::check (file);
         endsEarly = endsEarly || packets.cutShort;
         partsMisaligned = partsMisaligned || packets.misaligned;
@@ -193,6 +207,33 @@ void FfmpegAudioReader::computeLength()
         if (edits.cutsDecodableAudio)
             followMediaOverEdits (edits.mediaStart, edits.mediaEnd);
     }
+}
+
+juce::int64 FfmpegAudioReader::countDecodedSamples() const
+{
+    using Step = FfmpegDecoder::Step;
+
+    FfmpegDecoder counter;
+    if (! counter.open (file))
+        return -1;
+
+    juce::int64 total = 0;
+    for (int emptySteps = 0; emptySteps <= FfmpegDecoder::maxEmptySteps; ++emptySteps)
+    {
+        const auto step = counter.step();
+        if (step == Step::frame)
+        {
+            if (counter.getFrame()->nb_samples > 0)
+                emptySteps = 0;
+            total += std::max (0, counter.getFrame()->nb_samples);
+            av_frame_unref (counter.getFrame());
+        }
+        else if (step != Step::more)
+        {
+            break;
+        }
+    }
+    return total;
 }
 
 void FfmpegAudioReader::followMediaOverEdits (double mediaStart, double mediaEnd)

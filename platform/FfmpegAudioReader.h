@@ -96,6 +96,10 @@ private:
 
     bool decodeFirstFrame();
     void computeLength();
+
+    /** The samples a decode of the whole stream gives, up to where it breaks
+        off; -1 when the file cannot be opened again. */
+    juce::int64 countDecodedSamples() const;
     void seekTo (juce::int64 position);
     bool restartFromBeginning();
     void followMediaOverEdits (double mediaStart, double mediaEnd);

@@ -97,6 +97,7 @@ FfmpegPacketScan FfmpegPacketScan::run (const juce::File& file, int streamIndex,
         && lastEnd - firstPts <= 2 * totalTicks)
         totalTicks = lastEnd - firstPts;
 
+    found.trimmed = trimmed;
     found.length = av_rescale_q_rnd (totalTicks, timeBase, sampleBase, AV_ROUND_NEAR_INF) - trimmed;
     return found;
 }

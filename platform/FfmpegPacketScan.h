@@ -12,6 +12,7 @@ struct FfmpegPacketScan
 {
     juce::int64 length = -1;       // samples, less the padding the packets carry; -1 when they cannot be counted
     juce::int64 packets = 0;       // packets of the stream read
+    juce::int64 trimmed = 0;       // samples the decoder drops: the encoder's delay and padding
     juce::int64 lastByte = 0;      // the end of the last packet in the file
     bool lastFrameCut = false;     // the last MPEG frame is shorter than its header says
     juce::int64 firstFrameAt = -1; // where the first MPEG or ADTS frame lies in the file

@@ -48,6 +48,40 @@ int lameCrc (const uint8_t* data, int size)
     return (int) lameCrcTable().update (0, data, (size_t) std::max (0, size));
 }
 
+// Whether an encoder's tag passes its checksum, given the frame it stands
+// in, the tag's offset in the frame and the bytes at hand from the frame's
+// start. LAME's checksum covers the frame up to the checksum itself.
+// FFmpeg's muxer covers a fixed 190 bytes from the frame's start (where the
+// tag ends in an MPEG-1 stereo frame) with the checksum's own bytes as
+// zeros; in a smaller frame that span takes in bytes after the frame that
+// the file does not keep, and the tag cannot be checked.
+enum class TagChecksum
+{
+    passes,
+    fails,
+    unknown
+};
+
+TagChecksum tagChecksum (const uint8_t* frame, int frameLength, int tagOffset, int available)
+{
+    constexpr int fixedSpan = 190;
+    const int checksumAt = tagOffset + 34;
+    if (checksumAt + 2 > available)
+        return TagChecksum::unknown;
+
+    const auto stored = (int) AV_RB16 (frame + checksumAt);
+    if (lameCrc (frame, checksumAt) == stored)
+        return TagChecksum::passes;
+    if (frameLength < fixedSpan || available < fixedSpan)
+        return TagChecksum::unknown;
+
+    uint8_t span[fixedSpan];
+    std::memcpy (span, frame, fixedSpan);
+    for (int k = checksumAt; k < std::min (checksumAt + 2, fixedSpan); ++k)
+        span[k] = 0;
+    return lameCrc (span, fixedSpan) == stored ? TagChecksum::passes : TagChecksum::fails;
+}
+
 // The end of the ID3v2 tag at the start of the file, or 0 when there is
 // none (bytes that only begin like one are no tag, for the demuxer too).
 juce::int64 id3v2End (const uint8_t* b)
@@ -163,10 +197,14 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
         };
         if (resembles (tagAt, "LAME") >= 2 || resembles (tagAt, "Lavc") >= 3 || resembles (tagAt, "Lavf") >= 3)
         {
-            result.tagDamaged = lameCrc (f + at, tagAt + 34 - at) != AV_RB16 (f + tagAt + 34);
+            // A tag that fails its checksum, or cannot be checked, is not
+            // trusted: its counts may lie, though the frames all decode.
+            const auto checksum = tagChecksum (f + at, frameBytes (f + at), tagAt - at, size - at);
+            result.tagFailsChecksum = checksum == TagChecksum::fails;
+            result.countsTrusted = checksum == TagChecksum::passes;
 
             // The music length counts from the start of this frame.
-            if (! result.tagDamaged)
+            if (checksum == TagChecksum::passes)
             {
                 result.frameStart = start + at;
                 result.frameLength = frameBytes (f + at);
@@ -294,7 +332,7 @@ bool MpegHeaderFrame::tagHidesHeaderFrame (const juce::File& file)
         for (int bit = 0; bit < 4; ++bit)
             if ((flags & (1u << bit)) != 0)
                 encoderTag += bit == 2 ? 100 : 4;
-        if (encoderTag + 36 <= size && lameCrc (b + at, (int) (encoderTag + 34 - at)) == AV_RB16 (b + encoderTag + 34))
+        if (tagChecksum (b + at, frameBytes (b + at), (int) (encoderTag - at), (int) std::min<juce::int64> (size - at, 1 << 16)) == TagChecksum::passes)
             return true;
     }
     return false;

@@ -5,9 +5,11 @@
 #include <cstdint>
 
 /** What the first frame of an MP3 (after any ID3v2 tag) says about the file:
-    the frame count of its Xing, Info or VBRI header (-1 without one), and
-    whether the encoder's tag in it fails its checksum (then the encoder's
-    delay and padding are unknown, and the audio is not where it belongs).
+    the frame count of its Xing, Info or VBRI header (-1 without one), whether
+    the header frame itself is damaged (its fields out of place, bytes lost
+    or gained: frames after it may be missing), and whether the encoder's tag
+    in it fails its checksum (then the encoder's delay and padding are in
+    doubt, and the audio may not be where it belongs).
 */
 struct MpegHeaderFrame
 {
@@ -15,6 +17,14 @@ struct MpegHeaderFrame
     bool tagDamaged = false;
     bool junkBeforeFirstFrame = false; // bytes other than zeros between the ID3v2 tag and the first frame
     juce::int64 firstAudioFrame = -1;  // where the first frame of audio (after any header frame) starts
+
+    // An encoder's tag whose checksum does not match the frame: its delay,
+    // padding and counts may be wrong, but no audio is missing for it.
+    bool tagFailsChecksum = false;
+
+    // False where an encoder's tag failed its checksum or could not be
+    // checked: the frame count then cannot show frames lost.
+    bool countsTrusted = true;
 
     // From an encoder's tag that passes its checksum: where the header
     // frame lies in the file, and the length (from the frame's start) and

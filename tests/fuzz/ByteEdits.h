@@ -89,7 +89,8 @@ inline juce::uint32 lieAbout (juce::uint32 truth, juce::Random& r)
     bytes), ADTS AAC streams (frames removed, repeated, swapped, cut, with
     lengths, rates or channels that lie) and Windows Media files (header
     counts and durations that lie; data packets removed, repeated, swapped,
-    cut or garbled). Each returns what it did, or "none". */
+    cut or garbled; a packet's flags, lengths, send time or duration, or its
+    first payload's lengths, that lie). Each returns what it did, or "none". */
 juce::String mutateMp4 (Bytes& b, juce::Random& r);
 juce::String mutateAdts (Bytes& b, juce::Random& r);
 juce::String mutateAsf (Bytes& b, juce::Random& r);

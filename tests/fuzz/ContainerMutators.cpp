@@ -262,6 +262,98 @@ AsfLayout asfLayout (const Bytes& b)
         layout.packets.push_back ({ at, packetSize });
     return layout;
 }
+
+// A field of a data packet's header: where it lies and how many bytes it
+// takes (0 when the packet's flags leave it out).
+struct Field
+{
+    size_t at = 0;
+    int bytes = 0;
+};
+
+int asfFieldBytes (int type)
+{
+    return type == 3 ? 4 : type;
+}
+
+// The fields of a data packet's header and of its first payload, where its
+// flags put them.
+struct AsfPacketFields
+{
+    Field lengthTypes, properties, length, padding, sendTime, duration, replicated, payloadLength;
+};
+
+AsfPacketFields asfPacketFields (const Bytes& b, Span packet)
+{
+    AsfPacketFields f;
+    auto at = packet.start;
+    if ((b[at] & 0x80) != 0)
+        at += 1 + (size_t) (b[at] & 0x0f);
+    if (at + 2 > packet.end())
+        return f;
+    const int types = b[at], properties = b[at + 1];
+    f.lengthTypes = { at, 1 };
+    f.properties = { at + 1, 1 };
+    at += 2;
+    auto next = [&] (int type)
+    {
+        const Field field { at, asfFieldBytes (type) };
+        at += (size_t) field.bytes;
+        return field;
+    };
+    f.length = next ((types >> 5) & 3);
+    next ((types >> 1) & 3); // sequence
+    f.padding = next ((types >> 3) & 3);
+    f.sendTime = next (3);
+    f.duration = next (2);
+    const bool several = (types & 1) != 0;
+    const int payloadFlags = several && at < packet.end() ? b[at++] : 0;
+    next (1);                      // stream number
+    next ((properties >> 4) & 3);  // media object number
+    next ((properties >> 2) & 3);  // offset into the object
+    f.replicated = next (properties & 3);
+    at += (size_t) readLittle (b, f.replicated.at, f.replicated.bytes);
+    if (several)
+        f.payloadLength = next ((payloadFlags >> 6) & 3);
+    return f;
+}
+
+// One field of a data packet's header, or of its first payload, that lies:
+// flags that describe the fields wrongly, or lengths, times and durations
+// that do not hold.
+juce::String lieInPacket (Bytes& b, size_t k, Span packet, juce::Random& r)
+{
+    const auto f = asfPacketFields (b, packet);
+    const std::pair<Field, const char*> fields[] = { { f.lengthTypes, "length type flags" }, { f.properties, "property flags" },
+                                                     { f.length, "packet length" }, { f.padding, "padding length" },
+                                                     { f.sendTime, "send time" }, { f.duration, "duration" },
+                                                     { f.replicated, "replicated data length" }, { f.payloadLength, "payload length" } };
+    const auto prefix = "asf packet " + juce::String ((int) k) + " ";
+
+    // The replicated data's length read from four bytes where the file has
+    // one: the flags and the length lie together, and what follows moves.
+    if (r.nextInt (3) == 0)
+    {
+        if (f.replicated.bytes == 0 || f.replicated.at + 4 > packet.end())
+            return "none";
+        const auto truth = readLittle (b, f.replicated.at, f.replicated.bytes);
+        const auto lie = lieAbout (truth, r);
+        b[f.properties.at] = (juce::uint8) (b[f.properties.at] | 3);
+        writeLittle (b, f.replicated.at, lie, 4);
+        return prefix + "replicated data length widened to four bytes, " + juce::String ((juce::int64) lie) + " instead of " + juce::String ((juce::int64) truth);
+    }
+
+    // The flags half the time: one wrong length type moves every field after it.
+    const auto& [field, what] = fields[r.nextBool() ? r.nextInt (2) : r.nextInt ((int) std::size (fields))];
+    if (field.bytes == 0 || field.at + (size_t) field.bytes > packet.end())
+        return "none";
+
+    const auto truth = readLittle (b, field.at, field.bytes);
+    const auto lie = field.bytes == 1 ? (juce::uint32) r.nextInt (256) : lieAbout (truth, r);
+    writeLittle (b, field.at, lie, field.bytes);
+    const auto written = readLittle (b, field.at, field.bytes);
+    return prefix + what + " " + juce::String ((juce::int64) written) + " instead of " + juce::String ((juce::int64) truth);
+}
 } // namespace
 
 std::vector<Span> asfPackets (const Bytes& b)
@@ -286,9 +378,19 @@ juce::String mutateAsf (Bytes& b, juce::Random& r)
 
     const auto k = (size_t) r.nextInt ((int) layout.packets.size() - 1);
     const auto packet = layout.packets[k];
-    switch (r.nextInt (9))
+    switch (r.nextInt (12))
     {
-        case 0: return lie (56, "data packet count");
+        case 0:
+            if (r.nextBool())
+                return lie (56, "data packet count");
+            {
+                // The data object's own count, after its GUID, size and file id.
+                const auto at = (size_t) readLittle (b, 16, 4) + 40;
+                const auto truth = readLittle (b, at, 4);
+                const auto value = lieAbout (truth, r);
+                writeLittle (b, at, value, 4);
+                return "asf data object packet count " + juce::String ((juce::int64) value) + " instead of " + juce::String ((juce::int64) truth);
+            }
         case 1: return lie (64, "play duration");
         case 2: return lie (80, "preroll");
         case 3: return r.nextBool() ? lie (92, "smallest packet size") : lie (96, "largest packet size");
@@ -298,6 +400,9 @@ juce::String mutateAsf (Bytes& b, juce::Random& r)
         case 7:
             b.resize (r.nextBool() ? packet.start : packet.start + 1 + (size_t) r.nextInt ((int) packet.size - 1));
             return "asf cut in or before packet " + juce::String ((int) k);
+        case 9:
+        case 10:
+        case 11: return lieInPacket (b, k, packet, r);
         default:
         {
             const auto at = packet.start + (size_t) r.nextInt ((int) packet.size);

@@ -20,7 +20,7 @@ int sourceLength (const juce::String& extension)
     return (extension == "ogg" ? 8 : 2) * 44100;
 }
 
-juce::MemoryBlock makeSource (const juce::String& extension)
+juce::MemoryBlock makeSource (const juce::String& extension, const juce::String& wmaBitrate = "96k")
 {
     const auto folder = makeScratchSubfolder ("reproducers");
     const auto file = folder.getChildFile ("source." + extension);
@@ -41,7 +41,7 @@ juce::MemoryBlock makeSource (const juce::String& extension)
     {
         const auto wav = folder.getChildFile ("source.wav");
         const auto encoder = extension == "m4a" ? "ffmpeg -nostdin -y -i " + quoted (wav) + " -c:a aac -b:a 96k " + quoted (file)
-                           : extension == "wma" ? "ffmpeg -nostdin -y -i " + quoted (wav) + " -c:a wmav2 -b:a 96k " + quoted (file)
+                           : extension == "wma" ? "ffmpeg -nostdin -y -i " + quoted (wav) + " -c:a wmav2 -b:a " + wmaBitrate + " " + quoted (file)
                                                 : "lame --quiet -V 4 " + quoted (wav) + " " + quoted (file);
         made = writeWav (wav, tones, 44100.0) && runTool (encoder);
     }
@@ -401,4 +401,34 @@ TEST (DamageReproducers, WmaCutAtAPacketsEdgeIsReported)
     runCases ("wma", clean,
               { { "cut before the last third of the packets", cut (clean, packets[packets.size() * 2 / 3].start), -1, false },
                 { "cut before the last packet", cut (clean, packets.back().start), -1, false } });
+}
+
+TEST (DamageReproducers, WmaPacketWhoseFlagsLieIsRefusedOrReported)
+{
+    // At 128 kbit/s a packet holds 743 bytes of audio, the low byte of
+    // that size (0xe7) has its top bit set, and the misread length is
+    // negative as a signed number.
+    const auto clean = makeSource ("wma", "128k");
+    ASSERT_FALSE (clean.isEmpty());
+    const auto bytes = toBytes (clean);
+    const auto packets = asfPackets (bytes);
+    ASSERT_GT (packets.size(), 8u);
+
+    // A packet's property flags (after its error correction data and its
+    // length type flags) changed from FFmpeg's 0x5d to 0x9b: the first
+    // payload's replicated data then takes its length from four bytes of
+    // audio, far more than the packet holds.
+    for (const auto k : { (size_t) 0, packets.size() / 2, packets.size() - 1 })
+    {
+        auto damaged = bytes;
+        const auto start = packets[k].start;
+        const auto flags = start + ((damaged[start] & 0x80) != 0 ? 1u + (damaged[start] & 0x0fu) : 0u) + 1;
+        ASSERT_EQ (damaged[flags], 0x5d) << "packet " << k;
+        damaged[flags] = 0x9b;
+
+        const auto result = importBoth (clean, toBlock (damaged), "wma", -1);
+        ASSERT_TRUE (result.child.succeeded()) << "packet " << k << ": " << result.child.describe();
+        EXPECT_TRUE (result.error.isNotEmpty() || result.warning.startsWith ("The file is damaged"))
+            << "packet " << k << ": " << result.warning;
+    }
 }

@@ -32,7 +32,9 @@ const std::vector<FuzzFamily>& fuzzFamilies()
                           { "ffmpeg-opus.ogg", "ffmpeg -nostdin -y -i {in} -c:a libopus -b:a 64k {out}", true, true },
                           { "opusenc.ogg", "opusenc --quiet {in} {out}", true, true } } },
         { "wma", "wma", { { "ffmpeg-wmav2.wma", "ffmpeg -nostdin -y -i {in} -c:a wmav2 -b:a 96k {out}", false },
-                          { "ffmpeg-wmav1.wma", "ffmpeg -nostdin -y -i {in} -c:a wmav1 -b:a 96k {out}", false } } },
+                          { "ffmpeg-wmav1.wma", "ffmpeg -nostdin -y -i {in} -c:a wmav1 -b:a 96k {out}", false },
+                          { "ffmpeg-wmav2-mono.wma", "ffmpeg -nostdin -y -i {in} -ac 1 -ar 22050 -c:a wmav2 -b:a 32k {out}", false },
+                          { "ffmpeg-wmav2-128k.wma", "ffmpeg -nostdin -y -i {in} -c:a wmav2 -b:a 128k {out}", false } } },
     };
     return families;
 }

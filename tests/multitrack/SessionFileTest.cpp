@@ -613,3 +613,27 @@ TEST (SessionRecovery, LeftOutClipsAreSaid)
     EXPECT_EQ (session.getViewEnd(), 48000 * 60);
     EXPECT_TRUE (session.getFile().isEmpty());
 }
+
+TEST (SessionFile, ASessionTooLargeToOpenAgainIsNotSaved)
+{
+    // One byte more than the largest session file a load reads (a larger
+    // one is refused, RefusedFilesChangeNothing): the save refuses it before
+    // writing, and the old file stays as it was.
+    const auto folder = makeScratchSubfolder ("largest");
+    const auto target = folder.getChildFile ("Show.wavelot");
+    constexpr juce::int64 largest = (juce::int64) 64 * 1024 * 1024;
+
+    Session session;
+    session.setTrackName (0, "x");
+    juce::String error;
+    ASSERT_TRUE (SessionFile::save (session, target, error)) << error;
+    juce::MemoryBlock before;
+    ASSERT_TRUE (target.loadFileAsData (before));
+
+    session.setTrackName (0, juce::String::repeatedString ("x", (int) (largest - (target.getSize() - 1) + 1)));
+    EXPECT_FALSE (SessionFile::save (session, target, error));
+    EXPECT_EQ (error, "The session is too large to save: its file would take 64.0 MB, and a session file may take at most 64 MB");
+    juce::MemoryBlock after;
+    ASSERT_TRUE (target.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+}
