@@ -59,6 +59,17 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
 
     reader->placeByTimestamp = FfmpegDecoder::framesCarryTheirPosition (reader->decoder->getFormat());
 
+    // The pages' chain, before the first frame is placed: where it breaks,
+    // and only there, may the audio not follow on.
+    reader->ogg = reader->decoder->containerName() == "ogg";
+    if (reader->ogg)
+    {
+        const auto pages = OggPages::follow (source);
+        reader->endsEarly = ! pages.endsWithItsLastPage;
+        reader->partsMisaligned = pages.broken;
+        reader->pagesAfterBreaks = pages.pagesAfterBreaks;
+    }
+
     if (! reader->decodeFirstFrame())
     {
         reader->input = nullptr; // the caller keeps the stream on failure
@@ -66,12 +77,6 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
     }
 
     reader->computeLength();
-    if (reader->decoder->containerName() == "ogg")
-    {
-        const auto pages = OggPages::follow (source);
-        reader->endsEarly = ! pages.endsWithItsLastPage;
-        reader->partsMisaligned = pages.broken;
-    }
     if (reader->lengthInSamples <= 0)
     {
         reader->input = nullptr;
@@ -296,6 +301,7 @@ bool FfmpegAudioReader::restartFromBeginning()
     lostPackets = false;
     holes.clear();
     placedSamples = placedBytes = 0;
+    positionsDisagree = false;
     return true;
 }
 
@@ -358,7 +364,6 @@ void FfmpegAudioReader::endStream (bool damaged)
     const juce::int64 end = std::max<juce::int64> (0, decodePosition());
     // Ogg's length is its last page's position, which a clean stream meets
     // to the sample; other containers' durations may be estimates.
-    const bool ogg = decoder->containerName() == "ogg";
     const auto tolerance = ogg ? (juce::int64) 2 : (juce::int64) (shortfallSeconds * sampleRate);
     const bool endedShort = end < announcedLength - tolerance;
 
@@ -375,8 +380,12 @@ void FfmpegAudioReader::endStream (bool damaged)
     }
 
     // More audio than the exact length announced: the header lies, and what
-    // follows the announced end is not read.
-    if (exactLength && end > lengthInSamples + tolerance && (damagedAt < 0 || lengthInSamples < damagedAt))
+    // follows the announced end is not read. An Ogg stream's last page may
+    // end its audio inside the last frame, to cut the encoder's padding; the
+    // demuxer does not always cut it (a stream of one page), so up to that
+    // frame's length is no damage.
+    const auto padding = ogg ? (juce::int64) lastFrameLength : 0;
+    if (exactLength && end > lengthInSamples + std::max (tolerance, padding) && (damagedAt < 0 || lengthInSamples < damagedAt))
         damagedAt = lengthInSamples;
 }
 
@@ -388,6 +397,7 @@ void FfmpegAudioReader::takeFrame()
 
     if (frames <= 0 || frameChannels <= 0)
         return;
+    lastFrameLength = frames;
 
     if (queue.getNumChannels() == 0)
     {
@@ -422,7 +432,7 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packet
 
         // An Ogg stream whose first audio page was lost: its audio starts at
         // position 0, not at the first page that decoded.
-        if (decoder->containerName() == "ogg" && firstTimestamp > 0 && packetPosition >= 0)
+        if (ogg && firstTimestamp > 0 && packetPosition >= 0)
             if (const auto firstPageEnd = OggPages::firstAudioPageEnd (file); firstPageEnd < 0 || packetPosition >= firstPageEnd)
             {
                 // The container measures its length from the later start.
@@ -433,13 +443,30 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packet
     if (! hasFirstTimestamp)
         return 0;
 
+    const bool lost = std::exchange (lostPackets, false);
+    placedSamples += frames;
+    placedBytes += std::max (0, packetBytes);
+
     const auto* stream = decoder->getStream();
     const auto position = av_rescale_q (timestamp - firstTimestamp, stream->time_base, AVRational { 1, (int) sampleRate });
     const auto expected = decodePosition();
-    const bool lost = std::exchange (lostPackets, false);
 
-    placedSamples += frames;
-    placedBytes += std::max (0, packetBytes);
+    // An Ogg decoder's time stamps are guesses from packet durations (a
+    // Vorbis frame after a switch of window sizes may be stamped hundreds of
+    // samples off, a short stream's first frame late): where the pages
+    // follow on and every packet decoded, the samples do too, and the
+    // frame goes where the last one ended. Only a page whose position is
+    // more than a frame away from the samples decoded shows damage (a
+    // position changed): its place is marked, once for each stretch.
+    if (ogg && ! lost && ! startsOnPageAfterBreak (packetPosition))
+    {
+        longestFrame = std::max (longestFrame, frames);
+        const bool disagrees = std::abs (position - expected) > longestFrame;
+        if (disagrees && ! positionsDisagree)
+            addHole (expected, 0);
+        positionsDisagree = disagrees;
+        return 0;
+    }
 
     // Only a gap of more than a couple of samples is damage; rounding of the
     // time stamps is not.
@@ -471,6 +498,16 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packet
     }
 
     return 0;
+}
+
+bool FfmpegAudioReader::startsOnPageAfterBreak (juce::int64 packetPosition) const
+{
+    if (packetPosition < 0)
+        return ! pagesAfterBreaks.empty();
+
+    const auto after = std::upper_bound (pagesAfterBreaks.begin(), pagesAfterBreaks.end(), packetPosition,
+                                         [] (juce::int64 position, const OggPages::Chain::Span& page) { return position < page.start; });
+    return after != pagesAfterBreaks.begin() && packetPosition < std::prev (after)->end;
 }
 
 void FfmpegAudioReader::addHole (juce::int64 start, juce::int64 length)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DamageReportingReader.h"
+#include "platform/OggPages.h"
 #include "platform/PlanarSampleQueue.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -105,6 +106,7 @@ private:
     void endStream (bool damaged);
 
     int placeFrame (juce::int64 timestamp, int frames, int packetBytes, juce::int64 packetPosition);
+    bool startsOnPageAfterBreak (juce::int64 packetPosition) const;
     void addHole (juce::int64 start, juce::int64 length);
     juce::int64 decodePosition() const noexcept { return queueStart + queue.size() - queue.getPendingSkip(); }
 
@@ -136,6 +138,14 @@ private:
     juce::int64 placedSamples = 0, placedBytes = 0;
     juce::int64 lostAtStart = 0; // samples before the first page that decoded, in an Ogg stream
     std::vector<Hole> holes;
+
+    // Ogg: decoded samples follow on except on the pages where the chain
+    // of pages breaks (OggPages); only there do time stamps place frames.
+    bool ogg = false;
+    int lastFrameLength = 0;
+    int longestFrame = 0;
+    bool positionsDisagree = false;
+    std::vector<OggPages::Chain::Span> pagesAfterBreaks;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegAudioReader)
 };
