@@ -68,6 +68,8 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
         reader->endsEarly = ! pages.endsWithItsLastPage;
         reader->partsMisaligned = pages.broken;
         reader->pagesAfterBreaks = pages.pagesAfterBreaks;
+        reader->laterStreamsAt = pages.laterStreamsAt;
+        reader->firstStreamEnd = pages.firstStreamEnd;
     }
 
     if (! reader->decodeFirstFrame())
@@ -128,6 +130,11 @@ void FfmpegAudioReader::computeLength()
     }
 
     const auto container = decoder->containerName();
+
+    // Chained Ogg streams: only the first is read, and its own last page
+    // gives its length (the demuxer's duration is the last stream's).
+    if (exact && laterStreamsAt >= 0 && firstStreamEnd > 0)
+        length = firstStreamEnd;
 
     // An Ogg stream's last granule counts the samples its decoder drops at
     // the start (Opus's pre-skip) as well.
@@ -324,6 +331,13 @@ bool FfmpegAudioReader::decodeNextFrame()
         {
             case Step::frame:
             {
+                // The first of chained streams ends where the next begins.
+                if (laterStreamsAt >= 0 && decoder->getFrame()->pkt_pos >= laterStreamsAt)
+                {
+                    av_frame_unref (decoder->getFrame());
+                    endStream (false);
+                    return false;
+                }
                 const bool hasAudio = decoder->getFrame()->nb_samples > 0;
                 if (hasAudio)
                     takeFrame();
@@ -366,6 +380,11 @@ void FfmpegAudioReader::endStream (bool damaged)
     // to the sample; other containers' durations may be estimates.
     const auto tolerance = ogg ? (juce::int64) 2 : (juce::int64) (shortfallSeconds * sampleRate);
     const bool endedShort = end < announcedLength - tolerance;
+
+    // A decoder that fails on the next of chained streams (another codec)
+    // has read the first whole.
+    if (laterStreamsAt >= 0 && ! endedShort)
+        damaged = false;
 
     if ((damaged || endedShort || endsEarly) && (damagedAt < 0 || end < damagedAt))
         damagedAt = end;

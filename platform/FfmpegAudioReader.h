@@ -85,6 +85,9 @@ public:
         not match. */
     bool failsItsChecksum() const override { return musicChanged; }
 
+    /** True for chained Ogg streams: only the first is read. */
+    bool leftLaterStreamsUnread() const override { return laterStreamsAt >= 0; }
+
     /** How often the decoder was repositioned (demuxer seeks and restarts). */
     int getRepositionCount() const noexcept { return repositionCount; }
 
@@ -142,6 +145,7 @@ private:
     // Ogg: decoded samples follow on except on the pages where the chain
     // of pages breaks (OggPages); only there do time stamps place frames.
     bool ogg = false;
+    juce::int64 laterStreamsAt = -1, firstStreamEnd = -1; // chained streams (OggPages)
     int lastFrameLength = 0;
     int longestFrame = 0;
     bool positionsDisagree = false;

@@ -129,6 +129,7 @@ OggPages::Chain OggPages::follow (const juce::File& file)
     std::map<juce::uint32, Stream> streams;
     Page page, last;
     bool any = false;
+    juce::uint32 firstSerial = 0;
 
     for (juce::int64 at = 0; at < fileSize;)
     {
@@ -146,6 +147,12 @@ OggPages::Chain OggPages::follow (const juce::File& file)
         }
 
         const auto known = streams.find (page.serial);
+        if ((page.flags & 0x02) != 0 && ! streams.empty() && chain.laterStreamsAt < 0
+            && std::all_of (streams.begin(), streams.end(), [] (const auto& s) { return s.second.ended; }))
+        {
+            chain.laterStreamsAt = page.start;
+            chain.firstStreamEnd = streams[firstSerial].granule;
+        }
         if ((page.flags & 0x02) != 0)
         {
             // A stream begins: a serial number may be used once.
@@ -176,6 +183,8 @@ OggPages::Chain OggPages::follow (const juce::File& file)
             chain.pagesAfterBreaks.push_back ({ page.start, page.end });
         }
 
+        if (! any)
+            firstSerial = page.serial;
         last = page;
         any = true;
         at = page.end;

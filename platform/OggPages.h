@@ -36,6 +36,13 @@ struct Chain
         juce::int64 start = 0, end = 0;
     };
     std::vector<Span> pagesAfterBreaks;
+
+    /** Where the second of chained streams begins (a stream that begins
+        after every earlier one has ended, as stream recorders write them),
+        or -1 when the file holds one; and the last position the first
+        stream's pages give, which counts its samples. */
+    juce::int64 laterStreamsAt = -1;
+    juce::int64 firstStreamEnd = -1;
 };
 
 Chain follow (const juce::File& file);

@@ -66,7 +66,10 @@ struct Row
     const char* command; // a shell command with {in} and {out} (and voices or derived files in braces)
     Kind kind;
     const char* knownFault = nullptr; // a fault mended elsewhere that this row shows until then
+    bool firstStreamOnly = false;     // chained streams: the first is read whole, and the warning says the rest was not
 };
+
+const juce::String laterStreamsUnread = "The file holds more than one stream; only the first was read.";
 
 const Row rows[] = {
     // WAV, AIFF and FLAC.
@@ -119,6 +122,17 @@ const Row rows[] = {
     { "ffmpeg-opus.ogg", "s48", "ffmpeg -nostdin -y -i {in} -c:a libopus -b:a 64k {out}", Kind::lossy },
     { "ffmpeg-opus-6k.ogg", "m16", "ffmpeg -nostdin -y -i {in} -c:a libopus -b:a 6k {out}", Kind::lossy },
     { "ffmpeg-opus-8k.ogg", "m8", "ffmpeg -nostdin -y -i {in} -c:a libopus -b:a 8k {out}", Kind::lossy },
+    // Chained Ogg, as stream recorders write it (cat a.ogg b.ogg): the first
+    // stream whole, even where the next has another rate or layout.
+    { "chained-alike.ogg", "m16",
+      "oggenc -Q -q 3 -o {out}.a.ogg {in} && oggenc -Q -q 3 -o {out}.b.ogg {m16} && cat {out}.a.ogg {out}.b.ogg > {out}", Kind::lossy,
+      nullptr, true },
+    { "chained-other-rate.ogg", "s44",
+      "oggenc -Q -q 3 -o {out}.a.ogg {in} && oggenc -Q -q 3 -o {out}.b.ogg {m8} && cat {out}.a.ogg {out}.b.ogg > {out}", Kind::lossy,
+      nullptr, true },
+    { "chained-opus.ogg", "m16",
+      "opusenc --quiet {in} {out}.a.ogg && opusenc --quiet --bitrate 8 {s48} {out}.b.ogg && cat {out}.a.ogg {out}.b.ogg > {out}",
+      Kind::lossy, nullptr, true },
     // AAC in MPEG-4 and ADTS.
     { "ffmpeg.m4a", "s44", "ffmpeg -nostdin -y -i {in} -c:a aac -b:a 96k {out}", Kind::lossy },
     { "ffmpeg-mono-16k.m4a", "m16", "ffmpeg -nostdin -y -i {in} -c:a aac {out}", Kind::lossy },
@@ -298,6 +312,19 @@ TEST_F (CleanFiles, EveryEncoderAndSettingOpensAsFfmpegDecodesIt)
         const auto encoded = lengthAtRate (files.at (row.source), *formats, o.rate);
         std::printf ("%-28s %-12s length %8lld (ffmpeg %+lld)  largest difference %.3g  %s%s\n", row.name, row.source,
                      (long long) o.length, (long long) (o.length - o.reference), (double) o.worst, o.error.toRawUTF8(), o.warning.toRawUTF8());
+
+        if (row.firstStreamOnly)
+        {
+            // FFmpeg's decode runs on into the later streams; the first is
+            // all there, and nothing of it is changed.
+            EXPECT_EQ (o.error, "");
+            EXPECT_EQ (o.warning, laterStreamsUnread);
+            EXPECT_GE (o.length, encoded);
+            EXPECT_LT (o.length, encoded + 2048);
+            EXPECT_GE (o.worst, 0.0f);
+            EXPECT_LE (o.worst, lossyRounding);
+            continue;
+        }
 
         const bool clean = o.error.isEmpty() && o.warning.isEmpty() && o.sameLength (encoded) && o.worst >= 0.0f
                         && o.worst <= (row.kind == Kind::lossless ? 0.0f : lossyRounding);
