@@ -394,6 +394,8 @@ std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::Audi
             sentences.add ("The file is damaged: its parts do not line up after the audio, so some of the audio may be missing or out of place.");
         else if (damage != nullptr && damage->failsItsChecksum() && stoppedAt < 0 && holes.empty())
             sentences.add ("The file is damaged: its audio does not match the checksum it was saved with, so some of the audio may be wrong.");
+        if (damage != nullptr && damage->leftLaterStreamsUnread())
+            sentences.add ("The file holds more than one stream; only the first was read.");
         if (nonFinite > 0)
             sentences.add (juce::String (nonFinite) + (nonFinite == 1 ? " sample in the file was" : " samples in the file were")
                            + " not a number and now " + (nonFinite == 1 ? "is" : "are") + " silent.");

@@ -42,6 +42,11 @@ public:
         Known only after finishReading(). */
     virtual bool failsItsChecksum() const { return false; }
 
+    /** True when the file holds more audio after what was read, in a form
+        the reader does not join to it (chained Ogg streams: the first is
+        read whole, the later ones not). */
+    virtual bool leftLaterStreamsUnread() const { return false; }
+
     /** Called once the last wanted sample has been read: reads on to the end
         of the stream (keeping nothing), so that a stream shorter than its header
         announced is noticed. */

@@ -59,6 +59,19 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
 
     reader->placeByTimestamp = FfmpegDecoder::framesCarryTheirPosition (reader->decoder->getFormat());
 
+    // The pages' chain, before the first frame is placed: where it breaks,
+    // and only there, may the audio not follow on.
+    reader->ogg = reader->decoder->containerName() == "ogg";
+    if (reader->ogg)
+    {
+        const auto pages = OggPages::follow (source);
+        reader->endsEarly = ! pages.endsWithItsLastPage;
+        reader->partsMisaligned = pages.broken;
+        reader->pagesAfterBreaks = pages.pagesAfterBreaks;
+        reader->laterStreamsAt = pages.laterStreamsAt;
+        reader->firstStreamEnd = pages.firstStreamEnd;
+    }
+
     if (! reader->decodeFirstFrame())
     {
         reader->input = nullptr; // the caller keeps the stream on failure
@@ -66,12 +79,6 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
     }
 
     reader->computeLength();
-    if (reader->decoder->containerName() == "ogg")
-    {
-        const auto pages = OggPages::follow (source);
-        reader->endsEarly = ! pages.endsWithItsLastPage;
-        reader->partsMisaligned = pages.broken;
-    }
     if (reader->lengthInSamples <= 0)
     {
         reader->input = nullptr;
@@ -123,6 +130,11 @@ void FfmpegAudioReader::computeLength()
     }
 
     const auto container = decoder->containerName();
+
+    // Chained Ogg streams: only the first is read, and its own last page
+    // gives its length (the demuxer's duration is the last stream's).
+    if (exact && laterStreamsAt >= 0 && firstStreamEnd > 0)
+        length = firstStreamEnd;
 
     // An Ogg stream's last granule counts the samples its decoder drops at
     // the start (Opus's pre-skip) as well.
@@ -337,6 +349,7 @@ bool FfmpegAudioReader::restartFromBeginning()
     lostPackets = false;
     holes.clear();
     placedSamples = placedBytes = 0;
+    positionsDisagree = false;
     return true;
 }
 
@@ -359,6 +372,13 @@ bool FfmpegAudioReader::decodeNextFrame()
         {
             case Step::frame:
             {
+                // The first of chained streams ends where the next begins.
+                if (laterStreamsAt >= 0 && decoder->getFrame()->pkt_pos >= laterStreamsAt)
+                {
+                    av_frame_unref (decoder->getFrame());
+                    endStream (false);
+                    return false;
+                }
                 const bool hasAudio = decoder->getFrame()->nb_samples > 0;
                 if (hasAudio)
                     takeFrame();
@@ -399,9 +419,13 @@ void FfmpegAudioReader::endStream (bool damaged)
     const juce::int64 end = std::max<juce::int64> (0, decodePosition());
     // Ogg's length is its last page's position, which a clean stream meets
     // to the sample; other containers' durations may be estimates.
-    const bool ogg = decoder->containerName() == "ogg";
     const auto tolerance = ogg ? (juce::int64) 2 : (juce::int64) (shortfallSeconds * sampleRate);
     const bool endedShort = end < announcedLength - tolerance;
+
+    // A decoder that fails on the next of chained streams (another codec)
+    // has read the first whole.
+    if (laterStreamsAt >= 0 && ! endedShort)
+        damaged = false;
 
     if ((damaged || endedShort || endsEarly) && (damagedAt < 0 || end < damagedAt))
         damagedAt = end;
@@ -416,8 +440,12 @@ void FfmpegAudioReader::endStream (bool damaged)
     }
 
     // More audio than the exact length announced: the header lies, and what
-    // follows the announced end is not read.
-    if (exactLength && end > lengthInSamples + tolerance && (damagedAt < 0 || lengthInSamples < damagedAt))
+    // follows the announced end is not read. An Ogg stream's last page may
+    // end its audio inside the last frame, to cut the encoder's padding; the
+    // demuxer does not always cut it (a stream of one page), so up to that
+    // frame's length is no damage.
+    const auto padding = ogg ? (juce::int64) lastFrameLength : 0;
+    if (exactLength && end > lengthInSamples + std::max (tolerance, padding) && (damagedAt < 0 || lengthInSamples < damagedAt))
         damagedAt = lengthInSamples;
 }
 
@@ -429,6 +457,7 @@ void FfmpegAudioReader::takeFrame()
 
     if (frames <= 0 || frameChannels <= 0)
         return;
+    lastFrameLength = frames;
 
     if (queue.getNumChannels() == 0)
     {
@@ -463,7 +492,7 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packet
 
         // An Ogg stream whose first audio page was lost: its audio starts at
         // position 0, not at the first page that decoded.
-        if (decoder->containerName() == "ogg" && firstTimestamp > 0 && packetPosition >= 0)
+        if (ogg && firstTimestamp > 0 && packetPosition >= 0)
             if (const auto firstPageEnd = OggPages::firstAudioPageEnd (file); firstPageEnd < 0 || packetPosition >= firstPageEnd)
             {
                 // The container measures its length from the later start.
@@ -474,13 +503,30 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packet
     if (! hasFirstTimestamp)
         return 0;
 
+    const bool lost = std::exchange (lostPackets, false);
+    placedSamples += frames;
+    placedBytes += std::max (0, packetBytes);
+
     const auto* stream = decoder->getStream();
     const auto position = av_rescale_q (timestamp - firstTimestamp, stream->time_base, AVRational { 1, (int) sampleRate });
     const auto expected = decodePosition();
-    const bool lost = std::exchange (lostPackets, false);
 
-    placedSamples += frames;
-    placedBytes += std::max (0, packetBytes);
+    // An Ogg decoder's time stamps are guesses from packet durations (a
+    // Vorbis frame after a switch of window sizes may be stamped hundreds of
+    // samples off, a short stream's first frame late): where the pages
+    // follow on and every packet decoded, the samples do too, and the
+    // frame goes where the last one ended. Only a page whose position is
+    // more than a frame away from the samples decoded shows damage (a
+    // position changed): its place is marked, once for each stretch.
+    if (ogg && ! lost && ! startsOnPageAfterBreak (packetPosition))
+    {
+        longestFrame = std::max (longestFrame, frames);
+        const bool disagrees = std::abs (position - expected) > longestFrame;
+        if (disagrees && ! positionsDisagree)
+            addHole (expected, 0);
+        positionsDisagree = disagrees;
+        return 0;
+    }
 
     // Only a gap of more than a couple of samples is damage; rounding of the
     // time stamps is not.
@@ -512,6 +558,16 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packet
     }
 
     return 0;
+}
+
+bool FfmpegAudioReader::startsOnPageAfterBreak (juce::int64 packetPosition) const
+{
+    if (packetPosition < 0)
+        return ! pagesAfterBreaks.empty();
+
+    const auto after = std::upper_bound (pagesAfterBreaks.begin(), pagesAfterBreaks.end(), packetPosition,
+                                         [] (juce::int64 position, const OggPages::Chain::Span& page) { return position < page.start; });
+    return after != pagesAfterBreaks.begin() && packetPosition < std::prev (after)->end;
 }
 
 void FfmpegAudioReader::addHole (juce::int64 start, juce::int64 length)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DamageReportingReader.h"
+#include "platform/OggPages.h"
 #include "platform/PlanarSampleQueue.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -84,6 +85,9 @@ public:
         not match. */
     bool failsItsChecksum() const override { return musicChanged; }
 
+    /** True for chained Ogg streams: only the first is read. */
+    bool leftLaterStreamsUnread() const override { return laterStreamsAt >= 0; }
+
     /** How often the decoder was repositioned (demuxer seeks and restarts). */
     int getRepositionCount() const noexcept { return repositionCount; }
 
@@ -109,6 +113,7 @@ private:
     void endStream (bool damaged);
 
     int placeFrame (juce::int64 timestamp, int frames, int packetBytes, juce::int64 packetPosition);
+    bool startsOnPageAfterBreak (juce::int64 packetPosition) const;
     void addHole (juce::int64 start, juce::int64 length);
     juce::int64 decodePosition() const noexcept { return queueStart + queue.size() - queue.getPendingSkip(); }
 
@@ -140,6 +145,15 @@ private:
     juce::int64 placedSamples = 0, placedBytes = 0;
     juce::int64 lostAtStart = 0; // samples before the first page that decoded, in an Ogg stream
     std::vector<Hole> holes;
+
+    // Ogg: decoded samples follow on except on the pages where the chain
+    // of pages breaks (OggPages); only there do time stamps place frames.
+    bool ogg = false;
+    juce::int64 laterStreamsAt = -1, firstStreamEnd = -1; // chained streams (OggPages)
+    int lastFrameLength = 0;
+    int longestFrame = 0;
+    bool positionsDisagree = false;
+    std::vector<OggPages::Chain::Span> pagesAfterBreaks;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegAudioReader)
 };

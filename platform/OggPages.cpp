@@ -129,43 +129,62 @@ OggPages::Chain OggPages::follow (const juce::File& file)
     std::map<juce::uint32, Stream> streams;
     Page page, last;
     bool any = false;
+    juce::uint32 firstSerial = 0;
 
     for (juce::int64 at = 0; at < fileSize;)
     {
+        bool breaksHere = false;
         if (! readPage (in, at, fileSize, bytes, page))
         {
             // Bytes that are no page, or a page that fails its checksum:
             // the chain goes on at the next page that reads whole.
-            chain.broken = true;
+            breaksHere = true;
             if (nextPage (in, at + 1, fileSize, bytes, page) < 0)
+            {
+                chain.broken = true;
                 break;
+            }
         }
 
         const auto known = streams.find (page.serial);
+        if ((page.flags & 0x02) != 0 && ! streams.empty() && chain.laterStreamsAt < 0
+            && std::all_of (streams.begin(), streams.end(), [] (const auto& s) { return s.second.ended; }))
+        {
+            chain.laterStreamsAt = page.start;
+            chain.firstStreamEnd = streams[firstSerial].granule;
+        }
         if ((page.flags & 0x02) != 0)
         {
             // A stream begins: a serial number may be used once.
-            chain.broken = chain.broken || known != streams.end();
+            breaksHere = breaksHere || known != streams.end();
         }
         else if (known == streams.end() || known->second.ended || page.sequence != known->second.sequence + 1)
         {
             // Pages of a stream that never began, after its end, or not the
             // one after the last: pages were lost, added, moved or renumbered.
-            chain.broken = true;
+            breaksHere = true;
         }
 
         // A page on which a packet ends gives its position, and positions
         // never go back.
         auto& stream = streams[page.serial];
         if (page.granule == -1)
-            chain.broken = chain.broken || page.endsAPacket;
+            breaksHere = breaksHere || page.endsAPacket;
         else if (page.granule < stream.granule)
-            chain.broken = true;
+            breaksHere = true;
         else
             stream.granule = page.granule;
         stream.sequence = page.sequence;
         stream.ended = (page.flags & 0x04) != 0;
 
+        if (breaksHere)
+        {
+            chain.broken = true;
+            chain.pagesAfterBreaks.push_back ({ page.start, page.end });
+        }
+
+        if (! any)
+            firstSerial = page.serial;
         last = page;
         any = true;
         at = page.end;

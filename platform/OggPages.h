@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** What the pages of an Ogg file show that FFmpeg's demuxer does not tell:
     whether the file ends where its stream does, and where its audio begins.
 */
@@ -23,6 +25,24 @@ struct Chain
         or a position that goes back or is missing where a packet ends.
         Pages were lost, added, damaged or changed there. */
     bool broken = false;
+
+    /** Where each page the chain breaks in front of lies in the file (its
+        first and one past its last byte), in file order: packets that start
+        on such a page may not follow on from the audio before them, so only
+        their positions can place them. Elsewhere the pages follow on, and
+        the decoded samples follow on with them. */
+    struct Span
+    {
+        juce::int64 start = 0, end = 0;
+    };
+    std::vector<Span> pagesAfterBreaks;
+
+    /** Where the second of chained streams begins (a stream that begins
+        after every earlier one has ended, as stream recorders write them),
+        or -1 when the file holds one; and the last position the first
+        stream's pages give, which counts its samples. */
+    juce::int64 laterStreamsAt = -1;
+    juce::int64 firstStreamEnd = -1;
 };
 
 Chain follow (const juce::File& file);

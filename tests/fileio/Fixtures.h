@@ -47,7 +47,8 @@ inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& bu
 /** Runs a command line of Debian's tools (ffmpeg, lame, sox); true when it exits 0. */
 inline bool runTool (const juce::String& commandLine)
 {
-    return std::system ((commandLine + " >/dev/null 2>&1").toRawUTF8()) == 0;
+    // In a subshell, so that a command's own redirection (cat a b > c) is not overridden.
+    return std::system (("(" + commandLine + ") >/dev/null 2>&1").toRawUTF8()) == 0;
 }
 
 inline juce::String quoted (const juce::File& file)
