@@ -65,7 +65,6 @@ struct Row
     const char* source;  // a derived speech file
     const char* command; // a shell command with {in} and {out} (and voices or derived files in braces)
     Kind kind;
-    const char* knownFault = nullptr; // a fault mended elsewhere that this row shows until then
     bool firstStreamOnly = false;     // chained streams: the first is read whole, and the warning says the rest was not
 };
 
@@ -93,10 +92,8 @@ const Row rows[] = {
     { "lame-no-header.mp3", "s44", "lame --quiet -t -b 128 {in} {out}", Kind::lossy },
     { "ffmpeg.mp3", "s44", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 128k {out}", Kind::lossy },
     { "ffmpeg-vbr.mp3", "s48", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -q:a 2 {out}", Kind::lossy },
-    { "ffmpeg-mono-22k.mp3", "m22", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 48k {out}", Kind::lossy,
-      "an encoder tag whose music checksum FFmpeg's muxer leaves unset" },
-    { "ffmpeg-mono-16k.mp3", "m16", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -q:a 5 {out}", Kind::lossy,
-      "an encoder tag whose music checksum FFmpeg's muxer leaves unset" },
+    { "ffmpeg-mono-22k.mp3", "m22", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 48k {out}", Kind::lossy },
+    { "ffmpeg-mono-16k.mp3", "m16", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -q:a 5 {out}", Kind::lossy },
     { "sox.mp3", "m22", "sox {in} {out}", Kind::lossy },
     // Vorbis: window switches in speech, each encoder and quality.
     { "oggenc-q3.ogg", "m22", "oggenc -Q -q 3 -o {out} {in}", Kind::lossy },
@@ -141,10 +138,8 @@ const Row rows[] = {
     { "ffmpeg-8k.3gp", "m8", "ffmpeg -nostdin -y -i {in} -c:a aac {out}", Kind::lossy },
     { "ffmpeg-adts.aac", "s44", "ffmpeg -nostdin -y -i {in} -c:a aac {out}", Kind::lossy },
     // Windows Media.
-    { "ffmpeg-wmav2.wma", "s44", "ffmpeg -nostdin -y -i {in} -c:a wmav2 {out}", Kind::lossy,
-      "a length taken from the header's play time, not the packets" },
-    { "ffmpeg-wmav2-mono.wma", "m22", "ffmpeg -nostdin -y -i {in} -c:a wmav2 -b:a 32k {out}", Kind::lossy,
-      "a length taken from the header's play time, not the packets" },
+    { "ffmpeg-wmav2.wma", "s44", "ffmpeg -nostdin -y -i {in} -c:a wmav2 {out}", Kind::lossy },
+    { "ffmpeg-wmav2-mono.wma", "m22", "ffmpeg -nostdin -y -i {in} -c:a wmav2 -b:a 32k {out}", Kind::lossy },
 };
 
 // The command that decodes a file with FFmpeg into raw interleaved floats
@@ -269,8 +264,6 @@ constexpr float lossyRounding = 1.0e-5f;
 TEST_F (CleanFiles, EveryEncoderAndSettingOpensAsFfmpegDecodesIt)
 {
     auto formats = makeFormats();
-    std::vector<juce::String> knownFaults;
-
     // WAVELOT_CLEAN_ONLY=<part of a file name> narrows the table, to look into one row.
     const auto only = juce::SystemStats::getEnvironmentVariable ("WAVELOT_CLEAN_ONLY", {});
 
@@ -326,23 +319,12 @@ TEST_F (CleanFiles, EveryEncoderAndSettingOpensAsFfmpegDecodesIt)
             continue;
         }
 
-        const bool clean = o.error.isEmpty() && o.warning.isEmpty() && o.sameLength (encoded) && o.worst >= 0.0f
-                        && o.worst <= (row.kind == Kind::lossless ? 0.0f : lossyRounding);
-        if (! clean && row.knownFault != nullptr)
-        {
-            knownFaults.push_back (juce::String (row.name) + ": " + row.knownFault);
-            continue;
-        }
-
         EXPECT_EQ (o.error, "");
         EXPECT_EQ (o.warning, "");
         EXPECT_TRUE (o.sameLength (encoded)) << o.length << " samples, FFmpeg's decode " << o.reference << ", encoded " << encoded;
         EXPECT_GE (o.worst, 0.0f);
         EXPECT_LE (o.worst, row.kind == Kind::lossless ? 0.0f : lossyRounding);
     }
-
-    if (! knownFaults.empty())
-        GTEST_SKIP() << "Known faults mended on another branch: " << juce::StringArray (knownFaults.data(), (int) knownFaults.size()).joinIntoString ("; ");
 }
 
 TEST_F (CleanFiles, MinutesOfVorbisSpeechOpenAsFfmpegDecodesThem)
