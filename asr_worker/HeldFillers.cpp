@@ -30,6 +30,16 @@ const std::vector<std::string>& heldFillerWords()
     return words;
 }
 
+const std::vector<std::string>& drawnOutWords()
+{
+    // "a" is left out: said as a schwa it is the filler "uh" sound for
+    // sound, so it could only ever tie with it.
+    static const std::vector<std::string> words { "the", "and", "or", "are", "i", "so", "to", "we", "my", "but",
+                                                  "you", "they", "he", "she", "it", "is", "of", "in", "on", "that",
+                                                  "then", "well", "this", "for", "with" };
+    return words;
+}
+
 void listenForHeldFillers (std::vector<OutputWord>& words, const float* samples, int count, double t0, char who,
                            Recogniser& recogniser)
 {
@@ -64,19 +74,28 @@ void listenForHeldFillers (std::vector<OutputWord>& words, const float* samples,
         const auto first = std::clamp (static_cast<int> ((from - t0) * rate), 0, count);
         const auto last = std::clamp (static_cast<int> ((to - t0) * rate), first, count);
 
-        // A steady vowel held this long is no word on its own: the filler
-        // words alone are decoded there, and must hear one over most of it.
-        // A vowel closing on a hum could be a word that ends on one, so the
-        // recogniser's words are offered beside the fillers, and must lose.
+        // The recogniser's words there, and the short words speakers draw
+        // out while they think, are offered beside the fillers, and must
+        // all lose: a speaker who draws out "are" or "the" holds one voiced
+        // sound on a level pitch just as a filler is held, and only the word
+        // itself, decoded against the fillers, tells the two apart. The
+        // recogniser's own words alone are not enough: where it was unsure
+        // it often wrote some other word ("with" for a drawn-out "the").
         auto choices = heldFillerWords();
         const auto fillerChoices = choices.size();
-        if (! under.empty() && ! held.steady())
+        choices.insert (choices.end(), drawnOutWords().begin(), drawnOutWords().end());
+        std::string heard, written;
+        float surest = -1.0f;
+        bool allScored = true;
+        for (const auto i : under)
         {
-            std::string heard;
-            for (const auto i : under)
-                heard += (heard.empty() ? "" : " ") + toLowerCase (normaliseWord (words[i].text));
-            choices.push_back (heard);
+            heard += (heard.empty() ? "" : " ") + toLowerCase (normaliseWord (words[i].text));
+            written += (written.empty() ? "" : " ") + words[i].text;
+            surest = std::max (surest, words[i].confidence);
+            allScored = allScored && words[i].confidence >= 0.0f;
         }
+        if (! heard.empty() && std::find (choices.begin(), choices.end(), heard) == choices.end())
+            choices.push_back (heard);
         const auto choice = recogniser.choose (samples + first, last - first, choices);
         if (choice.index < 0 || static_cast<size_t> (choice.index) >= fillerChoices
             || overlapOf (from + choice.start, from + choice.end, s0, s1) < 0.5 * (s1 - s0))
@@ -88,6 +107,11 @@ void listenForHeldFillers (std::vector<OutputWord>& words, const float* samples,
         filler.end = std::min (to, std::max (s1, from + choice.end));
         filler.added = true;
         filler.who = who;
+        // What the recogniser wrote there goes with the filler, so the
+        // editor can tell a filler found where nothing (or only a guess) was
+        // heard from one found over a word the recogniser was sure of.
+        filler.replaced = written;
+        filler.replacedConfidence = allScored ? surest : -1.0f;
         for (auto i = under.rbegin(); i != under.rend(); ++i)
             words.erase (words.begin() + static_cast<long> (*i));
         const auto at = std::find_if (words.begin(), words.end(), [&] (const OutputWord& w) { return w.start > filler.start; });

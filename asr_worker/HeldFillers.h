@@ -12,7 +12,8 @@ namespace asr
     filled pause (see HeldSound), the chunk is decoded again over that stretch
     held to either a filler word or the words the recogniser wrote there. When
     a filler wins it takes those words' place, marked as added, as the second
-    listen's fillers are; otherwise the words stand. Both must agree: a held
+    listen's fillers are, and carries those words and the recogniser's
+    confidence in them; otherwise the words stand. Both must agree: a held
     sound that decodes as the recogniser's word, or a word that decodes as a
     filler without holding its sound, changes nothing.
 
@@ -23,4 +24,8 @@ void listenForHeldFillers (std::vector<OutputWord>& words, const float* samples,
 
 /** The filler words the decode offers, in the order it tries them. */
 const std::vector<std::string>& heldFillerWords();
+
+/** The short words speakers draw out as they think, which the decode offers
+    after the fillers: a held sound that decodes as one of them is a word. */
+const std::vector<std::string>& drawnOutWords();
 } // namespace asr

@@ -54,6 +54,16 @@ std::string formatWordList (const std::vector<OutputWord>& words)
             std::snprintf (times, sizeof (times), ",\"confidence\":%.3f", std::min (1.0, static_cast<double> (word.confidence)));
             line += times;
         }
+        if (! word.replaced.empty())
+        {
+            line += ",\"replaced\":\"" + escapeJson (word.replaced) + "\"";
+            if (word.replacedConfidence >= 0.0f)
+            {
+                std::snprintf (times, sizeof (times), ",\"replacedConfidence\":%.3f",
+                               std::min (1.0, static_cast<double> (word.replacedConfidence)));
+                line += times;
+            }
+        }
         if (word.who == 'P' || word.who == 'C')
             line += std::string (",\"who\":\"") + word.who + "\"";
         line += '}';

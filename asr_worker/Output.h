@@ -16,6 +16,8 @@ struct OutputWord
     char who = 0;         // the chunk's who byte
     bool untimed = false; // the aligner gave it no duration
     float confidence = -1.0f; // the recogniser's posterior, 0..1; left out of the line when negative
+    std::string replaced;     // an added filler's: the words the recogniser wrote where it was found
+    float replacedConfidence = -1.0f; // the highest posterior among them; negative when one had none
 };
 
 /** Escapes text for a JSON string: quote, backslash, line feed, carriage

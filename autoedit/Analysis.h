@@ -21,6 +21,8 @@ struct Word
     float tiltDb = -100.0f; // high band over speech band inside the word; -100: not measured
     bool untimed = false;   // the aligner gave it no duration; its times are estimates
     float confidence = -1.0f; // the recogniser's posterior for the word, 0..1; negative: not given
+    juce::String replaced;    // an added filler's: what the recogniser wrote where the filler was found
+    float replacedConfidence = -1.0f; // the recogniser's posterior for that, 0..1; negative: not given
 };
 
 /** A stretch of one speaker's talking. */

@@ -133,7 +133,10 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
     }
     else
     {
-        skipStage (analysis, "The second listen for ums and ahs was left out: " + whyLeftOut (whisperName, "model isn't"));
+        // The worker then listens for held fillers itself (it does whenever
+        // it is given no second listen's words): the note says what listened.
+        skipStage (analysis, "The speech recogniser listened for held ums and ers itself: "
+                                 + whyLeftOut (whisperName, "model isn't"));
     }
 
     juce::StringArray listenedLines;

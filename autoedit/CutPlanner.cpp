@@ -258,7 +258,7 @@ bool PlannerWork::allSure (const std::vector<Word>& list, size_t first, size_t c
 
 namespace
 {
-    void holdBack (Cut& cut, const char* reason)
+    void holdBack (Cut& cut, const juce::String& reason)
     {
         cut.on = false;
         cut.offByDefault = true;
@@ -338,6 +338,15 @@ void PlannerWork::holdBackUnlessFillerLike (Cut& cut, const std::vector<Word>& l
         return;
     if (! voice().soundsLikeFiller (start, end))
         holdBack (cut, notFillerLikeReason());
+}
+
+void PlannerWork::holdBackIfOverSureWords (Cut& cut, const Word& filler) const
+{
+    if (! cut.on || ! filler.added || filler.replaced.isEmpty())
+        return;
+    const bool unsure = filler.replacedConfidence >= 0.0f && filler.replacedConfidence < sureWordConfidence;
+    if (! unsure)
+        holdBack (cut, heardWordReason (filler.replaced));
 }
 
 void PlannerWork::holdBackIfVoiced (Cut& cut, const std::vector<Word>& list, size_t first, double start, double end)

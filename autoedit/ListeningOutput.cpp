@@ -35,6 +35,16 @@ namespace
         const auto value = object.getProperty (name, false);
         return (bool) value;
     }
+
+    /** A posterior of 0..1, or -1 when the member is missing or no number. */
+    float readConfidence (const juce::var& object, const char* name)
+    {
+        const auto value = object.getProperty (name, {});
+        if (! (value.isDouble() || value.isInt() || value.isInt64()))
+            return -1.0f;
+        const auto number = (double) value;
+        return std::isfinite (number) ? (float) juce::jlimit (0.0, 1.0, number) : -1.0f;
+    }
 } // namespace
 
 juce::StringArray whisperArguments (const juce::String& program, const juce::String& modelFile, const juce::String& audioFile,
@@ -206,11 +216,11 @@ std::vector<Word> readWorkerWords (const juce::var& result, double duration)
         word.added = readBool (item, "added");
         word.untimed = readBool (item, "untimed");
         word.presenter = item.getProperty ("who", {}).toString() == "P";
-        const auto confidence = item.getProperty ("confidence", {});
-        if (confidence.isDouble() || confidence.isInt() || confidence.isInt64())
+        word.confidence = readConfidence (item, "confidence");
+        if (word.added)
         {
-            const auto value = (double) confidence;
-            word.confidence = std::isfinite (value) ? (float) juce::jlimit (0.0, 1.0, value) : -1.0f;
+            word.replaced = item.getProperty ("replaced", {}).toString();
+            word.replacedConfidence = readConfidence (item, "replacedConfidence");
         }
         words.push_back (std::move (word));
     }

@@ -67,6 +67,14 @@ public:
         sound. */
     void holdBackUnlessFillerLike (Cut& cut, const std::vector<Word>& words, size_t index, double start, double end);
 
+    /** Leaves a cut on a filler that a second listen found in the
+        recogniser's place in the list but off when the recogniser had
+        written a word there that it was sure of (or gave no confidence
+        for): a word drawn out sounds as held as a filler does. A filler
+        found where the recogniser heard nothing, or only words it was
+        unsure of, stands. */
+    void holdBackIfOverSureWords (Cut& cut, const Word& filler) const;
+
     /** Leaves a wordless-sound cut between words[first] and the word after
         it, which rest on the recogniser alone, in the list but off when the
         sound from start to end is mostly voiced: a voice there is most
@@ -105,6 +113,12 @@ inline const char* takesDifferReason() { return "The takes don't sound alike"; }
 
 /** Why a filler that sounds like a word is off. */
 inline const char* notFillerLikeReason() { return "It doesn't sound like an um or an er"; }
+
+/** Why a filler found where the recogniser heard a word it was sure of is off. */
+inline juce::String heardWordReason (const juce::String& words)
+{
+    return "The recogniser heard \"" + words + "\" here";
+}
 
 /** Why a wordless sound that is voiced is off. */
 inline const char* voicedSoundReason() { return "It sounds like a voice, not a noise"; }

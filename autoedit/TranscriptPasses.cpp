@@ -76,6 +76,7 @@ namespace
             auto cut = standsAlone (work, turns, w) ? PlannerWork::shownCut (Sound, from, to, q + " on its own: a word?")
                                                     : makeCut (work.map, Filler, from, to, work.settings.joinGap, q);
             work.holdBackUnlessSure (cut, T, l, 1);
+            work.holdBackIfOverSureWords (cut, w);
             work.holdBackUnlessFillerLike (cut, T, l, s, e);
             work.cuts.push_back (cut);
         }

@@ -186,26 +186,36 @@ TEST (AsrHeldFillers, AFillerTakesTheWordsPlaceOnlyWhereTheAudioAndTheDecodeAgre
         float pickStart, pickEnd;
         std::string expected;
         int calls;
-        bool wordsOffered;
+        const char* offered;  // the recogniser's words offered beside the fillers
+        const char* replaced; // what the added filler says it replaced
+        float replacedConfidence;
     } cases[] = {
         { "a held uh the recogniser heard as a word, and the filler decode hears uh", heldUh,
-          { word ("so", 9.6, 10.2), word ("the", 10.3, 10.8), word ("rain", 10.85, 11.2) }, "uh", 0.1f, 0.6f,
-          "so uh+ rain", 1, false },
+          { word ("so", 9.6, 10.2), word ("the", 10.3, 10.8, 0.42f), word ("rain", 10.85, 11.2) }, "uh", 0.1f, 0.6f,
+          "so uh+ rain", 1, "the", "the", 0.42f },
+        { "a word drawn out on a level pitch, which the word decoded there wins", heldUh,
+          { word ("so", 9.6, 10.2), word ("are", 10.3, 10.8, 0.95f), word ("rain", 10.85, 11.2) }, "are", 0.1f, 0.6f,
+          "so are rain", 1, "are", "", -1.0f },
+        { "a drawn-out word the recogniser misheard, which that word wins", heldUh,
+          { word ("so", 9.6, 10.2), word ("with", 10.3, 10.8, 0.35f), word ("rain", 10.85, 11.2) }, "the", 0.1f, 0.6f,
+          "so with rain", 1, "with", "", -1.0f },
         { "a held uh between two words, with none over it", heldUh, { word ("so", 9.6, 10.2), word ("rain", 10.85, 11.2) },
-          "um", 0.1f, 0.6f, "so um+ rain", 1, false },
+          "um", 0.1f, 0.6f, "so um+ rain", 1, "", "", -1.0f },
         { "a held uh where the filler decode hears nothing", heldUh, { word ("the", 10.3, 10.8) }, "", 0.0f, 0.0f, "the", 1,
-          false },
+          "the", "", -1.0f },
         { "a held uh where the filler decode's filler lies beside it", heldUh, { word ("the", 10.3, 10.8) }, "uh", 0.0f,
-          0.1f, "the", 1, false },
+          0.1f, "the", 1, "the", "", -1.0f },
         { "a held vowel that glides, which the words decoded there win", glide, { word ("why", 10.3, 10.8) }, "why", 0.1f,
-          0.6f, "why", 1, true },
+          0.6f, "why", 1, "why", "", -1.0f },
         { "a held vowel that glides, which a filler wins", glide, { word ("why", 10.3, 10.8) }, "er", 0.1f, 0.6f, "er+", 1,
-          true },
-        { "a short word", brief, { word ("are", 10.3, 10.5) }, "uh", 0.1f, 0.6f, "are", 0, false },
+          "why", "why", 0.9f },
+        { "a held uh under two words, one of them without a confidence", heldUh,
+          { word ("a", 10.3, 10.55, 0.3f), word ("b", 10.55, 10.8, -1.0f) }, "uh", 0.1f, 0.6f, "uh+", 1, "a b", "a b", -1.0f },
+        { "a short word", brief, { word ("are", 10.3, 10.5) }, "uh", 0.1f, 0.6f, "are", 0, "", "", -1.0f },
         { "a held uh the recogniser already wrote as a filler", heldUh, { word ("um", 10.3, 10.8) }, "uh", 0.1f, 0.6f, "um",
-          0, false },
+          0, "", "", -1.0f },
         { "a held sound under three words", heldUh, { word ("a", 10.3, 10.45), word ("b", 10.45, 10.6), word ("c", 10.6, 10.8) },
-          "uh", 0.1f, 0.6f, "a b c", 0, false },
+          "uh", 0.1f, 0.6f, "a b c", 0, "", "", -1.0f },
     };
     for (const auto& c : cases)
     {
@@ -220,22 +230,28 @@ TEST (AsrHeldFillers, AFillerTakesTheWordsPlaceOnlyWhereTheAudioAndTheDecodeAgre
         EXPECT_EQ (recogniser.calls, c.calls);
         if (c.calls > 0)
         {
-            // The filler words are always offered; the words heard there only
-            // where the sound is not one steady vowel.
-            for (const auto& filler : heldFillerWords())
-                EXPECT_NE (std::find (recogniser.choices.begin(), recogniser.choices.end(), filler), recogniser.choices.end());
-            EXPECT_EQ (recogniser.choices.size(), heldFillerWords().size() + (c.wordsOffered ? 1 : 0));
+            // The filler words are always offered; the words speakers draw
+            // out, and the words the recogniser wrote over the held sound,
+            // always compete with them.
+            auto expectedChoices = heldFillerWords();
+            expectedChoices.insert (expectedChoices.end(), drawnOutWords().begin(), drawnOutWords().end());
+            if (*c.offered != 0 && std::find (expectedChoices.begin(), expectedChoices.end(), c.offered) == expectedChoices.end())
+                expectedChoices.push_back (c.offered);
+            EXPECT_EQ (recogniser.choices, expectedChoices);
         }
         for (const auto& w : words)
         {
             if (! w.added)
                 continue;
             // The filler lies over the held sound, marked as the second
-            // listen's words are, with no recogniser confidence.
+            // listen's words are, with no recogniser confidence of its own
+            // but with what the recogniser wrote in its place.
             EXPECT_NEAR (w.start, t0 + lead, 0.1);
             EXPECT_NEAR (w.end, t0 + lead + 0.5, 0.15);
             EXPECT_EQ (w.who, 'c');
             EXPECT_LT (w.confidence, 0.0f);
+            EXPECT_EQ (w.replaced, c.replaced);
+            EXPECT_FLOAT_EQ (w.replacedConfidence, c.replacedConfidence);
         }
         for (size_t i = 1; i < words.size(); ++i)
             EXPECT_LE (words[i - 1].start, words[i].start);

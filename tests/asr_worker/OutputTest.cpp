@@ -50,6 +50,20 @@ TEST (AsrOutput, WordListLine)
                "{\"text\":\"yes\",\"start\":1.000,\"end\":1.500,\"confidence\":0.877,\"who\":\"C\"},"
                "{\"text\":\"no\",\"start\":2.000,\"end\":2.500,\"added\":true,\"confidence\":0.000}"
                "]}\n");
+
+    // A filler the worker found in the recogniser's place names what it
+    // replaced, and how sure the recogniser was of that when it said.
+    OutputWord over { "uh", 1.0, 1.6, true, 'P' };
+    over.replaced = "\"are\"";
+    over.replacedConfidence = 0.9504f;
+    OutputWord overUnscored { "um", 2.0, 2.5, true, 0 };
+    overUnscored.replaced = "are the";
+    EXPECT_EQ (formatWordList ({ over, overUnscored }),
+               "{\"words\":["
+               "{\"text\":\"uh\",\"start\":1.000,\"end\":1.600,\"added\":true,\"replaced\":\"\\\"are\\\"\","
+               "\"replacedConfidence\":0.950,\"who\":\"P\"},"
+               "{\"text\":\"um\",\"start\":2.000,\"end\":2.500,\"added\":true,\"replaced\":\"are the\"}"
+               "]}\n");
 }
 
 TEST (AsrOutput, ErrorLineAndProgress)

@@ -295,36 +295,56 @@ TEST (AsrRealSpeech, EveryChunkDecodesTheSameWhateverTheThreads)
         EXPECT_EQ (several.standardError, one.standardError) << "run " << run;
     }
 }
-// A speaker who hesitates holds an "um" on a low, level pitch (espeak-ng at
-// its slowest with the narrowest pitch range). With no second listen, the
-// worker hears it as a filler of its own, marked as added; when a second
-// listen ran, its words alone are put back.
-TEST (AsrRealSpeech, AHeldFillerIsHeardWhenNoSecondListenRan)
+/** Speaks each part with its own command (its output file written where the
+    command says "OUT") into one 16 kHz mono WAV, the parts back to back;
+    returns the WAV's path and the middle part's stretch. */
+std::pair<std::string, std::pair<double, double>> speakParts (const std::string& folder,
+                                                              const std::vector<juce::StringArray>& commands)
 {
-    const auto folder = makeFolder ("held");
-    const char* const parts[] = { "we will be back", "<speak><prosody rate=\"x-slow\" pitch=\"-10%\" range=\"x-low\">um</prosody></speak>",
-                                  "after the news" };
     juce::StringArray join { "sox", "-R" };
     std::vector<double> lengths;
-    for (size_t i = 0; i < std::size (parts); ++i)
+    for (size_t i = 0; i < commands.size(); ++i)
     {
         const auto spoken = folder + "/part" + std::to_string (i) + ".wav";
         const auto converted = folder + "/part16-" + std::to_string (i) + ".wav";
-        if (i == 1)
-            runTool ({ "espeak-ng", "-v", "en-us", "-m", "-w", spoken.c_str(), parts[i] });
-        else
-            runTool ({ "espeak-ng", "-v", "en-us", "-s", "130", "-w", spoken.c_str(), parts[i] });
+        auto command = commands[i];
+        command.set (command.indexOf ("OUT"), spoken.c_str());
+        runTool (command);
         runTool ({ "sox", "-R", spoken.c_str(), "-r", "16000", "-c", "1", "-b", "16", converted.c_str() });
         std::vector<float> samples;
         int rate = 0;
-        ASSERT_TRUE (loadAudioFile (converted, samples, rate));
+        EXPECT_TRUE (loadAudioFile (converted, samples, rate));
         lengths.push_back (static_cast<double> (samples.size()) / 16000.0);
         join.add (converted.c_str());
     }
-    const auto audio = folder + "/held16.wav";
+    const auto audio = folder + "/parts16.wav";
     join.add (audio.c_str());
     runTool (join);
-    const double heldFrom = lengths[0], heldTo = lengths[0] + lengths[1];
+    return { audio, { lengths[0], lengths[0] + lengths[1] } };
+}
+
+juce::StringArray espeak (const char* text)
+{
+    return { "espeak-ng", "-v", "en-us", "-s", "130", "-w", "OUT", text };
+}
+
+/** espeak-ng at its slowest with the narrowest pitch range: a sound held on
+    a level pitch (pitch, when given, moves it). */
+juce::StringArray espeakHeld (const char* text, const char* pitch = nullptr)
+{
+    const auto pitchAttribute = pitch != nullptr ? juce::String (" pitch=\"") + pitch + "\"" : juce::String();
+    return { "espeak-ng", "-v", "en-us", "-m", "-w", "OUT",
+             "<speak><prosody rate=\"x-slow\"" + pitchAttribute + " range=\"x-low\">" + text + "</prosody></speak>" };
+}
+
+// A speaker who hesitates holds an "um" on a low, level pitch. With no
+// second listen, the worker hears it as a filler of its own, marked as
+// added; when a second listen ran, its words alone are put back.
+TEST (AsrRealSpeech, AHeldFillerIsHeardWhenNoSecondListenRan)
+{
+    const auto folder = makeFolder ("held");
+    const auto [audio, held] = speakParts (folder, { espeak ("we will be back"), espeakHeld ("um", "-10%"), espeak ("after the news") });
+    const auto [heldFrom, heldTo] = held;
 
     for (const bool secondListen : { false, true })
     {
@@ -346,6 +366,38 @@ TEST (AsrRealSpeech, AHeldFillerIsHeardWhenNoSecondListenRan)
             EXPECT_GE (word.end - word.start, 0.3);
         }
         EXPECT_EQ (added, secondListen ? 0 : 1);
+    }
+}
+
+// A speaker who draws out an ordinary word holds its vowel on a level pitch
+// as long as a filler is held. The worker puts no filler in its place: the
+// word itself wins the decode over the held sound.
+TEST (AsrRealSpeech, AWordDrawnOutIsNoFiller)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<juce::StringArray> parts;
+    } cases[] = {
+        { "\"the\" drawn out by espeak-ng, which the recogniser writes as \"our\"",
+          { espeak ("we looked at"), espeakHeld ("the"), espeak ("numbers again") } },
+        { "\"are\" drawn out by espeak-ng",
+          { espeak ("so what"), espeakHeld ("are"), espeak ("they doing now") } },
+        { "\"the\" drawn out by flite",
+          { { "flite", "-voice", "slt", "-t", "we looked at", "-o", "OUT" },
+            { "flite", "-voice", "slt", "-t", "the", "--setf", "duration_stretch=2", "-o", "OUT" },
+            { "flite", "-voice", "slt", "-t", "numbers again", "-o", "OUT" } } },
+    };
+    for (size_t k = 0; k < std::size (cases); ++k)
+    {
+        const auto& c = cases[k];
+        SCOPED_TRACE (c.what);
+        const auto [audio, drawn] = speakParts (makeFolder ("drawn" + std::to_string (k)), c.parts);
+        const auto run = runWorkerProgram ({ "--asr", modelFolder, "--aligner", modelFolder, "--audio", audio });
+        SCOPED_TRACE (run.standardOutput);
+        EXPECT_EQ (run.exitCode, 0);
+        for (const auto& word : parseWords (run.standardOutput))
+            EXPECT_FALSE (word.added && word.end > drawn.first && word.start < drawn.second) << word.text;
     }
 }
 

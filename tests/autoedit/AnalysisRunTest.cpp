@@ -198,12 +198,12 @@ TEST (AnalysisRun, MissingOptionalHelpersLeaveTheirStagesOutAndSaySo)
     EXPECT_FALSE (a.speakersKnown);
     EXPECT_TRUE (a.speakersMethod.isEmpty());
     EXPECT_EQ (a.skippedStages,
-               "The second listen for ums and ahs was left out: whisper-cli isn't installed. "
+               "The speech recogniser listened for held ums and ers itself: whisper-cli isn't installed. "
                "Speaker separation was left out: sherpa-onnx-offline-speaker-diarization isn't installed.");
     EXPECT_EQ (log.lines.joinIntoString ("\n"),
                "Auto Edit: the telephone band told no presenter from caller: the high band over the speech band split at "
                "-50.0 and -50.0 dB with 0 % of the speech wide band (one sound only)\n"
-               "Auto Edit: The second listen for ums and ahs was left out: whisper-cli isn't installed.\n"
+               "Auto Edit: The speech recogniser listened for held ums and ers itself: whisper-cli isn't installed.\n"
                "Auto Edit: Speaker separation was left out: sherpa-onnx-offline-speaker-diarization isn't installed.");
     EXPECT_TRUE (setup.helpersThatRan().isEmpty());
     EXPECT_TRUE (ListeningSetup::workFolders().isEmpty());
@@ -213,13 +213,13 @@ TEST (AnalysisRun, MissingOptionalHelpersLeaveTheirStagesOutAndSaySo)
     phone.over (phoneCall());
     ASSERT_TRUE (phone.ok) << phone.error;
     EXPECT_EQ (phone.analysis.singleVoice, 0);
-    EXPECT_EQ (phone.analysis.skippedStages, "The second listen for ums and ahs was left out: whisper-cli isn't installed.");
+    EXPECT_EQ (phone.analysis.skippedStages, "The speech recogniser listened for held ums and ers itself: whisper-cli isn't installed.");
 }
 
 TEST (AnalysisRun, AStageWhoseModelsAreMissingIsLeftOutAndSaysWhy)
 {
-    const juce::String whisperMissing = "The second listen for ums and ahs was left out: whisper-cli isn't installed.";
-    const juce::String whisperModel = "The second listen for ums and ahs was left out: whisper-cli is installed but its model isn't downloaded.";
+    const juce::String whisperMissing = "The speech recogniser listened for held ums and ers itself: whisper-cli isn't installed.";
+    const juce::String whisperModel = "The speech recogniser listened for held ums and ers itself: whisper-cli is installed but its model isn't downloaded.";
     const juce::String diarizerMissing = "Speaker separation was left out: sherpa-onnx-offline-speaker-diarization isn't installed.";
     const juce::String diarizerModels = "Speaker separation was left out: sherpa-onnx-offline-speaker-diarization is installed but its models aren't downloaded.";
     struct Case
@@ -315,7 +315,7 @@ TEST (AnalysisRun, TheDiarizersAnswers)
             for (const auto& word : run.analysis.words)
                 EXPECT_FALSE (word.presenter);
         }
-        EXPECT_EQ (run.analysis.skippedStages, "The second listen for ums and ahs was left out: whisper-cli isn't installed.");
+        EXPECT_EQ (run.analysis.skippedStages, "The speech recogniser listened for held ums and ers itself: whisper-cli isn't installed.");
         const auto logged = log.lines.joinIntoString ("\n").fromFirstOccurrenceOf ("installed.\n", false, false);
         if (juce::String (c.logStart).isEmpty())
             EXPECT_TRUE (logged.isEmpty()) << logged;

@@ -451,6 +451,50 @@ TEST (CutPlanner, CutsOnUnsureWordsAreListedOffUnlessTheSecondListenRan)
     }
 }
 
+TEST (CutPlanner, AFillerFoundInAWordsPlaceIsAppliedOnlyWhereTheRecogniserDoubtedThatWord)
+{
+    // The worker's own listen found "um" where the recogniser had written
+    // something: a word said slowly sounds as held as a filler does.
+    const struct
+    {
+        const char* what;
+        const char* replaced;
+        float replacedConfidence;
+        bool on;
+        const char* reason;
+    } cases[] = {
+        { "nothing was written there", "", -1.0f, true, "" },
+        { "a word the recogniser doubted", "are", 0.4f, true, "" },
+        { "two words it doubted", "are the", 0.89f, true, "" },
+        { "a word it was sure of", "are", 0.95f, false, "The recogniser heard \"are\" here" },
+        { "words with no confidence given", "or the", -1.0f, false, "The recogniser heard \"or the\" here" },
+    };
+    for (const bool alone : { false, true })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (alone ? ", the filler alone in its turn" : ""));
+            auto a = alone ? words ({ C ("so"), P ("um"), C ("okay") }, true) : words ({ C ("well um so") });
+            if (alone)
+                a.turns = { { 0.45, 0.85, false }, { 0.85, 1.25, true }, { 1.25, 1.65, false } };
+            a.words[1].added = true;
+            a.words[1].replaced = c.replaced;
+            a.words[1].replacedConfidence = c.replacedConfidence;
+            const auto cuts = autoedit::planCuts (a, standard, phoneIn, options());
+            ASSERT_EQ (cuts.size(), 1u) << describe (cuts);
+            EXPECT_EQ (cuts[0].kind, alone ? Sound : Filler);
+            EXPECT_TRUE (cuts[0].applicable);
+            EXPECT_EQ (cuts[0].on, c.on);
+            EXPECT_EQ (cuts[0].offByDefault, ! c.on);
+            EXPECT_EQ (cuts[0].offReason, c.reason);
+
+            // The same filler found where nothing was written is applied.
+            a.words[1].replaced = {};
+            EXPECT_TRUE (autoedit::planCuts (a, standard, phoneIn, options()).at (0).on);
+        }
+    }
+}
+
 TEST (CutPlanner, PausesStandWhateverTheWordsAround)
 {
     auto a = words ({ C ("hello there") });

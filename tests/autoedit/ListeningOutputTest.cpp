@@ -218,6 +218,27 @@ TEST (ListeningOutput, WorkerWordConfidenceIsOptionalAndKeptInsideZeroToOne)
         EXPECT_FLOAT_EQ (words[i].confidence, expected[i]) << words[i].text;
 }
 
+TEST (ListeningOutput, AnAddedFillerKeepsWhatTheRecogniserWroteInItsPlace)
+{
+    const auto result = juce::JSON::parse (R"({"words":[
+        {"text":"uh","start":0.1,"end":0.6,"added":true,"replaced":"are","replacedConfidence":0.95},
+        {"text":"um","start":1.0,"end":1.5,"added":true,"replaced":"are the"},
+        {"text":"er","start":2.0,"end":2.5,"added":true},
+        {"text":"so","start":3.0,"end":3.2,"replaced":"are","replacedConfidence":0.95}]})");
+    const auto words = autoedit::readWorkerWords (result, 10.0);
+    ASSERT_EQ (words.size(), 4u);
+    const struct
+    {
+        const char* replaced;
+        float confidence;
+    } expected[] = { { "are", 0.95f }, { "are the", -1.0f }, { "", -1.0f }, { "", -1.0f } }; // only fillers replace
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        EXPECT_EQ (words[i].replaced, expected[i].replaced) << words[i].text;
+        EXPECT_FLOAT_EQ (words[i].replacedConfidence, expected[i].confidence) << words[i].text;
+    }
+}
+
 TEST (ListeningOutput, SplitBackchannelsJoinOnlyWhenCloseAndOfOneSpeaker)
 {
     struct Case

@@ -254,7 +254,7 @@ TEST (AutoEditWindow, ACancelledDownloadStillListensAndTheReviewSaysWhatWasLeftO
         auto* listened = dynamic_cast<juce::Label*> (mc.getAutoEdit().getPanel()->findChildWithID ("listened"));
         ASSERT_NE (listened, nullptr);
         EXPECT_TRUE (listened->getText().contains (
-            "The second listen for ums and ahs was left out: whisper-cli is installed but its model isn't downloaded."))
+            "The speech recogniser listened for held ums and ers itself: whisper-cli is installed but its model isn't downloaded."))
             << listened->getText();
         EXPECT_TRUE (setup.helpersThatRan().isEmpty()) << "whisper-cli never ran without its model";
         mc.getAutoEdit().closeReview();
