@@ -127,11 +127,7 @@ void CommandWindows::showProperties()
         EditViewDialogs::propertiesText (parts.editView.getDocument(), title, text);
 
     if (! parts.services.headless)
-        parts.services.alerts.show (juce::MessageBoxOptions()
-                                        .withIconType (juce::MessageBoxIconType::InfoIcon)
-                                        .withTitle (title)
-                                        .withMessage (text)
-                                        .withButton ("OK"));
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
 }
 
 void CommandWindows::showWarningBox (const juce::String& title, const juce::String& text)
