@@ -40,10 +40,20 @@ void CommandWindows::revealLogFolder()
 }
 
 //==============================================================================
+void CommandWindows::passMainKeysOn (juce::Component& toolWindow)
+{
+    // A tool window with the focus hears the main window's keys: its own
+    // toggle key, Ctrl+P and the rest work from inside it.
+    toolWindow.addKeyListener (parts.commandManager.getKeyMappings());
+}
+
 void CommandWindows::showUndoHistory()
 {
+    const bool made = undoHistoryWindow == nullptr;
     UndoHistoryWindow::toggle (undoHistoryWindow, parts.editView.getDocument(), window(),
                                [this] (int n) { parts.dispatcher.jumpToUndoStep (n); });
+    if (made && undoHistoryWindow != nullptr)
+        passMainKeysOn (*undoHistoryWindow);
     parts.editView.getShell().refreshMenus();
 }
 
@@ -75,6 +85,7 @@ void CommandWindows::showCueList()
             }
         });
     };
+    passMainKeysOn (*cueListWindow);
     cueListWindow->placeBeside (window());
     cueListWindow->setVisible (true);
     parts.editView.getShell().refreshMenus();
@@ -131,7 +142,7 @@ void CommandWindows::showTempFolderDialog()
         return;
 
     juce::WeakReference<CommandWindows> weak (this);
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+    parts.services.alerts.show (juce::MessageBoxOptions()
                                       .withIconType (juce::MessageBoxIconType::InfoIcon)
                                       .withTitle ("Temp Audio Folder")
                                       .withMessage (EditViewDialogs::tempFolderText())
@@ -139,16 +150,16 @@ void CommandWindows::showTempFolderDialog()
                                       .withButton ("Use Default")
                                       .withButton ("Close")
                                       .withAssociatedComponent (&window()),
-                                  [weak] (int result)
-                                  {
-                                      if (weak == nullptr)
-                                          return;
+                                [weak] (int result)
+                                {
+                                    if (weak == nullptr)
+                                        return;
 
-                                      if (result == 1)
-                                          weak->chooseTempFolder();
-                                      else if (result == 2)
-                                          weak->parts.editView.getStatusLine().setStatus (EditViewDialogs::useDefaultTempFolder());
-                                  });
+                                    if (result == 1)
+                                        weak->chooseTempFolder();
+                                    else if (result == 2)
+                                        weak->parts.editView.getStatusLine().setStatus (EditViewDialogs::useDefaultTempFolder());
+                                });
 }
 
 void CommandWindows::chooseTempFolder()

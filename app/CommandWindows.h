@@ -73,6 +73,7 @@ public:
 
 private:
     void chooseTempFolder();
+    void passMainKeysOn (juce::Component& toolWindow);
     void showWarningBox (const juce::String& title, const juce::String& text);
 
     /** The main window's content: what the windows and boxes belong to. */

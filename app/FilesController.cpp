@@ -384,7 +384,7 @@ SaveFlow& FilesController::saving()
     if (saveFlow == nullptr)
     {
         SaveFlow::Host& asHost = *this;
-        saveUi = std::make_unique<JuceSaveUi> (services.window, fileChooser, ! services.headless);
+        saveUi = std::make_unique<JuceSaveUi> (services.window, services.alerts, fileChooser, ! services.headless);
         saveFlow = std::make_unique<SaveFlow> (asHost, services.shell, services.status, services.tasks, *saveUi);
     }
     return *saveFlow;

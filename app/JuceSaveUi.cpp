@@ -5,9 +5,9 @@
 #include "ui/TypedPathBox.h"
 #include "app/SaveOptions.h"
 
-JuceSaveUi::JuceSaveUi (juce::Component& ownerComponent, std::unique_ptr<juce::FileChooser>& chooserSlot,
-                        bool showAlerts)
-    : owner (&ownerComponent), chooser (chooserSlot), alerts (showAlerts)
+JuceSaveUi::JuceSaveUi (juce::Component& ownerComponent, AlertQueue& alertQueue,
+                        std::unique_ptr<juce::FileChooser>& chooserSlot, bool showAlerts)
+    : owner (&ownerComponent), boxes (alertQueue), chooser (chooserSlot), alerts (showAlerts)
 {
 }
 
@@ -32,7 +32,7 @@ void JuceSaveUi::askThreeWay (juce::MessageBoxIconType icon, const juce::String&
 
     // With three buttons the box gives 1 for the first, 2 for the second and
     // 0 for the last or for a dismissed box.
-    juce::AlertWindow::showAsync (options, [answer] (int result)
+    boxes.show (options, [answer] (int result)
     {
         if (answer)
             answer (result);
@@ -94,11 +94,19 @@ bool JuceSaveUi::chooseExportOptions (const OptionsRequest& request,
     optionsWindow = window;
     juce::Component::SafePointer<juce::DialogWindow> safeWindow (window);
 
-    panelPointer->onChooseFile = [chosenFormat, safeWindow] (const ExportFormat& format)
+    typedAhead.keys.clear();
+    panelPointer->onChooseFile = [this, chosenFormat, safeWindow] (const ExportFormat& format)
     {
         *chosenFormat = format;
         if (auto* w = safeWindow.getComponent())
+        {
+            // What is typed from now until the chooser is up is the start of
+            // the file name: the window keeps it (its own parts would take
+            // it and go with it) for the chooser's name box.
+            w->addKeyListener (&typedAhead);
+            w->grabKeyboardFocus();
             w->exitModalState (1);
+        }
     };
     panelPointer->onCancel = [safeWindow]
     {
@@ -127,8 +135,16 @@ void JuceSaveUi::chooseSaveFile (const juce::String& title, const juce::File& in
                                   done (fc.getResult());
                           });
 
-    // The name box has the typing at once, and Return on a typed path saves.
-    TypedPathBox::attachToOpenDialogs();
+    // The name box has the typing at once (what was typed since
+    // "Choose File..." first), and Return on a typed path saves.
+    TypedPathBox::attachToOpenDialogs (typedAhead.keys);
+    typedAhead.keys.clear();
+}
+
+bool JuceSaveUi::TypedAhead::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    keys.add (key);
+    return true;
 }
 
 void JuceSaveUi::chooseOpenFile (const juce::String& title, const juce::File& startFolder,
@@ -155,7 +171,7 @@ void JuceSaveUi::confirmReplace (const juce::File& file, std::function<void (boo
                        .withButton ("Cancel")
                        .withAssociatedComponent (owner.getComponent());
 
-    juce::AlertWindow::showAsync (options, [done] (int result)
+    boxes.show (options, [done] (int result)
     {
         if (done)
             done (result == 1);
@@ -173,5 +189,5 @@ void JuceSaveUi::showWarning (const juce::String& title, const juce::String& mes
                        .withMessage (message)
                        .withButton ("OK")
                        .withAssociatedComponent (owner.getComponent());
-    juce::AlertWindow::showAsync (options, nullptr);
+    boxes.show (options);
 }

@@ -1,23 +1,26 @@
 #pragma once
 
 #include "app/SaveUi.h"
+#include "ui/AlertQueue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
-/** The save roads' questions on the screen, with the framework's own
-    asynchronous boxes, dialog window and file chooser (its own chooser, not
-    the desktop's: that one is not modal here). */
+/** The save roads' questions on the screen: the framework's boxes in turn
+    through the window's box queue, its dialog window and its file chooser
+    (its own chooser, not the desktop's: that one is not modal here). */
 class JuceSaveUi : public SaveUi
 {
 public:
     /** owner: the component the boxes and the dialog are centred on.
         chooserSlot: where the owner keeps its one current file chooser; a new
         chooser replaces the previous one there.
+        alerts: the window's box queue, which shows every box and question.
         showAlerts: false for a run without windows, which shows no warnings
         (the log has them). */
-    JuceSaveUi (juce::Component& owner, std::unique_ptr<juce::FileChooser>& chooserSlot, bool showAlerts = true);
+    JuceSaveUi (juce::Component& owner, AlertQueue& alerts, std::unique_ptr<juce::FileChooser>& chooserSlot,
+                bool showAlerts = true);
     ~JuceSaveUi() override;
 
     void askSaveChanges (const juce::String& message, std::function<void (Answer)> answer) override;
@@ -42,10 +45,20 @@ private:
     void askThreeWay (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                       const juce::StringArray& buttons, std::function<void (int)> answer);
 
+    /** The keys that reach the options window once "Choose File..." is
+        pressed, before the chooser is up. */
+    struct TypedAhead : juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
+        juce::Array<juce::KeyPress> keys;
+    };
+
     juce::Component::SafePointer<juce::Component> owner;
+    AlertQueue& boxes;
     std::unique_ptr<juce::FileChooser>& chooser;
     juce::Component::SafePointer<juce::DialogWindow> optionsWindow;
     const bool alerts;
+    TypedAhead typedAhead;
 
     JUCE_DECLARE_NON_COPYABLE (JuceSaveUi)
 };

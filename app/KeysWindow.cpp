@@ -97,6 +97,18 @@ void KeysWindow::changeListenerCallback (juce::ChangeBroadcaster*)
     copyKeys (*byMenu.getKeyMappings(), keyMappings, idsByMenu (keyMappings.getCommandManager()));
 }
 
+bool KeysWindow::keyPressed (const juce::KeyPress& key)
+{
+    // A key being assigned is read by the editor's own key box, which
+    // takes Escape before this window sees it.
+    if (key == juce::KeyPress (juce::KeyPress::escapeKey))
+    {
+        closeButtonPressed();
+        return true;
+    }
+    return juce::DocumentWindow::keyPressed (key);
+}
+
 void KeysWindow::closeButtonPressed()
 {
 

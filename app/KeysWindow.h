@@ -21,6 +21,9 @@ public:
 
     void closeButtonPressed() override;
 
+    /** Escape closes the window as its close button does. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** The second sentence of the status text shown when the window opens. */
     static const char* const statusText;
 

@@ -140,6 +140,9 @@ public:
     /** The last warning box's title and text (also in a test run, which shows no box). */
     const juce::String& getLastWarning() const noexcept     { return statusLine.getLastWarning(); }
 
+    /** The window's message boxes, shown one at a time. */
+    AlertQueue& getAlerts() noexcept                        { return alerts; }
+
     //==========================================================================
     // Timer, change handling, title
     void timerCallback() override;

@@ -252,9 +252,9 @@ void WavelotApplication::reportMissingFile (const juce::String& parameters)
         return;
 
     juce::Logger::writeToLog ("Open failed: " + missing.getFullPathName() + ": could not be found");
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Open",
-                                            missing.getFileName() + " could not be found", {},
-                                            mainWindow != nullptr ? mainWindow->mainComponent : nullptr);
+    if (mainWindow != nullptr)
+        mainWindow->mainComponent->getAlerts().showWarning ("Open", missing.getFileName() + " could not be found",
+                                                            mainWindow->mainComponent);
 }
 
 void WavelotApplication::logDisplays() const

@@ -21,6 +21,17 @@ void AlertQueue::showFirst (std::unique_ptr<juce::AlertWindow> box, std::functio
     showNext();
 }
 
+void AlertQueue::show (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)
+{
+    auto* associated = options.getAssociatedComponent();
+    auto& look = associated != nullptr ? associated->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+    std::unique_ptr<juce::AlertWindow> box (look.createAlertWindow (options.getTitle(), options.getMessage(),
+                                                                    options.getButtonText (0), options.getButtonText (1),
+                                                                    options.getButtonText (2), options.getIconType(),
+                                                                    options.getNumButtons(), associated));
+    show (std::move (box), std::move (onResult));
+}
+
 void AlertQueue::showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                               juce::Component* associated)
 {
@@ -55,6 +66,13 @@ void AlertQueue::showNext()
 
     auto* box = next.box.release();
     shown = box;
+
+    // Over the windows that stay on top (the Cue List), as the framework's
+    // own boxes come.
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != box && c->isVisible() && c->isAlwaysOnTop())
+            box->setAlwaysOnTop (true);
     boxUp = true;
 
     juce::WeakReference<AlertQueue> self (this);

@@ -31,6 +31,10 @@ public:
     /** The same, ahead of every box still waiting. */
     void showFirst (std::unique_ptr<juce::AlertWindow> box, std::function<void (int)> onResult = {});
 
+    /** The framework's message box for these options (its buttons, their
+        keys and results, as the look-and-feel makes them), shown in turn. */
+    void show (const juce::MessageBoxOptions& options, std::function<void (int)> onResult = {});
+
     /** A message box with the icon and one "OK" button (Return or Escape answers it). */
     void showMessage (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                       juce::Component* associated);

@@ -26,7 +26,7 @@ juce::TextEditor* TypedPathBox::findNameBox (juce::FileBrowserComponent& browser
     return nullptr;
 }
 
-void TypedPathBox::attachTo (juce::FileBrowserComponent& browser)
+void TypedPathBox::attachTo (juce::FileBrowserComponent& browser, const juce::Array<juce::KeyPress>& typedAhead)
 {
     if (browser.getProperties().contains (attachedKey))
         return;
@@ -34,11 +34,11 @@ void TypedPathBox::attachTo (juce::FileBrowserComponent& browser)
     if (auto* box = findNameBox (browser))
     {
         browser.getProperties().set (attachedKey, true);
-        new TypedPathBox (browser, *box);
+        new TypedPathBox (browser, *box, typedAhead);
     }
 }
 
-void TypedPathBox::attachToOpenDialogs()
+void TypedPathBox::attachToOpenDialogs (const juce::Array<juce::KeyPress>& typedAhead)
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
@@ -46,11 +46,12 @@ void TypedPathBox::attachToOpenDialogs()
         juce::Array<juce::FileBrowserComponent*> browsers;
         findBrowsers (*desktop.getComponent (i), browsers);
         for (auto* browser : browsers)
-            attachTo (*browser);
+            attachTo (*browser, typedAhead);
     }
 }
 
-TypedPathBox::TypedPathBox (juce::FileBrowserComponent& b, juce::TextEditor& nameBox)
+TypedPathBox::TypedPathBox (juce::FileBrowserComponent& b, juce::TextEditor& nameBox,
+                            const juce::Array<juce::KeyPress>& typedAhead)
     : browser (b), box (&nameBox)
 {
     box->setReadOnly (false);
@@ -60,6 +61,12 @@ TypedPathBox::TypedPathBox (juce::FileBrowserComponent& b, juce::TextEditor& nam
 
     frameworkReturn = box->onReturnKey;
     box->onReturnKey = [this] { returnPressed(); };
+    box->onEscapeKey = [this] { escapePressed(); };
+
+    // Every key for the dialog reaches its window's listeners, the keys of
+    // the windows it blocks too.
+    dialog = browser.getTopLevelComponent();
+    dialog->addKeyListener (this);
 
     // A path can be typed or pasted the moment the dialog shows; the offered
     // name goes as soon as one is typed. The box keeps what is typed when
@@ -67,12 +74,60 @@ TypedPathBox::TypedPathBox (juce::FileBrowserComponent& b, juce::TextEditor& nam
     // and the next key would replace it).
     box->setSelectAllWhenFocused (false);
     box->selectAll();
+
+    // The list would pick the offered file once it has read the folder and
+    // put its name back in the box, over what was typed by then.
+    for (auto* child : browser.getChildren())
+        if (auto* list = dynamic_cast<juce::DirectoryContentsDisplayComponent*> (child))
+            list->setSelectedFile ({});
+
+    for (const auto& key : typedAhead)
+        box->keyPressed (key);
     keyfocus::grabWhenShown (nameBox);
 }
 
 // Only ever deleted from componentBeingDeleted: the browser's own members
 // (its listener list, the box) are gone by then and go without our help.
-TypedPathBox::~TypedPathBox() = default;
+TypedPathBox::~TypedPathBox()
+{
+    if (auto* d = dialog.getComponent())
+        d->removeKeyListener (this);
+}
+
+bool TypedPathBox::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // A key that reaches the dialog while no part of it has the focus (the
+    // window is still coming up, the framework gave the focus to the window
+    // itself when the window system's note of the focus came, or the key
+    // went to a window the dialog blocks) is typing for the box, which
+    // takes it as it would have. A part the user moved to keeps its keys.
+    if (box == nullptr || box->hasKeyboardFocus (false))
+        return false;
+
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    const bool partOfDialogFocused = focused != nullptr && dialog != nullptr && focused != dialog.getComponent()
+                                     && dialog->isParentOf (focused);
+    return ! partOfDialogFocused && box->keyPressed (key);
+}
+
+void TypedPathBox::escapePressed()
+{
+    // The dialog's button that Escape stands for: its Cancel.
+    std::function<juce::Button* (juce::Component&)> findCancel = [&] (juce::Component& c) -> juce::Button*
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (&c);
+            button != nullptr && button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)))
+            return button;
+        for (auto* child : c.getChildren())
+            if (auto* found = findCancel (*child))
+                return found;
+        return nullptr;
+    };
+
+    if (auto* d = dialog.getComponent())
+        if (auto* cancel = findCancel (*d))
+            cancel->triggerClick();
+}
 
 void TypedPathBox::selectionChanged()
 {

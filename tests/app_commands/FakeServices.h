@@ -183,7 +183,7 @@ public:
     {
         if (flow == nullptr)
         {
-            ui = std::make_unique<JuceSaveUi> (fake.window, chooser, ! fake.headless);
+            ui = std::make_unique<JuceSaveUi> (fake.window, fake.alerts, chooser, ! fake.headless);
             flow = std::make_unique<SaveFlow> (static_cast<SaveFlow::Host&> (*this), fake.shell, fake.status, fake.tasks, *ui);
         }
         return *flow;

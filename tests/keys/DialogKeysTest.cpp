@@ -1,7 +1,7 @@
 // The keys of the editor's dialogs as a hand presses them, on windows of
 // the test process: key presses from the XTest extension reach the dialog
 // that has the keyboard focus.
-#include "tests/app/AppFixture.h"
+#include "tests/keys/ShownEditor.h"
 #include "app/EffectsController.h"
 #include "support/CapturedLog.h"
 #include "support/DeepFilterStandIn.h"
@@ -12,60 +12,14 @@
 #include "tests/keys/OwnWindowsInput.h"
 
 using app_test::MainComponentTest;
-using app_test::openNow;
 using keys_test::OwnWindowsInput;
+using keys_test::ShownEditor;
+using keys_test::findChild;
+using keys_test::findOnDesktop;
+using keys_test::windowHasFocus;
 
 namespace
 {
-/** The main component in a window of its own, as the editor shows it. */
-struct ShownEditor
-{
-    explicit ShownEditor (const juce::File& file) : window ("Wavelot", juce::Colours::black, 0, false)
-    {
-        window.setContentNonOwned (&mc, true);
-        window.setSize (1000, 640);
-        window.setVisible (true);
-        openNow (mc, file);
-        wavelot::test::pumpFor (200);
-    }
-
-    ~ShownEditor() { window.clearContentComponent(); }
-
-    MainComponent mc { false };
-    juce::DocumentWindow window;
-};
-
-/** Waits until the component's window has the keyboard focus. */
-bool windowHasFocus (juce::Component& c)
-{
-    return wavelot::test::pumpUntil ([&]
-    {
-        auto* peer = c.getPeer();
-        return peer != nullptr && peer->isFocused();
-    }, 5000);
-}
-
-template <typename Type>
-Type* findChild (juce::Component& c)
-{
-    if (auto* found = dynamic_cast<Type*> (&c))
-        return found;
-    for (auto* child : c.getChildren())
-        if (auto* found = findChild<Type> (*child))
-            return found;
-    return nullptr;
-}
-
-template <typename Type>
-Type* findOnDesktop()
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* found = findChild<Type> (*desktop.getComponent (i)))
-            return found;
-    return nullptr;
-}
-
 juce::ComboBox* firstList (juce::Component& c)
 {
     if (auto* box = dynamic_cast<juce::ComboBox*> (&c))

@@ -46,11 +46,42 @@ public:
         return focused == (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
     }
 
-    /** A key pressed and let go, the way a hand does it. */
-    void press (KeySym symbol)
+    /** A key pressed and let go, the way a hand does it, with the
+        modifiers (XK_Control_L, XK_Alt_L, ...) held around it. */
+    void press (KeySym symbol, std::vector<KeySym> modifiers = {})
     {
+        for (auto m : modifiers)
+            key (m, true);
         key (symbol, true);
         key (symbol, false);
+        for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+            key (*m, false);
+    }
+
+    /** Whether the first component's window is stacked above the second's
+        on the screen (the X server lists the top-level windows bottom to top). */
+    bool isAbove (juce::Component& upper, juce::Component& lower) const
+    {
+        auto* a = upper.getPeer();
+        auto* b = lower.getPeer();
+        if (a == nullptr || b == nullptr)
+            return false;
+        const auto wa = (::Window) (juce::pointer_sized_uint) a->getNativeHandle();
+        const auto wb = (::Window) (juce::pointer_sized_uint) b->getNativeHandle();
+
+        ::Window rootOut = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, DefaultRootWindow (display), &rootOut, &parent, &children, &count) == 0)
+            return false;
+        int ia = -1, ib = -1;
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            if (children[i] == wa) ia = (int) i;
+            if (children[i] == wb) ib = (int) i;
+        }
+        if (children != nullptr)
+            XFree (children);
+        return ia >= 0 && ib >= 0 && ia > ib;
     }
 
     /** Types plain text, one key per character (letters, digits, "/", "." and the like). */
@@ -65,6 +96,40 @@ public:
             if (upper)
                 key (XK_Shift_L, false);
         }
+    }
+
+    /** Gives the keyboard focus to the component's window, as a window
+        manager does when the window above it goes. */
+    void focusWindowOf (juce::Component& c)
+    {
+        if (auto* peer = c.getPeer())
+        {
+            XSetInputFocus (display, (::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), RevertToParent, CurrentTime);
+            XSync (display, False);
+        }
+    }
+
+    /** Types plain text at once, as a quick hand does, before the program
+        has taken in any of it: the X server sends every key to the window
+        that has the focus now. */
+    void typeAhead (const juce::String& text)
+    {
+        for (auto c : text)
+        {
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, symbolFor (c)), True, CurrentTime);
+            XTestFakeKeyEvent (display, XKeysymToKeycode (display, symbolFor (c)), False, CurrentTime);
+        }
+        XSync (display, False);
+    }
+
+    /** A left click at a point on the screen, sent before the program has
+        taken in anything (see typeAhead). */
+    void clickAhead (juce::Point<int> onScreen)
+    {
+        XTestFakeMotionEvent (display, -1, onScreen.x, onScreen.y, CurrentTime);
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+        XSync (display, False);
     }
 
     /** A left click at a point on the screen. */

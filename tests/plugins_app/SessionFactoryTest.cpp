@@ -46,7 +46,7 @@ TEST (SessionPlugins, AnInsertIsMadeOnlyForAPluginTheHostsListHolds)
     juce::AudioFormatManager formats;
     registerAudioFileFormats (formats);
     std::unique_ptr<juce::FileChooser> chooser;
-    JuceSaveUi saveUi (fake.window, chooser, false);
+    JuceSaveUi saveUi (fake.window, fake.alerts, chooser, false);
 
     EffectsController effects (fake.services, host);
     PluginsController plugins (fake.services, { host, effects, fake.session, fake.multitrackView });

@@ -20,6 +20,7 @@ struct Windows : ::testing::Test
 {
     WavelotLook look;
     juce::Component owner;
+    AlertQueue alerts;
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<JuceSaveUi> ui;
 
@@ -30,7 +31,7 @@ struct Windows : ::testing::Test
         look.applyColours();
         juce::LookAndFeel::setDefaultLookAndFeel (&look);
         owner.setSize (800, 600);
-        ui = std::make_unique<JuceSaveUi> (owner, chooser);
+        ui = std::make_unique<JuceSaveUi> (owner, alerts, chooser);
     }
 
     void TearDown() override
