@@ -1,6 +1,7 @@
 #include "autoedit/CutPlanner.h"
 
 #include "autoedit/PlannerWork.h"
+#include "autoedit/Vocabulary.h"
 
 #include <cmath>
 
@@ -300,6 +301,38 @@ void PlannerWork::holdBackUnlessTakesMatch (Cut& cut, const std::vector<Word>& l
             return;
         }
     }
+}
+
+void PlannerWork::holdBackUnlessTakesHoldWords (Cut& cut, const std::vector<Word>& list, size_t first, size_t last,
+                                                size_t n) const
+{
+    if (! cut.on || n == 0 || ! restsOnRecogniser (list, first, last + n - first))
+        return;
+    for (auto take = first; take <= last && take + n <= list.size(); take += n)
+    {
+        bool holdsWord = false;
+        for (auto i = take; i < take + n; ++i)
+            holdsWord = holdsWord || isContentWord (list[i].norm);
+        if (! holdsWord)
+        {
+            holdBack (cut, slightTakesReason());
+            return;
+        }
+    }
+}
+
+void PlannerWork::holdBackIfRunTogether (Cut& cut, const std::vector<Word>& list, size_t index) const
+{
+    if (! cut.on || index >= list.size() || ! restsOnRecogniser (list, index, 1))
+        return;
+    // The recogniser's word times come in 10 ms frames: words said apart
+    // leave at least a frame or two between them.
+    constexpr double joined = 0.015;
+    const auto& w = list[index];
+    const bool before = index > 0 && w.start - list[index - 1].end < joined;
+    const bool after = index + 1 < list.size() && list[index + 1].start - w.end < joined;
+    if (before || after)
+        holdBack (cut, runTogetherReason());
 }
 
 void PlannerWork::holdBackUnlessFillerLike (Cut& cut, const std::vector<Word>& list, size_t index, double start, double end)

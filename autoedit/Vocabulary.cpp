@@ -170,6 +170,24 @@ bool isBackchannelWord (const juce::String& norm)
     return backchannelWordSet().count (norm) > 0;
 }
 
+const WordSet& lightWords()
+{
+    static const WordSet set = makeSet ({ "the", "and", "but", "for", "nor", "yet", "was", "are", "its", "it's",
+                                          "his", "her", "him", "our", "you", "who", "has", "had", "can", "did",
+                                          "not", "any", "all", "too", "off", "out", "per", "via", "she", "they",
+                                          "them", "then", "than", "that", "this", "with", "from", "into", "were",
+                                          "what", "when", "been", "have", "your", "i'm", "i'd", "i've", "we're" });
+    return set;
+}
+
+bool isContentWord (const juce::String& norm)
+{
+    int letters = 0;
+    for (auto c : norm)
+        letters += juce::CharacterFunctions::isLetter (c) ? 1 : 0;
+    return letters >= 3 && lightWords().count (norm) == 0;
+}
+
 bool isSentenceEnd (const juce::String& text)
 {
     const auto t = text.trim();

@@ -30,6 +30,11 @@ const PhraseList& wrapUpPhrases (bool longList);
 
 bool isFillerWord (const juce::String& norm);
 bool isBackchannelWord (const juce::String& norm);
+/** Whether the word carries meaning of its own: three letters or more and
+    not one of the short function words (lightWords()) that a recogniser
+    makes out of a vowel, a filler or half of a longer word. */
+bool isContentWord (const juce::String& norm);
+const WordSet& lightWords();
 /** Whether the word, with its apostrophes removed, is in lineCheckWords(). */
 bool isLineCheckWord (const juce::String& norm);
 
