@@ -110,8 +110,8 @@ inline const char* takesDifferReason() { return "The takes don't sound alike"; }
 /** Why a filler that sounds like a word is off. */
 inline const char* notFillerLikeReason() { return "It doesn't sound like an um or an er"; }
 
-/** Why a repeat of short words is off. */
-inline const char* slightTakesReason() { return "The takes are only short words, which are easily misheard"; }
+/** Why a repeat of slight words is off. */
+inline const char* slightTakesReason() { return "The takes are only slight words, which are easily misheard"; }
 
 /** Why a swear word running into its neighbours is off. */
 inline const char* runTogetherReason() { return "It runs into the words around it: maybe part of a longer word"; }

@@ -172,20 +172,16 @@ bool isBackchannelWord (const juce::String& norm)
 
 const WordSet& lightWords()
 {
-    static const WordSet set = makeSet ({ "the", "and", "but", "for", "nor", "yet", "was", "are", "its", "it's",
-                                          "his", "her", "him", "our", "you", "who", "has", "had", "can", "did",
-                                          "not", "any", "all", "too", "off", "out", "per", "via", "she", "they",
-                                          "them", "then", "than", "that", "this", "with", "from", "into", "were",
-                                          "what", "when", "been", "have", "your", "i'm", "i'd", "i've", "we're" });
+    // Words of one reduced or bare vowel with at most a light consonant: what
+    // comes back for "uh", "um", a swallowed "but" or half of a longer word.
+    static const WordSet set = makeSet ({ "a", "an", "the", "of", "to", "and", "or", "in", "at", "le", "la", "de",
+                                          "da", "di", "du", "duh", "huh", "uh", "ah", "eh", "er", "oh", "ooh" });
     return set;
 }
 
 bool isContentWord (const juce::String& norm)
 {
-    int letters = 0;
-    for (auto c : norm)
-        letters += juce::CharacterFunctions::isLetter (c) ? 1 : 0;
-    return letters >= 3 && lightWords().count (norm) == 0;
+    return norm.isNotEmpty() && lightWords().count (norm) == 0;
 }
 
 bool isSentenceEnd (const juce::String& text)

@@ -30,9 +30,9 @@ const PhraseList& wrapUpPhrases (bool longList);
 
 bool isFillerWord (const juce::String& norm);
 bool isBackchannelWord (const juce::String& norm);
-/** Whether the word carries meaning of its own: three letters or more and
-    not one of the short function words (lightWords()) that a recogniser
-    makes out of a vowel, a filler or half of a longer word. */
+/** Whether the word can make a take of a repeat on its own: it is not one of
+    lightWords(), the slight words a recogniser makes out of a reduced
+    vowel, a filler or a slice of a longer word ("le" for "but um"). */
 bool isContentWord (const juce::String& norm);
 const WordSet& lightWords();
 /** Whether the word, with its apostrophes removed, is in lineCheckWords(). */

@@ -465,7 +465,7 @@ TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
                 a.words[i].start = a.words[i - 1].end;
         };
     };
-    const auto slight = "The takes are only short words, which are easily misheard";
+    const auto slight = "The takes are only slight words, which are easily misheard";
     const auto joined = "It runs into the words around it: maybe part of a longer word";
     struct Case
     {
@@ -481,7 +481,9 @@ TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
         { "a take of a short word and a content word", "the van the van was late", {}, Repeat, nullptr },
         { "a syllable heard twice over a filler", "but le le was it", {}, Repeat, slight },
         { "a doubled article", "well the the end", {}, Repeat, slight },
-        { "two takes of short words", "and but and but then", {}, Repeat, slight },
+        { "a syllable heard twice", "it was la la good", {}, Repeat, slight },
+        { "two takes of slight words", "and the and the then", {}, Repeat, slight },
+        { "a doubled pronoun", "so we we went", {}, Repeat, nullptr },
         { "a swear word with pauses around it", "hello shit there", {}, Swearing, nullptr },
         { "a swear word inside a longer word", "we were vi shit ing today", runTogether (2, 4), Swearing, joined },
         { "a swear word run into the word after", "go shit ing now", runTogether (1, 2), Swearing, joined },
