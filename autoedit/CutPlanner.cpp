@@ -325,12 +325,24 @@ void PlannerWork::holdBackIfRunTogether (Cut& cut, const std::vector<Word>& list
 {
     if (! cut.on || index >= list.size() || ! restsOnRecogniser (list, index, 1))
         return;
-    // The recogniser's word times come in 10 ms frames: words said apart
-    // leave at least a frame or two between them.
-    constexpr double joined = 0.015;
+    // The recogniser often stretches a word over the pause beside it, so
+    // words that touch are said apart when the level dips to quiet at the
+    // joint; touching with the voice running on through the joint, the
+    // swear word is most likely a slice of a longer word.
+    constexpr double joined = 0.015, around = 0.03;
+    const auto runsOn = [this] (double joint)
+    {
+        const auto& level = analysis.level;
+        const auto from = (size_t) std::max (0.0, std::floor ((joint - around) * 100.0));
+        const auto to = std::min (level.size(), (size_t) std::max (0.0, std::ceil ((joint + around) * 100.0)));
+        for (auto k = from; k < to; ++k)
+            if (level[k] < analysis.quietDb)
+                return false;
+        return true;
+    };
     const auto& w = list[index];
-    const bool before = index > 0 && w.start - list[index - 1].end < joined;
-    const bool after = index + 1 < list.size() && list[index + 1].start - w.end < joined;
+    const bool before = index > 0 && w.start - list[index - 1].end < joined && runsOn (w.start);
+    const bool after = index + 1 < list.size() && list[index + 1].start - w.end < joined && runsOn (w.end);
     if (before || after)
         holdBack (cut, runTogetherReason());
 }

@@ -73,9 +73,9 @@ public:
 
     /** A swear word must be said as a word: leaves a swearing cut over
         words[index], which rests on the recogniser alone, in the list but
-        off when a neighbouring word runs into it with no gap, as the rest
-        of a longer word heard in pieces does ("visiting" heard around a
-        swear word). */
+        off when a neighbouring word runs into it with no gap and no dip to
+        quiet between them, as the rest of a longer word heard in pieces
+        does ("visiting" heard around a swear word). */
     void holdBackIfRunTogether (Cut& cut, const std::vector<Word>& words, size_t index) const;
 
     /** Leaves a filler cut that rests on the recogniser alone in the list

@@ -456,13 +456,20 @@ TEST (CutPlanner, CutsOnUnsureWordsAreListedOffUnlessTheSecondListenRan)
 // its neighbours, before the cut is applied on the recogniser's word alone.
 TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
 {
-    // Makes the words from first to last run into each other with no gap.
-    const auto runTogether = [] (size_t first, size_t last)
+    // Makes the words from first to last run into each other with no gap,
+    // the voice loud through each joint unless the joints dip to quiet.
+    const auto runTogether = [] (size_t first, size_t last, bool dip = false)
     {
         return [=] (Analysis& a)
         {
             for (auto i = first + 1; i <= last; ++i)
-                a.words[i].start = a.words[i - 1].end;
+            {
+                const auto joint = a.words[i - 1].end;
+                setLevel (a, (int) (joint * 100.0), (int) (a.words[i].start * 100.0) + 1, -20.0f);
+                if (dip)
+                    setLevel (a, (int) (joint * 100.0) - 1, (int) (joint * 100.0) + 1, -55.0f);
+                a.words[i].start = joint;
+            }
         };
     };
     const auto slight = "The takes are only slight words, which are easily misheard";
@@ -485,6 +492,7 @@ TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
         { "two takes of slight words", "and the and the then", {}, Repeat, slight },
         { "a doubled pronoun", "so we we went", {}, Repeat, nullptr },
         { "a swear word with pauses around it", "hello shit there", {}, Swearing, nullptr },
+        { "a swear word touching words said apart from it", "hello shit there", runTogether (0, 2, true), Swearing, nullptr },
         { "a swear word inside a longer word", "we were vi shit ing today", runTogether (2, 4), Swearing, joined },
         { "a swear word run into the word after", "go shit ing now", runTogether (1, 2), Swearing, joined },
         { "a swear word run on from the word before", "the pea shit now", runTogether (1, 2), Swearing, joined },
