@@ -1,6 +1,7 @@
 #include "autoedit/CutPlanner.h"
 
 #include "autoedit/PlannerWork.h"
+#include "autoedit/Vocabulary.h"
 
 #include <cmath>
 
@@ -330,6 +331,50 @@ void PlannerWork::holdBackUnlessTakesMatch (Cut& cut, const std::vector<Word>& l
             return;
         }
     }
+}
+
+void PlannerWork::holdBackUnlessTakesHoldWords (Cut& cut, const std::vector<Word>& list, size_t first, size_t last,
+                                                size_t n) const
+{
+    if (! cut.on || n == 0 || ! restsOnRecogniser (list, first, last + n - first))
+        return;
+    for (auto take = first; take <= last && take + n <= list.size(); take += n)
+    {
+        bool holdsWord = false;
+        for (auto i = take; i < take + n; ++i)
+            holdsWord = holdsWord || isContentWord (list[i].norm);
+        if (! holdsWord)
+        {
+            holdBack (cut, slightTakesReason());
+            return;
+        }
+    }
+}
+
+void PlannerWork::holdBackIfRunTogether (Cut& cut, const std::vector<Word>& list, size_t index) const
+{
+    if (! cut.on || index >= list.size() || ! restsOnRecogniser (list, index, 1))
+        return;
+    // The recogniser often stretches a word over the pause beside it, so
+    // words that touch are said apart when the level dips to quiet at the
+    // joint; touching with the voice running on through the joint, the
+    // swear word is most likely a slice of a longer word.
+    constexpr double joined = 0.015, around = 0.03;
+    const auto runsOn = [this] (double joint)
+    {
+        const auto& level = analysis.level;
+        const auto from = (size_t) std::max (0.0, std::floor ((joint - around) * 100.0));
+        const auto to = std::min (level.size(), (size_t) std::max (0.0, std::ceil ((joint + around) * 100.0)));
+        for (auto k = from; k < to; ++k)
+            if (level[k] < analysis.quietDb)
+                return false;
+        return true;
+    };
+    const auto& w = list[index];
+    const bool before = index > 0 && w.start - list[index - 1].end < joined && runsOn (w.start);
+    const bool after = index + 1 < list.size() && list[index + 1].start - w.end < joined && runsOn (w.end);
+    if (before || after)
+        holdBack (cut, runTogetherReason());
 }
 
 void PlannerWork::holdBackUnlessFillerLike (Cut& cut, const std::vector<Word>& list, size_t index, double start, double end)

@@ -62,6 +62,22 @@ public:
         like its last take, words[last .. last + n). */
     void holdBackUnlessTakesMatch (Cut& cut, const std::vector<Word>& words, size_t first, size_t last, size_t n);
 
+    /** A take of a repeat must be more than a sound: leaves a repeat cut
+        that rests on the recogniser alone in the list but off when one of
+        its takes (each n words from words[first] to words[last + n)) holds
+        no content word. A vowel, a filler or a slice of a longer word comes
+        back from the recogniser as "le" or "the", as confident as a real
+        word, and two of them side by side sound alike however they were
+        said. */
+    void holdBackUnlessTakesHoldWords (Cut& cut, const std::vector<Word>& words, size_t first, size_t last, size_t n) const;
+
+    /** A swear word must be said as a word: leaves a swearing cut over
+        words[index], which rests on the recogniser alone, in the list but
+        off when a neighbouring word runs into it with no gap and no dip to
+        quiet between them, as the rest of a longer word heard in pieces
+        does ("visiting" heard around a swear word). */
+    void holdBackIfRunTogether (Cut& cut, const std::vector<Word>& words, size_t index) const;
+
     /** Leaves a filler cut that rests on the recogniser alone in the list
         but off when the sound from start to end is not one held voiced
         sound. */
@@ -119,6 +135,12 @@ inline juce::String heardWordReason (const juce::String& words)
 {
     return "The recogniser heard \"" + words + "\" here";
 }
+
+/** Why a repeat of slight words is off. */
+inline const char* slightTakesReason() { return "The takes are only slight words, which are easily misheard"; }
+
+/** Why a swear word running into its neighbours is off. */
+inline const char* runTogetherReason() { return "It runs into the words around it: maybe part of a longer word"; }
 
 /** Why a wordless sound that is voiced is off. */
 inline const char* voicedSoundReason() { return "It sounds like a voice, not a noise"; }

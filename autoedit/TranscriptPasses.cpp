@@ -155,6 +155,7 @@ namespace
 
                 auto cut = PlannerWork::shownCut (Repeat, W[p].start, W[q].start, label);
                 work.holdBackUnlessSure (cut, W, p, q + n - p);
+                work.holdBackUnlessTakesHoldWords (cut, W, p, q, n);
                 work.holdBackUnlessTakesMatch (cut, W, p, q, n);
                 work.cuts.push_back (cut);
                 p = q;
@@ -229,6 +230,7 @@ namespace
                                               quoted (maskSwearWord (w.text)) + (bleeped ? ", bleeped" : ""));
             cut.bleep = bleeped;
             work.holdBackUnlessSure (cut, T, i, 1);
+            work.holdBackIfRunTogether (cut, T, i);
             work.cuts.push_back (cut);
         }
     }

@@ -170,6 +170,20 @@ bool isBackchannelWord (const juce::String& norm)
     return backchannelWordSet().count (norm) > 0;
 }
 
+const WordSet& lightWords()
+{
+    // Words of one reduced or bare vowel with at most a light consonant: what
+    // comes back for "uh", "um", a swallowed "but" or half of a longer word.
+    static const WordSet set = makeSet ({ "a", "an", "the", "of", "to", "and", "or", "in", "at", "le", "la", "de",
+                                          "da", "di", "du", "duh", "huh", "uh", "ah", "eh", "er", "oh", "ooh" });
+    return set;
+}
+
+bool isContentWord (const juce::String& norm)
+{
+    return norm.isNotEmpty() && lightWords().count (norm) == 0;
+}
+
 bool isSentenceEnd (const juce::String& text)
 {
     const auto t = text.trim();

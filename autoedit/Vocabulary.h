@@ -30,6 +30,11 @@ const PhraseList& wrapUpPhrases (bool longList);
 
 bool isFillerWord (const juce::String& norm);
 bool isBackchannelWord (const juce::String& norm);
+/** Whether the word can make a take of a repeat on its own: it is not one of
+    lightWords(), the slight words a recogniser makes out of a reduced
+    vowel, a filler or a slice of a longer word ("le" for "but um"). */
+bool isContentWord (const juce::String& norm);
+const WordSet& lightWords();
 /** Whether the word, with its apostrophes removed, is in lineCheckWords(). */
 bool isLineCheckWord (const juce::String& norm);
 

@@ -406,7 +406,7 @@ TEST (CutPlanner, CutsOnUnsureWordsAreListedOffUnlessTheSecondListenRan)
     };
     const std::vector<Case> cases {
         { "filler", { C ("well um so") }, false, [] (Analysis&) {}, Filler, { 1 } },
-        { "repeat", { C ("well the the end") }, false, [] (Analysis&) {}, Repeat, { 1, 2 } },
+        { "repeat", { C ("well sunday sunday end") }, false, [] (Analysis&) {}, Repeat, { 1, 2 } },
         { "swear word", { C ("hello shit") }, false, [] (Analysis&) {}, Swearing, { 1 } },
         { "sound between two words", { C ("so anyway") }, false, soundGap, Sound, { 0, 1 } },
         { "presenter interjection", { C ("I was saying that"), P ("yeah"), C ("the bins are full") }, true,
@@ -491,6 +491,81 @@ TEST (CutPlanner, AFillerFoundInAWordsPlaceIsAppliedOnlyWhereTheRecogniserDoubte
             // The same filler found where nothing was written is applied.
             a.words[1].replaced = {};
             EXPECT_TRUE (autoedit::planCuts (a, standard, phoneIn, options()).at (0).on);
+        }
+    }
+}
+
+// A recogniser sure of its words can still have made them up: a take must
+// hold a word with meaning of its own, and a swear word must stand apart from
+// its neighbours, before the cut is applied on the recogniser's word alone.
+TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
+{
+    // Makes the words from first to last run into each other with no gap,
+    // the voice loud through each joint unless the joints dip to quiet.
+    const auto runTogether = [] (size_t first, size_t last, bool dip = false)
+    {
+        return [=] (Analysis& a)
+        {
+            for (auto i = first + 1; i <= last; ++i)
+            {
+                const auto joint = a.words[i - 1].end;
+                setLevel (a, (int) (joint * 100.0), (int) (a.words[i].start * 100.0) + 1, -20.0f);
+                if (dip)
+                    setLevel (a, (int) (joint * 100.0) - 1, (int) (joint * 100.0) + 1, -55.0f);
+                a.words[i].start = joint;
+            }
+        };
+    };
+    const auto slight = "The takes are only slight words, which are easily misheard";
+    const auto joined = "It runs into the words around it: maybe part of a longer word";
+    struct Case
+    {
+        const char* what;
+        const char* line;
+        std::function<void (Analysis&)> edit;
+        int kind;
+        const char* reason; // nullptr: applied
+    };
+    const std::vector<Case> cases {
+        { "a retake of content words", "i think we i think we should go", {}, Repeat, nullptr },
+        { "a doubled content word", "we went on sunday sunday morning", {}, Repeat, nullptr },
+        { "a take of a short word and a content word", "the van the van was late", {}, Repeat, nullptr },
+        { "a syllable heard twice over a filler", "but le le was it", {}, Repeat, slight },
+        { "a doubled article", "well the the end", {}, Repeat, slight },
+        { "a syllable heard twice", "it was la la good", {}, Repeat, slight },
+        { "two takes of slight words", "and the and the then", {}, Repeat, slight },
+        { "a doubled pronoun", "so we we went", {}, Repeat, nullptr },
+        { "a swear word with pauses around it", "hello shit there", {}, Swearing, nullptr },
+        { "a swear word touching words said apart from it", "hello shit there", runTogether (0, 2, true), Swearing, nullptr },
+        { "a swear word inside a longer word", "we were vi shit ing today", runTogether (2, 4), Swearing, joined },
+        { "a swear word run into the word after", "go shit ing now", runTogether (1, 2), Swearing, joined },
+        { "a swear word run on from the word before", "the pea shit now", runTogether (1, 2), Swearing, joined },
+    };
+    for (const auto& c : cases)
+    {
+        for (const float confidence : { 1.0f, 0.97f, -1.0f })
+        {
+            for (const bool secondListenRan : { false, true })
+            {
+                SCOPED_TRACE (juce::String (c.what) + ", confidence " + juce::String (confidence)
+                              + (secondListenRan ? ", second listen ran" : ""));
+                auto a = words ({ C (c.line) });
+                if (c.edit)
+                    c.edit (a);
+                for (auto& w : a.words)
+                    w.confidence = confidence;
+                a.secondListenRan = secondListenRan;
+                const auto cuts = autoedit::planCuts (a, standard, phoneIn, options());
+                const auto found = std::find_if (cuts.begin(), cuts.end(), [&] (const autoedit::Cut& k) { return k.kind == c.kind; });
+                ASSERT_NE (found, cuts.end()) << describe (cuts);
+                EXPECT_TRUE (found->applicable);
+                // Words without a confidence, or checked by the second listen,
+                // do not rest on the recogniser's say-so.
+                const bool heldBack = c.reason != nullptr && confidence >= 0.0f && ! secondListenRan;
+                EXPECT_EQ (found->on, ! heldBack) << describe (cuts);
+                EXPECT_EQ (found->offByDefault, heldBack);
+                EXPECT_EQ (found->offReason, heldBack ? juce::String (c.reason) : juce::String());
+            }
         }
     }
 }
