@@ -123,13 +123,13 @@ const Row rows[] = {
     // stream whole, even where the next has another rate or layout.
     { "chained-alike.ogg", "m16",
       "oggenc -Q -q 3 -o {out}.a.ogg {in} && oggenc -Q -q 3 -o {out}.b.ogg {m16} && cat {out}.a.ogg {out}.b.ogg > {out}", Kind::lossy,
-      nullptr, true },
+      true },
     { "chained-other-rate.ogg", "s44",
       "oggenc -Q -q 3 -o {out}.a.ogg {in} && oggenc -Q -q 3 -o {out}.b.ogg {m8} && cat {out}.a.ogg {out}.b.ogg > {out}", Kind::lossy,
-      nullptr, true },
+      true },
     { "chained-opus.ogg", "m16",
       "opusenc --quiet {in} {out}.a.ogg && opusenc --quiet --bitrate 8 {s48} {out}.b.ogg && cat {out}.a.ogg {out}.b.ogg > {out}",
-      Kind::lossy, nullptr, true },
+      Kind::lossy, true },
     // AAC in MPEG-4 and ADTS.
     { "ffmpeg.m4a", "s44", "ffmpeg -nostdin -y -i {in} -c:a aac -b:a 96k {out}", Kind::lossy },
     { "ffmpeg-mono-16k.m4a", "m16", "ffmpeg -nostdin -y -i {in} -c:a aac {out}", Kind::lossy },
