@@ -17,22 +17,6 @@ int rawFilesInTempFolder()
     return tempAudioFolder().getNumberOfChildFiles (juce::File::findFiles, "*.raw");
 }
 
-struct Imported
-{
-    std::shared_ptr<SampleStore> store;
-    double rate = -1.0;
-    int bits = -1;
-    juce::String error, warning;
-};
-
-Imported import (const juce::File& file, double targetRate = 0.0, const std::function<bool (float)>& progress = {})
-{
-    auto formats = makeFormats();
-    Imported result;
-    result.store = importAudioFile (file, *formats, targetRate, result.rate, result.bits, result.error, progress, &result.warning);
-    return result;
-}
-
 // The RMS difference between a store's channel and the generated tone,
 // relative to the tone's RMS.
 double relativeError (const SampleStore& store, int channel, const juce::AudioBuffer<float>& expected)

@@ -12,22 +12,6 @@ using namespace wavelot::test;
 
 namespace
 {
-struct Imported
-{
-    std::shared_ptr<SampleStore> store;
-    juce::String error, warning;
-};
-
-Imported import (const juce::File& file)
-{
-    auto formats = makeFormats();
-    Imported result;
-    double rate = 0.0;
-    int bits = 0;
-    result.store = importAudioFile (file, *formats, 0.0, rate, bits, result.error, {}, &result.warning);
-    return result;
-}
-
 std::vector<float> channel (const SampleStore& store, int ch)
 {
     std::vector<float> samples ((size_t) store.length);

@@ -26,22 +26,6 @@ std::vector<float> ffmpegDecode (const juce::File& file)
     return { samples, samples + bytes.getSize() / sizeof (float) };
 }
 
-struct Imported
-{
-    std::shared_ptr<SampleStore> store;
-    juce::String error, warning;
-};
-
-Imported import (const juce::File& file)
-{
-    auto formats = makeFormats();
-    Imported result;
-    double rate = 0.0;
-    int bits = 0;
-    result.store = importAudioFile (file, *formats, 0.0, rate, bits, result.error, {}, &result.warning);
-    return result;
-}
-
 // Tones written as WAV at the rate and length given, encoded by the command
 // ({in} and {out} stand for the files).
 juce::File encode (const juce::File& folder, const juce::String& name, int channels, int rate, int length, const juce::String& command)

@@ -6,6 +6,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace wavelot::test
 {
@@ -62,6 +64,23 @@ inline std::unique_ptr<juce::AudioFormatManager> makeFormats()
     auto formats = std::make_unique<juce::AudioFormatManager>();
     registerAudioFileFormats (*formats);
     return formats;
+}
+
+/** A file imported as Open imports it, with what the import said. */
+struct Imported
+{
+    std::shared_ptr<SampleStore> store;
+    double rate = -1.0;
+    int bits = -1;
+    juce::String error, warning;
+};
+
+inline Imported import (const juce::File& file, double targetRate = 0.0, const std::function<bool (float)>& progress = {})
+{
+    auto formats = makeFormats();
+    Imported result;
+    result.store = importAudioFile (file, *formats, targetRate, result.rate, result.bits, result.error, progress, &result.warning);
+    return result;
 }
 
 /** Reads a whole file through a format manager into a buffer. */
