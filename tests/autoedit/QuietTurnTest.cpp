@@ -25,26 +25,9 @@ juce::AudioBuffer<float> phoneWord (const juce::File& folder, const juce::String
     juce::StringArray convert { "sox", raw.getFullPathName(), "-r", "16000", "-c", "1", "-b", "32", "-e", "floating-point",
                                 coloured.getFullPathName() };
     convert.addArray (autoedit::test::voiceColour (false));
-    juce::AudioBuffer<float> trimmed;
     if (! autoedit::test::runTool (command) || ! autoedit::test::runTool (convert))
-        return trimmed;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (coloured.createInputStream().release(), true));
-    if (reader == nullptr)
-        return trimmed;
-    juce::AudioBuffer<float> all (1, (int) reader->lengthInSamples);
-    reader->read (&all, 0, all.getNumSamples(), 0, true, false);
-    int first = 0, last = all.getNumSamples();
-    while (first < last && std::abs (all.getSample (0, first)) < 0.003f)
-        ++first;
-    while (last > first && std::abs (all.getSample (0, last - 1)) < 0.003f)
-        --last;
-    if (last > first)
-    {
-        trimmed.setSize (1, last - first);
-        trimmed.copyFrom (0, 0, all, 0, first, last - first);
-    }
-    return trimmed;
+        return {};
+    return autoedit::test::readSoundOnly (coloured);
 }
 
 /** A soft caller's turn down a noisy line, as the listening run leaves it:

@@ -34,6 +34,30 @@ struct CallVoices
     const char* caller = "en-us+f3";
 };
 
+/** A WAV file's first channel with the silence before and after the sound
+    taken off; empty when the file cannot be read or holds no sound. */
+inline juce::AudioBuffer<float> readSoundOnly (const juce::File& wavFile)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavFile.createInputStream().release(), true));
+    juce::AudioBuffer<float> trimmed;
+    if (reader == nullptr)
+        return trimmed;
+    juce::AudioBuffer<float> all (1, (int) reader->lengthInSamples);
+    reader->read (&all, 0, all.getNumSamples(), 0, true, false);
+    int first = 0, last = all.getNumSamples();
+    while (first < last && std::abs (all.getSample (0, first)) < 0.003f)
+        ++first;
+    while (last > first && std::abs (all.getSample (0, last - 1)) < 0.003f)
+        --last;
+    if (last > first)
+    {
+        trimmed.setSize (1, last - first);
+        trimmed.copyFrom (0, 0, all, 0, first, last - first);
+    }
+    return trimmed;
+}
+
 /** Speaks the turns with espeak-ng into a 44.1 kHz stereo buffer: the
     presenter in one voice, full band; the caller in another, through a
     300-3400 Hz telephone band (sox's sinc). Each turn's speech starts at its

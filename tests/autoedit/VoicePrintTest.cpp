@@ -83,21 +83,12 @@ private:
             || ! autoedit::test::runTool (convert))
             return trimmed;
 
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (coloured.createInputStream().release(), true));
-        if (reader == nullptr)
-            return trimmed;
-        juce::AudioBuffer<float> all (1, (int) reader->lengthInSamples);
-        reader->read (&all, 0, all.getNumSamples(), 0, true, false);
-        int first = 0, last = all.getNumSamples();
-        while (first < last && std::abs (all.getSample (0, first)) < 0.003f)
-            ++first;
-        while (last > first && std::abs (all.getSample (0, last - 1)) < 0.003f)
-            --last;
-        trimmed.setSize (1, std::max (1, last - first));
-        trimmed.clear();
-        if (last > first)
-            trimmed.copyFrom (0, 0, all, 0, first, last - first);
+        trimmed = autoedit::test::readSoundOnly (coloured);
+        if (trimmed.getNumSamples() == 0)
+        {
+            trimmed.setSize (1, 1);
+            trimmed.clear();
+        }
         cache[key] = trimmed;
         return trimmed;
     }
