@@ -293,7 +293,7 @@ private:
 
     /** A click that moved the cursor while playing (not looping, not
         recording) plays on from the cursor to the end. */
-    void restartPlaybackAt (juce::int64 cursor, juce::int64 end);
+    void restartPlaybackAt (juce::int64 from, juce::int64 end);
 
     const bool headless;
 

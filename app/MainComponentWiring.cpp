@@ -69,14 +69,14 @@ void MainComponent::wireWaveform()
     };
 }
 
-void MainComponent::restartPlaybackAt (juce::int64 cursor, juce::int64 end)
+void MainComponent::restartPlaybackAt (juce::int64 from, juce::int64 end)
 {
     // A click while playing (not looping) restarts playback at the click;
     // while recording (Punch and Roll's run-up plays) it only moves the cursor.
     if (! isRecording() && playback.isPlaying() && ! playback.isLooping())
     {
-        playback.setReturnPosition (cursor);
-        getEditView().playRange (cursor, end, false);
+        playback.setReturnPosition (from);
+        getEditView().playRange (from, end, false);
     }
 }
 

@@ -123,7 +123,7 @@ void MultitrackController::splitAtCursor()
                           : juce::String ("Nothing under the cursor to split"));
 }
 
-void MultitrackController::performClipCommand (int id, juce::int64 fineStep)
+void MultitrackController::performClipCommand (int id, juce::int64 nudgeStep)
 {
     using namespace CommandIds;
 
@@ -137,7 +137,7 @@ void MultitrackController::performClipCommand (int id, juce::int64 fineStep)
             if (clip == nullptr)
                 return;
 
-            const auto delta = std::max<juce::int64> (1, fineStep) * (id == nudgeClipLeft ? -1 : 1);
+            const auto delta = std::max<juce::int64> (1, nudgeStep) * (id == nudgeClipLeft ? -1 : 1);
             const auto start = clip->start;
             session.pushUndo();
             session.moveClip (session.getSelectedClip(), track, start + delta);

@@ -33,7 +33,7 @@ public:
 
     /** The clip commands: nudges by the fine step, the previous and next
         clip in the track, clearing a clip's envelope. */
-    void performClipCommand (int commandId, juce::int64 fineStep);
+    void performClipCommand (int commandId, juce::int64 nudgeStep);
 
     /** The fine step of the view that shows (the keyboard moves' step,
         taken afresh each time); the clip nudges move by it. None: 1. */

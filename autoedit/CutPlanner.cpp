@@ -362,11 +362,11 @@ void PlannerWork::holdBackIfRunTogether (Cut& cut, const std::vector<Word>& list
     constexpr double joined = 0.015, around = 0.03;
     const auto runsOn = [this] (double joint)
     {
-        const auto& level = analysis.level;
+        const auto& levels = analysis.level;
         const auto from = (size_t) std::max (0.0, std::floor ((joint - around) * 100.0));
-        const auto to = std::min (level.size(), (size_t) std::max (0.0, std::ceil ((joint + around) * 100.0)));
+        const auto to = std::min (levels.size(), (size_t) std::max (0.0, std::ceil ((joint + around) * 100.0)));
         for (auto k = from; k < to; ++k)
-            if (level[k] < analysis.quietDb)
+            if (levels[k] < analysis.quietDb)
                 return false;
         return true;
     };

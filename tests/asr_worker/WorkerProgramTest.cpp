@@ -307,7 +307,9 @@ TEST (AsrWorkerProgram, ChunksDecodedOnSeveralThreadsGiveTheOneThreadResult)
         EXPECT_EQ (four.exitCode, one.exitCode) << failure;
         EXPECT_EQ (one.exitCode, failure.empty() ? 0 : 1);
         if (failure.empty())
+        {
             EXPECT_EQ (one.standardError, progressLines (9));
+        }
     }
 }
 } // namespace

@@ -124,8 +124,8 @@ TEST_F (MainComponentTest, BoxesAfterACorrectedNameComeOneAtATimeOnTopWithTheKey
     ASSERT_TRUE (input.isReady()) << "no X display with the XTest extension";
     ShownEditor editor (makeWav ("call.wav", 1.0));
 
-    const auto folder = wavelot::test::makeScratchSubfolder ("final-here");
-    const auto existing = folder.getChildFile ("final.mp3");
+    const auto saveFolder = wavelot::test::makeScratchSubfolder ("final-here");
+    const auto existing = saveFolder.getChildFile ("final.mp3");
     ASSERT_TRUE (existing.replaceWithText ("the producer's earlier mix"));
 
     bool finished = false, savedOk = true;
@@ -137,7 +137,7 @@ TEST_F (MainComponentTest, BoxesAfterACorrectedNameComeOneAtATimeOnTopWithTheKey
     auto* chooser = waitForChooserTakingKeys (input);
     ASSERT_NE (chooser, nullptr) << "the name box never took the keys";
     input.press (XK_BackSpace);
-    input.type (folder.getChildFile ("final.m4a").getFullPathName());
+    input.type (saveFolder.getChildFile ("final.m4a").getFullPathName());
     input.press (XK_Return);
 
     // The note about the corrected name comes first, alone, over the editor
