@@ -278,7 +278,7 @@ bool PlannerWork::restsOnRecogniser (const std::vector<Word>& list, size_t first
     if (analysis.secondListenRan)
         return false;
     for (size_t i = first; i < first + count && i < list.size(); ++i)
-        if (list[i].confidence >= 0.0f)
+        if (list[i].confidence >= 0.0f || list[i].added)
             return true;
     return false;
 }

@@ -52,8 +52,10 @@ public:
     void holdBackUnlessSure (Cut& cut, const std::vector<Word>& words, size_t first, size_t count) const;
 
     /** Whether words[first .. first + count) rest on the recogniser alone: no
-        second listen ran to check them and the recogniser gave its
-        confidence (a recogniser sure of a word can still be wrong). */
+        second listen ran to check them, and the recogniser gave its
+        confidence (a recogniser sure of a word can still be wrong) or put
+        the word in itself, a filler its own listen found over a held sound
+        (which a drawn-out word is as often as a filler). */
     bool restsOnRecogniser (const std::vector<Word>& words, size_t first, size_t count) const;
 
     /** A repeat must be heard twice: leaves a repeat cut that rests on the
@@ -71,11 +73,12 @@ public:
         said. */
     void holdBackUnlessTakesHoldWords (Cut& cut, const std::vector<Word>& words, size_t first, size_t last, size_t n) const;
 
-    /** A swear word must be said as a word: leaves a swearing cut over
+    /** A swear word or a filler must be said on its own: leaves a cut over
         words[index], which rests on the recogniser alone, in the list but
         off when a neighbouring word runs into it with no gap and no dip to
         quiet between them, as the rest of a longer word heard in pieces
-        does ("visiting" heard around a swear word). */
+        does ("visiting" heard around a swear word, a drawn-out "I" heard as
+        "ah" gliding into "i"). */
     void holdBackIfRunTogether (Cut& cut, const std::vector<Word>& words, size_t index) const;
 
     /** Leaves a filler cut that rests on the recogniser alone in the list

@@ -77,6 +77,7 @@ namespace
                                                     : makeCut (work.map, Filler, from, to, work.settings.joinGap, q);
             work.holdBackUnlessSure (cut, T, l, 1);
             work.holdBackIfOverSureWords (cut, w);
+            work.holdBackIfRunTogether (cut, T, l);
             work.holdBackUnlessFillerLike (cut, T, l, s, e);
             work.cuts.push_back (cut);
         }

@@ -496,7 +496,7 @@ TEST (CutPlanner, AFillerFoundInAWordsPlaceIsAppliedOnlyWhereTheRecogniserDoubte
 }
 
 // A recogniser sure of its words can still have made them up: a take must
-// hold a word with meaning of its own, and a swear word must stand apart from
+// hold a word with meaning of its own, and a swear word or a filler must stand apart from
 // its neighbours, before the cut is applied on the recogniser's word alone.
 TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
 {
@@ -525,6 +525,7 @@ TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
         std::function<void (Analysis&)> edit;
         int kind;
         const char* reason; // nullptr: applied
+        int added = -1;     // a filler the worker's own listen put in, with no confidence of its own
     };
     const std::vector<Case> cases {
         { "a retake of content words", "i think we i think we should go", {}, Repeat, nullptr },
@@ -540,6 +541,15 @@ TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
         { "a swear word inside a longer word", "we were vi shit ing today", runTogether (2, 4), Swearing, joined },
         { "a swear word run into the word after", "go shit ing now", runTogether (1, 2), Swearing, joined },
         { "a swear word run on from the word before", "the pea shit now", runTogether (1, 2), Swearing, joined },
+        { "a filler with pauses around it", "well um so", {}, Filler, nullptr },
+        { "a filler touching words said apart from it", "well um so", runTogether (0, 2, true), Filler, nullptr },
+        { "a filler gliding on into the word after, as a drawn-out I heard as ah i", "and then ah i said",
+          runTogether (2, 3), Filler, joined },
+        { "a filler run on from the word before, as a drawn-out the heard as with uh", "we sat with uh table",
+          runTogether (2, 3), Filler, joined },
+        { "the same filler found by the worker's own listen", "we sat with uh table", runTogether (2, 3), Filler, joined, 3 },
+        { "a filler the worker's own listen found apart from its neighbours", "we sat with uh table",
+          runTogether (2, 3, true), Filler, nullptr, 3 },
     };
     for (const auto& c : cases)
     {
@@ -554,14 +564,20 @@ TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
                     c.edit (a);
                 for (auto& w : a.words)
                     w.confidence = confidence;
+                if (c.added >= 0)
+                {
+                    a.words[(size_t) c.added].added = true;
+                    a.words[(size_t) c.added].confidence = -1.0f;
+                }
                 a.secondListenRan = secondListenRan;
                 const auto cuts = autoedit::planCuts (a, standard, phoneIn, options());
                 const auto found = std::find_if (cuts.begin(), cuts.end(), [&] (const autoedit::Cut& k) { return k.kind == c.kind; });
                 ASSERT_NE (found, cuts.end()) << describe (cuts);
                 EXPECT_TRUE (found->applicable);
                 // Words without a confidence, or checked by the second listen,
-                // do not rest on the recogniser's say-so.
-                const bool heldBack = c.reason != nullptr && confidence >= 0.0f && ! secondListenRan;
+                // do not rest on the recogniser's say-so; a filler the
+                // worker's own listen put in does.
+                const bool heldBack = c.reason != nullptr && (confidence >= 0.0f || c.added >= 0) && ! secondListenRan;
                 EXPECT_EQ (found->on, ! heldBack) << describe (cuts);
                 EXPECT_EQ (found->offByDefault, heldBack);
                 EXPECT_EQ (found->offReason, heldBack ? juce::String (c.reason) : juce::String());

@@ -222,6 +222,52 @@ TEST (VoicePrint, ConfidentMishearingsAreListedButNotApplied)
     }
 }
 
+// A filler must be a sound of its own. The recogniser hears a drawn-out "I"
+// as "ah" gliding on into "i", both words sure, and the "ah" alone is as
+// steady as a held filler: it is listed, not applied, because the voice runs
+// on from it into the next word with no dip to quiet. A held "uh" that the
+// recogniser stretches up to the next word still stands apart by its pause.
+TEST (VoicePrint, AFillerThatRunsIntoTheNextWordIsListedButNotApplied)
+{
+    struct Case
+    {
+        const char* what;
+        Spoken said;
+        bool split;  // the recogniser wrote the first part as "ah", the rest as "i"
+        bool applied;
+    };
+    const std::vector<Case> cases {
+        { "a drawn-out I heard as ah i", { "en-gb", "I", 80 }, true, false },
+        { "a drawn-out I in another voice", { "en-us+f3", "I", 80 }, true, false },
+        { "a held uh stretched up to the next word", { "en-gb", "uh", 80 }, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SpokenWords spoken ({ { "en-gb", "well" }, c.said, { "en-gb", "then" } }, -70.0f, 0.97f);
+        auto& w = spoken.analysis.words;
+        if (c.split)
+        {
+            const auto middle = w[1].start + 0.55 * (w[1].end - w[1].start);
+            auto rest = planner_test::makeWord ("i", middle, w[1].end);
+            rest.confidence = 0.97f;
+            w[1] = planner_test::makeWord ("ah", w[1].start, middle);
+            w[1].confidence = 0.97f;
+            w.insert (w.begin() + 2, rest);
+        }
+        else
+        {
+            w[1].end = w[2].start;
+        }
+
+        const auto cuts = autoedit::planCuts (spoken.analysis, 1, 0, planner_test::options());
+        const auto found = std::find_if (cuts.begin(), cuts.end(), [] (const autoedit::Cut& k) { return k.kind == autoedit::Filler; });
+        ASSERT_NE (found, cuts.end()) << planner_test::describe (cuts);
+        EXPECT_EQ (found->on, c.applied);
+        EXPECT_EQ (found->offReason, c.applied ? "" : "It runs into the words around it: maybe part of a longer word");
+    }
+}
+
 // Between two words the recogniser was sure of, a sound it wrote no word for
 // is cut as a wordless sound only when it is no voice: a word it missed (or
 // the voiced start of one) stays, a rustle goes.
