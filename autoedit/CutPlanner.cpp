@@ -47,6 +47,10 @@ namespace
         unvoiced sounds that start or end the word (a "p", an "s", a "t"). */
     constexpr double pauseVoiceMargin = 0.2;
 
+    /** How far a breath keeps from a voice in its gap: the breathy start
+        or end of the voiced sound itself. */
+    constexpr double breathVoiceMargin = 0.05;
+
     void findPauses (PlannerWork& work, BlockedTimes& blocked)
     {
         const auto& settings = work.settings;
@@ -86,7 +90,15 @@ namespace
 
             if (work.voiceOver)
             {
+                // A breath is breathed, not voiced: a pitch in the gap is a
+                // word going on past the end the recogniser gave it (a word
+                // drawn out and fading), so only what lies clear of the voice
+                // can be a breath.
+                std::vector<TimeRange> unvoiced;
                 for (auto& range : loudRanges (a, gapFrom, gapTo, breathThreshold))
+                    for (auto& part : work.partsWithoutVoice (range.first, range.second, breathThreshold, breathVoiceMargin))
+                        unvoiced.push_back (part);
+                for (auto& range : unvoiced)
                 {
                     const auto s = range.first, e = range.second;
                     if (! (e - s >= 0.15 && e - s <= 1.0))
@@ -283,25 +295,43 @@ bool PlannerWork::restsOnRecogniser (const std::vector<Word>& list, size_t first
     return false;
 }
 
+namespace
+{
+    /** What is left of start to end once each of voiced (in time order),
+        widened by margin either side, is taken out. */
+    std::vector<TimeRange> leftBetween (double start, double end, const std::vector<TimeRange>& voiced, double margin)
+    {
+        std::vector<TimeRange> parts;
+        auto at = start;
+        for (auto& v : voiced)
+        {
+            if (v.first - margin > at)
+                parts.emplace_back (at, v.first - margin);
+            at = std::max (at, v.second + margin);
+        }
+        if (end > at)
+            parts.emplace_back (at, end);
+        return parts;
+    }
+} // namespace
+
 std::vector<TimeRange> PlannerWork::unvoicedParts (double start, double end, double margin)
 {
-    std::vector<TimeRange> parts;
-    auto at = start;
+    std::vector<TimeRange> voiced;
     for (auto& stretch : map.stretches)
     {
         const auto from = std::max (start, stretch.from * 0.01), to = std::min (end, stretch.to * 0.01);
         if (! (to > from))
             continue;
         for (auto& v : voice().voicedStretches (from, to, stretch.noiseDb + voiceOverNoiseDb, shortestVoice))
-        {
-            if (v.first - margin > at)
-                parts.emplace_back (at, v.first - margin);
-            at = std::max (at, v.second + margin);
-        }
+            voiced.push_back (v);
     }
-    if (end > at)
-        parts.emplace_back (at, end);
-    return parts;
+    return leftBetween (start, end, voiced, margin);
+}
+
+std::vector<TimeRange> PlannerWork::partsWithoutVoice (double start, double end, double floorDb, double margin)
+{
+    return leftBetween (start, end, voice().voicedStretches (start, end, floorDb, shortestVoice), margin);
 }
 
 VoicePrint& PlannerWork::voice()

@@ -109,6 +109,10 @@ public:
         the unvoiced sounds of its word, is taken out of the silence. */
     std::vector<TimeRange> unvoicedParts (double start, double end, double margin);
 
+    /** The parts of start to end that hold no voice reaching floorDb, each
+        voiced stretch taken out with margin seconds either side. */
+    std::vector<TimeRange> partsWithoutVoice (double start, double end, double floorDb, double margin);
+
     /** The audio listener, made when first needed. */
     VoicePrint& voice();
 };

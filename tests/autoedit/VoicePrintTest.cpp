@@ -14,13 +14,15 @@ namespace
 constexpr double rate = 44100.0;
 
 /** One word of a made-up stretch: the espeak-ng voice, the word, its speed
-    in words a minute, and whether it comes down a telephone line. */
+    in words a minute, whether it comes down a telephone line, and how much
+    softer than the others it is said. */
 struct Spoken
 {
     const char* voice;
     const char* word;
     int speed = 160;
     bool phone = false;
+    float gainDb = 0.0f; // said this much softer than the others
 };
 
 /** Words spoken one by one by espeak-ng, 0.12 s apart from 0.5 s, with their
@@ -36,6 +38,7 @@ public:
         for (const auto& s : spoken)
         {
             pieces.push_back (speak (s));
+            pieces.back().applyGain (juce::Decibels::decibelsToGain (s.gainDb));
             const auto length = pieces.back().getNumSamples() / rate;
             autoedit::Word w = planner_test::makeWord (s.word, t, t + length);
             w.confidence = confidence;
@@ -295,5 +298,39 @@ TEST (VoicePrint, AWordlessSoundThatSoundsLikeAWordIsListedButNotApplied)
         ASSERT_NE (found, cuts.end()) << planner_test::describe (cuts);
         EXPECT_EQ (found->on, c.applied);
         EXPECT_EQ (found->offReason, c.applied ? "" : "It sounds like a voice, not a noise");
+    }
+}
+
+// In a voice-over the breath between two words is turned down. A soft word
+// the recogniser missed or timed short (a drawn-out word trailing off) can
+// lie at a breath's level in the gap, but it holds a pitch and keeps its
+// level.
+TEST (VoicePrint, OnlyUnvoicedSoundBetweenWordsIsTurnedDownAsABreath)
+{
+    struct Case
+    {
+        const char* what;
+        Spoken between;
+        bool breath;
+    };
+    const std::vector<Case> cases {
+        { "a breath", { "noise", "breath", 160, false, -12.0f }, true },
+        { "a drawn-out so trailing off", { "en-gb", "so", 70, false, -28.0f }, false },
+        { "a soft are in another voice", { "en-us+f3", "are", 80, false, -28.0f }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SpokenWords spoken ({ { "en-gb", "we" }, { "en-gb", "went" }, { "en-gb", "home" }, c.between,
+                              { "en-gb", "then" }, { "en-gb", "we" }, { "en-gb", "slept" } },
+                            -70.0f);
+        auto& a = spoken.analysis;
+        const auto said = a.words[3];
+        a.words.erase (a.words.begin() + 3); // unheard
+
+        const auto cuts = autoedit::planCuts (a, 1, 1, planner_test::options());
+        const auto turnedDown = std::count_if (cuts.begin(), cuts.end(), [&] (const autoedit::Cut& k)
+                                               { return k.kind == autoedit::Breath && k.on && k.start < said.end && k.end > said.start; });
+        EXPECT_EQ (turnedDown, c.breath ? 1 : 0) << planner_test::describe (cuts);
     }
 }
