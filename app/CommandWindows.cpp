@@ -71,7 +71,7 @@ void CommandWindows::showCueList()
         return;
     }
 
-    cueListWindow = std::make_unique<CueWindow> (parts.editView.getDocument(),
+    cueListWindow = std::make_unique<CueWindow> (parts.editView.getDocument(), parts.services.alerts,
                                                  [this] (juce::int64 p) { CueListModel::goTo (parts.editView, p); });
     cueListWindow->onCloseRequest = [this]
     {
@@ -127,7 +127,11 @@ void CommandWindows::showProperties()
         EditViewDialogs::propertiesText (parts.editView.getDocument(), title, text);
 
     if (! parts.services.headless)
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, title, text);
+        parts.services.alerts.show (juce::MessageBoxOptions()
+                                        .withIconType (juce::MessageBoxIconType::InfoIcon)
+                                        .withTitle (title)
+                                        .withMessage (text)
+                                        .withButton ("OK"));
 }
 
 void CommandWindows::showWarningBox (const juce::String& title, const juce::String& text)

@@ -103,6 +103,11 @@ void EffectsController::showMessageBox (juce::MessageBoxIconType icon, const juc
         services.alerts.showMessage (icon, title, text, &services.window);
 }
 
+AlertQueue& EffectsController::getAlerts()
+{
+    return services.alerts;
+}
+
 juce::Component* EffectsController::getDialogParent()
 {
     return services.headless ? nullptr : &services.window;

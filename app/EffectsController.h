@@ -59,6 +59,7 @@ private:
     // EffectsAppHost
     void runTask (const juce::String& title, bool showProgressWindow, Job job, Completion completion) override;
     void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text) override;
+    AlertQueue& getAlerts() override;
     juce::Component* getDialogParent() override;
     PreviewSource& getPreviewSource() override;
 

@@ -20,7 +20,7 @@
 #include "document/AudioImport.h"
 #include "document/TempFolder.h"
 #include "ui/TimeRuler.h"
-#include "services/UpdateCheck.h"
+#include "app/UpdateBoxes.h"
 #include "editview/EditViewDialogs.h"
 
 MainComponent::MainComponent (bool isHeadless)
@@ -149,6 +149,12 @@ void MainComponent::scheduleStartUpChecks()
     // fail to open) wait behind the offer of a crashed run's work (or the
     // clean-up of orphaned stores); the update check comes six seconds later.
     alerts.hold();
+
+    // The update check's boxes, automatic or asked for, take their turn in
+    // this window's queue.
+    updateBoxes = std::make_shared<UpdateBoxes> (alerts);
+    updates::environment().dialogs = updateBoxes;
+
     juce::Component::SafePointer<MainComponent> safe (this);
     juce::MessageManager::callAsync ([safe]
     {
@@ -172,6 +178,8 @@ MainComponent::~MainComponent()
 
     // A fetch still running posts nothing once asked to stop.
     updates::stopUpdateCheck();
+    if (updateBoxes != nullptr && updates::environment().dialogs == updateBoxes)
+        updates::environment().dialogs = nullptr;
 
     // A job still running would call back into this object; the quit waits
     // for jobs, so this only catches an end that did not.

@@ -34,6 +34,7 @@
 class AutoEditController;
 class EditViewLink;
 class CrashRecovery;
+class UpdateBoxes;
 class MainCommands;
 class MicCheckController;
 class FilesController;
@@ -299,6 +300,9 @@ private:
 
     /** The window's message boxes, one at a time; goes last, with any box still up. */
     AlertQueue alerts;
+
+    /** The update check's boxes through `alerts` (a windowed run only). */
+    std::shared_ptr<UpdateBoxes> updateBoxes;
 
     int themeSetting = 0;
 

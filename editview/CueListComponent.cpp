@@ -2,10 +2,9 @@
 
 #include "ui/Palette.h"
 #include "editview/CueListModel.h"
-#include "ui/KeyFocus.h"
 
-CueListComponent::CueListComponent (AudioDocument& documentToShow)
-    : document (documentToShow)
+CueListComponent::CueListComponent (AudioDocument& documentToShow, AlertQueue& alertsToUse)
+    : document (documentToShow), alerts (alertsToUse)
 {
     document.addChangeListener (this);
 
@@ -109,31 +108,30 @@ void CueListComponent::renameCue (int row)
     if (! juce::isPositiveAndBelow (row, getNumRows()))
         return;
 
-    auto* window = new juce::AlertWindow ("Rename Cue", {}, juce::MessageBoxIconType::NoIcon, this);
-    window->addTextEditor ("name", document.getCues()[(size_t) row].name, "Name");
-    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    auto box = std::make_unique<juce::AlertWindow> ("Rename Cue", juce::String(), juce::MessageBoxIconType::NoIcon, this);
+    box->addTextEditor ("name", document.getCues()[(size_t) row].name, "Name");
+    box->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    box->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    // The name field has the keys when the box comes up, its old name
+    // selected, so typing replaces it.
+    auto* field = box->getTextEditor ("name");
+    field->selectAll();
 
     juce::Component::SafePointer<CueListComponent> safe (this);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([safe, window, row] (int result)
+    juce::Component::SafePointer<juce::TextEditor> safeField (field);
+    alerts.show (std::move (box), [safe, safeField, row] (int result)
     {
-        if (result == 1 && safe != nullptr)
-            CueListModel::rename (safe->document, row, window->getTextEditorContents ("name"));
-    }), true);
-
-    // The name field takes typing at once, with the old name selected.
-    if (auto* field = window->getTextEditor ("name"))
-    {
-        field->selectAll();
-        keyfocus::grabWhenShown (*field);
-    }
+        if (result == 1 && safe != nullptr && safeField != nullptr)
+            CueListModel::rename (safe->document, row, safeField->getText());
+    });
 }
 
 //==============================================================================
-CueWindow::CueWindow (AudioDocument& document, std::function<void (juce::int64)> onGoTo)
+CueWindow::CueWindow (AudioDocument& document, AlertQueue& alerts, std::function<void (juce::int64)> onGoTo)
     : juce::DocumentWindow ("Cue List", Palette::window, juce::DocumentWindow::closeButton, true)
 {
-    auto content = std::make_unique<CueListComponent> (document);
+    auto content = std::make_unique<CueListComponent> (document, alerts);
     content->onGoTo = std::move (onGoTo);
     panel = content.get();
 

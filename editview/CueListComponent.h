@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/AudioDocument.h"
+#include "ui/AlertQueue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,13 +15,14 @@ class CueListComponent : public juce::Component,
                          public juce::ChangeListener
 {
 public:
-    explicit CueListComponent (AudioDocument& documentToShow);
+    /** Its Rename box takes its turn in the window's box queue. */
+    CueListComponent (AudioDocument& documentToShow, AlertQueue& alerts);
     ~CueListComponent() override;
 
     /** Called with a cue's position by Go To, a double click or Return; empty means no go-to. */
     std::function<void (juce::int64)> onGoTo;
 
-    /** Asks for a new name for a cue (an asynchronous dialog); nothing for an invalid row. */
+    /** Asks for a new name for a cue (an asynchronous box, in its turn); nothing for an invalid row. */
     void renameCue (int row);
 
     juce::ListBox& getList() noexcept               { return list; }
@@ -41,6 +43,7 @@ private:
     void remove (int row);
 
     AudioDocument& document;
+    AlertQueue& alerts;
     juce::ListBox list;
     juce::TextButton goToButton { "Go To" }, renameButton { "Rename" }, deleteButton { "Delete" };
 
@@ -52,7 +55,7 @@ private:
 class CueWindow : public juce::DocumentWindow
 {
 public:
-    CueWindow (AudioDocument& document, std::function<void (juce::int64)> onGoTo);
+    CueWindow (AudioDocument& document, AlertQueue& alerts, std::function<void (juce::int64)> onGoTo);
     ~CueWindow() override;
 
     std::function<void()> onCloseRequest;

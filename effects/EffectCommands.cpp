@@ -48,8 +48,13 @@ void EffectCommands::shutdown()
     if (auto* window = graphicEqWindow.getComponent())
         delete window;
 
-    openEffectDialog.reset();
-    closingEffectDialog.reset();
+    // The window's queue owns the dialog and deletes it once it is answered;
+    // the answer then finds nothing to run.
+    if (auto* dialog = openEffectDialog.getComponent())
+    {
+        openEffectDialog = nullptr;
+        dialog->exitModalState (0);
+    }
 }
 
 std::optional<EffectCommands::WorkRange> EffectCommands::takeWorkRange (const juce::String& title, bool limitLength,
@@ -285,47 +290,37 @@ void EffectCommands::showEffectDialog (const juce::String& title, const std::vec
     if (text.isEmpty())
         text = appliesToText();
 
-    openEffectDialog = EffectDialog::makeWindow (title, text, params, rememberedValues, parent);
-    auto* window = openEffectDialog.get();
+    auto dialog = EffectDialog::makeWindow (title, text, params, rememberedValues, parent);
+    openEffectDialog = dialog.get();
 
-    // The callback holds this object weakly: a quit with the dialog open
-    // deletes it first, and the framework's cancel then finds nothing to call.
+    // It takes its turn behind the window's other boxes, its first field
+    // with the keys. The callback holds this object weakly: a quit with the
+    // dialog open deletes it first, and the answer then finds nothing to call.
     juce::WeakReference<EffectCommands> weak (this);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([weak, title, params, action] (int result)
+    app.getAlerts().show (std::move (dialog), [weak, title, params, action] (int result)
     {
         if (weak != nullptr)
             weak->onEffectDialogResult (result, title, params, action);
-    }), false);
-
-    for (const auto& p : params)
-        if (p.choices.isEmpty())
-            if (auto* editor = window->getTextEditor (p.key))
-            {
-                editor->grabKeyboardFocus();
-                editor->selectAll();
-                break;
-            }
+    });
 }
 
 void EffectCommands::onEffectDialogResult (int result, const juce::String& title, const std::vector<EffectParam>& params,
                                            const EffectAction& action)
 {
-    const auto values = EffectDialog::readWindow (openEffectDialog.get(), params);
+    // Shut down meanwhile: nothing to run.
+    auto* dialog = openEffectDialog.getComponent();
+    if (dialog == nullptr)
+        return;
+
+    // The queue deletes the dialog once this returns.
+    const auto values = EffectDialog::readWindow (dialog, params);
+    openEffectDialog = nullptr;
 
     if (result == 1)
         for (const auto& [key, value] : values)
             rememberedValues[title + "/" + key] = value;
 
     juce::Logger::writeToLog ("Dialog " + title + ": " + (result == 1 ? "OK" : "cancelled"));
-
-    // Never deleted inside its own callback: a posted message does it.
-    closingEffectDialog = std::move (openEffectDialog);
-    juce::WeakReference<EffectCommands> weak (this);
-    juce::MessageManager::callAsync ([weak]
-    {
-        if (weak != nullptr)
-            weak->closingEffectDialog.reset();
-    });
 
     if (result == 1)
         action (values);

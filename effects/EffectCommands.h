@@ -118,7 +118,7 @@ public:
     //==========================================================================
     // State, for the owner and for tests
 
-    juce::AlertWindow* getOpenEffectDialog() const noexcept             { return openEffectDialog.get(); }
+    juce::AlertWindow* getOpenEffectDialog() const noexcept             { return openEffectDialog.getComponent(); }
     juce::DialogWindow* getGraphicEqWindow() const noexcept             { return graphicEqWindow.getComponent(); }
     GraphicEqEditor* getGraphicEqEditor() const;
     EqLive* getEqLive() const noexcept                                  { return eqLive.get(); }
@@ -170,7 +170,8 @@ private:
     bool& repeatWithoutDialog;
 
     int lastEffectCommand = 0;
-    std::unique_ptr<juce::AlertWindow> openEffectDialog, closingEffectDialog;
+    /** The parameter dialog asked for and not yet answered (the window's box queue owns it). */
+    juce::Component::SafePointer<juce::AlertWindow> openEffectDialog;
     fx::NoiseProfile noiseProfile;
     std::unique_ptr<EqLive> eqLive;
     juce::Component::SafePointer<juce::DialogWindow> graphicEqWindow;

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "effects/EffectTypes.h"
+#include "ui/AlertQueue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class PreviewSource;
 
 /** What the effects need of the main component beyond the Edit View's hosts
-    (document, view, transport): its job runner, its message boxes, the
-    parent of its dialogs and the playback chain's preview source. Message
+    (document, view, transport): its job runner, its message boxes and their
+    queue, the parent of its dialogs and the playback chain's preview source. Message
     thread only. */
 class EffectsAppHost
 {
@@ -28,6 +29,9 @@ public:
 
     /** An asynchronous message box with one OK button (none in a headless run). */
     virtual void showMessageBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text) = 0;
+
+    /** The window's box queue: a parameter dialog takes its turn there. */
+    virtual AlertQueue& getAlerts() = 0;
 
     /** The component dialogs are centred on and associated with; nullptr in a
         headless run, which shows no dialogs. */

@@ -78,7 +78,7 @@ const juce::String& makerNotice()
 const juce::String& creditsText()
 {
     static const juce::String text (
-        "Built with JUCE, LAME (MP3 encoding, LGPL), FFmpeg (compressed audio), FLAC and Ogg Vorbis. Chakra Petch font (SIL OFL).\n"
+        "Built with JUCE, LAME (MP3 encoding, LGPL), FFmpeg (compressed audio), FLAC and Ogg Vorbis.\n"
         "Auto Edit listens with CMU PocketSphinx, built into its speech worker.\n"
         "VST is a registered trademark of Steinberg Media Technologies GmbH.\n"
         "Wavelot, Auto Edit and Sidebeam are trademarks of Orvanel.");

@@ -53,33 +53,10 @@ juce::Component* associated (const Owner& owner)
     return owner.getComponent();
 }
 
-/** JUCE alert windows, shown without blocking. */
-class AlertDialogs : public Dialogs
-{
-public:
-    void showMessage (bool warning, const juce::String& title, const juce::String& message,
-                      juce::Component* owner) override
-    {
-        juce::AlertWindow::showMessageBoxAsync (warning ? juce::MessageBoxIconType::WarningIcon
-                                                        : juce::MessageBoxIconType::InfoIcon,
-                                                title, message, "OK", owner);
-    }
-
-    void showNewVersion (const juce::String& title, const juce::String& message, juce::Component* owner,
-                         std::function<void (int)> onChoice) override
-    {
-        auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::InfoIcon, owner);
-        window->addButton ("Download", 1);
-        window->addButton ("Skip This Version", 2);
-        window->addButton ("Later", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onChoice)), true);
-    }
-};
-
 Environment realEnvironment()
 {
+    // No boxes until the program gives the way its window shows them.
     Environment env;
-    env.dialogs = std::make_shared<AlertDialogs>();
     env.now = [] { return juce::Time::currentTimeMillis(); };
     env.retryDelayMs = updates::retryDelayMs;
     env.openAddress = [] (const juce::String& address) { return platform::openInDesktop (address); };
@@ -290,7 +267,7 @@ void handleUpdateResult (bool manual, const juce::var& reply, const juce::String
     if (error.isNotEmpty() || version.isEmpty())
     {
         log (error.isNotEmpty() ? error : juce::String ("no version in the reply"));
-        if (manual)
+        if (manual && env.dialogs != nullptr)
             env.dialogs->showMessage (true, "Check for Updates",
                                       "Couldn't reach " + siteHost() + " to check. Try again later, or visit "
                                           + siteHost() + "/wavelot.",
@@ -304,7 +281,7 @@ void handleUpdateResult (bool manual, const juce::var& reply, const juce::String
     if (! isNewerVersion (version, current))
     {
         log (current + " is the latest");
-        if (manual)
+        if (manual && env.dialogs != nullptr)
             env.dialogs->showMessage (false, "Check for Updates",
                                       "You have the latest version of Wavelot (" + current + ").", associated (owner));
         return;
@@ -329,8 +306,9 @@ void handleUpdateResult (bool manual, const juce::var& reply, const juce::String
         message << "\n\n" << notes;
     message << "\n\nYour settings and Auto Edit's models stay as they are when you install it.";
 
-    env.dialogs->showNewVersion ("Wavelot " + version + " is out", message, associated (owner),
-                                 [address, version] (int result) { onUpdateDialogChoice (result, address, version); });
+    if (env.dialogs != nullptr)
+        env.dialogs->showNewVersion ("Wavelot " + version + " is out", message, associated (owner),
+                                     [address, version] (int result) { onUpdateDialogChoice (result, address, version); });
 }
 
 void retryUpdateResult (const juce::var& reply, Owner owner, BusyTest busy)

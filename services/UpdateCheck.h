@@ -77,7 +77,8 @@ juce::String downloadAddress (const juce::String& replyUrl);
 juce::var parseReply (const juce::MemoryBlock& body);
 
 //==============================================================================
-/** What the check shows. The program's own uses JUCE alert windows; a test
+/** What the check shows. The program puts in boxes that take their turn in
+    its window's box queue (one box at a time, on top, with the keys); a test
     puts in one that records what it was asked to show. */
 class Dialogs
 {
@@ -95,7 +96,9 @@ public:
 };
 
 /** What the check uses of the world, replaceable by a test: the dialogs, the
-    clock (ms since 1970), the retry delay and the opener of web addresses. */
+    clock (ms since 1970), the retry delay and the opener of web addresses.
+    There are no dialogs until the program puts its own in: a result is then
+    only logged. */
 struct Environment
 {
     std::shared_ptr<Dialogs> dialogs;

@@ -9,15 +9,40 @@ AlertQueue::~AlertQueue()
         delete box;
 }
 
+namespace
+{
+/** The framework's box makes itself a window on the desktop the moment it
+    is built. One that waits its turn there, hidden and not yet modal, is
+    met by whatever looks for the box on the screen (the window list, a
+    screen reader, a test) before the box that is up, with the wrong text;
+    it becomes a window again when its turn comes. */
+std::unique_ptr<juce::AlertWindow> offTheDesktop (std::unique_ptr<juce::AlertWindow> box)
+{
+    if (box != nullptr)
+        box->removeFromDesktop();
+    return box;
+}
+
+/** A box with a field takes typing in its first field, else the box itself
+    takes the keys (its buttons' keys). */
+juce::Component& keyTarget (juce::AlertWindow& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+            return *field;
+    return box;
+}
+} // namespace
+
 void AlertQueue::show (std::unique_ptr<juce::AlertWindow> box, std::function<void (int)> onResult)
 {
-    waiting.push_back ({ std::move (box), std::move (onResult) });
+    waiting.push_back ({ offTheDesktop (std::move (box)), std::move (onResult) });
     showNext();
 }
 
 void AlertQueue::showFirst (std::unique_ptr<juce::AlertWindow> box, std::function<void (int)> onResult)
 {
-    waiting.push_front ({ std::move (box), std::move (onResult) });
+    waiting.push_front ({ offTheDesktop (std::move (box)), std::move (onResult) });
     showNext();
 }
 
@@ -73,6 +98,7 @@ void AlertQueue::showNext()
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* c = desktop.getComponent (i); c != box && c->isVisible() && c->isAlwaysOnTop())
             box->setAlwaysOnTop (true);
+    box->addToDesktop();
     boxUp = true;
 
     juce::WeakReference<AlertQueue> self (this);
@@ -93,5 +119,5 @@ void AlertQueue::showNext()
     }), true);
 
     box->toFront (true);
-    keyfocus::grabWhenShown (*box);
+    keyfocus::grabWhenShown (keyTarget (*box));
 }

@@ -25,7 +25,10 @@ public:
     ~AlertQueue();
 
     /** Shows the box once the boxes before it are answered; onResult gets
-        the box's result (may be empty). */
+        the box's result (may be empty). Until then the box is no window:
+        it is not on the desktop. When it comes up, its first text field
+        (else the box) has the keys. The queue owns the box and deletes it
+        once it is answered, after onResult. */
     void show (std::unique_ptr<juce::AlertWindow> box, std::function<void (int)> onResult = {});
 
     /** The same, ahead of every box still waiting. */

@@ -74,7 +74,7 @@ TEST_F (MainComponentTest, TheRenameCueBoxTakesTypingAtOnce)
     auto& document = mc.getDocument();
     document.addCue (1000);
 
-    CueWindow cues (document, nullptr);
+    CueWindow cues (document, mc.getAlerts(), nullptr);
     cues.setVisible (true);
     wavelot::test::pumpFor (200);
 

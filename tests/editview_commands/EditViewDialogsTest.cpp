@@ -87,7 +87,8 @@ TEST (CueListPanel, FollowsTheDocumentAndActsOnTheSelectedRow)
     doc.addCue (90 * 44100);
     doc.addCue (1000);
 
-    CueListComponent panel (doc);
+    AlertQueue alerts;
+    CueListComponent panel (doc, alerts);
     EXPECT_EQ (panel.getWidth(), 340);
     EXPECT_EQ (panel.getHeight(), 360);
     EXPECT_EQ (panel.getNumRows(), 2);

@@ -50,6 +50,7 @@ public:
         boxes.push_back ({ icon, title, text });
     }
 
+    AlertQueue& getAlerts() override                { return alerts; }
     juce::Component* getDialogParent() override     { return dialogParent; }
     PreviewSource& getPreviewSource() override      { return preview; }
 
@@ -65,6 +66,7 @@ public:
     juce::Component* dialogParent = nullptr;
     ConstantSource constant;
     PreviewSource preview { constant };
+    AlertQueue alerts;
     EffectCommands effects;                 // last: gone first
 };
 } // namespace effects_test

@@ -31,9 +31,14 @@ TEST (CleanUpPictures, TheBatchProcessDialogOffersTheCleanUpOnlyWithDeepFilter)
         else
             none = std::make_unique<NoDeepFilter>();
 
+        // The dialog comes up in its turn, once the start-up's boxes have had theirs.
         mc.getBatch().showBatchProcessSteps ({ "/nowhere/a.wav", "/nowhere/b.wav" });
+        ASSERT_TRUE (wavelot::test::pumpUntil ([&effects]
+        {
+            auto* dialog = effects.getOpenEffectDialog();
+            return dialog != nullptr && dialog->isCurrentlyModal();
+        }, 5000));
         auto* window = effects.getOpenEffectDialog();
-        ASSERT_NE (window, nullptr);
         EXPECT_EQ (window->getName(), "Batch Process");
         for (const auto* key : { "declip", "clean", "eq", "studio", "level" })
             EXPECT_NE (window->getComboBoxComponent (key), nullptr) << key;

@@ -13,51 +13,20 @@
 #include "ui/TypedPathBox.h"
 // The X headers last: their macros clash with names of the framework's.
 #include "tests/keys/OwnWindowsInput.h"
+#include "tests/keys/ShownBoxes.h"
 
 using app_test::MainComponentTest;
 using keys_test::findChild;
 using keys_test::findOnDesktop;
 using keys_test::OwnWindowsInput;
 using keys_test::ShownEditor;
+using keys_test::describe;
+using keys_test::showingBoxes;
+using keys_test::waitForFocusedBox;
 using keys_test::windowHasFocus;
 
 namespace
 {
-/** The message boxes on the screen. */
-std::vector<juce::AlertWindow*> showingBoxes()
-{
-    std::vector<juce::AlertWindow*> boxes;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)); box != nullptr && box->isShowing())
-            boxes.push_back (box);
-    return boxes;
-}
-
-juce::String describe (const std::vector<juce::AlertWindow*>& boxes)
-{
-    juce::StringArray names;
-    for (auto* box : boxes)
-        names.add ("\"" + box->getName() + "\"");
-    return names.joinIntoString (", ");
-}
-
-/** Waits for a box with this title to show with the keyboard focus in its
-    window; nullptr when it never does. */
-juce::AlertWindow* waitForFocusedBox (OwnWindowsInput& input, const juce::String& title)
-{
-    juce::AlertWindow* found = nullptr;
-    wavelot::test::pumpUntil ([&]
-    {
-        found = nullptr;
-        for (auto* box : showingBoxes())
-            if (box->getName() == title && input.keysGoTo (*box))
-                found = box;
-        return found != nullptr;
-    }, 5000);
-    return found;
-}
-
 juce::TextEditor* nameBoxOf (juce::FileChooserDialogBox& dialog)
 {
     auto* browser = findChild<juce::FileBrowserComponent> (dialog);

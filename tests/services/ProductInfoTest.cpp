@@ -31,4 +31,8 @@ TEST (ProductInfo, CreditsNameWhatIsBuiltInAndNothingElse)
     // Speech engines and tools that are no part of this build.
     for (const char* absent : { "Qwen", "Whisper", "whisper.cpp", "sherpa", "ONNX", "DeepFilterNet" })
         EXPECT_FALSE (credits.containsIgnoreCase (absent)) << absent << " is not built in:\n" << credits;
+
+    // No font is built in: the wordmark and the windows draw in the
+    // system's DejaVu Sans.
+    EXPECT_FALSE (credits.containsIgnoreCase ("font")) << credits;
 }
