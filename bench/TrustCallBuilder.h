@@ -145,7 +145,9 @@ private:
     juce::AudioBuffer<float> readTrimmed (const juce::File& said, const juce::StringArray& effects)
     {
         const auto file = folder.getChildFile ("word.wav");
-        juce::StringArray convert { "sox", said.getFullPathName(), "-r", "22050", "-c", "1", file.getFullPathName() };
+        // Undithered: sox's dither is random, and a quiet tail that crosses
+        // the trim's threshold by chance would move every later word.
+        juce::StringArray convert { "sox", "-D", said.getFullPathName(), "-r", "22050", "-c", "1", file.getFullPathName() };
         convert.addArray (effects);
         juce::AudioBuffer<float> trimmed;
         if (! runTool (convert))
