@@ -131,7 +131,8 @@ public:
                          t.appliedRepeats, t.appliedRealRepeats, t.retakesFound, t.retakes, t.phonesFound, t.phones, t.interjectionsFound,
                          t.interjections);
             if (t.frames > 0)
-                std::printf ("  speaker frames right                  %d of %d = %.1f %%\n", t.framesRight, t.frames, pct (t.framesRight, t.frames));
+                std::printf ("  speaker frames right                  %d of %d = %.1f %% (%d given the other speaker, %d in no turn)\n", t.framesRight,
+                             t.frames, pct (t.framesRight, t.frames), t.frames - t.framesRight - t.framesInNoTurn, t.framesInNoTurn);
             std::printf ("  run time %.1f s for %.1f s of recordings = %.2fx\n", t.runSeconds, t.callSeconds,
                          t.callSeconds > 0.0 ? t.runSeconds / t.callSeconds : 0.0);
         }
@@ -140,10 +141,12 @@ public:
                      synthesizer.toRawUTF8());
         std::printf ("  floor | harmful applied cuts | quiet turn | drawn-out cut | one voice as Phone-in | speaker frames | pauses | held fillers listed / applied\n");
         for (const auto& [floorDb, t] : perFloor)
-            std::printf ("  %d | %d of %d (%.1f %%) | %d | %d of %d | %d of %d | %.1f %% | %d of %d | %d of %d / %d\n", floorDb, t.harmful,
+            std::printf ("  %d | %d of %d (%.1f %%) | %d | %d of %d | %d of %d | %s | %d of %d | %d of %d / %d\n", floorDb, t.harmful,
                          t.applied, pct (t.harmful, t.applied), t.harmfulQuiet, t.drawnCut, t.drawnWords, t.oneVoiceAsPhoneIn,
-                         t.oneVoiceRuns, pct (t.framesRight, t.frames), t.pausesFound, t.pauses, t.fillersFound, t.fillers,
-                         t.fillersCut);
+                         t.oneVoiceRuns, t.frames > 0 ? (juce::String (pct (t.framesRight, t.frames), 1) + " % (" + juce::String (t.frames - t.framesRight - t.framesInNoTurn)
+                                                       + " other speaker)").toRawUTF8()
+                                                  : "-",
+                         t.pausesFound, t.pauses, t.fillersFound, t.fillers, t.fillersCut);
     }
 
 private:
@@ -154,7 +157,7 @@ private:
         int pauses = 0, pausesFound = 0, fillers = 0, fillersFound = 0, retakes = 0, retakesFound = 0, phones = 0, phonesFound = 0;
         int interjections = 0, interjectionsFound = 0;
         int appliedFillers = 0, appliedRealFillers = 0, appliedRepeats = 0, appliedRealRepeats = 0, fillersCut = 0;
-        int framesRight = 0, frames = 0;
+        int framesRight = 0, framesInNoTurn = 0, frames = 0;
         double callSeconds = 0.0, runSeconds = 0.0;
         std::map<int, int> harmfulByKind;
 
@@ -168,7 +171,7 @@ private:
             interjections += t.interjections; interjectionsFound += t.interjectionsFound;
             appliedFillers += t.appliedFillers; appliedRealFillers += t.appliedRealFillers; appliedRepeats += t.appliedRepeats;
             appliedRealRepeats += t.appliedRealRepeats; fillersCut += t.fillersCut;
-            framesRight += t.framesRight; frames += t.frames; callSeconds += t.callSeconds; runSeconds += t.runSeconds;
+            framesRight += t.framesRight; framesInNoTurn += t.framesInNoTurn; frames += t.frames; callSeconds += t.callSeconds; runSeconds += t.runSeconds;
             for (const auto& [kind, count] : t.harmfulByKind)
                 harmfulByKind[kind] += count;
         }
@@ -226,10 +229,13 @@ private:
         }
     }
 
-    /** Speech frames (50 ms, louder than -45 dBFS) inside a true turn, labelled with its speaker. */
+    /** Speech frames (50 ms, louder than -45 dBFS) inside a true turn, labelled
+        with its speaker. A miss is either a frame given the other speaker or
+        one left in no turn at all (the quiet tail of a word, under the turn
+        finder's gate, at the edge of a turn). */
     static void countSpeakerFrames (const TrustCall& call, const autoedit::Analysis& analysis, Totals& sum)
     {
-        int speech = 0, right = 0;
+        int speech = 0, right = 0, inNoTurn = 0;
         const auto rate = analysis.rate;
         const int hop = (int) (0.05 * rate);
         for (int p = 0; p + hop <= call.audio.getNumSamples(); p += hop)
@@ -242,7 +248,10 @@ private:
                 continue;
             ++speech;
             const auto label = std::find_if (analysis.turns.begin(), analysis.turns.end(), [t] (const autoedit::Turn& s) { return t >= s.start && t < s.end; });
-            right += label != analysis.turns.end() && label->presenter == truth->presenter ? 1 : 0;
+            if (label == analysis.turns.end())
+                ++inNoTurn;
+            else
+                right += label->presenter == truth->presenter ? 1 : 0;
         }
         if (speech > 0 && right < speech * 0.99)
         {
@@ -253,8 +262,10 @@ private:
                 trueTurns << (turn.presenter ? "P " : "c ") << juce::String (turn.start, 2) << "-" << juce::String (turn.end, 2) << "  ";
             std::printf ("  turns heard: %s\n  turns true:  %s\n", heardTurns.toRawUTF8(), trueTurns.toRawUTF8());
         }
-        std::printf ("  speaker frames right %d of %d (%.1f %%)\n", right, speech, speech > 0 ? 100.0 * right / speech : 0.0);
+        std::printf ("  speaker frames right %d of %d (%.1f %%): %d given the other speaker, %d in no turn\n", right, speech,
+                     speech > 0 ? 100.0 * right / speech : 0.0, speech - right - inNoTurn, inNoTurn);
         sum.framesRight += right;
+        sum.framesInNoTurn += inNoTurn;
         sum.frames += speech;
     }
 };
