@@ -24,7 +24,7 @@ const Spoken script[] = { { "Morning", 0.5, 1.0 }, { "folks", 1.2, 1.7 },   { "t
                           { "fucking", 5.0, 5.5 }, { "great", 5.7, 6.2 },   { "weather", 6.4, 6.9 } };
 
 /** 8.2 s of audio: a second of other material before the selection, then
-    words as 300 Hz tones at 0.5, a breath at 0.03 between 2.0 and 2.3 s,
+    words as 300 Hz tones at 0.5, a breath of noise at 0.02 RMS between 2.0 and 2.3 s,
     and silence elsewhere, among it a 1.9 s pause. */
 juce::AudioBuffer<float> makeCall()
 {
@@ -39,7 +39,9 @@ juce::AudioBuffer<float> makeCall()
     tone (0.0, 1.0, 0.2f, 440.0); // before the selection: must stay as it is
     for (auto& w : script)
         tone (1.0 + w.start, 1.0 + w.end, 0.5f, 300.0);
-    tone (1.0 + 2.0, 1.0 + 2.3, 0.03f, 200.0);
+    juce::Random breath (7); // breathed noise, with no pitch
+    for (auto i = (int) (3.0 * rate); i < (int) (3.3 * rate); ++i)
+        x[i] = 0.035f * (2.0f * breath.nextFloat() - 1.0f);
     return audio;
 }
 

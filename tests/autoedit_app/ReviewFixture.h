@@ -29,7 +29,7 @@ inline const Spoken script[] = { { "Morning", 0.5, 1.0 }, { "folks", 1.2, 1.7 },
                                  { "fucking", 5.0, 5.5 }, { "great", 5.7, 6.2 },  { "weather", 6.4, 6.9 } };
 
 /** 8.2 s of audio: a second before the range, then the words as 300 Hz
-    tones, a quiet breath between 2.0 and 2.3 s and a 1.9 s pause: planned as
+    tones, a quiet breath of noise between 2.0 and 2.3 s and a 1.9 s pause: planned as
     a breath, a pause and a swear word. */
 inline juce::AudioBuffer<float> makeVoiceOver()
 {
@@ -44,7 +44,9 @@ inline juce::AudioBuffer<float> makeVoiceOver()
     tone (0.0, 1.0, 0.2f, 440.0);
     for (auto& w : script)
         tone (1.0 + w.start, 1.0 + w.end, 0.5f, 300.0);
-    tone (1.0 + 2.0, 1.0 + 2.3, 0.03f, 200.0);
+    juce::Random breath (7); // breathed noise, with no pitch
+    for (auto i = (int) (3.0 * rate); i < (int) (3.3 * rate); ++i)
+        x[i] = 0.035f * (2.0f * breath.nextFloat() - 1.0f);
     return audio;
 }
 
