@@ -16,8 +16,10 @@
 #include "tests/keys/ShownBoxes.h"
 
 using app_test::MainComponentTest;
+using keys_test::closeEverything;
 using keys_test::findChild;
 using keys_test::findOnDesktop;
+using keys_test::focusInside;
 using keys_test::OwnWindowsInput;
 using keys_test::ShownEditor;
 using keys_test::describe;
@@ -60,30 +62,6 @@ SaveOptions* openSaveOptions (ShownEditor& editor, std::function<void (bool)> sa
 void invoke (ShownEditor& editor, int command)
 {
     editor.mc.getCommands().getCommandManager().invokeDirectly (command, false);
-}
-
-/** Puts the keyboard focus on a part of a window, as a click there does
-    (the window asks the window system for the focus, then the part takes it). */
-bool focusInside (OwnWindowsInput& input, juce::Component& part)
-{
-    part.getTopLevelComponent()->toFront (true);
-    return wavelot::test::pumpUntil ([&]
-    {
-        if (! part.hasKeyboardFocus (true))
-            part.grabKeyboardFocus();
-        return part.hasKeyboardFocus (true) && input.keysGoTo (part);
-    }, 5000);
-}
-
-/** Takes down whatever a failed check left on the screen. */
-void closeEverything()
-{
-    for (int round = 0; round < 5; ++round)
-    {
-        if (auto* modal = juce::Component::getCurrentlyModalComponent())
-            modal->exitModalState (0);
-        wavelot::test::pumpFor (50);
-    }
 }
 } // namespace
 

@@ -14,7 +14,9 @@
 #include "tests/keys/ShownBoxes.h"
 
 using app_test::MainComponentTest;
+using keys_test::closeEverything;
 using keys_test::describe;
+using keys_test::focusInside;
 using keys_test::OwnWindowsInput;
 using keys_test::ShownEditor;
 using keys_test::showingBoxes;
@@ -39,28 +41,6 @@ void showUpdateResult (ShownEditor& editor, const juce::String& version)
     updates::handleUpdateResult (true, juce::JSON::parse ("{\"version\": \"" + version + "\"}"), {},
                                  updates::Owner (&editor.mc), nullptr);
 }
-
-/** Gives the main window the keys, as a click into it does. */
-bool focusMainWindow (OwnWindowsInput& input, ShownEditor& editor)
-{
-    editor.window.toFront (true);
-    return wavelot::test::pumpUntil ([&]
-    {
-        if (! editor.mc.hasKeyboardFocus (true))
-            editor.mc.grabKeyboardFocus();
-        return editor.mc.hasKeyboardFocus (true) && input.keysGoTo (editor.mc);
-    }, 5000);
-}
-
-void closeEverything()
-{
-    for (int round = 0; round < 5; ++round)
-    {
-        if (auto* modal = juce::Component::getCurrentlyModalComponent())
-            modal->exitModalState (0);
-        wavelot::test::pumpFor (50);
-    }
-}
 } // namespace
 
 TEST_F (MainComponentTest, EveryBoxWaitsForTheOneUpThenComesAloneOnTopWithTheKeys)
@@ -82,7 +62,7 @@ TEST_F (MainComponentTest, EveryBoxWaitsForTheOneUpThenComesAloneOnTopWithTheKey
         std::function<void()> answerSecond;
     } cases[] = {
         { "Properties, then a note",
-          [&] { if (! focusMainWindow (input, editor)) return false; input.press (XK_p, { XK_Control_L }); return true; },
+          [&] { if (! focusInside (input, editor.mc)) return false; input.press (XK_p, { XK_Control_L }); return true; },
           "Wave Properties", [&] { input.press (XK_Return); },
           [&] { showNote (editor); }, "Export", [&] { input.press (XK_Return); } },
 

@@ -43,4 +43,28 @@ inline juce::AlertWindow* waitForFocusedBox (OwnWindowsInput& input, const juce:
     }, 5000);
     return found;
 }
+
+/** Puts the keyboard focus on a part of a window, as a click there does
+    (the window asks the window system for the focus, then the part takes it). */
+inline bool focusInside (OwnWindowsInput& input, juce::Component& part)
+{
+    part.getTopLevelComponent()->toFront (true);
+    return wavelot::test::pumpUntil ([&]
+    {
+        if (! part.hasKeyboardFocus (true))
+            part.grabKeyboardFocus();
+        return part.hasKeyboardFocus (true) && input.keysGoTo (part);
+    }, 5000);
+}
+
+/** Takes down whatever a failed check left on the screen. */
+inline void closeEverything()
+{
+    for (int round = 0; round < 5; ++round)
+    {
+        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->exitModalState (0);
+        wavelot::test::pumpFor (50);
+    }
+}
 } // namespace keys_test
