@@ -123,10 +123,13 @@ TEST (QuietTurn, APauseTakesNoVoiceTheRecogniserDropped)
         ASSERT_GT (turn.droppedTo, turn.droppedFrom);
 
         const autoedit::SilenceMap map (turn.analysis);
-        bool levelSaysSilence = false;
+        // espeak-ng's female voices breathe at random, so a dropped word
+        // now and then peeps over the quiet level and splits the silence:
+        // what counts is how much of them the level calls silence.
+        double silence = 0.0;
         for (const auto& run : map.runs (true, turn.droppedFrom, turn.droppedTo))
-            levelSaysSilence = levelSaysSilence || run.second - run.first > 0.8;
-        EXPECT_TRUE (levelSaysSilence) << "the dropped words stand out of the line's noise by their level";
+            silence += run.second - run.first;
+        EXPECT_GT (silence, 0.5 * (turn.droppedTo - turn.droppedFrom)) << "the dropped words stand out of the line's noise by their level";
 
         ASSERT_EQ (map.stretches.size(), 1u);
         const auto floorDb = map.stretches[0].noiseDb + autoedit::voiceOverNoiseDb;
