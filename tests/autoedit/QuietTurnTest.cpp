@@ -123,9 +123,10 @@ TEST (QuietTurn, APauseTakesNoVoiceTheRecogniserDropped)
         ASSERT_GT (turn.droppedTo, turn.droppedFrom);
 
         const autoedit::SilenceMap map (turn.analysis);
-        // espeak-ng's female voices breathe at random, so a dropped word
-        // now and then peeps over the quiet level and splits the silence:
-        // what counts is how much of them the level calls silence.
+        // espeak-ng's breathy voice (en-us+f3) breathes at random, so a
+        // dropped word now and then peeps over the quiet level and splits
+        // the silence: what counts is how much of them the level calls
+        // silence.
         double silence = 0.0;
         for (const auto& run : map.runs (true, turn.droppedFrom, turn.droppedTo))
             silence += run.second - run.first;
