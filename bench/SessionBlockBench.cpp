@@ -267,15 +267,23 @@ double threadMicroseconds() noexcept
     return wavelot::test::CostlyPlugin::threadSeconds() * 1.0e6;
 }
 
+/** Gives the session three seconds of noise (the seed's) as one clip on its
+    first track, with the plug-in inserted there, as a fresh session. */
+template <typename Plugin>
+void withLatencyInsert (Session& session, int seed, const juce::String& clipName, std::unique_ptr<Plugin> plugin)
+{
+    session.addClip (noiseStore (seed, (juce::int64) rate * 3), rate, clipName, {}, 0, 0, false);
+    auto fx = std::make_shared<TrackFx>();
+    fx->instance = std::move (plugin);
+    session.addInsert (0, fx);
+    session.clearHistory();
+}
+
 void BM_LatencyInsertWorstBlock (benchmark::State& state)
 {
     constexpr int latency = (int) (rate / 10);
     Session session;
-    session.addClip (noiseStore (11, (juce::int64) rate * 3), rate, "loop", {}, 0, 0, false);
-    auto fx = std::make_shared<TrackFx>();
-    fx->instance = std::make_unique<wavelot::test::CostlyPlugin> (latency, 0.2, rate);
-    session.addInsert (0, fx);
-    session.clearHistory();
+    withLatencyInsert (session, 11, "loop", std::make_unique<wavelot::test::CostlyPlugin> (latency, 0.2, rate));
 
     SessionPlayer player (session);
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -357,14 +365,10 @@ void BM_PlayToFirstSound (benchmark::State& state)
     const bool dear = state.range (0) != 0;
     constexpr int latency = (int) rate;
     Session session;
-    session.addClip (noiseStore (12, (juce::int64) rate * 3), rate, "clip", {}, 0, 0, false);
-    auto fx = std::make_shared<TrackFx>();
     if (dear)
-        fx->instance = std::make_unique<wavelot::test::CostlyPlugin> (latency, 0.2, rate);
+        withLatencyInsert (session, 12, "clip", std::make_unique<wavelot::test::CostlyPlugin> (latency, 0.2, rate));
     else
-        fx->instance = std::make_unique<wavelot::test::GainDelayPlugin> (true, 0.0f, latency);
-    session.addInsert (0, fx);
-    session.clearHistory();
+        withLatencyInsert (session, 12, "clip", std::make_unique<wavelot::test::GainDelayPlugin> (true, 0.0f, latency));
 
     SessionPlayer player (session);
     juce::AudioBuffer<float> buffer (2, blockSize);
