@@ -49,6 +49,7 @@ public:
         auto call = layOut (script, voicesOf (script, index), heldFillers || ! script.phoneIn);
         if (! call.words.empty() && ! mixDown (call, script, floorDb))
             call.words.clear();
+        keepToSound (call);
         return call;
     }
 
@@ -100,6 +101,7 @@ private:
     juce::File folder;
     juce::String synthesizer;
     std::map<juce::String, juce::AudioBuffer<float>> spoken;
+    std::vector<std::pair<double, double>> sounding; // each laid-out word's sound, in seconds
 
     Voices voicesOf (const Script& script, size_t index) const
     {
@@ -165,6 +167,38 @@ private:
         return trimmed;
     }
 
+    /** Where a spoken piece's sound lies, in samples: down to 40 dB under
+        its peak. The trim leaves what a synthesizer puts after a word
+        (festival ends every file on a steady residue 55 dB under the word,
+        for a fifth of a second), and a word's truth must not count that as
+        the word: a cut over it takes nothing anyone hears, and under the
+        line's noise nothing at all. */
+    static std::pair<int, int> soundingSpan (const juce::AudioBuffer<float>& audio)
+    {
+        const auto floor = 0.01f * audio.getMagnitude (0, 0, audio.getNumSamples());
+        int first = 0, last = audio.getNumSamples();
+        while (first < last && std::abs (audio.getSample (0, first)) <= floor)
+            ++first;
+        while (last > first && std::abs (audio.getSample (0, last - 1)) <= floor)
+            --last;
+        return { first, last };
+    }
+
+    /** Once mixed (which lays the noise out by the pieces' full lengths),
+        each word and planted filler is held to its sound. */
+    void keepToSound (TrustCall& call) const
+    {
+        for (size_t i = 0; i < call.words.size() && i < sounding.size(); ++i)
+        {
+            auto& word = call.words[i];
+            for (auto& e : call.events)
+                if (e.type == "filler" && e.start == word.start && e.end == word.end)
+                    e = { e.type, sounding[i].first, sounding[i].second };
+            word.start = sounding[i].first;
+            word.end = sounding[i].second;
+        }
+    }
+
     /** Text spoken alone by the synthesizer. A drawn-out word that comes out
         shorter than 0.45 s or longer than 0.9 s is brought to a length in
         that span (the same for the same word and voice every run). */
@@ -193,6 +227,7 @@ private:
     TrustCall layOut (const Script& script, const Voices& voices, bool heldFillers)
     {
         TrustCall call;
+        sounding.clear();
         call.phoneIn = script.phoneIn;
         std::vector<std::pair<bool, juce::AudioBuffer<float>>> pieces; // track, audio at its time
         std::vector<double> at;
@@ -243,6 +278,8 @@ private:
                 if (audio.getNumSamples() == 0)
                     return {};
                 const double start = t, end = t + audio.getNumSamples() / speechRate;
+                const auto sound = soundingSpan (audio);
+                sounding.push_back ({ start + sound.first / speechRate, start + sound.second / speechRate });
                 if (pauseStart >= 0.0)
                 {
                     call.events.push_back ({ "pause", pauseStart, start });
