@@ -18,6 +18,7 @@ namespace
     {
         std::vector<float> levels; // speech-band level, dB
         std::vector<float> ratios; // high band, studio hiss taken off, over speech band, dB
+        std::vector<float> sounds; // speech band and high band with the studio hiss taken off, dB
         std::vector<double> speech; // speech-band power
         std::vector<double> high;   // high-band power
     };
@@ -92,6 +93,7 @@ namespace
                 const double speech = measures.speech[i] + 1e-12;
                 const double high = std::max (measures.high[i] - hiss, 1e-5 * speech);
                 measures.ratios.push_back ((float) (10.0 * std::log10 (high / speech)));
+                measures.sounds.push_back ((float) (10.0 * std::log10 (speech + std::max (measures.high[i] - hiss, 0.0))));
             }
         }
         return measures;
@@ -169,6 +171,79 @@ namespace
             withHighBand += ratios[i] > -40.0f ? 1 : 0;
         }
         return sounding > 0 ? (double) withHighBand / sounding : 1.0;
+    }
+
+    /** Frame i covers [offset + i x hop, offset + (i + 1) x hop), the
+        slot turnsFromFrameClasses gives it. */
+    struct FrameSlots
+    {
+        double hop, offset;
+        int count;
+        int at (double t) const { return juce::jlimit (0, count, (int) std::lround ((t - offset) / hop)); }
+        double start (int i) const { return offset + i * hop; }
+    };
+
+    /** The turns are joined from frames above the gate, 30 dB under the
+        loudest speech, so they stop where a word's tail sinks under it or
+        begin only after a soft onset, and a hissed "s", whose sound lies
+        above the speech band, never reaches it. Each turn is widened over
+        the sound that runs on from its edge: frames that stay 6 dB above
+        the noise beside it, within half a second. That noise is the higher of
+        the speaker's own (the studio's hiss or the line's, in a pause between
+        their words) and the gap's quietest frame, so a turn never runs over
+        the hiss of a line that opens before the caller speaks. Two turns
+        widened into one gap meet at most at its quietest frame, and a
+        caller's turn stops at a frame with a clear high band, which no
+        telephone line carries. Turns of two speakers are widened only
+        towards a pause between them. */
+    void widenTurnsOverTheirSound (std::vector<Turn>& turns, const std::vector<float>& sounds, const std::vector<float>& ratios,
+                                   float strong, const FrameSlots& slots)
+    {
+        constexpr float margin = 6.0f;
+        constexpr int longestRun = 10;
+        // A speaker's noise: the quietest their turns stay for three frames
+        // running, the hiss in a pause between their words.
+        float noise[2] = { 1000.0f, 1000.0f };
+        for (const auto& turn : turns)
+        {
+            auto& own = noise[turn.presenter ? 1 : 0];
+            for (int i = slots.at (turn.start); i + 3 <= slots.at (turn.end); ++i)
+                own = std::min (own, *std::max_element (sounds.begin() + i, sounds.begin() + i + 3));
+        }
+        const auto runsOn = [&] (int i, const Turn& turn, float floor) {
+            return sounds[(size_t) i] > std::max (noise[turn.presenter ? 1 : 0], floor) + margin
+                   && (turn.presenter || ratios[(size_t) i] <= strong);
+        };
+
+        for (size_t k = 0; k <= turns.size(); ++k)
+        {
+            const int from = k > 0 ? slots.at (turns[k - 1].end) : 0;
+            const int to = k < turns.size() ? slots.at (turns[k].start) : slots.count;
+            if (to <= from)
+                continue;
+            const auto quietest = (int) (std::min_element (sounds.begin() + from, sounds.begin() + to) - sounds.begin());
+            const float floor = sounds[(size_t) quietest];
+            // Where the two speakers' sounds touch with no pause between them,
+            // the frames under the gate hold the end of one and the start of
+            // the other, and their level cannot say whose is whose.
+            if (k > 0 && k < turns.size() && turns[k - 1].presenter != turns[k].presenter
+                && floor > std::max (noise[0], noise[1]) + margin)
+                continue;
+            if (k > 0)
+            {
+                int i = from;
+                while (i < quietest && i - from < longestRun && runsOn (i, turns[k - 1], floor))
+                    ++i;
+                turns[k - 1].end = slots.start (i);
+            }
+            if (k < turns.size())
+            {
+                int i = to;
+                while (i - 1 > quietest && to - i < longestRun && runsOn (i - 1, turns[k], floor))
+                    --i;
+                turns[k].start = slots.start (i);
+            }
+        }
     }
 
     void logGaveUp (const juce::String& why)
@@ -409,7 +484,11 @@ bool findPhoneTurns (const LayoutPtr& layout, int channels, double rate, juce::i
     // under heavy room noise and 15 % and more without.
     const double withHighBand = callerShareWithHighBand (measures.ratios, classes, hopSeconds, frameSeconds, turns, overlaps);
     if (withHighBand <= 0.03)
+    {
+        widenTurnsOverTheirSound (turns, measures.sounds, measures.ratios, threshold + 4.0f,
+                                  { hopSeconds, frameSeconds * 0.5 - hopSeconds * 0.5, (int) frameCount });
         return true;
+    }
     logGaveUp (juce::String (juce::roundToInt (withHighBand * 100.0)) + " % of the caller's sounds carry a high band no telephone line passes");
     turns.clear();
     overlaps.clear();

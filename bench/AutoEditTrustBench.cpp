@@ -37,9 +37,12 @@
 // (text2wave's kal_diphone throughout);
 // WAVELOT_BENCH_LINE_UNDER_DB puts the caller's line noise that many dB under
 // the words of the softer turn instead of 10 dB over the studio's floor;
-// WAVELOT_BENCH_REUSE=1 plans again on the listening run kept beside each
-// recording ("<name>.analysis.json"), so a planner change is measured on the
-// same words in seconds.
+// WAVELOT_BENCH_REUSE=1 listens again with the words of the run kept beside
+// each recording ("<name>.analysis.json"): a stand-in worker gives those words
+// back, and everything else (turns, levels, tilts, one voice or two) comes
+// from the audio through today's code, so a change to the planner or to the
+// turn finder is measured on the same words in seconds. The words themselves
+// are those the worker heard in the kept run's turns.
 #include "autoedit/AnalysisRun.h"
 #include "autoedit/CutPlanner.h"
 #include "document/StoreWriter.h"
@@ -82,17 +85,21 @@ juce::File benchFolder()
     return base.getChildFile ("autoedit-trust");
 }
 
-/** The helpers folder of this run: the built worker alone, held to the bench's thread count. */
-void setUpHelpers (const juce::File& folder)
+/** The helpers folder of this run: the built worker alone, held to the
+    bench's thread count, or, given a result to replay, a stand-in worker that
+    prints that result. */
+void setUpHelpers (const juce::File& folder, const juce::File& replay = {})
 {
     const auto helpers = folder.getChildFile ("helpers");
     helpers.createDirectory();
     const auto worker = helpers.getChildFile ("wavelot-asr");
     const char* threads = std::getenv ("WAVELOT_BENCH_THREADS");
     // The worker reads the last --threads on its command line.
-    worker.replaceWithText ("#!/bin/sh\nexec '" + juce::String (WAVELOT_ASR_PROGRAM) + "' \"$@\""
-                            + (threads != nullptr ? " --threads " + juce::String (juce::jmax (1, std::atoi (threads))) : juce::String())
-                            + "\n",
+    worker.replaceWithText (replay != juce::File() ? "#!/bin/sh\nexec cat '" + replay.getFullPathName() + "'\n"
+                                                   : "#!/bin/sh\nexec '" + juce::String (WAVELOT_ASR_PROGRAM) + "' \"$@\""
+                                                         + (threads != nullptr ? " --threads " + juce::String (juce::jmax (1, std::atoi (threads)))
+                                                                               : juce::String())
+                                                         + "\n",
                             false, false, "\n");
     worker.setExecutePermission (true);
     folder.getChildFile ("models").createDirectory();
@@ -108,7 +115,6 @@ void BM_Recording (benchmark::State& state)
     const auto floorDb = (int) state.range (1);
     const auto folder = benchFolder();
     folder.createDirectory();
-    setUpHelpers (folder);
 
     TrustCallBuilder builder (folder, synthesizer());
     const auto call = builder.build (script, index, (float) floorDb, set.heldFillers);
@@ -130,14 +136,17 @@ void BM_Recording (benchmark::State& state)
         autoedit::Analysis analysis;
         juce::String error;
         const auto keptAnalysis = folder.getChildFile (name + ".analysis.json");
-        if (std::getenv ("WAVELOT_BENCH_REUSE") != nullptr && keptAnalysis.existsAsFile())
-            loadAnalysis (keptAnalysis, analysis, layout, rate, length);
-        else if (! autoedit::runAnalysis (layout, 2, rate, 0, length, analysis, error, [] (float, const juce::String&) { return true; }))
+        const bool reuse = std::getenv ("WAVELOT_BENCH_REUSE") != nullptr && keptAnalysis.existsAsFile();
+        const auto replay = folder.getChildFile (name + ".worker.json");
+        if (reuse)
+            replay.replaceWithText (workerResultOf (keptAnalysis) + "\n");
+        setUpHelpers (folder, reuse ? replay : juce::File());
+        if (! autoedit::runAnalysis (layout, 2, rate, 0, length, analysis, error, [] (float, const juce::String&) { return true; }))
         {
             state.SkipWithError (error.toRawUTF8());
             return;
         }
-        else
+        if (! reuse)
             saveAnalysis (analysis, keptAnalysis);
         auto options = autoedit::PlanOptions();
         for (auto& on : options.kindOn)

@@ -55,40 +55,34 @@ inline void saveAnalysis (const autoedit::Analysis& a, const juce::File& file)
     file.replaceWithText (juce::JSON::toString (juce::var (root), true));
 }
 
-/** Reads a kept listening run back, for the audio it was made of. */
-inline void loadAnalysis (const juce::File& file, autoedit::Analysis& a, std::shared_ptr<const Layout> layout, double rate, int length)
+/** The worker's result line for the words of a kept listening run, as the
+    worker prints it: a stand-in worker that prints this line lets the
+    listening run find the turns, levels and tilts again from the audio with
+    the code of today, while the words stay those the worker gave. A word
+    carries its speaker only when the run had turns to hand the worker. */
+inline juce::String workerResultOf (const juce::File& keptAnalysis)
 {
-    const auto root = juce::JSON::parse (file);
-    for (const auto& o : *root["words"].getArray())
-    {
-        autoedit::Word w;
-        w.start = o["start"];
-        w.end = o["end"];
-        w.text = o["text"].toString();
-        w.norm = o["norm"].toString();
-        w.presenter = o["presenter"];
-        w.added = o["added"];
-        w.tiltDb = (float) (double) o["tilt"];
-        w.untimed = o["untimed"];
-        w.confidence = (float) (double) o["confidence"];
-        a.words.push_back (w);
-    }
-    for (const auto& o : *root["turns"].getArray())
-        a.turns.push_back ({ o["start"], o["end"], o["presenter"] });
-    for (const auto& o : *root["overlaps"].getArray())
-        a.overlaps.push_back ({ o["start"], o["end"] });
-    for (const auto& v : *root["level"].getArray())
-        a.level.push_back ((float) (double) v);
-    a.speakersKnown = root["speakersKnown"];
-    a.speakersMethod = root["speakersMethod"].toString();
-    a.quietDb = (float) (double) root["quietDb"];
-    a.speechDb = (float) (double) root["speechDb"];
-    a.roomDb = (float) (double) root["roomDb"];
-    a.singleVoice = root["singleVoice"];
-    a.audio = std::move (layout);
-    a.rate = rate;
-    a.channels = 2;
-    a.start = 0;
-    a.length = length;
+    const auto root = juce::JSON::parse (keptAnalysis);
+    const bool speakersKnown = root["speakersKnown"];
+    juce::Array<juce::var> words;
+    if (const auto* kept = root["words"].getArray())
+        for (const auto& o : *kept)
+        {
+            auto* w = new juce::DynamicObject();
+            w->setProperty ("text", o["text"]);
+            w->setProperty ("start", o["start"]);
+            w->setProperty ("end", o["end"]);
+            w->setProperty ("added", o["added"]);
+            w->setProperty ("untimed", o["untimed"]);
+            // A word the recogniser gave no confidence was kept as -1.
+            if ((double) o["confidence"] >= 0.0)
+                w->setProperty ("confidence", o["confidence"]);
+            if (speakersKnown)
+                w->setProperty ("who", (bool) o["presenter"] ? "P" : "C");
+            words.add (juce::var (w));
+        }
+    auto* result = new juce::DynamicObject();
+    result->setProperty ("words", words);
+    return juce::JSON::toString (juce::var (result), true);
 }
 } // namespace bench

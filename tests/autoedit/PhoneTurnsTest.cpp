@@ -172,6 +172,44 @@ TEST (PhoneTurns, TimesCountFromTheRangeStart)
     expectTurns (turns, { { 0.0, 1.0, false }, { 1.0, 4.0, true }, { 4.0, 7.0, false } }, 0.1);
 }
 
+// The turns are joined from frames 30 dB under the loudest speech and up,
+// but a turn is its speaker's whole sound: the quiet tail of the caller's
+// last word, 38 dB under the loudest, and the presenter's hissed "s" before
+// a word, whose sound lies above the speech band, belong to their turns. The
+// line's hiss, open before and after the caller speaks, belongs to no one.
+TEST (PhoneTurns, AQuietWordTailStaysInItsTurnAndHissJoinsNone)
+{
+    using autoedit::test::addBandNoise;
+    const double rate = 44100.0;
+    juce::AudioBuffer<float> call (2, (int) (11.5 * rate));
+    call.clear();
+    autoedit::test::addNoiseFloor (call, -76.0f);
+    addBandNoise (call, rate, 4500.0, 9000.0, -70.0f, 0.0, 11.5, 11); // the studio's hiss
+    // The caller's sounds roll off from 2.4 kHz, steeply enough to leave the
+    // high band as empty as a telephone line leaves it.
+    addBandNoise (call, rate, 300.0, 2400.0, -75.0f, 3.7, 8.0, 12); // the caller's line
+    int seed = 20;
+    for (const auto& [from, to] : { std::pair { 0.5, 1.7 }, { 2.0, 3.2 }, { 8.5, 9.7 }, { 10.0, 11.2 } })
+        addBandNoise (call, rate, 100.0, 15000.0, -20.0f, from, to, ++seed);
+    for (const auto& [from, to] : { std::pair { 4.0, 5.2 }, { 5.5, 6.5 } })
+        addBandNoise (call, rate, 300.0, 2400.0, -20.0f, from, to, ++seed);
+    addBandNoise (call, rate, 300.0, 2400.0, -58.0f, 6.5, 6.8, ++seed);   // the caller's last word fading out
+    addBandNoise (call, rate, 4500.0, 9000.0, -45.0f, 8.3, 8.5, ++seed); // the presenter's "s"
+
+    std::vector<Turn> turns;
+    std::vector<autoedit::Overlap> overlaps;
+    ASSERT_TRUE (findIn (call, rate, turns, overlaps));
+    ASSERT_EQ (turns.size(), 3u);
+    EXPECT_TRUE (turns[0].presenter && ! turns[1].presenter && turns[2].presenter);
+    EXPECT_LT (turns[0].end, 3.35);
+    EXPECT_GT (turns[1].start, 3.9) << "the line's hiss before the caller speaks";
+    EXPECT_GT (turns[1].end, 6.75) << "the caller's fading word";
+    EXPECT_LT (turns[1].end, 6.95) << "the line's hiss after it";
+    EXPECT_LT (turns[2].start, 8.36) << "the presenter's \"s\"";
+    EXPECT_GT (turns[2].start, 8.2);
+    EXPECT_TRUE (overlaps.empty());
+}
+
 TEST (PhoneTurns, GivesUpWhenItCannotTellTwoSoundsApart)
 {
     struct Case
