@@ -317,10 +317,22 @@ namespace
 
 std::vector<TimeRange> PlannerWork::unvoicedParts (double start, double end, double margin)
 {
+    // A silence that runs up against a sound no word was written for can
+    // begin or end inside a dropped word, its vowel over the quiet level and
+    // its consonants under it. The voice just outside the silence then still
+    // keeps its margin off the pause.
+    const auto unwrittenSoundAt = [this] (double t)
+    {
+        const auto k = (size_t) truncFrame (t * 100.0, map.frames);
+        return t >= 0.0 && k < (size_t) map.frames && ! map.silent[k] && ! map.inWord[k];
+    };
+    const auto searchFrom = unwrittenSoundAt (start - 0.005) ? start - margin : start;
+    const auto searchTo = unwrittenSoundAt (end + 0.005) ? end + margin : end;
+
     std::vector<TimeRange> voiced;
     for (auto& stretch : map.stretches)
     {
-        const auto from = std::max (start, stretch.from * 0.01), to = std::min (end, stretch.to * 0.01);
+        const auto from = std::max (searchFrom, stretch.from * 0.01), to = std::min (searchTo, stretch.to * 0.01);
         if (! (to > from))
             continue;
         for (auto& v : voice().voicedStretches (from, to, stretch.noiseDb + voiceOverNoiseDb, shortestVoice))

@@ -105,8 +105,10 @@ public:
     /** The parts of the silence from start to end that hold no voice. Inside
         a speaker's stretch of turns a soft word can lie as low as the
         line's noise and count as silence by its level; its pitch tells it
-        apart. Each voiced stretch there, with margin seconds either side for
-        the unvoiced sounds of its word, is taken out of the silence. */
+        apart. Each voiced stretch there, or just outside it where the
+        silence meets a sound no word was written for, is taken out of the
+        silence with margin seconds either side for the unvoiced sounds of
+        its word. */
     std::vector<TimeRange> unvoicedParts (double start, double end, double margin);
 
     /** The parts of start to end that hold no voice reaching floorDb, each
@@ -123,9 +125,9 @@ public:
     was said, a repeat of a word said once) mostly below. */
 constexpr float sureWordConfidence = 0.9f;
 
-/** A voice in a silence is this many dB over its stretch's noise and lasts
-    at least this long: a vowel or a voiced consonant, not a blip. */
-constexpr double voiceOverNoiseDb = 3.0;
+/** A voice in a silence (at least voiceOverNoiseDb over its stretch's
+    noise) lasts at least this long: a vowel or a voiced consonant, not a
+    blip. */
 constexpr double shortestVoice = 0.05;
 
 /** Why a cut built on unsure words is off. */

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace autoedit
 {
@@ -62,15 +63,29 @@ std::vector<SpeakerStretch> speakerStretches (const Analysis& a, int frames)
 
 std::vector<float> quietLevels (const Analysis& a, const std::vector<SpeakerStretch>& stretches, int frames)
 {
-    std::vector<float> quiet ((size_t) std::max (frames, 0), a.quietDb);
+    // Stretches of two speakers can overlap by a turn's edge; there the
+    // lower of their levels holds.
+    constexpr auto unset = std::numeric_limits<float>::infinity();
+    std::vector<float> quiet ((size_t) std::max (frames, 0), unset);
     for (auto& stretch : stretches)
     {
         // Talk 20 dB under the stretch's speech still counts as talk, unless
         // that is down in the noise, where the noise itself sets the bar.
-        const auto own = std::min (a.quietDb, std::max (stretch.speechDb - 20.0f, stretch.noiseDb + 6.0f));
+        auto own = std::min (a.quietDb, std::max (stretch.speechDb - 20.0f, stretch.noiseDb + 6.0f));
+        // The call's quiet level follows the studio's speech and room, and a
+        // caller's line can hiss right at it: its frames flicker over and
+        // under the level, and no pause on the line would be silent. Where
+        // the stretch is long enough to hold quiet between its words (so its
+        // lowest frames are the line's or the room's floor, not soft talk),
+        // the bar keeps clear of that floor. A soft word whose level then
+        // falls under it still has its pitch, which keeps it out of a pause.
+        if (stretch.to - stretch.from >= floorMeasuredFrames)
+            own = std::max (own, stretch.noiseDb + (float) voiceOverNoiseDb);
         for (int k = stretch.from; k < stretch.to; ++k)
             quiet[(size_t) k] = std::min (quiet[(size_t) k], own);
     }
+    for (auto& q : quiet)
+        q = q == unset ? a.quietDb : q;
     return quiet;
 }
 

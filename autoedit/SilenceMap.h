@@ -24,6 +24,15 @@ struct SpeakerStretch
 };
 std::vector<SpeakerStretch> speakerStretches (const Analysis& analysis, int frames);
 
+/** A voice in a silence is this many dB over its stretch's noise: under it,
+    a frame is the noise itself. */
+constexpr double voiceOverNoiseDb = 3.0;
+
+/** A stretch this many frames long or longer holds quiet between its words,
+    so its noise level is its floor rather than its softest talk (a turn of a
+    word or two has no quiet in it). */
+constexpr int floorMeasuredFrames = 200;
+
 /** The analysis's 10 ms level frames as two bit lists: frames inside a timed
     word, and silent frames (quiet and outside every word, with short wordless
     blips of 60 ms or less between silences counted as silence). Every time
@@ -48,7 +57,10 @@ struct SilenceMap
     quiet level, and inside a speaker's stretch of turns (the turns of one
     speaker in a row and the gaps between them) never above what that
     stretch's own speech and noise levels allow, so a speaker much softer
-    than the rest of the call keeps their soft words out of the silence. */
+    than the rest of the call keeps their soft words out of the silence; but
+    in a stretch long enough to measure its floor, at least voiceOverNoiseDb
+    over that floor, so a line hissing at the call's quiet level still has
+    its silences. */
 std::vector<float> quietLevels (const Analysis& analysis, const std::vector<SpeakerStretch>& stretches, int frames);
 
 /** The silence next to time t in seconds, counted in whole frames, backwards

@@ -15,21 +15,6 @@ namespace
 {
 constexpr double rate = 16000.0;
 
-/** One word down a telephone line, said by a synthesizer: (program, voice). */
-juce::AudioBuffer<float> phoneWord (const juce::File& folder, const juce::String& synth, const juce::String& voice,
-                                    const juce::String& word)
-{
-    const auto raw = folder.getChildFile ("raw.wav"), coloured = folder.getChildFile ("coloured.wav");
-    const auto command = synth == "flite" ? juce::StringArray { "flite", "-voice", voice, "-t", word, "-o", raw.getFullPathName() }
-                                          : juce::StringArray { "espeak-ng", "-v", voice, "-s", "160", "-w", raw.getFullPathName(), word };
-    juce::StringArray convert { "sox", raw.getFullPathName(), "-r", "16000", "-c", "1", "-b", "32", "-e", "floating-point",
-                                coloured.getFullPathName() };
-    convert.addArray (autoedit::test::voiceColour (false));
-    if (! autoedit::test::runTool (command) || ! autoedit::test::runTool (convert))
-        return {};
-    return autoedit::test::readSoundOnly (coloured);
-}
-
 /** A soft caller's turn down a noisy line, as the listening run leaves it:
     words 0.12 s apart, a planted pause, and words the recogniser dropped,
     said 4 dB softer than the rest, with the line's noise 5 dB under the
@@ -56,7 +41,7 @@ struct QuietTurn
         double heardPower = 0.0, heardCount = 0.0;
         for (const auto& s : script)
         {
-            auto audio = phoneWord (folder.getFile(), synth, voice, s.word);
+            auto audio = autoedit::test::spokenWord (folder.getFile(), synth, voice, s.word, false, rate);
             if (audio.getNumSamples() == 0)
                 return;
             if (! s.heard)

@@ -58,6 +58,23 @@ inline juce::AudioBuffer<float> readSoundOnly (const juce::File& wavFile)
     return trimmed;
 }
 
+/** One word said by a synthesizer, (program, voice), at rate Hz mono, with
+    the silence around it taken off: coloured as the studio microphone hears
+    the presenter, or down the telephone line; empty when a tool failed. */
+inline juce::AudioBuffer<float> spokenWord (const juce::File& folder, const juce::String& synth, const juce::String& voice,
+                                            const juce::String& word, bool presenter, double rate)
+{
+    const auto raw = folder.getChildFile ("raw.wav"), coloured = folder.getChildFile ("coloured.wav");
+    const auto command = synth == "flite" ? juce::StringArray { "flite", "-voice", voice, "-t", word, "-o", raw.getFullPathName() }
+                                          : juce::StringArray { "espeak-ng", "-v", voice, "-s", "160", "-w", raw.getFullPathName(), word };
+    juce::StringArray convert { "sox", raw.getFullPathName(), "-r", juce::String ((int) rate), "-c", "1", "-b", "32", "-e", "floating-point",
+                                coloured.getFullPathName() };
+    convert.addArray (voiceColour (presenter));
+    if (! runTool (command) || ! runTool (convert))
+        return {};
+    return readSoundOnly (coloured);
+}
+
 /** Speaks the turns with espeak-ng into a 44.1 kHz stereo buffer: the
     presenter in one voice, full band; the caller in another, through a
     300-3400 Hz telephone band (sox's sinc). Each turn's speech starts at its
