@@ -351,6 +351,11 @@ private:
             if (! writeWav (track, speechRate, dry) || ! runTool (convert))
                 return false;
             auto coloured = readWav (wet);
+            // sox writes the whole track or nothing worth scoring: a short
+            // read would leave a voice out of the call and score a call
+            // that was never made.
+            if (coloured.getNumSamples() < total - (int) rate)
+                return false;
             if (const auto* quiet = call.quietTurn(); quiet != nullptr && ! presenter)
             {
                 // The caller's second turn comes softer down the line; its
