@@ -91,9 +91,9 @@ namespace
             for (size_t i = 0; i < measures.high.size(); ++i)
             {
                 const double speech = measures.speech[i] + 1e-12;
-                const double high = std::max (measures.high[i] - hiss, 1e-5 * speech);
-                measures.ratios.push_back ((float) (10.0 * std::log10 (high / speech)));
-                measures.sounds.push_back ((float) (10.0 * std::log10 (speech + std::max (measures.high[i] - hiss, 0.0))));
+                const double highLeft = std::max (measures.high[i] - hiss, 0.0);
+                measures.ratios.push_back ((float) (10.0 * std::log10 (std::max (highLeft, 1e-5 * speech) / speech)));
+                measures.sounds.push_back ((float) (10.0 * std::log10 (speech + highLeft)));
             }
         }
         return measures;
@@ -182,6 +182,12 @@ namespace
         int at (double t) const { return juce::jlimit (0, count, (int) std::lround ((t - offset) / hop)); }
         double start (int i) const { return offset + i * hop; }
     };
+
+    /** A frame's slot is hop long and centred on the frame. */
+    FrameSlots slotsOf (double hopSeconds, double frameSeconds, int count)
+    {
+        return { hopSeconds, frameSeconds * 0.5 - hopSeconds * 0.5, count };
+    }
 
     /** The turns are joined from frames above the gate, 30 dB under the
         loudest speech, so they stop where a word's tail sinks under it or
@@ -284,12 +290,13 @@ bool turnsFromFrameClasses (const std::vector<int>& classes, double hopSeconds, 
         smoothed[(size_t) i] = 2 * ones > counted ? 1 : 0;
     }
 
+    const auto slots = slotsOf (hopSeconds, frameSeconds, count);
     for (int i = 0; i < count; ++i)
     {
         if (smoothed[(size_t) i] == -1)
             continue;
         const bool presenter = smoothed[(size_t) i] == 1;
-        const double t = i * hopSeconds + frameSeconds * 0.5 - hopSeconds * 0.5;
+        const double t = slots.start (i);
         if (! turns.empty() && turns.back().presenter == presenter && t - turns.back().end < 0.4)
             turns.back().end = t + hopSeconds;
         else
@@ -486,7 +493,7 @@ bool findPhoneTurns (const LayoutPtr& layout, int channels, double rate, juce::i
     if (withHighBand <= 0.03)
     {
         widenTurnsOverTheirSound (turns, measures.sounds, measures.ratios, threshold + 4.0f,
-                                  { hopSeconds, frameSeconds * 0.5 - hopSeconds * 0.5, (int) frameCount });
+                                  slotsOf (hopSeconds, frameSeconds, (int) frameCount));
         return true;
     }
     logGaveUp (juce::String (juce::roundToInt (withHighBand * 100.0)) + " % of the caller's sounds carry a high band no telephone line passes");
