@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <limits>
 
 namespace autoedit
 {
@@ -199,29 +198,6 @@ namespace
         }
     }
 
-    /** The level of a telephone line's own hiss where it clears the gate:
-        the quietest that narrow frames stay for a quarter of a second within
-        3 dB of each other, as a line's steady hiss does and speech seldom
-        does. Far below any sound when no narrow frames stay that steady, so
-        that none is taken for hiss. */
-    float lineHissLevel (const std::vector<int>& classes, const std::vector<float>& sounds)
-    {
-        constexpr size_t steadyFrames = 5;
-        constexpr float none = std::numeric_limits<float>::max();
-        float level = none;
-        for (size_t i = 0; i + steadyFrames <= classes.size(); ++i)
-        {
-            const auto from = sounds.begin() + (std::ptrdiff_t) i, to = from + (std::ptrdiff_t) steadyFrames;
-            if (std::all_of (classes.begin() + (std::ptrdiff_t) i, classes.begin() + (std::ptrdiff_t) (i + steadyFrames), [] (int c) { return c == 0; }))
-            {
-                const auto [quietest, loudest] = std::minmax_element (from, to);
-                if (*loudest - *quietest <= 3.0f)
-                    level = std::min (level, *loudest);
-            }
-        }
-        return level < none ? level : std::numeric_limits<float>::lowest();
-    }
-
     /** The share of the caller turns' sounding frames (outside the
         presenter's interjections) whose high band comes within 40 dB of
         their speech band. A telephone line lets nothing through above
@@ -263,38 +239,6 @@ namespace
     FrameSlots slotsOf (double hopSeconds, double frameSeconds, int count)
     {
         return { hopSeconds, frameSeconds * 0.5 - hopSeconds * 0.5, count };
-    }
-
-    /** An interjection is the presenter speaking over the caller. One with
-        nothing but the line's hiss (within 3 dB of it) or quiet from the
-        caller in the quarter second either side is the presenter answering
-        in the caller's pause, on a line whose hiss clears the gate: it
-        becomes a turn of the presenter's between two of the caller's. */
-    void splitAnswersInTheCallersPauses (std::vector<Turn>& turns, std::vector<Overlap>& overlaps, const std::vector<int>& classes,
-                                         const std::vector<float>& sounds, float hiss, const FrameSlots& slots)
-    {
-        constexpr double around = 0.25;
-        const auto onlyHiss = [&] (double from, double to) {
-            for (int i = slots.at (from); i < slots.at (to); ++i)
-                if (classes[(size_t) i] != -1 && ! (classes[(size_t) i] == 0 && sounds[(size_t) i] <= hiss + 3.0f))
-                    return false;
-            return true;
-        };
-        for (auto o = overlaps.begin(); o != overlaps.end();)
-        {
-            const auto caller = std::find_if (turns.begin(), turns.end(), [&o] (const Turn& t) {
-                return ! t.presenter && t.start < o->start && t.end > o->end;
-            });
-            if (caller == turns.end() || ! onlyHiss (o->start - around, o->start) || ! onlyHiss (o->end, o->end + around))
-            {
-                ++o;
-                continue;
-            }
-            const Turn before { caller->start, o->start, false }, answer { o->start, o->end, true }, after { o->end, caller->end, false };
-            const auto at = turns.erase (caller);
-            turns.insert (at, { before, answer, after });
-            o = overlaps.erase (o);
-        }
     }
 
     /** The turns are joined from frames above the gate, 30 dB under the
@@ -611,9 +555,8 @@ bool findPhoneTurns (const LayoutPtr& layout, int channels, double rate, juce::i
             turns = std::move (phraseTurns);
             overlaps = std::move (phraseOverlaps);
         }
-        const auto slots = slotsOf (hopSeconds, frameSeconds, (int) frameCount);
-        splitAnswersInTheCallersPauses (turns, overlaps, classes, measures.sounds, lineHissLevel (classes, measures.sounds), slots);
-        widenTurnsOverTheirSound (turns, measures.sounds, measures.ratios, threshold + 4.0f, slots);
+        widenTurnsOverTheirSound (turns, measures.sounds, measures.ratios, threshold + 4.0f,
+                                  slotsOf (hopSeconds, frameSeconds, (int) frameCount));
         return true;
     }
     logGaveUp (juce::String (juce::roundToInt (withHighBand * 100.0)) + " % of the caller's sounds carry a high band no telephone line passes");

@@ -9,8 +9,7 @@ namespace autoedit
 /** Splits a phone-in into presenter and caller turns by bandwidth: the
     studio microphone carries energy above 4.5 kHz, a telephone line nothing
     above 3.4 kHz. Short presenter interjections inside the caller's speech
-    become overlaps; an answer in the caller's pause stays a presenter turn,
-    even where the line's hiss fills the pause.
+    become overlaps.
 
     Conservative: it gives up (false, both lists empty) unless the audio
     clearly holds both kinds of sound for a real share of the time and the

@@ -585,38 +585,3 @@ TEST (PhoneTurns, ADullPresenterStretchStaysThePresentersAndACallersShortAnswerT
             << (presenter ? "presenter: " : "caller: ") << frames.right[presenter] << " of " << frames.speech[presenter];
     }
 }
-
-// A caller's line hisses from the moment it opens, through the presenter's
-// answers, and on a noisy line that hiss clears the gate. The presenter's
-// short answer between two of the caller's sentences is still a turn of
-// the presenter's, not an interjection over the caller.
-TEST (PhoneTurns, APresentersAnswerBetweenTheCallersSentencesOnAHissingLineIsTheirTurn)
-{
-    const Script script {
-        { true, "This is the drive time show, and our phones are busy. Go ahead caller." },
-        { false, "Hi there. The new bridge is a good idea, but the works have closed the road to the school." },
-        { true, "Yes." },
-        { false, "And there is no path for them. The trucks drive fast and the lights are broken." },
-        { true, "Have you told the council about the lights?" },
-    };
-    const double rate = 44100.0;
-    for (const float lineDb : { -60.0f, -55.0f, -50.0f, -45.0f })
-    {
-        SCOPED_TRACE ("line hiss at " + juce::String (lineDb) + " dBFS");
-        std::vector<Turn> truth;
-        auto call = sayPhoneIn (script, { "flite", "rms" }, { "flite", "kal16" }, Path::line, rate, -70.0f, 0.0f,
-                                wavelot::test::makeScratchSubfolder ("hissing-line-call"), truth);
-        ASSERT_GT (call.getNumSamples(), 0);
-        autoedit::test::addBandNoise (call, rate, 300.0, 3400.0, lineDb, truth[1].start - 0.5, truth[4].end, 13);
-
-        std::vector<Turn> turns;
-        std::vector<autoedit::Overlap> overlaps;
-        ASSERT_TRUE (findIn (call, rate, turns, overlaps));
-        const auto answer = (truth[2].start + truth[2].end) / 2;
-        const auto found = std::find_if (turns.begin(), turns.end(), [answer] (const Turn& s) { return answer >= s.start && answer < s.end; });
-        EXPECT_TRUE (found != turns.end() && found->presenter);
-        EXPECT_TRUE (overlaps.empty()) << overlaps.size() << " interjections";
-        const auto frames = framesRight (call, rate, truth, turns);
-        EXPECT_GE (frames.share(), 0.95) << frames.right[0] + frames.right[1] << " of " << frames.speech[0] + frames.speech[1];
-    }
-}
