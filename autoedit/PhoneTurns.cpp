@@ -146,58 +146,6 @@ namespace
         }
     }
 
-    /** Once the call is known to be a phone-in, a phrase (frames over the
-        gate, through pauses of up to 0.15 s) that holds a clearly wide frame
-        is the presenter's, since a telephone line passes no high band: its
-        narrow frames are duller sounds of the presenter's sentence whose high
-        band sank under the studio's hiss. Narrow frames between two of its
-        clearly wide ones at most 1.2 s apart become wide, and up to 0.3 s of
-        them (a dull syllable) before its first or after its last clearly
-        wide one. A longer narrow run at a phrase's edge is more likely a
-        caller who took over without a pause, and keeps the caller's. */
-    void fillPresenterPhrases (std::vector<int>& classes, const std::vector<float>& ratios, float strong)
-    {
-        constexpr size_t longestPause = 3, longestGap = 24, longestEdge = 6;
-        const auto widen = [&classes] (size_t from, size_t to) {
-            for (auto i = from; i < to; ++i)
-                if (classes[i] == 0)
-                    classes[i] = 1;
-        };
-        const auto clearlyWide = [&] (size_t i) { return classes[i] == 1 && ratios[i] > strong; };
-        size_t i = 0;
-        while (i < classes.size())
-        {
-            if (classes[i] == -1)
-            {
-                ++i;
-                continue;
-            }
-            // One phrase: from i to its last sounding frame.
-            size_t end = i, quiet = 0;
-            for (auto j = i; j < classes.size() && quiet <= longestPause; ++j)
-            {
-                quiet = classes[j] == -1 ? quiet + 1 : 0;
-                if (classes[j] != -1)
-                    end = j + 1;
-            }
-            std::vector<size_t> wide;
-            for (auto j = i; j < end; ++j)
-                if (clearlyWide (j))
-                    wide.push_back (j);
-            if (! wide.empty())
-            {
-                if (wide.front() - i <= longestEdge)
-                    widen (i, wide.front());
-                for (size_t k = 1; k < wide.size(); ++k)
-                    if (wide[k] - wide[k - 1] - 1 <= longestGap)
-                        widen (wide[k - 1] + 1, wide[k]);
-                if (end - wide.back() - 1 <= longestEdge)
-                    widen (wide.back() + 1, end);
-            }
-            i = end;
-        }
-    }
-
     /** The share of the caller turns' sounding frames (outside the
         presenter's interjections) whose high band comes within 40 dB of
         their speech band. A telephone line lets nothing through above
@@ -544,17 +492,6 @@ bool findPhoneTurns (const LayoutPtr& layout, int channels, double rate, juce::i
     const double withHighBand = callerShareWithHighBand (measures.ratios, classes, hopSeconds, frameSeconds, turns, overlaps);
     if (withHighBand <= 0.03)
     {
-        // Only now, with the call known to be a phone-in: the phrases would
-        // hide a single voice's dull sentences from the check above.
-        auto phrases = classes;
-        fillPresenterPhrases (phrases, measures.ratios, threshold + 4.0f);
-        std::vector<Turn> phraseTurns;
-        std::vector<Overlap> phraseOverlaps;
-        if (turnsFromFrameClasses (phrases, hopSeconds, frameSeconds, phraseTurns, phraseOverlaps))
-        {
-            turns = std::move (phraseTurns);
-            overlaps = std::move (phraseOverlaps);
-        }
         widenTurnsOverTheirSound (turns, measures.sounds, measures.ratios, threshold + 4.0f,
                                   slotsOf (hopSeconds, frameSeconds, (int) frameCount));
         return true;

@@ -383,70 +383,6 @@ const char* const voiceOver =
     "to look at the bridge, which was closed by the police just after midnight. Welcome to the programme. Today we look at "
     "how small farms are changing. Many of them now sell straight to the people who eat their food, through markets, boxes "
     "at the gate, and shops in the village.";
-
-using Script = std::vector<std::pair<bool, const char*>>;
-
-/** A made-up phone-in: the script's sentences 0.5 s apart from 0.3 s on,
-    the presenter's through the studio microphone, the caller's through the
-    line (the second of them softerDb quieter), stereo at the given rate,
-    under a white floor 6 dB below floorDb, a studio's hiss at floorDb in its
-    4.5-9 kHz band, and the line's hiss 10 dB over that around the caller's
-    sentences. truth gets each sentence's span; empty when a tool failed. */
-juce::AudioBuffer<float> sayPhoneIn (const Script& script, const Voice& presenter, const Voice& caller, Path line, double rate,
-                                     float floorDb, float softerDb, const juce::File& folder, std::vector<Turn>& truth)
-{
-    std::vector<juce::AudioBuffer<float>> said;
-    truth.clear();
-    double at = 0.3;
-    int callerSentences = 0;
-    for (const auto& [byPresenter, text] : script)
-    {
-        said.push_back (say (byPresenter ? presenter : caller, text, rate, byPresenter ? Path::studio : line, folder));
-        if (said.back().getNumSamples() == 0)
-            return {};
-        if (! byPresenter && ++callerSentences == 2)
-            said.back().applyGain (std::pow (10.0f, -softerDb / 20.0f));
-        truth.push_back ({ at, at + said.back().getNumSamples() / rate, byPresenter });
-        at = truth.back().end + 0.5;
-    }
-    juce::AudioBuffer<float> call (2, (int) (at * rate));
-    call.clear();
-    for (size_t i = 0; i < said.size(); ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            call.addFrom (channel, (int) (truth[i].start * rate), said[i], 0, 0, said[i].getNumSamples());
-    autoedit::test::addNoiseFloor (call, floorDb - 6.0f);
-    autoedit::test::addBandNoise (call, rate, 4500.0, 9000.0, floorDb, 0.0, at, 11);
-    for (const auto& turn : truth)
-        if (! turn.presenter)
-            autoedit::test::addBandNoise (call, rate, 300.0, 3400.0, floorDb + 10.0f, turn.start - 0.3, turn.end + 0.3, 12);
-    return call;
-}
-
-/** Of each speaker's 50 ms frames louder than -45 dBFS inside their own
-    sentences, how many there are and how many lie in a turn of theirs;
-    index 1 is the presenter. */
-struct FramesRight
-{
-    int speech[2] = {}, right[2] = {};
-    double share() const { return (double) (right[0] + right[1]) / std::max (1, speech[0] + speech[1]); }
-};
-
-FramesRight framesRight (const juce::AudioBuffer<float>& call, double rate, const std::vector<Turn>& truth, const std::vector<Turn>& turns)
-{
-    FramesRight frames;
-    const int hopSamples = (int) (0.05 * rate);
-    for (int p = 0; p + hopSamples <= call.getNumSamples(); p += hopSamples)
-    {
-        const auto t = (p + hopSamples / 2) / rate;
-        const auto spoken = std::find_if (truth.begin(), truth.end(), [t] (const Turn& s) { return t >= s.start && t < s.end; });
-        if (spoken == truth.end() || call.getRMSLevel (0, p, hopSamples) < std::pow (10.0f, -45.0f / 20.0f))
-            continue;
-        ++frames.speech[spoken->presenter];
-        const auto found = std::find_if (turns.begin(), turns.end(), [t] (const Turn& s) { return t >= s.start && t < s.end; });
-        frames.right[spoken->presenter] += found != turns.end() && found->presenter == spoken->presenter ? 1 : 0;
-    }
-    return frames;
-}
 } // namespace
 
 // One voice reading on its own is brighter in some sentences than in
@@ -512,7 +448,7 @@ TEST (PhoneTurns, CallersInOtherVoicesAndThroughAPhoneCodecAreStillFound)
         { { "text2wave" }, { "text2wave" }, Path::gsm, 48000.0 },
         { { "flite", "rms" }, { "espeak-ng", "en-gb" }, Path::gsm, 16000.0 },
     };
-    const Script script {
+    const std::pair<bool, const char*> script[] = {
         { true, "Good morning, you are on the line with the breakfast show. Who is calling?" },
         { false, "Hello, yes, I wanted to talk about the buses in our town, they are a mess." },
         { true, "Right." },
@@ -520,68 +456,53 @@ TEST (PhoneTurns, CallersInOtherVoicesAndThroughAPhoneCodecAreStillFound)
         { true, "That sounds awful. What would you like the council to do about it?" },
     };
     const auto folder = wavelot::test::makeScratchSubfolder ("other-voices-call");
+    const float floorDb = -70.0f;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.presenter.synthesizer) + " " + c.presenter.name + " and " + c.caller.synthesizer + " "
                       + c.caller.name + " at " + juce::String (c.rate) + " Hz");
+        std::vector<juce::AudioBuffer<float>> said;
         std::vector<Turn> truth;
-        const auto call = sayPhoneIn (script, c.presenter, c.caller, c.line, c.rate, -70.0f, 10.0f, folder, truth);
-        ASSERT_GT (call.getNumSamples(), 0);
+        double at = 0.3;
+        int callerTurns = 0;
+        for (const auto& [presenter, text] : script)
+        {
+            said.push_back (say (presenter ? c.presenter : c.caller, text, c.rate, presenter ? Path::studio : c.line, folder));
+            ASSERT_GT (said.back().getNumSamples(), 0);
+            if (! presenter && ++callerTurns == 2)
+                said.back().applyGain (std::pow (10.0f, -10.0f / 20.0f));
+            truth.push_back ({ at, at + said.back().getNumSamples() / c.rate, presenter });
+            at = truth.back().end + 0.5;
+        }
+        juce::AudioBuffer<float> call (2, (int) (at * c.rate));
+        call.clear();
+        for (size_t i = 0; i < said.size(); ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                call.addFrom (channel, (int) (truth[i].start * c.rate), said[i], 0, 0, said[i].getNumSamples());
+        autoedit::test::addNoiseFloor (call, floorDb - 6.0f);
+        addBandNoise (call, c.rate, 4500.0, 9000.0, floorDb, 0.0, at, 11);
+        for (const auto& turn : truth)
+            if (! turn.presenter)
+                addBandNoise (call, c.rate, 300.0, 3400.0, floorDb + 10.0f, turn.start - 0.3, turn.end + 0.3, 12);
 
         std::vector<Turn> turns;
         std::vector<autoedit::Overlap> overlaps;
         ASSERT_TRUE (findIn (call, c.rate, turns, overlaps));
 
         // Every 50 ms frame louder than -45 dBFS lies in a turn of its own speaker.
-        const auto frames = framesRight (call, c.rate, truth, turns);
-        ASSERT_GT (frames.speech[0] + frames.speech[1], 200);
-        EXPECT_GE (frames.share(), 0.95) << frames.right[0] + frames.right[1] << " of " << frames.speech[0] + frames.speech[1];
-    }
-}
-
-// flite's awb voice is dull: under a studio's hiss at -60 dBFS, whole words
-// of its sentences carry no more high band over the hiss than a telephone
-// line's, and only their hissing consonants stand out. Such a stretch in the
-// middle of a sentence stays the presenter's, while the caller's one-word
-// answer between the presenter's sentences stays the caller's.
-TEST (PhoneTurns, ADullPresenterStretchStaysThePresentersAndACallersShortAnswerTheCallers)
-{
-    const Script script {
-        { true, "You are listening to the garden hour, and the lines are open. Our next caller has a question about roses." },
-        { false, "Good afternoon. My roses have black spots on every leaf, and I do not know what to do." },
-        { true, "How often do you water them?" },
-        { false, "Never." },
-        { true, "Then water them in the morning. Pick off the spotted leaves and burn them." },
-        { false, "Thank you so much, I will try that tomorrow and let you know how they get on." },
-    };
-    const double rate = 44100.0;
-    std::vector<Turn> truth;
-    const auto call = sayPhoneIn (script, { "flite", "awb" }, { "flite", "slt" }, Path::line, rate, -60.0f, 0.0f,
-                                  wavelot::test::makeScratchSubfolder ("dull-presenter-call"), truth);
-    ASSERT_GT (call.getNumSamples(), 0);
-
-    std::vector<Turn> turns;
-    std::vector<autoedit::Overlap> overlaps;
-    ASSERT_TRUE (findIn (call, rate, turns, overlaps));
-
-    // No caller turn begins and ends inside one of the presenter's sentences.
-    for (const auto& sentence : truth)
-    {
-        for (const auto& turn : turns)
+        int speech = 0, right = 0;
+        const int hopSamples = (int) (0.05 * c.rate);
+        for (int p = 0; p + hopSamples <= call.getNumSamples(); p += hopSamples)
         {
-            const bool inside = sentence.presenter && ! turn.presenter && turn.start > sentence.start && turn.end < sentence.end;
-            EXPECT_FALSE (inside) << "a caller turn " << turn.start << "-" << turn.end << " s inside the presenter's " << sentence.start
-                                  << "-" << sentence.end;
+            const auto t = (p + hopSamples / 2) / c.rate;
+            const auto spoken = std::find_if (truth.begin(), truth.end(), [t] (const Turn& s) { return t >= s.start && t < s.end; });
+            if (spoken == truth.end() || call.getRMSLevel (0, p, hopSamples) < std::pow (10.0f, -45.0f / 20.0f))
+                continue;
+            ++speech;
+            const auto found = std::find_if (turns.begin(), turns.end(), [t] (const Turn& s) { return t >= s.start && t < s.end; });
+            right += found != turns.end() && found->presenter == spoken->presenter ? 1 : 0;
         }
-    }
-
-    // Every 50 ms frame louder than -45 dBFS lies in a turn of its own
-    // speaker, the caller's one-word answer too.
-    const auto frames = framesRight (call, rate, truth, turns);
-    for (const bool presenter : { false, true })
-    {
-        ASSERT_GT (frames.speech[presenter], 100);
-        EXPECT_GE ((double) frames.right[presenter] / frames.speech[presenter], 0.99)
-            << (presenter ? "presenter: " : "caller: ") << frames.right[presenter] << " of " << frames.speech[presenter];
+        ASSERT_GT (speech, 200);
+        EXPECT_GE ((double) right / speech, 0.95) << right << " of " << speech;
     }
 }
