@@ -146,6 +146,70 @@ namespace
         }
     }
 
+    /** Once the call is known to be a phone-in, a phrase (frames over the
+        gate, through pauses of up to 0.15 s) in which clearly wide frames
+        make up a tenth or more is the presenter's, since a telephone line
+        passes no high band: its narrow frames are duller sounds of the
+        presenter's sentence whose high band sank under the studio's hiss.
+        Narrow frames between two of its clearly wide ones at most 1.2 s apart
+        become wide, and up to 0.3 s of them (a dull syllable) before its
+        first or after its last clearly wide one. A longer narrow run at a
+        phrase's edge is more likely a caller who took over without a pause,
+        and keeps the caller's. A phrase with more than 3 s of narrow frames
+        is left as it is: a loud line's hiss joins a caller's whole turn into
+        one phrase, the presenter's interjections with it, and the hiss's
+        leak past the line's filter lifts a frame here and there; on made-up
+        calls that came to up to a fifth of such a phrase, whose narrow
+        frames ran to 10 s and more, while the presenter's phrases whose
+        words had sunk under the hiss held at most 1.2 s of narrow frames and
+        were never less than a ninth clearly wide. */
+    void fillPresenterPhrases (std::vector<int>& classes, const std::vector<float>& ratios, float strong)
+    {
+        constexpr size_t longestPause = 3, longestGap = 24, longestEdge = 6, mostNarrow = 60;
+        constexpr double leastWideShare = 0.1;
+        const auto widen = [&classes] (size_t from, size_t to) {
+            for (auto i = from; i < to; ++i)
+                if (classes[i] == 0)
+                    classes[i] = 1;
+        };
+        size_t i = 0;
+        while (i < classes.size())
+        {
+            if (classes[i] == -1)
+            {
+                ++i;
+                continue;
+            }
+            size_t end = i, quiet = 0, sounding = 0, narrow = 0;
+            for (auto j = i; j < classes.size() && quiet <= longestPause; ++j)
+            {
+                quiet = classes[j] == -1 ? quiet + 1 : 0;
+                if (classes[j] != -1)
+                {
+                    end = j + 1;
+                    ++sounding;
+                    if (classes[j] == 0)
+                        ++narrow;
+                }
+            }
+            std::vector<size_t> wide;
+            for (auto j = i; j < end; ++j)
+                if (classes[j] == 1 && ratios[j] > strong)
+                    wide.push_back (j);
+            if (! wide.empty() && narrow <= mostNarrow && (double) wide.size() >= leastWideShare * (double) sounding)
+            {
+                if (wide.front() - i <= longestEdge)
+                    widen (i, wide.front());
+                for (size_t k = 1; k < wide.size(); ++k)
+                    if (wide[k] - wide[k - 1] - 1 <= longestGap)
+                        widen (wide[k - 1] + 1, wide[k]);
+                if (end - wide.back() - 1 <= longestEdge)
+                    widen (wide.back() + 1, end);
+            }
+            i = end;
+        }
+    }
+
     /** The share of the caller turns' sounding frames (outside the
         presenter's interjections) whose high band comes within 40 dB of
         their speech band. A telephone line lets nothing through above
@@ -492,6 +556,17 @@ bool findPhoneTurns (const LayoutPtr& layout, int channels, double rate, juce::i
     const double withHighBand = callerShareWithHighBand (measures.ratios, classes, hopSeconds, frameSeconds, turns, overlaps);
     if (withHighBand <= 0.03)
     {
+        // Only now, with the call known to be a phone-in: the phrases would
+        // hide a single voice's dull sentences from the check above.
+        auto phrases = classes;
+        fillPresenterPhrases (phrases, measures.ratios, threshold + 4.0f);
+        std::vector<Turn> phraseTurns;
+        std::vector<Overlap> phraseOverlaps;
+        if (turnsFromFrameClasses (phrases, hopSeconds, frameSeconds, phraseTurns, phraseOverlaps))
+        {
+            turns = std::move (phraseTurns);
+            overlaps = std::move (phraseOverlaps);
+        }
         widenTurnsOverTheirSound (turns, measures.sounds, measures.ratios, threshold + 4.0f,
                                   slotsOf (hopSeconds, frameSeconds, (int) frameCount));
         return true;

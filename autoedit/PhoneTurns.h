@@ -14,10 +14,11 @@ namespace autoedit
     Conservative: it gives up (false, both lists empty) unless the audio
     clearly holds both kinds of sound for a real share of the time and the
     caller's turns have lost their high band as a telephone line leaves
-    them, not merely sound duller than the presenter's. A turn covers its
-    speaker's quiet word tails and onsets, not the hiss around them. Times are
-    seconds from the first sample of the range. Rates below 16 kHz give
-    nothing without reading any audio. */
+    them, not merely sound duller than the presenter's. A phrase in which
+    sounds with a clear high band make up a real share is the presenter's,
+    its duller words too. A turn covers its speaker's quiet word tails and
+    onsets, not the hiss around them. Times are seconds from the first sample
+    of the range. Rates below 16 kHz give nothing without reading any audio. */
 bool findPhoneTurns (const LayoutPtr& layout, int channels, double rate, juce::int64 start, juce::int64 length,
                      std::vector<Turn>& turns, std::vector<Overlap>& overlaps);
 

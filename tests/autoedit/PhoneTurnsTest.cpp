@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 using autoedit::Turn;
@@ -383,6 +385,78 @@ const char* const voiceOver =
     "to look at the bridge, which was closed by the police just after midnight. Welcome to the programme. Today we look at "
     "how small farms are changing. Many of them now sell straight to the people who eat their food, through markets, boxes "
     "at the gate, and shops in the village.";
+
+using Script = std::vector<std::pair<bool, const char*>>;
+
+/** A made-up phone-in: the script's sentences 0.5 s apart from 0.3 s on,
+    the presenter's through the studio microphone, the caller's through the
+    line (the second of them softerDb quieter), stereo at the given rate,
+    under a white floor 6 dB below floorDb, a studio's hiss at floorDb in its
+    4.5-9 kHz band, and the line's hiss around the caller's sentences: 10 dB
+    over the studio's, or with lineOverSofterDb that many dB over the caller's
+    second sentence (its average level, pauses between words and all). truth
+    gets each sentence's span; empty when a tool failed. */
+juce::AudioBuffer<float> sayPhoneIn (const Script& script, const Voice& presenter, const Voice& caller, Path line, double rate,
+                                     float floorDb, float softerDb, const juce::File& folder, std::vector<Turn>& truth,
+                                     std::optional<float> lineOverSofterDb = {})
+{
+    float lineDb = floorDb + 10.0f;
+    std::vector<juce::AudioBuffer<float>> said;
+    truth.clear();
+    double at = 0.3;
+    int callerSentences = 0;
+    for (const auto& [byPresenter, text] : script)
+    {
+        said.push_back (say (byPresenter ? presenter : caller, text, rate, byPresenter ? Path::studio : line, folder));
+        if (said.back().getNumSamples() == 0)
+            return {};
+        if (! byPresenter && ++callerSentences == 2)
+        {
+            said.back().applyGain (std::pow (10.0f, -softerDb / 20.0f));
+            if (lineOverSofterDb)
+                lineDb = juce::Decibels::gainToDecibels (said.back().getRMSLevel (0, 0, said.back().getNumSamples())) + *lineOverSofterDb;
+        }
+        truth.push_back ({ at, at + said.back().getNumSamples() / rate, byPresenter });
+        at = truth.back().end + 0.5;
+    }
+    juce::AudioBuffer<float> call (2, (int) (at * rate));
+    call.clear();
+    for (size_t i = 0; i < said.size(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            call.addFrom (channel, (int) (truth[i].start * rate), said[i], 0, 0, said[i].getNumSamples());
+    autoedit::test::addNoiseFloor (call, floorDb - 6.0f);
+    autoedit::test::addBandNoise (call, rate, 4500.0, 9000.0, floorDb, 0.0, at, 11);
+    for (const auto& turn : truth)
+        if (! turn.presenter)
+            autoedit::test::addBandNoise (call, rate, 300.0, 3400.0, lineDb, turn.start - 0.3, turn.end + 0.3, 12);
+    return call;
+}
+
+/** Of each speaker's 50 ms frames louder than -45 dBFS inside their own
+    sentences, how many there are and how many lie in a turn of theirs;
+    index 1 is the presenter. */
+struct FramesRight
+{
+    int speech[2] = {}, right[2] = {};
+    double share() const { return (double) (right[0] + right[1]) / std::max (1, speech[0] + speech[1]); }
+};
+
+FramesRight framesRight (const juce::AudioBuffer<float>& call, double rate, const std::vector<Turn>& truth, const std::vector<Turn>& turns)
+{
+    FramesRight frames;
+    const int hopSamples = (int) (0.05 * rate);
+    for (int p = 0; p + hopSamples <= call.getNumSamples(); p += hopSamples)
+    {
+        const auto t = (p + hopSamples / 2) / rate;
+        const auto spoken = std::find_if (truth.begin(), truth.end(), [t] (const Turn& s) { return t >= s.start && t < s.end; });
+        if (spoken == truth.end() || call.getRMSLevel (0, p, hopSamples) < std::pow (10.0f, -45.0f / 20.0f))
+            continue;
+        ++frames.speech[spoken->presenter];
+        const auto found = std::find_if (turns.begin(), turns.end(), [t] (const Turn& s) { return t >= s.start && t < s.end; });
+        frames.right[spoken->presenter] += found != turns.end() && found->presenter == spoken->presenter ? 1 : 0;
+    }
+    return frames;
+}
 } // namespace
 
 // One voice reading on its own is brighter in some sentences than in
@@ -448,7 +522,7 @@ TEST (PhoneTurns, CallersInOtherVoicesAndThroughAPhoneCodecAreStillFound)
         { { "text2wave" }, { "text2wave" }, Path::gsm, 48000.0 },
         { { "flite", "rms" }, { "espeak-ng", "en-gb" }, Path::gsm, 16000.0 },
     };
-    const std::pair<bool, const char*> script[] = {
+    const Script script {
         { true, "Good morning, you are on the line with the breakfast show. Who is calling?" },
         { false, "Hello, yes, I wanted to talk about the buses in our town, they are a mess." },
         { true, "Right." },
@@ -456,53 +530,102 @@ TEST (PhoneTurns, CallersInOtherVoicesAndThroughAPhoneCodecAreStillFound)
         { true, "That sounds awful. What would you like the council to do about it?" },
     };
     const auto folder = wavelot::test::makeScratchSubfolder ("other-voices-call");
-    const float floorDb = -70.0f;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.presenter.synthesizer) + " " + c.presenter.name + " and " + c.caller.synthesizer + " "
                       + c.caller.name + " at " + juce::String (c.rate) + " Hz");
-        std::vector<juce::AudioBuffer<float>> said;
         std::vector<Turn> truth;
-        double at = 0.3;
-        int callerTurns = 0;
-        for (const auto& [presenter, text] : script)
-        {
-            said.push_back (say (presenter ? c.presenter : c.caller, text, c.rate, presenter ? Path::studio : c.line, folder));
-            ASSERT_GT (said.back().getNumSamples(), 0);
-            if (! presenter && ++callerTurns == 2)
-                said.back().applyGain (std::pow (10.0f, -10.0f / 20.0f));
-            truth.push_back ({ at, at + said.back().getNumSamples() / c.rate, presenter });
-            at = truth.back().end + 0.5;
-        }
-        juce::AudioBuffer<float> call (2, (int) (at * c.rate));
-        call.clear();
-        for (size_t i = 0; i < said.size(); ++i)
-            for (int channel = 0; channel < 2; ++channel)
-                call.addFrom (channel, (int) (truth[i].start * c.rate), said[i], 0, 0, said[i].getNumSamples());
-        autoedit::test::addNoiseFloor (call, floorDb - 6.0f);
-        addBandNoise (call, c.rate, 4500.0, 9000.0, floorDb, 0.0, at, 11);
-        for (const auto& turn : truth)
-            if (! turn.presenter)
-                addBandNoise (call, c.rate, 300.0, 3400.0, floorDb + 10.0f, turn.start - 0.3, turn.end + 0.3, 12);
+        const auto call = sayPhoneIn (script, c.presenter, c.caller, c.line, c.rate, -70.0f, 10.0f, folder, truth);
+        ASSERT_GT (call.getNumSamples(), 0);
 
         std::vector<Turn> turns;
         std::vector<autoedit::Overlap> overlaps;
         ASSERT_TRUE (findIn (call, c.rate, turns, overlaps));
 
         // Every 50 ms frame louder than -45 dBFS lies in a turn of its own speaker.
-        int speech = 0, right = 0;
-        const int hopSamples = (int) (0.05 * c.rate);
-        for (int p = 0; p + hopSamples <= call.getNumSamples(); p += hopSamples)
+        const auto frames = framesRight (call, c.rate, truth, turns);
+        ASSERT_GT (frames.speech[0] + frames.speech[1], 200);
+        EXPECT_GE (frames.share(), 0.95) << frames.right[0] + frames.right[1] << " of " << frames.speech[0] + frames.speech[1];
+    }
+}
+
+// flite's awb voice is dull: under a studio's hiss at -60 dBFS, whole words
+// of its sentences carry no more high band over the hiss than a telephone
+// line's, and only their hissing consonants stand out. Such a stretch in the
+// middle of a sentence stays the presenter's, while the caller's one-word
+// answer between the presenter's sentences stays the caller's.
+TEST (PhoneTurns, ADullPresenterStretchStaysThePresentersAndACallersShortAnswerTheCallers)
+{
+    const Script script {
+        { true, "You are listening to the garden hour, and the lines are open. Our next caller has a question about roses." },
+        { false, "Good afternoon. My roses have black spots on every leaf, and I do not know what to do." },
+        { true, "How often do you water them?" },
+        { false, "Never." },
+        { true, "Then water them in the morning. Pick off the spotted leaves and burn them." },
+        { false, "Thank you so much, I will try that tomorrow and let you know how they get on." },
+    };
+    const double rate = 44100.0;
+    std::vector<Turn> truth;
+    const auto call = sayPhoneIn (script, { "flite", "awb" }, { "flite", "slt" }, Path::line, rate, -60.0f, 0.0f,
+                                  wavelot::test::makeScratchSubfolder ("dull-presenter-call"), truth);
+    ASSERT_GT (call.getNumSamples(), 0);
+
+    std::vector<Turn> turns;
+    std::vector<autoedit::Overlap> overlaps;
+    ASSERT_TRUE (findIn (call, rate, turns, overlaps));
+
+    // No caller turn begins and ends inside one of the presenter's sentences.
+    for (const auto& sentence : truth)
+    {
+        for (const auto& turn : turns)
         {
-            const auto t = (p + hopSamples / 2) / c.rate;
-            const auto spoken = std::find_if (truth.begin(), truth.end(), [t] (const Turn& s) { return t >= s.start && t < s.end; });
-            if (spoken == truth.end() || call.getRMSLevel (0, p, hopSamples) < std::pow (10.0f, -45.0f / 20.0f))
-                continue;
-            ++speech;
-            const auto found = std::find_if (turns.begin(), turns.end(), [t] (const Turn& s) { return t >= s.start && t < s.end; });
-            right += found != turns.end() && found->presenter == spoken->presenter ? 1 : 0;
+            const bool inside = sentence.presenter && ! turn.presenter && turn.start > sentence.start && turn.end < sentence.end;
+            EXPECT_FALSE (inside) << "a caller turn " << turn.start << "-" << turn.end << " s inside the presenter's " << sentence.start
+                                  << "-" << sentence.end;
         }
-        ASSERT_GT (speech, 200);
-        EXPECT_GE ((double) right / speech, 0.95) << right << " of " << speech;
+    }
+
+    // Every 50 ms frame louder than -45 dBFS lies in a turn of its own
+    // speaker, the caller's one-word answer too.
+    const auto frames = framesRight (call, rate, truth, turns);
+    for (const bool presenter : { false, true })
+    {
+        ASSERT_GT (frames.speech[presenter], 100);
+        EXPECT_GE ((double) frames.right[presenter] / frames.speech[presenter], 0.99)
+            << (presenter ? "presenter: " : "caller: ") << frames.right[presenter] << " of " << frames.speech[presenter];
+    }
+}
+
+// A caller's line whose hiss is as loud as their softer sentence keeps the
+// frames over the gate from one end of each turn to the other, and the hiss's
+// leak past the line's filter lifts a frame here and there over a quiet
+// studio's hiss. Those frames are no evidence that the caller's turn around
+// them is the presenter's.
+TEST (PhoneTurns, ALoudLinesStrayWideFramesLeaveTheCallersTurnTheCallers)
+{
+    const Script script {
+        { true, "This is the drive time show. Everybody is talking about the new bridge over the river, and our phones are busy. Go ahead caller." },
+        { false, "Hi there. The new bridge is a good idea, but the works have closed the road to the school. My children walk an extra mile every day." },
+        { true, "Yes." },
+        { false, "And there is no path for them. The trucks drive fast and the lights are broken. Somebody is going to get hurt." },
+        { true, "Have you told the council about the lights?" },
+        { false, "I rang them twice last month. Nobody called me back. They can reach me on oh one six one four nine six eight two seven three any time." },
+        { true, "We will put that to the council tomorrow. Thank you for the call, and drive safely out there." },
+    };
+    const double rate = 44100.0;
+    std::vector<Turn> truth;
+    const auto call = sayPhoneIn (script, { "flite", "rms" }, { "flite", "kal16" }, Path::line, rate, -70.0f, 10.0f,
+                                  wavelot::test::makeScratchSubfolder ("loud-line-call"), truth, 7.0f);
+    ASSERT_GT (call.getNumSamples(), 0);
+
+    std::vector<Turn> turns;
+    std::vector<autoedit::Overlap> overlaps;
+    ASSERT_TRUE (findIn (call, rate, turns, overlaps));
+    const auto frames = framesRight (call, rate, truth, turns);
+    for (const bool presenter : { false, true })
+    {
+        ASSERT_GT (frames.speech[presenter], 100);
+        EXPECT_GE ((double) frames.right[presenter] / frames.speech[presenter], 0.98)
+            << (presenter ? "presenter: " : "caller: ") << frames.right[presenter] << " of " << frames.speech[presenter];
     }
 }
