@@ -457,6 +457,18 @@ FramesRight framesRight (const juce::AudioBuffer<float>& call, double rate, cons
     }
     return frames;
 }
+
+/** Each speaker has over 100 such frames, and at least the given share of
+    them lies in a turn of theirs. */
+void expectEachSpeakerRight (const FramesRight& frames, double share)
+{
+    for (const bool presenter : { false, true })
+    {
+        ASSERT_GT (frames.speech[presenter], 100);
+        EXPECT_GE ((double) frames.right[presenter] / frames.speech[presenter], share)
+            << (presenter ? "presenter: " : "caller: ") << frames.right[presenter] << " of " << frames.speech[presenter];
+    }
+}
 } // namespace
 
 // One voice reading on its own is brighter in some sentences than in
@@ -587,13 +599,7 @@ TEST (PhoneTurns, ADullPresenterStretchStaysThePresentersAndACallersShortAnswerT
 
     // Every 50 ms frame louder than -45 dBFS lies in a turn of its own
     // speaker, the caller's one-word answer too.
-    const auto frames = framesRight (call, rate, truth, turns);
-    for (const bool presenter : { false, true })
-    {
-        ASSERT_GT (frames.speech[presenter], 100);
-        EXPECT_GE ((double) frames.right[presenter] / frames.speech[presenter], 0.99)
-            << (presenter ? "presenter: " : "caller: ") << frames.right[presenter] << " of " << frames.speech[presenter];
-    }
+    expectEachSpeakerRight (framesRight (call, rate, truth, turns), 0.99);
 }
 
 // A caller's line whose hiss is as loud as their softer sentence keeps the
@@ -621,11 +627,5 @@ TEST (PhoneTurns, ALoudLinesStrayWideFramesLeaveTheCallersTurnTheCallers)
     std::vector<Turn> turns;
     std::vector<autoedit::Overlap> overlaps;
     ASSERT_TRUE (findIn (call, rate, turns, overlaps));
-    const auto frames = framesRight (call, rate, truth, turns);
-    for (const bool presenter : { false, true })
-    {
-        ASSERT_GT (frames.speech[presenter], 100);
-        EXPECT_GE ((double) frames.right[presenter] / frames.speech[presenter], 0.98)
-            << (presenter ? "presenter: " : "caller: ") << frames.right[presenter] << " of " << frames.speech[presenter];
-    }
+    expectEachSpeakerRight (framesRight (call, rate, truth, turns), 0.98);
 }
