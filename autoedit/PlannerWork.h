@@ -127,8 +127,9 @@ constexpr float sureWordConfidence = 0.9f;
 
 /** A voice in a silence (at least voiceOverNoiseDb over its stretch's
     noise) lasts at least this long: a vowel or a voiced consonant, not a
-    blip. */
-constexpr double shortestVoice = 0.05;
+    blip. A short "the" under a telephone line's noise shows its pitch for
+    only 30-40 ms, and at 50 ms a pause or a breath's turn-down took it. */
+constexpr double shortestVoice = 0.03;
 
 /** Why a cut built on unsure words is off. */
 inline const char* unsureWordsReason() { return "The recogniser wasn't sure of these words"; }

@@ -59,14 +59,28 @@ inline juce::AudioBuffer<float> readSoundOnly (const juce::File& wavFile)
 }
 
 /** One word said by a synthesizer, (program, voice), at rate Hz mono, with
-    the silence around it taken off: coloured as the studio microphone hears
+    the silence around it taken off (festival speaks in its own voice): coloured as the studio microphone hears
     the presenter, or down the telephone line; empty when a tool failed. */
 inline juce::AudioBuffer<float> spokenWord (const juce::File& folder, const juce::String& synth, const juce::String& voice,
                                             const juce::String& word, bool presenter, double rate)
 {
     const auto raw = folder.getChildFile ("raw.wav"), coloured = folder.getChildFile ("coloured.wav");
-    const auto command = synth == "flite" ? juce::StringArray { "flite", "-voice", voice, "-t", word, "-o", raw.getFullPathName() }
-                                          : juce::StringArray { "espeak-ng", "-v", voice, "-s", "160", "-w", raw.getFullPathName(), word };
+    juce::StringArray command;
+    if (synth == "flite")
+    {
+        command = { "flite", "-voice", voice, "-t", word, "-o", raw.getFullPathName() };
+    }
+    else if (synth == "festival")
+    {
+        const auto text = folder.getChildFile ("word.txt");
+        if (! text.replaceWithText (word))
+            return {};
+        command = { "text2wave", text.getFullPathName(), "-o", raw.getFullPathName() };
+    }
+    else
+    {
+        command = { "espeak-ng", "-v", voice, "-s", "160", "-w", raw.getFullPathName(), word };
+    }
     juce::StringArray convert { "sox", raw.getFullPathName(), "-r", juce::String ((int) rate), "-c", "1", "-b", "32", "-e", "floating-point",
                                 coloured.getFullPathName() };
     convert.addArray (voiceColour (presenter));
