@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 namespace autoedit
 {
@@ -106,6 +107,51 @@ namespace
         return values[at];
     }
 
+    /** The end (one past its last sounding frame) of the run of sound
+        that starts at the sounding frame first, through quiet gaps of at
+        most longestPause frames. */
+    size_t endOfSound (const std::vector<int>& classes, size_t first, size_t longestPause)
+    {
+        size_t end = first, quiet = 0;
+        for (auto j = first; j < classes.size() && quiet <= longestPause; ++j)
+        {
+            quiet = classes[j] == -1 ? quiet + 1 : 0;
+            if (classes[j] != -1)
+                end = j + 1;
+        }
+        return end;
+    }
+
+    bool isClearlyWide (const std::vector<int>& classes, const std::vector<float>& ratios, float strong, size_t i)
+    {
+        return classes[i] == 1 && ratios[i] > strong;
+    }
+
+    /** Between from and to, narrow frames between two clearly wide ones
+        (ratio above strong) at most longestGap frames apart become wide, as
+        do up to longestEdge narrow frames between the first or last clearly
+        wide one and from or to. Quiet frames stay quiet. */
+    void widenAroundClearlyWide (std::vector<int>& classes, const std::vector<float>& ratios, float strong, size_t from, size_t to,
+                                 size_t longestGap, size_t longestEdge)
+    {
+        const auto widen = [&classes] (size_t a, size_t b) {
+            for (auto i = a; i < b; ++i)
+                if (classes[i] == 0)
+                    classes[i] = 1;
+        };
+        std::optional<size_t> last;
+        for (auto i = from; i < to; ++i)
+        {
+            if (! isClearlyWide (classes, ratios, strong, i))
+                continue;
+            if (last ? i - *last - 1 <= longestGap : i - from <= longestEdge)
+                widen (last ? *last + 1 : from, i);
+            last = i;
+        }
+        if (last && to - *last - 1 <= longestEdge)
+            widen (*last + 1, to);
+    }
+
     /** In one stretch of sound (no quiet frame inside), narrow frames
         between two clearly wide ones (ratio above strong) at most 0.3 s
         apart become wide, as do up to three narrow frames between a clearly
@@ -116,33 +162,16 @@ namespace
         the presenter's last clearly wide one but three. */
     void fillBetweenClearlyWide (std::vector<int>& classes, const std::vector<float>& ratios, float strong)
     {
-        constexpr size_t longestGap = 6, longestEdge = 3;
-        const auto widen = [&classes] (size_t from, size_t to) {
-            std::fill (classes.begin() + (std::ptrdiff_t) from, classes.begin() + (std::ptrdiff_t) to, 1);
-        };
-        size_t stretchStart = 0, lastStrong = 0;
-        bool inStretch = false, haveStrong = false;
-        for (size_t i = 0; i <= classes.size(); ++i)
+        for (size_t i = 0; i < classes.size();)
         {
-            if (i == classes.size() || classes[i] == -1)
+            if (classes[i] == -1)
             {
-                if (inStretch && haveStrong && i - lastStrong - 1 <= longestEdge)
-                    widen (lastStrong + 1, i);
-                inStretch = haveStrong = false;
+                ++i;
                 continue;
             }
-            if (! inStretch)
-            {
-                inStretch = true;
-                stretchStart = i;
-            }
-            if (classes[i] == 1 && ratios[i] > strong)
-            {
-                if (haveStrong ? i - lastStrong - 1 <= longestGap : i - stretchStart <= longestEdge)
-                    widen (haveStrong ? lastStrong + 1 : stretchStart, i);
-                lastStrong = i;
-                haveStrong = true;
-            }
+            const auto end = endOfSound (classes, i, 0);
+            widenAroundClearlyWide (classes, ratios, strong, i, end, 6, 3);
+            i = end;
         }
     }
 
@@ -165,47 +194,24 @@ namespace
         were never less than a ninth clearly wide. */
     void fillPresenterPhrases (std::vector<int>& classes, const std::vector<float>& ratios, float strong)
     {
-        constexpr size_t longestPause = 3, longestGap = 24, longestEdge = 6, mostNarrow = 60;
-        constexpr double leastWideShare = 0.1;
-        const auto widen = [&classes] (size_t from, size_t to) {
-            for (auto i = from; i < to; ++i)
-                if (classes[i] == 0)
-                    classes[i] = 1;
-        };
-        size_t i = 0;
-        while (i < classes.size())
+        constexpr size_t longestPause = 3, mostNarrow = 60;
+        for (size_t i = 0; i < classes.size();)
         {
             if (classes[i] == -1)
             {
                 ++i;
                 continue;
             }
-            size_t end = i, quiet = 0, sounding = 0, narrow = 0;
-            for (auto j = i; j < classes.size() && quiet <= longestPause; ++j)
-            {
-                quiet = classes[j] == -1 ? quiet + 1 : 0;
-                if (classes[j] != -1)
-                {
-                    end = j + 1;
-                    ++sounding;
-                    if (classes[j] == 0)
-                        ++narrow;
-                }
-            }
-            std::vector<size_t> wide;
+            const auto end = endOfSound (classes, i, longestPause);
+            size_t sounding = 0, narrow = 0, wide = 0;
             for (auto j = i; j < end; ++j)
-                if (classes[j] == 1 && ratios[j] > strong)
-                    wide.push_back (j);
-            if (! wide.empty() && narrow <= mostNarrow && (double) wide.size() >= leastWideShare * (double) sounding)
             {
-                if (wide.front() - i <= longestEdge)
-                    widen (i, wide.front());
-                for (size_t k = 1; k < wide.size(); ++k)
-                    if (wide[k] - wide[k - 1] - 1 <= longestGap)
-                        widen (wide[k - 1] + 1, wide[k]);
-                if (end - wide.back() - 1 <= longestEdge)
-                    widen (wide.back() + 1, end);
+                sounding += classes[j] != -1 ? 1u : 0u;
+                narrow += classes[j] == 0 ? 1u : 0u;
+                wide += isClearlyWide (classes, ratios, strong, j) ? 1u : 0u;
             }
+            if (wide > 0 && narrow <= mostNarrow && wide * 10 >= sounding)
+                widenAroundClearlyWide (classes, ratios, strong, i, end, 24, 6);
             i = end;
         }
     }

@@ -341,18 +341,7 @@ juce::AudioBuffer<float> say (const Voice& voice, const juce::String& text, doub
 {
     using autoedit::test::runTool;
     const auto said = folder.getNonexistentChildFile ("said", ".wav");
-    const juce::String synthesizer (voice.synthesizer);
-    bool ok = false;
-    if (synthesizer == "espeak-ng")
-        ok = runTool ({ "espeak-ng", "-v", voice.name, "-s", juce::String (voice.wordsPerMinute), "-w", said.getFullPathName(), text });
-    else if (synthesizer == "flite")
-        ok = runTool ({ "flite", "-voice", voice.name, "-t", text, "-o", said.getFullPathName() });
-    else
-    {
-        const auto textFile = said.withFileExtension ("txt");
-        ok = textFile.replaceWithText (text) && runTool ({ "text2wave", textFile.getFullPathName(), "-o", said.getFullPathName() });
-    }
-    if (! ok)
+    if (! autoedit::test::synthesize (voice.synthesizer, voice.name, voice.wordsPerMinute, text, said))
         return {};
 
     auto source = said;

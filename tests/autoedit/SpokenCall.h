@@ -58,33 +58,32 @@ inline juce::AudioBuffer<float> readSoundOnly (const juce::File& wavFile)
     return trimmed;
 }
 
-/** One word said by a synthesizer, (program, voice), at rate Hz mono, with
-    the silence around it taken off (festival speaks in its own voice): coloured as the studio microphone hears
+/** The text said into wavFile by espeak-ng (voice, words a minute), flite
+    (voice) or, for any other program name, festival's text2wave in its one
+    voice (the text goes through a file beside wavFile); false when the tool
+    failed. */
+inline bool synthesize (const juce::String& synth, const juce::String& voice, int wordsPerMinute, const juce::String& text,
+                        const juce::File& wavFile)
+{
+    if (synth == "espeak-ng")
+        return runTool ({ "espeak-ng", "-v", voice, "-s", juce::String (wordsPerMinute), "-w", wavFile.getFullPathName(), text });
+    if (synth == "flite")
+        return runTool ({ "flite", "-voice", voice, "-t", text, "-o", wavFile.getFullPathName() });
+    const auto textFile = wavFile.withFileExtension ("txt");
+    return textFile.replaceWithText (text) && runTool ({ "text2wave", textFile.getFullPathName(), "-o", wavFile.getFullPathName() });
+}
+
+/** One word said by a synthesizer (see synthesize), at rate Hz mono, with
+    the silence around it taken off: coloured as the studio microphone hears
     the presenter, or down the telephone line; empty when a tool failed. */
 inline juce::AudioBuffer<float> spokenWord (const juce::File& folder, const juce::String& synth, const juce::String& voice,
                                             const juce::String& word, bool presenter, double rate)
 {
     const auto raw = folder.getChildFile ("raw.wav"), coloured = folder.getChildFile ("coloured.wav");
-    juce::StringArray command;
-    if (synth == "flite")
-    {
-        command = { "flite", "-voice", voice, "-t", word, "-o", raw.getFullPathName() };
-    }
-    else if (synth == "festival")
-    {
-        const auto text = folder.getChildFile ("word.txt");
-        if (! text.replaceWithText (word))
-            return {};
-        command = { "text2wave", text.getFullPathName(), "-o", raw.getFullPathName() };
-    }
-    else
-    {
-        command = { "espeak-ng", "-v", voice, "-s", "160", "-w", raw.getFullPathName(), word };
-    }
     juce::StringArray convert { "sox", raw.getFullPathName(), "-r", juce::String ((int) rate), "-c", "1", "-b", "32", "-e", "floating-point",
                                 coloured.getFullPathName() };
     convert.addArray (voiceColour (presenter));
-    if (! runTool (command) || ! runTool (convert))
+    if (! synthesize (synth, voice, 160, word, raw) || ! runTool (convert))
         return {};
     return readSoundOnly (coloured);
 }
