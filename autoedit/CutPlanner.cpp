@@ -436,6 +436,15 @@ void PlannerWork::holdBackIfOverSureWords (Cut& cut, const Word& filler) const
         holdBack (cut, heardWordReason (filler.replaced));
 }
 
+void PlannerWork::holdBackIfHeldVowelOnly (Cut& cut, const Word& filler) const
+{
+    // The worker's filler decode weighs the short words speakers draw out
+    // against the fillers, all but "a": said as a schwa it is "uh" sound
+    // for sound, and the two could only tie. So its "uh" may be an "a".
+    if (cut.on && filler.added && filler.norm == "uh" && ! analysis.secondListenRan)
+        holdBack (cut, heldVowelReason());
+}
+
 void PlannerWork::holdBackIfVoiced (Cut& cut, const std::vector<Word>& list, size_t first, double start, double end)
 {
     if (! cut.on || ! restsOnRecogniser (list, first, 2))

@@ -94,6 +94,13 @@ public:
         unsure of, stands. */
     void holdBackIfOverSureWords (Cut& cut, const Word& filler) const;
 
+    /** Leaves a cut on an "uh" that the worker's own listen put in (no
+        whisper-cli listen ran) in the list but off: a held schwa is what a
+        drawn-out "a" is, sound for sound, and what a drawn-out "the" ends
+        in, and that listen hears the sound without the words around it,
+        which alone could tell them apart. */
+    void holdBackIfHeldVowelOnly (Cut& cut, const Word& filler) const;
+
     /** Leaves a wordless-sound cut between words[first] and the word after
         it, which rest on the recogniser alone, in the list but off when the
         sound from start to end is mostly voiced: a voice there is most
@@ -145,6 +152,9 @@ inline juce::String heardWordReason (const juce::String& words)
 {
     return "The recogniser heard \"" + words + "\" here";
 }
+
+/** Why a held "uh" the worker's own listen found is off. */
+inline const char* heldVowelReason() { return "A held \"uh\" sounds the same as a drawn-out \"a\" or \"the\""; }
 
 /** Why a repeat of slight words is off. */
 inline const char* slightTakesReason() { return "The takes are only slight words, which are easily misheard"; }

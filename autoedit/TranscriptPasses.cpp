@@ -79,6 +79,7 @@ namespace
             work.holdBackIfOverSureWords (cut, w);
             work.holdBackIfRunTogether (cut, T, l);
             work.holdBackUnlessFillerLike (cut, T, l, s, e);
+            work.holdBackIfHeldVowelOnly (cut, w);
             work.cuts.push_back (cut);
         }
     }

@@ -518,6 +518,7 @@ TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
     };
     const auto slight = "The takes are only slight words, which are easily misheard";
     const auto joined = "It runs into the words around it: maybe part of a longer word";
+    const auto heldVowel = "A held \"uh\" sounds the same as a drawn-out \"a\" or \"the\"";
     struct Case
     {
         const char* what;
@@ -548,8 +549,10 @@ TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
         { "a filler run on from the word before, as a drawn-out the heard as with uh", "we sat with uh table",
           runTogether (2, 3), Filler, joined },
         { "the same filler found by the worker's own listen", "we sat with uh table", runTogether (2, 3), Filler, joined, 3 },
-        { "a filler the worker's own listen found apart from its neighbours", "we sat with uh table",
+        { "a filler the worker's own listen found apart from its neighbours", "we sat with um table",
           runTogether (2, 3, true), Filler, nullptr, 3 },
+        { "an uh the worker's own listen found apart from its neighbours, as a drawn-out a", "there is uh problem",
+          runTogether (1, 2, true), Filler, heldVowel, 2 },
     };
     for (const auto& c : cases)
     {
