@@ -390,7 +390,7 @@ private:
         autoedit::test::addBandNoise (mixed, rate, 4500.0, 9000.0, floorDb, 0.0, call.length, 11);
         for (const auto& turn : call.turns)
             if (! turn.presenter)
-                autoedit::test::addBandNoise (mixed, rate, 300.0, 3400.0, lineDb, turn.start - 0.3, turn.end + 0.3, 12);
+                autoedit::test::addLineNoise (mixed, rate, lineDb, turn.start - 0.3, turn.end + 0.3, 12);
         call.audio = std::move (mixed);
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,9 +36,11 @@ inline void addNoiseFloor (juce::AudioBuffer<float>& call, float rmsDb, int seed
 }
 
 /** Band-limited noise added to channels 0 and 1 over [from, to) seconds at
-    rmsDb dBFS RMS: white noise through four high-pass and four low-pass sections. */
+    rmsDb dBFS RMS: white noise through four high-pass sections at lowHz and,
+    at highHz, four low-pass sections or (topOrder above 0) a Butterworth
+    low-pass of that order. */
 inline void addBandNoise (juce::AudioBuffer<float>& call, double rate, double lowHz, double highHz, float rmsDb, double from, double to,
-                          int seed)
+                          int seed, int topOrder = 0)
 {
     const auto first = std::max (0, (int) (from * rate)), last = std::min ((int) (to * rate), call.getNumSamples());
     if (last <= first)
@@ -49,14 +52,28 @@ inline void addBandNoise (juce::AudioBuffer<float>& call, double rate, double lo
         f.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, lowHz));
     for (auto& f : lows)
         f.setCoefficients (juce::IIRCoefficients::makeLowPass (rate, highHz));
+    std::vector<juce::dsp::IIR::Filter<double>> top;
+    if (topOrder > 0)
+        for (auto& coefficients : juce::dsp::FilterDesign<double>::designIIRLowpassHighOrderButterworthMethod (highHz, rate, topOrder))
+            top.emplace_back (coefficients);
     double power = 0.0;
     for (auto& x : noise)
     {
         float s = random.nextFloat() * 2.0f - 1.0f;
         for (auto& f : highs)
             s = f.processSingleSampleRaw (s);
-        for (auto& f : lows)
-            s = f.processSingleSampleRaw (s);
+        if (top.empty())
+        {
+            for (auto& f : lows)
+                s = f.processSingleSampleRaw (s);
+        }
+        else
+        {
+            double d = s;
+            for (auto& f : top)
+                d = f.processSample (d);
+            s = (float) d;
+        }
         x = s;
         power += (double) s * s;
     }
@@ -64,5 +81,14 @@ inline void addBandNoise (juce::AudioBuffer<float>& call, double rate, double lo
     for (int c = 0; c < std::min (2, call.getNumChannels()); ++c)
         for (int i = first; i < last; ++i)
             call.addSample (c, i, noise[(size_t) (i - first)] * gain);
+}
+
+/** A telephone line's own noise over [from, to) at rmsDb dBFS RMS: its
+    300-3400 Hz band, with a top edge as steep as a line's codec leaves it
+    (58 dB down at 4.5 kHz, where four low-pass sections leave only 24), for
+    a line sampled at 8 kHz carries nothing over 4 kHz. */
+inline void addLineNoise (juce::AudioBuffer<float>& call, double rate, float rmsDb, double from, double to, int seed)
+{
+    addBandNoise (call, rate, 300.0, 3400.0, rmsDb, from, to, seed, 24);
 }
 } // namespace autoedit::test
