@@ -328,17 +328,21 @@ std::vector<TimeRange> PlannerWork::unvoicedParts (double start, double end, dou
     };
     const auto searchFrom = unwrittenSoundAt (start - 0.005) ? start - margin : start;
     const auto searchTo = unwrittenSoundAt (end + 0.005) ? end + margin : end;
+    return leftBetween (start, end, voiceOverItsStretch (searchFrom, searchTo), margin);
+}
 
+std::vector<TimeRange> PlannerWork::voiceOverItsStretch (double start, double end)
+{
     std::vector<TimeRange> voiced;
     for (auto& stretch : map.stretches)
     {
-        const auto from = std::max (searchFrom, stretch.from * 0.01), to = std::min (searchTo, stretch.to * 0.01);
+        const auto from = std::max (start, stretch.from * 0.01), to = std::min (end, stretch.to * 0.01);
         if (! (to > from))
             continue;
         for (auto& v : voice().voicedStretches (from, to, stretch.noiseDb + voiceOverNoiseDb, shortestVoice))
             voiced.push_back (v);
     }
-    return leftBetween (start, end, voiced, margin);
+    return voiced;
 }
 
 std::vector<TimeRange> PlannerWork::partsWithoutVoice (double start, double end, double floorDb, double margin)
@@ -449,8 +453,14 @@ void PlannerWork::holdBackIfVoiced (Cut& cut, const std::vector<Word>& list, siz
 {
     if (! cut.on || ! restsOnRecogniser (list, first, 2))
         return;
+    // A word's vowel can be a third of it ("fast", "six"), so one stretch
+    // of voice is enough, as it is to keep a pause off a soft word: over
+    // the noise of the speaker's stretch of turns, or with no turns over
+    // the call's quiet level.
+    const auto voiced = map.stretches.empty() ? voice().voicedStretches (start, end, analysis.quietDb, shortestVoice)
+                                              : voiceOverItsStretch (start, end);
     const auto sound = voice().describe (start, end);
-    if (sound.heard && sound.voiced >= VoicePrint::fillerVoiced)
+    if ((sound.heard && sound.voiced >= VoicePrint::fillerVoiced) || ! voiced.empty())
         holdBack (cut, voicedSoundReason());
 }
 

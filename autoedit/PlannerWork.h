@@ -103,10 +103,10 @@ public:
 
     /** Leaves a wordless-sound cut between words[first] and the word after
         it, which rest on the recogniser alone, in the list but off when the
-        sound from start to end is mostly voiced: a voice there is most
-        likely a word the recogniser did not hear (or a part of one, which
-        can sound as steady as a filler), where a breath, a click or a
-        rustle is not voiced. */
+        sound from start to end is mostly voiced or holds a stretch of voice
+        over its stretch's noise: a voice there is most likely a word the
+        recogniser did not hear (or a part of one, which can sound as steady
+        as a filler), where a breath, a click or a rustle is not voiced. */
     void holdBackIfVoiced (Cut& cut, const std::vector<Word>& words, size_t first, double start, double end);
 
     /** The parts of the silence from start to end that hold no voice. Inside
@@ -117,6 +117,10 @@ public:
         silence with margin seconds either side for the unvoiced sounds of
         its word. */
     std::vector<TimeRange> unvoicedParts (double start, double end, double margin);
+
+    /** The stretches of start to end, in time order, where a voice sounds
+        over the noise of the speaker's stretch of turns it lies in. */
+    std::vector<TimeRange> voiceOverItsStretch (double start, double end);
 
     /** The parts of start to end that hold no voice reaching floorDb, each
         voiced stretch taken out with margin seconds either side. */

@@ -284,6 +284,8 @@ TEST (VoicePrint, AWordlessSoundThatSoundsLikeAWordIsListedButNotApplied)
     const std::vector<Case> cases {
         { { "en-us+f3", "season", 160, true }, false },
         { { "en-gb", "happens" }, false },
+        { { "en-us", "fast" }, false },
+        { { "en-us+f3", "six" }, false },
         { { "noise", "rustle" }, true },
     };
     for (const auto& c : cases)
