@@ -95,18 +95,36 @@ SilenceMap::SilenceMap (const Analysis& a)
       silent ((size_t) frames, false),
       inWord ((size_t) frames, false)
 {
+    stretches = speakerStretches (a, frames);
+    const auto quiet = quietLevels (a, stretches, frames);
+    const auto isQuiet = [&] (int k) { return a.level[(size_t) k] < quiet[(size_t) k]; };
+
+    // The recogniser can stretch a word over the pause beside it (a word
+    // timed to last three seconds). A word's unvoiced end (a "ks" down a
+    // noisy line) can lie under the quiet level for a few tenths of a
+    // second, but not for stretchedEdgeFrames: a quiet run that long at
+    // either end of a word that has sound of its own is no part of it.
+    constexpr int stretchedEdgeFrames = 60;
     for (auto& w : a.words)
     {
         if (w.untimed)
             continue;
-        const auto from = truncFrame (w.start * 100.0, frames);
-        const auto to = ceilFrame (w.end * 100.0, frames);
+        auto from = truncFrame (w.start * 100.0, frames);
+        auto to = ceilFrame (w.end * 100.0, frames);
+        auto soundFrom = from, soundTo = to;
+        while (soundFrom < to && isQuiet (soundFrom))
+            ++soundFrom;
+        while (soundTo > soundFrom && isQuiet (soundTo - 1))
+            --soundTo;
+        if (soundTo > soundFrom)
+        {
+            from = soundFrom - from >= stretchedEdgeFrames ? soundFrom : from;
+            to = to - soundTo >= stretchedEdgeFrames ? soundTo : to;
+        }
         for (int k = from; k < to; ++k)
             inWord[(size_t) k] = true;
     }
 
-    stretches = speakerStretches (a, frames);
-    const auto quiet = quietLevels (a, stretches, frames);
     for (int k = 0; k < frames; ++k)
         silent[(size_t) k] = a.level[(size_t) k] < quiet[(size_t) k] && ! inWord[(size_t) k];
 

@@ -1,4 +1,5 @@
 #include "PlannerFixtures.h"
+#include "autoedit/SilenceMap.h"
 
 #include <functional>
 
@@ -599,6 +600,42 @@ TEST (CutPlanner, PausesStandWhateverTheWordsAround)
     ASSERT_EQ (cuts.size(), 1u) << describe (cuts);
     EXPECT_EQ (cuts[0].kind, Pause);
     EXPECT_TRUE (cuts[0].on);
+}
+
+// The recogniser can time a word to run on over the pause after it (or
+// before it). The quiet at the word's end is still the pause; a quiet of a
+// few tenths of a second is the word's own soft end and stays.
+TEST (CutPlanner, APauseAWordWasStretchedOverIsStillFound)
+{
+    for (const bool before : { false, true })
+    {
+        for (const double pause : { 1.6, 0.4 })
+        {
+            SCOPED_TRACE (juce::String (before ? "the second word stretched back" : "the first word stretched on") + " over "
+                          + juce::String (pause) + " s");
+            auto a = words ({ C ("hello there") });
+            shiftWords (a, 1, pause);
+            const auto silenceFrom = a.words[0].end, silenceTo = a.words[1].start;
+            if (before)
+                a.words[1].start = a.words[0].end + 0.02;
+            else
+                a.words[0].end = a.words[1].start - 0.02;
+            const auto cuts = autoedit::planCuts (a, standard, phoneIn, options());
+            if (pause > 1.0)
+            {
+                ASSERT_EQ (cuts.size(), 1u) << describe (cuts);
+                EXPECT_EQ (cuts[0].kind, Pause);
+                EXPECT_TRUE (cuts[0].on && cuts[0].start >= silenceFrom && cuts[0].end <= silenceTo) << describe (cuts);
+            }
+            else
+            {
+                // Only the frames the recogniser left between the words are silent.
+                const autoedit::SilenceMap map (a);
+                for (const auto& run : map.runs (true, silenceFrom, silenceTo))
+                    EXPECT_LE (run.second - run.first, 0.05);
+            }
+        }
+    }
 }
 
 // A transcript as PocketSphinx writes it: lower case, numbers as words.
