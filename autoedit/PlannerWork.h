@@ -137,10 +137,12 @@ public:
 constexpr float sureWordConfidence = 0.9f;
 
 /** A voice in a silence (at least voiceOverNoiseDb over its stretch's
-    noise) lasts at least this long: a vowel or a voiced consonant, not a
-    blip. A short "the" under a telephone line's noise shows its pitch for
-    only 30-40 ms, and at 50 ms a pause or a breath's turn-down took it. */
-constexpr double shortestVoice = 0.03;
+    noise) lasts at least this long: one pitch window, which is 21-32 ms
+    long at the rates a call comes in, so one window with a pitch counts at
+    every rate as it already did at 16 kHz. A short "the" under a telephone
+    line's noise can show its pitch in one window only; at 50 ms, then at
+    30 ms at 44.1 kHz, a pause or a breath's turn-down took it. */
+constexpr double shortestVoice = 0.02;
 
 /** Why a cut built on unsure words is off. */
 inline const char* unsureWordsReason() { return "The recogniser wasn't sure of these words"; }

@@ -1,7 +1,9 @@
 #include "PlannerFixtures.h"
 #include "SpokenCall.h"
+#include "StudioNoise.h"
 
 #include "autoedit/LevelStatistics.h"
+#include "autoedit/PlannerWork.h"
 #include "autoedit/VoicePrint.h"
 #include "document/StoreWriter.h"
 
@@ -334,5 +336,42 @@ TEST (VoicePrint, OnlyUnvoicedSoundBetweenWordsIsTurnedDownAsABreath)
         const auto turnedDown = std::count_if (cuts.begin(), cuts.end(), [&] (const autoedit::Cut& k)
                                                { return k.kind == autoedit::Breath && k.on && k.start < said.end && k.end > said.start; });
         EXPECT_EQ (turnedDown, c.breath ? 1 : 0) << planner_test::describe (cuts);
+    }
+}
+
+// A short word under a line's noise can show its pitch in one window only.
+// That window counts as a voice at every rate a call comes in, as it does
+// at 16 kHz, while the line's noise alone holds none.
+TEST (VoicePrint, OnePitchWindowIsAVoiceAtEveryRate)
+{
+    for (const double callRate : { 16000.0, 22050.0, 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (callRate);
+        const auto total = (int) (2.0 * callRate);
+        juce::AudioBuffer<float> call (1, total);
+        call.clear();
+        autoedit::test::addLineNoise (call, callRate, -40.0f, 0.0, 2.0, 12);
+        // 30 ms of a 140 Hz voice (its first twelve harmonics), at its middle 4 dB
+        // over the line: its pitch reaches the floor in one window.
+        const auto from = (int) (1.0 * callRate), length = (int) (0.03 * callRate);
+        const auto amplitude = std::pow (10.0f, -36.0f / 20.0f) * std::sqrt (2.0f / 12.0f);
+        for (int i = 0; i < length; ++i)
+        {
+            const auto t = i / callRate;
+            const auto envelope = (float) std::sin (juce::MathConstants<double>::pi * i / length);
+            float s = 0.0f;
+            for (int h = 1; h <= 12; ++h)
+                s += (float) std::sin (juce::MathConstants<double>::twoPi * 140.0 * h * t);
+            call.addSample (0, from + i, amplitude * envelope * s);
+        }
+        Analysis a;
+        a.rate = callRate;
+        a.channels = 1;
+        a.length = total;
+        a.audio = makeLayout ({ { storeFromBuffer (call), 0, total } }, 1);
+        autoedit::VoicePrint print (a);
+        EXPECT_FALSE (print.voicedStretches (0.9, 1.1, -37.0, autoedit::shortestVoice).empty());
+        EXPECT_TRUE (print.voicedStretches (0.0, 0.95, -37.0, autoedit::shortestVoice).empty());
+        EXPECT_TRUE (print.voicedStretches (1.05, 2.0, -37.0, autoedit::shortestVoice).empty());
     }
 }
