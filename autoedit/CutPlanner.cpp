@@ -457,10 +457,14 @@ void PlannerWork::holdBackIfVoiced (Cut& cut, const std::vector<Word>& list, siz
     // of voice is enough, as it is to keep a pause off a soft word: over
     // the noise of the speaker's stretch of turns, or with no turns over
     // the call's quiet level.
-    const auto voiced = map.stretches.empty() ? voice().voicedStretches (start, end, analysis.quietDb, shortestVoice)
-                                              : voiceOverItsStretch (start, end);
-    const auto sound = voice().describe (start, end);
-    if ((sound.heard && sound.voiced >= VoicePrint::fillerVoiced) || ! voiced.empty())
+    const auto holdsAVoice = ! (map.stretches.empty() ? voice().voicedStretches (start, end, analysis.quietDb, shortestVoice)
+                                                      : voiceOverItsStretch (start, end))
+                                   .empty();
+    const auto mostlyVoiced = [&] {
+        const auto sound = voice().describe (start, end);
+        return sound.heard && sound.voiced >= VoicePrint::fillerVoiced;
+    };
+    if (holdsAVoice || mostlyVoiced())
         holdBack (cut, voicedSoundReason());
 }
 

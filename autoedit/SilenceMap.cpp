@@ -126,7 +126,7 @@ SilenceMap::SilenceMap (const Analysis& a)
     }
 
     for (int k = 0; k < frames; ++k)
-        silent[(size_t) k] = a.level[(size_t) k] < quiet[(size_t) k] && ! inWord[(size_t) k];
+        silent[(size_t) k] = isQuiet (k) && ! inWord[(size_t) k];
 
     // Short wordless blips between silences count as silence.
     int k = 0;

@@ -1,3 +1,4 @@
+#include "ListeningFixtures.h"
 #include "PlannerFixtures.h"
 #include "SpokenCall.h"
 #include "StudioNoise.h"
@@ -368,7 +369,7 @@ TEST (VoicePrint, OnePitchWindowIsAVoiceAtEveryRate)
         a.rate = callRate;
         a.channels = 1;
         a.length = total;
-        a.audio = makeLayout ({ { storeFromBuffer (call), 0, total } }, 1);
+        a.audio = autoedit::test::layoutOf (call);
         autoedit::VoicePrint print (a);
         EXPECT_FALSE (print.voicedStretches (0.9, 1.1, -37.0, autoedit::shortestVoice).empty());
         EXPECT_TRUE (print.voicedStretches (0.0, 0.95, -37.0, autoedit::shortestVoice).empty());
