@@ -23,6 +23,7 @@ struct BatchCommands::BatchRun
     int saved = 0;
     juce::StringArray problems;
     juce::StringArray levelNotes; // saved files that missed the loudness target: "<name>: reached ..."
+    juce::StringArray readWarnings; // files read with the import's warning: "<name>: <warning>"
 };
 
 /** What one Export Between Cues job shares with its completion. */
@@ -118,7 +119,7 @@ void BatchCommands::startBatchProcess (const juce::StringArray& files, const Bat
                   [run, formatManager] (const std::function<bool (float)>& progress)
                   {
                       return batchProcessWorker (run->files, *formatManager, run->folder, run->format, run->steps,
-                                                 run->saved, run->problems, progress, &run->levelNotes);
+                                                 run->saved, run->problems, progress, &run->levelNotes, &run->readWarnings);
                   },
                   [self, run] (bool, bool cancelled) { batchProcessFinished (self, *run, cancelled); });
 }
@@ -131,6 +132,8 @@ void BatchCommands::batchProcessFinished (juce::WeakReference<BatchCommands> sel
         line << "; failed: " << run.problems.joinIntoString ("; ");
     if (! run.levelNotes.isEmpty())
         line << "; loudness: " << run.levelNotes.joinIntoString ("; ");
+    if (! run.readWarnings.isEmpty())
+        line << "; read with a warning: " << run.readWarnings.joinIntoString ("; ");
     juce::Logger::writeToLog (line);
 
     if (self == nullptr)
@@ -147,7 +150,7 @@ void BatchCommands::batchProcessFinished (juce::WeakReference<BatchCommands> sel
                << " LUFS (the true-peak ceiling held the gain back)";
     self->services.status.setStatus (status);
 
-    if ((run.problems.isEmpty() && run.levelNotes.isEmpty()) || self->services.headless)
+    if ((run.problems.isEmpty() && run.levelNotes.isEmpty() && run.readWarnings.isEmpty()) || self->services.headless)
         return;
 
     juce::StringArray report;
@@ -156,8 +159,12 @@ void BatchCommands::batchProcessFinished (juce::WeakReference<BatchCommands> sel
     if (! run.levelNotes.isEmpty())
         report.add (juce::String (run.levelNotes.size()) + " file(s) didn't reach " + EffectActions::plainNumber (run.steps.lufs)
                     + " LUFS:\n\n" + run.levelNotes.joinIntoString ("\n"));
-    self->services.alerts.showMessage (run.problems.isEmpty() ? juce::MessageBoxIconType::InfoIcon
-                                                              : juce::MessageBoxIconType::WarningIcon,
+    // What Open would have said of a file, said here too: it was processed as read.
+    if (! run.readWarnings.isEmpty())
+        report.add (juce::String (run.readWarnings.size()) + " file(s) were processed as they could be read:\n\n"
+                    + run.readWarnings.joinIntoString ("\n"));
+    self->services.alerts.showMessage (run.problems.isEmpty() && run.readWarnings.isEmpty() ? juce::MessageBoxIconType::InfoIcon
+                                                                                           : juce::MessageBoxIconType::WarningIcon,
                                        batchTitle, report.joinIntoString ("\n\n"), &self->services.window);
 }
 

@@ -242,19 +242,25 @@ void ExchangeController::insertAudioFiles (const juce::StringArray& paths, int f
     services.shell.stopTransport();
 
     int inserted = 0;
-    juce::StringArray failures;
+    juce::StringArray problems;
 
     for (const auto& path : paths)
     {
-        juce::String error;
+        juce::String error, warning;
 
-        if (session.addFile (path, firstTrack + inserted, position, formatManager, error))
+        if (session.addFile (path, firstTrack + inserted, position, formatManager, error, nullptr, &warning))
         {
+            // Inserted as read: what Open would say of the file is said here too.
+            if (warning.isNotEmpty())
+            {
+                problems.add (juce::File (path).getFileName() + ": " + warning);
+                juce::Logger::writeToLog ("Insert warning: " + path + ": " + warning);
+            }
             ++inserted;
             continue;
         }
 
-        failures.add (juce::File (path).getFileName() + ": " + error);
+        problems.add (juce::File (path).getFileName() + ": " + error);
         juce::Logger::writeToLog ("Insert failed: " + path + ": " + error);
     }
 
@@ -265,8 +271,8 @@ void ExchangeController::insertAudioFiles (const juce::StringArray& paths, int f
 
     services.status.setStatus ("Inserted " + juce::String (inserted) + " file" + (inserted == 1 ? "" : "s"));
 
-    if (! failures.isEmpty())
-        services.status.showWarning ("Insert", failures.joinIntoString ("\n"));
+    if (! problems.isEmpty())
+        services.status.showWarning ("Insert", problems.joinIntoString ("\n"));
 }
 
 //==============================================================================

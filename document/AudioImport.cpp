@@ -255,8 +255,11 @@ void registerAudioFileFormats (juce::AudioFormatManager& formats)
     formats.registerFormat (new CheckedWavAudioFormat(), true);
     formats.registerFormat (new CheckedAiffAudioFormat(), false);
     formats.registerFormat (new CheckedFlacAudioFormat(), false);
-    formats.registerFormat (new FfmpegAudioFormat ("Ogg-Vorbis file", ".ogg"), false);
-    formats.registerFormat (new FfmpegAudioFormat ("MP3 file", ".mp3"), false);
+    // Ogg files go by three names (opusenc writes ".opus", some recorders
+    // ".oga" for audio-only Ogg), and MPEG audio layer II by its own: FFmpeg
+    // tells the codec from the content, whatever the name.
+    formats.registerFormat (new FfmpegAudioFormat ("Ogg-Vorbis file", ".ogg .oga .opus"), false);
+    formats.registerFormat (new FfmpegAudioFormat ("MP3 file", ".mp3 .mp2"), false);
     formats.registerFormat (new FfmpegAudioFormat(), false);
 }
 

@@ -9,7 +9,8 @@
 /** Registers the readers every audio import uses, in this order: WAV (the
     default; the framework's reader behind our own chunk walk), AIFF and
     AIFF-C through our own checked reader, FLAC through libFLAC with frames kept in place, then Ogg
-    Vorbis, MP3 and the AAC / MPEG-4 family and Windows Media audio ("Media
+    (Vorbis and Opus, as ".ogg", ".oga" or ".opus"), MPEG audio (".mp3",
+    ".mp2") and the AAC / MPEG-4 family and Windows Media audio ("Media
     Foundation") through FFmpeg. MP3 goes through FFmpeg rather than the
     framework's decoder, which reads MPEG-2 files (22.05 kHz and below) at
     twice their length and keeps the encoder's padding; Ogg does because

@@ -159,7 +159,8 @@ bool exportBetweenCuesWorker (const CueExportSource& source, const juce::File& f
 
 bool batchProcessWorker (const juce::StringArray& files, juce::AudioFormatManager& formats, const juce::File& folder,
                          const ExportFormat& format, const BatchSteps& steps, int& saved, juce::StringArray& problems,
-                         const EffectProgress& progress, juce::StringArray* levelNotes)
+                         const EffectProgress& progress, juce::StringArray* levelNotes,
+                         juce::StringArray* readWarnings)
 {
     const int count = files.size();
     for (int i = 0; i < count; ++i)
@@ -168,10 +169,10 @@ bool batchProcessWorker (const juce::StringArray& files, juce::AudioFormatManage
         const auto name = input.getFileName();
         const auto wanted = stillWanted (progress, i - 1, count);
 
-        juce::String error;
+        juce::String error, warning;
         double rate = 0.0;
         int bits = 0;
-        auto store = importAudioFile (input, formats, 0.0, rate, bits, error, wanted);
+        auto store = importAudioFile (input, formats, 0.0, rate, bits, error, wanted, &warning);
         if (store == nullptr)
         {
             if (error == cancelledByWriter)
@@ -179,6 +180,8 @@ bool batchProcessWorker (const juce::StringArray& files, juce::AudioFormatManage
             problems.add (name + ": " + error);
             continue;
         }
+        if (readWarnings != nullptr && warning.isNotEmpty())
+            readWarnings->add (name + ": " + warning);
         // Steps that stream run from the imported store into new stores, and
         // the file is written from those; the others work on a copy in memory.
         const int channels = store->numChannels;

@@ -56,8 +56,11 @@ bool exportBetweenCuesWorker (const CueExportSource& source, const juce::File& f
     folder is the file's own folder), never over an existing file. A file
     that fails adds "<name>: <why>" to problems and the next goes on. A
     saved file whose loudness missed the target adds "<name>: reached ..."
-    to levelNotes (when given). False only after a cancel, which writes
-    nothing of the file in hand. */
+    to levelNotes (when given). A file the import read with a warning (only
+    the first of its streams, or up to damage) is processed as read and
+    adds "<name>: <the warning>" to readWarnings (when given). False only
+    after a cancel, which writes nothing of the file in hand. */
 bool batchProcessWorker (const juce::StringArray& files, juce::AudioFormatManager& formats, const juce::File& folder,
                          const ExportFormat& format, const BatchSteps& steps, int& saved, juce::StringArray& problems,
-                         const EffectProgress& progress = {}, juce::StringArray* levelNotes = nullptr);
+                         const EffectProgress& progress = {}, juce::StringArray* levelNotes = nullptr,
+                         juce::StringArray* readWarnings = nullptr);

@@ -195,9 +195,11 @@ public:
                   const juce::String& filePath, int track, juce::int64 position, bool recordUndo = true);
 
     /** Decodes a file and adds it through addClip; false with the import's
-        message when it could not be read. clipId (when given) receives the new clip's id. */
+        message when it could not be read. clipId (when given) receives the new clip's id;
+        warning (when given) what the import said of a file it read only in part. */
     bool addFile (const juce::String& filePath, int track, juce::int64 position,
-                  juce::AudioFormatManager& formats, juce::String& error, int* clipId = nullptr);
+                  juce::AudioFormatManager& formats, juce::String& error, int* clipId = nullptr,
+                  juce::String* warning = nullptr);
 
     /** A new source holding the buffer at the session rate (its store is null
         when it could not be written). Changes nothing in the session. */

@@ -514,7 +514,8 @@ juce::String Session::longerThanASessionText (const juce::String& name)
 }
 
 bool Session::addFile (const juce::String& filePath, int track, juce::int64 position,
-                       juce::AudioFormatManager& formats, juce::String& error, int* clipId)
+                       juce::AudioFormatManager& formats, juce::String& error, int* clipId,
+                       juce::String* warning)
 {
     const double targetRate = isEmpty() ? 0.0 : sampleRate;
     const auto fileToRead = juce::File::getCurrentWorkingDirectory().getChildFile (filePath);
@@ -522,7 +523,7 @@ bool Session::addFile (const juce::String& filePath, int track, juce::int64 posi
     int bits = 0;
     error.clear();
 
-    auto store = importAudioFile (fileToRead, formats, targetRate, rate, bits, error);
+    auto store = importAudioFile (fileToRead, formats, targetRate, rate, bits, error, {}, warning);
     if (store == nullptr)
         return false;
 

@@ -70,6 +70,9 @@ std::unique_ptr<FfmpegAudioReader> FfmpegAudioReader::open (juce::FileInputStrea
         reader->pagesAfterBreaks = pages.pagesAfterBreaks;
         reader->laterStreamsAt = pages.laterStreamsAt;
         reader->firstStreamEnd = pages.firstStreamEnd;
+        reader->audioOnOnePage = pages.firstStreamOnOnePage;
+        if (reader->laterStreamsAt >= 0)
+            reader->decoder->endInputAt (reader->laterStreamsAt);
     }
 
     if (! reader->decodeFirstFrame())
@@ -115,7 +118,13 @@ void FfmpegAudioReader::computeLength()
     // packets are counted (without decoding), less the padding they carry.
     const auto* format = decoder->getFormat();
     const auto* stream = decoder->getStream();
-    const bool exact = FfmpegDecoder::hasExactDuration (format) && stream->duration != AV_NOPTS_VALUE && stream->duration > 0;
+    const auto container = decoder->containerName();
+
+    // Chained Ogg streams: only the first is read, and its own last page
+    // gives its length. The demuxer's duration is the last stream's, or
+    // none at all when a later stream took the first one's place.
+    const bool chained = container == "ogg" && laterStreamsAt >= 0 && firstStreamEnd > 0;
+    const bool exact = chained || (FfmpegDecoder::hasExactDuration (format) && stream->duration != AV_NOPTS_VALUE && stream->duration > 0);
     const auto scan = exact ? FfmpegPacketScan() : FfmpegPacketScan::run (file, decoder->getStreamIndex(), sampleRate);
     juce::int64 length = scan.length;
     exactLength = exact;
@@ -129,17 +138,23 @@ void FfmpegAudioReader::computeLength()
             length = av_rescale_rnd (format->duration, (juce::int64) sampleRate, AV_TIME_BASE, AV_ROUND_UP);
     }
 
-    const auto container = decoder->containerName();
-
-    // Chained Ogg streams: only the first is read, and its own last page
-    // gives its length (the demuxer's duration is the last stream's).
-    if (exact && laterStreamsAt >= 0 && firstStreamEnd > 0)
+    if (chained)
         length = firstStreamEnd;
 
     // An Ogg stream's last granule counts the samples its decoder drops at
     // the start (Opus's pre-skip) as well.
     if (exact && container == "ogg" && stream->codecpar->initial_padding > 0)
         length -= av_rescale_rnd (stream->codecpar->initial_padding, (juce::int64) sampleRate, std::max (1, stream->codecpar->sample_rate), AV_ROUND_NEAR_INF);
+
+    // An Ogg stream whose audio lies on one page: the demuxer cannot tell
+    // where its first packet begins, so it cuts nothing at either end. The
+    // first packet, which decodes to nothing, still counts, and the first
+    // frame is stamped that late (samplesBeforeFirstFrame); the decode may
+    // fall short of the last position by that much, or run on past it
+    // with the encoder's padding (see endStream). What decodes is the audio.
+    if (exact && container == "ogg" && audioOnOnePage && samplesBeforeFirstFrame > 0)
+        if (const auto decoded = countDecodedSamples(); decoded > 0 && decoded < length && decoded >= length - samplesBeforeFirstFrame)
+            length = decoded;
 
     lengthInSamples = std::max<juce::int64> (0, length);
     if (exact && lengthInSamples > 0)
@@ -228,6 +243,8 @@ juce::int64 FfmpegAudioReader::countDecodedSamples() const
     FfmpegDecoder counter;
     if (! counter.open (file))
         return -1;
+    if (laterStreamsAt >= 0)
+        counter.endInputAt (laterStreamsAt);
 
     juce::int64 total = 0;
     for (int emptySteps = 0; emptySteps <= FfmpegDecoder::maxEmptySteps; ++emptySteps)
@@ -342,6 +359,8 @@ bool FfmpegAudioReader::restartFromBeginning()
         endOfStream = true;
         return false;
     }
+    if (laterStreamsAt >= 0)
+        fresh->endInputAt (laterStreamsAt);
     queue.skipNext (skippedAtStart);
 
     decoder = std::move (fresh);
@@ -442,9 +461,10 @@ void FfmpegAudioReader::endStream (bool damaged)
     // More audio than the exact length announced: the header lies, and what
     // follows the announced end is not read. An Ogg stream's last page may
     // end its audio inside the last frame, to cut the encoder's padding; the
-    // demuxer does not always cut it (a stream of one page), so up to that
-    // frame's length is no damage.
-    const auto padding = ogg ? (juce::int64) lastFrameLength : 0;
+    // demuxer does not always cut it (a stream of one page, whose decode
+    // also counts from its first frame's late stamp), so up to that frame's
+    // length, and that stamp, is no damage.
+    const auto padding = ogg ? (juce::int64) lastFrameLength + samplesBeforeFirstFrame : 0;
     if (exactLength && end > lengthInSamples + std::max (tolerance, padding) && (damagedAt < 0 || lengthInSamples < damagedAt))
         damagedAt = lengthInSamples;
 }
@@ -510,6 +530,8 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packet
     const auto* stream = decoder->getStream();
     const auto position = av_rescale_q (timestamp - firstTimestamp, stream->time_base, AVRational { 1, (int) sampleRate });
     const auto expected = decodePosition();
+    if (placedSamples == frames && audioOnOnePage)
+        samplesBeforeFirstFrame = std::max<juce::int64> (0, position);
 
     // An Ogg decoder's time stamps are guesses from packet durations (a
     // Vorbis frame after a switch of window sizes may be stamped hundreds of
@@ -520,8 +542,9 @@ int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packet
     // position changed): its place is marked, once for each stretch.
     if (ogg && ! lost && ! startsOnPageAfterBreak (packetPosition))
     {
+        // (A stream of one page is stamped a packet late throughout.)
         longestFrame = std::max (longestFrame, frames);
-        const bool disagrees = std::abs (position - expected) > longestFrame;
+        const bool disagrees = std::abs (position - samplesBeforeFirstFrame - expected) > longestFrame;
         if (disagrees && ! positionsDisagree)
             addHole (expected, 0);
         positionsDisagree = disagrees;

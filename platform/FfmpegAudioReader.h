@@ -85,7 +85,8 @@ public:
         not match. */
     bool failsItsChecksum() const override { return musicChanged; }
 
-    /** True for chained Ogg streams: only the first is read. */
+    /** True for chained Ogg streams: only the first is read, to its own
+        last position, the decoder drained where the next stream begins. */
     bool leftLaterStreamsUnread() const override { return laterStreamsAt >= 0; }
 
     /** How often the decoder was repositioned (demuxer seeks and restarts). */
@@ -150,6 +151,8 @@ private:
     // of pages breaks (OggPages); only there do time stamps place frames.
     bool ogg = false;
     juce::int64 laterStreamsAt = -1, firstStreamEnd = -1; // chained streams (OggPages)
+    bool audioOnOnePage = false;               // the first stream's audio lies on one page (OggPages)
+    juce::int64 samplesBeforeFirstFrame = 0;   // where such a stream's first frame is stamped
     int lastFrameLength = 0;
     int longestFrame = 0;
     bool positionsDisagree = false;

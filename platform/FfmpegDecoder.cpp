@@ -112,9 +112,15 @@ FfmpegDecoder::Step FfmpegDecoder::step()
         return drained ? Step::broken : Step::lost;
 
     // The decoder wants input: the next packet of our stream, or the end.
+    // Where the input ends early, a packet after that end, or a read that
+    // failed past it (a stream the demuxer cannot switch to), is the end.
     const int read = av_read_frame (format, packet);
-    if (read == AVERROR_EOF)
+    const bool pastInputEnd = inputEnd >= 0
+                              && (read >= 0 ? packet->pos >= inputEnd : read != AVERROR_EOF && avio_tell (format->pb) > inputEnd);
+    if (read == AVERROR_EOF || pastInputEnd)
     {
+        if (read >= 0)
+            av_packet_unref (packet);
         avcodec_send_packet (codec, nullptr);
         drained = true;
         return Step::more;

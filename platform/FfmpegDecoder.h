@@ -40,6 +40,14 @@ public:
         tables give it, instead of the stretch its edit list names. */
     void ignoreEditLists() noexcept { editListsIgnored = true; }
 
+    /** Ends the input at a byte of the file: no packet from there on goes
+        to the decoder, which is drained there as at the end of the file.
+        The first of chained Ogg streams ends where the next begins, and
+        the decoder hands out what it still holds of the first (Opus's
+        resampler keeps the last samples of a stream below 48 kHz) instead
+        of taking the next stream's packets, perhaps of another codec. */
+    void endInputAt (juce::int64 bytePosition) noexcept { inputEnd = bytePosition; }
+
     /** The containers FFmpeg may open for us (its demuxer names). */
     static constexpr const char* allowedContainers = "mov,aac,asf,mp3,flac,ogg";
 
@@ -102,6 +110,7 @@ private:
     int resamplerRate = -1;
     bool drained = false;
     bool editListsIgnored = false;
+    juce::int64 inputEnd = -1;
     std::vector<std::vector<float>> convertBuffers;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegDecoder)

@@ -244,6 +244,11 @@ int av_read_frame (AVFormatContext* context, AVPacket* packet)
     WAVELOT_FFMPEG_CALL (av_read_frame, notAvailable, context, packet)
 }
 
+int64_t avio_seek (AVIOContext* context, int64_t offset, int whence)
+{
+    WAVELOT_FFMPEG_CALL (avio_seek, (int64_t) notAvailable, context, offset, whence)
+}
+
 int av_find_best_stream (AVFormatContext* context, enum AVMediaType type, int wanted, int related,
                          const AVCodec** decoder, int flags)
 {

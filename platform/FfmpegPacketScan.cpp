@@ -30,6 +30,7 @@ FfmpegPacketScan FfmpegPacketScan::run (const juce::File& file, int streamIndex,
     int emptyReads = 0;
     const bool flac = FfmpegDecoder::containerName (format) == "flac";
     const bool mpeg = FfmpegDecoder::containerName (format) == "mp3", adts = FfmpegDecoder::containerName (format) == "aac";
+    const bool layerII = scan.getStream()->codecpar->codec_id == AV_CODEC_ID_MP2; // an ".mp2" file
     juce::int64 nextFrameAt = -1;
 
     for (;;)
@@ -61,7 +62,7 @@ FfmpegPacketScan FfmpegPacketScan::run (const juce::File& file, int streamIndex,
             // Frames of an elementary stream follow one another, each as long
             // as its header says; only the last may be cut by the file's end.
             const int declared = adts ? (packet->size < 7 ? 0 : (packet->data[3] & 3) << 11 | packet->data[4] << 3 | packet->data[5] >> 5)
-                                      : (packet->size < 4 ? 0 : MpegHeaderFrame::frameBytes (packet->data));
+                                      : (packet->size < 4 ? 0 : MpegHeaderFrame::frameBytes (packet->data, layerII));
             found.lastFrameCut = declared > packet->size;
             if ((mpeg || adts) && packet->pos >= 0)
             {

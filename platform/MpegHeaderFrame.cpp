@@ -53,8 +53,10 @@ int lameCrc (const uint8_t* data, int size)
 // start. LAME's checksum covers the frame up to the checksum itself.
 // FFmpeg's muxer covers a fixed 190 bytes from the frame's start (where the
 // tag ends in an MPEG-1 stereo frame) with the checksum's own bytes as
-// zeros; in a smaller frame that span takes in bytes after the frame that
-// the file does not keep, and the tag cannot be checked.
+// zeros. It builds the frame in a buffer that ends in zeros, so in a
+// smaller frame (mono, low rates) the span is the frame followed by zeros
+// up to 190 bytes. A smaller frame whose span fails may have had other
+// bytes behind it, which the file does not keep: its tag cannot be checked.
 enum class TagChecksum
 {
     passes,
@@ -72,14 +74,18 @@ TagChecksum tagChecksum (const uint8_t* frame, int frameLength, int tagOffset, i
     const auto stored = (int) AV_RB16 (frame + checksumAt);
     if (lameCrc (frame, checksumAt) == stored)
         return TagChecksum::passes;
-    if (frameLength < fixedSpan || available < fixedSpan)
+
+    const int kept = std::min (frameLength, fixedSpan);
+    if (available < kept)
         return TagChecksum::unknown;
 
-    uint8_t span[fixedSpan];
-    std::memcpy (span, frame, fixedSpan);
+    uint8_t span[fixedSpan] = {};
+    std::memcpy (span, frame, (size_t) kept);
     for (int k = checksumAt; k < std::min (checksumAt + 2, fixedSpan); ++k)
         span[k] = 0;
-    return lameCrc (span, fixedSpan) == stored ? TagChecksum::passes : TagChecksum::fails;
+    if (lameCrc (span, fixedSpan) == stored)
+        return TagChecksum::passes;
+    return frameLength < fixedSpan ? TagChecksum::unknown : TagChecksum::fails;
 }
 
 // The end of the ID3v2 tag at the start of the file, or 0 when there is
@@ -93,23 +99,27 @@ juce::int64 id3v2End (const uint8_t* b)
 }
 } // namespace
 
-int MpegHeaderFrame::frameBytes (const uint8_t* h)
+int MpegHeaderFrame::frameBytes (const uint8_t* h, bool layerII)
 {
     static const int rates1[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+    static const int rates1LayerII[] = { 0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0 };
     static const int rates2[] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0 };
     static const int sampleRates[] = { 44100, 48000, 32000, 0 };
 
     const auto header = AV_RB32 (h);
     const int version = (int) ((header >> 19) & 3); // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-    if ((header & 0xffe00000u) != 0xffe00000u || ((header >> 17) & 3) != 1 || version == 1)
+    const int layer = 4 - (int) ((header >> 17) & 3); // 3: layer III, 2: layer II
+    if ((header & 0xffe00000u) != 0xffe00000u || layer != (layerII ? 2 : 3) || version == 1)
         return 0;
 
-    const int bitrate = (version == 3 ? rates1 : rates2)[(header >> 12) & 15] * 1000;
+    const int bitrate = (version != 3 ? rates2 : layer == 3 ? rates1 : rates1LayerII)[(header >> 12) & 15] * 1000;
     const int rate = sampleRates[(header >> 10) & 3] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
     if (bitrate == 0 || rate == 0)
         return 0;
 
-    return (version == 3 ? 144 : 72) * bitrate / rate + (int) ((header >> 9) & 1);
+    // A layer II frame holds 1,152 samples at every version; a layer III
+    // frame of MPEG-2 or 2.5 holds 576.
+    return (version == 3 || layer == 2 ? 144 : 72) * bitrate / rate + (int) ((header >> 9) & 1);
 }
 
 MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)

@@ -56,7 +56,8 @@ struct MpegHeaderFrame
         tag at the start of the file, or at 0 without one. */
     static juce::int64 audioStart (const juce::File& file);
 
-    /** The length of the MPEG audio layer III frame whose header starts at
-        `header`, or 0 when the bytes are no such header. */
-    static int frameBytes (const uint8_t* header);
+    /** The length of the MPEG audio layer III frame (or, when asked, layer
+        II frame) whose header starts at `header`, or 0 when the bytes are
+        no such header. */
+    static int frameBytes (const uint8_t* header, bool layerII = false);
 };

@@ -128,7 +128,7 @@ OggPages::Chain OggPages::follow (const juce::File& file)
     };
     std::map<juce::uint32, Stream> streams;
     Page page, last;
-    bool any = false;
+    bool any = false, firstAudioPageSeen = false;
     juce::uint32 firstSerial = 0;
 
     for (juce::int64 at = 0; at < fileSize;)
@@ -185,6 +185,11 @@ OggPages::Chain OggPages::follow (const juce::File& file)
 
         if (! any)
             firstSerial = page.serial;
+        if (page.serial == firstSerial && ! firstAudioPageSeen && page.granule != 0 && page.granule != -1)
+        {
+            firstAudioPageSeen = true;
+            chain.firstStreamOnOnePage = (page.flags & 0x04) != 0;
+        }
         last = page;
         any = true;
         at = page.end;

@@ -43,6 +43,11 @@ struct Chain
         stream's pages give, which counts its samples. */
     juce::int64 laterStreamsAt = -1;
     juce::int64 firstStreamEnd = -1;
+
+    /** The first stream's first page that completes an audio packet (a
+        position neither 0 nor -1) is also its last: all its audio lies on
+        one page, as in a clip of a second or less. */
+    bool firstStreamOnOnePage = false;
 };
 
 Chain follow (const juce::File& file);

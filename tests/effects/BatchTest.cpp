@@ -8,6 +8,7 @@
 #include "support/Scratch.h"
 #include "support/DeepFilterStandIn.h"
 #include "support/PeakyCall.h"
+#include "tests/fileio/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,7 @@ struct BatchRun
     int saved = 0;
     juce::StringArray problems;
     juce::StringArray levelNotes;
+    juce::StringArray readWarnings;
 };
 
 BatchRun runBatch (const juce::Array<juce::File>& files, const juce::File& folder, const BatchSteps& steps = {},
@@ -105,7 +107,8 @@ BatchRun runBatch (const juce::Array<juce::File>& files, const juce::File& folde
     for (const auto& f : files)
         paths.add (f.getFullPathName());
     BatchRun run;
-    run.ok = batchProcessWorker (paths, formats, folder, sameAsSource(), steps, run.saved, run.problems, progress, &run.levelNotes);
+    run.ok = batchProcessWorker (paths, formats, folder, sameAsSource(), steps, run.saved, run.problems, progress, &run.levelNotes,
+                                 &run.readWarnings);
     return run;
 }
 } // namespace
@@ -382,6 +385,30 @@ TEST (BatchProcessWorker, AnUnreadableFileIsReportedAndTheOthersAreDone)
     ASSERT_EQ (run.problems.size(), 1);
     EXPECT_EQ (run.problems[0], "c.wav: Unsupported or unreadable file");
     EXPECT_EQ (namesIn (out), (juce::StringArray { "a.wav", "d.wav" }));
+}
+
+TEST (BatchProcessWorker, AFileReadOnlyInPartIsProcessedAndSaysWhatOpenSays)
+{
+    // Chained streams under opusenc's own name: the first is processed, and
+    // the sentence Open gives is noted against the file.
+    const auto folder = wavelot::test::makeScratchSubfolder ("chained");
+    const auto first = folder.getChildFile ("first.wav"), second = folder.getChildFile ("second.wav");
+    writeWav (first, tone (1, 1.0, 48000.0), 48000.0);
+    writeWav (second, tone (2, 1.0, 44100.0), 44100.0);
+    const auto chained = folder.getChildFile ("chained.opus"), plain = folder.getChildFile ("plain.wav");
+    writeWav (plain, tone (1, 1.0, 8000.0), 8000.0);
+    using wavelot::test::quoted;
+    ASSERT_TRUE (wavelot::test::runTool ("opusenc --quiet " + quoted (first) + " " + quoted (chained) + ".a && oggenc -Q -o "
+                                         + quoted (chained) + ".b " + quoted (second) + " && cat " + quoted (chained) + ".a "
+                                         + quoted (chained) + ".b > " + quoted (chained)));
+
+    const auto out = wavelot::test::makeScratchSubfolder ("chained-results");
+    const auto run = runBatch ({ chained, plain }, out);
+    EXPECT_TRUE (run.ok);
+    EXPECT_EQ (run.saved, 2);
+    EXPECT_TRUE (run.problems.isEmpty()) << run.problems.joinIntoString ("\n");
+    EXPECT_EQ (run.readWarnings, (juce::StringArray { "chained.opus: The file holds more than one stream; only the first was read." }));
+    EXPECT_EQ (namesIn (out), (juce::StringArray { "chained.wav", "plain.wav" }));
 }
 
 TEST (BatchProcessWorker, ACancelInTheThirdOfFiveFilesLeavesTwo)

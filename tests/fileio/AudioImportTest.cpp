@@ -61,7 +61,7 @@ juce::File makeFixture (const juce::String& name, int channels, int length, doub
         juce::FlacAudioFormat flac;
         return writeWithFramework (flac, file, tones, rate, 16, {}, 5) ? file : juce::File();
     }
-    if (extension == ".ogg")
+    if (extension == ".ogg" || extension == ".oga")
     {
         juce::OggVorbisAudioFormat ogg;
         return writeWithFramework (ogg, file, tones, rate, 16, {}, 8) ? file : juce::File();
@@ -71,7 +71,10 @@ juce::File makeFixture (const juce::String& name, int channels, int length, doub
         return {};
     if (extension == ".mp3")
         return runTool ("lame --quiet -b 192 " + quoted (wav) + " " + quoted (file)) ? file : juce::File();
-    const auto codec = extension == ".wma" ? "-c:a wmav2 -b:a 128k" : "-c:a aac -b:a 160k";
+    const auto codec = extension == ".wma"    ? "-c:a wmav2 -b:a 128k"
+                     : extension == ".opus" ? "-c:a libopus -b:a 128k"
+                     : extension == ".mp2"  ? "-c:a mp2 -b:a 192k"
+                                            : "-c:a aac -b:a 160k";
     return runTool ("ffmpeg -nostdin -y -i " + quoted (wav) + " " + codec + " " + quoted (file)) ? file : juce::File();
 }
 } // namespace
@@ -86,7 +89,11 @@ TEST (AudioImport, ReadsEveryFormatWithItsLengthRateAndChannels)
                            Case { "lame.mp3", 2, 44100, 44100, 16, 0.05 },
                            Case { "speech.mp3", 1, 22050, 22050, 16, 0.05 },
                            Case { "aac.m4a", 2, 48000, 48000, 16, 0.05 },
-                           Case { "windows.wma", 2, 44100, 44100, 16, -1.0 } })
+                           Case { "windows.wma", 2, 44100, 44100, 16, -1.0 },
+                           // Ogg and MPEG audio by the other names they go by.
+                           Case { "vorbis.oga", 2, 88200, 44100, 16, 0.05 },
+                           Case { "opus.opus", 2, 48000, 48000, 16, 0.2 },
+                           Case { "layer2.mp2", 2, 44100, 44100, 16, -1.0 } })
     {
         const auto file = makeFixture (c.name, c.channels, c.length, c.rate);
         ASSERT_TRUE (file.existsAsFile()) << c.name;
@@ -118,6 +125,15 @@ TEST (AudioImport, ReadsEveryFormatWithItsLengthRateAndChannels)
     EXPECT_EQ (formats->findFormatForFileExtension ("mp3")->getFormatName(), "MP3 file");
     for (const char* extension : { "m4a", "aac", "mp4", "m4b", "3gp", "3g2", "wma" })
         EXPECT_EQ (formats->findFormatForFileExtension (extension)->getFormatName(), "Media Foundation") << extension;
+
+    // Ogg by every name it goes by (".opus" is what opusenc writes), and MPEG
+    // audio layer II, are read by content and offered by the Open chooser.
+    for (const char* extension : { "ogg", "oga", "opus" })
+        EXPECT_EQ (formats->findFormatForFileExtension (extension)->getFormatName(), "Ogg-Vorbis file") << extension;
+    EXPECT_EQ (formats->findFormatForFileExtension ("mp2")->getFormatName(), "MP3 file");
+    const auto patterns = juce::StringArray::fromTokens (formats->getWildcardForAllFormats(), ";", {});
+    for (const char* pattern : { "*.ogg", "*.oga", "*.opus", "*.mp3", "*.mp2" })
+        EXPECT_TRUE (patterns.contains (pattern)) << pattern << " in " << patterns.joinIntoString (";");
 }
 
 TEST (AudioImport, ConvertsTheRateOnlyWhenItDiffersByHalfAHertzOrMore)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -61,9 +62,9 @@ enum class Kind
 
 struct Row
 {
-    const char* name;    // the file made
-    const char* source;  // a derived speech file
-    const char* command; // a shell command with {in} and {out} (and voices or derived files in braces)
+    juce::String name;    // the file made
+    juce::String source;  // a derived speech file
+    juce::String command; // a shell command with {in} and {out} (and voices or derived files in braces)
     Kind kind;
     bool firstStreamOnly = false;     // chained streams: the first is read whole, and the warning says the rest was not
 };
@@ -95,6 +96,14 @@ const Row rows[] = {
     { "ffmpeg-mono-22k.mp3", "m22", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 48k {out}", Kind::lossy },
     { "ffmpeg-mono-16k.mp3", "m16", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -q:a 5 {out}", Kind::lossy },
     { "sox.mp3", "m22", "sox {in} {out}", Kind::lossy },
+    // FFmpeg's mono header frames at low rates are shorter than its tag's
+    // checksum span; the tag's music CRC is checked all the same.
+    { "ffmpeg-mono-16k-32k.mp3", "m16", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 32k {out}", Kind::lossy },
+    { "ffmpeg-mono-22k-vbr.mp3", "m22", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -q:a 7 {out}", Kind::lossy },
+    { "ffmpeg-mono-8k.mp3", "m8", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 16k {out}", Kind::lossy },
+    // MPEG audio layer II.
+    { "ffmpeg.mp2", "s44", "ffmpeg -nostdin -y -i {in} -c:a mp2 -b:a 192k {out}", Kind::lossy },
+    { "ffmpeg-mono-22k.mp2", "m22", "ffmpeg -nostdin -y -i {in} -c:a mp2 -b:a 64k {out}", Kind::lossy },
     // Vorbis: window switches in speech, each encoder and quality.
     { "oggenc-q3.ogg", "m22", "oggenc -Q -q 3 -o {out} {in}", Kind::lossy },
     { "oggenc-q0.ogg", "m16", "oggenc -Q -q 0 -o {out} {in}", Kind::lossy },
@@ -119,6 +128,13 @@ const Row rows[] = {
     { "ffmpeg-opus.ogg", "s48", "ffmpeg -nostdin -y -i {in} -c:a libopus -b:a 64k {out}", Kind::lossy },
     { "ffmpeg-opus-6k.ogg", "m16", "ffmpeg -nostdin -y -i {in} -c:a libopus -b:a 6k {out}", Kind::lossy },
     { "ffmpeg-opus-8k.ogg", "m8", "ffmpeg -nostdin -y -i {in} -c:a libopus -b:a 8k {out}", Kind::lossy },
+    // The other names of Ogg files: ".opus" (opusenc's own), ".oga" (audio only).
+    { "opusenc.opus", "m16", "opusenc --quiet {in} {out}", Kind::lossy },
+    { "ffmpeg-opus-32k.opus", "s48", "ffmpeg -nostdin -y -i {in} -c:a libopus -b:a 32k {out}", Kind::lossy },
+    { "opusenc-300ms.opus", "short300ms", "opusenc --quiet {in} {out}", Kind::lossy },
+    { "oggenc.oga", "s22", "oggenc -Q -q 3 -o {out} {in}", Kind::lossy },
+    { "ffmpeg-vorbis.oga", "m32", "ffmpeg -nostdin -y -i {in} -c:a libvorbis {out}", Kind::lossy },
+    { "opusenc.oga", "m22", "opusenc --quiet {in} {out}", Kind::lossy },
     // Chained Ogg, as stream recorders write it (cat a.ogg b.ogg): the first
     // stream whole, even where the next has another rate or layout.
     { "chained-alike.ogg", "m16",
@@ -129,6 +145,24 @@ const Row rows[] = {
       true },
     { "chained-opus.ogg", "m16",
       "opusenc --quiet {in} {out}.a.ogg && opusenc --quiet --bitrate 8 {s48} {out}.b.ogg && cat {out}.a.ogg {out}.b.ogg > {out}",
+      Kind::lossy, true },
+    { "chained-opus-vorbis.ogg", "m16",
+      "opusenc --quiet {in} {out}.a.ogg && oggenc -Q -q 3 -o {out}.b.ogg {s44} && cat {out}.a.ogg {out}.b.ogg > {out}", Kind::lossy,
+      true },
+    { "chained-opus-vorbis.opus", "s48",
+      "opusenc --quiet {in} {out}.a.ogg && oggenc -Q -q 3 -o {out}.b.ogg {s22} && cat {out}.a.ogg {out}.b.ogg > {out}", Kind::lossy,
+      true },
+    // Opus decoded below 48 kHz keeps its last samples in the decoder's
+    // resampler until the stream ends; the next stream must not take them.
+    { "chained-opus-8k-opus.ogg", "m8",
+      "opusenc --quiet --bitrate 8 {in} {out}.a.ogg && opusenc --quiet {m16} {out}.b.ogg && cat {out}.a.ogg {out}.b.ogg > {out}",
+      Kind::lossy, true },
+    { "chained-opus-stereo-opus.ogg", "m16",
+      "opusenc --quiet {in} {out}.a.ogg && opusenc --quiet {s48} {out}.b.ogg && cat {out}.a.ogg {out}.b.ogg > {out}", Kind::lossy,
+      true },
+    { "chained-ffmpeg-opus-vorbis.ogg", "s48",
+      "ffmpeg -nostdin -y -i {in} -c:a libopus {out}.a.ogg && ffmpeg -nostdin -y -i {s44} -c:a libvorbis {out}.b.ogg && "
+      "cat {out}.a.ogg {out}.b.ogg > {out}",
       Kind::lossy, true },
     // AAC in MPEG-4 and ADTS.
     { "ffmpeg.m4a", "s44", "ffmpeg -nostdin -y -i {in} -c:a aac -b:a 96k {out}", Kind::lossy },
@@ -141,6 +175,12 @@ const Row rows[] = {
     { "ffmpeg-wmav2.wma", "s44", "ffmpeg -nostdin -y -i {in} -c:a wmav2 {out}", Kind::lossy },
     { "ffmpeg-wmav2-mono.wma", "m22", "ffmpeg -nostdin -y -i {in} -c:a wmav2 -b:a 32k {out}", Kind::lossy },
 };
+
+// The first of the streams a chained row's command writes one after another.
+juce::File firstStreamOf (const juce::File& chained)
+{
+    return chained.getSiblingFile (chained.getFileName() + ".a.ogg");
+}
 
 // The command that decodes a file with FFmpeg into raw interleaved floats
 // beside it (run with the encoder, so that the table's tools can run side
@@ -179,7 +219,9 @@ struct Outcome
     }
 };
 
-Outcome compareWithFfmpeg (const juce::File& file, juce::AudioFormatManager& formats)
+// `decoded`: the file whose FFmpeg decode the import is compared with (the
+// file itself unless given).
+Outcome compareWithFfmpeg (const juce::File& file, juce::AudioFormatManager& formats, juce::File decoded = {})
 {
     Outcome outcome;
     double rate = 0.0;
@@ -188,7 +230,7 @@ Outcome compareWithFfmpeg (const juce::File& file, juce::AudioFormatManager& for
     outcome.rate = rate;
 
     // Every file here has one or two channels, as the store keeps them.
-    const auto reference = ffmpegDecode (file);
+    const auto reference = ffmpegDecode (decoded == juce::File() ? file : decoded);
     if (store == nullptr)
         return outcome;
     const int channels = store->numChannels;
@@ -224,6 +266,26 @@ juce::String withFiles (juce::String command, const std::map<juce::String, juce:
     return command;
 }
 
+// Every difference from FFmpeg's decode that a lossy codec's rounding could
+// explain; more is a change to the audio.
+constexpr float lossyRounding = 1.0e-5f;
+
+// Runs job (0 .. count - 1) on three threads: the tools' start-up is most of their time.
+void inParallel (size_t count, const std::function<void (size_t)>& job)
+{
+    std::atomic<size_t> next { 0 };
+    auto work = [&]
+    {
+        for (size_t i; (i = next++) < count;)
+            job (i);
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t)
+        workers.emplace_back (work);
+    for (auto& w : workers)
+        w.join();
+}
+
 class CleanFiles : public ::testing::Test
 {
 protected:
@@ -241,11 +303,64 @@ protected:
         ASSERT_TRUE (runTool ("text2wave -o " + quoted (festival) + " " + quoted (text)));
         files = { { "espeak", espeak }, { "flite", flite }, { "festival", festival } };
 
-        for (const auto& d : derived)
+        makeDerived ({ std::begin (derived), std::end (derived) });
+    }
+
+    // Makes speech files from the voices (three at a time), each known by its name afterwards.
+    static void makeDerived (const std::vector<Derived>& wanted)
+    {
+        std::vector<int> made (wanted.size(), 0);
+        inParallel (wanted.size(), [&] (size_t i)
         {
-            const auto out = folder.getChildFile (juce::String (d.name) + ".wav");
-            ASSERT_TRUE (runTool (withFiles (d.command, files).replace ("{out}", quoted (out)))) << d.name;
-            files[d.name] = out;
+            const auto out = folder.getChildFile (juce::String (wanted[i].name) + ".wav");
+            made[i] = runTool (withFiles (wanted[i].command, files).replace ("{out}", quoted (out))) ? 1 : 0;
+        });
+        for (size_t i = 0; i < wanted.size(); ++i)
+        {
+            ASSERT_TRUE (made[i]) << wanted[i].name;
+            files[wanted[i].name] = folder.getChildFile (juce::String (wanted[i].name) + ".wav");
+        }
+    }
+
+    // Encodes each row's file and FFmpeg's decode of it, then opens it and
+    // compares: no warning, FFmpeg's length, FFmpeg's samples.
+    static void checkRows (const std::vector<Row>& chosen)
+    {
+        auto formats = makeFormats();
+
+        // Encoding and FFmpeg's decode first, three rows at a time: the tools'
+        // start-up is most of their time.
+        std::vector<int> made (chosen.size(), 0);
+        inParallel (chosen.size(), [&] (size_t i)
+        {
+            const auto& row = chosen[i];
+            const auto out = folder.getChildFile (row.name);
+            const auto command = withFiles (row.command, files).replace ("{in}", quoted (files.at (row.source))).replace ("{out}", quoted (out));
+            made[i] = runTool (command) && runTool (ffmpegDecodeCommand (row.firstStreamOnly ? firstStreamOf (out) : out)) ? 1 : 0;
+        });
+
+        for (size_t i = 0; i < chosen.size(); ++i)
+        {
+            const auto& row = chosen[i];
+            SCOPED_TRACE (row.name);
+            ASSERT_TRUE (made[i]) << row.command;
+            const auto out = folder.getChildFile (row.name);
+
+            const auto o = compareWithFfmpeg (out, *formats, row.firstStreamOnly ? firstStreamOf (out) : juce::File());
+            const auto encoded = lengthAtRate (files.at (row.source), *formats, o.rate);
+            std::printf ("%-32s %-12s length %8lld (ffmpeg %+lld)  largest difference %.3g  %s%s\n", row.name.toRawUTF8(),
+                         row.source.toRawUTF8(), (long long) o.length, (long long) (o.length - o.reference), (double) o.worst,
+                         o.error.toRawUTF8(), o.warning.toRawUTF8());
+
+            // Chained streams: FFmpeg's decode of the chain runs on into the
+            // later streams (and hands the first one's last samples, which a
+            // decoder still holds, through the next one's start); the first
+            // stream opens as FFmpeg decodes it alone, and says the rest was not read.
+            EXPECT_EQ (o.error, "");
+            EXPECT_EQ (o.warning, row.firstStreamOnly ? laterStreamsUnread : juce::String());
+            EXPECT_TRUE (o.sameLength (encoded)) << o.length << " samples, FFmpeg's decode " << o.reference << ", encoded " << encoded;
+            EXPECT_GE (o.worst, 0.0f);
+            EXPECT_LE (o.worst, row.kind == Kind::lossless ? 0.0f : lossyRounding);
         }
     }
 
@@ -256,75 +371,57 @@ protected:
 juce::File CleanFiles::folder;
 std::map<juce::String, juce::File> CleanFiles::files;
 
-// Every difference from FFmpeg's decode that a lossy codec's rounding could
-// explain; more is a change to the audio.
-constexpr float lossyRounding = 1.0e-5f;
 } // namespace
 
 TEST_F (CleanFiles, EveryEncoderAndSettingOpensAsFfmpegDecodesIt)
 {
-    auto formats = makeFormats();
     // WAVELOT_CLEAN_ONLY=<part of a file name> narrows the table, to look into one row.
     const auto only = juce::SystemStats::getEnvironmentVariable ("WAVELOT_CLEAN_ONLY", {});
-
-    // Encoding and FFmpeg's decode first, three rows at a time: the tools'
-    // start-up is most of their time.
-    std::vector<const Row*> chosen;
+    std::vector<Row> chosen;
     for (const auto& row : rows)
-        if (only.isEmpty() || juce::String (row.name).contains (only))
-            chosen.push_back (&row);
+        if (only.isEmpty() || row.name.contains (only))
+            chosen.push_back (row);
 
-    std::vector<int> made (chosen.size(), 0);
+    checkRows (chosen);
+}
+
+TEST_F (CleanFiles, ShortVorbisAtEveryRateOpensAsFfmpegDecodesIt)
+{
+    // Jingles, stings and single words: from a fiftieth of a second to a
+    // second and a half, whose audio mostly lies on one page, at every rate
+    // Vorbis is encoded at, mono and stereo, from both encoders.
+    const char* const durations[] = { "0.02", "0.05", "0.1", "0.2", "0.3", "0.6", "1", "1.2", "1.5" };
+    const int rates[] = { 8000, 11025, 16000, 22050, 32000, 44100, 48000 };
+    const char* const voices[] = { "espeak", "flite", "festival" };
+
+    std::vector<Derived> sources;
+    std::vector<juce::String> names, commands;
+    std::vector<Row> generated;
+    int n = 0;
+    for (const auto rate : rates)
     {
-        std::atomic<size_t> next { 0 };
-        auto work = [&]
+        for (const auto* duration : durations)
         {
-            for (size_t i; (i = next++) < chosen.size();)
+            for (const bool ffmpeg : { false, true })
             {
-                const auto& row = *chosen[i];
-                const auto out = folder.getChildFile (row.name);
-                const auto command = withFiles (row.command, files).replace ("{in}", quoted (files.at (row.source))).replace ("{out}", quoted (out));
-                made[i] = runTool (command) && runTool (ffmpegDecodeCommand (out)) ? 1 : 0;
+                const int channels = (n++ % 2) + 1;
+                const auto source = "short-" + juce::String (rate) + "-" + juce::String (channels) + "-" + duration
+                                  + (ffmpeg ? "-f" : "-o");
+                const juce::String voice = voices[n % 3];
+                names.push_back (source);
+                commands.push_back ("ffmpeg -nostdin -y -i {" + voice + "} -ss 0.25 -t " + duration + " -ar " + juce::String (rate)
+                                    + " -ac " + juce::String (channels) + " {out}");
+                generated.push_back ({ source + ".ogg", source,
+                                       ffmpeg ? "ffmpeg -nostdin -y -i {in} -c:a libvorbis {out}" : "oggenc -Q -q 3 -o {out} {in}",
+                                       Kind::lossy });
             }
-        };
-        std::vector<std::thread> workers;
-        for (int t = 0; t < 3; ++t)
-            workers.emplace_back (work);
-        for (auto& w : workers)
-            w.join();
-    }
-
-    for (size_t i = 0; i < chosen.size(); ++i)
-    {
-        const auto& row = *chosen[i];
-        SCOPED_TRACE (row.name);
-        ASSERT_TRUE (made[i]) << row.command;
-        const auto out = folder.getChildFile (row.name);
-
-        const auto o = compareWithFfmpeg (out, *formats);
-        const auto encoded = lengthAtRate (files.at (row.source), *formats, o.rate);
-        std::printf ("%-28s %-12s length %8lld (ffmpeg %+lld)  largest difference %.3g  %s%s\n", row.name, row.source,
-                     (long long) o.length, (long long) (o.length - o.reference), (double) o.worst, o.error.toRawUTF8(), o.warning.toRawUTF8());
-
-        if (row.firstStreamOnly)
-        {
-            // FFmpeg's decode runs on into the later streams; the first is
-            // all there, and nothing of it is changed.
-            EXPECT_EQ (o.error, "");
-            EXPECT_EQ (o.warning, laterStreamsUnread);
-            EXPECT_GE (o.length, encoded);
-            EXPECT_LT (o.length, encoded + 2048);
-            EXPECT_GE (o.worst, 0.0f);
-            EXPECT_LE (o.worst, lossyRounding);
-            continue;
         }
-
-        EXPECT_EQ (o.error, "");
-        EXPECT_EQ (o.warning, "");
-        EXPECT_TRUE (o.sameLength (encoded)) << o.length << " samples, FFmpeg's decode " << o.reference << ", encoded " << encoded;
-        EXPECT_GE (o.worst, 0.0f);
-        EXPECT_LE (o.worst, row.kind == Kind::lossless ? 0.0f : lossyRounding);
     }
+    for (size_t i = 0; i < names.size(); ++i)
+        sources.push_back ({ names[i].toRawUTF8(), commands[i].toRawUTF8() });
+    makeDerived (sources);
+
+    checkRows (generated);
 }
 
 TEST_F (CleanFiles, MinutesOfVorbisSpeechOpenAsFfmpegDecodesThem)

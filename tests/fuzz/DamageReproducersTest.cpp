@@ -42,6 +42,8 @@ juce::MemoryBlock makeSource (const juce::String& extension, const juce::String&
         const auto wav = folder.getChildFile ("source.wav");
         const auto encoder = extension == "m4a" ? "ffmpeg -nostdin -y -i " + quoted (wav) + " -c:a aac -b:a 96k " + quoted (file)
                            : extension == "wma" ? "ffmpeg -nostdin -y -i " + quoted (wav) + " -c:a wmav2 -b:a " + wmaBitrate + " " + quoted (file)
+                           // FFmpeg's mono header frame at 16 kHz is shorter than its tag's checksum span.
+                           : extension == "mono.mp3" ? "ffmpeg -nostdin -y -i " + quoted (wav) + " -ac 1 -ar 16000 -c:a libmp3lame -b:a 32k " + quoted (file)
                                                 : "lame --quiet -V 4 " + quoted (wav) + " " + quoted (file);
         made = writeWav (wav, tones, 44100.0) && runTool (encoder);
     }
@@ -329,25 +331,30 @@ TEST (DamageReproducers, OggPagesDamagedAtTheEndRenamedOrShiftedAreReported)
 
 TEST (DamageReproducers, Mp3MusicThatFailsItsChecksumOrAHeaderFrameInsideTheTagIsReported)
 {
-    const auto clean = makeSource ("mp3");
-    ASSERT_FALSE (clean.isEmpty());
-    const auto frames = FormatMutator::mpegFrames (clean);
-    ASSERT_GT (frames.size(), 20u);
+    // LAME's tag, and FFmpeg's in a mono frame shorter than its checksum's span.
+    for (const juce::String extension : { "mp3", "mono.mp3" })
+    {
+        SCOPED_TRACE (extension);
+        const auto clean = makeSource (extension);
+        ASSERT_FALSE (clean.isEmpty());
+        const auto frames = FormatMutator::mpegFrames (clean);
+        ASSERT_GT (frames.size(), 20u);
 
-    // A byte of frame 10's audio changed: the frame still decodes.
-    auto changed = clean;
-    static_cast<juce::uint8*> (changed.getData())[frames[10].first + frames[10].second / 2] ^= 0x04;
+        // A byte of frame 10's audio changed: the frame still decodes.
+        auto changed = clean;
+        static_cast<juce::uint8*> (changed.getData())[frames[10].first + frames[10].second / 2] ^= 0x04;
 
-    // An ID3v2 tag in front whose size reaches past the header frame: the
-    // encoder's delay would stay in front of the audio.
-    const auto tagSize = frames[0].second;
-    const juce::uint8 tag[10] = { 'I', 'D', '3', 4, 0, 0, 0, 0, (juce::uint8) ((tagSize >> 7) & 0x7f), (juce::uint8) (tagSize & 0x7f) };
-    juce::MemoryBlock hidden (tag, sizeof (tag));
-    hidden.append (clean.getData(), clean.getSize());
+        // An ID3v2 tag in front whose size reaches past the header frame: the
+        // encoder's delay would stay in front of the audio.
+        const auto tagSize = frames[0].second;
+        const juce::uint8 tag[10] = { 'I', 'D', '3', 4, 0, 0, 0, 0, (juce::uint8) ((tagSize >> 7) & 0x7f), (juce::uint8) (tagSize & 0x7f) };
+        juce::MemoryBlock hidden (tag, sizeof (tag));
+        hidden.append (clean.getData(), clean.getSize());
 
-    runCases ("mp3", clean,
-              { { "a byte of frame 10 changed", changed, -1, false },
-                { "an ID3v2 tag whose size hides the header frame", hidden, -1, false } });
+        runCases (extension, clean,
+                  { { "a byte of frame 10 changed", changed, -1, false },
+                    { "an ID3v2 tag whose size hides the header frame", hidden, -1, false } });
+    }
 }
 
 TEST (DamageReproducers, Mp4EditListsThatDoNotMatchTheTrackAreReported)

@@ -16,7 +16,9 @@ const std::vector<FuzzFamily>& fuzzFamilies()
         { "aiff", "aiff", { { "framework.aiff", "", false }, { "sox.aifc", "sox {in} -t aifc {out}", false } } },
         { "flac", "flac", { { "framework.flac", "", true }, { "flac-cli.flac", "flac --silent -f -o {out} {in}", true } } },
         { "mp3_cbr", "mp3", { { "lame-cbr.mp3", "lame --quiet -b 128 {in} {out}", true },
-                              { "ffmpeg-cbr.mp3", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 128k {out}", true } } },
+                              { "ffmpeg-cbr.mp3", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 128k {out}", true },
+                              // A header frame shorter than the span FFmpeg's tag checksum covers.
+                              { "ffmpeg-mono-16k.mp3", "ffmpeg -nostdin -y -i {in} -ac 1 -ar 16000 -c:a libmp3lame -b:a 32k {out}", true } } },
         { "mp3_vbr", "mp3", { { "lame-vbr.mp3", "lame --quiet -V 4 {in} {out}", true },
                               { "ffmpeg-vbr.mp3", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -q:a 2 {out}", true } } },
         { "mp3_vbr_bare", "mp3", { { "lame-vbr-bare.mp3", "lame --quiet -t -V 4 {in} {out}", false } }, true },

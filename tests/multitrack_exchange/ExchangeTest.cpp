@@ -262,6 +262,28 @@ TEST_F (Exchange, InsertingAudioFilesOnConsecutiveTracks)
     EXPECT_EQ (mc->currentView(), EditorView::multitrack);
 }
 
+TEST_F (Exchange, AFileReadOnlyInPartIsInsertedWithWhatOpenSaysOfIt)
+{
+    // Chained streams under opusenc's own name: the first is inserted, and
+    // the sentence Open gives comes with it.
+    const auto first = makeWav ("first.wav", 1.0, 48000.0, 1), second = makeWav ("second.wav", 1.0, 44100.0, 2);
+    const auto chained = folder.getChildFile ("chained.opus");
+    ASSERT_TRUE (wavelot::test::runTool ("opusenc --quiet " + wavelot::test::quoted (first) + " " + wavelot::test::quoted (chained) + ".a && "
+                                         "oggenc -Q -o " + wavelot::test::quoted (chained) + ".b " + wavelot::test::quoted (second) + " && cat "
+                                         + wavelot::test::quoted (chained) + ".a " + wavelot::test::quoted (chained) + ".b > "
+                                         + wavelot::test::quoted (chained)));
+
+    wavelot::test::CapturedLog log;
+    mc->exchange.insertAudioFiles ({ chained.getFullPathName() }, 0, 0);
+
+    ASSERT_EQ (session().getTracks()[0].clips.size(), 1u) << mc->lastWarning();
+    EXPECT_EQ (session().getTracks()[0].clips[0].length, 48000);
+    EXPECT_EQ (status(), "Inserted 1 file");
+    EXPECT_EQ (mc->lastWarning(), "Insert: chained.opus: The file holds more than one stream; only the first was read.");
+    EXPECT_TRUE (log.lines.contains ("Insert warning: " + chained.getFullPathName()
+                                     + ": The file holds more than one stream; only the first was read."));
+}
+
 TEST_F (Exchange, OpeningClipsInTheEditView)
 {
     const auto call = clickWav ("call48.wav", 96000, 48000.0, 100);
