@@ -2,8 +2,8 @@
 // two ways, flite, festival; mono and stereo; 44.1 and 48 kHz), peak at 0 dBFS,
 // clipped at -1, -3 and -6 dBFS and then stored exactly in 16 bits, with TPDF
 // dither, with sox's noise-shaped dither, turned down and dithered again, with
-// noise at -100, -90 and -80 dBFS added after the clip, or through lame at 128
-// and 64 kbps. Each row gives how much of the error on the cut samples (those
+// noise at -100, -90 and -80 dBFS added after the clip (then 16 bits, or kept
+// in floating point), or through lame at 128 and 64 kbps. Each row gives how much of the error on the cut samples (those
 // the original had above the clip level) fx::deClip takes away, in dB (0: none,
 // below 0: it made them worse), pooled over all files, beside ffmpeg's adeclip
 // at its defaults; and how many runs it rebuilt. The clean rows (tones, speech
@@ -304,14 +304,14 @@ int main (int argc, char** argv)
         std::function<juce::AudioBuffer<float> (const Speech&, float level, const juce::String& key)> damage;
     };
 
-    const auto noise = [] (float db)
+    const auto noise = [] (float db, bool in16Bits)
     {
-        return [db] (const Speech& s, float level, const juce::String&)
+        return [db, in16Bits] (const Speech& s, float level, const juce::String&)
         {
             std::mt19937 random (11);
             std::normal_distribution<float> gauss (0.0f, juce::Decibels::decibelsToGain (db));
             auto out = clipped (s.audio, level);
-            forEachSample (out, [&] (float x) { return quantise16 (x + gauss (random)); });
+            forEachSample (out, [&] (float x) { return in16Bits ? quantise16 (x + gauss (random)) : x + gauss (random); });
             return out;
         };
     };
@@ -327,7 +327,7 @@ int main (int argc, char** argv)
         { "16-bit noise-shaped (sox)", [] (const Speech& s, float level, const juce::String& key)
           {
               return through (clipped (s.audio, level), s.rate, key + "-shaped", [] (juce::String in, juce::String out)
-                              { return juce::StringArray { "sox", in, "-b", "16", out, "dither", "-s" }; });
+                              { return juce::StringArray { "sox", "-R", in, "-b", "16", out, "dither", "-s" }; });
           } },
         { "at 0 dBFS, gain, TPDF", [] (const Speech& s, float level, const juce::String&)
           {
@@ -339,9 +339,11 @@ int main (int argc, char** argv)
               out.applyGain (level);
               return tpdf16 (out, 9);
           } },
-        { "noise -100 dBFS, 16-bit", noise (-100.0f) },
-        { "noise -90 dBFS, 16-bit", noise (-90.0f) },
-        { "noise -80 dBFS, 16-bit", noise (-80.0f) },
+        { "noise -100 dBFS, 16-bit", noise (-100.0f, true) },
+        { "noise -90 dBFS, 16-bit", noise (-90.0f, true) },
+        { "noise -80 dBFS, 16-bit", noise (-80.0f, true) },
+        { "noise -100 dBFS, float", noise (-100.0f, false) },
+        { "noise -80 dBFS, float", noise (-80.0f, false) },
         { "MP3 128 kbps (lame)", [] (const Speech& s, float level, const juce::String& key)
           { return mp3 (clipped (s.audio, level), s.rate, key + "-mp3-128", 128); } },
         { "MP3 64 kbps (lame)", [] (const Speech& s, float level, const juce::String& key)
@@ -356,7 +358,8 @@ int main (int argc, char** argv)
             for (size_t f = 0; f < speech.size(); ++f)
             {
                 const auto& s = speech[f];
-                const auto key = "case" + juce::String ((int) k) + "-" + juce::String ((int) -levelDb) + "-" + juce::String ((int) f);
+                const auto key = juce::String (cases[k].label).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+                                 + "-" + juce::String ((int) -levelDb) + "-" + juce::String ((int) f);
                 const auto damaged = cases[k].damage (s, level, key);
                 if (damaged.getNumSamples() == 0)
                     return 1;
