@@ -13,8 +13,9 @@ constexpr float quietPeak = 0.05f;
 constexpr size_t minimumRuns = 3;
 
 // A smooth crest whose two top samples lie within t below the peak falls by
-// at most 16 t between the next two samples (the top of a parabola sampled
-// either side of its peak); the slope beside a clipped run must be steeper.
+// up to 16 t between the next two samples (the top of a parabola sampled
+// either side of its peak; limited speech has such tops at 14 t); the slope
+// beside a clipped run must be steeper.
 constexpr float steepFactor = 16.0f;
 } // namespace
 
