@@ -1,6 +1,7 @@
 #include "effects/BlockEffects.h"
 
 #include "fx/CeilingLimiter.h"
+#include "fx/ClipTop.h"
 #include "fx/DeClip.h"
 #include "fx/NoiseReducer.h"
 
@@ -88,6 +89,7 @@ public:
         length = range.getLength();
         sampleRate = range.sampleRate;
         const auto numChannels = range.getChannels().size();
+        tops.assign (numChannels, {});
         peaks.assign (numChannels, 0.0f);
         runs.assign (numChannels, {});
         finders.clear();
@@ -103,7 +105,7 @@ public:
         for (int j = 0; j < numChannels; ++j)
         {
             if (pass == 0)
-                peaks[(size_t) j] = std::max (peaks[(size_t) j], fx::channelPeak (channels[j], count));
+                tops[(size_t) j].add (channels[j], count);
             else
                 finders[(size_t) j].add (channels[j], count);
         }
@@ -113,8 +115,11 @@ public:
     {
         if (pass == 0)
         {
-            for (auto peak : peaks)
-                finders.emplace_back (peak);
+            for (size_t j = 0; j < tops.size(); ++j)
+            {
+                peaks[j] = tops[j].getPeak();
+                finders.emplace_back (peaks[j], tops[j].getTolerance());
+            }
             return true;
         }
 
@@ -211,6 +216,7 @@ private:
     juce::int64 length = 0, rebuilt = 0;
     double sampleRate = 0.0;
     int reach = 0, gainReach = 0;
+    std::vector<fx::ClipTop> tops;
     std::vector<float> peaks;
     std::vector<fx::ClipFinder> finders;
     std::vector<std::vector<fx::ClipRun>> runs;

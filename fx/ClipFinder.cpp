@@ -11,10 +11,16 @@ constexpr float quietPeak = 0.05f;
 
 // One or two flat stretches are more likely a held note than clipping.
 constexpr size_t minimumRuns = 3;
+
+// A smooth crest whose two top samples lie within t below the peak falls by
+// up to 16 t between the next two samples (the top of a parabola sampled
+// either side of its peak; limited speech has such tops at 14 t); the slope
+// beside a clipped run must be steeper.
+constexpr float steepFactor = 16.0f;
 } // namespace
 
-ClipFinder::ClipFinder (float peak)
-    : quiet (! (peak >= quietPeak)), level (peak - clipTolerance)
+ClipFinder::ClipFinder (float peak, float tolerance)
+    : quiet (! (peak >= quietPeak)), level (peak - tolerance), steepness (steepFactor * tolerance)
 {
 }
 
@@ -22,7 +28,9 @@ void ClipFinder::decide (float slopeAfter)
 {
     waiting = false;
 
-    if (waitingFlatness < 0.5f * std::max (waitingSlopeBefore, slopeAfter))
+    const auto slope = std::max (waitingSlopeBefore, slopeAfter);
+
+    if (waitingFlatness < 0.5f * slope && slope >= steepness)
         runs.push_back (waitingRun);
 }
 

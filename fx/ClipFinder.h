@@ -13,21 +13,25 @@ struct ClipRun
     juce::int64 end = 0;
 };
 
-/** How far from the channel's peak the samples of a clipped run may lie: a
-    clipped crest sits flat at one level, give or take one step of 16-bit
-    audio. The top of a smooth crest (a limited one, a low tone) comes
-    closer together than the 0.1 dB of a level test, but not that close. */
+/** How far a rebuilt crest must rise above its run to be called cut off:
+    one step of 16-bit audio. */
 constexpr float clipTolerance = 1.0f / 32768.0f;
 
 /** Finds the flat clipped runs of one channel fed front to back in pieces of
-    any size: runs of two samples or more that sit within clipTolerance of
-    the channel's peak, flatter than the slope just outside them. A channel
-    whose peak is below 0.05, or that has fewer than three such runs, has none. */
+    any size: runs of two samples or more held within the tolerance below
+    the channel's peak (ClipTop), flatter than the slope just outside them,
+    which must also be steep beside the tolerance. The top of a smooth crest
+    (a limited one, a low tone) has samples close to its peak, but the
+    waveform just outside them falls no more than about 16 times as far as
+    they lie below it; a clipped crest was cut off while the waveform was
+    still rising, so it falls away much faster. A channel whose peak is
+    below 0.05, or that has fewer than three such runs, has none. */
 class ClipFinder
 {
 public:
-    /** peak: the channel's largest absolute sample. */
-    explicit ClipFinder (float peak);
+    /** peak: the channel's largest absolute sample; tolerance: how far below
+        it a clipped run's samples may lie (ClipTop::getTolerance). */
+    ClipFinder (float peak, float tolerance);
 
     /** The channel's next count samples. */
     void add (const float* samples, int count);
@@ -40,7 +44,7 @@ private:
     void decide (float slopeAfter);
 
     bool quiet = false;
-    float level = 0.0f;
+    float level = 0.0f, steepness = 0.0f;
     juce::int64 position = 0;
     float before1 = 0.0f, before2 = 0.0f; // the last two samples seen
 

@@ -1,5 +1,6 @@
 #include "fx/DeClip.h"
 #include "fx/CeilingLimiter.h"
+#include "fx/ClipTop.h"
 
 #include <array>
 #include <cmath>
@@ -92,7 +93,9 @@ std::vector<ClipRun> findClips (const float* samples, int count)
     if (samples == nullptr || count <= 0)
         return {};
 
-    ClipFinder finder (channelPeak (samples, count));
+    ClipTop top;
+    top.add (samples, count);
+    ClipFinder finder (top.getPeak(), top.getTolerance());
     finder.add (samples, count);
     return finder.finish();
 }

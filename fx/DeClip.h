@@ -11,8 +11,9 @@
     rebuilt peaks are then brought under -0.3 dBFS by a short look-ahead gain. */
 namespace fx
 {
-/** The flat clipped runs of one channel, in order. A channel whose peak is
-    below 0.05, or that has fewer than three flat runs, has none. */
+/** The flat clipped runs of one channel, in order (ClipTop, then
+    ClipFinder). A channel whose peak is below 0.05, or that has fewer than
+    three flat runs, has none. */
 std::vector<ClipRun> findClips (const float* samples, int count);
 
 /** The largest absolute sample. */

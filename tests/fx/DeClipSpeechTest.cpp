@@ -1,5 +1,6 @@
 // DeClip on speech from two synthesizers: a limited voice that never
-// clipped is left alone, a clipped one is rebuilt towards what it was.
+// clipped is left alone, a clipped one is rebuilt towards what it was, also
+// when the clipping was dithered, turned down or given noise afterwards.
 #include "fx/Compressor.h"
 #include "fx/DeClip.h"
 #include "platform/ChildProcessRunner.h"
@@ -9,6 +10,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <functional>
+#include <random>
 
 namespace
 {
@@ -58,6 +61,54 @@ std::vector<Voice> voices()
         { "espeak-ng female", { "espeak-ng", "-v", "en-us+f3", sentence, "-w" } },
         { "flite", { "flite", "-voice", "slt", "-t", sentence, "-o" } },
     };
+}
+
+/** The mono buffer through sox with the given effects, written to 16 bits (the same noise on every run); empty when it fails. */
+juce::AudioBuffer<float> soxTo16Bits (const juce::AudioBuffer<float>& audio, const juce::StringArray& effects)
+{
+    const auto folder = wavelot::test::makeScratchSubfolder ("declip-sox");
+    const auto in = folder.getChildFile ("in.wav"), out = folder.getChildFile ("out.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (in.createOutputStream().release());
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
+        if (writer == nullptr)
+            return {};
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    platform::ChildProcessRunner runner;
+    juce::String error;
+    juce::StringArray command { "sox", "-R", in.getFullPathName(), "-b", "16", out.getFullPathName() };
+    command.addArray (effects);
+    if (! runner.run (command, [] (const juce::String&) {}, [] { return true; }, error))
+    {
+        ADD_FAILURE() << command.joinIntoString (" ") << ": " << error;
+        return {};
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> result (1, (int) reader->lengthInSamples);
+    reader->read (&result, 0, result.getNumSamples(), 0, true, false);
+    return result;
+}
+
+/** Each sample through f, with noise from a fixed seed. */
+juce::AudioBuffer<float> eachSample (juce::AudioBuffer<float> audio, const std::function<float (float, std::mt19937&)>& f)
+{
+    std::mt19937 random (17);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        audio.setSample (0, i, f (audio.getSample (0, i), random));
+    return audio;
+}
+
+float to16Bits (float x)
+{
+    return juce::jlimit (-32768.0f, 32767.0f, std::round (x * 32768.0f)) / 32768.0f;
 }
 
 bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
@@ -136,5 +187,93 @@ TEST (DeClipSpeech, AClippedVoiceIsRebuiltTowardsWhatWasCutOff)
         auto repaired = clipped;
         EXPECT_EQ (fx::deClip (repaired, rate), count);
         EXPECT_LE (repaired.getMagnitude (0, 0, n), fx::getDeClipCeiling());
+    }
+}
+
+TEST (DeClipSpeech, ClippingDitheredTurnedDownOrUnderNoiseIsStillRebuilt)
+{
+    // Calls are clipped on the way to the station, and what arrives has been
+    // through more: its flat tops now scatter by a few 16-bit steps or by the
+    // noise laid over them. Each case clips the voice at -3 dBFS (its peak at
+    // 0 dBFS), then does that.
+    const auto clipLevel = juce::Decibels::decibelsToGain (-3.0f);
+    const auto tpdf = [] (float x, std::mt19937& random)
+    {
+        std::uniform_real_distribution<float> half (-0.5f, 0.5f);
+        return to16Bits (x + (half (random) + half (random)) / 32768.0f);
+    };
+
+    struct After
+    {
+        const char* name;
+        std::function<juce::AudioBuffer<float> (const juce::AudioBuffer<float>&)> apply;
+        // Of the error the repair takes from exact flat tops (the first case), at
+        // least. Noise-shaped dither scatters the tops by more than the slope
+        // test lets through on some crests: there it need only be found.
+        double leastShare;
+    };
+
+    const After afters[] = {
+        { "16 bits, flat tops exact",
+          [] (const juce::AudioBuffer<float>& a) { return eachSample (a, [] (float x, std::mt19937&) { return to16Bits (x); }); },
+          1.0 },
+        { "16 bits with TPDF dither", [&] (const juce::AudioBuffer<float>& a) { return eachSample (a, tpdf); }, 0.8 },
+        { "16 bits with sox's noise-shaped dither", [] (const juce::AudioBuffer<float>& a) { return soxTo16Bits (a, { "dither", "-s" }); }, 0.03 },
+        { "clipped at full scale in 16 bits, turned down and dithered",
+          [&] (const juce::AudioBuffer<float>& a)
+          {
+              return eachSample (a, [&] (float x, std::mt19937& random)
+                                 { return tpdf (clipLevel * to16Bits (juce::jlimit (-1.0f, 1.0f, x / clipLevel)), random); });
+          },
+          0.8 },
+        { "noise at -90 dBFS in 16 bits",
+          [] (const juce::AudioBuffer<float>& a)
+          {
+              return eachSample (a, [] (float x, std::mt19937& random)
+                                 { return to16Bits (x + std::normal_distribution<float> (0.0f, 3.16e-5f) (random)); });
+          },
+          0.8 },
+        { "noise at -80 dBFS in 16 bits",
+          [] (const juce::AudioBuffer<float>& a)
+          {
+              return eachSample (a, [] (float x, std::mt19937& random)
+                                 { return to16Bits (x + std::normal_distribution<float> (0.0f, 1.0e-4f) (random)); });
+          },
+          0.6 },
+    };
+
+    for (const auto& voice : voices())
+    {
+        auto original = speak (voice.command, voice.name);
+        ASSERT_GT (original.getNumSamples(), 0);
+        original.applyGain (0.999f / original.getMagnitude (0, 0, original.getNumSamples()));
+        auto clipped = original;
+        for (int i = 0; i < clipped.getNumSamples(); ++i)
+            clipped.setSample (0, i, juce::jlimit (-clipLevel, clipLevel, clipped.getSample (0, i)));
+
+        double exactDb = 0.0;
+        for (const auto& after : afters)
+        {
+            SCOPED_TRACE (juce::String (voice.name) + ", " + after.name);
+            const auto damaged = after.apply (clipped);
+            ASSERT_EQ (damaged.getNumSamples(), original.getNumSamples());
+            auto repaired = damaged;
+            EXPECT_GT (fx::deClip (repaired, rate), 0);
+
+            double before = 0.0, afterRepair = 0.0;
+            for (int i = 0; i < original.getNumSamples(); ++i)
+                if (std::abs (original.getSample (0, i)) > clipLevel)
+                {
+                    before += juce::square (original.getSample (0, i) - damaged.getSample (0, i));
+                    afterRepair += juce::square (original.getSample (0, i) - repaired.getSample (0, i));
+                }
+            const auto db = 10.0 * std::log10 (before / afterRepair);
+            if (&after == afters)
+            {
+                exactDb = db;
+                EXPECT_GT (exactDb, 0.5);
+            }
+            EXPECT_GE (db, after.leastShare * exactDb);
+        }
     }
 }

@@ -1,0 +1,373 @@
+// DeClip on clipping as it reaches a station: speech in five voices (espeak-ng
+// two ways, flite, festival; mono and stereo; 44.1 and 48 kHz), peak at 0 dBFS,
+// clipped at -1, -3 and -6 dBFS and then stored exactly in 16 bits, with TPDF
+// dither, with sox's noise-shaped dither, turned down and dithered again, with
+// noise at -100, -90 and -80 dBFS added after the clip (then 16 bits, or kept
+// in floating point), or through lame at 128 and 64 kbps. Each row gives how much of the error on the cut samples (those
+// the original had above the clip level) fx::deClip takes away, in dB (0: none,
+// below 0: it made them worse), pooled over all files, beside ffmpeg's adeclip
+// at its defaults; and how many runs it rebuilt. The clean rows (tones, speech
+// through fx::limit and through ffmpeg's alimiter) give the runs rebuilt and the
+// samples changed, which should be none.
+//
+//   bench_DeClipCases --cases [work dir]   prints the tables (work dir by default
+//                                          $WAVELOT_BENCH_DIR/declip-cases, else a temp folder)
+//   bench_DeClipCases                      times fx::deClip on a minute of that speech,
+//                                          clipped at -3 dBFS with TPDF dither
+//
+// The speech, the encoded files and adeclip's output stay in the work dir and
+// are reused on the next run; delete it to make them anew. Needs espeak-ng,
+// flite, festival (text2wave), sox, lame and ffmpeg.
+#include "bench/RunBenchmarks.h"
+#include "bench/WavFile.h"
+#include "fx/Compressor.h"
+#include "fx/DeClip.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+
+namespace
+{
+const char* const sentence = "Good evening, and welcome to the late show. Our first caller is on the line from the "
+                             "harbour; she says the new bridge has been closed since Tuesday morning.";
+
+struct Speech
+{
+    juce::String name;
+    double rate;
+    juce::AudioBuffer<float> audio; // peak at 0 dBFS
+};
+
+juce::File workDir;
+
+/** One voice, resampled to the rate and channel count (halved first, so the resampler cannot clip); empty on failure. */
+juce::AudioBuffer<float> speak (const juce::String& name, juce::StringArray command, double rate, int channels)
+{
+    const auto raw = workDir.getChildFile (name + "-raw.wav");
+    const auto converted = workDir.getChildFile (name + ".wav");
+    if (! converted.existsAsFile())
+    {
+        command.add (raw.getFullPathName());
+        if (! bench::runTool (command)
+            || ! bench::runTool ({ "sox", raw.getFullPathName(), "-e", "floating-point", "-b", "32", converted.getFullPathName(), "vol", "0.5",
+                                   "rate", juce::String ((int) rate), "channels", juce::String (channels) }))
+            return {};
+    }
+    return bench::readWav (converted);
+}
+
+/** Two mono voices as the channels of one stereo file, the shorter padded with silence. */
+juce::AudioBuffer<float> pair (const juce::AudioBuffer<float>& left, const juce::AudioBuffer<float>& right)
+{
+    juce::AudioBuffer<float> stereo (2, std::max (left.getNumSamples(), right.getNumSamples()));
+    stereo.clear();
+    stereo.copyFrom (0, 0, left, 0, 0, left.getNumSamples());
+    stereo.copyFrom (1, 0, right, 0, 0, right.getNumSamples());
+    return stereo;
+}
+
+std::vector<Speech> makeSpeech()
+{
+    const juce::StringArray espeak { "espeak-ng", "-v", "en-us", sentence, "-w" };
+    const juce::StringArray espeakF { "espeak-ng", "-v", "en-gb+f3", "-s", "150", sentence, "-w" };
+    const juce::StringArray flite { "flite", "-voice", "slt", "-t", sentence, "-o" };
+    const juce::StringArray festival { "bash", "-c", juce::String ("echo \"") + sentence + "\" | text2wave -o \"$0\"" };
+    const juce::StringArray fliteKal { "flite", "-voice", "kal16", "-t", sentence, "-o" };
+
+    std::vector<Speech> speech {
+        { "espeak-ng 44.1k", 44100.0, speak ("espeak-44", espeak, 44100.0, 1) },
+        { "espeak-ng f3 48k", 48000.0, speak ("espeakf-48", espeakF, 48000.0, 1) },
+        { "flite slt 44.1k", 44100.0, speak ("flite-44", flite, 44100.0, 1) },
+        { "festival 48k", 48000.0, speak ("festival-48", festival, 48000.0, 1) },
+        { "flite kal16 + espeak-ng stereo 48k", 48000.0,
+          pair (speak ("kal-48", fliteKal, 48000.0, 1), speak ("espeak-48", espeak, 48000.0, 1)) },
+        { "festival + flite slt stereo 44.1k", 44100.0,
+          pair (speak ("festival-44", festival, 44100.0, 1), speak ("flite-44", flite, 44100.0, 1)) },
+    };
+
+    for (auto& s : speech)
+        if (s.audio.getNumSamples() == 0)
+            return {};
+        else
+            s.audio.applyGain (0.999f / s.audio.getMagnitude (0, s.audio.getNumSamples()));
+    return speech;
+}
+
+float quantise16 (float x) { return juce::jlimit (-32768.0f, 32767.0f, std::round (x * 32768.0f)) / 32768.0f; }
+
+juce::AudioBuffer<float> clipped (const juce::AudioBuffer<float>& original, float level)
+{
+    auto out = original;
+    for (int c = 0; c < out.getNumChannels(); ++c)
+    {
+        auto* x = out.getWritePointer (c);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            x[i] = juce::jlimit (-level, level, x[i]);
+    }
+    return out;
+}
+
+void forEachSample (juce::AudioBuffer<float>& audio, const std::function<float (float)>& f)
+{
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        auto* x = audio.getWritePointer (c);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            x[i] = f (x[i]);
+    }
+}
+
+juce::AudioBuffer<float> tpdf16 (juce::AudioBuffer<float> audio, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> lsb (-0.5f, 0.5f);
+    forEachSample (audio, [&] (float x) { return quantise16 (x + (lsb (random) + lsb (random)) / 32768.0f); });
+    return audio;
+}
+
+/** The audio through a command that reads in.wav and writes out.wav in the work dir, kept under key. */
+juce::AudioBuffer<float> through (const juce::AudioBuffer<float>& audio, double rate, const juce::String& key,
+                                  const std::function<juce::StringArray (juce::String, juce::String)>& command)
+{
+    const auto out = workDir.getChildFile (key + ".wav");
+    if (! out.existsAsFile())
+    {
+        const auto in = workDir.getChildFile ("in.wav");
+        const auto temp = workDir.getChildFile ("out-temp.wav");
+        if (! bench::writeWav (audio, rate, in) || ! bench::runTool (command (in.getFullPathName(), temp.getFullPathName()))
+            || ! temp.moveFileTo (out))
+            return {};
+    }
+    auto result = bench::readWav (out);
+    // A codec may pad the end; the start is aligned by the decoder.
+    result.setSize (audio.getNumChannels(), audio.getNumSamples(), true, true);
+    return result;
+}
+
+juce::AudioBuffer<float> mp3 (const juce::AudioBuffer<float>& audio, double rate, const juce::String& key, int kbps)
+{
+    return through (audio, rate, key, [&] (juce::String in, juce::String out)
+    {
+        return juce::StringArray { "bash", "-c", "sox \"$0\" -b 16 \"$1.16.wav\" && lame --quiet -b " + juce::String (kbps)
+                                   + " \"$1.16.wav\" \"$1.mp3\" && ffmpeg -v error -y -i \"$1.mp3\" -c:a pcm_f32le \"$1\""
+                                   " && rm -f \"$1.16.wav\" \"$1.mp3\"", in, out };
+    });
+}
+
+juce::AudioBuffer<float> adeclip (const juce::AudioBuffer<float>& audio, double rate, const juce::String& key)
+{
+    return through (audio, rate, key + "-adeclip", [] (juce::String in, juce::String out)
+    { return juce::StringArray { "ffmpeg", "-v", "error", "-y", "-i", in, "-af", "adeclip", "-c:a", "pcm_f32le", out }; });
+}
+
+struct Pooled
+{
+    double before = 0.0, ours = 0.0, theirs = 0.0;
+    juce::int64 cut = 0, runs = 0;
+
+    void add (const juce::AudioBuffer<float>& original, float level, const juce::AudioBuffer<float>& damaged,
+              const juce::AudioBuffer<float>& repaired, const juce::AudioBuffer<float>& reference)
+    {
+        for (int c = 0; c < original.getNumChannels(); ++c)
+            for (int i = 0; i < original.getNumSamples(); ++i)
+            {
+                const auto o = (double) original.getSample (c, i);
+                if (std::abs (o) <= level)
+                    continue;
+                ++cut;
+                before += juce::square (o - damaged.getSample (c, i));
+                ours += juce::square (o - repaired.getSample (c, i));
+                theirs += juce::square (o - reference.getSample (c, i));
+            }
+    }
+
+    static double db (double from, double to) { return to > 0.0 ? 10.0 * std::log10 (from / to) : 99.0; }
+};
+
+void row (const char* label, double levelDb, const Pooled& p)
+{
+    std::printf ("| %-26s | %3.0f | %8lld | %6lld | %6.2f | %6.2f |\n", label, levelDb, (long long) p.cut, (long long) p.runs,
+                 Pooled::db (p.before, p.ours), Pooled::db (p.before, p.theirs));
+}
+
+/** One row of the clean table: the runs found, the runs rebuilt and the samples changed. */
+void cleanRow (const juce::String& label, const juce::AudioBuffer<float>& audio, double rate)
+{
+    size_t found = 0;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        found += fx::findClips (audio.getReadPointer (c), audio.getNumSamples()).size();
+    auto out = audio;
+    const auto runs = fx::deClip (out, rate);
+    juce::int64 changed = 0;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            changed += out.getSample (c, i) != audio.getSample (c, i) ? 1 : 0;
+    std::printf ("| %-56s | %5d | %4d | %7lld |\n", label.toRawUTF8(), (int) found, runs, (long long) changed);
+}
+
+void setWorkDir (const char* given)
+{
+    const auto dir = juce::SystemStats::getEnvironmentVariable ("WAVELOT_BENCH_DIR", {});
+    workDir = given != nullptr ? juce::File::getCurrentWorkingDirectory().getChildFile (given)
+              : dir.isNotEmpty() ? juce::File (dir).getChildFile ("declip-cases")
+                                 : juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelot-declip-cases");
+    workDir.createDirectory();
+}
+
+/** A minute of the voices one after another on both channels at 48 kHz, clipped at -3 dBFS, 16-bit TPDF. */
+void BM_DeClipClippedSpeech (benchmark::State& state)
+{
+    static const auto minute = []
+    {
+        setWorkDir (nullptr);
+        juce::AudioBuffer<float> audio (2, 60 * 48000);
+        audio.clear();
+        int at = 0;
+        for (const auto& s : makeSpeech())
+            if (s.rate == 48000.0)
+                for (; at + s.audio.getNumSamples() <= audio.getNumSamples(); at += s.audio.getNumSamples())
+                    for (int c = 0; c < 2; ++c)
+                        audio.copyFrom (c, at, s.audio, c % s.audio.getNumChannels(), 0, s.audio.getNumSamples());
+        return tpdf16 (clipped (audio, juce::Decibels::decibelsToGain (-3.0f)), 1);
+    }();
+
+    int runs = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto copy = minute;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize (runs = fx::deClip (copy, 48000.0));
+    }
+    state.counters["runs"] = runs;
+}
+BENCHMARK (BM_DeClipClippedSpeech)->Unit (benchmark::kMillisecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2 || std::strcmp (argv[1], "--cases") != 0)
+        return runBenchmarks (argc, argv);
+
+    setWorkDir (argc > 2 ? argv[2] : nullptr);
+    std::printf ("work dir %s\n", workDir.getFullPathName().toRawUTF8());
+
+    const auto speech = makeSpeech();
+    if (speech.empty())
+        return 1;
+
+    std::printf ("\nClean audio: runs found, runs rebuilt and samples changed by DeClip (all should be 0).\n\n");
+    std::printf ("| %-56s | found | runs | changed |\n|---|---|---|---|\n", "input");
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const double frequency : { 100.0, 440.0, 1000.0, 3000.0 })
+            for (const float levelDb : { -1.0f, -6.0f })
+            {
+                juce::AudioBuffer<float> tone (2, (int) rate * 3);
+                const auto gain = juce::Decibels::decibelsToGain (levelDb);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < tone.getNumSamples(); ++i)
+                        tone.setSample (c, i, gain * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate + c));
+                cleanRow (juce::String (frequency) + " Hz tone at " + juce::String (levelDb) + " dBFS, " + juce::String (rate / 1000.0, 1)
+                              + " kHz, 16-bit TPDF",
+                          tpdf16 (tone, 7), rate);
+            }
+
+    for (const auto& s : speech)
+        for (const float driveDb : { 6.0f, 12.0f, 18.0f })
+        {
+            const auto drive = juce::String ((int) driveDb);
+            auto limited = s.audio;
+            limited.applyGain (juce::Decibels::decibelsToGain (driveDb));
+            fx::limit (limited, s.rate, -1.0f, 50.0f);
+            cleanRow (s.name + ", +" + drive + " dB into fx::limit -1 dBFS", limited, s.rate);
+            cleanRow (s.name + ", the same in 16-bit TPDF", tpdf16 (limited, 3), s.rate);
+
+            const auto alimited = through (s.audio, s.rate, "alimiter-" + drive + "-" + s.name.replaceCharacters (" .+", "___"),
+                                           [drive] (juce::String in, juce::String out)
+                                           {
+                                               return juce::StringArray { "ffmpeg", "-v", "error", "-y", "-i", in, "-af",
+                                                                          "volume=" + drive + "dB,alimiter=limit=0.891:level=disabled",
+                                                                          "-c:a", "pcm_s16le", out };
+                                           });
+            cleanRow (s.name + ", +" + drive + " dB into alimiter -1 dBFS, 16-bit", alimited, s.rate);
+        }
+
+    std::printf ("\nClipped speech: dB of the error on the cut samples taken away (pooled over %d files).\n\n", (int) speech.size());
+    std::printf ("| %-26s | dBFS | cut samples | runs | DeClip | adeclip |\n|---|---|---|---|---|---|\n", "clipping, then");
+
+    struct Case
+    {
+        const char* label;
+        std::function<juce::AudioBuffer<float> (const Speech&, float level, const juce::String& key)> damage;
+    };
+
+    const auto noise = [] (float db, bool in16Bits)
+    {
+        return [db, in16Bits] (const Speech& s, float level, const juce::String&)
+        {
+            std::mt19937 random (11);
+            std::normal_distribution<float> gauss (0.0f, juce::Decibels::decibelsToGain (db));
+            auto out = clipped (s.audio, level);
+            forEachSample (out, [&] (float x) { return in16Bits ? quantise16 (x + gauss (random)) : x + gauss (random); });
+            return out;
+        };
+    };
+
+    const std::vector<Case> cases {
+        { "exact, 16-bit", [] (const Speech& s, float level, const juce::String&)
+          {
+              auto out = clipped (s.audio, level);
+              forEachSample (out, quantise16);
+              return out;
+          } },
+        { "16-bit TPDF dither", [] (const Speech& s, float level, const juce::String&) { return tpdf16 (clipped (s.audio, level), 5); } },
+        { "16-bit noise-shaped (sox)", [] (const Speech& s, float level, const juce::String& key)
+          {
+              return through (clipped (s.audio, level), s.rate, key + "-shaped", [] (juce::String in, juce::String out)
+                              { return juce::StringArray { "sox", "-R", in, "-b", "16", out, "dither", "-s" }; });
+          } },
+        { "at 0 dBFS, gain, TPDF", [] (const Speech& s, float level, const juce::String&)
+          {
+              // Clipped flat at full scale in the caller's 16 bits, then turned down.
+              auto out = s.audio;
+              out.applyGain (1.0f / level);
+              out = clipped (out, 1.0f);
+              forEachSample (out, quantise16);
+              out.applyGain (level);
+              return tpdf16 (out, 9);
+          } },
+        { "noise -100 dBFS, 16-bit", noise (-100.0f, true) },
+        { "noise -90 dBFS, 16-bit", noise (-90.0f, true) },
+        { "noise -80 dBFS, 16-bit", noise (-80.0f, true) },
+        { "noise -100 dBFS, float", noise (-100.0f, false) },
+        { "noise -80 dBFS, float", noise (-80.0f, false) },
+        { "MP3 128 kbps (lame)", [] (const Speech& s, float level, const juce::String& key)
+          { return mp3 (clipped (s.audio, level), s.rate, key + "-mp3-128", 128); } },
+        { "MP3 64 kbps (lame)", [] (const Speech& s, float level, const juce::String& key)
+          { return mp3 (clipped (s.audio, level), s.rate, key + "-mp3-64", 64); } },
+    };
+
+    for (size_t k = 0; k < cases.size(); ++k)
+        for (const float levelDb : { -1.0f, -3.0f, -6.0f })
+        {
+            const auto level = juce::Decibels::decibelsToGain (levelDb);
+            Pooled pooled;
+            for (size_t f = 0; f < speech.size(); ++f)
+            {
+                const auto& s = speech[f];
+                const auto key = juce::String (cases[k].label).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+                                 + "-" + juce::String ((int) -levelDb) + "-" + juce::String ((int) f);
+                const auto damaged = cases[k].damage (s, level, key);
+                if (damaged.getNumSamples() == 0)
+                    return 1;
+                auto repaired = damaged;
+                pooled.runs += fx::deClip (repaired, s.rate);
+                pooled.add (s.audio, level, damaged, repaired, adeclip (damaged, s.rate, key));
+            }
+            row (cases[k].label, levelDb, pooled);
+        }
+    return 0;
+}
