@@ -53,6 +53,7 @@ MainComponent::MainComponent (bool isHeadless)
     // update check; a test run does neither.
     if (! headless)
         scheduleStartUpChecks();
+    warnOfRefusedTempFolder();
 
     // Every command registers once everything it runs on is made; the key
     // mappings (keys.xml names registered commands only) follow.
@@ -239,12 +240,20 @@ void MainComponent::logTempFolder() const
 {
     juce::Logger::writeToLog ("Temp audio folder: " + EditViewDialogs::tempFolderInUseText() + ", "
                               + EditViewDialogs::freeSpaceText (tempAudioFolder()) + " free");
+}
 
+void MainComponent::warnOfRefusedTempFolder()
+{
     // The user chose where their audio goes: that it goes elsewhere is said
-    // on screen, once at the start, not only in the log.
+    // on screen, once at the start, in a box that stays until it is read (a
+    // file named on the command line opens at once and takes the status
+    // line), after the offer of a crashed run's work.
     const auto notUsed = EditViewDialogs::chosenTempFolderNotUsedText();
-    if (notUsed.isNotEmpty())
-        services.status.setStatus ("Temp audio folder: " + notUsed.replace ("\n", " "));
+    if (notUsed.isEmpty())
+        return;
+
+    services.status.setStatus ("Temp audio folder: " + notUsed.replace ("\n", " "));
+    services.status.showWarning ("Temp audio folder", notUsed);
 }
 
 //==============================================================================

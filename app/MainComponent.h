@@ -290,6 +290,7 @@ private:
         seconds later. */
     void scheduleStartUpChecks();
     void logTempFolder() const;
+    void warnOfRefusedTempFolder();
     void refreshShownPosition (juce::int64 position);
 
     /** A click that moved the cursor while playing (not looping, not

@@ -177,9 +177,9 @@ void SaveFlow::showChooser (const juce::String& title, const juce::File& default
         {
             self->lastSaveFolder = target.getParentDirectory();
 
-            // A name typed for a kind of file that is never written is not
-            // changed in silence.
-            const auto note = unwritableTypeNote (chosen, target);
+            // A name typed for another kind of file than the one written is
+            // not changed in silence.
+            const auto note = changedTypeNote (chosen, target);
             if (note.isNotEmpty())
                 self->ui.showWarning (title, note);
         }

@@ -158,12 +158,25 @@ juce::File exportTargetFor (const juce::File& chosen, const ExportFormat& format
     return juce::File (path + wanted);
 }
 
-juce::String unwritableTypeNote (const juce::File& chosen, const juce::File& written)
+juce::String changedTypeNote (const juce::File& chosen, const juce::File& written)
 {
     const auto extension = chosen.getFileExtension().toLowerCase();
-    static const juce::StringArray writtenKinds { ".wav", ".bwf", ".flac", ".mp3" };
-    if (! isAudioExtension (extension) || writtenKinds.contains (extension))
+    if (! isAudioExtension (extension) || extension == written.getFileExtension().toLowerCase())
         return {};
+
+    static const std::pair<const char*, const char*> writtenKinds[] = {
+        { ".wav", "WAV" }, { ".bwf", "WAV" }, { ".flac", "FLAC" }, { ".mp3", "MP3" }
+    };
+    const auto chosenFormat = written.getFileExtension().substring (1).toUpperCase();
+    for (const auto& [kindExtension, kind] : writtenKinds)
+    {
+        if (extension != kindExtension)
+            continue;
+        juce::String note ("The format chosen is " + chosenFormat + ", so this is saved as " + written.getFileName() + ".");
+        if (chosenFormat != kind)
+            note << " To save it as " << kind << ", choose " << kind << " in the save options.";
+        return note;
+    }
 
     return "Wavelot can't write " + extension + " files: it writes WAV, FLAC and MP3. This is saved as "
          + written.getFileName() + ".";

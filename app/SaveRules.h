@@ -64,12 +64,15 @@ juce::File initialChooserFile (const juce::File& defaultFile, const juce::File& 
     MP3 becomes "final.mp3" and "Show 2.5" becomes "Show 2.5.mp3". */
 juce::File exportTargetFor (const juce::File& chosen, const ExportFormat& format);
 
-/** What the user is told when the chosen name asks for a kind of audio file
-    that is read but never written (".m4a", ".ogg", ".aiff" and the like):
-    "Wavelot can't write .m4a files: it writes WAV, FLAC and MP3. This is
-    saved as " and the name written. Empty for the kinds written, and for
-    names that are not audio file names. */
-juce::String unwritableTypeNote (const juce::File& chosen, const juce::File& written);
+/** What the user is told when the chosen name asks for another kind of
+    audio file than the one written. A kind the editor writes under another
+    format: "The format chosen is WAV, so this is saved as final.wav. To save
+    it as MP3, choose MP3 in the save options." A kind that is read but never
+    written (".m4a", ".ogg", ".aiff" and the like): "Wavelot can't write .m4a
+    files: it writes WAV, FLAC and MP3. This is saved as " and the name
+    written. Empty when the name kept its kind, and for names that are not
+    audio file names. */
+juce::String changedTypeNote (const juce::File& chosen, const juce::File& written);
 
 /** The cues written with [start, start + length) of a document, moved to the
     start of the range, in the document's order. A cue exactly at the end of

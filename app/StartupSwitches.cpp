@@ -1,5 +1,7 @@
 #include "app/StartupSwitches.h"
 
+#include "services/ProductInfo.h"
+
 namespace startup
 {
 namespace
@@ -91,25 +93,78 @@ void readRecoverTestNumbers (const juce::String& text, juce::int64& length, floa
     sample = pieces.size() > 1 ? (float) pieces[1].getDoubleValue() : 0.0f;
 }
 
-juce::File fileToOpen (const juce::String& parameters)
+juce::File commandLineFile (const juce::String& parameters)
 {
     const auto path = unquote (parameters.trim());
 
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+    if (path.isEmpty())
         return {};
 
-    const juce::File file (path);
+    return juce::File::isAbsolutePath (path) ? juce::File (path)
+                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+juce::File fileToOpen (const juce::String& parameters)
+{
+    const auto file = commandLineFile (parameters);
     return file.existsAsFile() ? file : juce::File();
 }
 
 juce::File missingFile (const juce::String& parameters)
 {
-    const auto path = unquote (parameters.trim());
+    const auto file = commandLineFile (parameters);
+    return file == juce::File() || file.existsAsFile() ? juce::File() : file;
+}
 
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
-        return {};
+TerminalRequest findTerminalRequest (const juce::StringArray& arguments)
+{
+    for (const auto& argument : arguments)
+    {
+        if (argument == "--help" || argument == "-h")
+            return TerminalRequest::help;
+        if (argument == "--version")
+            return TerminalRequest::version;
+        if (findSwitch (argument) != Switch::none)
+            break;
+    }
+    return TerminalRequest::none;
+}
 
-    const juce::File file (path);
-    return file.existsAsFile() ? juce::File() : file;
+juce::String helpText()
+{
+    return "Usage: Wavelot [FILE]\n"
+           "       Wavelot --selftest [FILE] | --autoedittest FILE | --guideshots AUDIO FOLDER\n"
+           "       Wavelot --crashtest FILE | --recovertest LENGTH SAMPLE | --crashlogtest\n"
+           "\n"
+           "Wavelot edits spoken-word audio for radio and podcasts. It opens FILE, an\n"
+           "audio file (a relative path is taken from the current folder); when Wavelot\n"
+           "is already running, the file opens in that editor.\n"
+           "\n"
+           "The test runs make no window, print their results and exit with 0\n"
+           "when everything passed, 1 when something failed:\n"
+           "  --selftest [FILE]            the self tests, on FILE (speech) when given\n"
+           "  --autoedittest FILE          Auto Edit on FILE: what it heard, the cuts it\n"
+           "                               plans, and their score against FILE.json when\n"
+           "                               that exists; WAVELOT_AE_SHOT=PNG also writes a\n"
+           "                               picture of the review\n"
+           "  --guideshots AUDIO FOLDER    the user guide's pictures of AUDIO, written\n"
+           "                               into FOLDER\n"
+           "  --crashtest FILE             edits FILE, writes the recovery files and\n"
+           "                               crashes on purpose (exit code 3)\n"
+           "  --recovertest LENGTH SAMPLE  restores what --crashtest left and checks the\n"
+           "                               length and the sample it printed\n"
+           "  --crashlogtest               crashes on purpose to check the crash report\n"
+           "                               in the log (exit code 3)\n"
+           "--crashtest and --recovertest need WAVELOT_TEMP_DIR set to a scratch folder.\n"
+           "\n"
+           "  -h, --help                   show this help and exit\n"
+           "  --version                    show the version and exit\n"
+           "\n"
+           "The editor needs a graphical display (DISPLAY); the test runs do not.\n";
+}
+
+juce::String versionLine()
+{
+    return "Wavelot " + versionText() + "\n";
 }
 } // namespace startup

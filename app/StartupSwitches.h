@@ -53,13 +53,37 @@ juce::StringArray splitTokens (const juce::String& text);
     missing or not a number. */
 void readRecoverTestNumbers (const juce::String& text, juce::int64& length, float& sample);
 
-/** The file a normal start (or a second start) opens: the parameter string
-    trimmed and unquoted, when that is an absolute path naming an existing
-    file that is not a folder; an empty File otherwise. */
+/** The file the parameters name: the parameter string trimmed and
+    unquoted, taken from the current working folder when it is a relative
+    path (as a terminal user types it); an empty File when the string is
+    empty. */
+juce::File commandLineFile (const juce::String& parameters);
+
+/** The file a normal start (or a second start) opens: commandLineFile when
+    it names an existing file that is not a folder; an empty File otherwise. */
 juce::File fileToOpen (const juce::String& parameters);
 
-/** The file that the parameters name as fileToOpen does, when it is not
-    there (or is a folder): the editor says "<name> could not be found".
-    Empty when the parameters name no absolute path or the file exists. */
+/** The file that the parameters name, when it is not there (or is a
+    folder): the editor says "<name> could not be found". Empty when the
+    parameters name no file or the file exists. */
 juce::File missingFile (const juce::String& parameters);
+
+/** What a start asks of the terminal alone, answered before any display is
+    opened or a running editor is asked: the arguments "--help" (or "-h")
+    and "--version", looked for among the arguments before a test switch
+    (whose own arguments are its own). */
+enum class TerminalRequest
+{
+    none,
+    help,
+    version
+};
+
+TerminalRequest findTerminalRequest (const juce::StringArray& arguments);
+
+/** The "--help" text: how to start the editor and every switch it reads. */
+juce::String helpText();
+
+/** The "--version" text: "Wavelot 0.7.3 (2ve0035)". */
+juce::String versionLine();
 } // namespace startup

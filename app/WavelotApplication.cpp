@@ -98,7 +98,9 @@ WavelotApplication::~WavelotApplication()
 bool WavelotApplication::handOverToRunningInstance (const juce::String& parameters)
 {
     // The running editor opens the file; this start ends without a trace.
-    return platform::sendToRunningInstance (dataFolder(), startup::unquote (parameters.trim()));
+    // A relative path is this start's, so it goes over resolved.
+    const auto file = startup::commandLineFile (parameters);
+    return platform::sendToRunningInstance (dataFolder(), file == juce::File() ? juce::String() : file.getFullPathName());
 }
 
 void WavelotApplication::initialise (const juce::String& parameters)

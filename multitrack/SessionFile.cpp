@@ -7,6 +7,7 @@
 #include "services/FileReplace.h"
 #include "services/LeftoverFiles.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -84,13 +85,48 @@ juce::File resolvedPath (const juce::String& stored, const juce::File& sessionFo
     return juce::File::isAbsolutePath (path) ? juce::File (path) : sessionFolder.getChildFile (path);
 }
 
-bool writeSourceAudio (SourceAudio& source, const juce::File& folder, double rate, juce::String& error)
+/** The file the source's audio goes to in the audio folder: its legal name
+    with ".wav", numbered the way File::getNonexistentChildFile numbers
+    ("Take2", "Take 1_2", "Show (3)") past the files there and those already
+    planned for this save, so that every name is known before anything is
+    written. */
+juce::File plannedAudioFile (const SourceAudio& source, const juce::File& folder, const std::set<juce::String>& planned)
 {
-    folder.createDirectory();
-    auto name = juce::File::createLegalFileName (source.name.isEmpty() ? juce::String ("audio") : source.name);
-    auto target = folder.getChildFile (name + ".wav");
-    if (target.exists())
-        target = folder.getNonexistentChildFile (name, ".wav", false);
+    const auto taken = [&planned] (const juce::File& file) { return file.exists() || planned.count (file.getFullPathName()) > 0; };
+    auto prefix = juce::File::createLegalFileName (source.name.isEmpty() ? juce::String ("audio") : source.name);
+    auto file = folder.getChildFile (prefix + ".wav");
+    if (! taken (file))
+        return file;
+
+    int number = 1;
+    bool brackets = false;
+    if (prefix.trim().endsWithChar (')'))
+    {
+        brackets = true;
+        const int open = prefix.lastIndexOfChar ('('), close = prefix.lastIndexOfChar (')');
+        if (open > 0 && close > open && prefix.substring (open + 1, close).containsOnly ("0123456789"))
+        {
+            number = prefix.substring (open + 1, close).getIntValue();
+            prefix = prefix.substring (0, open);
+        }
+    }
+
+    do
+    {
+        auto name = prefix;
+        if (brackets)
+            name << '(' << ++number << ')';
+        else
+            name << (juce::CharacterFunctions::isDigit (prefix.getLastCharacter()) ? "_" : "") << ++number;
+        file = folder.getChildFile (name + ".wav");
+    } while (taken (file));
+
+    return file;
+}
+
+bool writeSourceAudio (SourceAudio& source, const juce::File& target, double rate, juce::String& error)
+{
+    target.getParentDirectory().createDirectory();
 
     const auto store = source.store;
     const SampleSource read = [store] (int channel, juce::int64 start, int count, float* dest)
@@ -102,6 +138,14 @@ bool writeSourceAudio (SourceAudio& source, const juce::File& folder, double rat
     source.file = target.getFullPathName();
     source.edited = false;
     return true;
+}
+
+/** A size above a limit in MB, rounded up to a tenth, so that a file a
+    byte over 64 MB reads 64.1 MB and never the limit itself. */
+juce::String megabytesRoundedUp (juce::int64 bytes)
+{
+    const auto tenths = std::ceil ((double) bytes * 10.0 / (1024.0 * 1024.0));
+    return juce::String (tenths / 10.0, 1) + " MB";
 }
 
 const char* const diskFullMessage = "The disk is full: the session's audio could not be copied to the temp audio "
@@ -249,6 +293,11 @@ bool SessionFile::save (Session& session, const juce::File& sessionFile, juce::S
     const auto folder = sessionFile.getParentDirectory();
     const auto audioFolder = audioFolderFor (sessionFile);
 
+    // The audio each source without a file of its own (or an edited one)
+    // gets is planned first: its path goes into the file, and a session
+    // refused below must leave nothing written behind.
+    std::map<const SourceAudio*, juce::File> audioTargets;
+    std::set<juce::String> planned;
     for (const auto& source : sources)
     {
         if (source->store == nullptr)
@@ -256,9 +305,16 @@ bool SessionFile::save (Session& session, const juce::File& sessionFile, juce::S
         const bool hasFile = source->file.isNotEmpty() && isRegularFile (juce::File (source->file));
         if (hasFile && ! source->edited)
             continue;
-        if (! writeSourceAudio (*source, audioFolder, sampleRate, error))
-            return false;
+        const auto target = plannedAudioFile (*source, audioFolder, planned);
+        planned.insert (target.getFullPathName());
+        audioTargets[source.get()] = target;
     }
+
+    const auto pathOf = [&audioTargets] (const SourceAudio& source)
+    {
+        const auto target = audioTargets.find (&source);
+        return target != audioTargets.end() ? target->second.getFullPathName() : source.file;
+    };
 
     auto* root = new juce::DynamicObject();
     const juce::var rootValue (root);
@@ -271,22 +327,28 @@ bool SessionFile::save (Session& session, const juce::File& sessionFile, juce::S
     for (const auto& source : sources)
     {
         auto* obj = new juce::DynamicObject();
-        obj->setProperty ("path", storedPath (source->file, folder));
+        obj->setProperty ("path", storedPath (pathOf (*source), folder));
         obj->setProperty ("name", source->name);
         sourceList.add (obj);
     }
     root->setProperty ("sources", sourceList);
     root->setProperty ("tracks", writeTracksJson (session, sources));
 
-    // A file too large to be read again is not written: the old one stays.
+    // A file too large to be read again is not written, nor its audio: the
+    // old file stays.
     const auto text = jsonFileText (rootValue);
     const auto bytes = (juce::int64) text.getNumBytesAsUTF8();
     if (bytes > maxSessionFileBytes)
     {
-        error = "The session is too large to save: its file would take " + juce::File::descriptionOfSizeInBytes (bytes)
+        error = "The session is too large to save: its file would take " + megabytesRoundedUp (bytes)
               + ", and a session file may take at most 64 MB";
         return false;
     }
+
+    for (const auto& source : sources)
+        if (const auto target = audioTargets.find (source.get()); target != audioTargets.end())
+            if (! writeSourceAudio (*source, target->second, sampleRate, error))
+                return false;
 
     // What earlier saves left when they were killed goes first: those to
     // this file, and any other a record names. This save's own temporary

@@ -4,22 +4,22 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-void platform::createWindowManagerAtoms()
+namespace
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-
+/** Opens the display and creates the atoms; an empty text when that worked. */
+std::string connect()
+{
     const char* displayName = std::getenv ("DISPLAY");
     if (displayName == nullptr || *displayName == 0)
-        return;
+        return "DISPLAY is not set";
+
+    const std::string cannotOpen = std::string ("the display \"") + displayName + "\" could not be opened";
 
     // Loaded the way the framework loads it, so the program needs no link
     // to the X library of its own.
     void* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr)
-        return;
+        return cannotOpen + " (the X library libX11.so.6 is missing)";
 
     using OpenDisplay = void* (*) (const char*);
     using InternAtom = unsigned long (*) (void*, const char*, int);
@@ -30,7 +30,7 @@ void platform::createWindowManagerAtoms()
     auto flush = reinterpret_cast<Flush> (dlsym (library, "XFlush"));
 
     if (openDisplay == nullptr || internAtom == nullptr || flush == nullptr)
-        return;
+        return cannotOpen + " (the X library libX11.so.6 is unusable)";
 
     // A virtual server resets when its last client leaves and refuses
     // connections for that moment; try again for a little while.
@@ -43,7 +43,7 @@ void platform::createWindowManagerAtoms()
     }
 
     if (display == nullptr)
-        return;
+        return cannotOpen;
 
     static const char* const names[] = {
         "WM_STATE", "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE",
@@ -57,4 +57,13 @@ void platform::createWindowManagerAtoms()
         internAtom (display, name, 0);
 
     flush (display);
+    return {};
+}
+} // namespace
+
+bool platform::connectToDisplay (std::string& problem)
+{
+    static const std::string answer = connect();
+    problem = answer;
+    return answer.empty();
 }

@@ -59,9 +59,14 @@ juce::String recoveryOfferList (const juce::var& parsed)
 {
     juce::String list;
 
+    // A document without a file goes by the name the editor shows for it (a
+    // mix-down's "Session mix", a clip's take name); only one without that
+    // either, a new recording, is "an unsaved recording".
     for (const auto& state : readRecoveryDocs (parsed))
     {
-        const auto name = stateFileName (state);
+        auto name = stateFileName (state);
+        if (name.isEmpty() && state.isObject())
+            name = state["untitledName"].toString().trim();
         list << "  - " << (name.isNotEmpty() ? name : juce::String ("an unsaved recording")) << " (Edit View)\n";
     }
 

@@ -68,16 +68,20 @@ TEST (StartupSwitches, RecoverTestNumbers)
     }
 }
 
-TEST (StartupSwitches, OnlyAnAbsolutePathOfAnExistingFileIsOpened)
+TEST (StartupSwitches, AnExistingFileIsOpenedByItsPathAbsoluteOrFromTheWorkingFolder)
 {
     const auto folder = wavelot::test::makeScratchSubfolder ("cmdline");
     const auto spaced = folder.getChildFile ("my call.wav");
     ASSERT_TRUE (spaced.replaceWithText ("x"));
+    const auto elsewhere = wavelot::test::makeScratchSubfolder ("elsewhere");
+    ASSERT_TRUE (folder.setAsCurrentWorkingDirectory());
 
     EXPECT_EQ (startup::fileToOpen ("\"" + spaced.getFullPathName() + "\""), spaced);
     EXPECT_EQ (startup::fileToOpen ("  " + spaced.getFullPathName() + " "), spaced);
     EXPECT_EQ (startup::fileToOpen (folder.getFullPathName()), juce::File());              // a folder
-    EXPECT_EQ (startup::fileToOpen ("my call.wav"), juce::File());                          // relative
+    EXPECT_EQ (startup::fileToOpen ("my call.wav"), spaced);                                // relative, from here
+    EXPECT_EQ (startup::fileToOpen ("\"my call.wav\""), spaced);
+    EXPECT_EQ (startup::fileToOpen ("../" + folder.getFileName() + "/my call.wav"), spaced);
     EXPECT_EQ (startup::fileToOpen (folder.getChildFile ("gone.wav").getFullPathName()), juce::File());
     EXPECT_EQ (startup::fileToOpen (""), juce::File());
     // Two paths are one path that does not exist.
@@ -89,6 +93,38 @@ TEST (StartupSwitches, OnlyAnAbsolutePathOfAnExistingFileIsOpened)
     EXPECT_EQ (startup::missingFile ("\"" + gone.getFullPathName() + "\""), gone);
     EXPECT_EQ (startup::missingFile (folder.getFullPathName()), folder) << "a folder is no file to open";
     EXPECT_EQ (startup::missingFile (spaced.getFullPathName()), juce::File()) << "there";
-    EXPECT_EQ (startup::missingFile ("my call.wav"), juce::File()) << "relative: not a path the editor was given";
+    EXPECT_EQ (startup::missingFile ("my call.wav"), juce::File()) << "there, from here";
+    EXPECT_EQ (startup::missingFile ("gone.wav"), gone) << "relative, by its whole path";
     EXPECT_EQ (startup::missingFile (""), juce::File());
+
+    // From another working folder the same name is another file.
+    ASSERT_TRUE (elsewhere.setAsCurrentWorkingDirectory());
+    EXPECT_EQ (startup::fileToOpen ("my call.wav"), juce::File());
+    EXPECT_EQ (startup::missingFile ("my call.wav"), elsewhere.getChildFile ("my call.wav"));
+}
+
+TEST (StartupSwitches, HelpAndVersionAreFoundBeforeATestSwitchOnly)
+{
+    using startup::TerminalRequest;
+    const struct { juce::StringArray arguments; TerminalRequest request; } cases[] = {
+        { { "--help" }, TerminalRequest::help },
+        { { "-h" }, TerminalRequest::help },
+        { { "--version" }, TerminalRequest::version },
+        { { "call.wav", "--version" }, TerminalRequest::version },
+        { { "--version", "--help" }, TerminalRequest::version },
+        { {}, TerminalRequest::none },
+        { { "--helpful.wav" }, TerminalRequest::none },
+        { { "my --help.wav" }, TerminalRequest::none },
+        // A test switch's own arguments are its own.
+        { { "--selftest", "--help" }, TerminalRequest::none },
+        { { "--guideshots", "a.wav", "--version" }, TerminalRequest::none },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.request, startup::findTerminalRequest (c.arguments)) << c.arguments.joinIntoString (" ");
+
+    // The help names every switch the start-up reads.
+    const auto help = startup::helpText();
+    for (auto which : { startup::Switch::crashLogTest, startup::Switch::crashTest, startup::Switch::recoverTest,
+                        startup::Switch::guideShots, startup::Switch::autoEditTest, startup::Switch::selfTest })
+        EXPECT_TRUE (help.contains (startup::switchText (which) + " ")) << startup::switchText (which);
 }

@@ -6,6 +6,7 @@
 // waveform's pixels (a zoom redraws them).
 #include "support/Scratch.h"
 #include "app/MainLayout.h"
+#include "document/TempFolder.h"
 #include "editview/TransportPanel.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cmath>
@@ -219,15 +222,22 @@ private:
 };
 
 /** The editor, started on a file in a work folder of its own and stopped
-    again at the end of the test. */
+    again at the end of the test. With ownTempFolder false it finds its temp
+    audio folder as a user's editor does, from the settings. */
 class RunningEditor
 {
 public:
-    explicit RunningEditor (const juce::File& file)
-        : temp (makeScratchSubfolder ("editor-temp")),
-          env ("WAVELOT_TEMP_DIR", temp.getFullPathName())
+    explicit RunningEditor (const juce::File& file, bool ownTempFolder = true)
+        : RunningEditor (file.getFullPathName(), ownTempFolder)
     {
-        started = process.start (juce::StringArray { WAVELOT_PROGRAM, file.getFullPathName() }, 0);
+    }
+
+    /** Started with the argument as typed (a path relative to the current folder, say). */
+    explicit RunningEditor (const juce::String& argument, bool ownTempFolder = true)
+        : temp (makeScratchSubfolder ("editor-temp")),
+          env ("WAVELOT_TEMP_DIR", ownTempFolder ? temp.getFullPathName() : juce::String())
+    {
+        started = process.start (juce::StringArray { WAVELOT_PROGRAM, argument }, 0);
     }
 
     ~RunningEditor()
@@ -246,6 +256,18 @@ private:
 };
 
 constexpr int waitMs = 10000;
+
+/** Waits for a line in the log of an editor this test started. */
+bool waitForLogLine (const juce::String& line)
+{
+    return waitFor ([&]
+    {
+        for (const auto& log : scratchFolder().findChildFiles (juce::File::findFiles, true, "Wavelot_*.log"))
+            if (log.loadFileAsString().contains (line))
+                return true;
+        return false;
+    }, waitMs);
+}
 
 class RealKeys : public ::testing::Test
 {
@@ -372,13 +394,68 @@ TEST (RealStart, AMissingFileOnTheCommandLineIsReported)
 
     EXPECT_TRUE (waitFor ([&] { return screen.showsWindowTitled ("Open"); }, 20000)) << "no message box";
 
-    const auto logLine = "Open failed: " + missing.getFullPathName() + ": could not be found";
-    EXPECT_TRUE (waitFor ([&]
-    {
-        for (const auto& log : scratchFolder().findChildFiles (juce::File::findFiles, true, "Wavelot_*.log"))
-            if (log.loadFileAsString().contains (logLine))
-                return true;
-        return false;
-    }, waitMs)) << "no log line";
+    EXPECT_TRUE (waitForLogLine ("Open failed: " + missing.getFullPathName() + ": could not be found")) << "no log line";
+}
+
+// A file named from a terminal's working folder, as "Wavelot show.wav",
+// opens; one that is not there there is reported by its whole path.
+TEST (RealStart, AFileNamedRelativeToTheWorkingFolderOpens)
+{
+    Screen screen;
+    ASSERT_TRUE (screen.isOpen()) << "no X display (run under xvfb-run)";
+
+    const auto work = makeScratchSubfolder ("work");
+    ASSERT_TRUE (writeTestWav (work).existsAsFile());
+    ASSERT_TRUE (work.setAsCurrentWorkingDirectory());
+
+    RunningEditor editor (juce::String ("keys.wav"));
+    ASSERT_TRUE (editor.started);
+    EXPECT_TRUE (waitFor ([&] { return screen.findEditorWindow() && screen.title() == "keys.wav - Wavelot"; }, 20000))
+        << "the editor never showed keys.wav; title: " << screen.title();
+}
+
+TEST (RealStart, AMissingFileNamedRelativeToTheWorkingFolderIsReported)
+{
+    Screen screen;
+    ASSERT_TRUE (screen.isOpen()) << "no X display (run under xvfb-run)";
+
+    const auto work = makeScratchSubfolder ("work");
+    ASSERT_TRUE (work.setAsCurrentWorkingDirectory());
+
+    RunningEditor editor (juce::String ("gone away.wav"));
+    ASSERT_TRUE (editor.started);
+    EXPECT_TRUE (waitFor ([&] { return screen.showsWindowTitled ("Open"); }, 20000)) << "no message box";
+    EXPECT_TRUE (waitForLogLine ("Open failed: " + work.getChildFile ("gone away.wav").getFullPathName()
+                                 + ": could not be found")) << "no log line";
+}
+
+// A chosen temp audio folder that is refused is said in a box that a file
+// opened at start-up does not take away.
+TEST (RealStart, ARefusedTempFolderStaysInSightWhenAFileOpensAtStartUp)
+{
+    Screen screen;
+    ASSERT_TRUE (screen.isOpen()) << "no X display (run under xvfb-run)";
+
+    const auto file = writeTestWav (makeScratchSubfolder ("keys"));
+    ASSERT_TRUE (file.existsAsFile());
+
+    // Its "Wavelot Temp" is one other users may write to.
+    const auto chosen = makeScratchSubfolder ("shared drive");
+    const auto shared = chosen.getChildFile ("Wavelot Temp");
+    ASSERT_TRUE (shared.createDirectory());
+    ASSERT_EQ (::chmod (shared.getFullPathName().toRawUTF8(), 0777), 0);
+    setChosenTempFolder (chosen);
+
+    RunningEditor editor (file, false);
+    ASSERT_TRUE (editor.started);
+    ASSERT_TRUE (waitFor ([&] { return screen.findEditorWindow() && screen.title() == "keys.wav - Wavelot"; }, 20000))
+        << "the editor never showed keys.wav; title: " << screen.title();
+    EXPECT_TRUE (waitFor ([&] { return screen.showsWindowTitled ("Temp audio folder"); }, waitMs))
+        << "the refused folder is not in sight once the file has opened";
+
+    // Stopped, the editor leaves its stores in the default folder it used.
+    editor.process.kill();
+    EXPECT_TRUE (editor.process.waitForProcessToFinish (waitMs));
+    defaultTempFolder().deleteRecursively();
 }
 } // namespace

@@ -632,8 +632,21 @@ TEST (SessionFile, ASessionTooLargeToOpenAgainIsNotSaved)
 
     session.setTrackName (0, juce::String::repeatedString ("x", (int) (largest - (target.getSize() - 1) + 1)));
     EXPECT_FALSE (SessionFile::save (session, target, error));
-    EXPECT_EQ (error, "The session is too large to save: its file would take 64.0 MB, and a session file may take at most 64 MB");
+    // The size is rounded up, so that it never reads as the limit.
+    EXPECT_EQ (error, "The session is too large to save: its file would take 64.1 MB, and a session file may take at most 64 MB");
     juce::MemoryBlock after;
     ASSERT_TRUE (target.loadFileAsData (after));
     EXPECT_EQ (after, before);
+
+    // A refused session with a recording writes none of its audio either:
+    // no audio folder, and the take keeps having no file.
+    Session recorded;
+    addTake (recorded, "Take");
+    recorded.setTrackName (0, juce::String::repeatedString ("x", (int) largest));
+    const auto big = folder.getChildFile ("Big.wavelot");
+    EXPECT_FALSE (SessionFile::save (recorded, big, error));
+    EXPECT_TRUE (error.startsWith ("The session is too large to save")) << error;
+    EXPECT_FALSE (folder.getChildFile ("Big Audio").exists());
+    EXPECT_FALSE (big.exists());
+    EXPECT_TRUE (recorded.getTracks()[0].clips[0].source->file.isEmpty());
 }

@@ -10,6 +10,7 @@
 #include "support/CapturedLog.h"
 #include "support/RecoveryStates.h"
 #include "tests/app/AppFixture.h"
+#include "app/ExchangeController.h"
 #include "app/FilesController.h"
 
 #include <fcntl.h>
@@ -242,6 +243,28 @@ TEST_F (Recovery, AnUnsavedSessionWithAClipIsInTheSnapshot)
             EXPECT_EQ (written["session"]["tracks"][0]["clips"][0]["start"].toString(), "100");
         }
     }
+}
+
+TEST_F (Recovery, TheOfferNamesAnUnsavedMixDownByItsName)
+{
+    // What a kill after an unsaved mix-down leaves: the snapshot holds the
+    // mix beside a recording never named, and the offer tells them apart.
+    auto mc = makeMain();
+    auto& session = mc->getSession();
+    juce::AudioBuffer<float> take (1, 4410);
+    for (int i = 0; i < take.getNumSamples(); ++i)
+        take.setSample (0, i, 0.25f * std::sin ((float) i * 0.05f));
+    session.addAudio (take, session.getSampleRate(), "Track 1 take 1", {}, 0, 0);
+    mc->getExchange().mixDownCommand (false);
+    ASSERT_EQ (mc->getDocument().getUntitledName(), "Session mix");
+    mc->getFiles().newFile();
+    mc->getDocument().loadStore (mc->getSession().getTracks()[0].clips[0].source->store, 44100.0, 24, juce::File(), true);
+
+    mc->writeRecoveryFile();
+    ASSERT_TRUE (mc->getRecovery().waitForWrites (10000));
+    EXPECT_EQ (recoveryOfferList (writtenFile()), "  - Session mix (Edit View)\n"
+                                                  "  - an unsaved recording (Edit View)\n"
+                                                  "  - an unsaved multitrack session (Multitrack)\n");
 }
 
 TEST_F (Recovery, TheTimerWritesOnlyAfterAChangeAndAtMostOncePer450Ticks)

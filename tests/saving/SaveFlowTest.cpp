@@ -492,13 +492,24 @@ TEST_F (Chains, CorrectedNameThatIsTakenIsAskedAboutAgain)
     EXPECT_TRUE (folder.getChildFile ("final.flac").existsAsFile());
 }
 
-TEST_F (Chains, ANameForAKindThatIsNeverWrittenIsToldWhatIsWritten)
+TEST_F (Chains, ANameForAnotherKindIsToldWhatIsWritten)
 {
     addFile ("Take.wav", true);
     const struct { const char* typed; int preset; const char* written; const char* warning; } cases[] = {
         { "final.m4a", 5, "final.mp3", "Save As | Wavelot can't write .m4a files: it writes WAV, FLAC and MP3. This is saved as final.mp3." },
         { "Show.OGG", 1, "Show.wav", "Save As | Wavelot can't write .ogg files: it writes WAV, FLAC and MP3. This is saved as Show.wav." },
-        { "other.wav", 5, "other.mp3", nullptr }, // a kind that is written: the format chosen in the panel wins
+        // A kind that is written under another format: the format chosen in
+        // the panel wins, and says so.
+        { "final.mp3", 0, "final.wav", "Save As | The format chosen is WAV, so this is saved as final.wav. "
+                                       "To save it as MP3, choose MP3 in the save options." },
+        { "mix.flac", 0, "mix.wav", "Save As | The format chosen is WAV, so this is saved as mix.wav. "
+                                        "To save it as FLAC, choose FLAC in the save options." },
+        { "other.wav", 5, "other.mp3", "Save As | The format chosen is MP3, so this is saved as other.mp3. "
+                                       "To save it as WAV, choose WAV in the save options." },
+        { "Promo.bwf", 1, "Promo.wav", "Save As | The format chosen is WAV, so this is saved as Promo.wav." },
+        // The kind chosen, in any letter case, and a name that is no audio file name: nothing to say.
+        { "loud.MP3", 5, "loud.MP3", nullptr },
+        { "final", 9, "final.flac", nullptr },
         { "notes.txt", 9, "notes.txt.flac", nullptr },
     };
     for (const auto& c : cases)

@@ -14,7 +14,8 @@ namespace wavelot::test
     (a progress window, a dialog) would end the test. */
 inline void prepareTestDisplay()
 {
-    platform::createWindowManagerAtoms();
+    std::string noDisplay;
+    platform::connectToDisplay (noDisplay);
 
     static bool installed = false;
     if (installed)
