@@ -28,8 +28,10 @@
 // the delaying chain; the first block that sounds runs both. It starts
 // (the first start meets the plain insert never run), seeks and skips:
 // per event the worst callback until the output sounds, against the
-// median steady block, in the thread's CPU time, and how many callbacks
-// overran the period. Target: none, while the steady block fits in it.
+// median and worst steady block, in the thread's CPU time, and how many
+// callbacks overran the period from each event until two blocks after the
+// first sound (overruns) and among the steady ones (steadyOverruns).
+// Target: none from an event, while the steady block fits in the period.
 //
 // BM_PlayToFirstSound starts a two-second range through an insert with a
 // second of latency, cheap or costing a fifth of real time, and counts the
@@ -383,7 +385,7 @@ void BM_FirstBlockBesideAPlainInsert (benchmark::State& state)
     const double periodUs = blockSize / rate * 1.0e6;
     std::vector<double> steady;
     double worstAtStart = 0.0, worstAtSeek = 0.0, worstAtSkip = 0.0;
-    long overruns = 0;
+    long overruns = 0, steadyOverruns = 0;
 
     // Callbacks until the output sounds and two more: the costliest, in
     // microseconds; then ten steady ones.
@@ -403,7 +405,7 @@ void BM_FirstBlockBesideAPlainInsert (benchmark::State& state)
             const double start = threadMicroseconds();
             player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
             steady.push_back (threadMicroseconds() - start);
-            overruns += steady.back() > periodUs ? 1 : 0;
+            steadyOverruns += steady.back() > periodUs ? 1 : 0;
         }
         return worst;
     };
@@ -426,6 +428,8 @@ void BM_FirstBlockBesideAPlainInsert (benchmark::State& state)
     state.counters["worstAtSeekUs"] = worstAtSeek;
     state.counters["worstAtSkipUs"] = worstAtSkip;
     state.counters["overruns"] = (double) overruns;
+    state.counters["steadyOverruns"] = (double) steadyOverruns;
+    state.counters["worstSteadyUs"] = steady.empty() ? 0.0 : steady.back();
     state.counters["devicePeriodUs"] = periodUs;
 }
 
