@@ -22,6 +22,17 @@
 // the output sounds again, against the median steady block, each in the
 // thread's CPU time. Target: no block over the device period.
 //
+// BM_FirstBlockBesideAPlainInsert plays two tracks: one through an insert
+// with 100 ms of latency, one through an insert without latency, costing
+// range(0) and range(1) hundredths of real time. The pre-roll feeds only
+// the delaying chain; the first block that sounds runs both. It starts
+// (the first start meets the plain insert never run), seeks and skips:
+// per event the worst callback until the output sounds, against the
+// median and worst steady block, in the thread's CPU time, and how many
+// callbacks overran the period from each event until two blocks after the
+// first sound (overruns) and among the steady ones (steadyOverruns).
+// Target: none from an event, while the steady block fits in the period.
+//
 // BM_PlayToFirstSound starts a two-second range through an insert with a
 // second of latency, cheap or costing a fifth of real time, and counts the
 // silent blocks before the first that sounds. Targets: under 50 ms with the
@@ -353,6 +364,78 @@ void BM_LatencyInsertWorstBlock (benchmark::State& state)
 }
 
 BENCHMARK (BM_LatencyInsertWorstBlock)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
+
+void BM_FirstBlockBesideAPlainInsert (benchmark::State& state)
+{
+    constexpr int latency = (int) (rate / 10);
+    const double delaying = (double) state.range (0) / 100.0, plain = (double) state.range (1) / 100.0;
+    Session session;
+    withLatencyInsert (session, 13, "delayed", std::make_unique<wavelot::test::CostlyPlugin> (latency, delaying, rate));
+    if (session.getNumTracks() < 2)
+        session.addTrack();
+    session.addClip (noiseStore (14, (juce::int64) rate * 3), rate, "plain", {}, 1, 0, false);
+    auto fx = std::make_shared<TrackFx>();
+    fx->instance = std::make_unique<wavelot::test::CostlyPlugin> (0, plain, rate);
+    session.addInsert (1, fx);
+    session.clearHistory();
+
+    SessionPlayer player (session);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    runThePlayerOnce();
+    const double periodUs = blockSize / rate * 1.0e6;
+    std::vector<double> steady;
+    double worstAtStart = 0.0, worstAtSeek = 0.0, worstAtSkip = 0.0;
+    long overruns = 0, steadyOverruns = 0;
+
+    // Callbacks until the output sounds and two more: the costliest, in
+    // microseconds; then ten steady ones.
+    const auto untilSound = [&] {
+        double worst = 0.0;
+        for (int b = 0, sounding = 0; sounding < 3 && b < 1000; ++b)
+        {
+            const double start = threadMicroseconds();
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
+            const double took = threadMicroseconds() - start;
+            worst = std::max (worst, took);
+            overruns += took > periodUs ? 1 : 0;
+            sounding += buffer.getMagnitude (0, 0, blockSize) > 0.0f ? 1 : 0;
+        }
+        for (int b = 0; b < 10; ++b)
+        {
+            const double start = threadMicroseconds();
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
+            steady.push_back (threadMicroseconds() - start);
+            steadyOverruns += steady.back() > periodUs ? 1 : 0;
+        }
+        return worst;
+    };
+
+    for (auto _ : state)
+    {
+        const double start = threadMicroseconds();
+        player.startRange (0, (juce::int64) rate * 3, false);
+        worstAtStart = std::max (worstAtStart, untilSound());
+        player.setNextReadPosition ((juce::int64) rate);
+        worstAtSeek = std::max (worstAtSeek, untilSound());
+        player.skip ((juce::int64) rate / 2);
+        worstAtSkip = std::max (worstAtSkip, untilSound());
+        state.SetIterationTime ((threadMicroseconds() - start) * 1.0e-6);
+    }
+
+    std::sort (steady.begin(), steady.end());
+    state.counters["steadyBlockUs"] = steady.empty() ? 0.0 : steady[steady.size() / 2];
+    state.counters["worstAtStartUs"] = worstAtStart;
+    state.counters["worstAtSeekUs"] = worstAtSeek;
+    state.counters["worstAtSkipUs"] = worstAtSkip;
+    state.counters["overruns"] = (double) overruns;
+    state.counters["steadyOverruns"] = (double) steadyOverruns;
+    state.counters["worstSteadyUs"] = steady.empty() ? 0.0 : steady.back();
+    state.counters["devicePeriodUs"] = periodUs;
+}
+
+BENCHMARK (BM_FirstBlockBesideAPlainInsert)
+    ->Args ({ 20, 50 })->Args ({ 5, 50 })->Args ({ 5, 70 })->Args ({ 10, 80 })->Args ({ 5, 90 })
+    ->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (5);
 
 /** Play to the first sound through an insert with a second of latency:
     cheap (range(0) == 0, a plain delay) or dear (a fifth of real time per

@@ -46,6 +46,29 @@ int SessionEngine::pluginLatency (const std::vector<TrackFxPtr>& chain) noexcept
     return latency;
 }
 
+double SessionEngine::insertSeconds (const SessionPlan& plan, int count) noexcept
+{
+    double seconds = 0.0;
+
+    // Muted, soloed-out and ducked tracks' chains run too.
+    for (const auto& track : plan.tracks)
+    {
+        for (const auto& fx : track->fx)
+        {
+            if (! runsInEngine (*fx))
+                continue;
+
+            const double each = fx->secondsPerSample.load (std::memory_order_relaxed);
+            if (each < 0.0)
+                return -1.0;
+
+            seconds += each * count;
+        }
+    }
+
+    return seconds;
+}
+
 void SessionEngine::mixTrackClips (const SessionPlan::Track& track, juce::AudioBuffer<float>& out, int start, int count,
                              juce::int64 position, float gain, float pan) noexcept
 {
@@ -191,7 +214,10 @@ void SessionEngine::renderTrackWithFx (const SessionPlan::Track& track, juce::in
             channelData[c] = fxScratch.getWritePointer (c);
 
         juce::AudioBuffer<float> view (channelData, channels, count); // refers to the scratch, no copy
+        const double began = clock != nullptr ? clock->seconds() : 0.0;
         instance.processBlock (view, midi);
+        if (clock != nullptr)
+            fx->secondsPerSample.store ((clock->seconds() - began) / count, std::memory_order_relaxed);
         midi.clear(); // what a plug-in wrote goes nowhere; the clear keeps the room
 
         // A mono plug-in feeds both sides.

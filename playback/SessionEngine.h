@@ -27,6 +27,14 @@ public:
     static constexpr int scratchChannels = 8;     // the most channels an insert is given
     static constexpr int midiBytes = 8192;        // the MIDI a plug-in may write into a block without an allocation
 
+    /** A monotonic time in seconds, read on the audio thread: no allocation, no lock. */
+    class Clock
+    {
+    public:
+        virtual ~Clock() = default;
+        virtual double seconds() const noexcept = 0;
+    };
+
     SessionEngine();
 
     /** Adds the plan's mix of [position, position + count) to out from
@@ -56,6 +64,16 @@ public:
         from loopStart on past loopEnd, so that the wrap is only the next
         block of their input. loopEnd <= loopStart: no loop. */
     void setLoop (juce::int64 loopStart, juce::int64 loopEnd) noexcept;
+
+    /** Times every insert's run by clock from now on, keeping what a sample
+        through it cost in the insert (TrackFx::secondsPerSample); null
+        times nothing. The clock must outlive the renders. */
+    void timeInsertsBy (const Clock* newClock) noexcept { clock = newClock; }
+
+    /** What count samples of the plan cost through every insert that runs,
+        by what a sample through each cost when it last ran here; below 0
+        when one of them has not run under a clock yet. */
+    static double insertSeconds (const SessionPlan& plan, int count) noexcept;
 
     /** Later renders read clip audio through reader (which must outlive
         them) instead of through the stores' mappings; null goes back to the
@@ -104,6 +122,7 @@ private:
     std::array<float, sourcePiece> pieceLeft, pieceRight, pieceGains, piecePans; // one piece of a clip
     juce::MidiBuffer midi;   // reserved: a plug-in that writes MIDI allocates nothing
     ClipAudioReader* clipReader = nullptr;
+    const Clock* clock = nullptr;
     std::atomic<bool> resetPending { true };
     juce::int64 loopFrom = 0, loopTo = 0;
     juce::int64 preRollAt = 0;          // the position the pending pre-roll leads up to

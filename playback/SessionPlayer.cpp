@@ -24,6 +24,7 @@ const SteadyClock steadyClock;
 SessionPlayer::SessionPlayer (SessionPlans& sessionToPlay)
     : session (sessionToPlay), clock (&steadyClock)
 {
+    engine.timeInsertsBy (clock);
     // Another player may have taken the newest plan already.
     session.offerNewestPlan();
     readAhead = std::make_unique<PlaybackReadAhead> (
@@ -193,8 +194,11 @@ bool SessionPlayer::preRollWithinPeriod (int n) noexcept
 {
     // Block-sized pieces while the next is expected to fit in the pre-roll's
     // share of the period, at least one per callback so that the pre-roll
-    // always moves on. The cost of a sample so far predicts the next piece
-    // and the block's own render, both through the same inserts.
+    // always moves on. The cost of a sample so far predicts the next piece,
+    // which goes through the same inserts. The block's own render runs every
+    // insert chain, the ones without latency too, which the pre-roll never
+    // feeds: what each insert cost when it last ran predicts it, and one
+    // that has not run yet plays its first block in a callback of its own.
     const double period = (double) n / playing->sampleRate;
     const double began = clock->seconds();
     juce::int64 fed = 0;
@@ -212,7 +216,10 @@ bool SessionPlayer::preRollWithinPeriod (int n) noexcept
         const double perSample = spent / (double) fed;
 
         if (primed)
-            return spent + perSample * n <= renderShare * period;
+        {
+            const double block = SessionEngine::insertSeconds (*playing, n);
+            return block >= 0.0 && spent + std::max (block, perSample * n) <= renderShare * period;
+        }
 
         if (spent + perSample * n > preRollShare * period)
             return false;

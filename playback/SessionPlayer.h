@@ -32,7 +32,9 @@
     the loop. The pre-roll is fed by time, not by count: as many device
     blocks' worth per callback as fit in half the device period, so a cheap
     insert sounds at once however long its latency, and a dear one never
-    makes a callback overrun the period.
+    makes a callback overrun the period: the first block plays beside the
+    last of the pre-roll only when what all its inserts cost (the ones
+    without latency too, which the pre-roll does not feed) fits beside it.
 
     The message thread drives it through startRange, setNextReadPosition
     (a seek) and skip. Each is a request the audio thread takes whole at the
@@ -70,18 +72,17 @@ public:
     void skip (juce::int64 delta);
 
     /** The monotonic time (in seconds) a callback shares its period out by. */
-    class Clock
-    {
-    public:
-        virtual ~Clock() = default;
-        /** Audio thread: no allocation, no lock. */
-        virtual double seconds() const noexcept = 0;
-    };
+    using Clock = SessionEngine::Clock;
 
-    /** Times the pre-roll by this clock from now on (message thread, before
-        playback starts; the clock must outlive the player). A test gives
-        one whose time follows the work done, so its counts are exact. */
-    void useClock (const Clock& newClock) noexcept { clock = &newClock; }
+    /** Times the pre-roll and the inserts by this clock from now on (message
+        thread, before playback starts; the clock must outlive the player).
+        A test gives one whose time follows the work done, so its counts
+        are exact. */
+    void useClock (const Clock& newClock) noexcept
+    {
+        clock = &newClock;
+        engine.timeInsertsBy (clock);
+    }
 
     /** Of the device period, the share a callback spends at most feeding
         the pre-roll, and the share within which it must expect to finish

@@ -40,6 +40,10 @@ struct TrackFx
     std::unique_ptr<juce::AudioPluginInstance> instance; // null when the plug-in could not be made
     std::atomic<bool> bypass { false };
 
+    /** What one sample through the instance cost, in seconds, when the
+        session player's engine last ran it; below 0 until it has. */
+    std::atomic<double> secondsPerSample { -1.0 };
+
     /** Runs in the mix: it exists and is not bypassed. */
     bool isActive() const noexcept { return instance != nullptr && ! bypass.load (std::memory_order_relaxed); }
 };

@@ -24,7 +24,7 @@ int InputRing::getNumReady() const noexcept
     return size > 0 ? readyFrom (readPosition.load(), writePosition.load()) : 0;
 }
 
-int InputRing::write (const float* const* inputs, int numInputs, int numSamples) noexcept
+int InputRing::write (const float* const* inputs, int numInputs, int numSamples, int start) noexcept
 {
     if (numSamples <= 0)
         return 0;
@@ -43,7 +43,7 @@ int InputRing::write (const float* const* inputs, int numInputs, int numSamples)
     const int first = juce::jmin (n, size - write);
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
-        const float* source = c < numInputs && inputs != nullptr ? inputs[c] : nullptr;
+        const float* source = c < numInputs && inputs != nullptr && inputs[c] != nullptr ? inputs[c] + start : nullptr;
         float* ring = data[c];
         if (source != nullptr)
         {

@@ -29,9 +29,10 @@ public:
     void reset() noexcept;
 
     /** Audio thread: appends numSamples of every ring channel, channel c
-        from inputs[c] (silence when c >= numInputs or inputs[c] is null).
-        What does not fit is lost and counted. Returns the samples written. */
-    int write (const float* const* inputs, int numInputs, int numSamples) noexcept;
+        from inputs[c] on from sample start (silence when c >= numInputs or
+        inputs[c] is null). What does not fit is lost and counted. Returns
+        the samples written. */
+    int write (const float* const* inputs, int numInputs, int numSamples, int start = 0) noexcept;
 
     /** Reading thread: calls visit (start, count) for each span of what is
         ready, in order (at most two), then frees those samples. Returns the

@@ -67,19 +67,28 @@ void Recorder::audioDeviceIOCallbackWithContext (const float* const* inputChanne
     if (! recording.load() || deviceChanged.load())
         return;
 
+    int from = 0;
     if (! started.load())
     {
-        // The first block heard, not the transport's start: a session
-        // player plays silence while it feeds its inserts their pre-roll.
-        if (syncSource != nullptr && ! syncSource->isSounding())
-            return;
+        // The first sample heard, not the transport's start: a session
+        // player plays silence while it feeds its inserts their pre-roll,
+        // and its first sound may begin partway into a device block.
+        if (syncSource != nullptr)
+        {
+            if (! syncSource->isSounding())
+                return;
+            const auto before = syncSource->samplesBeforeFirstSound();
+            if (before >= numSamples)
+                return;
+            from = (int) before;
+        }
         started.store (true);
     }
 
     // If the writer thread falls behind and the ring fills, the ring drops
     // what does not fit and counts it, so the owner can say so when the take
     // is kept.
-    ring.write (inputChannelData, numInputChannels, numSamples);
+    ring.write (inputChannelData, numInputChannels, numSamples - from, from);
 }
 
 //==============================================================================

@@ -51,10 +51,10 @@ public:
     // Message thread
 
     /** Begins a recording of these takes. With a sync source the capture
-        waits for the first block in which that transport sounds (its
-        source's first block of audio, after any silence it holds while
-        feeding its inserts' pre-roll); without one it starts with the next
-        block. Never called while recording. */
+        waits for the first sample that transport sounds (its source's first
+        sample of audio, after any silence it holds while feeding its
+        inserts' pre-roll, even partway into a block); without one it starts
+        with the next block. Never called while recording. */
     void start (const std::vector<InputPair>& takes, PlaybackTransport* syncSource);
 
     /** Moves everything the ring holds into the writers; a take whose write

@@ -1,4 +1,5 @@
 #include "tests/multitrack/SessionFixtures.h"
+#include "tests/multitrack/WorkClock.h"
 
 #include "playback/SessionPlayer.h"
 
@@ -474,24 +475,6 @@ TEST (SessionPlayer, AnInsertPlaysOnThroughALoopWrap)
             ASSERT_FLOAT_EQ (insert.given[j], ramp (0, 1000 + (int) (j % 500))) << "latency " << latency << ", input " << j;
     }
 }
-
-/** A clock whose time is the work an insert has done: every sample it
-    processes costs share / rate seconds, share of a device period per
-    block whatever the block's size, so the counts a test sees are exact
-    however busy the machine. */
-struct WorkClock final : SessionPlayer::Clock
-{
-    WorkClock (const GainDelayPlugin& pluginToWatch, double shareOfRealTime)
-        : plugin (pluginToWatch), share (shareOfRealTime) {}
-
-    double seconds() const noexcept override
-    {
-        return (double) plugin.samplesProcessed.load() * share / 44100.0;
-    }
-
-    const GainDelayPlugin& plugin;
-    const double share;
-};
 
 TEST (SessionPlayer, SeekingPreRollsTheInsertsAsTimeAllows)
 {
