@@ -34,6 +34,7 @@
 // score file's form, so "Wavelot --autoedittest <name>.wav" scores it too) in
 // $WAVELOT_BENCH_DIR/autoedit-trust (default ${TMPDIR:-/tmp}/wavelot-bench).
 // WAVELOT_BENCH_THREADS sets the worker's threads (default: every core);
+// WAVELOT_BENCH_WORKER runs another build of the worker (to compare two);
 // WAVELOT_BENCH_FLOORS the noise floors ("-80,-70,-60");
 // WAVELOT_BENCH_QUIET_TURN_DB how much softer the caller's second turn is (10);
 // WAVELOT_BENCH_SETS the sets ("held,word,drawn,voice,swear,number");
@@ -116,9 +117,11 @@ void setUpHelpers (const juce::File& folder, const juce::File& replay = {})
     helpers.createDirectory();
     const auto worker = helpers.getChildFile ("wavelot-asr");
     const char* threads = std::getenv ("WAVELOT_BENCH_THREADS");
+    const char* other = std::getenv ("WAVELOT_BENCH_WORKER");
+    const auto program = other != nullptr && *other != 0 ? juce::String (other) : juce::String (WAVELOT_ASR_PROGRAM);
     // The worker reads the last --threads on its command line.
     worker.replaceWithText (replay != juce::File() ? "#!/bin/sh\nexec cat '" + replay.getFullPathName() + "'\n"
-                                                   : "#!/bin/sh\nexec '" + juce::String (WAVELOT_ASR_PROGRAM) + "' \"$@\""
+                                                   : "#!/bin/sh\nexec '" + program + "' \"$@\""
                                                          + (threads != nullptr ? " --threads " + juce::String (juce::jmax (1, std::atoi (threads)))
                                                                                : juce::String())
                                                          + "\n",
