@@ -56,7 +56,7 @@ inline const std::vector<Script>& numberScripts()
         { "tickets", { "en-us+m7", "en-us+f3" },
           { { true, "For tickets ring {zero two zero seven nine four six one two three four} today." },
             { false, "I am on {oh seven eight double oh four five three three two one} after lunch." },
-            { true, "Great, somebody will be in touch." } } },
+            { true, "Great, we will pass that on." } } },
     };
     return all;
 }
