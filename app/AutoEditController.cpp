@@ -67,8 +67,10 @@ void AutoEditController::registerCommands (CommandRegistry& registry, AutoEditCo
 }
 
 AutoEditController::AutoEditController (EditorServices& servicesToUse, AudioDocument& documentToUse,
-                                        WaveformView& waveformToUse, EffectCommands& effectsToUse)
-    : services (servicesToUse), document (documentToUse), waveformView (waveformToUse), effects (effectsToUse)
+                                        WaveformView& waveformToUse, EffectCommands& effectsToUse,
+                                        std::function<void (juce::Component&)> passMainKeysOnToUse)
+    : services (servicesToUse), document (documentToUse), waveformView (waveformToUse), effects (effectsToUse),
+      passMainKeysOn (std::move (passMainKeysOnToUse))
 {
 }
 
@@ -209,6 +211,10 @@ void AutoEditController::showReview (std::shared_ptr<const autoedit::Analysis> a
     window->setContentOwned (newPanel.release(), true);
     window->setResizable (true, false);
     window->setAlwaysOnTop (true);
+    // Listening to a cut is what the review is for: with a row clicked, Space
+    // and the other transport keys reach the editor as they do from the Cue List.
+    if (passMainKeysOn)
+        passMainKeysOn (*window);
 
     if (! headless)
     {

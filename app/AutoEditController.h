@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,8 +30,10 @@ struct Cut;
 class AutoEditController
 {
 public:
+    /** passMainKeysOn, when given, lets the review window hear the main
+        window's keys, so Space plays the cut the review moved to. */
     AutoEditController (EditorServices& services, AudioDocument& liveDocument, WaveformView& waveformView,
-                        EffectCommands& effects);
+                        EffectCommands& effects, std::function<void (juce::Component&)> passMainKeysOn = {});
 
     /** Registers this feature's commands: rows, state rules and the
         actions that run on the target (none for a null target). */
@@ -100,6 +103,7 @@ private:
     AudioDocument& document;
     WaveformView& waveformView;
     EffectCommands& effects;
+    std::function<void (juce::Component&)> passMainKeysOn;
 
     /** The review: its window (and those closing until their deletion runs),
         its panel, the analysis under review, and the level choice kept

@@ -62,6 +62,10 @@ public:
     /** Runs Mix Paste again with its remembered values, showing no dialog. */
     void repeatMixPaste();
 
+    /** Lets a window of the editor's own hear the main window's keys while it
+        has the focus (the transport keys, the command shortcuts). */
+    void passMainKeysOn (juce::Component& toolWindow);
+
     // EditViewWindowsHost
     void showUndoHistory() override;
     void showCueList() override;
@@ -73,7 +77,6 @@ public:
 
 private:
     void chooseTempFolder();
-    void passMainKeysOn (juce::Component& toolWindow);
     void showWarningBox (const juce::String& title, const juce::String& text);
 
     /** The main window's content: what the windows and boxes belong to. */

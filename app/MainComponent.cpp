@@ -119,7 +119,8 @@ void MainComponent::makeFeatures()
     exchange = std::make_unique<ExchangeController> (services, *files, session, multitrackView, waveformView, formatManager,
                                                      plugins->sessionPluginFactory());
     micCheck = std::make_unique<MicCheckController> (services, *recording, session);
-    autoEdit = std::make_unique<AutoEditController> (services, getDocument(), waveformView, effects->getEffects());
+    autoEdit = std::make_unique<AutoEditController> (services, getDocument(), waveformView, effects->getEffects(),
+                                                     [this] (juce::Component& w) { commands->getWindows().passMainKeysOn (w); });
     batch = std::make_unique<BatchCommands> (services, *files, effects->getEffects(), formatManager);
 
     // The session commands' questions come through the save roads' SaveUi.

@@ -1,6 +1,7 @@
 #include "autoedit/CutPlanner.h"
 
 #include "autoedit/PlannerWork.h"
+#include "autoedit/RecogniserDictionary.h"
 #include "autoedit/Vocabulary.h"
 
 #include <cmath>
@@ -404,22 +405,45 @@ void PlannerWork::holdBackIfRunTogether (Cut& cut, const std::vector<Word>& list
     // The recogniser often stretches a word over the pause beside it, so
     // words that touch are said apart when the level dips to quiet at the
     // joint; touching with the voice running on through the joint, the
-    // swear word is most likely a slice of a longer word.
-    constexpr double joined = 0.015, around = 0.03;
-    const auto runsOn = [this] (double joint)
-    {
-        const auto& levels = analysis.level;
-        const auto from = (size_t) std::max (0.0, std::floor ((joint - around) * 100.0));
-        const auto to = std::min (levels.size(), (size_t) std::max (0.0, std::ceil ((joint + around) * 100.0)));
-        for (auto k = from; k < to; ++k)
-            if (levels[k] < analysis.quietDb)
-                return false;
-        return true;
-    };
+    // filler is most likely a slice of the word beside it.
     const auto& w = list[index];
-    const bool before = index > 0 && w.start - list[index - 1].end < joined && runsOn (w.start);
-    const bool after = index + 1 < list.size() && list[index + 1].start - w.end < joined && runsOn (w.end);
+    const bool before = index > 0 && w.start - list[index - 1].end < wordsJoined && runsOnThrough (w.start);
+    const bool after = index + 1 < list.size() && list[index + 1].start - w.end < wordsJoined && runsOnThrough (w.end);
     if (before || after)
+        holdBack (cut, runTogetherReason());
+}
+
+bool PlannerWork::runsOnThrough (double joint) const
+{
+    constexpr double around = 0.03;
+    const auto& levels = analysis.level;
+    const auto from = (size_t) std::max (0.0, std::floor ((joint - around) * 100.0));
+    const auto to = std::min (levels.size(), (size_t) std::max (0.0, std::ceil ((joint + around) * 100.0)));
+    for (auto k = from; k < to; ++k)
+        if (levels[k] < analysis.quietDb)
+            return false;
+    return true;
+}
+
+void PlannerWork::holdBackIfInsideLongerWord (Cut& cut, const std::vector<Word>& list, size_t index) const
+{
+    if (! cut.on || index >= list.size() || ! restsOnRecogniser (list, index, 1))
+        return;
+    const auto& w = list[index];
+    const bool joinsBefore = index > 0 && w.start - list[index - 1].end < wordsJoined && runsOnThrough (w.start);
+    const bool joinsAfter = index + 1 < list.size() && list[index + 1].start - w.end < wordsJoined && runsOnThrough (w.end);
+    // The joined spelling is looked up only for words that run together, so
+    // the recogniser's word list is read only when a swear word does.
+    const auto spellsOtherWord = [] (const juce::String& joinedNorm)
+    {
+        Word joined;
+        joined.text = joined.norm = joinedNorm;
+        return recogniserKnowsWord (joinedNorm) && ! isSwearWord (joined);
+    };
+    const auto previous = joinsBefore ? list[index - 1].norm : juce::String();
+    const auto next = joinsAfter ? list[index + 1].norm : juce::String();
+    if ((joinsBefore && spellsOtherWord (previous + w.norm)) || (joinsAfter && spellsOtherWord (w.norm + next))
+        || (joinsBefore && joinsAfter && spellsOtherWord (previous + w.norm + next)))
         holdBack (cut, runTogetherReason());
 }
 

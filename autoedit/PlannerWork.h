@@ -73,13 +73,23 @@ public:
         said. */
     void holdBackUnlessTakesHoldWords (Cut& cut, const std::vector<Word>& words, size_t first, size_t last, size_t n) const;
 
-    /** A swear word or a filler must be said on its own: leaves a cut over
-        words[index], which rests on the recogniser alone, in the list but
-        off when a neighbouring word runs into it with no gap and no dip to
-        quiet between them, as the rest of a longer word heard in pieces
-        does ("visiting" heard around a swear word, a drawn-out "I" heard as
-        "ah" gliding into "i"). */
+    /** A filler must be said on its own: leaves a cut over words[index],
+        which rests on the recogniser alone, in the list but off when a
+        neighbouring word runs into it with no gap and no dip to quiet
+        between them, as the rest of a word heard in pieces does (a
+        drawn-out "I" heard as "ah" gliding into "i"). */
     void holdBackIfRunTogether (Cut& cut, const std::vector<Word>& words, size_t index) const;
+
+    /** A swear word must be a word of its own: leaves a swearing cut over
+        words[index], which rests on the recogniser alone, in the list but
+        off when the recogniser heard it as a piece of a longer word. Words
+        in fluent speech always run into each other, so running on is not
+        enough: the word and a neighbour it runs into (no gap between the
+        recogniser's words, no dip to quiet) must spell, joined, a word of
+        the recogniser's own word list that is no swear word ("prick" and
+        "ly" are "prickly"). "fucking useless" or "of bastards" spell no
+        word, and "shit" and "ting" are still a swear word: those stand. */
+    void holdBackIfInsideLongerWord (Cut& cut, const std::vector<Word>& words, size_t index) const;
 
     /** Leaves a filler cut that rests on the recogniser alone in the list
         but off when the sound from start to end is not one held voiced
@@ -128,6 +138,10 @@ public:
 
     /** The audio listener, made when first needed. */
     VoicePrint& voice();
+
+    /** Whether the voice runs on through a joint between two words: the
+        level stays over the quiet level from just before it to just after. */
+    bool runsOnThrough (double joint) const;
 };
 
 /** The recogniser's posterior below which a word alone does not justify a
@@ -143,6 +157,10 @@ constexpr float sureWordConfidence = 0.9f;
     line's noise can show its pitch in one window only; at 50 ms, then at
     30 ms at 44.1 kHz, a pause or a breath's turn-down took it. */
 constexpr double shortestVoice = 0.02;
+
+/** Words the recogniser wrote less than this apart touch: nothing of a
+    pause lies between them. */
+constexpr double wordsJoined = 0.015;
 
 /** Why a cut built on unsure words is off. */
 inline const char* unsureWordsReason() { return "The recogniser wasn't sure of these words"; }

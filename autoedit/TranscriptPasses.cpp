@@ -232,7 +232,7 @@ namespace
                                               quoted (maskSwearWord (w.text)) + (bleeped ? ", bleeped" : ""));
             cut.bleep = bleeped;
             work.holdBackUnlessSure (cut, T, i, 1);
-            work.holdBackIfRunTogether (cut, T, i);
+            work.holdBackIfInsideLongerWord (cut, T, i);
             work.cuts.push_back (cut);
         }
     }

@@ -14,6 +14,11 @@
 // held fillers; no applied cut may touch a drawn-out word.
 // "voice": one voice throughout (a plain reading at 160 words a minute, two
 // studio voice-overs); none may be run as a phone-in.
+// "swear": phone-ins whose caller swears 11 times in fluent speech, the words
+// of each phrase laid end to end; each swear word should be bleeped.
+// "number": phone-ins where the presenter reads out a phone number on the
+// studio's band and the caller gives one down the line; each should be cut
+// from its first digit.
 //
 // Reports per recording and noise floor, then per set and floor, then per
 // floor over every set: kept words taken out by applied cuts, applied cuts
@@ -29,9 +34,10 @@
 // score file's form, so "Wavelot --autoedittest <name>.wav" scores it too) in
 // $WAVELOT_BENCH_DIR/autoedit-trust (default ${TMPDIR:-/tmp}/wavelot-bench).
 // WAVELOT_BENCH_THREADS sets the worker's threads (default: every core);
+// WAVELOT_BENCH_WORKER runs another build of the worker (to compare two);
 // WAVELOT_BENCH_FLOORS the noise floors ("-80,-70,-60");
 // WAVELOT_BENCH_QUIET_TURN_DB how much softer the caller's second turn is (10);
-// WAVELOT_BENCH_SETS the sets ("held,word,drawn,voice");
+// WAVELOT_BENCH_SETS the sets ("held,word,drawn,voice,swear,number");
 // WAVELOT_BENCH_SYNTH the synthesizer that speaks them: espeak-ng (the
 // default), flite (its slt, rms, awb and kal16 voices) or festival
 // (text2wave's kal_diphone throughout);
@@ -43,13 +49,21 @@
 // from the audio through today's code, so a change to the planner or to the
 // turn finder is measured on the same words in seconds. The words themselves
 // are those the worker heard in the kept run's turns.
+// WAVELOT_BENCH_PERFECT_WORDS=1 gives the listening run the words really
+// said, each sure, in place of the worker's (bench/PerfectWords.h), so what
+// the planner's rules cost is measured apart from the recogniser's mistakes.
+// Beside the harm, the score counts swear words bleeped and numbers cut from
+// their first digit (bench/TrustRecallScore.h).
 #include "autoedit/AnalysisRun.h"
 #include "autoedit/CutPlanner.h"
 #include "document/StoreWriter.h"
 
 #include "bench/KeptAnalysis.h"
 #include "bench/OwnTempFolder.h"
+#include "bench/PerfectWords.h"
 #include "bench/TrustCallBuilder.h"
+#include "bench/TrustRecallScore.h"
+#include "bench/TrustRecallScripts.h"
 #include "bench/TrustScore.h"
 
 namespace
@@ -66,7 +80,9 @@ struct Set
 const Set sets[] = { { "held", phoneInScripts, true },
                      { "word", phoneInScripts, false },
                      { "drawn", drawnOutScripts, true },
-                     { "voice", singleVoiceScripts, true } };
+                     { "voice", singleVoiceScripts, true },
+                     { "swear", swearScripts, false },
+                     { "number", numberScripts, false } };
 
 /** The synthesizer family that speaks the recordings (WAVELOT_BENCH_SYNTH). */
 juce::String synthesizer()
@@ -76,6 +92,13 @@ juce::String synthesizer()
 }
 
 TrustScore score;
+TrustRecallScore recall;
+
+bool perfectWords()
+{
+    const char* perfect = std::getenv ("WAVELOT_BENCH_PERFECT_WORDS");
+    return perfect != nullptr && std::atoi (perfect) != 0;
+}
 
 juce::File benchFolder()
 {
@@ -94,9 +117,11 @@ void setUpHelpers (const juce::File& folder, const juce::File& replay = {})
     helpers.createDirectory();
     const auto worker = helpers.getChildFile ("wavelot-asr");
     const char* threads = std::getenv ("WAVELOT_BENCH_THREADS");
+    const char* other = std::getenv ("WAVELOT_BENCH_WORKER");
+    const auto program = other != nullptr && *other != 0 ? juce::String (other) : juce::String (WAVELOT_ASR_PROGRAM);
     // The worker reads the last --threads on its command line.
     worker.replaceWithText (replay != juce::File() ? "#!/bin/sh\nexec cat '" + replay.getFullPathName() + "'\n"
-                                                   : "#!/bin/sh\nexec '" + juce::String (WAVELOT_ASR_PROGRAM) + "' \"$@\""
+                                                   : "#!/bin/sh\nexec '" + program + "' \"$@\""
                                                          + (threads != nullptr ? " --threads " + juce::String (juce::jmax (1, std::atoi (threads)))
                                                                                : juce::String())
                                                          + "\n",
@@ -136,17 +161,18 @@ void BM_Recording (benchmark::State& state)
         autoedit::Analysis analysis;
         juce::String error;
         const auto keptAnalysis = folder.getChildFile (name + ".analysis.json");
-        const bool reuse = std::getenv ("WAVELOT_BENCH_REUSE") != nullptr && keptAnalysis.existsAsFile();
+        const bool perfect = perfectWords();
+        const bool reuse = ! perfect && std::getenv ("WAVELOT_BENCH_REUSE") != nullptr && keptAnalysis.existsAsFile();
         const auto replay = folder.getChildFile (name + ".worker.json");
-        if (reuse)
-            replay.replaceWithText (workerResultOf (keptAnalysis) + "\n");
-        setUpHelpers (folder, reuse ? replay : juce::File());
+        if (reuse || perfect)
+            replay.replaceWithText ((perfect ? perfectWorkerResult (call) : workerResultOf (keptAnalysis)) + "\n");
+        setUpHelpers (folder, reuse || perfect ? replay : juce::File());
         if (! autoedit::runAnalysis (layout, 2, rate, 0, length, analysis, error, [] (float, const juce::String&) { return true; }))
         {
             state.SkipWithError (error.toRawUTF8());
             return;
         }
-        if (! reuse)
+        if (! reuse && ! perfect)
             saveAnalysis (analysis, keptAnalysis);
         auto options = autoedit::PlanOptions();
         for (auto& on : options.kindOn)
@@ -159,6 +185,7 @@ void BM_Recording (benchmark::State& state)
                      analysis.speakersKnown ? analysis.speakersMethod.toRawUTF8() : "unknown", (int) analysis.turns.size(),
                      analysis.singleVoice == 1 ? ", one voice" : "", runSeconds, runSeconds / call.length);
         score.add (set.name, floorDb, call, analysis, cuts, runSeconds);
+        recall.add (set.name, floorDb, call, analysis, cuts);
         state.counters["x_length"] = runSeconds / call.length;
     }
 }
@@ -169,7 +196,7 @@ void registerRecordings()
     auto floorList = juce::StringArray::fromTokens (floors != nullptr ? floors : "-80,-70,-60", ",", "");
     floorList.removeEmptyStrings();
     const char* chosen = std::getenv ("WAVELOT_BENCH_SETS");
-    auto setList = juce::StringArray::fromTokens (chosen != nullptr ? chosen : "held,word,drawn,voice", ",", "");
+    auto setList = juce::StringArray::fromTokens (chosen != nullptr ? chosen : "held,word,drawn,voice,swear,number", ",", "");
     setList.trim();
     for (int s = 0; s < (int) std::size (sets); ++s)
         for (int c = 0; c < (int) sets[s].scripts().size() && setList.contains (sets[s].name); ++c)
@@ -191,6 +218,9 @@ int main (int argc, char** argv)
     return inOwnTempFolder (("wavelot-bench-autoedit-trust-" + synthesizer()).toRawUTF8(), [&] {
         runBenchmarks (argc, argv);
         score.print (synthesizer());
+        recall.print (synthesizer());
+        if (perfectWords())
+            std::printf ("(words: the ones really said, each sure)\n");
         const char* threads = std::getenv ("WAVELOT_BENCH_THREADS");
         std::printf ("(worker threads: %s)\n", threads != nullptr ? threads : "every core");
     });

@@ -192,7 +192,7 @@ private:
         {
             auto& word = call.words[i];
             for (auto& e : call.events)
-                if (e.type == "filler" && e.start == word.start && e.end == word.end)
+                if ((e.type == "filler" || e.type == "swear") && e.start == word.start && e.end == word.end)
                     e = { e.type, sounding[i].first, sounding[i].second };
             word.start = sounding[i].first;
             word.end = sounding[i].second;
@@ -260,9 +260,9 @@ private:
                     t += token.removeCharacters ("|").getDoubleValue();
                     continue;
                 }
-                const bool filler = token.startsWith ("*"), drawn = token.startsWith ("~");
+                const bool filler = token.startsWith ("*"), drawn = token.startsWith ("~"), swear = token.startsWith ("^");
                 const bool endsPhrase = juce::String (",.?!").containsChar (token.getLastCharacter());
-                const auto word = token.removeCharacters ("*~,.?!");
+                const auto word = token.removeCharacters ("*~^,.?!");
                 if (script.wholePhrases && ! filler && ! drawn)
                 {
                     // A phrase runs to its punctuation or to the next marked word.
@@ -295,13 +295,13 @@ private:
                 }
                 if (kind == "phone" && phoneStart < 0.0)
                     phoneStart = start;
-                if (filler)
-                    call.events.push_back ({ "filler", start, end });
-                call.words.push_back ({ text, start, end, turn.presenter, kind == "kept" && ! filler, drawn });
+                if (filler || swear)
+                    call.events.push_back ({ filler ? "filler" : "swear", start, end });
+                call.words.push_back ({ text, start, end, turn.presenter, kind == "kept" && ! filler && ! swear, drawn });
                 pieces.push_back ({ turn.presenter, audio });
                 at.push_back (start);
                 if (! script.wholePhrases)
-                    t = end + (endsPhrase ? phraseGap : wordGap);
+                    t = end + (endsPhrase ? phraseGap : script.runOn ? 0.0 : wordGap);
                 else
                     t = end + (! endsPhrase ? inSentenceGap : token.endsWithChar (',') ? phraseGap : sentenceGap);
             }

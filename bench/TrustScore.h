@@ -200,6 +200,8 @@ private:
     {
         for (const auto& e : call.events)
         {
+            if (e.type == "swear") // scored with the recall (TrustRecallScore)
+                continue;
             const auto hit = std::any_of (cuts.begin(), cuts.end(), [&e] (const autoedit::Cut& cut)
             {
                 if (e.type == "pause")

@@ -3,8 +3,8 @@
 // What the trust benchmark's recordings say. Plain words are kept; "*um*" is
 // a planted filler; "~are~" an ordinary word drawn out; "[...]" an abandoned
 // start (a retake) that the words after it say again; "|2.5|" a planted pause
-// of that many seconds; "{...}" a phone number. A comma or full stop leaves a
-// phrase's gap.
+// of that many seconds; "{...}" a phone number; "^word" a swear word, which
+// is to be bleeped. A comma or full stop leaves a phrase's gap.
 #include <vector>
 
 namespace bench
@@ -29,6 +29,7 @@ struct Script
     bool phoneIn = true;          // presenter and caller; otherwise one voice throughout
     bool wholePhrases = false;    // spoken a phrase at a time (as a reader does), not word by word
     bool studio = false;          // one voice through the studio's brightening, not left plain
+    bool runOn = false;           // words laid end to end inside a phrase, as fluent speech runs them together
 };
 
 /** Phone-ins: each word spoken on its own with its true time. */

@@ -497,8 +497,11 @@ TEST (CutPlanner, AFillerFoundInAWordsPlaceIsAppliedOnlyWhereTheRecogniserDoubte
 }
 
 // A recogniser sure of its words can still have made them up: a take must
-// hold a word with meaning of its own, and a swear word or a filler must stand apart from
-// its neighbours, before the cut is applied on the recogniser's word alone.
+// hold a word with meaning of its own, a filler must stand apart from its neighbours, and
+// a swear word must not spell a longer word of the recogniser's word list with a
+// neighbour it runs into, before the cut is applied on the recogniser's word alone.
+// Fluent speech runs every word into the next: a real swear word beside its
+// neighbours is bleeped.
 TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
 {
     // Makes the words from first to last run into each other with no gap,
@@ -540,9 +543,12 @@ TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
         { "a doubled pronoun", "so we we went", {}, Repeat, nullptr },
         { "a swear word with pauses around it", "hello shit there", {}, Swearing, nullptr },
         { "a swear word touching words said apart from it", "hello shit there", runTogether (0, 2, true), Swearing, nullptr },
-        { "a swear word inside a longer word", "we were vi shit ing today", runTogether (2, 4), Swearing, joined },
-        { "a swear word run into the word after", "go shit ing now", runTogether (1, 2), Swearing, joined },
-        { "a swear word run on from the word before", "the pea shit now", runTogether (1, 2), Swearing, joined },
+        { "a swear word heard as the start of a longer word", "the bush was prick ly today", runTogether (3, 4), Swearing, joined },
+        { "a swear word heard as the end of a longer word", "it was a pin prick now", runTogether (3, 4), Swearing, joined },
+        { "a swear word run into the word after, as fluent speech runs", "they are fucking useless", runTogether (2, 3), Swearing, nullptr },
+        { "a swear word run on from the word before", "a bunch of bastards", runTogether (2, 3), Swearing, nullptr },
+        { "a swear word run into the words either side", "he is an arsehole and he knows it", runTogether (2, 4), Swearing, nullptr },
+        { "a swear word run into the rest of a longer swear word", "go shit ting now", runTogether (1, 2), Swearing, nullptr },
         { "a filler with pauses around it", "well um so", {}, Filler, nullptr },
         { "a filler touching words said apart from it", "well um so", runTogether (0, 2, true), Filler, nullptr },
         { "a filler gliding on into the word after, as a drawn-out I heard as ah i", "and then ah i said",

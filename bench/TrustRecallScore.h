@@ -1,0 +1,145 @@
+#pragma once
+
+// What the trust benchmark's plans take out of what should go: planted swear
+// words bleeped by an applied cut, and spoken phone numbers cut from their
+// first digit (a number whose first digit stays audible gives half of it
+// away). Sums per set and noise floor, and prints them beside the harm.
+#include "bench/TrustCall.h"
+
+#include "autoedit/Analysis.h"
+#include "autoedit/CutList.h"
+
+#include <cstdio>
+#include <map>
+
+namespace bench
+{
+class TrustRecallScore
+{
+public:
+    void add (const juce::String& set, int floorDb, const TrustCall& call, const autoedit::Analysis& analysis,
+              const std::vector<autoedit::Cut>& cuts)
+    {
+        auto& sum = totals[{ set, floorDb }];
+        for (const auto& e : call.events)
+        {
+            if (e.type == "swear")
+                countSwear (e, analysis, cuts, sum);
+            else if (e.type == "personal")
+                countNumber (call, e, analysis, cuts, sum);
+        }
+    }
+
+    /** Per set and floor, then per floor over every set; nothing when no
+        recording held a swear word or a number. */
+    void print (const juce::String& synthesizer) const
+    {
+        std::map<int, Totals> perFloor;
+        for (const auto& [key, t] : totals)
+            perFloor[key.second].addFrom (t);
+        if (std::none_of (perFloor.begin(), perFloor.end(), [] (const auto& f) { return f.second.swears + f.second.numbers > 0; }))
+            return;
+        std::printf ("\n%s, what should go (swear words bleeped by an applied cut; numbers cut from their first digit, on the"
+                     " studio's band and down the line):\n", synthesizer.toRawUTF8());
+        for (const auto& [key, t] : totals)
+            std::printf ("  %s at %d dBFS: swears bleeped %d of %d (%d listed off%s); numbers from the first digit %d of %d wide, %d of %d line\n",
+                         key.first.toRawUTF8(), key.second, t.swearsBleeped, t.swears, t.swearsOff, t.reasonsText().toRawUTF8(),
+                         t.numbersFromFirst[0], t.numbers - t.lineNumbers, t.numbersFromFirst[1], t.lineNumbers);
+        std::printf ("  floor | swears bleeped | numbers cut from their first digit (wide / line)\n");
+        for (const auto& [floorDb, t] : perFloor)
+            std::printf ("  %d | %d of %d | %d of %d (%d of %d / %d of %d)\n", floorDb, t.swearsBleeped, t.swears,
+                         t.numbersFromFirst[0] + t.numbersFromFirst[1], t.numbers, t.numbersFromFirst[0], t.numbers - t.lineNumbers,
+                         t.numbersFromFirst[1], t.lineNumbers);
+    }
+
+private:
+    struct Totals
+    {
+        int swears = 0, swearsBleeped = 0, swearsOff = 0;
+        int numbers = 0, lineNumbers = 0;
+        int numbersFromFirst[2] {}; // wide band, line
+        std::map<juce::String, int> offReasons;
+
+        void addFrom (const Totals& t)
+        {
+            swears += t.swears; swearsBleeped += t.swearsBleeped; swearsOff += t.swearsOff;
+            numbers += t.numbers; lineNumbers += t.lineNumbers;
+            numbersFromFirst[0] += t.numbersFromFirst[0]; numbersFromFirst[1] += t.numbersFromFirst[1];
+            for (const auto& [reason, count] : t.offReasons)
+                offReasons[reason] += count;
+        }
+
+        juce::String reasonsText() const
+        {
+            juce::String text;
+            for (const auto& [reason, count] : offReasons)
+                text << ", " << count << " \"" << reason << "\"";
+            return text;
+        }
+    };
+
+    std::map<std::pair<juce::String, int>, Totals> totals; // set, floor
+
+    static bool applied (const autoedit::Cut& cut) { return cut.on && cut.applicable; }
+
+    static juce::String heardAround (const autoedit::Analysis& analysis, double start, double end)
+    {
+        juce::String heard;
+        for (const auto& w : analysis.words)
+            if (w.end > start - 0.3 && w.start < end + 0.3)
+                heard << w.text << (w.confidence >= 0.0f ? "(" + juce::String (w.confidence, 2) + ")" : juce::String()) << " ";
+        return heard.trim();
+    }
+
+    /** Bleeped: an applied swearing cut covers half of the word or more. */
+    static void countSwear (const Event& e, const autoedit::Analysis& analysis, const std::vector<autoedit::Cut>& cuts, Totals& sum)
+    {
+        ++sum.swears;
+        const autoedit::Cut* listed = nullptr;
+        for (const auto& cut : cuts)
+        {
+            if (cut.kind != autoedit::Swearing || overlapOf (cut.start, cut.end, e.start, e.end) < 0.5 * (e.end - e.start))
+                continue;
+            if (applied (cut))
+            {
+                ++sum.swearsBleeped;
+                return;
+            }
+            listed = &cut;
+        }
+        if (listed != nullptr)
+        {
+            ++sum.swearsOff;
+            sum.offReasons[listed->offReason] += 1;
+        }
+        std::printf ("  swear %.2f-%.2f not bleeped (%s), heard: %s\n", e.start, e.end,
+                     listed != nullptr ? ("listed off: " + listed->offReason).toRawUTF8() : "not listed",
+                     heardAround (analysis, e.start, e.end).toRawUTF8());
+    }
+
+    /** From the first digit: applied personal-information removals take out
+        half of the number's first word or more. */
+    static void countNumber (const TrustCall& call, const Event& e, const autoedit::Analysis& analysis,
+                             const std::vector<autoedit::Cut>& cuts, Totals& sum)
+    {
+        const auto first = std::find_if (call.words.begin(), call.words.end(), [&e] (const TruthWord& w) { return w.start >= e.start - 0.001; });
+        if (first == call.words.end())
+            return;
+        const int line = first->presenter ? 0 : 1;
+        ++sum.numbers;
+        sum.lineNumbers += line;
+        double gone = 0.0;
+        for (const auto& cut : cuts)
+            if (cut.kind == autoedit::PersonalInfo && applied (cut))
+                for (const auto& r : autoedit::removalRanges (analysis, { cut }))
+                    gone += overlapOf (first->start, first->end, (double) r.first / analysis.rate, (double) r.second / analysis.rate);
+        if (gone >= 0.5 * (first->end - first->start))
+        {
+            ++sum.numbersFromFirst[line];
+            return;
+        }
+        std::printf ("  number at %.2f (%s) not cut from its first digit \"%s\", heard: %s\n", e.start, line ? "line" : "wide band",
+                     first->text.toRawUTF8(), heardAround (analysis, e.start, std::min (e.end, e.start + 1.5)).toRawUTF8());
+    }
+};
+} // namespace bench
