@@ -19,6 +19,7 @@
 // keeps the pitch) bringing any that come out shorter or longer into that
 // span.
 #include "bench/TrustCall.h"
+#include "bench/TrustRoomNoise.h"
 #include "bench/TrustScripts.h"
 #include "bench/WavFile.h"
 
@@ -391,6 +392,7 @@ private:
         for (const auto& turn : call.turns)
             if (! turn.presenter)
                 autoedit::test::addLineNoise (mixed, rate, lineDb, turn.start - 0.3, turn.end + 0.3, 12);
+        RoomNoise::chosen().addTo (mixed);
         call.audio = std::move (mixed);
         return true;
     }
