@@ -18,6 +18,8 @@
 
 namespace bench
 {
+inline bool heldFillersBySox();
+
 struct RoomNoise
 {
     int colour = -1; // fx::NoiseColour, or -1 for none
@@ -39,9 +41,10 @@ struct RoomNoise
         and listening runs. */
     juce::String suffix() const
     {
+        const juce::String held (heldFillersBySox() ? "-soxheld" : "");
         if (colour < 0)
-            return {};
-        return juce::String (colour == fx::noisePink ? "-pink" : "-white") + juce::String (std::abs (juce::roundToInt (db)));
+            return held;
+        return held + (colour == fx::noisePink ? "-pink" : "-white") + juce::String (std::abs (juce::roundToInt (db)));
     }
 
     juce::String description() const
@@ -57,6 +60,14 @@ struct RoomNoise
             autoedit::test::addRoomNoise (call, colour, db);
     }
 };
+
+/** Whether the held fillers are said as ordinary words and drawn out to
+    0.4-0.65 s by sox's tempo change, which keeps their pitch
+    (WAVELOT_BENCH_HELD_BY_SOX=1), rather than drawn out by the synthesizer. */
+inline bool heldFillersBySox()
+{
+    return std::getenv ("WAVELOT_BENCH_HELD_BY_SOX") != nullptr;
+}
 
 /** Seconds of planted pauses, and of them what applied pause cuts take out. */
 struct PauseSeconds
