@@ -464,12 +464,21 @@ void PlannerWork::holdBackIfOverSureWords (Cut& cut, const Word& filler) const
         holdBack (cut, heardWordReason (filler.replaced));
 }
 
-void PlannerWork::holdBackIfHeldVowelOnly (Cut& cut, const Word& filler) const
+void PlannerWork::holdBackIfHeldVowelOnly (Cut& cut, const std::vector<Word>& list, size_t index) const
 {
     // The worker's filler decode weighs the short words speakers draw out
     // against the fillers, all but "a": said as a schwa it is "uh" sound
-    // for sound, and the two could only tie. So its "uh" may be an "a".
-    if (cut.on && filler.added && filler.norm == "uh" && ! analysis.secondListenRan)
+    // for sound, and the two could only tie. So its "uh" may be an "a",
+    // unless the speaker's next word is one no "a" stands before.
+    if (! cut.on || index >= list.size() || analysis.secondListenRan)
+        return;
+    const auto& filler = list[index];
+    if (! filler.added || filler.norm != "uh")
+        return;
+    auto next = index + 1;
+    while (next < list.size() && (isFillerWord (list[next].norm) || (analysis.speakersKnown && list[next].presenter != filler.presenter)))
+        ++next;
+    if (next >= list.size() || ! isNeverAfterArticle (list[next].norm))
         holdBack (cut, heldVowelReason());
 }
 

@@ -105,11 +105,14 @@ public:
     void holdBackIfOverSureWords (Cut& cut, const Word& filler) const;
 
     /** Leaves a cut on an "uh" that the worker's own listen put in (no
-        whisper-cli listen ran) in the list but off: a held schwa is what a
-        drawn-out "a" is, sound for sound, and what a drawn-out "the" ends
-        in, and that listen hears the sound without the words around it,
-        which alone could tell them apart. */
-    void holdBackIfHeldVowelOnly (Cut& cut, const Word& filler) const;
+        whisper-cli listen ran) at words[index] in the list but off, unless
+        the word after it is one the article "a" never stands before: a held
+        schwa is what a drawn-out "a" is, sound for sound, and that listen
+        hears the sound without the words around it, which alone can tell
+        them apart. A noun phrase follows "a"; a speaker's filler often
+        comes right before a pronoun, an article, a conjunction or a
+        preposition, at the start of what they go on to say. */
+    void holdBackIfHeldVowelOnly (Cut& cut, const std::vector<Word>& words, size_t index) const;
 
     /** Leaves a wordless-sound cut between words[first] and the word after
         it, which rest on the recogniser alone, in the list but off when the

@@ -79,7 +79,7 @@ namespace
             work.holdBackIfOverSureWords (cut, w);
             work.holdBackIfRunTogether (cut, T, l);
             work.holdBackUnlessFillerLike (cut, T, l, s, e);
-            work.holdBackIfHeldVowelOnly (cut, w);
+            work.holdBackIfHeldVowelOnly (cut, T, l);
             work.cuts.push_back (cut);
         }
     }

@@ -179,6 +179,24 @@ const WordSet& lightWords()
     return set;
 }
 
+const WordSet& neverAfterArticleWords()
+{
+    static const WordSet set = makeSet ({
+        "i", "me", "my", "mine", "you", "your", "yours", "he", "him", "his", "she", "her", "hers", "it", "its", "we", "us",
+        "our", "ours", "they", "them", "their", "theirs", "i'm", "i've", "i'll", "i'd", "you're", "you've", "we're", "we've",
+        "they're", "they've", "he's", "she's", "it's", "that's", "there's", "what's", "the", "a", "an", "this", "that", "these",
+        "those", "and", "but", "or", "nor", "so", "because", "if", "when", "while", "although", "though", "then", "than", "of",
+        "to", "from", "in", "on", "at", "by", "with", "for", "about", "into", "onto", "through", "without", "until", "is", "are",
+        "was", "were", "am", "be", "been", "do", "does", "did", "have", "has", "had", "can", "could", "will", "would", "shall",
+        "should", "may", "might", "must", "not", "where", "who", "what", "which", "how", "why" });
+    return set;
+}
+
+bool isNeverAfterArticle (const juce::String& norm)
+{
+    return neverAfterArticleWords().count (norm) > 0;
+}
+
 bool isContentWord (const juce::String& norm)
 {
     return norm.isNotEmpty() && lightWords().count (norm) == 0;

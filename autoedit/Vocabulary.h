@@ -35,6 +35,14 @@ bool isBackchannelWord (const juce::String& norm);
     vowel, a filler or a slice of a longer word ("le" for "but um"). */
 bool isContentWord (const juce::String& norm);
 const WordSet& lightWords();
+/** Words that never follow the article "a" (pronouns, articles and other
+    determiners, conjunctions, prepositions, auxiliary verbs, question
+    words): a noun phrase follows "a", and none of these can start one after
+    it, while a speaker's filler often stands right before them, at the start
+    of what they go on to say. */
+const WordSet& neverAfterArticleWords();
+bool isNeverAfterArticle (const juce::String& norm);
+
 /** Whether the word, with its apostrophes removed, is in lineCheckWords(). */
 bool isLineCheckWord (const juce::String& norm);
 

@@ -45,6 +45,46 @@ namespace
         }
         return best;
     }
+
+    /** How much deeper than a voice's peak the correlation must have fallen
+        at a shorter lag for the peak to be a period. */
+    constexpr float periodDip = 0.3f;
+
+    /** How well x repeats at a voice's period (a lag from minLag to maxLag):
+        the normalised autocorrelation at its highest peak there, or 0 with no
+        such peak. A voice's waveform falls away from itself within a period
+        and comes back at the period, so a peak counts only where the
+        correlation dipped at least periodDip under it at a shorter lag. A
+        noise whose power lies low (a room's rumble, pink noise) stays alike
+        to itself over every short lag and never comes back: it reached 0.5
+        at the shortest lag in two of five frames of pink room noise, with
+        nothing of a voice in it. x's mean (what lies under a frame's lowest
+        pitch) is taken off by the caller. */
+    float periodicity (const float* x, int n, int minLag, int maxLag, std::vector<float>& r)
+    {
+        const auto last = std::min (maxLag, n / 2 - 1);
+        r.assign ((size_t) std::max (0, last + 2), 0.0f);
+        for (int lag = 1; lag <= last + 1; ++lag)
+        {
+            double xy = 0.0, xx = 0.0, yy = 0.0;
+            for (int i = 0; i + lag < n; ++i)
+            {
+                xy += (double) x[i] * x[i + lag];
+                xx += (double) x[i] * x[i];
+                yy += (double) x[i + lag] * x[i + lag];
+            }
+            r[(size_t) lag] = xx > 0.0 && yy > 0.0 ? (float) (xy / std::sqrt (xx * yy)) : 0.0f;
+        }
+        float best = 0.0f, lowest = 1.0f;
+        for (int lag = 1; lag <= last; ++lag)
+        {
+            const auto here = r[(size_t) lag];
+            if (lag >= minLag && here >= r[(size_t) lag - 1] && here >= r[(size_t) lag + 1] && here - lowest >= periodDip)
+                best = std::max (best, here);
+            lowest = std::min (lowest, here);
+        }
+        return best;
+    }
 } // namespace
 
 VoicePrint::VoicePrint (const Analysis& a) : analysis (a)
@@ -124,14 +164,20 @@ VoicePrint::Analysed VoicePrint::analyse (double start, double end)
             power += (double) x[i] * x[i];
         result.energyDb.push_back ((float) (10.0 * std::log10 (power / size + 1e-20)));
 
+        double mean = 0.0;
         for (size_t i = 0; i < low.size(); ++i)
         {
             float sum = 0.0f;
             for (int k = 0; k < decimation; ++k)
                 sum += x[i * (size_t) decimation + (size_t) k];
             low[i] = sum / (float) decimation;
+            mean += low[i];
         }
         result.voicing.push_back (bestCorrelation (low.data(), (int) low.size(), minLag, maxLag));
+        mean /= (double) low.size();
+        for (auto& v : low)
+            v -= (float) mean;
+        result.periodicity.push_back (periodicity (low.data(), (int) low.size(), minLag, maxLag, correlations));
 
         for (int i = 0; i < size; ++i)
             work[(size_t) i] = x[i] * window[(size_t) i];
@@ -251,12 +297,12 @@ std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start
     {
         const auto to = std::min (end, from + 20.0 + windowSeconds);
         const auto analysed = analyse (from, to);
-        for (size_t i = 0; i < analysed.voicing.size(); ++i)
+        for (size_t i = 0; i < analysed.periodicity.size(); ++i)
         {
             const auto frameStart = from + (double) i * step;
             if (frameStart >= from + 20.0)
                 break;
-            if (analysed.voicing[i] >= voicedCorrelation && analysed.energyDb[i] >= floorDb)
+            if (analysed.periodicity[i] >= voicedCorrelation && analysed.energyDb[i] >= floorDb)
             {
                 if (runStart < 0.0)
                     runStart = frameStart;

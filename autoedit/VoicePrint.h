@@ -52,10 +52,12 @@ public:
     Sound describe (double start, double end);
 
     /** The stretches of (start, end), in time order, where a voice sounds:
-        at least shortest seconds of frames in a row that are voiced (a
-        pitch in the voice's range) and reach floorDb (dBFS RMS). Level alone
-        cannot tell a soft word from a line's noise just under it; the
-        noise has no pitch. */
+        at least shortest seconds of frames in a row whose waveform repeats
+        at a pitch in the voice's range (it falls away from itself within a
+        period and comes back at the period) and reach floorDb (dBFS RMS).
+        Level alone cannot tell a soft word from a line's noise just under
+        it; the noise has no pitch. Nor has a room's pink noise, which is
+        alike to itself over every short lag without ever repeating. */
     std::vector<std::pair<double, double>> voicedStretches (double start, double end, double floorDb, double shortest);
 
     /** Takes whose distance is at most this sound alike. Set on phone-ins of
@@ -79,7 +81,8 @@ private:
     {
         std::vector<Frame> frames;
         std::vector<float> energyDb;
-        std::vector<float> voicing; // the best normalised autocorrelation in the voice's pitch range
+        std::vector<float> voicing;     // the best normalised autocorrelation in the voice's pitch range
+        std::vector<float> periodicity; // the same at a peak that repeats a period (see voicedStretches)
     };
     Analysed analyse (double start, double end);
 
@@ -89,7 +92,7 @@ private:
     int hop = 160;
     std::unique_ptr<juce::dsp::FFT> fft;
     std::unique_ptr<LayoutWindowReader> reader;
-    std::vector<float> window, work, channelBuffer, samples;
+    std::vector<float> window, work, channelBuffer, samples, correlations;
     std::vector<std::vector<float>> melWeights; // per band, per bin
     std::vector<int> melFirst;
 };

@@ -43,6 +43,8 @@
 // (text2wave's kal_diphone throughout);
 // WAVELOT_BENCH_LINE_UNDER_DB puts the caller's line noise that many dB under
 // the words of the softer turn instead of 10 dB over the studio's floor;
+// WAVELOT_BENCH_ROOM lays a room's noise under the whole recording: "white",
+// "pink" or "none" (the default), at WAVELOT_BENCH_ROOM_DB dBFS RMS (-48);
 // WAVELOT_BENCH_REUSE=1 listens again with the words of the run kept beside
 // each recording ("<name>.analysis.json"): a stand-in worker gives those words
 // back, and everything else (turns, levels, tilts, one voice or two) comes
@@ -150,7 +152,7 @@ void BM_Recording (benchmark::State& state)
     }
     const auto rate = TrustCallBuilder::rate;
     const auto length = call.audio.getNumSamples();
-    const auto name = juce::String (script.name) + juce::String (floorDb) + "-" + set.name + "-" + synthesizer();
+    const auto name = juce::String (script.name) + juce::String (floorDb) + "-" + set.name + "-" + synthesizer() + RoomNoise::chosen().suffix();
     writeWav (call.audio, rate, folder.getChildFile (name + ".wav"));
     folder.getChildFile (name + ".json").replaceWithText (TrustCallBuilder::truthJson (call));
     const auto layout = makeLayout ({ { storeFromBuffer (call.audio), 0, length } }, 2);
@@ -217,7 +219,7 @@ int main (int argc, char** argv)
     // A folder of this synthesizer's own, so runs of the families side by side keep apart.
     return inOwnTempFolder (("wavelot-bench-autoedit-trust-" + synthesizer()).toRawUTF8(), [&] {
         runBenchmarks (argc, argv);
-        score.print (synthesizer());
+        score.print (synthesizer() + ", " + RoomNoise::chosen().description());
         recall.print (synthesizer());
         if (perfectWords())
             std::printf ("(words: the ones really said, each sure)\n");

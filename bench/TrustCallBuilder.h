@@ -19,6 +19,7 @@
 // keeps the pitch) bringing any that come out shorter or longer into that
 // span.
 #include "bench/TrustCall.h"
+#include "bench/TrustRoomNoise.h"
 #include "bench/TrustScripts.h"
 #include "bench/WavFile.h"
 
@@ -209,8 +210,20 @@ private:
             return found->second;
 
         const auto said = folder.getChildFile ("said.wav");
-        auto audio = runTool (speakCommand (voice, text, delivery, said)) ? readTrimmed (said, {}) : juce::AudioBuffer<float>();
-        const auto seconds = audio.getNumSamples() / speechRate;
+        // A filler held by sox is said as an ordinary word and drawn out
+        // after, its pitch kept.
+        const bool heldBySox = delivery == Delivery::heldFiller && heldFillersBySox();
+        auto audio = runTool (speakCommand (voice, text, heldBySox ? Delivery::plain : delivery, said)) ? readTrimmed (said, {})
+                                                                                                       : juce::AudioBuffer<float>();
+        auto seconds = audio.getNumSamples() / speechRate;
+        if (heldBySox && seconds > 0.0)
+        {
+            juce::Random pick (key.hashCode64());
+            const auto wanted = 0.4 + 0.25 * pick.nextDouble();
+            writeWav (audio, speechRate, said);
+            audio = readTrimmed (said, { "tempo", "-s", juce::String (seconds / wanted, 4) });
+            seconds = audio.getNumSamples() / speechRate;
+        }
         if (delivery == Delivery::drawnOut && seconds > 0.0 && (seconds < 0.45 || seconds > 0.9))
         {
             juce::Random pick (key.hashCode64());
@@ -391,6 +404,7 @@ private:
         for (const auto& turn : call.turns)
             if (! turn.presenter)
                 autoedit::test::addLineNoise (mixed, rate, lineDb, turn.start - 0.3, turn.end + 0.3, 12);
+        RoomNoise::chosen().addTo (mixed);
         call.audio = std::move (mixed);
         return true;
     }

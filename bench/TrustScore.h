@@ -4,6 +4,7 @@
 // what was really said, prints what went wrong in it, and sums the scores per
 // set and noise floor for the totals at the end.
 #include "bench/TrustCall.h"
+#include "bench/TrustRoomNoise.h"
 
 #include "autoedit/Analysis.h"
 #include "autoedit/CutList.h"
@@ -96,6 +97,7 @@ public:
         }
 
         countPlantedEvents (call, analysis, cuts, sum);
+        sum.pauseSeconds.add (call, analysis, cuts);
         if (call.phoneIn)
             countSpeakerFrames (call, analysis, sum);
 
@@ -124,7 +126,7 @@ public:
                 std::printf ("  drawn-out words cut by applied cuts   %d of %d\n", t.drawnCut, t.drawnWords);
             if (t.oneVoiceRuns > 0)
                 std::printf ("  one voice run as Phone-in             %d of %d\n", t.oneVoiceAsPhoneIn, t.oneVoiceRuns);
-            std::printf ("  planted pauses found                  %d of %d\n", t.pausesFound, t.pauses);
+            std::printf ("  planted pauses found                  %d of %d (%s cut)\n", t.pausesFound, t.pauses, t.pauseSeconds.text().toRawUTF8());
             std::printf ("  held fillers: listed %d of %d, taken out by applied filler cuts %d; applied filler cuts %d, %d on a planted filler\n",
                          t.fillersFound, t.fillers, t.fillersCut, t.appliedFillers, t.appliedRealFillers);
             std::printf ("  applied repeat cuts %d, %d on a planted retake; listed retakes %d of %d, phone numbers %d of %d, interjections %d of %d\n",
@@ -139,14 +141,14 @@ public:
         std::printf ("\n%s, every set (targets: harmful at most 2 %% of applied cuts, none in the quiet turn; drawn-out words cut 0;"
                      " one voice never run as Phone-in; speaker frames at least 99 %%; every planted pause found):\n",
                      synthesizer.toRawUTF8());
-        std::printf ("  floor | harmful applied cuts | quiet turn | drawn-out cut | one voice as Phone-in | speaker frames | pauses | held fillers listed / applied\n");
+        std::printf ("  floor | harmful applied cuts | quiet turn | drawn-out cut | one voice as Phone-in | speaker frames | pauses | held fillers listed / applied | pause seconds cut\n");
         for (const auto& [floorDb, t] : perFloor)
-            std::printf ("  %d | %d of %d (%.1f %%) | %d | %d of %d | %d of %d | %s | %d of %d | %d of %d / %d\n", floorDb, t.harmful,
+            std::printf ("  %d | %d of %d (%.1f %%) | %d | %d of %d | %d of %d | %s | %d of %d | %d of %d / %d | %s\n", floorDb, t.harmful,
                          t.applied, pct (t.harmful, t.applied), t.harmfulQuiet, t.drawnCut, t.drawnWords, t.oneVoiceAsPhoneIn,
                          t.oneVoiceRuns, t.frames > 0 ? (juce::String (pct (t.framesRight, t.frames), 1) + " % (" + juce::String (t.frames - t.framesRight - t.framesInNoTurn)
                                                        + " other speaker)").toRawUTF8()
                                                   : "-",
-                         t.pausesFound, t.pauses, t.fillersFound, t.fillers, t.fillersCut);
+                         t.pausesFound, t.pauses, t.fillersFound, t.fillers, t.fillersCut, t.pauseSeconds.text().toRawUTF8());
     }
 
 private:
@@ -160,6 +162,7 @@ private:
         int framesRight = 0, framesInNoTurn = 0, frames = 0;
         double callSeconds = 0.0, runSeconds = 0.0;
         std::map<int, int> harmfulByKind;
+        PauseSeconds pauseSeconds;
 
         void addFrom (const Totals& t)
         {
@@ -174,6 +177,7 @@ private:
             framesRight += t.framesRight; framesInNoTurn += t.framesInNoTurn; frames += t.frames; callSeconds += t.callSeconds; runSeconds += t.runSeconds;
             for (const auto& [kind, count] : t.harmfulByKind)
                 harmfulByKind[kind] += count;
+            pauseSeconds.addFrom (t.pauseSeconds);
         }
 
         juce::String kindsText() const

@@ -560,6 +560,12 @@ TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
           runTogether (2, 3, true), Filler, nullptr, 3 },
         { "an uh the worker's own listen found apart from its neighbours, as a drawn-out a", "there is uh problem",
           runTogether (1, 2, true), Filler, heldVowel, 2 },
+        { "an uh the worker's own listen found before the next word, which no a stands before", "so i think uh we should go",
+          runTogether (2, 4, true), Filler, nullptr, 3 },
+        { "an uh the worker's own listen found before a conjunction", "it was late uh but we went", runTogether (2, 4, true), Filler,
+          nullptr, 3 },
+        { "an uh the worker's own listen found at the end of the words", "and then there is uh", runTogether (3, 4, true), Filler,
+          heldVowel, 4 },
     };
     for (const auto& c : cases)
     {

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "fx/Generators.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -33,6 +35,21 @@ inline void addNoiseFloor (juce::AudioBuffer<float>& call, float rmsDb, int seed
         for (int c = 0; c < call.getNumChannels(); ++c)
             call.addSample (c, i, noise);
     }
+}
+
+/** A room's own noise (air handling, traffic, the hum of equipment) under
+    the whole call at rmsDb dBFS RMS, alike on every channel: white, or pink,
+    whose power piles up at the low end as a room's rumble does. */
+inline void addRoomNoise (juce::AudioBuffer<float>& call, int colour, float rmsDb, int seed = 13)
+{
+    fx::NoiseGen noise;
+    noise.colour = colour;
+    noise.targetRms = std::pow (10.0f, rmsDb / 20.0f);
+    noise.random.setSeed (seed);
+    std::vector<float> samples ((size_t) call.getNumSamples());
+    noise.fill (samples.data(), (int) samples.size());
+    for (int c = 0; c < call.getNumChannels(); ++c)
+        juce::FloatVectorOperations::add (call.getWritePointer (c), samples.data(), (int) samples.size());
 }
 
 /** Band-limited noise added to channels 0 and 1 over [from, to) seconds at

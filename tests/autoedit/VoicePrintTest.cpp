@@ -376,3 +376,42 @@ TEST (VoicePrint, OnePitchWindowIsAVoiceAtEveryRate)
         EXPECT_TRUE (print.voicedStretches (1.05, 2.0, -37.0, autoedit::shortestVoice).empty());
     }
 }
+
+// A room's pink noise piles its power up at the low end, where a voice's
+// pitch lies: it stays alike to itself over every short lag, but it never
+// falls away and comes back as a voice's waveform does each period. Pink
+// room noise is no voice at any level or rate, while a short voice over it
+// still is.
+TEST (VoicePrint, PinkRoomNoiseIsNoVoice)
+{
+    for (const double callRate : { 16000.0, 44100.0, 48000.0 })
+        for (const float roomDb : { -48.0f, -42.0f })
+        {
+            SCOPED_TRACE (juce::String (callRate) + " Hz, room noise at " + juce::String (roomDb) + " dBFS");
+            const auto total = (int) (3.0 * callRate);
+            juce::AudioBuffer<float> call (1, total);
+            call.clear();
+            autoedit::test::addRoomNoise (call, fx::noisePink, roomDb);
+            // 60 ms of a 140 Hz voice (its first twelve harmonics) 6 dB over the noise.
+            const auto from = (int) (2.0 * callRate), length = (int) (0.06 * callRate);
+            const auto amplitude = std::pow (10.0f, (roomDb + 6.0f) / 20.0f) * std::sqrt (2.0f / 12.0f);
+            for (int i = 0; i < length; ++i)
+            {
+                const auto t = i / callRate;
+                const auto envelope = (float) std::sin (juce::MathConstants<double>::pi * i / length);
+                float s = 0.0f;
+                for (int h = 1; h <= 12; ++h)
+                    s += (float) std::sin (juce::MathConstants<double>::twoPi * 140.0 * h * t);
+                call.addSample (0, from + i, amplitude * envelope * s);
+            }
+            Analysis a;
+            a.rate = callRate;
+            a.channels = 1;
+            a.length = total;
+            a.audio = autoedit::test::layoutOf (call);
+            autoedit::VoicePrint print (a);
+            // Every frame of the noise louder than its own average is looked at.
+            EXPECT_TRUE (print.voicedStretches (0.0, 1.95, roomDb, autoedit::shortestVoice).empty());
+            EXPECT_FALSE (print.voicedStretches (1.95, 2.1, roomDb, autoedit::shortestVoice).empty());
+        }
+}
