@@ -7,7 +7,8 @@
 // device's blocks: the take must start with the first sample heard, so
 // that the click lies in the take where it lies in the session. Timed on a
 // clock driven by the insert's work, so the pre-roll is the same however
-// busy the machine.
+// busy the machine. A device at another rate than the session's may be off
+// by the resampler's own smear of the click's edge.
 #include "recording/Recorder.h"
 
 #include "playback/SessionPlayer.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 using namespace wavelot::test;
@@ -26,7 +28,7 @@ namespace
 constexpr double rate = 44100.0;
 constexpr juce::int64 clickAt = 44100;
 
-/** Where a take's left channel first goes above half the click's level. */
+/** Where a take's left channel first goes above half the click's level (the click is a step up). */
 std::optional<juce::int64> firstLoud (const SampleStore& store)
 {
     std::vector<float> left ((size_t) store.length);
@@ -48,18 +50,21 @@ TEST (Recorder, ATakeOverACostlyInsertStartsWithTheFirstSampleHeard)
         int block;
         double cost;
         juce::int64 recordStart;
+        double deviceRate = rate;
     };
     const Case cases[] = {
         { 512, 0.001, 0 }, { 512, 0.02, 0 }, { 512, 0.05, 0 }, { 512, 0.1, 0 }, { 512, 0.2, 0 }, { 512, 0.1, 30000 },
         { 128, 0.001, 0 }, { 128, 0.02, 0 }, { 128, 0.05, 0 }, { 128, 0.1, 0 }, { 128, 0.2, 0 }, { 128, 0.1, 30000 },
+        { 512, 0.05, 0, 48000.0 }, { 128, 0.1, 0, 48000.0 }, { 512, 0.1, 30000, 32000.0 },
     };
 
     for (const auto& c : cases)
     {
-        const auto name = juce::String (c.block) + " at " + juce::String (c.cost) + " from " + juce::String (c.recordStart);
+        const auto name = juce::String (c.block) + " at " + juce::String (c.cost) + " from " + juce::String (c.recordStart)
+                        + ", device at " + juce::String (c.deviceRate);
         Session session;
         keepTracks (session, 2);
-        addStoreClip (session, generatedStore ((int) clickAt * 2, 2, [] (int, int i) { return i == clickAt ? 0.8f : 0.0f; }),
+        addStoreClip (session, generatedStore ((int) clickAt * 2, 2, [] (int, int i) { return i >= clickAt ? 0.8f : 0.0f; }),
                       0, 0);
         auto fx = std::make_shared<TrackFx>();
         auto plugin = std::make_unique<GainDelayPlugin> (true, 0.0f, (int) rate);
@@ -71,11 +76,11 @@ TEST (Recorder, ATakeOverACostlyInsertStartsWithTheFirstSampleHeard)
         player.useClock (clock);
         PlaybackTransport transport;
         transport.setSource (&player, 0, nullptr, rate);
-        transport.prepareToPlay (c.block, rate);
+        transport.prepareToPlay (c.block, c.deviceRate);
 
         Recorder recorder;
         FakeAudioDevice device;
-        device.sampleRate = rate;
+        device.sampleRate = c.deviceRate;
         device.blockSize = c.block;
         recorder.audioDeviceAboutToStart (&device);
         recorder.start ({ { 0, 1 } }, &transport);
@@ -83,7 +88,8 @@ TEST (Recorder, ATakeOverACostlyInsertStartsWithTheFirstSampleHeard)
         transport.start();
 
         juce::AudioBuffer<float> played (2, c.block), unused (2, c.block);
-        for (int callbacks = 0; recorder.getFirstTakeLength() < clickAt - c.recordStart + 4410; ++callbacks)
+        const auto clickInTake = (juce::int64) std::llround ((double) (clickAt - c.recordStart) * c.deviceRate / rate);
+        for (int callbacks = 0; recorder.getFirstTakeLength() < clickInTake + 4410; ++callbacks)
         {
             ASSERT_LT (callbacks, 10000) << name;
             transport.getNextAudioBlock (juce::AudioSourceChannelInfo (&played, 0, c.block));
@@ -98,7 +104,8 @@ TEST (Recorder, ATakeOverACostlyInsertStartsWithTheFirstSampleHeard)
         ASSERT_NE (stores[0], nullptr);
         const auto heard = firstLoud (*stores[0]);
         ASSERT_TRUE (heard.has_value()) << name << ": the click came back";
-        EXPECT_EQ (*heard, clickAt - c.recordStart) << name << ": where the take starts, against the first sample heard";
+        EXPECT_NEAR ((double) (*heard - clickInTake), 0.0, c.deviceRate == rate ? 0.0 : 2.0)
+            << name << ": where the take starts, against the first sample heard";
 
         transport.releaseResources(); // nothing plays it now: the stop need not wait for a fade
         transport.stop();
