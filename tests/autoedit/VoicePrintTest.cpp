@@ -107,6 +107,21 @@ private:
 };
 
 const float floors[] = { -80.0f, -60.0f };
+
+/** Adds a short 140 Hz voice (its first twelve harmonics, each at amplitude)
+    under a sine envelope, length samples long from sample `from`. */
+void addShortVoice (juce::AudioBuffer<float>& call, double callRate, int from, int length, float amplitude)
+{
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = i / callRate;
+        const auto envelope = (float) std::sin (juce::MathConstants<double>::pi * i / length);
+        float s = 0.0f;
+        for (int h = 1; h <= 12; ++h)
+            s += (float) std::sin (juce::MathConstants<double>::twoPi * 140.0 * h * t);
+        call.addSample (0, from + i, amplitude * envelope * s);
+    }
+}
 } // namespace
 
 // The same word said twice sounds alike, even at another speed or down the
@@ -356,15 +371,7 @@ TEST (VoicePrint, OnePitchWindowIsAVoiceAtEveryRate)
         // over the line: its pitch reaches the floor in one window.
         const auto from = (int) (1.0 * callRate), length = (int) (0.03 * callRate);
         const auto amplitude = std::pow (10.0f, -36.0f / 20.0f) * std::sqrt (2.0f / 12.0f);
-        for (int i = 0; i < length; ++i)
-        {
-            const auto t = i / callRate;
-            const auto envelope = (float) std::sin (juce::MathConstants<double>::pi * i / length);
-            float s = 0.0f;
-            for (int h = 1; h <= 12; ++h)
-                s += (float) std::sin (juce::MathConstants<double>::twoPi * 140.0 * h * t);
-            call.addSample (0, from + i, amplitude * envelope * s);
-        }
+        addShortVoice (call, callRate, from, length, amplitude);
         Analysis a;
         a.rate = callRate;
         a.channels = 1;
@@ -395,15 +402,7 @@ TEST (VoicePrint, PinkRoomNoiseIsNoVoice)
             // 60 ms of a 140 Hz voice (its first twelve harmonics) 6 dB over the noise.
             const auto from = (int) (2.0 * callRate), length = (int) (0.06 * callRate);
             const auto amplitude = std::pow (10.0f, (roomDb + 6.0f) / 20.0f) * std::sqrt (2.0f / 12.0f);
-            for (int i = 0; i < length; ++i)
-            {
-                const auto t = i / callRate;
-                const auto envelope = (float) std::sin (juce::MathConstants<double>::pi * i / length);
-                float s = 0.0f;
-                for (int h = 1; h <= 12; ++h)
-                    s += (float) std::sin (juce::MathConstants<double>::twoPi * 140.0 * h * t);
-                call.addSample (0, from + i, amplitude * envelope * s);
-            }
+            addShortVoice (call, callRate, from, length, amplitude);
             Analysis a;
             a.rate = callRate;
             a.channels = 1;
