@@ -122,6 +122,16 @@ void addShortVoice (juce::AudioBuffer<float>& call, double callRate, int from, i
         call.addSample (0, from + i, amplitude * envelope * s);
     }
 }
+/** The analysis of one mono call, for a voice print of it. */
+Analysis monoAnalysisOf (const juce::AudioBuffer<float>& call, double callRate)
+{
+    Analysis a;
+    a.rate = callRate;
+    a.channels = 1;
+    a.length = call.getNumSamples();
+    a.audio = autoedit::test::layoutOf (call);
+    return a;
+}
 } // namespace
 
 // The same word said twice sounds alike, even at another speed or down the
@@ -372,11 +382,7 @@ TEST (VoicePrint, OnePitchWindowIsAVoiceAtEveryRate)
         const auto from = (int) (1.0 * callRate), length = (int) (0.03 * callRate);
         const auto amplitude = std::pow (10.0f, -36.0f / 20.0f) * std::sqrt (2.0f / 12.0f);
         addShortVoice (call, callRate, from, length, amplitude);
-        Analysis a;
-        a.rate = callRate;
-        a.channels = 1;
-        a.length = total;
-        a.audio = autoedit::test::layoutOf (call);
+        const auto a = monoAnalysisOf (call, callRate);
         autoedit::VoicePrint print (a);
         EXPECT_FALSE (print.voicedStretches (0.9, 1.1, -37.0, autoedit::shortestVoice).empty());
         EXPECT_TRUE (print.voicedStretches (0.0, 0.95, -37.0, autoedit::shortestVoice).empty());
@@ -403,11 +409,7 @@ TEST (VoicePrint, PinkRoomNoiseIsNoVoice)
             const auto from = (int) (2.0 * callRate), length = (int) (0.06 * callRate);
             const auto amplitude = std::pow (10.0f, (roomDb + 6.0f) / 20.0f) * std::sqrt (2.0f / 12.0f);
             addShortVoice (call, callRate, from, length, amplitude);
-            Analysis a;
-            a.rate = callRate;
-            a.channels = 1;
-            a.length = total;
-            a.audio = autoedit::test::layoutOf (call);
+            const auto a = monoAnalysisOf (call, callRate);
             autoedit::VoicePrint print (a);
             // Every frame of the noise louder than its own average is looked at.
             EXPECT_TRUE (print.voicedStretches (0.0, 1.95, roomDb, autoedit::shortestVoice).empty());
