@@ -17,6 +17,7 @@ Options parseCommandLine (const std::vector<std::string>& arguments)
         { "--language", &options.language },
         { "--extra-words", &options.extraWordsPath },
         { "--turns", &options.turnsPath },
+        { "--digits", &options.digitsPath },
     };
 
     for (size_t i = 0; i < arguments.size(); ++i)

@@ -14,6 +14,7 @@ struct Options
     std::string language;
     std::string extraWordsPath;
     std::string turnsPath;
+    std::string digitsPath; // stretches to hear again for a number's digits alone
     int threads = 4;
 
     /** True when the speech model, aligner and audio paths are all given. */

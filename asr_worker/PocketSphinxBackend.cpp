@@ -124,6 +124,35 @@ Choice PocketSphinxRecogniser::choose (const float* samples, int count, const st
     return choice;
 }
 
+std::vector<AlignedItem> PocketSphinxRecogniser::decodeLoop (const float* samples, int count, const LoopGrammar& grammar)
+{
+    std::vector<AlignedItem> found;
+    if (grammar.loop.empty())
+        return found;
+    for (const auto* words : { &grammar.before, &grammar.maybe, &grammar.loop, &grammar.after })
+        for (const auto& word : *words)
+            if (! decoder->knowsWord (word))
+                return found;
+    std::vector<PocketSphinxDecoder::Segment> segments;
+    std::string ignoredError;
+    if (! decoder->decodeSequence (samples, count, grammar.before, grammar.maybe, grammar.loop, grammar.after, segments,
+                                   ignoredError))
+        return found;
+    for (const auto& segment : segments)
+    {
+        AlignedItem item;
+        item.word = segment.word;
+        timeFrom (item, segment);
+        found.push_back (item);
+    }
+    return found;
+}
+
+std::string PocketSphinxRecogniser::pronunciation (const std::string& word)
+{
+    return decoder->pronunciation (word);
+}
+
 PocketSphinxAligner::PocketSphinxAligner() = default;
 PocketSphinxAligner::~PocketSphinxAligner() = default;
 

@@ -19,6 +19,9 @@ public:
                               const TranscribeSettings& settings) override;
     /** Choices with a word the dictionary lacks are left out. */
     Choice choose (const float* samples, int count, const std::vector<std::string>& choices) override;
+    /** Nothing when a word the dictionary lacks is asked for. */
+    std::vector<AlignedItem> decodeLoop (const float* samples, int count, const LoopGrammar& grammar) override;
+    std::string pronunciation (const std::string& word) override;
 
 private:
     std::shared_ptr<PocketSphinxDecoder> decoder;

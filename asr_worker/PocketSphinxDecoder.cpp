@@ -65,7 +65,8 @@ std::string takeLoggedErrors (const std::string& otherwise)
 /** A word PocketSphinx reports that is no spoken word of the dictionary. */
 bool isNonWord (const std::string& word)
 {
-    return word.empty() || word == "<s>" || word == "</s>" || word == "<sil>"
+    // A grammar's optional or repeated part passes through "(NULL)".
+    return word.empty() || word == "<s>" || word == "</s>" || word == "<sil>" || word == "(NULL)"
         || word.front() == '[' || word.front() == '+';
 }
 
@@ -174,6 +175,14 @@ bool PocketSphinxDecoder::knowsWord (const std::string& word)
     return known;
 }
 
+std::string PocketSphinxDecoder::pronunciation (const std::string& word)
+{
+    char* phones = ps_lookup_word (decoder, word.c_str());
+    std::string text = phones != nullptr ? phones : "";
+    ckd_free (phones);
+    return text;
+}
+
 bool PocketSphinxDecoder::decode (const float* samples, int count, std::string* hypothesis,
                                   std::vector<Segment>& segments, std::string& error)
 {
@@ -254,6 +263,25 @@ bool PocketSphinxDecoder::decodeChoice (const float* samples, int count,
             rule += " " + word;
     }
     rule += " )";
+    return decodeWithGrammar (samples, count, rule, segments, error);
+}
+
+bool PocketSphinxDecoder::decodeSequence (const float* samples, int count, const std::vector<std::string>& before,
+                                          const std::vector<std::string>& maybe, const std::vector<std::string>& loop,
+                                          const std::vector<std::string>& after, std::vector<Segment>& segments,
+                                          std::string& error)
+{
+    std::string rule;
+    for (const auto& word : before)
+        rule += " " + word;
+    for (const auto& word : maybe)
+        rule += " [ " + word + " ]";
+    rule += " (";
+    for (size_t i = 0; i < loop.size(); ++i)
+        rule += (i > 0 ? " | " : " ") + loop[i];
+    rule += " )+";
+    for (const auto& word : after)
+        rule += " " + word;
     return decodeWithGrammar (samples, count, rule, segments, error);
 }
 

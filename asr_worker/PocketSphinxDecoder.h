@@ -47,8 +47,20 @@ public:
     bool decodeChoice (const float* samples, int count, const std::vector<std::vector<std::string>>& choices,
                        std::vector<Segment>& segments, std::string& error);
 
+    /** Decodes samples as one utterance that must be the words of before,
+        then those of maybe (each may be left out), then one or more of the
+        words of loop in any order, then the words of after (all of them in
+        the dictionary). */
+    bool decodeSequence (const float* samples, int count, const std::vector<std::string>& before,
+                         const std::vector<std::string>& maybe, const std::vector<std::string>& loop,
+                         const std::vector<std::string>& after, std::vector<Segment>& segments, std::string& error);
+
     /** True when the dictionary has a pronunciation of word. */
     bool knowsWord (const std::string& word);
+
+    /** The dictionary's first pronunciation of word, its phones separated
+        by spaces; empty for a word it lacks. */
+    std::string pronunciation (const std::string& word);
 
 private:
     PocketSphinxDecoder() = default;

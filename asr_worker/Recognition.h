@@ -52,6 +52,15 @@ struct Choice
     float end = 0.0f;
 };
 
+/** A sequence a stretch is held to: the words of before in order, then
+    those of maybe in order, each of which may be left out, then one or
+    more of the words of loop in any order, then the words of after (all of
+    them words the dictionary knows). */
+struct LoopGrammar
+{
+    std::vector<std::string> before, maybe, loop, after;
+};
+
 /** Turns chunks of 16 kHz mono samples into text. */
 class Recogniser
 {
@@ -65,6 +74,25 @@ public:
         (void) samples;
         (void) count;
         (void) choices;
+        return {};
+    }
+
+    /** Decodes samples held to grammar. The words found with their times
+        and posteriors, in seconds from the stretch's first sample; none when
+        the stretch could not be decoded so, or a backend cannot. */
+    virtual std::vector<AlignedItem> decodeLoop (const float* samples, int count, const LoopGrammar& grammar)
+    {
+        (void) samples;
+        (void) count;
+        (void) grammar;
+        return {};
+    }
+
+    /** The phones of word (separated by spaces) as the recogniser says it;
+        empty for a word it does not know, or a backend without phones. */
+    virtual std::string pronunciation (const std::string& word)
+    {
+        (void) word;
         return {};
     }
 

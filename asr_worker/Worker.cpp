@@ -5,6 +5,7 @@
 #include "asr_worker/Options.h"
 #include "asr_worker/Output.h"
 #include "asr_worker/Recognition.h"
+#include "asr_worker/SpokenNumbers.h"
 #include "asr_worker/WavFile.h"
 
 #include <algorithm>
@@ -278,6 +279,12 @@ int runWorker (const std::vector<std::string>& arguments)
         return run.fail (loadError);
     const auto residentWithModels = residentBytes();
     const auto decoderSize = residentWithModels > residentBeforeModels ? residentWithModels - residentBeforeModels : 0;
+
+    // A second, short run hears only the stretches it is given, for digits.
+    if (! options.digitsPath.empty())
+        return run.finish (formatWordList (listenForDigits (samples, rate, readDigitStretchesFile (options.digitsPath),
+                                                            *run.models.recogniser)),
+                           0);
 
     const auto extraWords = readExtraWordsFile (options.extraWordsPath);
     const auto turns = readTurnsFile (options.turnsPath);

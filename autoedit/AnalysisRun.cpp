@@ -1,6 +1,7 @@
 #include "autoedit/AnalysisRun.h"
 
 #include "autoedit/ChildProcess.h"
+#include "autoedit/DigitListen.h"
 #include "autoedit/HelperPrograms.h"
 #include "autoedit/LevelStatistics.h"
 #include "autoedit/PhoneTurns.h"
@@ -149,13 +150,13 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
     secondListenFile.replaceWithText (linesText (listenedLines), false, false, nullptr);
 
     const auto recogniser = recogniserModelFolder().getFullPathName();
-    juce::StringArray workerArguments { helperExecutable ("wavelot-asr").getFullPathName(),
-                                        "--asr", recogniser, "--aligner", recogniser,
-                                        // The worker decodes its chunks on up to this many threads (it
-                                        // holds the count to its chunks and cores); each chunk decodes
-                                        // from a clean state, so the words do not depend on the count.
-                                        "--audio", call16.getFullPathName(), "--threads", threads,
-                                        "--language", "en", "--extra-words", secondListenFile.getFullPathName() };
+    const juce::StringArray workerOnAudio { helperExecutable ("wavelot-asr").getFullPathName(), "--asr", recogniser,
+                                            "--aligner", recogniser, "--audio", call16.getFullPathName() };
+    auto workerArguments = workerOnAudio;
+    // The worker decodes its chunks on up to this many threads (it holds the
+    // count to its chunks and cores); each chunk decodes from a clean state,
+    // so the words do not depend on the count.
+    workerArguments.addArray ({ "--threads", threads, "--language", "en", "--extra-words", secondListenFile.getFullPathName() });
     if (! analysis.turns.empty())
         workerArguments.addArray ({ "--turns", turnsFile.getFullPathName() });
     WorkerLineReader workerLines;
@@ -186,6 +187,9 @@ bool runAnalysis (std::shared_ptr<const Layout> source, int channels, double rat
 
     analysis.words = readWorkerWords (result, (double) length / rate);
     joinSplitBackchannels (analysis.words);
+    if (! listenAgainForDigits (analysis.words, workerOnAudio, work.folder.getChildFile ("digits.txt"),
+                                [&report] { return report (0.85f, "Listening again for a phone number's digits"); }))
+        return false;
     givePresenterTurnsAtSentenceEnds (analysis.words, analysis.overlaps, analysis.turns);
     std::stable_sort (analysis.turns.begin(), analysis.turns.end(),
                       [] (const Turn& a, const Turn& b) { return a.start < b.start; });

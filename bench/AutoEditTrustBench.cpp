@@ -50,7 +50,9 @@
 // back, and everything else (turns, levels, tilts, one voice or two) comes
 // from the audio through today's code, so a change to the planner or to the
 // turn finder is measured on the same words in seconds. The words themselves
-// are those the worker heard in the kept run's turns.
+// are those the worker heard in the kept run's turns; a phone number's
+// digits are heard again through the worker, as the listening run asks, and
+// the run is kept as "<name>.reused.analysis.json".
 // WAVELOT_BENCH_PERFECT_WORDS=1 gives the listening run the words really
 // said, each sure, in place of the worker's (bench/PerfectWords.h), so what
 // the planner's rules cost is measured apart from the recogniser's mistakes.
@@ -122,11 +124,13 @@ void setUpHelpers (const juce::File& folder, const juce::File& replay = {})
     const char* other = std::getenv ("WAVELOT_BENCH_WORKER");
     const auto program = other != nullptr && *other != 0 ? juce::String (other) : juce::String (WAVELOT_ASR_PROGRAM);
     // The worker reads the last --threads on its command line.
-    worker.replaceWithText (replay != juce::File() ? "#!/bin/sh\nexec cat '" + replay.getFullPathName() + "'\n"
-                                                   : "#!/bin/sh\nexec '" + program + "' \"$@\""
-                                                         + (threads != nullptr ? " --threads " + juce::String (juce::jmax (1, std::atoi (threads)))
-                                                                               : juce::String())
-                                                         + "\n",
+    const auto run = "exec '" + program + "' \"$@\""
+                     + (threads != nullptr ? " --threads " + juce::String (juce::jmax (1, std::atoi (threads))) : juce::String()) + "\n";
+    // A stand-in gives back the kept words, but hears a number's digits again
+    // through the worker.
+    worker.replaceWithText (replay != juce::File() ? "#!/bin/sh\ncase \" $* \" in *\" --digits \"*) " + run.trimEnd() + " ;; esac\n"
+                                                         + "exec cat '" + replay.getFullPathName() + "'\n"
+                                                   : "#!/bin/sh\n" + run,
                             false, false, "\n");
     worker.setExecutePermission (true);
     folder.getChildFile ("models").createDirectory();
@@ -176,6 +180,8 @@ void BM_Recording (benchmark::State& state)
         }
         if (! reuse && ! perfect)
             saveAnalysis (analysis, keptAnalysis);
+        else
+            saveAnalysis (analysis, folder.getChildFile (name + (perfect ? ".perfect" : ".reused") + ".analysis.json"));
         auto options = autoedit::PlanOptions();
         for (auto& on : options.kindOn)
             on = true;

@@ -1,6 +1,7 @@
-// Cutting a recording into chunks, following turns, and reading the two
+// Cutting a recording into chunks, following turns, and reading the
 // input files.
 #include "asr_worker/Chunks.h"
+#include "asr_worker/SpokenNumbers.h"
 
 #include "WorkerTestSupport.h"
 
@@ -158,6 +159,27 @@ TEST (AsrChunks, ExtraWordsFile)
     EXPECT_EQ (words[1].word, "um");
     EXPECT_EQ (words[2].word, "\"quoted\"");
     EXPECT_TRUE (readExtraWordsFile (folder + "/missing.txt").empty());
+}
+
+TEST (AsrChunks, DigitStretchesFile)
+{
+    const auto folder = test::makeFolder ("digits");
+    const auto stretches = readDigitStretchesFile (test::writeTextFile (
+        folder + "/d.txt", "1.8 6.9 is if so\r\n2.0 1.0 on now\n7 9.5 - - Goal on\n10 12 - please\n13 14\n15 16 on now\n"));
+    // "2.0 1.0" is dropped and the lines after it still read; "13 14" lacks
+    // its words and ends the file.
+    ASSERT_EQ (stretches.size(), 3u);
+    EXPECT_DOUBLE_EQ (stretches[0].start, 1.8);
+    EXPECT_DOUBLE_EQ (stretches[0].end, 6.9);
+    EXPECT_EQ (stretches[0].before, "is");
+    EXPECT_EQ (stretches[0].after, "if");
+    EXPECT_EQ (stretches[0].maybe, std::vector<std::string> { "so" });
+    EXPECT_EQ (stretches[1].before, "");
+    EXPECT_EQ (stretches[1].after, "");
+    EXPECT_EQ (stretches[1].maybe, (std::vector<std::string> { "goal", "on" }));
+    EXPECT_EQ (stretches[2].after, "please");
+    EXPECT_TRUE (stretches[2].maybe.empty());
+    EXPECT_TRUE (readDigitStretchesFile (folder + "/missing.txt").empty());
 }
 } // namespace
 } // namespace asr

@@ -3,6 +3,8 @@
 // whisper-cli. PocketSphinx's transcript is rough, so only words it reliably
 // finds are checked.
 #include "autoedit/AnalysisRun.h"
+#include "autoedit/CutList.h"
+#include "autoedit/CutPlanner.h"
 
 #include "ListeningFixtures.h"
 #include "ListeningSetup.h"
@@ -119,5 +121,91 @@ TEST (RealCall, APhoneInIsTranscribedThroughTheWorker)
                                             "Loading the speech models|Listening to the call|Timing the words|Done");
     EXPECT_TRUE (analysis.skippedStages.isEmpty()); // the diarizer was not needed
     EXPECT_TRUE (ListeningSetup::workFolders().isEmpty());
+}
+} // namespace
+
+namespace
+{
+// A phone number read out often starts with a spoken "oh" for zero, which
+// the recogniser's language model hears poorly: it writes it into the word
+// before or drops it, and the number as found starts a digit late, leaving
+// its first digit audible. Each number found is heard again held to digit
+// words, so it is cut from its first digit, on the studio's band and down
+// the line, and the words around it stay whole. flite says each word on its
+// own, laid 0.12 s apart.
+TEST (RealCall, APhoneNumberIsCutFromItsFirstDigit)
+{
+    const struct
+    {
+        bool presenter;
+        const char *before, *number, *after;
+    } lines[] = {
+        { true, "Call us on", "oh eight oh oh one two three four five six seven", "now" },
+        { false, "My number is", "oh seven nine one one two three four five six seven", "if you need it" },
+    };
+    const auto folder = wavelot::test::makeScratchSubfolder ("number");
+    const double rate = 44100.0;
+    struct Said
+    {
+        double start = 0.0, end = 0.0;
+    };
+    std::vector<std::pair<double, juce::AudioBuffer<float>>> pieces;
+    std::vector<Said> firstDigits, wordsBeside; // the word just before and just after each number
+    double t = 0.5;
+    for (const auto& line : lines)
+    {
+        for (const auto* part : { line.before, line.number, line.after })
+        {
+            const auto words = juce::StringArray::fromTokens (part, " ", "");
+            for (int k = 0; k < words.size(); ++k)
+            {
+                auto audio = autoedit::test::spokenWord (folder, "flite", line.presenter ? "slt" : "rms", words[k], line.presenter, rate);
+                ASSERT_GT (audio.getNumSamples(), 0) << words[k];
+                const Said w { t, t + audio.getNumSamples() / rate };
+                if (part == line.number && k == 0)
+                    firstDigits.push_back (w);
+                if ((part == line.before && k == words.size() - 1) || (part == line.after && k == 0))
+                    wordsBeside.push_back (w);
+                pieces.emplace_back (t, std::move (audio));
+                t = w.end + 0.12;
+            }
+        }
+        t += 0.4;
+    }
+    juce::AudioBuffer<float> call (2, (int) ((t + 0.5) * rate));
+    call.clear();
+    for (const auto& [at, audio] : pieces)
+        for (int c = 0; c < 2; ++c)
+            call.addFrom (c, (int) (at * rate), audio, 0, 0, audio.getNumSamples());
+    autoedit::test::addNoiseFloor (call, -70.0f);
+
+    ListeningSetup setup (WorkerKind::real, false, false);
+    autoedit::Analysis analysis;
+    juce::String error;
+    ASSERT_TRUE (autoedit::runAnalysis (autoedit::test::layoutOf (call), 2, rate, 0, call.getNumSamples(), analysis, error, nullptr))
+        << error;
+    juce::String heard;
+    for (const auto& word : analysis.words)
+        heard << word.text << " " << juce::String (word.start, 2) << " ";
+    SCOPED_TRACE (heard.toStdString());
+
+    auto options = autoedit::PlanOptions();
+    options.kindOn[autoedit::PersonalInfo] = true;
+    std::vector<autoedit::Cut> numberCuts;
+    for (const auto& cut : autoedit::planCuts (analysis, 1, 0, options))
+        if (cut.kind == autoedit::PersonalInfo && cut.on && cut.applicable)
+            numberCuts.push_back (cut);
+    const auto removed = [&] (const Said& w)
+    {
+        double gone = 0.0;
+        for (const auto& r : autoedit::removalRanges (analysis, numberCuts))
+            gone += std::max (0.0, std::min (w.end, (double) r.second / rate) - std::max (w.start, (double) r.first / rate));
+        return gone;
+    };
+    for (size_t i = 0; i < firstDigits.size(); ++i)
+        EXPECT_GE (removed (firstDigits[i]), 0.5 * (firstDigits[i].end - firstDigits[i].start))
+            << "number " << i << " is not cut from its first digit";
+    for (size_t i = 0; i < wordsBeside.size(); ++i)
+        EXPECT_LT (removed (wordsBeside[i]), 0.05) << "word " << i << " beside a number is cut";
 }
 } // namespace

@@ -1,0 +1,145 @@
+#include "autoedit/DigitListen.h"
+
+#include "autoedit/ChildProcess.h"
+#include "autoedit/ListeningOutput.h"
+#include "autoedit/PersonalInfo.h"
+#include "autoedit/PlannerWork.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace autoedit
+{
+namespace
+{
+    // How far before the number the stretch may reach back over unsure words:
+    // a spoken "oh" and a word it ran into take well under this.
+    constexpr double farthestBack = 1.2;
+
+    // A word further off than this from the digits does not hold the decode:
+    // the stretch would hold speech the digits cannot say.
+    constexpr double closestAnchor = 0.6;
+
+    // With no word to hold it, the decode hears this much beyond the digits.
+    constexpr double margin = 0.3;
+
+    bool isSure (const Word& w) { return w.confidence < 0.0f || w.confidence >= sureWordConfidence; }
+
+    int digitsIn (const std::vector<Word>& words, size_t first, size_t end)
+    {
+        int digits = 0;
+        for (auto i = first; i < end && i < words.size(); ++i)
+            digits += numberWordDigits (words[i]).length();
+        return digits;
+    }
+} // namespace
+
+std::vector<DigitStretch> digitStretches (const std::vector<Word>& words)
+{
+    std::vector<DigitStretch> stretches;
+    for (const auto& span : findPersonalInfo (words))
+    {
+        if (span.label != "Phone number")
+            continue;
+        DigitStretch s;
+        s.firstWord = span.firstWord;
+        s.numberWord = span.firstWord;
+        s.endWord = span.lastWord + 1;
+        while (s.firstWord > 0 && ! isSure (words[s.firstWord - 1])
+               && words[span.firstWord].start - words[s.firstWord - 1].start <= farthestBack)
+            --s.firstWord;
+
+        const auto& first = words[s.firstWord];
+        const auto& last = words[span.lastWord];
+        if (s.firstWord > 0 && first.start - words[s.firstWord - 1].end < closestAnchor)
+            s.before = (int) s.firstWord - 1;
+        if (s.endWord < words.size() && words[s.endWord].start - last.end < closestAnchor)
+            s.after = (int) s.endWord;
+        s.start = s.before >= 0 ? words[(size_t) s.before].start
+                                : std::max (s.firstWord > 0 ? words[s.firstWord - 1].end : 0.0, first.start - margin);
+        s.end = s.after >= 0 ? words[(size_t) s.after].end
+                             : std::min (s.endWord < words.size() ? words[s.endWord].start : last.end + margin, last.end + margin);
+        // Of two numbers that close, the first alone is heard again, so
+        // each word heard belongs to one stretch.
+        if (! stretches.empty() && (s.firstWord < stretches.back().endWord || s.start < stretches.back().end))
+            continue;
+        stretches.push_back (s);
+    }
+    return stretches;
+}
+
+juce::StringArray digitStretchLines (const std::vector<Word>& words, const std::vector<DigitStretch>& stretches)
+{
+    juce::StringArray lines;
+    const auto wordAt = [&words] (int i) { return i >= 0 ? words[(size_t) i].norm.toLowerCase() : juce::String ("-"); };
+    for (const auto& s : stretches)
+    {
+        auto line = juce::String (s.start, 3) + " " + juce::String (s.end, 3) + " " + wordAt (s.before) + " " + wordAt (s.after);
+        for (auto i = s.firstWord; i < s.numberWord; ++i)
+            line << " " << wordAt ((int) i);
+        lines.add (line);
+    }
+    return lines;
+}
+
+void putInDigits (std::vector<Word>& words, const std::vector<DigitStretch>& stretches, const std::vector<Word>& heard)
+{
+    // Later stretches first, so the indices of earlier ones still hold.
+    for (auto s = stretches.rbegin(); s != stretches.rend(); ++s)
+    {
+        std::vector<Word> found;
+        for (const auto& w : heard)
+            if (w.start >= s->start - 0.01 && w.end <= s->end + 0.01)
+                found.push_back (w);
+        if (digitsIn (found, 0, found.size()) <= digitsIn (words, s->firstWord, s->endWord))
+            continue;
+
+        const auto presenter = words[s->numberWord].presenter;
+        for (auto& w : found)
+            w.presenter = presenter;
+        if (s->before >= 0)
+        {
+            auto& w = words[(size_t) s->before];
+            w.end = std::max (w.start + 0.02, std::min (w.end, found.front().start));
+        }
+        if (s->after >= 0)
+        {
+            auto& w = words[(size_t) s->after];
+            w.start = std::min (w.end - 0.02, std::max (w.start, found.back().end));
+        }
+        words.erase (words.begin() + (long) s->firstWord, words.begin() + (long) s->endWord);
+        words.insert (words.begin() + (long) s->firstWord, found.begin(), found.end());
+    }
+}
+
+bool listenAgainForDigits (std::vector<Word>& words, const juce::StringArray& workerArguments, const juce::File& stretchFile,
+                           const std::function<bool()>& keepGoing)
+{
+    const auto stretches = digitStretches (words);
+    if (stretches.empty())
+        return true;
+    if (! keepGoing())
+        return false;
+    stretchFile.replaceWithText (linesText (digitStretchLines (words, stretches)), false, false, nullptr);
+    auto arguments = workerArguments;
+    arguments.addArray ({ "--threads", "1", "--digits", stretchFile.getFullPathName() });
+    juce::String resultLine;
+    const auto worker = runChildProcess (arguments, [&] (const juce::String& line)
+                                         {
+                                             if (line.startsWithChar ('{'))
+                                                 resultLine = line;
+                                             return keepGoing();
+                                         });
+    if (worker.terminated)
+        return false;
+    const auto result = juce::JSON::parse (resultLine);
+    if (worker.exitCode != 0 || ! result.hasProperty ("words"))
+    {
+        juce::Logger::writeToLog ("Auto Edit: listening again for a number's digits gave nothing (exit "
+                                  + juce::String (worker.exitCode) + "): " + worker.output.getLastCharacters (300));
+        return true;
+    }
+    putInDigits (words, stretches, readWorkerWords (result, std::numeric_limits<double>::max()));
+    return true;
+}
+} // namespace autoedit

@@ -1,0 +1,101 @@
+// Which stretch of a phone number the worker hears again for its digits, and
+// what of its answer takes the number's place.
+#include "autoedit/DigitListen.h"
+
+#include "PlannerFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using autoedit::Word;
+
+/** Words 0.3 s long, one every step seconds from start on; "so:0.5"
+    carries its confidence, a word without one was given none. */
+std::vector<Word> spoken (const char* text, double start = 1.0, double step = 0.4)
+{
+    std::vector<Word> words;
+    for (const auto& token : juce::StringArray::fromTokens (text, " ", ""))
+    {
+        auto w = planner_test::makeWord (token.upToFirstOccurrenceOf (":", false, false).toRawUTF8(), start, start + 0.3);
+        if (token.contains (":"))
+            w.confidence = token.fromFirstOccurrenceOf (":", false, false).getFloatValue();
+        words.push_back (w);
+        start += step;
+    }
+    return words;
+}
+
+juce::String texts (const std::vector<Word>& words)
+{
+    juce::StringArray list;
+    for (const auto& w : words)
+        list.add (w.text);
+    return list.joinIntoString (" ");
+}
+
+TEST (DigitListen, ANumberIsHeardAgainFromTheLastSureWordBeforeIt)
+{
+    const struct
+    {
+        const char* what;
+        const char* words; // one every step seconds
+        double step;
+        const char* lines; // the worker's stretch file
+    } cases[] = {
+        { "the first digit written as an unsure word", "my number is:0.97 so:0.72 seven nine one one two three four five to seven if you",
+          0.4, "1.800 6.900 is if so" },
+        { "two unsure words before it", "call us:0.95 on:0.34 goal:0.33 seven seven zero zero nine zero zero one two three and",
+          0.4, "1.400 6.900 us and on goal" },
+        { "unsure words further back than a second or so", "well:0.2 we:0.3 are:0.4 on:0.5 eight one two three four five six seven now",
+          0.35, "1.000 5.500 well now we are on" },
+        { "a sure word right before it", "ring me on:0.99 oh eight oh oh one two three four five six seven please", 0.4,
+          "1.800 6.900 on please" },
+        { "no number: a count and a year", "we sold two hundred in nineteen ninety nine", 0.4, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto words = spoken (c.words, 1.0, c.step);
+        EXPECT_EQ (autoedit::digitStretchLines (words, autoedit::digitStretches (words)).joinIntoString ("|"), c.lines);
+    }
+
+    // The number's words at a distance from those around it: no word holds
+    // the decode, which hears a little either side of the digits.
+    auto words = spoken ("please call", 0.0);
+    const auto number = spoken ("oh eight one two three four five six seven", 2.0);
+    words.insert (words.end(), number.begin(), number.end());
+    const auto after = spoken ("now", 6.5);
+    words.insert (words.end(), after.begin(), after.end());
+    EXPECT_EQ (autoedit::digitStretchLines (words, autoedit::digitStretches (words)).joinIntoString ("|"), "1.700 5.800 - -");
+}
+
+TEST (DigitListen, TheDigitsHeardTakeThePlaceOfTheNumberOnlyWhereTheyAreMore)
+{
+    auto first = spoken ("my number is:0.97 so:0.72 seven nine one one two three four five to seven if you");
+    for (auto& w : first)
+        w.presenter = true; // the words heard again are the number's speaker's
+    const auto stretches = autoedit::digitStretches (first);
+    ASSERT_EQ (stretches.size(), 1u);
+
+    // "so" kept, the "oh" after it heard, "to" heard as "six": two digits more.
+    const auto heard = spoken ("so oh seven nine one one two three four five six seven", 2.2, 0.35);
+    auto words = first;
+    autoedit::putInDigits (words, stretches, heard);
+    EXPECT_EQ (texts (words), "my number is so oh seven nine one one two three four five six seven if you");
+    for (size_t i = 0; i < heard.size(); ++i)
+    {
+        EXPECT_EQ (words[3 + i].start, heard[i].start) << i;
+        EXPECT_TRUE (words[3 + i].presenter) << i;
+    }
+    EXPECT_EQ (words[15].start, first[14].start);
+
+    // As many digits as before, or none: the words stay as they were.
+    for (const auto* same : { "so seven nine one one two three four five to seven", "" })
+    {
+        words = first;
+        autoedit::putInDigits (words, stretches, spoken (same, 2.2, 0.35));
+        EXPECT_EQ (texts (words), texts (first)) << same;
+    }
+}
+} // namespace
