@@ -10,8 +10,9 @@ namespace asr
 {
 namespace
 {
-// No digit is said in less: the loop of digit words splits one into two
-// ("oh oh" over one "oh") where a few frames of it fit another better.
+// The loop of digit words splits one digit into two ("oh oh" over one "oh")
+// where a few frames of it fit another better: a piece this short belongs
+// to the digit it touches.
 constexpr double shortestDigit = 0.06;
 
 // "zero" ends on the sound of "oh": an "oh" this short right after it is
@@ -33,7 +34,7 @@ bool isDigit (const OutputWord& word)
     return std::find (digits.begin(), digits.end(), word.text) != digits.end();
 }
 
-/** Gives each digit too short to be said to the digit it touches. */
+/** Gives each piece of a digit to the digit it touches. */
 void joinSplitDigits (std::vector<OutputWord>& words)
 {
     for (size_t i = 0; i < words.size();)

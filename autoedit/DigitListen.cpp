@@ -23,15 +23,15 @@ namespace
     // With no word to hold it, the decode hears this much beyond the digits.
     constexpr double margin = 0.3;
 
-    bool isSure (const Word& w) { return w.confidence < 0.0f || w.confidence >= sureWordConfidence; }
+    // A digit said takes at least this long; one the decode fits into less
+    // time than the first decode left free before the number is a digit it
+    // made up between two words.
+    constexpr double shortestSaidDigit = 0.15;
 
-    int digitsIn (const std::vector<Word>& words, size_t first, size_t end)
-    {
-        int digits = 0;
-        for (auto i = first; i < end && i < words.size(); ++i)
-            digits += numberWordDigits (words[i]).length();
-        return digits;
-    }
+    // How far the decode may move a boundary the first decode drew.
+    constexpr double boundaryShift = 0.05;
+
+    bool isSure (const Word& w) { return w.confidence < 0.0f || w.confidence >= sureWordConfidence; }
 } // namespace
 
 std::vector<DigitStretch> digitStretches (const std::vector<Word>& words)
@@ -87,28 +87,41 @@ void putInDigits (std::vector<Word>& words, const std::vector<DigitStretch>& str
     // Later stretches first, so the indices of earlier ones still hold.
     for (auto s = stretches.rbegin(); s != stretches.rend(); ++s)
     {
-        std::vector<Word> found;
+        // The time the first decode left to the unsure words before the
+        // number, or to nothing: only there can a digit it missed be.
+        const auto freeFrom = s->before >= 0 ? words[(size_t) s->before].end : s->start;
+        const auto numberFrom = words[s->numberWord].start;
+        std::vector<Word> leading;
+        int digits = 0;
         for (const auto& w : heard)
-            if (w.start >= s->start - 0.01 && w.end <= s->end + 0.01)
-                found.push_back (w);
-        if (digitsIn (found, 0, found.size()) <= digitsIn (words, s->firstWord, s->endWord))
+        {
+            if (w.start < s->start - 0.01 || w.end > numberFrom + boundaryShift)
+                continue;
+            if (numberWordDigits (w).isNotEmpty())
+            {
+                const auto inFreeTime = std::min (w.end, numberFrom) - std::max (w.start, freeFrom);
+                if (w.start < freeFrom - boundaryShift || inFreeTime < shortestSaidDigit)
+                    continue; // made up over the word before, or in too little time
+                ++digits;
+            }
+            leading.push_back (w);
+        }
+        if (digits == 0)
             continue;
 
+        // The number's own words stay as the first decode heard them: the
+        // digit decode makes up digits inside a number as readily as it
+        // finds a missed one before it.
         const auto presenter = words[s->numberWord].presenter;
-        for (auto& w : found)
+        for (auto& w : leading)
             w.presenter = presenter;
         if (s->before >= 0)
         {
             auto& w = words[(size_t) s->before];
-            w.end = std::max (w.start + 0.02, std::min (w.end, found.front().start));
+            w.end = std::max (w.start + 0.02, std::min (w.end, leading.front().start));
         }
-        if (s->after >= 0)
-        {
-            auto& w = words[(size_t) s->after];
-            w.start = std::min (w.end - 0.02, std::max (w.start, found.back().end));
-        }
-        words.erase (words.begin() + (long) s->firstWord, words.begin() + (long) s->endWord);
-        words.insert (words.begin() + (long) s->firstWord, found.begin(), found.end());
+        words.erase (words.begin() + (long) s->firstWord, words.begin() + (long) s->numberWord);
+        words.insert (words.begin() + (long) s->firstWord, leading.begin(), leading.end());
     }
 }
 

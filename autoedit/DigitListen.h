@@ -32,11 +32,13 @@ std::vector<DigitStretch> digitStretches (const std::vector<Word>& words);
     for no word), then the unsure words before the number. */
 juce::StringArray digitStretchLines (const std::vector<Word>& words, const std::vector<DigitStretch>& stretches);
 
-/** Puts what the second decode heard (words timed from the recording's
-    start: unsure words kept and digits) into words in place of the words of
-    each stretch, where it holds more digits than those did: the words heard
-    take the speaker of the number, and the words around give up any time
-    they were heard in. */
+/** Puts the digits the second decode heard before each number (with the
+    unsure words it kept there; words timed from the recording's start) in
+    place of the unsure words before it, so the number starts at its first
+    digit. Only digits that lie in the time the first decode left to those
+    words or to nothing, long enough to be said, are taken; the number's
+    own words stay. The words heard take the speaker of the number, and the
+    word before gives up any time they were heard in. */
 void putInDigits (std::vector<Word>& words, const std::vector<DigitStretch>& stretches, const std::vector<Word>& heard);
 
 /** Runs the worker again over the phone numbers' stretches in words and

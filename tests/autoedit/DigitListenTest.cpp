@@ -70,32 +70,63 @@ TEST (DigitListen, ANumberIsHeardAgainFromTheLastSureWordBeforeIt)
     EXPECT_EQ (autoedit::digitStretchLines (words, autoedit::digitStretches (words)).joinIntoString ("|"), "1.700 5.800 - -");
 }
 
-TEST (DigitListen, TheDigitsHeardTakeThePlaceOfTheNumberOnlyWhereTheyAreMore)
+/** a's words, then b's. */
+std::vector<Word> joined (std::vector<Word> a, const std::vector<Word>& b)
 {
-    auto first = spoken ("my number is:0.97 so:0.72 seven nine one one two three four five to seven if you");
-    for (auto& w : first)
-        w.presenter = true; // the words heard again are the number's speaker's
-    const auto stretches = autoedit::digitStretches (first);
-    ASSERT_EQ (stretches.size(), 1u);
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
 
-    // "so" kept, the "oh" after it heard, "to" heard as "six": two digits more.
-    const auto heard = spoken ("so oh seven nine one one two three four five six seven", 2.2, 0.35);
-    auto words = first;
-    autoedit::putInDigits (words, stretches, heard);
-    EXPECT_EQ (texts (words), "my number is so oh seven nine one one two three four five six seven if you");
-    for (size_t i = 0; i < heard.size(); ++i)
+TEST (DigitListen, ADigitHeardBeforeTheNumberStartsIt)
+{
+    const auto heardFrom = [] (double from, double to)
     {
-        EXPECT_EQ (words[3 + i].start, heard[i].start) << i;
-        EXPECT_TRUE (words[3 + i].presenter) << i;
-    }
-    EXPECT_EQ (words[15].start, first[14].start);
-
-    // As many digits as before, or none: the words stay as they were.
-    for (const auto* same : { "so seven nine one one two three four five to seven", "" })
+        auto w = spoken ("eight", from);
+        w.front().end = to;
+        return w;
+    };
+    const auto number = [] (double at) { return spoken ("oh seven nine one one two three four five six seven", at); };
+    const struct
     {
-        words = first;
-        autoedit::putInDigits (words, stretches, spoken (same, 2.2, 0.35));
-        EXPECT_EQ (texts (words), texts (first)) << same;
+        const char* what;
+        std::vector<Word> first, heard;
+        const char* result;
+    } cases[] = {
+        { "the first digit heard where an unsure word sounding like it was written",
+          spoken ("my number is:0.97 so:0.72 seven nine one one two three four five to seven if you"),
+          joined (spoken ("oh", 2.2), number (2.6)), "my number is oh seven nine one one two three four five to seven if you" },
+        { "the unsure word kept and the first digit heard in the gap after it",
+          joined (spoken ("call us:0.95 on:0.34"), spoken ("eight one two three four five six seven now", 2.6)),
+          joined (spoken ("on oh", 1.8), spoken ("eight one two three four five six seven", 2.6)),
+          "call us on oh eight one two three four five six seven now" },
+        { "a piece made up before the first digit heard",
+          spoken ("my number is:0.97 so:0.72 seven nine one one two three four five to seven if you"),
+          joined (joined (heardFrom (2.2, 2.29), spoken ("oh", 2.29)), number (2.6)),
+          "my number is oh seven nine one one two three four five to seven if you" },
+        { "a digit made up over the sure word before the number",
+          spoken ("number:0.95 is:0.97 oh seven nine one one two three four five six seven if"),
+          joined (heardFrom (1.62, 1.79), number (1.8)), "number is oh seven nine one one two three four five six seven if" },
+        { "a digit made up in a gap too short to say one",
+          spoken ("number:0.95 is:0.97 oh seven nine one one two three four five six seven if"),
+          joined (heardFrom (1.68, 1.79), number (1.8)), "number is oh seven nine one one two three four five six seven if" },
+        { "the number heard again and nothing before it",
+          spoken ("my number is:0.97 so:0.72 seven nine one one two three four five to seven if you"),
+          joined (spoken ("so", 2.2), number (2.6)), "my number is so seven nine one one two three four five to seven if you" },
+        { "nothing heard", spoken ("my number is:0.97 so:0.72 seven nine one one two three four five to seven if you"), {},
+          "my number is so seven nine one one two three four five to seven if you" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto words = c.first;
+        for (auto& w : words)
+            w.presenter = true; // the words heard again are the number's speaker's
+        const auto stretches = autoedit::digitStretches (words);
+        ASSERT_EQ (stretches.size(), 1u);
+        autoedit::putInDigits (words, stretches, c.heard);
+        EXPECT_EQ (texts (words), c.result);
+        for (const auto& w : words)
+            EXPECT_TRUE (w.presenter) << w.text;
     }
 }
 } // namespace
