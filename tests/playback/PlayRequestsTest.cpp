@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 
 namespace
@@ -25,8 +27,9 @@ struct AudioSide
         return true;
     }
 
-    /** The rest of the block's take: what it took, and the position published. */
-    void finishBlock()
+    /** The rest of the block's take: a loop change, a seek and the skips,
+        the position not yet published. */
+    void takeTheRest()
     {
         tookLoopChange = requests.takeLoopChange (loop);
         tookSeek = requests.takeSeek (seekTarget);
@@ -35,6 +38,12 @@ struct AudioSide
         juce::int64 delta = 0;
         if (requests.takeSkip (delta))
             position = juce::jlimit ((juce::int64) 0, std::max (position, end), position + delta);
+    }
+
+    /** The rest of the block's take: what it took, and the position published. */
+    void finishBlock()
+    {
+        takeTheRest();
         requests.publishPosition (position);
     }
 
@@ -159,4 +168,59 @@ TEST (PlayRequests, SkipsAddToWherePlaybackHasGotTo)
     audio.block();
     EXPECT_EQ (audio.position, 5000 + 512 - 2000 + 300);
     EXPECT_EQ (requests.getNextPosition (1000000), audio.position);
+}
+
+TEST (PlayRequests, ASkipTakenButNotYetPublishedIsReadWithThePositionItLeadsTo)
+{
+    // The audio thread has taken a skip and not yet published where it
+    // leads, when another thread asks where playback goes on from (as a
+    // press does to aim its skip, and the screen to show the play head).
+    // That read must wait for the publish: made in between, it would find
+    // the skip gone and the old position, so the play head would jump back
+    // and a press aimed from there would land where the skip had left, as
+    // if the skip was never pressed. Each round skips ahead, takes the
+    // skip, has the other thread begin its read, and only then publishes.
+    constexpr juce::int64 end = (juce::int64) 1 << 40, step = 100000;
+    constexpr int rounds = 2000;
+    PlayRequests requests;
+    AudioSide audio (requests);
+    requests.publishRange (0, end, false);
+    audio.block();
+
+    std::atomic<int> asked { 0 }, begun { 0 }, answered { 0 };
+    std::atomic<juce::int64> answer { 0 };
+    std::thread reader ([&] {
+        for (int round = 1; round <= rounds; ++round)
+        {
+            while (asked.load() < round)
+                std::this_thread::yield();
+            begun = round;
+            answer = requests.getNextPosition (end);
+            answered = round;
+        }
+    });
+
+    int behind = 0;
+    for (int round = 1; round <= rounds; ++round)
+    {
+        requests.skip (step, end, [] (juce::int64) {});
+        audio.beginBlock();
+        audio.takeRange();
+        audio.takeTheRest();
+
+        asked = round;
+        while (begun.load() < round)
+            std::this_thread::yield();
+        requests.publishPosition (audio.position);
+        while (answered.load() < round)
+            std::this_thread::yield();
+
+        if (answer.load() != round * step)
+            ++behind;
+    }
+
+    reader.join();
+    EXPECT_EQ (behind, 0) << "reads that found a taken skip without the position it leads to";
+    EXPECT_EQ (audio.position, rounds * step);
+    EXPECT_EQ (requests.getNextPosition (end), rounds * step);
 }
