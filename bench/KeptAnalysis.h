@@ -22,6 +22,13 @@ inline void saveAnalysis (const autoedit::Analysis& a, const juce::File& file)
         o->setProperty ("tilt", w.tiltDb);
         o->setProperty ("untimed", w.untimed);
         o->setProperty ("confidence", w.confidence);
+        // An added filler keeps what the recogniser wrote in its place: the
+        // planner weighs a filler over a word it was sure of differently.
+        if (w.added && w.replaced.isNotEmpty())
+        {
+            o->setProperty ("replaced", w.replaced);
+            o->setProperty ("replacedConfidence", w.replacedConfidence);
+        }
         words.add (juce::var (o));
     }
     for (const auto& t : a.turns)
@@ -77,6 +84,12 @@ inline juce::String workerResultOf (const juce::File& keptAnalysis)
             // A word the recogniser gave no confidence was kept as -1.
             if ((double) o["confidence"] >= 0.0)
                 w->setProperty ("confidence", o["confidence"]);
+            if (o.hasProperty ("replaced"))
+            {
+                w->setProperty ("replaced", o["replaced"]);
+                if ((double) o["replacedConfidence"] >= 0.0)
+                    w->setProperty ("replacedConfidence", o["replacedConfidence"]);
+            }
             if (speakersKnown)
                 w->setProperty ("who", (bool) o["presenter"] ? "P" : "C");
             words.add (juce::var (w));

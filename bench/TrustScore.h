@@ -198,6 +198,25 @@ private:
                             [&] (const Event& e) { return e.type == type && overlapOf (start, end, e.start, e.end) > 0.0; });
     }
 
+    /** What the worker wrote over a planted filler (an added word marked "+",
+        with what it took the place of) and what the planner made of it:
+        where held fillers are lost, in the worker or in the planner. */
+    static void describeFiller (const Event& e, const autoedit::Analysis& analysis, const std::vector<autoedit::Cut>& cuts)
+    {
+        juce::String heard, planned;
+        for (const auto& w : analysis.words)
+            if (overlapOf (w.start, w.end, e.start, e.end) > 0.0)
+                heard << w.text << (w.added ? "+" : "") << " " << juce::String (w.start, 2) << "-" << juce::String (w.end, 2)
+                      << (w.confidence >= 0.0f ? " (" + juce::String (w.confidence, 2) + ")" : juce::String())
+                      << (w.added && w.replaced.isNotEmpty() ? " over \"" + w.replaced + "\" (" + juce::String (w.replacedConfidence, 2) + ")" : juce::String())
+                      << "; ";
+        for (const auto& cut : cuts)
+            if ((cut.kind == autoedit::Filler || cut.kind == autoedit::Sound) && overlapOf (cut.start, cut.end, e.start, e.end) > 0.0)
+                planned << (cut.on && cut.applicable ? "applied" : "listed off (" + cut.offReason + ")") << " ";
+        std::printf ("  planted filler %.2f-%.2f: worker wrote %s planner: %s\n", e.start, e.end,
+                     heard.isEmpty() ? "nothing;" : heard.trimEnd().toRawUTF8(), planned.isEmpty() ? "not listed" : planned.trim().toRawUTF8());
+    }
+
     /** A pause is found by an applied pause cut inside it; the other events
         by any listed cut of their kind within 0.3 s. */
     static void countPlantedEvents (const TrustCall& call, const autoedit::Analysis& analysis, const std::vector<autoedit::Cut>& cuts, Totals& sum)
@@ -223,6 +242,8 @@ private:
                                                           : std::tie (sum.interjectionsFound, sum.interjections);
             found += hit ? 1 : 0;
             ++planted;
+            if (e.type == "filler")
+                describeFiller (e, analysis, cuts);
             if (! hit)
             {
                 // What the recogniser wrote there tells why.
