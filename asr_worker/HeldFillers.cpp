@@ -11,14 +11,9 @@ namespace
 {
 constexpr double rate = 16000.0;
 
-// The decode hears a little after the held sound, so a filler's closing hum
-// is inside what it decodes. It starts where the held sound starts: the
-// silence or the last word's end before it would give a drawn-out word's
-// opening consonant something to fit ("the", "so", "for", or "bum" and
-// "term" for an "um"), and that word would win over the filler it is not. A
-// drawn-out word's own voiced opening ("the") is held with its vowel, so it
-// lies inside the held sound.
-constexpr double marginAfter = 0.1;
+// The decode hears a little either side of the held sound, so the filler's
+// start and its closing hum are inside what it decodes.
+constexpr double margin = 0.1;
 
 // A held sound lying under more words than this is speech, not a filler.
 constexpr size_t mostWordsUnder = 2;
@@ -56,7 +51,7 @@ void listenForHeldFillers (std::vector<OutputWord>& words, const float* samples,
         // The words the recogniser wrote over the held sound: half of each
         // word, or half of the sound, lies under the other.
         std::vector<size_t> under;
-        double after = t1;
+        double before = t0, after = t1;
         for (size_t i = 0; i < words.size(); ++i)
         {
             const auto& w = words[i];
@@ -65,6 +60,8 @@ void listenForHeldFillers (std::vector<OutputWord>& words, const float* samples,
             const auto shared = overlapOf (w.start, w.end, s0, s1);
             if (shared > 0.0 && (shared >= 0.5 * (w.end - w.start) || shared >= 0.5 * (s1 - s0)))
                 under.push_back (i);
+            else if (w.end <= s1 && w.start < s0)
+                before = std::max (before, w.end);
             else if (w.start >= s0 && w.end > s1)
                 after = std::min (after, w.start);
         }
@@ -72,8 +69,8 @@ void listenForHeldFillers (std::vector<OutputWord>& words, const float* samples,
             || std::any_of (under.begin(), under.end(), [&] (size_t i) { return isFiller (toLowerCase (normaliseWord (words[i].text))); }))
             continue;
 
-        const double from = s0;
-        const double to = std::max (s1, std::min (s1 + marginAfter, after));
+        const double from = std::min (s0, std::max (s0 - margin, before));
+        const double to = std::max (s1, std::min (s1 + margin, after));
         const auto first = std::clamp (static_cast<int> ((from - t0) * rate), 0, count);
         const auto last = std::clamp (static_cast<int> ((to - t0) * rate), first, count);
 

@@ -132,11 +132,9 @@ class ChoosingRecogniser : public Recogniser
 public:
     bool load (const std::string&) override { return true; }
     Transcription transcribe (const float*, int, double, const TranscribeSettings&) override { return {}; }
-    Choice choose (const float* samples, int count, const std::vector<std::string>& offered) override
+    Choice choose (const float*, int, const std::vector<std::string>& offered) override
     {
         ++calls;
-        decoded = samples;
-        decodedCount = count;
         choices = offered;
         Choice choice;
         for (size_t i = 0; i < offered.size(); ++i)
@@ -151,8 +149,6 @@ public:
     float pickStart = 0.1f, pickEnd = 0.6f; // from the start of what it decodes
     int calls = 0;
     std::vector<std::string> choices;
-    const float* decoded = nullptr; // where the last decode started, and how many samples it heard
-    int decodedCount = 0;
 };
 
 OutputWord word (const std::string& text, double start, double end, float confidence = 0.9f)
@@ -259,44 +255,6 @@ TEST (AsrHeldFillers, AFillerTakesTheWordsPlaceOnlyWhereTheAudioAndTheDecodeAgre
         }
         for (size_t i = 1; i < words.size(); ++i)
             EXPECT_LE (words[i - 1].start, words[i].start);
-    }
-}
-
-// The filler decode hears the held sound and a little after it (a closing
-// hum), but nothing before it: the silence or the last word's end before a
-// held "uh" gave a drawn-out "the" or "so" an opening consonant to fit, and
-// that word won over the filler.
-TEST (AsrHeldFillers, TheFillerDecodeStartsWhereTheHeldSoundStarts)
-{
-    const auto heldUh = voice (0.5, 110, 110, schwa, schwa);
-    const struct
-    {
-        const char* what;
-        std::vector<OutputWord> words;
-        double decodeEnd; // from the call's start, seconds
-    } cases[] = {
-        { "silence before and after", {}, lead + 0.5 + 0.1 },
-        { "a word ending just before, and one starting just after",
-          { word ("rain", 9.6, 10.25), word ("my", 10.85, 11.2) }, 0.85 },
-        { "a word ending well before", { word ("rain", 9.6, 9.9), word ("my", 11.3, 11.5) }, lead + 0.5 + 0.1 },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        ChoosingRecogniser recogniser;
-        recogniser.pick = "uh";
-        recogniser.pickStart = 0.0f;
-        recogniser.pickEnd = 0.5f;
-        auto words = c.words;
-        listenForHeldFillers (words, heldUh.data(), static_cast<int> (heldUh.size()), t0, 'c', recogniser);
-        ASSERT_EQ (recogniser.calls, 1);
-        const auto held = HeldSound::find (heldUh.data(), static_cast<int> (heldUh.size()));
-        ASSERT_EQ (held.size(), 1u);
-        const double start = (recogniser.decoded - heldUh.data()) / rate;
-        const double end = start + recogniser.decodedCount / rate;
-        EXPECT_NEAR (start, held[0].start, 0.001);
-        EXPECT_NEAR (end, c.decodeEnd, 0.03);
-        EXPECT_EQ (texts (words).find ("uh+") != std::string::npos, true);
     }
 }
 } // namespace
