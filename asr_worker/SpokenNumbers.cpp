@@ -1,5 +1,6 @@
 #include "asr_worker/SpokenNumbers.h"
 
+#include "asr_worker/WavFile.h"
 #include "asr_worker/Words.h"
 
 #include <algorithm>
@@ -21,10 +22,10 @@ constexpr double shortestOhAfterZero = 0.15;
 
 /** Whether word holds the sound of "oh": said before a number, it may be
     the number's first digit misheard ("so", "goal"), which the decode must
-    be free to hear as a digit rather than as that word again. */
-bool holdsOh (Recogniser& recogniser, const std::string& word)
+    be free to hear as a digit rather than as that word again (oh: the
+    phones of "oh"). */
+bool holdsOh (Recogniser& recogniser, const std::string& oh, const std::string& word)
 {
-    const auto oh = recogniser.pronunciation ("oh");
     return ! oh.empty() && (" " + recogniser.pronunciation (word) + " ").find (" " + oh + " ") != std::string::npos;
 }
 
@@ -98,19 +99,17 @@ std::vector<OutputWord> listenForDigits (const std::vector<int16_t>& samples, in
 {
     std::vector<OutputWord> heard;
     const auto total = static_cast<long> (samples.size());
+    const auto oh = recogniser.pronunciation ("oh");
     for (const auto& stretch : stretches)
     {
         const auto first = std::clamp (static_cast<long> (stretch.start * rate), 0L, total);
-        const auto last = std::clamp (static_cast<long> (stretch.end * rate), first, total);
-        std::vector<float> audio (static_cast<size_t> (last - first));
-        for (size_t i = 0; i < audio.size(); ++i)
-            audio[i] = static_cast<float> (samples[static_cast<size_t> (first) + i]) / 32768.0f;
+        const auto audio = toFloats (samples, first, static_cast<long> (stretch.end * rate));
 
         LoopGrammar grammar;
         if (! stretch.before.empty())
             grammar.before.push_back (stretch.before);
         for (const auto& word : stretch.maybe)
-            if (! holdsOh (recogniser, word))
+            if (! holdsOh (recogniser, oh, word))
                 grammar.maybe.push_back (word);
         grammar.loop = digitWords();
         if (! stretch.after.empty())

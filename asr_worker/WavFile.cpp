@@ -149,4 +149,15 @@ int16_t toPcm16 (float value)
         return 0;
     return static_cast<int16_t> (std::clamp (std::lrint (scaled), -32768L, 32767L));
 }
+
+std::vector<float> toFloats (const std::vector<int16_t>& samples, long first, long last)
+{
+    const auto total = static_cast<long> (samples.size());
+    first = std::clamp (first, 0L, total);
+    last = std::clamp (last, first, total);
+    std::vector<float> out (static_cast<size_t> (last - first));
+    for (size_t i = 0; i < out.size(); ++i)
+        store (out[i], samples[static_cast<size_t> (first) + i]);
+    return out;
+}
 } // namespace asr

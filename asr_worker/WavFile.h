@@ -20,4 +20,8 @@ bool loadAudioFile (const std::string& path, std::vector<int16_t>& samples, int&
     audio is given: scaled by 32768, rounded to the nearest, clamped; 0 for
     a value that is not a number. */
 int16_t toPcm16 (float value);
+
+/** Samples [first, last) of 16-bit audio as the floats the recognisers take,
+    scaled as loadAudioFile scales them; the range is kept inside the audio. */
+std::vector<float> toFloats (const std::vector<int16_t>& samples, long first, long last);
 } // namespace asr

@@ -200,9 +200,7 @@ private:
         const int count = chunk.endSample - chunk.startSample;
         // The recording is held as 16-bit values; each chunk is handed on as
         // floats, which the recognisers take.
-        std::vector<float> chunkSamples (static_cast<size_t> (std::max (count, 0)));
-        for (size_t i = 0; i < chunkSamples.size(); ++i)
-            chunkSamples[i] = static_cast<float> (samples[static_cast<size_t> (chunk.startSample) + i]) / 32768.0f;
+        const auto chunkSamples = toFloats (samples, chunk.startSample, chunk.startSample + std::max (count, 0));
         const float* first = chunkSamples.data();
         const double t0 = static_cast<double> (chunk.startSample) / rate;
         const double t1 = t0 + static_cast<double> (count) / rate;

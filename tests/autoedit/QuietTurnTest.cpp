@@ -38,7 +38,7 @@ struct QuietTurn
                               { "the", false, 0.0, 0.4 }, { "there", true, 0.0 } };
         juce::TemporaryFile folder;
         folder.getFile().createDirectory();
-        std::vector<std::pair<double, juce::AudioBuffer<float>>> pieces;
+        autoedit::test::TimedAudio pieces;
         double t = 0.4;
         double heardPower = 0.0, heardCount = 0.0;
         for (const auto& s : script)
@@ -77,21 +77,10 @@ struct QuietTurn
                 pauseTo = t;
             }
         }
-        const auto total = (int) ((t + 0.4) * rate);
-        juce::AudioBuffer<float> call (1, total);
-        call.clear();
-        for (const auto& [at, audio] : pieces)
-            call.addFrom (0, (int) (at * rate), audio, 0, 0, audio.getNumSamples());
+        auto call = autoedit::test::layOut (pieces, rate, (int) ((t + 0.4) * rate));
         const auto wordsDb = 10.0 * std::log10 (heardPower / heardCount);
         autoedit::test::addBandNoise (call, rate, 300.0, 3400.0, (float) wordsDb - 5.0f, 0.0, t + 0.4, 12);
-
-        analysis.rate = rate;
-        analysis.channels = 1;
-        analysis.length = total;
-        analysis.audio = makeLayout ({ { storeFromBuffer (call), 0, total } }, 1);
-        analysis.speakersKnown = true;
-        analysis.turns = { { 0.3, t, false } };
-        autoedit::measureLevels (analysis);
+        autoedit::test::analyseAsOneCallerTurn (analysis, call, rate, t);
     }
 
     Analysis analysis;

@@ -25,7 +25,7 @@ struct PausedTurn
         const char* after[] { "and", "the", "drivers", "are", "always", "late" };
         juce::TemporaryFile folder;
         folder.getFile().createDirectory();
-        std::vector<std::pair<double, juce::AudioBuffer<float>>> pieces;
+        autoedit::test::TimedAudio pieces;
         double t = 0.4;
         const auto say = [&] (const char* word)
         {
@@ -48,21 +48,10 @@ struct PausedTurn
         for (const auto* word : after)
             if (! say (word))
                 return;
-        const auto total = (int) ((t + 0.4) * rate);
-        juce::AudioBuffer<float> call (1, total);
-        call.clear();
-        for (const auto& [at, audio] : pieces)
-            call.addFrom (0, (int) (at * rate), audio, 0, 0, audio.getNumSamples());
+        auto call = autoedit::test::layOut (pieces, rate, (int) ((t + 0.4) * rate));
         autoedit::test::addLineNoise (call, rate, roomDb - 10.0f, 0.0, t + 0.4, 12);
         autoedit::test::addRoomNoise (call, roomColour, roomDb);
-
-        analysis.rate = rate;
-        analysis.channels = 1;
-        analysis.length = total;
-        analysis.audio = makeLayout ({ { storeFromBuffer (call), 0, total } }, 1);
-        analysis.speakersKnown = true;
-        analysis.turns = { { 0.3, t, false } };
-        autoedit::measureLevels (analysis);
+        autoedit::test::analyseAsOneCallerTurn (analysis, call, rate, t);
     }
 
     Analysis analysis;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "StudioNoise.h"
+#include "autoedit/LevelStatistics.h"
+#include "document/StoreWriter.h"
 #include "platform/ChildProcessRunner.h"
 
 #include <gtest/gtest.h>
@@ -130,5 +132,31 @@ inline juce::AudioBuffer<float> makeSpokenCall (const std::vector<SpokenTurn>& t
 
     addNoiseFloor (call, noiseFloorDb);
     return call;
+}
+/** Words said at their times in seconds, for laying out one by one. */
+using TimedAudio = std::vector<std::pair<double, juce::AudioBuffer<float>>>;
+
+/** The pieces laid at their times into one mono call of total samples. */
+inline juce::AudioBuffer<float> layOut (const TimedAudio& pieces, double rate, int total)
+{
+    juce::AudioBuffer<float> call (1, total);
+    call.clear();
+    for (const auto& [at, audio] : pieces)
+        call.addFrom (0, (int) (at * rate), audio, 0, 0, audio.getNumSamples());
+    return call;
+}
+
+/** Analysis of a mono call heard as one caller's turn from 0.3 s to
+    turnEnd, its levels measured from the audio. */
+inline void analyseAsOneCallerTurn (Analysis& analysis, const juce::AudioBuffer<float>& call, double rate, double turnEnd)
+{
+    const auto total = call.getNumSamples();
+    analysis.rate = rate;
+    analysis.channels = 1;
+    analysis.length = total;
+    analysis.audio = makeLayout ({ { storeFromBuffer (call), 0, total } }, 1);
+    analysis.speakersKnown = true;
+    analysis.turns = { { 0.3, turnEnd, false } };
+    measureLevels (analysis);
 }
 } // namespace autoedit::test
