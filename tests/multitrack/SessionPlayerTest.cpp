@@ -128,7 +128,7 @@ TEST (SessionPlayer, SkipsPressedWhileBlocksRenderAreNeverLost)
         { "paced", false, true },
         { "paced, heavy insert", true, true },
     };
-    constexpr int presses = 300;
+    constexpr int presses = 2000;
     constexpr juce::int64 from = 1000000000;   // far inside a range no skip reaches the ends of
 
     for (const auto& c : cases)
@@ -167,7 +167,10 @@ TEST (SessionPlayer, SkipsPressedWhileBlocksRenderAreNeverLost)
         juce::int64 skipped = 0;
         for (int i = 0; i < presses; ++i)
         {
-            const juce::int64 delta = (juce::int64) (random() % 20001) - 10000;
+            // Near skips land inside the blocks being rendered, far ones
+            // well away from anything the player holds.
+            const juce::int64 reach = (random() % 2) != 0 ? 10000 : 5000000;
+            const juce::int64 delta = (juce::int64) (random() % (juce::uint32) (2 * reach + 1)) - reach;
             rig.player.skip (delta);
             skipped += delta;
             const auto pause = std::chrono::microseconds (random() % (c.paced ? 3000 : 300));
