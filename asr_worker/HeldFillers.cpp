@@ -11,8 +11,8 @@ namespace
 {
 constexpr double rate = 16000.0;
 
-// The decode hears a little either side of the held sound, so the filler's
-// start and its closing hum are inside what it decodes.
+// The decode hears a little either side of the held sound, so a word's
+// opening and a filler's closing hum are inside what it decodes.
 constexpr double margin = 0.1;
 
 // A held sound lying under more words than this is speech, not a filler.
@@ -69,7 +69,13 @@ void listenForHeldFillers (std::vector<OutputWord>& words, const float* samples,
             || std::any_of (under.begin(), under.end(), [&] (size_t i) { return isFiller (toLowerCase (normaliseWord (words[i].text))); }))
             continue;
 
-        const double from = std::min (s0, std::max (s0 - margin, before));
+        // A held sound low in the speaker's voice, as a filled pause is, is
+        // decoded from where it starts: heard from a little before, the
+        // opening consonant of a drawn-out word fits the silence or the last
+        // word's end there ("the" for "uh", "term" for "um") and that word
+        // wins over the filler. One held at its sentence's pitch may be a
+        // drawn-out word, whose opening consonant lies just before it.
+        const double from = held.low() ? s0 : std::min (s0, std::max (s0 - margin, before));
         const double to = std::max (s1, std::min (s1 + margin, after));
         const auto first = std::clamp (static_cast<int> ((from - t0) * rate), 0, count);
         const auto last = std::clamp (static_cast<int> ((to - t0) * rate), first, count);

@@ -195,6 +195,38 @@ std::vector<float> trackOf (const std::vector<float>& x)
     }
     return pitch;
 }
+
+float medianOf (std::vector<float> values)
+{
+    const auto middle = values.begin() + static_cast<long> (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
+    return *middle;
+}
+
+/** How far each stretch's pitch lies under the middle of the rest of the voice. */
+void placeInVoice (std::vector<HeldSound::Stretch>& found, const std::vector<std::pair<int, int>>& frames,
+                   const std::vector<float>& pitch)
+{
+    std::vector<bool> held (pitch.size(), false);
+    for (const auto& [first, last] : frames)
+        std::fill (held.begin() + first, held.begin() + last, true);
+    std::vector<float> rest;
+    for (size_t f = 0; f < pitch.size(); ++f)
+        if (! held[f] && pitch[f] >= 0.0f)
+            rest.push_back (pitch[f]);
+    if (static_cast<double> (rest.size()) * hop / rate < HeldSound::leastVoice)
+        return;
+    const auto middle = medianOf (std::move (rest));
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        std::vector<float> own;
+        for (auto f = frames[i].first; f < frames[i].second; ++f)
+            if (pitch[static_cast<size_t> (f)] >= 0.0f)
+                own.push_back (pitch[static_cast<size_t> (f)]);
+        if (! own.empty())
+            found[i].belowVoice = middle - medianOf (std::move (own));
+    }
+}
 } // namespace
 
 std::vector<float> HeldSound::pitchTrack (const float* samples, int count)
@@ -210,6 +242,7 @@ std::vector<HeldSound::Stretch> HeldSound::find (const float* samples, int count
     const int shortestFrames = static_cast<int> (std::lround (shortest * rate / hop));
 
     std::vector<Stretch> found;
+    std::vector<std::pair<int, int>> foundFrames;
     int start = 0;
     while (start < frames)
     {
@@ -249,9 +282,13 @@ std::vector<HeldSound::Stretch> HeldSound::find (const float* samples, int count
         stretch.pitchRange = high - low;
         stretch.change = medianChange (x, start, end);
         if (stretch.steady() || (stretch.end - stretch.start >= longHeld && stretch.change <= closingVowel))
+        {
             found.push_back (stretch);
+            foundFrames.emplace_back (start, end);
+        }
         start = end;
     }
+    placeInVoice (found, foundFrames, pitch);
     return found;
 }
 } // namespace asr

@@ -20,9 +20,15 @@ public:
         double end = 0.0;
         double pitchRange = 0.0; // semitones between its lowest and highest pitch
         double change = 0.0;     // the median spectral change between frames 40 ms apart, in dB
+        double belowVoice = 0.0; // semitones its pitch lies under the middle of the rest of the voice, 0 where too little of it sounds
 
         /** True when it is one steady vowel rather than a vowel closing on a hum. */
         bool steady() const { return change <= steadyVowel; }
+
+        /** True when it is held low in the speaker's voice, as a filled
+            pause is: a word drawn out while the speaker thinks keeps its
+            sentence's pitch. */
+        bool low() const { return belowVoice >= lowInVoice; }
     };
 
     /** The held stretches of samples, in time order and apart. */
@@ -43,6 +49,12 @@ public:
         and changes at most this much. */
     static constexpr double longHeld = 0.38;
     static constexpr double closingVowel = 3.2;
+
+    /** A held stretch is low when its median pitch lies at least this many
+        semitones under the median of the voice outside every held stretch,
+        of which at least this many seconds must sound. */
+    static constexpr double lowInVoice = 1.8;
+    static constexpr double leastVoice = 1.0;
 
     /** Per 10 ms frame: the voice's pitch in semitones above 55 Hz, or a
         negative value where no voice sounds. Exposed for the tests. */

@@ -116,6 +116,47 @@ TEST (AsrHeldSound, OnlyAVowelHeldOnALevelPitchCounts)
     }
 }
 
+/** A sentence of six short syllables on a falling pitch around 140 Hz,
+    then what follows. */
+std::vector<float> afterASentence (const std::vector<float>& then)
+{
+    std::vector<float> out;
+    for (int i = 0; i < 6; ++i)
+    {
+        const auto syllable = voice (0.2, 150, 130, ah, ee);
+        out.insert (out.end(), syllable.begin(), syllable.end());
+    }
+    out.insert (out.end(), then.begin(), then.end());
+    return out;
+}
+
+TEST (AsrHeldSound, AStretchHeldLowInTheVoiceIsLow)
+{
+    // A filled pause is held low in the speaker's voice; a word drawn out
+    // while the speaker thinks keeps its sentence's pitch. Without enough
+    // of the rest of the voice to place it in, nothing is low.
+    const struct
+    {
+        const char* what;
+        std::vector<float> samples;
+        double below;
+        bool low;
+    } cases[] = {
+        { "held four semitones under the sentence", afterASentence (voice (0.5, 110, 110, schwa, schwa)), 4.2, true },
+        { "held at the sentence's pitch", afterASentence (voice (0.5, 140, 140, schwa, schwa)), 0.0, false },
+        { "held a semitone under it", afterASentence (voice (0.5, 132, 132, schwa, schwa)), 1.0, false },
+        { "held low with no sentence around it", voice (0.5, 110, 110, schwa, schwa), 0.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto found = HeldSound::find (c.samples.data(), static_cast<int> (c.samples.size()));
+        ASSERT_EQ (found.size(), 1u);
+        EXPECT_NEAR (found[0].belowVoice, c.below, 0.4);
+        EXPECT_EQ (found[0].low(), c.low);
+    }
+}
+
 TEST (AsrHeldSound, PitchIsTrackedInSemitones)
 {
     const auto samples = voice (0.5, 110, 110, schwa, schwa);
@@ -132,9 +173,10 @@ class ChoosingRecogniser : public Recogniser
 public:
     bool load (const std::string&) override { return true; }
     Transcription transcribe (const float*, int, double, const TranscribeSettings&) override { return {}; }
-    Choice choose (const float*, int, const std::vector<std::string>& offered) override
+    Choice choose (const float* samples, int, const std::vector<std::string>& offered) override
     {
         ++calls;
+        decoded = samples;
         choices = offered;
         Choice choice;
         for (size_t i = 0; i < offered.size(); ++i)
@@ -148,6 +190,7 @@ public:
     std::string pick;
     float pickStart = 0.1f, pickEnd = 0.6f; // from the start of what it decodes
     int calls = 0;
+    const float* decoded = nullptr;
     std::vector<std::string> choices;
 };
 
@@ -255,6 +298,40 @@ TEST (AsrHeldFillers, AFillerTakesTheWordsPlaceOnlyWhereTheAudioAndTheDecodeAgre
         }
         for (size_t i = 1; i < words.size(); ++i)
             EXPECT_LE (words[i - 1].start, words[i].start);
+    }
+}
+
+TEST (AsrHeldFillers, AHeldSoundLowInTheVoiceIsDecodedFromWhereItStarts)
+{
+    // Decoded from a little before, a drawn-out word's opening consonant
+    // fits the end of the word before and wins over the filler; only a
+    // held sound at the sentence's pitch, which may be that word, is heard
+    // from there.
+    const struct
+    {
+        const char* what;
+        std::vector<float> samples;
+        double decodedBefore; // seconds before the held sound
+    } cases[] = {
+        { "held low", afterASentence (voice (0.5, 110, 110, schwa, schwa)), 0.0 },
+        { "held at the sentence's pitch", afterASentence (voice (0.5, 140, 140, schwa, schwa)), 0.1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto held = HeldSound::find (c.samples.data(), static_cast<int> (c.samples.size()));
+        ASSERT_EQ (held.size(), 1u);
+        const double s0 = t0 + held[0].start, s1 = t0 + held[0].end;
+        std::vector<OutputWord> words { word ("so", s0 - 1.0, s0 - 0.3), word ("the", s0, s1, 0.42f) };
+        ChoosingRecogniser recogniser;
+        recogniser.pick = "uh";
+        recogniser.pickStart = 0.0f;
+        recogniser.pickEnd = 0.5f;
+        listenForHeldFillers (words, c.samples.data(), static_cast<int> (c.samples.size()), t0, 'c', recogniser);
+        ASSERT_NE (recogniser.decoded, nullptr);
+        const double from = t0 + static_cast<double> (recogniser.decoded - c.samples.data()) / rate;
+        EXPECT_NEAR (s0 - from, c.decodedBefore, 0.002);
+        EXPECT_EQ (texts (words), "so uh+");
     }
 }
 } // namespace
