@@ -148,6 +148,15 @@ std::vector<float> bandLevels (const float* x)
     return levels;
 }
 
+/** The middle value of values, which must not be empty. */
+template <typename Value>
+Value medianOf (std::vector<Value> values)
+{
+    const auto middle = values.begin() + static_cast<long> (values.size() / 2);
+    std::nth_element (values.begin(), middle, values.end());
+    return *middle;
+}
+
 /** The median spectral change over frames [first, last). */
 double medianChange (const std::vector<float>& x, int first, int last)
 {
@@ -162,10 +171,7 @@ double medianChange (const std::vector<float>& x, int first, int last)
             sum += std::abs (levels[f][static_cast<size_t> (b)] - levels[f + changeSpan][static_cast<size_t> (b)]);
         changes.push_back (sum / bands);
     }
-    if (changes.empty())
-        return 0.0;
-    std::nth_element (changes.begin(), changes.begin() + static_cast<long> (changes.size() / 2), changes.end());
-    return changes[changes.size() / 2];
+    return changes.empty() ? 0.0 : medianOf (std::move (changes));
 }
 
 std::vector<float> trackOf (const std::vector<float>& x)
@@ -194,13 +200,6 @@ std::vector<float> trackOf (const std::vector<float>& x)
             pitch[f] = 0.5f * (before + after);
     }
     return pitch;
-}
-
-float medianOf (std::vector<float> values)
-{
-    const auto middle = values.begin() + static_cast<long> (values.size() / 2);
-    std::nth_element (values.begin(), middle, values.end());
-    return *middle;
 }
 
 /** How far each stretch's pitch lies under the middle of the rest of the voice. */

@@ -149,7 +149,7 @@ TEST (RealCall, APhoneNumberIsCutFromItsFirstDigit)
     {
         double start = 0.0, end = 0.0;
     };
-    std::vector<std::pair<double, juce::AudioBuffer<float>>> pieces;
+    autoedit::test::TimedAudio pieces;
     std::vector<Said> firstDigits, wordsBeside; // the word just before and just after each number
     double t = 0.5;
     for (const auto& line : lines)
@@ -172,11 +172,7 @@ TEST (RealCall, APhoneNumberIsCutFromItsFirstDigit)
         }
         t += 0.4;
     }
-    juce::AudioBuffer<float> call (2, (int) ((t + 0.5) * rate));
-    call.clear();
-    for (const auto& [at, audio] : pieces)
-        for (int c = 0; c < 2; ++c)
-            call.addFrom (c, (int) (at * rate), audio, 0, 0, audio.getNumSamples());
+    auto call = autoedit::test::layOut (pieces, rate, (int) ((t + 0.5) * rate), 2);
     autoedit::test::addNoiseFloor (call, -70.0f);
 
     ListeningSetup setup (WorkerKind::real, false, false);

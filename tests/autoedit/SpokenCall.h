@@ -133,16 +133,19 @@ inline juce::AudioBuffer<float> makeSpokenCall (const std::vector<SpokenTurn>& t
     addNoiseFloor (call, noiseFloorDb);
     return call;
 }
+
 /** Words said at their times in seconds, for laying out one by one. */
 using TimedAudio = std::vector<std::pair<double, juce::AudioBuffer<float>>>;
 
-/** The pieces laid at their times into one mono call of total samples. */
-inline juce::AudioBuffer<float> layOut (const TimedAudio& pieces, double rate, int total)
+/** The mono pieces laid at their times into a call of total samples, the
+    same in each of its channels. */
+inline juce::AudioBuffer<float> layOut (const TimedAudio& pieces, double rate, int total, int channels = 1)
 {
-    juce::AudioBuffer<float> call (1, total);
+    juce::AudioBuffer<float> call (channels, total);
     call.clear();
     for (const auto& [at, audio] : pieces)
-        call.addFrom (0, (int) (at * rate), audio, 0, 0, audio.getNumSamples());
+        for (int c = 0; c < channels; ++c)
+            call.addFrom (c, (int) (at * rate), audio, 0, 0, audio.getNumSamples());
     return call;
 }
 
