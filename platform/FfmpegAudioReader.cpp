@@ -178,13 +178,14 @@ void FfmpegAudioReader::computeLength()
     {
         // A tag that fails its checksum makes its counts doubtful: the
         // audio may be out of place, but none is missing for it.
-        const auto header = MpegHeaderFrame::read (file);
+        const bool layerII = stream->codecpar->codec_id == AV_CODEC_ID_MP2; // an ".mp2" file
+        const auto header = MpegHeaderFrame::read (file, layerII);
         const bool countDiffers = header.frames >= 0 && header.frames != scan.packets;
         if ((countDiffers && header.countsTrusted) || header.tagDamaged)
             endsEarly = true;
         musicChanged = ! header.musicMatchesItsChecksum (file);
         partsMisaligned = partsMisaligned || header.junkBeforeFirstFrame || header.tagFailsChecksum || (countDiffers && ! header.countsTrusted)
-                       || MpegHeaderFrame::tagHidesHeaderFrame (file)
+                       || MpegHeaderFrame::tagHidesHeaderFrame (file, layerII)
                        || (header.firstAudioFrame >= 0 && scan.firstFrameAt >= 0 && scan.firstFrameAt != header.firstAudioFrame);
     }
 
