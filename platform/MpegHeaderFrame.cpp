@@ -55,8 +55,10 @@ int lameCrc (const uint8_t* data, int size)
 // tag ends in an MPEG-1 stereo frame) with the checksum's own bytes as
 // zeros. It builds the frame in a buffer that ends in zeros, so in a
 // smaller frame (mono, low rates) the span is the frame followed by zeros
-// up to 190 bytes. A smaller frame whose span fails may have had other
-// bytes behind it, which the file does not keep: its tag cannot be checked.
+// up to 190 bytes (its shortest header frames, mono at 16 and 22.05 kHz,
+// hold 180 and 182). Either span is known whole, so a tag that passes
+// neither fails, in a short frame as in a long one. Only a tag whose bytes
+// the file cuts off cannot be checked.
 enum class TagChecksum
 {
     passes,
@@ -83,9 +85,7 @@ TagChecksum tagChecksum (const uint8_t* frame, int frameLength, int tagOffset, i
     std::memcpy (span, frame, (size_t) kept);
     for (int k = checksumAt; k < std::min (checksumAt + 2, fixedSpan); ++k)
         span[k] = 0;
-    if (lameCrc (span, fixedSpan) == stored)
-        return TagChecksum::passes;
-    return frameLength < fixedSpan ? TagChecksum::unknown : TagChecksum::fails;
+    return lameCrc (span, fixedSpan) == stored ? TagChecksum::passes : TagChecksum::fails;
 }
 
 // The end of the ID3v2 tag at the start of the file, or 0 when there is
