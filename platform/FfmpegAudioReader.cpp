@@ -129,6 +129,21 @@ void FfmpegAudioReader::computeLength()
     juce::int64 length = scan.length;
     exactLength = exact;
 
+    // An MP3 whose encoder's tag fails its checksum: the delay and padding
+    // it names are as doubtful as the rest of it, so none are cut. The
+    // audio is every sample its frames decode to, as in a file without a
+    // tag, and the decode starts again to keep them.
+    const bool layerII = stream->codecpar->codec_id == AV_CODEC_ID_MP2; // an ".mp2" file
+    const auto header = container == "mp3" ? MpegHeaderFrame::read (file, layerII) : MpegHeaderFrame();
+    const auto trimmed = header.tagFailsChecksum ? 0 : scan.trimmed;
+    if (header.tagFailsChecksum)
+    {
+        encoderTrimKept = true;
+        if (length >= 0)
+            length += scan.trimmed;
+        restartFromBeginning();
+    }
+
     if (length <= 0)
     {
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
@@ -169,7 +184,7 @@ void FfmpegAudioReader::computeLength()
         && stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
     {
         const auto counted = av_rescale_rnd (stream->duration, (juce::int64) sampleRate * stream->time_base.num, stream->time_base.den, AV_ROUND_DOWN);
-        announcedLength = std::max<juce::int64> (announcedLength, counted - scan.trimmed);
+        announcedLength = std::max<juce::int64> (announcedLength, counted - trimmed);
     }
 
     // An MP3's Xing, Info or VBRI header against the frames that are there: a
@@ -178,13 +193,12 @@ void FfmpegAudioReader::computeLength()
     {
         // A tag that fails its checksum makes its counts doubtful: the
         // audio may be out of place, but none is missing for it.
-        const auto header = MpegHeaderFrame::read (file);
         const bool countDiffers = header.frames >= 0 && header.frames != scan.packets;
         if ((countDiffers && header.countsTrusted) || header.tagDamaged)
             endsEarly = true;
         musicChanged = ! header.musicMatchesItsChecksum (file);
         partsMisaligned = partsMisaligned || header.junkBeforeFirstFrame || header.tagFailsChecksum || (countDiffers && ! header.countsTrusted)
-                       || MpegHeaderFrame::tagHidesHeaderFrame (file)
+                       || MpegHeaderFrame::tagHidesHeaderFrame (file, layerII)
                        || (header.firstAudioFrame >= 0 && scan.firstFrameAt >= 0 && scan.firstFrameAt != header.firstAudioFrame);
     }
 
@@ -354,6 +368,8 @@ bool FfmpegAudioReader::restartFromBeginning()
     auto fresh = std::make_unique<FfmpegDecoder>();
     if (editListsIgnored)
         fresh->ignoreEditLists();
+    if (encoderTrimKept)
+        fresh->keepEncoderDelayAndPadding();
     if (! fresh->open (file))
     {
         endOfStream = true;

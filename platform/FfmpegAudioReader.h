@@ -36,8 +36,10 @@ class FfmpegDecoder;
     both are damage, marked by a hole of length 0. An MP3 whose Xing, Info
     or VBRI header counts other frames than the file holds, whose encoder
     tag fails its checksum, or whose last frame is cut, counts as damaged
-    at its end. A FLAC frame the demuxer glued to the one before (its header
-    damaged or its number going back) is left out by the decoder: a hole of
+    at its end; the delay and padding of a tag that fails its checksum are
+    not cut, so its audio is every sample the frames decode to. A FLAC
+    frame the demuxer glued to the one before (its header damaged or its
+    number going back) is left out by the decoder: a hole of
     length 0 marks where it belonged. An MPEG-4 track whose edit list is
     damaged or disagrees with its track header has misaligned parts
     (Mp4EditCheck): the encoder's priming may stand before the audio. One
@@ -132,6 +134,7 @@ private:
     bool editsDisagree = false;
     bool editListsIgnored = false;      // an MPEG-4 track is read whole, its edit list aside
     juce::int64 skippedAtStart = 0;     // samples dropped from the start of such a track
+    bool encoderTrimKept = false;       // an MP3's encoder delay and padding are not cut (its tag fails its checksum)
     bool musicChanged = false;
     bool partsMisaligned = false; // Ogg pages, MPEG or ADTS frames that do not follow on, a header frame hidden
     std::vector<juce::int64> framesLeftOut;

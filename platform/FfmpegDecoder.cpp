@@ -92,6 +92,10 @@ bool FfmpegDecoder::open (const juce::File& source)
     // A FLAC frame whose checksum fails is damaged, not audio.
     if (codecType->id == AV_CODEC_ID_FLAC)
         codec->err_recognition |= AV_EF_CRCCHECK | AV_EF_EXPLODE;
+    // The samples the demuxer marks for skipping at either end are then
+    // only marked on the frames, not cut.
+    if (encoderTrimKept)
+        codec->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     if (avcodec_open2 (codec, codecType, nullptr) < 0)
         return false;
 

@@ -40,6 +40,11 @@ public:
         tables give it, instead of the stretch its edit list names. */
     void ignoreEditLists() noexcept { editListsIgnored = true; }
 
+    /** Makes open() hand out every sample the frames decode to, the
+        encoder's delay and padding included, which the demuxer would have
+        the decoder cut (an MP3's encoder tag names them). */
+    void keepEncoderDelayAndPadding() noexcept { encoderTrimKept = true; }
+
     /** Ends the input at a byte of the file: no packet from there on goes
         to the decoder, which is drained there as at the end of the file.
         The first of chained Ogg streams ends where the next begins, and
@@ -110,6 +115,7 @@ private:
     int resamplerRate = -1;
     bool drained = false;
     bool editListsIgnored = false;
+    bool encoderTrimKept = false;
     juce::int64 inputEnd = -1;
     std::vector<std::vector<float>> convertBuffers;
 

@@ -55,8 +55,10 @@ int lameCrc (const uint8_t* data, int size)
 // tag ends in an MPEG-1 stereo frame) with the checksum's own bytes as
 // zeros. It builds the frame in a buffer that ends in zeros, so in a
 // smaller frame (mono, low rates) the span is the frame followed by zeros
-// up to 190 bytes. A smaller frame whose span fails may have had other
-// bytes behind it, which the file does not keep: its tag cannot be checked.
+// up to 190 bytes (its shortest header frames, mono at 16 and 22.05 kHz,
+// hold 180 and 182). Either span is known whole, so a tag that passes
+// neither fails, in a short frame as in a long one. Only a tag whose bytes
+// the file cuts off cannot be checked.
 enum class TagChecksum
 {
     passes,
@@ -83,9 +85,7 @@ TagChecksum tagChecksum (const uint8_t* frame, int frameLength, int tagOffset, i
     std::memcpy (span, frame, (size_t) kept);
     for (int k = checksumAt; k < std::min (checksumAt + 2, fixedSpan); ++k)
         span[k] = 0;
-    if (lameCrc (span, fixedSpan) == stored)
-        return TagChecksum::passes;
-    return frameLength < fixedSpan ? TagChecksum::unknown : TagChecksum::fails;
+    return lameCrc (span, fixedSpan) == stored ? TagChecksum::passes : TagChecksum::fails;
 }
 
 // The end of the ID3v2 tag at the start of the file, or 0 when there is
@@ -122,7 +122,7 @@ int MpegHeaderFrame::frameBytes (const uint8_t* h, bool layerII)
     return (version == 3 || layer == 2 ? 144 : 72) * bitrate / rate + (int) ((header >> 9) & 1);
 }
 
-MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
+MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file, bool layerII)
 {
     MpegHeaderFrame result;
     juce::FileInputStream in (file);
@@ -138,8 +138,11 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
 
     const auto* f = static_cast<const uint8_t*> (frame.getData());
     const auto size = (int) frame.getSize();
+    // The first frame is one of the stream's own layer: a layer II frame's
+    // audio holds chance syncs that read as layer III headers, and the
+    // frame before one of them is no junk.
     int at = 0;
-    while (at + 4 <= size && frameBytes (f + at) == 0)
+    while (at + 4 <= size && frameBytes (f + at, layerII) == 0)
         ++at;
     if (at + 240 > size)
         return result;
@@ -184,7 +187,7 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
         const auto flags = AV_RB32 (f + i + 4);
         if ((flags & 1) != 0)
             result.frames = AV_RB32 (f + i + 8);
-        result.firstAudioFrame = start + at + frameBytes (f + at);
+        result.firstAudioFrame = start + at + frameBytes (f + at, layerII);
 
         // The encoder's tag follows the fields the flags announce; its last
         // two bytes are a checksum of the frame up to them.
@@ -209,7 +212,7 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
         {
             // A tag that fails its checksum, or cannot be checked, is not
             // trusted: its counts may lie, though the frames all decode.
-            const auto checksum = tagChecksum (f + at, frameBytes (f + at), tagAt - at, size - at);
+            const auto checksum = tagChecksum (f + at, frameBytes (f + at, layerII), tagAt - at, size - at);
             result.tagFailsChecksum = checksum == TagChecksum::fails;
             result.countsTrusted = checksum == TagChecksum::passes;
 
@@ -217,7 +220,7 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
             if (checksum == TagChecksum::passes)
             {
                 result.frameStart = start + at;
-                result.frameLength = frameBytes (f + at);
+                result.frameLength = frameBytes (f + at, layerII);
                 result.musicLength = AV_RB32 (f + tagAt + 28);
                 result.musicCrc = AV_RB16 (f + tagAt + 32);
             }
@@ -235,7 +238,7 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file)
 
     if (AV_RB32 (f + at + 36) == MKBETAG ('V', 'B', 'R', 'I'))
     {
-        result.firstAudioFrame = start + at + frameBytes (f + at);
+        result.firstAudioFrame = start + at + frameBytes (f + at, layerII);
         result.frames = AV_RB32 (f + at + 36 + 14);
         return result;
     }
@@ -310,7 +313,7 @@ bool MpegHeaderFrame::musicMatchesItsChecksum (const juce::File& file) const
     return (int) crc == musicCrc;
 }
 
-bool MpegHeaderFrame::tagHidesHeaderFrame (const juce::File& file)
+bool MpegHeaderFrame::tagHidesHeaderFrame (const juce::File& file, bool layerII)
 {
     // An ID3v2 tag whose size reaches past the header frame: the demuxer
     // skips the frame with the tag, and with it the encoder's delay and
@@ -326,7 +329,7 @@ bool MpegHeaderFrame::tagHidesHeaderFrame (const juce::File& file)
 
     for (juce::int64 at = 10; at < std::min (claimedEnd, size - 200); ++at)
     {
-        if (b[at] != 0xff || (b[at + 1] & 0xe0) != 0xe0 || frameBytes (b + at) == 0)
+        if (b[at] != 0xff || (b[at + 1] & 0xe0) != 0xe0 || frameBytes (b + at, layerII) == 0)
             continue;
 
         const auto frameHeader = AV_RB32 (b + at);
@@ -342,7 +345,7 @@ bool MpegHeaderFrame::tagHidesHeaderFrame (const juce::File& file)
         for (int bit = 0; bit < 4; ++bit)
             if ((flags & (1u << bit)) != 0)
                 encoderTag += bit == 2 ? 100 : 4;
-        if (tagChecksum (b + at, frameBytes (b + at), (int) (encoderTag - at), (int) std::min<juce::int64> (size - at, 1 << 16)) == TagChecksum::passes)
+        if (tagChecksum (b + at, frameBytes (b + at, layerII), (int) (encoderTag - at), (int) std::min<juce::int64> (size - at, 1 << 16)) == TagChecksum::passes)
             return true;
     }
     return false;

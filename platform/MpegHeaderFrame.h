@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-/** What the first frame of an MP3 (after any ID3v2 tag) says about the file:
+/** What the first frame of an MP3 or MP2 (after any ID3v2 tag) says about the file:
     the frame count of its Xing, Info or VBRI header (-1 without one), whether
     the header frame itself is damaged (its fields out of place, bytes lost
     or gained: frames after it may be missing), and whether the encoder's tag
@@ -34,8 +34,10 @@ struct MpegHeaderFrame
     juce::int64 musicLength = 0;
     int musicCrc = -1;
 
-    /** Reads the header frame of an MP3 file; a file without one gives the defaults. */
-    static MpegHeaderFrame read (const juce::File& file);
+    /** Reads the header frame of an MP3 file (of a layer II stream when
+        asked: its first frame is then looked for as a layer II frame);
+        a file without one gives the defaults. */
+    static MpegHeaderFrame read (const juce::File& file, bool layerII);
 
     /** True unless the encoder's tag gives a music CRC that the frames after
         the header frame do not match: a frame changed, lost or added
@@ -44,8 +46,9 @@ struct MpegHeaderFrame
 
     /** True when an ID3v2 tag at the start of the file claims a size that
         covers a header frame whose encoder's tag passes its checksum: the
-        tag's size lies, and the demuxer loses the encoder's delay with it. */
-    static bool tagHidesHeaderFrame (const juce::File& file);
+        tag's size lies, and the demuxer loses the encoder's delay with it.
+        The header frame is one of the stream's own layer. */
+    static bool tagHidesHeaderFrame (const juce::File& file, bool layerII);
 
     /** True when the bytes of the file from `from` on are no more than what
         may follow an elementary stream's last frame: zeros, an ID3v1 tag,

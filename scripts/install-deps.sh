@@ -13,7 +13,7 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
-  sox libsox-fmt-mp3 ffmpeg espeak-ng flite festival festvox-kallpc16k lame flac vorbis-tools opus-tools rubberband-cli ccache
+  sox libsox-fmt-mp3 ffmpeg espeak-ng flite festival festvox-kallpc16k lame twolame flac vorbis-tools opus-tools rubberband-cli ccache
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us pocketsphinx time curl
   libfftw3-dev
 )

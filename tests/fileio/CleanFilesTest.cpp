@@ -47,6 +47,17 @@ const Derived derived[] = {
              "\"[0]aresample=48000,apad[a];[1]aresample=48000,apad[b];[a][b]join=inputs=2:channel_layout=stereo\" -t 11 {out}" },
     { "s22", "ffmpeg -nostdin -y -i {flite} -i {espeak} -filter_complex "
              "\"[0]aresample=22050,apad[a];[1]aresample=22050,apad[b];[a][b]join=inputs=2:channel_layout=stereo\" -t 11 {out}" },
+    // The other rates layer II is made at: MPEG-1's three, mono and
+    // stereo, and MPEG-2's half rates.
+    { "m24", "ffmpeg -nostdin -y -i {festival} -ar 24000 -af apad -t 11 {out}" },
+    { "m44", "ffmpeg -nostdin -y -i {flite} -ar 44100 -af apad -t 11 {out}" },
+    { "m48", "ffmpeg -nostdin -y -i {espeak} -ar 48000 -af apad -t 11 {out}" },
+    { "s16", "ffmpeg -nostdin -y -i {espeak} -i {festival} -filter_complex "
+             "\"[0]aresample=16000,apad[a];[1]aresample=16000,apad[b];[a][b]join=inputs=2:channel_layout=stereo\" -t 11 {out}" },
+    { "s24", "ffmpeg -nostdin -y -i {festival} -i {espeak} -filter_complex "
+             "\"[0]aresample=24000,apad[a];[1]aresample=24000,apad[b];[a][b]join=inputs=2:channel_layout=stereo\" -t 11 {out}" },
+    { "s32", "ffmpeg -nostdin -y -i {flite} -i {festival} -filter_complex "
+             "\"[0]aresample=32000,apad[a];[1]aresample=32000,apad[b];[a][b]join=inputs=2:channel_layout=stereo\" -t 11 {out}" },
     // Jingles and stings.
     { "short50ms", "ffmpeg -nostdin -y -i {espeak} -ss 0.3 -t 0.05 {out}" },
     { "short300ms", "ffmpeg -nostdin -y -i {flite} -ss 0.2 -t 0.3 {out}" },
@@ -101,9 +112,40 @@ const Row rows[] = {
     { "ffmpeg-mono-16k-32k.mp3", "m16", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 32k {out}", Kind::lossy },
     { "ffmpeg-mono-22k-vbr.mp3", "m22", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -q:a 7 {out}", Kind::lossy },
     { "ffmpeg-mono-8k.mp3", "m8", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 16k {out}", Kind::lossy },
-    // MPEG audio layer II.
+    // MPEG audio layer II, the radio contribution format: FFmpeg's two
+    // encoders (at their default 384 kb/s too) and TwoLAME, 160 to 384 kb/s
+    // at MPEG-1's rates and 144 to 160 at MPEG-2's half rates, mono and
+    // stereo, with CRCs, padding, DAB's energy levels and varying rates;
+    // jingles; a layer II stream under an MP3's name and the other way round.
     { "ffmpeg.mp2", "s44", "ffmpeg -nostdin -y -i {in} -c:a mp2 -b:a 192k {out}", Kind::lossy },
     { "ffmpeg-mono-22k.mp2", "m22", "ffmpeg -nostdin -y -i {in} -c:a mp2 -b:a 64k {out}", Kind::lossy },
+    { "ffmpeg-mp2fixed-mono-48k.mp2", "m48", "ffmpeg -nostdin -y -i {in} -c:a mp2fixed {out}", Kind::lossy },
+    { "ffmpeg-mp2fixed-44k.mp2", "s44", "ffmpeg -nostdin -y -i {in} -c:a mp2fixed {out}", Kind::lossy },
+    { "ffmpeg-mp2-384k-mono-32k.mp2", "m32", "ffmpeg -nostdin -y -i {in} -c:a mp2 -b:a 384k {out}", Kind::lossy },
+    { "ffmpeg-mp2-384k-48k.mp2", "s48", "ffmpeg -nostdin -y -i {in} -c:a mp2 -b:a 384k {out}", Kind::lossy },
+    { "ffmpeg-mp2-256k-mono-44k.mp2", "m44", "ffmpeg -nostdin -y -i {in} -c:a mp2 -b:a 256k {out}", Kind::lossy },
+    { "ffmpeg-mp2fixed-320k-32k.mp2", "s32", "ffmpeg -nostdin -y -i {in} -c:a mp2fixed -b:a 320k {out}", Kind::lossy },
+    { "ffmpeg-mp2-224k-44k.mp2", "s44", "ffmpeg -nostdin -y -i {in} -c:a mp2 -b:a 224k {out}", Kind::lossy },
+    { "ffmpeg-mp2fixed-160k-mono-48k.mp2", "m48", "ffmpeg -nostdin -y -i {in} -c:a mp2fixed -b:a 160k {out}", Kind::lossy },
+    { "ffmpeg-mp2-160k-mono-16k.mp2", "m16", "ffmpeg -nostdin -y -i {in} -c:a mp2 -b:a 160k {out}", Kind::lossy },
+    { "ffmpeg-mp2-160k-16k.mp2", "s16", "ffmpeg -nostdin -y -i {in} -c:a mp2 -b:a 160k {out}", Kind::lossy },
+    { "ffmpeg-mp2fixed-160k-22k.mp2", "s22", "ffmpeg -nostdin -y -i {in} -c:a mp2fixed -b:a 160k {out}", Kind::lossy },
+    { "ffmpeg-mp2-144k-24k.mp2", "s24", "ffmpeg -nostdin -y -i {in} -c:a mp2 -b:a 144k {out}", Kind::lossy },
+    { "ffmpeg-mp2fixed-mono-24k.mp2", "m24", "ffmpeg -nostdin -y -i {in} -c:a mp2fixed {out}", Kind::lossy },
+    { "ffmpeg-mp2-384k-1500ms.mp2", "short1500ms", "ffmpeg -nostdin -y -i {in} -c:a mp2 -b:a 384k {out}", Kind::lossy },
+    { "twolame-384k-48k.mp2", "s48", "twolame --quiet -b 384 {in} {out}", Kind::lossy },
+    { "twolame-192k-mono-44k.mp2", "m44", "twolame --quiet -m m -b 192 {in} {out}", Kind::lossy },
+    { "twolame-160k-mono-32k.mp2", "m32", "twolame --quiet -b 160 {in} {out}", Kind::lossy },
+    { "twolame-320k-joint-44k.mp2", "s44", "twolame --quiet -m j -b 320 {in} {out}", Kind::lossy },
+    { "twolame-crc-energy-256k-48k.mp2", "s48", "twolame --quiet -p -E -b 256 {in} {out}", Kind::lossy },
+    { "twolame-padding-224k-32k.mp2", "s32", "twolame --quiet -d -b 224 {in} {out}", Kind::lossy },
+    { "twolame-vbr-44k.mp2", "s44", "twolame --quiet -v {in} {out}", Kind::lossy },
+    { "twolame-160k-mono-16k.mp2", "m16", "twolame --quiet -b 160 {in} {out}", Kind::lossy },
+    { "twolame-160k-22k.mp2", "s22", "twolame --quiet -b 160 {in} {out}", Kind::lossy },
+    { "twolame-144k-mono-24k.mp2", "m24", "twolame --quiet -b 144 {in} {out}", Kind::lossy },
+    { "twolame-160k-1s.mp2", "short1s", "twolame --quiet -b 160 {in} {out}", Kind::lossy },
+    { "twolame-384k-named.mp3", "s48", "twolame --quiet -b 384 {in} {out}", Kind::lossy },
+    { "ffmpeg-lame-named.mp2", "s44", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 128k -f mp3 {out}", Kind::lossy },
     // Vorbis: window switches in speech, each encoder and quality.
     { "oggenc-q3.ogg", "m22", "oggenc -Q -q 3 -o {out} {in}", Kind::lossy },
     { "oggenc-q0.ogg", "m16", "oggenc -Q -q 0 -o {out} {in}", Kind::lossy },

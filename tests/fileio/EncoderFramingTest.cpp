@@ -4,7 +4,8 @@
 // encoder tag FFmpeg's muxer checksums over a fixed span that does not fit
 // a mono or low-rate frame, and 8 kHz MP3s whose encoder delay and padding
 // outlast the shortfall allowed. A tag that fails its checksum lowers the
-// trust in its counts; it never reports missing audio that decodes.
+// trust in its counts and its delay and padding are not cut; it never
+// reports missing audio that decodes.
 #include "tests/fileio/Fixtures.h"
 
 #include "document/AudioImport.h"
@@ -15,12 +16,15 @@ using namespace wavelot::test;
 
 namespace
 {
-// FFmpeg's own decode of the file: 32-bit floats, channels interleaved.
-std::vector<float> ffmpegDecode (const juce::File& file)
+// FFmpeg's own decode of the file: 32-bit floats, channels interleaved
+// (with the encoder's delay and padding left in when asked).
+std::vector<float> ffmpegDecode (const juce::File& file, bool untrimmed = false)
 {
     const auto raw = file.getSiblingFile (file.getFileName() + ".f32");
     juce::MemoryBlock bytes;
-    if (! runTool ("ffmpeg -nostdin -v error -y -i " + quoted (file) + " -f f32le " + quoted (raw)) || ! raw.loadFileAsData (bytes))
+    if (! runTool ("ffmpeg -nostdin -v error -y " + juce::String (untrimmed ? "-flags2 +skip_manual " : "") + "-i " + quoted (file)
+                   + " -f f32le " + quoted (raw))
+        || ! raw.loadFileAsData (bytes))
         return {};
     const auto* samples = static_cast<const float*> (bytes.getData());
     return { samples, samples + bytes.getSize() / sizeof (float) };
@@ -107,9 +111,22 @@ TEST (EncoderFraming, ATagThatFailsItsChecksumIsDoubtedNotCalledACut)
     const auto damaged = folder.getChildFile ("damaged.mp3");
     ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
 
+    // Its delay and padding are not cut: the audio is every sample the
+    // frames decode to, as FFmpeg decodes them untrimmed, none lost.
+    const auto reference = ffmpegDecode (damaged, true);
     const auto imported = import (damaged);
     ASSERT_NE (imported.store, nullptr) << imported.error;
-    EXPECT_EQ (imported.store->length, clean.store->length);
+    EXPECT_GT (imported.store->length, clean.store->length);
+    ASSERT_EQ (imported.store->length * 2, (juce::int64) reference.size());
+    float worst = 0.0f;
+    std::vector<float> samples ((size_t) imported.store->length);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        imported.store->read (ch, 0, (int) samples.size(), samples.data());
+        for (size_t i = 0; i < samples.size(); ++i)
+            worst = std::max (worst, std::abs (samples[i] - reference[i * 2 + (size_t) ch]));
+    }
+    EXPECT_LT (worst, 1.0e-6f);
     EXPECT_TRUE (imported.warning.startsWith ("The file is damaged")) << imported.warning;
     EXPECT_FALSE (imported.warning.contains ("could not be read")) << imported.warning;
 }

@@ -357,6 +357,46 @@ TEST (DamageReproducers, Mp3MusicThatFailsItsChecksumOrAHeaderFrameInsideTheTagI
     }
 }
 
+TEST (DamageReproducers, Mp3EncoderDelayOrPaddingThatTheTagsChecksumRefusesIsReportedAndNotApplied)
+{
+    // LAME's tag in a long header frame, and FFmpeg's in a mono frame
+    // shorter than its checksum's span, whose checksum is just as sure.
+    struct Lie
+    {
+        const char* what;
+        int delayChange, paddingChange;
+    };
+    const Lie lies[] = { { "delay 250 samples less", -250, 0 },
+                         { "delay 1,000 samples more", 1000, 0 },
+                         { "padding 500 samples less", 0, -500 },
+                         { "padding 3,000 samples more", 0, 3000 } };
+
+    for (const juce::String extension : { "mp3", "mono.mp3" })
+    {
+        const auto clean = makeSource (extension);
+        ASSERT_FALSE (clean.isEmpty());
+
+        // A delay and padding the tag's own checksum refuses are not
+        // applied: every frame after the header frame decodes whole
+        // (MPEG-1 frames hold 1,152 samples, the 16 kHz mono frames 576).
+        const auto frames = FormatMutator::mpegFrames (clean);
+        const auto untrimmed = (juce::int64) (frames.size() - 1) * (extension == "mono.mp3" ? 576 : 1152);
+
+        for (const auto& lie : lies)
+        {
+            SCOPED_TRACE (extension + ", " + lie.what);
+            const auto damaged = FormatMutator::withEncoderTrim (clean, lie.delayChange, lie.paddingChange);
+            ASSERT_FALSE (damaged.isEmpty());
+
+            const auto result = importBoth (clean, damaged, extension, -1);
+            ASSERT_TRUE (result.child.succeeded()) << result.child.describe();
+            EXPECT_EQ (result.error, "");
+            EXPECT_TRUE (result.warning.startsWith ("The file is damaged")) << result.warning;
+            EXPECT_EQ (result.length, untrimmed);
+        }
+    }
+}
+
 TEST (DamageReproducers, Mp4EditListsThatDoNotMatchTheTrackAreReported)
 {
     const auto clean = makeSource ("m4a");

@@ -461,6 +461,50 @@ std::vector<Span> mpegFrames (const Bytes& b)
     return frames;
 }
 
+// Where the encoder's tag (LAME's or FFmpeg's) after the Xing or Info
+// header in the first frame starts, or 0 when the frame holds none. Its
+// delay and padding, 12 bits each, stand 21 bytes in.
+size_t mpegEncoderTag (const Bytes& b, Span first)
+{
+    for (size_t i = first.start; i + 12 < first.end(); ++i)
+    {
+        const auto header = readBig (b, i, 4);
+        if (header != 0x58696e67 && header != 0x496e666f) // "Xing", "Info"
+            continue;
+
+        // The fields the flags announce: frames, bytes, the table of contents, the quality.
+        const auto flags = readBig (b, i + 4, 4);
+        auto at = i + 8;
+        for (int bit = 0; bit < 4; ++bit)
+            if ((flags & (1u << bit)) != 0)
+                at += bit == 2 ? 100 : 4;
+        if (at + 36 > first.end())
+            return 0;
+        const auto name = readBig (b, at, 4);
+        return name == 0x4c414d45 || name == 0x4c617663 || name == 0x4c617666 ? at : 0; // "LAME", "Lavc", "Lavf"
+    }
+    return 0;
+}
+
+constexpr size_t encoderTrimOffset = 21;
+
+// A 12-bit delay or padding that lies: none, the most it can say, or a
+// few to hundreds of samples off.
+juce::uint32 lieAboutTrim (juce::uint32 truth, juce::Random& r)
+{
+    juce::uint32 lie = truth;
+    switch (r.nextInt (6))
+    {
+        case 0: lie = 0; break;
+        case 1: lie = 4095; break;
+        case 2: lie = truth / 2; break;
+        case 3: lie = std::min (4095u, truth * 2); break;
+        case 4: lie = std::min (4095u, truth + 1 + (juce::uint32) r.nextInt (600)); break;
+        default: lie = truth - std::min (truth, 1 + (juce::uint32) r.nextInt (600)); break;
+    }
+    return lie != truth ? lie : truth ^ 1u;
+}
+
 juce::String mutateMp3 (Bytes& b, juce::Random& r)
 {
     const auto frames = mpegFrames (b);
@@ -468,7 +512,7 @@ juce::String mutateMp3 (Bytes& b, juce::Random& r)
         return "none";
 
     const auto pick = [&] { return (size_t) (1 + r.nextInt ((int) frames.size() - 1)); };
-    switch (r.nextInt (6))
+    switch (r.nextInt (8))
     {
         case 0: { const auto k = pick(); b = without (b, frames[k]); return "mp3 frame " + juce::String ((int) k) + " removed"; }
         case 1: { const auto k = pick(); b = repeated (b, frames[k]); return "mp3 frame " + juce::String ((int) k) + " repeated"; }
@@ -483,6 +527,22 @@ juce::String mutateMp3 (Bytes& b, juce::Random& r)
             const auto k = pick();
             b.resize (frames[k].start);
             return "mp3 cut before frame " + juce::String ((int) k);
+        }
+        case 4:
+        case 5:
+        {
+            // The encoder's delay or padding lies; the tag's checksum is
+            // left as it was, as a tool that rewrites the field leaves it.
+            const auto tag = mpegEncoderTag (b, frames[0]);
+            if (tag == 0)
+                return "none";
+            const bool delay = r.nextBool();
+            const auto both = readBig (b, tag + encoderTrimOffset, 3);
+            const auto truth = delay ? both >> 12 : both & 0xfff;
+            const auto lie = lieAboutTrim (truth, r);
+            writeBig (b, tag + encoderTrimOffset, delay ? (lie << 12 | (both & 0xfff)) : ((both & 0xfff000) | lie), 3);
+            return juce::String ("mp3 encoder's ") + (delay ? "delay " : "padding ") + juce::String ((int) lie) + " instead of "
+                 + juce::String ((int) truth);
         }
         default:
         {
@@ -555,6 +615,21 @@ FormatMutator::Spans toPairs (const std::vector<Span>& spans)
 FormatMutator::Spans FormatMutator::flacFrames (const juce::MemoryBlock& bytes) { return toPairs (wavelot::test::flacFrames (toBytes (bytes), false)); }
 FormatMutator::Spans FormatMutator::oggPages (const juce::MemoryBlock& bytes) { return toPairs (wavelot::test::oggPages (toBytes (bytes))); }
 FormatMutator::Spans FormatMutator::mpegFrames (const juce::MemoryBlock& bytes) { return toPairs (wavelot::test::mpegFrames (toBytes (bytes))); }
+
+juce::MemoryBlock FormatMutator::withEncoderTrim (const juce::MemoryBlock& bytes, int delayChange, int paddingChange)
+{
+    auto b = toBytes (bytes);
+    const auto frames = wavelot::test::mpegFrames (b);
+    const auto tag = frames.empty() ? 0 : mpegEncoderTag (b, frames[0]);
+    if (tag == 0)
+        return {};
+
+    const auto both = readBig (b, tag + encoderTrimOffset, 3);
+    const auto delay = juce::jlimit (0, 4095, (int) (both >> 12) + delayChange);
+    const auto padding = juce::jlimit (0, 4095, (int) (both & 0xfff) + paddingChange);
+    writeBig (b, tag + encoderTrimOffset, (juce::uint64) delay << 12 | (juce::uint64) padding, 3);
+    return juce::MemoryBlock (b.data(), b.size());
+}
 
 juce::MemoryBlock FormatMutator::withFlacFrameNumber (const juce::MemoryBlock& bytes, size_t frame, juce::uint64 number)
 {

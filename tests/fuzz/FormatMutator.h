@@ -9,10 +9,12 @@ namespace wavelot::test
 /** Damaged copies of a file made with knowledge of its format, the way a bad
     encoder, a broken transfer or a hostile sender changes one: chunk sizes,
     sample counts, bit depths and channel counts that lie; FLAC frame numbers
-    and Ogg granule positions that jump; frames, pages and chunks removed,
-    repeated, swapped or cut. Checksums (FLAC's CRC-8 and CRC-16, Ogg's page
-    CRC) are recomputed afterwards, so that the lie reaches the decoder rather
-    than being caught as a bad checksum. The same seed gives the same copy.
+    and Ogg granule positions that jump; an MP3 encoder's delay and padding
+    that lie; frames, pages and chunks removed, repeated, swapped or cut.
+    Checksums (FLAC's CRC-8 and CRC-16, Ogg's page CRC) are recomputed
+    afterwards, so that the lie reaches the decoder rather than being caught
+    as a bad checksum; an MP3 encoder's tag keeps the checksum it had, as a
+    tool that rewrites one field leaves it. The same seed gives the same copy.
 
     Handles "wav", "aiff", "flac", "ogg", "mp3", "mp4" (the MPEG-4 family),
     "aac" (ADTS) and "wma"; other formats (and files whose structure it
@@ -42,6 +44,11 @@ public:
         position changed (checksums not yet repaired). */
     static juce::MemoryBlock withFlacFrameNumber (const juce::MemoryBlock& bytes, size_t frame, juce::uint64 number);
     static juce::MemoryBlock withOggGranule (const juce::MemoryBlock& bytes, size_t page, juce::int64 granule);
+
+    /** A copy of an MP3 whose encoder's tag (LAME's or FFmpeg's) gives a
+        delay and padding changed by these many samples, its checksum left
+        as it was; an empty block when the file has no such tag. */
+    static juce::MemoryBlock withEncoderTrim (const juce::MemoryBlock& bytes, int delayChange, int paddingChange);
 
 private:
     // Neighbouring seeds must not give neighbouring first choices (the

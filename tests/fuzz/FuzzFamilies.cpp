@@ -17,10 +17,13 @@ const std::vector<FuzzFamily>& fuzzFamilies()
         { "flac", "flac", { { "framework.flac", "", true }, { "flac-cli.flac", "flac --silent -f -o {out} {in}", true } } },
         { "mp3_cbr", "mp3", { { "lame-cbr.mp3", "lame --quiet -b 128 {in} {out}", true },
                               { "ffmpeg-cbr.mp3", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 128k {out}", true },
-                              // A header frame shorter than the span FFmpeg's tag checksum covers.
-                              { "ffmpeg-mono-16k.mp3", "ffmpeg -nostdin -y -i {in} -ac 1 -ar 16000 -c:a libmp3lame -b:a 32k {out}", true } } },
+                              // Header frames shorter than the span FFmpeg's tag checksum
+                              // covers (mono, low rates), from FFmpeg and from LAME.
+                              { "ffmpeg-mono-16k.mp3", "ffmpeg -nostdin -y -i {in} -ac 1 -ar 16000 -c:a libmp3lame -b:a 32k {out}", true },
+                              { "lame-mono-16k.mp3", "lame --quiet -m m --resample 16 -b 40 {in} {out}", true } } },
         { "mp3_vbr", "mp3", { { "lame-vbr.mp3", "lame --quiet -V 4 {in} {out}", true },
-                              { "ffmpeg-vbr.mp3", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -q:a 2 {out}", true } } },
+                              { "ffmpeg-vbr.mp3", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -q:a 2 {out}", true },
+                              { "ffmpeg-mono-22k-vbr.mp3", "ffmpeg -nostdin -y -i {in} -ac 1 -ar 22050 -c:a libmp3lame -q:a 7 {out}", true } } },
         { "mp3_vbr_bare", "mp3", { { "lame-vbr-bare.mp3", "lame --quiet -t -V 4 {in} {out}", false } }, true },
         { "m4a", "mp4", { { "ffmpeg.m4a", "ffmpeg -nostdin -y -i {in} -c:a aac -b:a 96k {out}", false },
                           { "ffmpeg-faststart.m4a", "ffmpeg -nostdin -y -i {in} -c:a aac -movflags +faststart {out}", false } } },
