@@ -142,6 +142,10 @@ void FfmpegAudioReader::computeLength()
         if (length >= 0)
             length += scan.trimmed;
         restartFromBeginning();
+
+        // The restart opened the file afresh: the old demuxer is gone.
+        format = decoder->getFormat();
+        stream = decoder->getStream();
     }
 
     if (length <= 0)
