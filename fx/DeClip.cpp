@@ -134,18 +134,30 @@ bool rebuildClip (float* x, int count, const ClipRun& run, const std::vector<boo
     // Clipping cut off a crest the samples around it rise towards: where
     // they do not lead above the flat top, it is a crest of its own (a
     // smooth peak that happens to sit flat for two samples) and stays.
-    float rise = 0.0f;
+    float rise = 0.0f, crest = 0.0f, top = 0.0f;
     for (int i = runStart; i < runEnd; ++i)
+    {
         rise = std::max (rise, fitted (i) - std::abs (x[i]));
+        crest = std::max (crest, fitted (i));
+        top = std::max (top, std::abs (x[i]));
+    }
 
     if (! (rise > clipTolerance))
         return false;
+
+    // A crest rebuilt over the ceiling from a top under it is brought under
+    // here, its rise above the top scaled to fit, so that the ceiling's gain
+    // need not turn down the samples around it.
+    const auto ceiling = getDeClipCeiling();
+    const auto highest = std::min (crest, limit);
+    const auto share = top < ceiling && highest > ceiling ? (ceiling - top) / (highest - top) : 1.0f;
 
     for (int i = runStart; i < runEnd; ++i)
     {
         const auto v = fitted (i);
         const auto old = std::abs (x[i]);
-        x[i] = sign * (old > v ? old : std::min (v, limit));
+        const auto magnitude = old > v ? old : std::min (v, limit);
+        x[i] = sign * (magnitude > top ? top + (magnitude - top) * share : magnitude);
     }
 
     return true;

@@ -21,13 +21,14 @@ float channelPeak (const float* samples, int count);
 
 /** Rebuilds one run in place from a cubic fitted to the unclipped samples
     near it (within 24 on each side, marked false in `clipped`); never lower
-    than the samples were, nor above 2.5 times the channel's peak. x is a
-    stretch of the channel, count samples long, in which the run and the
-    marks are counted: it starts at the channel's start or at least 24
-    samples before the run, and ends at the channel's end or at least 24
-    after it. False when it cannot be fitted, or when the fit nowhere rises
-    more than clipTolerance above the run (nothing was cut off there):
-    unchanged. */
+    than the samples were, nor above 2.5 times the channel's peak, and a
+    crest rebuilt over the ceiling from a top under it has its rise scaled
+    to end at the ceiling. x is a stretch of the channel, count samples
+    long, in which the run and the marks are counted: it starts at the
+    channel's start or at least 24 samples before the run, and ends at the
+    channel's end or at least 24 after it. False when it cannot be fitted,
+    or when the fit nowhere rises more than clipTolerance above the run
+    (nothing was cut off there): unchanged. */
 bool rebuildClip (float* x, int count, const ClipRun& run, const std::vector<bool>& clipped, float peak);
 
 /** The level the rebuilt peaks are brought under: -0.3 dBFS. */
