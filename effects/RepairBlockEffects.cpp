@@ -118,7 +118,7 @@ public:
             for (size_t j = 0; j < tops.size(); ++j)
             {
                 peaks[j] = tops[j].getPeak();
-                finders.emplace_back (peaks[j], tops[j].getTolerance());
+                finders.emplace_back (tops[j].getTop(), tops[j].getTolerance());
             }
             return true;
         }

@@ -95,7 +95,7 @@ std::vector<ClipRun> findClips (const float* samples, int count)
 
     ClipTop top;
     top.add (samples, count);
-    ClipFinder finder (top.getPeak(), top.getTolerance());
+    ClipFinder finder (top.getTop(), top.getTolerance());
     finder.add (samples, count);
     return finder.finish();
 }

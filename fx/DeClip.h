@@ -12,8 +12,8 @@
 namespace fx
 {
 /** The flat clipped runs of one channel, in order (ClipTop, then
-    ClipFinder). A channel whose peak is below 0.05, or that has fewer than
-    three flat runs, has none. */
+    ClipFinder, at the channel's top). A channel whose top is below 0.05,
+    or that has fewer than three flat runs, has none. */
 std::vector<ClipRun> findClips (const float* samples, int count);
 
 /** The largest absolute sample. */

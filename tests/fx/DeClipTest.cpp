@@ -195,3 +195,37 @@ TEST (DeClip, TheCeilingMovesNoMoreThanAFewTimesTheSamplesTheRunsHold)
         EXPECT_LE (changed, 3 * inRuns) << inRuns << " samples in the runs";
     }
 }
+
+TEST (DeClip, OneClickAboveTheClippedTopsDoesNotHideThem)
+{
+    struct Click
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> samples;
+    };
+    const Click clicks[] = {
+        { "one sample at full scale", { { 3001, 1.0f } } },
+        { "one sample just above the tops", { { 3001, -0.62f } } },
+        { "two samples at full scale", { { 3001, 1.0f }, { 3002, 0.97f } } },
+        { "two clicks far apart", { { 3001, 1.0f }, { 7001, -0.9f } } },
+    };
+
+    const auto clipped = clippedSine (1, 9600, 440.0, 0.9f, 0.6f);
+    const auto runsWithout = fx::findClips (clipped.getReadPointer (0), clipped.getNumSamples()).size();
+    auto repairedWithout = clipped;
+    const auto rebuiltWithout = fx::deClip (repairedWithout, rate);
+    ASSERT_GT (rebuiltWithout, 0);
+
+    for (const auto& click : clicks)
+    {
+        SCOPED_TRACE (click.name);
+        auto buffer = clipped;
+        for (const auto& [at, value] : click.samples)
+            buffer.setSample (0, at, value);
+
+        // A clipped run a click lands on is no longer flat; every other one is still found and rebuilt.
+        EXPECT_GE (fx::findClips (buffer.getReadPointer (0), buffer.getNumSamples()).size() + click.samples.size(), runsWithout);
+        EXPECT_GE (fx::deClip (buffer, rate) + (int) click.samples.size(), rebuiltWithout);
+        EXPECT_LE (buffer.getMagnitude (0, 0, buffer.getNumSamples()), ceiling);
+    }
+}
