@@ -2,7 +2,7 @@
 // two ways, flite, festival; mono and stereo; 44.1 and 48 kHz), peak at 0 dBFS,
 // clipped at -1, -3 and -6 dBFS and then stored exactly in 16 bits, with TPDF
 // dither, with sox's noise-shaped dither, turned down and dithered again, with
-// noise at -100, -90 and -80 dBFS added after the clip (then 16 bits, or kept
+// noise at -100, -90, -80, -70 and -60 dBFS added after the clip (then 16 bits, or kept
 // in floating point), or through lame at 128 and 64 kbps. Each row gives how much of the error on the cut samples (those
 // the original had above the clip level) fx::deClip takes away, in dB (0: none,
 // below 0: it made them worse), pooled over all files, beside ffmpeg's adeclip
@@ -498,6 +498,8 @@ int main (int argc, char** argv)
         { "noise -100 dBFS, 16-bit", noise (-100.0f, true) },
         { "noise -90 dBFS, 16-bit", noise (-90.0f, true) },
         { "noise -80 dBFS, 16-bit", noise (-80.0f, true) },
+        { "noise -70 dBFS, 16-bit", noise (-70.0f, true) },
+        { "noise -60 dBFS, 16-bit", noise (-60.0f, true) },
         { "noise -100 dBFS, float", noise (-100.0f, false) },
         { "noise -80 dBFS, float", noise (-80.0f, false) },
         { "MP3 128 kbps (lame)", [] (const Speech& s, float level, const juce::String& key)
