@@ -2,13 +2,22 @@
 // two ways, flite, festival; mono and stereo; 44.1 and 48 kHz), peak at 0 dBFS,
 // clipped at -1, -3 and -6 dBFS and then stored exactly in 16 bits, with TPDF
 // dither, with sox's noise-shaped dither, turned down and dithered again, with
-// noise at -100, -90 and -80 dBFS added after the clip (then 16 bits, or kept
+// noise at -100, -90, -80, -70 and -60 dBFS added after the clip (then 16 bits, or kept
 // in floating point), or through lame at 128 and 64 kbps. Each row gives how much of the error on the cut samples (those
 // the original had above the clip level) fx::deClip takes away, in dB (0: none,
 // below 0: it made them worse), pooled over all files, beside ffmpeg's adeclip
-// at its defaults; and how many runs it rebuilt. The clean rows (tones, speech
-// through fx::limit and through ffmpeg's alimiter) give the runs rebuilt and the
-// samples changed, which should be none.
+// at its defaults; how many runs it rebuilt; the whole-file SNR against the
+// unclipped original before and after; and how many files it left further
+// from their original on either measure. The clean rows (tones, speech
+// through fx::limit and through ffmpeg's alimiter) give the runs rebuilt and
+// the samples changed, which should be none.
+//
+// The music beds and jingles that also pass through DeClip (Batch Process,
+// Auto Edit's clean-up) follow: sawtooth and square pads and leads, plucked
+// chords and a noise bed (bench/SynthMusic.h), clean (nothing should change)
+// and clipped at -1, -3 and -6 dBFS, then kept exact in 16 bits, dithered,
+// turned down 4 dB and dithered, or high-passed at 80 Hz (two poles or one),
+// against the same bed unclipped through the same gain or filter.
 //
 //   bench_DeClipCases --cases [work dir]   prints the tables (work dir by default
 //                                          $WAVELOT_BENCH_DIR/declip-cases, else a temp folder)
@@ -19,6 +28,7 @@
 // are reused on the next run; delete it to make them anew. Needs espeak-ng,
 // flite, festival (text2wave), sox, lame and ffmpeg.
 #include "bench/RunBenchmarks.h"
+#include "bench/SynthMusic.h"
 #include "bench/WavFile.h"
 #include "fx/Compressor.h"
 #include "fx/DeClip.h"
@@ -163,34 +173,77 @@ juce::AudioBuffer<float> adeclip (const juce::AudioBuffer<float>& audio, double 
     { return juce::StringArray { "ffmpeg", "-v", "error", "-y", "-i", in, "-af", "adeclip", "-c:a", "pcm_f32le", out }; });
 }
 
+/** The error of a damaged file and of its repair against the original: on
+    the cut samples (those the original had above the clip level) and over
+    the whole file, pooled over files, with the files the repair left
+    further from their original, on either measure. */
 struct Pooled
 {
     double before = 0.0, ours = 0.0, theirs = 0.0;
+    double signal = 0.0, wholeBefore = 0.0, wholeAfter = 0.0;
+    double worstWhole = 99.0, worstCut = 99.0;
     juce::int64 cut = 0, runs = 0;
+    int files = 0, worse = 0;
+    juce::StringArray worseFiles;
 
-    void add (const juce::AudioBuffer<float>& original, float level, const juce::AudioBuffer<float>& damaged,
-              const juce::AudioBuffer<float>& repaired, const juce::AudioBuffer<float>& reference)
+    /** reference: the original as the damage would have left it unclipped;
+        cut: where the original itself (before any later gain or filter) was above the clip level. */
+    void add (const juce::AudioBuffer<float>& original, const juce::AudioBuffer<float>& reference, float level,
+              const juce::AudioBuffer<float>& damaged, const juce::AudioBuffer<float>& repaired,
+              const juce::AudioBuffer<float>* adeclipped, const juce::String& name)
     {
+        double cutBefore = 0.0, cutAfter = 0.0, errorBefore = 0.0, errorAfter = 0.0;
         for (int c = 0; c < original.getNumChannels(); ++c)
             for (int i = 0; i < original.getNumSamples(); ++i)
             {
-                const auto o = (double) original.getSample (c, i);
-                if (std::abs (o) <= level)
+                const auto r = (double) reference.getSample (c, i);
+                const auto b = juce::square (r - damaged.getSample (c, i));
+                const auto a = juce::square (r - repaired.getSample (c, i));
+                signal += r * r;
+                errorBefore += b;
+                errorAfter += a;
+                if (std::abs (original.getSample (c, i)) <= level)
                     continue;
                 ++cut;
-                before += juce::square (o - damaged.getSample (c, i));
-                ours += juce::square (o - repaired.getSample (c, i));
-                theirs += juce::square (o - reference.getSample (c, i));
+                cutBefore += b;
+                cutAfter += a;
+                if (adeclipped != nullptr)
+                    theirs += juce::square (r - adeclipped->getSample (c, i));
             }
+        before += cutBefore;
+        ours += cutAfter;
+        wholeBefore += errorBefore;
+        wholeAfter += errorAfter;
+        ++files;
+        worstWhole = std::min (worstWhole, db (errorBefore, errorAfter));
+        if (cutBefore > 0.0)
+            worstCut = std::min (worstCut, db (cutBefore, cutAfter));
+        if (errorAfter > errorBefore || cutAfter > cutBefore)
+        {
+            ++worse;
+            worseFiles.add (name + ": whole file " + juce::String (db (errorBefore, errorAfter), 2) + " dB, cut samples "
+                            + juce::String (db (cutBefore, cutAfter), 2) + " dB");
+        }
     }
+
+    double snrBefore() const { return db (signal, wholeBefore); }
+    double snrAfter() const { return db (signal, wholeAfter); }
 
     static double db (double from, double to) { return to > 0.0 ? 10.0 * std::log10 (from / to) : 99.0; }
 };
 
 void row (const char* label, double levelDb, const Pooled& p)
 {
-    std::printf ("| %-26s | %3.0f | %8lld | %6lld | %6.2f | %6.2f |\n", label, levelDb, (long long) p.cut, (long long) p.runs,
-                 Pooled::db (p.before, p.ours), Pooled::db (p.before, p.theirs));
+    std::printf ("| %-26s | %3.0f | %8lld | %6lld | %6.2f | %6.2f | %6.2f / %6.2f | %d |\n", label, levelDb, (long long) p.cut,
+                 (long long) p.runs, Pooled::db (p.before, p.ours), Pooled::db (p.before, p.theirs), p.snrBefore(), p.snrAfter(),
+                 p.worse);
+}
+
+void musicRow (const char* label, double levelDb, const Pooled& p)
+{
+    std::printf ("| %-26s | %3.0f | %8lld | %6lld | %6.2f | %6.2f | %6.2f / %6.2f | %6.2f | %d |\n", label, levelDb,
+                 (long long) p.cut, (long long) p.runs, Pooled::db (p.before, p.ours), p.worstCut, p.snrBefore(), p.snrAfter(),
+                 p.worstWhole, p.worse);
 }
 
 /** One row of the clean table: the runs found, the runs rebuilt and the samples changed. */
@@ -245,6 +298,108 @@ void BM_DeClipClippedSpeech (benchmark::State& state)
     state.counters["runs"] = runs;
 }
 BENCHMARK (BM_DeClipClippedSpeech)->Unit (benchmark::kMillisecond);
+/** The music-like beds: unclipped, then clipped and stored five ways. */
+bool musicCases()
+{
+    const auto music = bench::makeSynthMusic();
+
+    std::printf ("\nClean music-like beds at 0 dBFS: runs found, runs rebuilt and samples changed (all should be 0).\n\n");
+    std::printf ("| %-56s | found | runs | changed |\n|---|---|---|---|\n", "input");
+    for (const auto& m : music)
+    {
+        cleanRow (m.name + ", float", m.audio, m.rate);
+        cleanRow (m.name + ", 16-bit TPDF", tpdf16 (m.audio, 13), m.rate);
+    }
+
+    struct Storage
+    {
+        const char* label;
+        // The clipped bed as stored, and the same done to the unclipped one without its noise.
+        std::function<juce::AudioBuffer<float> (const bench::SynthMusic&, const juce::AudioBuffer<float>&)> damage, clean;
+    };
+
+    const auto same = [] (const bench::SynthMusic&, const juce::AudioBuffer<float>& a) { return a; };
+    const auto down = juce::Decibels::decibelsToGain (-4.0f);
+    const auto turnedDown = [down] (const bench::SynthMusic&, juce::AudioBuffer<float> a)
+    {
+        a.applyGain (down);
+        return a;
+    };
+    const auto highPassed = [] (const bench::SynthMusic& m, juce::AudioBuffer<float> a)
+    {
+        fx::highPass (a, m.rate, 80.0f, false);
+        return a;
+    };
+    // One pole, as a DC blocker or a console's low cut: the flat tops tilt less.
+    const auto gentlyHighPassed = [] (const bench::SynthMusic& m, juce::AudioBuffer<float> a)
+    {
+        const auto pole = std::exp (-juce::MathConstants<double>::twoPi * 80.0 / m.rate);
+        for (int c = 0; c < a.getNumChannels(); ++c)
+        {
+            auto* x = a.getWritePointer (c);
+            double in = 0.0, out = 0.0;
+            for (int i = 0; i < a.getNumSamples(); ++i)
+            {
+                out = 0.5 * (1.0 + pole) * (x[i] - in) + pole * out;
+                in = x[i];
+                x[i] = (float) out;
+            }
+        }
+        return a;
+    };
+
+    const std::vector<Storage> storages {
+        { "exact, 16-bit", [] (const bench::SynthMusic&, juce::AudioBuffer<float> a)
+          {
+              forEachSample (a, quantise16);
+              return a;
+          }, same },
+        { "16-bit TPDF dither", [] (const bench::SynthMusic&, const juce::AudioBuffer<float>& a) { return tpdf16 (a, 5); }, same },
+        { "turned down 4 dB, TPDF", [turnedDown] (const bench::SynthMusic& m, const juce::AudioBuffer<float>& a)
+          { return tpdf16 (turnedDown (m, a), 9); }, turnedDown },
+        { "high-passed 80 Hz, float", highPassed, highPassed },
+        { "one-pole 80 Hz high-pass, float", gentlyHighPassed, gentlyHighPassed },
+    };
+
+    std::printf ("\nClipped music-like beds (%d files): dB of the error on the cut samples taken away (pooled; worst file),\n"
+                 "whole-file SNR against the unclipped original before and after DeClip (pooled; the worst file's change),\n"
+                 "and the files left further from their original on either measure.\n\n", (int) music.size());
+    std::printf ("| %-26s | dBFS | cut samples | runs | DeClip | worst | SNR before / after | worst | files worse |\n"
+                 "|---|---|---|---|---|---|---|---|---|\n", "clipping, then");
+
+    std::vector<Pooled> byMaterial (music.size());
+    for (const auto& storage : storages)
+        for (const float levelDb : { -1.0f, -3.0f, -6.0f })
+        {
+            const auto level = juce::Decibels::decibelsToGain (levelDb);
+            Pooled pooled;
+            for (size_t f = 0; f < music.size(); ++f)
+            {
+                const auto& m = music[f];
+                const auto damaged = storage.damage (m, clipped (m.audio, level));
+                const auto reference = storage.clean (m, m.audio);
+                auto repaired = damaged;
+                const auto runs = fx::deClip (repaired, m.rate);
+                pooled.runs += runs;
+                byMaterial[f].runs += runs;
+                const auto name = m.name + ", " + storage.label + ", " + juce::String ((int) levelDb) + " dBFS";
+                pooled.add (m.audio, reference, level, damaged, repaired, nullptr, name);
+                byMaterial[f].add (m.audio, reference, level, damaged, repaired, nullptr, name);
+            }
+            musicRow (storage.label, levelDb, pooled);
+            for (const auto& file : pooled.worseFiles)
+                std::printf ("  further from the original: %s\n", file.toRawUTF8());
+        }
+
+    std::printf ("\nEach bed over the five storages and three levels: runs rebuilt, the worst change in dB of the error on\n"
+                 "its cut samples and of its whole-file error (above 0: closer to the original), and how many of its\n"
+                 "15 copies were left further from it.\n\n");
+    std::printf ("| %-40s | runs | worst cut | worst whole file | copies worse |\n|---|---|---|---|---|\n", "bed");
+    for (size_t f = 0; f < music.size(); ++f)
+        std::printf ("| %-40s | %6lld | %6.2f | %6.2f | %d |\n", music[f].name.toRawUTF8(), (long long) byMaterial[f].runs,
+                     byMaterial[f].worstCut, byMaterial[f].worstWhole, byMaterial[f].worse);
+    return true;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -296,7 +451,8 @@ int main (int argc, char** argv)
         }
 
     std::printf ("\nClipped speech: dB of the error on the cut samples taken away (pooled over %d files).\n\n", (int) speech.size());
-    std::printf ("| %-26s | dBFS | cut samples | runs | DeClip | adeclip |\n|---|---|---|---|---|---|\n", "clipping, then");
+    std::printf ("| %-26s | dBFS | cut samples | runs | DeClip | adeclip | SNR before / after | files worse |\n"
+                 "|---|---|---|---|---|---|---|---|\n", "clipping, then");
 
     struct Case
     {
@@ -342,6 +498,8 @@ int main (int argc, char** argv)
         { "noise -100 dBFS, 16-bit", noise (-100.0f, true) },
         { "noise -90 dBFS, 16-bit", noise (-90.0f, true) },
         { "noise -80 dBFS, 16-bit", noise (-80.0f, true) },
+        { "noise -70 dBFS, 16-bit", noise (-70.0f, true) },
+        { "noise -60 dBFS, 16-bit", noise (-60.0f, true) },
         { "noise -100 dBFS, float", noise (-100.0f, false) },
         { "noise -80 dBFS, float", noise (-80.0f, false) },
         { "MP3 128 kbps (lame)", [] (const Speech& s, float level, const juce::String& key)
@@ -365,9 +523,13 @@ int main (int argc, char** argv)
                     return 1;
                 auto repaired = damaged;
                 pooled.runs += fx::deClip (repaired, s.rate);
-                pooled.add (s.audio, level, damaged, repaired, adeclip (damaged, s.rate, key));
+                const auto theirs = adeclip (damaged, s.rate, key);
+                pooled.add (s.audio, s.audio, level, damaged, repaired, &theirs, s.name);
             }
             row (cases[k].label, levelDb, pooled);
+            for (const auto& file : pooled.worseFiles)
+                std::printf ("  further from the original: %s\n", file.toRawUTF8());
         }
-    return 0;
+
+    return musicCases() ? 0 : 1;
 }

@@ -118,7 +118,7 @@ public:
             for (size_t j = 0; j < tops.size(); ++j)
             {
                 peaks[j] = tops[j].getPeak();
-                finders.emplace_back (peaks[j], tops[j].getTolerance());
+                finders.emplace_back (tops[j].getTop(), tops[j].getTolerance());
             }
             return true;
         }
@@ -140,7 +140,10 @@ public:
 
         limiter = std::make_unique<fx::CeilingLimiter> (length, sampleRate, fx::getDeClipCeiling());
         gainReach = limiter->getReach();
-        reach = (int) std::min<juce::int64> (length, gainReach + longest + fx::deClipReach + 1);
+        // A run the gain reads is rebuilt from 24 samples beside it and looks
+        // its own length further for a run of the other sign, as it would in
+        // the whole channel.
+        reach = (int) std::min<juce::int64> (length, gainReach + 2 * longest + fx::deClipReach + 1);
         windows.assign (runs.size(), std::vector<float> ((size_t) (2 * reach + blockSize)));
         histories.assign (runs.size(), std::vector<float> ((size_t) reach));
         return true;

@@ -6,18 +6,22 @@
 
 namespace fx
 {
-/** Brings every sample of a signal under a ceiling with a gain that is the
-    minimum of the needed gain over +-W samples (W = 5 ms), then averaged over
-    +-W, so that it dips before a peak instead of at it. Runs block by block
-    in order from the start; the gain's running sum carries from one block
-    to the next, so any blocking gives the same samples. */
+/** Brings every sample of a signal under a ceiling with a gain that dips
+    around each stretch of samples over it (the channels linked): the
+    minimum of the needed gain over +-R samples, then averaged over +-R, so
+    that it starts to fall before the stretch and keeps the crest's shape
+    instead of flattening it. R is half the stretch's length (at least one
+    sample, at most 5 ms), so a dip moves about three times the samples the
+    stretch holds and no more: a rebuilt crest a few samples wide is tucked
+    under the ceiling where it is, not by turning its neighbourhood down.
+    Any blocking gives the same samples. */
 class CeilingLimiter
 {
 public:
     CeilingLimiter (juce::int64 length, double sampleRate, float ceiling);
 
     /** How far before and after its block a call reads. */
-    int getReach() const noexcept { return 2 * w + 1; }
+    int getReach() const noexcept { return 4 * w + 2; }
 
     /** Writes positions [position, position + count) of every channel to
         output (output[c][0] is the sample at position). input[c][0] is the
@@ -28,11 +32,14 @@ public:
                   juce::int64 inputStart, juce::int64 position, int count);
 
 private:
+    /** Lowers the block's gain under the stretch [a, b) of samples over the ceiling. */
+    void dipUnder (juce::int64 a, juce::int64 b, juce::int64 neededStart, juce::int64 position, int count);
+
     juce::int64 length;
     int w;
     float ceiling;
-    double sum = 0.0;
-    std::vector<float> needed, minimum;
+    std::vector<float> needed, minimum, gain;
+    std::vector<double> sums;
     std::vector<juce::int64> queue;
 };
 } // namespace fx

@@ -19,8 +19,8 @@ constexpr size_t minimumRuns = 3;
 constexpr float steepFactor = 16.0f;
 } // namespace
 
-ClipFinder::ClipFinder (float peak, float tolerance)
-    : quiet (! (peak >= quietPeak)), level (peak - tolerance), steepness (steepFactor * tolerance)
+ClipFinder::ClipFinder (float top, float tolerance)
+    : quiet (! (top >= quietPeak)), level (top - tolerance), steepness (steepFactor * tolerance)
 {
 }
 

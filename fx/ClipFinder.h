@@ -19,19 +19,22 @@ constexpr float clipTolerance = 1.0f / 32768.0f;
 
 /** Finds the flat clipped runs of one channel fed front to back in pieces of
     any size: runs of two samples or more held within the tolerance below
-    the channel's peak (ClipTop), flatter than the slope just outside them,
+    the channel's top (ClipTop), flatter than the slope just outside them,
     which must also be steep beside the tolerance. The top of a smooth crest
     (a limited one, a low tone) has samples close to its peak, but the
     waveform just outside them falls no more than about 16 times as far as
     they lie below it; a clipped crest was cut off while the waveform was
-    still rising, so it falls away much faster. A channel whose peak is
-    below 0.05, or that has fewer than three such runs, has none. */
+    still rising, so it falls away much faster. A channel whose top is
+    below 0.05, or that has fewer than three such runs, has none. A click
+    above the top is a run of one sample, or is not flat, and is passed
+    over. */
 class ClipFinder
 {
 public:
-    /** peak: the channel's largest absolute sample; tolerance: how far below
-        it a clipped run's samples may lie (ClipTop::getTolerance). */
-    ClipFinder (float peak, float tolerance);
+    /** top: the channel's top (ClipTop::getTop: its largest absolute
+        sample unless a click stands above the rest); tolerance: how far
+        below it a clipped run's samples may lie (ClipTop::getTolerance). */
+    ClipFinder (float top, float tolerance);
 
     /** The channel's next count samples. */
     void add (const float* samples, int count);

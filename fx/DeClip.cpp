@@ -1,6 +1,7 @@
 #include "fx/DeClip.h"
 #include "fx/CeilingLimiter.h"
 #include "fx/ClipTop.h"
+#include "fx/CrestSupport.h"
 
 #include <array>
 #include <cmath>
@@ -13,14 +14,14 @@ constexpr int neighbourReach = deClipReach;
 constexpr int pointsPerSide = 8;
 constexpr float overshootLimit = 2.5f;
 
-struct Point
-{
-    double t;
-    double value;
-};
+// A clipped run of one sign with one of the other sign nearer than this
+// share of its length: the waveform swings from one clipped level to the
+// other faster than a rounded crest between them could, as a square wave's
+// edges do; its neighbours cannot tell how far the crest went.
+constexpr double oppositeRunShare = 0.35;
 
 /** Least-squares cubic through the points; false when the system is singular. */
-bool fitCubic (const Point* points, int count, std::array<double, 4>& coefficients)
+bool fitCubic (const CrestPoint* points, int count, std::array<double, 4>& coefficients)
 {
     double m[4][5] = {};
 
@@ -76,6 +77,18 @@ bool fitCubic (const Point* points, int count, std::array<double, 4>& coefficien
     return true;
 }
 
+/** Whether a run of the other sign lies within oppositeRunShare of the run's length. */
+bool swingsToTheOtherSide (const float* x, int count, int runStart, int runEnd, const std::vector<bool>& clipped)
+{
+    const auto positive = x[runStart] > 0.0f;
+    const auto near = (int) (oppositeRunShare * (runEnd - runStart));
+
+    for (int i = std::max (0, runStart - near); i < std::min (count, runEnd + near); ++i)
+        if (clipped[(size_t) i] && (x[i] > 0.0f) != positive)
+            return true;
+
+    return false;
+}
 } // namespace
 
 float channelPeak (const float* samples, int count)
@@ -95,14 +108,14 @@ std::vector<ClipRun> findClips (const float* samples, int count)
 
     ClipTop top;
     top.add (samples, count);
-    ClipFinder finder (top.getPeak(), top.getTolerance());
+    ClipFinder finder (top.getTop(), top.getTolerance());
     finder.add (samples, count);
     return finder.finish();
 }
 
 bool rebuildClip (float* x, int count, const ClipRun& run, const std::vector<bool>& clipped, float channelPeak)
 {
-    Point points[2 * pointsPerSide];
+    CrestPoint points[2 * pointsPerSide];
     int before = 0, after = 0;
 
     const auto runStart = (int) run.start, runEnd = (int) run.end;
@@ -115,7 +128,7 @@ bool rebuildClip (float* x, int count, const ClipRun& run, const std::vector<boo
         if (! clipped[(size_t) i])
             points[before + after++] = { (double) (i - runStart), (double) x[i] };
 
-    if (before < 2 || after < 2)
+    if (before < 2 || after < 2 || swingsToTheOtherSide (x, count, runStart, runEnd, clipped))
         return false;
 
     std::array<double, 4> c {};
@@ -134,18 +147,39 @@ bool rebuildClip (float* x, int count, const ClipRun& run, const std::vector<boo
     // Clipping cut off a crest the samples around it rise towards: where
     // they do not lead above the flat top, it is a crest of its own (a
     // smooth peak that happens to sit flat for two samples) and stays.
-    float rise = 0.0f;
+    float rise = 0.0f, crest = 0.0f, top = 0.0f;
     for (int i = runStart; i < runEnd; ++i)
+    {
         rise = std::max (rise, fitted (i) - std::abs (x[i]));
+        crest = std::max (crest, fitted (i));
+        top = std::max (top, std::abs (x[i]));
+    }
 
     if (! (rise > clipTolerance))
         return false;
+
+    // A crest the samples beside the run do not lead to leaves the audio
+    // further from anything it was: refused.
+    CrestPoint magnitudes[2 * pointsPerSide];
+    for (int p = 0; p < before + after; ++p)
+        magnitudes[p] = { points[p].t, sign * points[p].value };
+
+    if (! isSupportedCrest (magnitudes, before, magnitudes + before, after, top, crest - top))
+        return false;
+
+    // A crest rebuilt over the ceiling from a top under it is brought under
+    // here, its rise above the top scaled to fit, so that the ceiling's gain
+    // need not turn down the samples around it.
+    const auto ceiling = getDeClipCeiling();
+    const auto highest = std::min (crest, limit);
+    const auto share = top < ceiling && highest > ceiling ? (ceiling - top) / (highest - top) : 1.0f;
 
     for (int i = runStart; i < runEnd; ++i)
     {
         const auto v = fitted (i);
         const auto old = std::abs (x[i]);
-        x[i] = sign * (old > v ? old : std::min (v, limit));
+        const auto magnitude = old > v ? old : std::min (v, limit);
+        x[i] = sign * (magnitude > top ? top + (magnitude - top) * share : magnitude);
     }
 
     return true;

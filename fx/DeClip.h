@@ -12,8 +12,8 @@
 namespace fx
 {
 /** The flat clipped runs of one channel, in order (ClipTop, then
-    ClipFinder). A channel whose peak is below 0.05, or that has fewer than
-    three flat runs, has none. */
+    ClipFinder, at the channel's top). A channel whose top is below 0.05,
+    or that has fewer than three flat runs, has none. */
 std::vector<ClipRun> findClips (const float* samples, int count);
 
 /** The largest absolute sample. */
@@ -21,13 +21,17 @@ float channelPeak (const float* samples, int count);
 
 /** Rebuilds one run in place from a cubic fitted to the unclipped samples
     near it (within 24 on each side, marked false in `clipped`); never lower
-    than the samples were, nor above 2.5 times the channel's peak. x is a
-    stretch of the channel, count samples long, in which the run and the
-    marks are counted: it starts at the channel's start or at least 24
-    samples before the run, and ends at the channel's end or at least 24
-    after it. False when it cannot be fitted, or when the fit nowhere rises
-    more than clipTolerance above the run (nothing was cut off there):
-    unchanged. */
+    than the samples were, nor above 2.5 times the channel's peak, and a
+    crest rebuilt over the ceiling from a top under it has its rise scaled
+    to end at the ceiling. x is a stretch of the channel, count samples
+    long, in which the run and the marks are counted: it starts at the
+    channel's start or at least 24 samples and the run's length before the
+    run, and ends likewise after it. False, and unchanged, when it cannot be
+    fitted; when the fit nowhere rises more than clipTolerance above the run
+    (nothing was cut off there); when a run of the other sign lies closer
+    than about a third of the run's length (a square wave's flat tops, whose
+    crest its neighbours cannot tell); or when the rebuilt crest rises past
+    what the samples beside the run lead to (isSupportedCrest). */
 bool rebuildClip (float* x, int count, const ClipRun& run, const std::vector<bool>& clipped, float peak);
 
 /** The level the rebuilt peaks are brought under: -0.3 dBFS. */

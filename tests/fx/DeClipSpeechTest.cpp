@@ -1,6 +1,7 @@
 // DeClip on speech from two synthesizers: a limited voice that never
 // clipped is left alone, a clipped one is rebuilt towards what it was, also
 // when the clipping was dithered, turned down or given noise afterwards.
+#include "fx/ClipTop.h"
 #include "fx/Compressor.h"
 #include "fx/DeClip.h"
 #include "platform/ChildProcessRunner.h"
@@ -276,4 +277,48 @@ TEST (DeClipSpeech, ClippingDitheredTurnedDownOrUnderNoiseIsStillRebuilt)
             EXPECT_GE (db, after.leastShare * exactDb);
         }
     }
+}
+
+TEST (DeClipSpeech, ClippingUnderNoiseAtMinus60DbfsIsMeasuredWithinTheCapAndLeftNoWorse)
+{
+    // Noise at -60 dBFS scatters the flat tops of clipping at -6 dBFS by
+    // more than 0.1 dB: the spread measured at the top is held to that, so
+    // the level stays near the tops and the slope test near what a clipped
+    // crest shows, and what is rebuilt comes out no further from the voice.
+    const auto clipLevel = juce::Decibels::decibelsToGain (-6.0f);
+    int rebuilt = 0;
+
+    for (const auto& voice : voices())
+    {
+        SCOPED_TRACE (voice.name);
+        auto original = speak (voice.command, voice.name);
+        ASSERT_GT (original.getNumSamples(), 0);
+        original.applyGain (0.999f / original.getMagnitude (0, 0, original.getNumSamples()));
+        const auto damaged = eachSample (original, [clipLevel] (float x, std::mt19937& random)
+                                         { return to16Bits (juce::jlimit (-clipLevel, clipLevel, x) + std::normal_distribution<float> (0.0f, 1.0e-3f) (random)); });
+
+        fx::ClipTop top;
+        top.add (damaged.getReadPointer (0), damaged.getNumSamples());
+        EXPECT_FLOAT_EQ (top.getTolerance(), (1.0f - 0.9886f) * top.getPeak());
+
+        auto repaired = damaged;
+        rebuilt += fx::deClip (repaired, rate);
+
+        double cutBefore = 0.0, cutAfter = 0.0, wholeBefore = 0.0, wholeAfter = 0.0;
+        for (int i = 0; i < original.getNumSamples(); ++i)
+        {
+            const auto before = juce::square ((double) original.getSample (0, i) - damaged.getSample (0, i));
+            const auto after = juce::square ((double) original.getSample (0, i) - repaired.getSample (0, i));
+            wholeBefore += before;
+            wholeAfter += after;
+            if (std::abs (original.getSample (0, i)) > clipLevel)
+            {
+                cutBefore += before;
+                cutAfter += after;
+            }
+        }
+        EXPECT_LE (cutAfter, cutBefore);
+        EXPECT_LE (wholeAfter, wholeBefore);
+    }
+    EXPECT_GT (rebuilt, 0);
 }

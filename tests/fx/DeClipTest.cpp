@@ -151,3 +151,81 @@ TEST (DeClip, FindsFlatRunsAndSkipsARunWithoutGoodSamplesBefore)
     const auto second = runs[1];
     EXPECT_GT (std::abs (buffer.getSample (0, (second.start + second.end) / 2)), 0.8f);
 }
+
+TEST (DeClip, TheCeilingMovesNoMoreThanAFewTimesTheSamplesTheRunsHold)
+{
+    // A 150 Hz tone at 0.5 whose level bursts four times a second: only the
+    // crests of each burst are clipped, and rebuilt they come out over the
+    // ceiling. Bringing them under it may reshape the crests, not turn down
+    // the tone around them.
+    struct Case
+    {
+        const char* name;
+        float peak, clip;
+    };
+    const Case cases[] = {
+        { "clipped at full scale", 1.3f, 1.0f },
+        { "clipped at -1 dBFS", 1.15f, juce::Decibels::decibelsToGain (-1.0f) },
+        { "clipped at -3 dBFS", 1.0f, juce::Decibels::decibelsToGain (-3.0f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioBuffer<float> buffer (1, 48000);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto t = i / rate;
+            const auto fromBurst = std::fmod (t, 0.25) - 0.125;
+            const auto level = 0.5 + (c.peak - 0.5) * std::exp (-juce::square (fromBurst / 0.006) / 2.0);
+            buffer.setSample (0, i, juce::jlimit (-c.clip, c.clip, (float) (level * std::sin (juce::MathConstants<double>::twoPi * 150.0 * t))));
+        }
+
+        juce::int64 inRuns = 0;
+        for (const auto& run : fx::findClips (buffer.getReadPointer (0), buffer.getNumSamples()))
+            inRuns += run.end - run.start;
+
+        const auto before = buffer;
+        ASSERT_GT (fx::deClip (buffer, rate), 0);
+        EXPECT_LE (buffer.getMagnitude (0, 0, buffer.getNumSamples()), ceiling);
+
+        juce::int64 changed = 0;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            changed += buffer.getSample (0, i) != before.getSample (0, i) ? 1 : 0;
+        EXPECT_LE (changed, 3 * inRuns) << inRuns << " samples in the runs";
+    }
+}
+
+TEST (DeClip, OneClickAboveTheClippedTopsDoesNotHideThem)
+{
+    struct Click
+    {
+        const char* name;
+        std::vector<std::pair<int, float>> samples;
+    };
+    const Click clicks[] = {
+        { "one sample at full scale", { { 3001, 1.0f } } },
+        { "one sample just above the tops", { { 3001, -0.62f } } },
+        { "two samples at full scale", { { 3001, 1.0f }, { 3002, 0.97f } } },
+        { "two clicks far apart", { { 3001, 1.0f }, { 7001, -0.9f } } },
+    };
+
+    const auto clipped = clippedSine (1, 9600, 440.0, 0.9f, 0.6f);
+    const auto runsWithout = fx::findClips (clipped.getReadPointer (0), clipped.getNumSamples()).size();
+    auto repairedWithout = clipped;
+    const auto rebuiltWithout = fx::deClip (repairedWithout, rate);
+    ASSERT_GT (rebuiltWithout, 0);
+
+    for (const auto& click : clicks)
+    {
+        SCOPED_TRACE (click.name);
+        auto buffer = clipped;
+        for (const auto& [at, value] : click.samples)
+            buffer.setSample (0, at, value);
+
+        // A clipped run a click lands on is no longer flat; every other one is still found and rebuilt.
+        EXPECT_GE (fx::findClips (buffer.getReadPointer (0), buffer.getNumSamples()).size() + click.samples.size(), runsWithout);
+        EXPECT_GE (fx::deClip (buffer, rate) + (int) click.samples.size(), rebuiltWithout);
+        EXPECT_LE (buffer.getMagnitude (0, 0, buffer.getNumSamples()), ceiling);
+    }
+}
