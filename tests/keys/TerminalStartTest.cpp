@@ -475,3 +475,108 @@ TEST (TerminalStart, EveryTerminalStartAsOneTable)
         }
     }
 }
+
+// The temp audio folder is checked as the editor starts, by writing into
+// it: a folder that can't be written is named in a box at once, with the
+// reason (not at the first open, as a guess of a full disk). An
+// administrator writes where the permissions say nobody may, so the
+// not-writable start runs without that power; the read-only and full
+// folders are a read-only bind mount and a small filled tmpfs in a mount
+// namespace of the start's own, where the system allows one.
+TEST (TerminalStart, TheTempFolderIsCheckedAsTheEditorStarts)
+{
+    keys_test::ProgramWindows windows;
+    ASSERT_TRUE (windows.isOpen()) << "no X display (run under xvfb-run)";
+    const juce::String display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    const auto file = wavelot::test::makeScratchSubfolder ("calls").getChildFile ("call.wav");
+    ASSERT_TRUE (writeWav (file));
+
+    const bool root = ::geteuid() == 0;
+    const juce::StringArray withoutAdminPower { "setpriv", "--bounding-set", "-dac_override,-dac_read_search" };
+    juce::StringArray ownMounts { "unshare", "--mount", "--propagation", "private" };
+    if (! root)
+        ownMounts.add ("--map-root-user");
+    ChildProcessRunner probe;
+    juce::StringArray probeCommand (ownMounts);
+    probeCommand.add ("true");
+    juce::String probeError;
+    const bool mountsAllowed = probe.run (probeCommand, [] (const juce::String&) {}, [] { return true; }, probeError);
+
+    // The script prepares the namespace's mounts, then the editor runs in it.
+    const auto inNamespace = [&] (const juce::String& script)
+    {
+        auto command = ownMounts;
+        command.addArray ({ "sh", "-c", script + " && exec \"$0\" \"$@\"" });
+        return command;
+    };
+
+    struct Row
+    {
+        const char* label;
+        bool needsMounts;
+        std::function<juce::StringArray (const juce::File& temp)> prepare;   // the wrapper command
+        const char* reason;   // the reason the box and the log give; nullptr for a folder that is fine
+    };
+    const Row rows[] = {
+        { "a folder that can be written", false, [] (const juce::File& temp) { temp.createDirectory(); return juce::StringArray(); }, nullptr },
+        { "a folder the user may not write to", false,
+          [&] (const juce::File& temp)
+          {
+              temp.createDirectory();
+              wavelot::test::setFileMode (temp, 0500);
+              return root ? withoutAdminPower : juce::StringArray();
+          },
+          "it is not writable" },
+        { "a folder on a read-only file system", true,
+          [&] (const juce::File& temp)
+          {
+              temp.createDirectory();
+              return inNamespace ("mount --bind -o ro '" + temp.getFullPathName() + "' '" + temp.getFullPathName() + "'");
+          },
+          "it is read-only" },
+        { "a folder on a full disk", true,
+          [&] (const juce::File& temp)
+          {
+              temp.createDirectory();
+              const auto where = "'" + temp.getFullPathName() + "'";
+              return inNamespace ("mount -t tmpfs -o size=256k,mode=0700 tmpfs " + where
+                                  + " && { head -c 1M /dev/zero > " + where + "/filler 2>/dev/null; true; }");
+          },
+          "the disk is full" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.label);
+        if (row.needsMounts && ! mountsAllowed)
+        {
+            std::cout << "[ NOTE     ] " << row.label << ": not run, this system allows no mount namespace ("
+                      << probe.describeOutcome() << ")" << std::endl;
+            continue;
+        }
+
+        DataFolder data;
+        const auto temp = data.temp();
+        const auto wrapper = row.prepare (temp);
+        TerminalRun run ({ file.getFullPathName() }, display.toRawUTF8(), data, wrapper);
+        ASSERT_TRUE (run.started) << run.error;
+        ASSERT_NE (waitForMainWindow (windows, run.pid()), 0u) << "no editor window";
+
+        const auto line = "Temp audio folder " + temp.getFullPathName() + " can't be written: ";
+        if (row.reason == nullptr)
+        {
+            EXPECT_TRUE (data.waitForLog ("Opened " + file.getFullPathName() + ": "));
+            EXPECT_FALSE (data.log().contains (line)) << data.log();
+        }
+        else
+        {
+            EXPECT_TRUE (data.waitForLog (line + row.reason)) << data.log();
+            const auto said = data.log().fromFirstOccurrenceOf (line, false, false).upToFirstOccurrenceOf ("\n", false, false);
+            EXPECT_EQ (said.contains ("full"), juce::String (row.reason) == "the disk is full") << said;
+            EXPECT_TRUE (DataFolder::waitUntil ([&] { return windows.shownWindow (run.pid(), "Temp audio folder") != 0; }))
+                << "no box names the folder";
+        }
+        run.readPrinted();
+        wavelot::test::setFileMode (temp, 0700);
+    }
+}
