@@ -29,16 +29,29 @@ juce::StringArray fileNamesIn (const juce::StringArray& arguments);
     else the name taken from the current working folder. */
 juce::File fileNamed (const juce::String& name);
 
+/** The longest message a second start sends: the running editor takes up
+    to 64 KiB. */
+constexpr int handOverBytes = 60000;
+
 /** What a second start hands to the editor that already runs, each name
     resolved to a full path first (the running editor's working folder is
     another): nothing for no name, the path alone for one name (as a single
-    path has always travelled), a JSON array of the paths for several. */
-juce::String handOverMessage (const juce::StringArray& names);
+    path has always travelled), a JSON array of the paths for several,
+    ending in the number of names left out when they are more than fit
+    into maxBytes. */
+juce::String handOverMessage (const juce::StringArray& names, int maxBytes = handOverBytes);
 
-/** The names a second start's message holds: the paths of a JSON array;
-    otherwise the message is one path, trimmed and unquoted; none when it is
-    empty. */
-juce::StringArray namesInHandOver (const juce::String& message);
+/** What a second start's message holds. */
+struct HandOver
+{
+    juce::StringArray names;
+    int namesLeftOut = 0;
+};
+
+/** Reads a second start's message: the paths of a JSON array and the
+    number of names it left out; otherwise the message is one path, trimmed
+    and unquoted; no name when it is empty. */
+HandOver readHandOver (const juce::String& message);
 
 /** The names of one start and what becomes of each. The editor opens one
     file from the command line: the first name that is an existing file.
@@ -60,17 +73,20 @@ public:
         Outcome outcome;
     };
 
-    explicit NamedFiles (const juce::StringArray& names);
+    /** namesLeftOut counts names a second start had and could not hand
+        over: they are said not to be opened. */
+    explicit NamedFiles (const juce::StringArray& names, int namesLeftOut = 0);
 
     /** The file to open; an empty File when no name is an existing file. */
     juce::File getFileToOpen() const;
 
     const std::vector<Name>& getNames() const noexcept    { return names; }
 
-    /** What the user is told of the names that were not opened, a line
-        each: "<name> could not be found", "<name> is a folder, not an audio
-        file", and one line for the files after the first. Empty when every
-        name was opened. */
+    /** What the user is told of the names that were not opened: a line for
+        those that could not be found ("<name> could not be found"), one for
+        the folders ("<name> is a folder, not an audio file") and one for the
+        files after the first, each naming at most five and counting the
+        rest. Empty when every name was opened. */
     juce::StringArray notOpenedLines() const;
 
     /** The log's line for each name that was not opened, with its full path. */
@@ -78,5 +94,6 @@ public:
 
 private:
     std::vector<Name> names;
+    int leftOut = 0;
 };
 } // namespace startup

@@ -343,14 +343,17 @@ void WavelotApplication::anotherInstanceStarted (const juce::String& message)
     if (mainWindow == nullptr)
         return;
 
-    const auto names = startup::namesInHandOver (message);
-    juce::Logger::writeToLog ("Second start: " + (names.isEmpty() ? juce::String ("no file") : names.joinIntoString (", ")));
+    const auto handed = startup::readHandOver (message);
+    const int count = handed.names.size() + handed.namesLeftOut;
+    juce::Logger::writeToLog ("Second start: " + (count == 0 ? juce::String ("no file")
+                                                  : count == 1 ? handed.names[0]
+                                                               : juce::String (count) + " names, the first " + handed.names[0]));
 
     // The user started the editor again, with a file or without: the window
     // they are looking for comes forward, minimised or not.
     bringMainWindowForward();
 
-    const startup::NamedFiles named (names);
+    const startup::NamedFiles named (handed.names, handed.namesLeftOut);
     logNotOpened (named);
     openNamedFiles (named);
 }

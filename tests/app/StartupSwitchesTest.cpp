@@ -228,21 +228,73 @@ TEST (StartupSwitches, ASecondStartHandsOverEveryNameResolved)
 {
     const auto here = wavelot::test::makeScratchSubfolder ("second");
     ASSERT_TRUE (here.setAsCurrentWorkingDirectory());
-    const auto at = [&] (const char* name) { return here.getChildFile (name).getFullPathName(); };
+    const auto at = [&] (const juce::String& name) { return here.getChildFile (name).getFullPathName(); };
+    const juce::String umlaut (juce::CharPointer_UTF8 ("\xc3\x9c" "bergabe.wav"));
 
     const struct { juce::StringArray names; juce::StringArray handed; } cases[] = {
         { {}, {} },
         { { "a.wav" }, { at ("a.wav") } },
         { { "/abs/a.wav" }, { "/abs/a.wav" } },
         { { "a.wav", "b c.wav" }, { at ("a.wav"), at ("b c.wav") } },
-        { { "\"quoted\".wav", "[x].wav", "line\nend.wav" }, { at ("\"quoted\".wav"), at ("[x].wav"), at ("line\nend.wav") } },
+        { { "\"quoted\".wav", "[x].wav", "line\nend.wav", umlaut },
+          { at ("\"quoted\".wav"), at ("[x].wav"), at ("line\nend.wav"), at (umlaut) } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (startup::namesInHandOver (startup::handOverMessage (c.names)), c.handed) << c.names.joinIntoString ("|");
+    {
+        const auto handed = startup::readHandOver (startup::handOverMessage (c.names));
+        EXPECT_EQ (handed.names.joinIntoString ("|"), c.handed.joinIntoString ("|"));
+        EXPECT_EQ (handed.namesLeftOut, 0);
+    }
 
     // One path travels as it always has, so a running editor of the last
     // version takes it; and such a path, quoted or padded, is still read.
     EXPECT_EQ (startup::handOverMessage ({ "a.wav" }), at ("a.wav"));
-    EXPECT_EQ (startup::namesInHandOver ("  \"/x/my call.wav\" "), juce::StringArray ("/x/my call.wav"));
-    EXPECT_EQ (startup::namesInHandOver ("[not a list"), juce::StringArray ("[not a list"));
+    EXPECT_EQ (startup::readHandOver ("  \"/x/my call.wav\" ").names, juce::StringArray ("/x/my call.wav"));
+    EXPECT_EQ (startup::readHandOver ("[not a list").names, juce::StringArray ("[not a list"));
+
+    // What *.wav gives in a folder of thousands stays within what the
+    // running editor takes, and says how many names it left out.
+    juce::StringArray many;
+    for (int i = 0; i < 5000; ++i)
+        many.add ("a rather long name for take number " + juce::String (i) + ".wav");
+    const auto message = startup::handOverMessage (many);
+    EXPECT_LE (message.getNumBytesAsUTF8(), (size_t) startup::handOverBytes);
+    const auto handed = startup::readHandOver (message);
+    EXPECT_GT (handed.names.size(), 100);
+    EXPECT_EQ (handed.names.size() + handed.namesLeftOut, 5000);
+    EXPECT_EQ (handed.names[0], here.getChildFile (many[0]).getFullPathName());
+}
+
+TEST (StartupSwitches, WhatWasNotOpenedIsSaidInThreeLinesAtMost)
+{
+    const auto here = wavelot::test::makeScratchSubfolder ("many");
+    ASSERT_TRUE (here.setAsCurrentWorkingDirectory());
+    ASSERT_TRUE (here.getChildFile ("first.wav").replaceWithText ("x"));
+    juce::StringArray names;
+    for (int i = 0; i < 8; ++i)
+    {
+        ASSERT_TRUE (here.getChildFile ("folder " + juce::String (i)).createDirectory());
+        names.add ("gone " + juce::String (i) + ".wav");
+        names.add ("folder " + juce::String (i));
+    }
+    names.add ("first.wav");
+
+    const struct { const char* label; juce::StringArray names; int leftOut; juce::StringArray lines; } cases[] = {
+        { "two missing", { "gone 0.wav", "gone 1.wav" }, 0, { "gone 0.wav and gone 1.wav could not be found" } },
+        { "two folders", { "folder 0", "folder 1" }, 0, { "folder 0 and folder 1 are folders, not audio files" } },
+        { "many of each", names, 0,
+          { "gone 0.wav, gone 1.wav, gone 2.wav, gone 3.wav, gone 4.wav and 3 more could not be found",
+            "folder 0, folder 1, folder 2, folder 3, folder 4 and 3 more are folders, not audio files" } },
+        { "names left out by a second start", { "first.wav", "gone 0.wav" }, 40,
+          { "gone 0.wav could not be found",
+            "40 more were not opened: Wavelot opens only the first file named, first.wav." } },
+        { "left out, and nothing opened", { "gone 0.wav" }, 1, { "gone 0.wav could not be found", "1 more was not opened." } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const startup::NamedFiles named (c.names, c.leftOut);
+        EXPECT_EQ (named.notOpenedLines().joinIntoString ("\n"), c.lines.joinIntoString ("\n"));
+        EXPECT_EQ (named.logLines().size(), c.names.size() - (named.getFileToOpen() != juce::File() ? 1 : 0) + (c.leftOut > 0 ? 1 : 0));
+    }
 }

@@ -356,6 +356,15 @@ TEST (TerminalStart, EveryTerminalStartAsOneTable)
     ASSERT_TRUE (here.setAsCurrentWorkingDirectory());
     const auto path = [&] (const char* name) { return here.getChildFile (name).getFullPathName(); };
 
+    // What *.wav gives in a folder of a long series: more names than one
+    // message to a running editor holds.
+    juce::StringArray series { "a.wav" };
+    for (int i = 0; i < 2000; ++i)
+    {
+        series.add ("take " + juce::String (i).paddedLeft ('0', 4) + ".wav");
+        ASSERT_TRUE (here.getChildFile (series[i + 1]).replaceWithText ("not opened"));
+    }
+
     constexpr int editorRuns = -1;
     const juce::String helpPointer ("Wavelot --help lists what it takes on the command line.");
     const auto onlyTheFirst = [] (const juce::String& which) { return "Wavelot: " + which + " not opened: Wavelot opens only the first file named, a.wav."; };
@@ -385,6 +394,9 @@ TEST (TerminalStart, EveryTerminalStartAsOneTable)
             { "Open failed: " + path ("gone.wav") + ": could not be found", "Open failed: " + path ("calls") + ": is a folder",
               notTheFirst ("b.wav"), notTheFirst ("c.wav") } } },
         { "a file whose name begins with -, after --", { "--", "-take 2.wav" }, editorRuns, { {}, path ("-take 2.wav"), {} } },
+        { "a long series of files", series, editorRuns,
+          { { onlyTheFirst ("take 0000.wav, take 0001.wav, take 0002.wav, take 0003.wav, take 0004.wav and 1995 more were") },
+            path ("a.wav"), { notTheFirst ("take 0000.wav") } } },
         { "an unknown switch", { "--foo" }, 2, { { "Wavelot: unknown option --foo", helpPointer }, {}, {} } },
         { "an unknown short switch", { "-V" }, 2, { { "Wavelot: unknown option -V", helpPointer }, {}, {} } },
         { "an unknown switch before a file", { "-x", "a.wav" }, 2, { { "Wavelot: unknown option -x", helpPointer }, {}, {} } },
