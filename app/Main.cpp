@@ -1,6 +1,8 @@
 // The editor's process entry: the framework's application main around
 // WavelotApplication, after what a terminal user asks of the command line
-// alone and the check for a display.
+// alone, the refusal of an option it does not know, and the check for a
+// display.
+#include "app/CommandLineFiles.h"
 #include "app/StartupSwitches.h"
 #include "app/WavelotApplication.h"
 #include "platform/WindowSystemSetup.h"
@@ -31,6 +33,15 @@ int main (int argc, char* argv[])
         case startup::TerminalRequest::help:    print (stdout, startup::helpText()); return 0;
         case startup::TerminalRequest::version: print (stdout, startup::versionLine()); return 0;
         case startup::TerminalRequest::none:    break;
+    }
+
+    // Taken for a file name, an unknown option opened nothing and hid the
+    // file named after it; it is refused before a display or a running
+    // editor is asked, and nothing is made.
+    if (const auto unknown = startup::findUnknownOption (arguments); unknown.isNotEmpty())
+    {
+        print (stderr, startup::unknownOptionText (unknown));
+        return startup::commandLineRefused;
     }
 
     // The framework's first window on no display ends the process with a

@@ -248,13 +248,26 @@ void MainComponent::warnOfRefusedTempFolder()
     // The user chose where their audio goes: that it goes elsewhere is said
     // on screen, once at the start, in a box that stays until it is read (a
     // file named on the command line opens at once and takes the status
-    // line), after the offer of a crashed run's work.
-    const auto notUsed = EditViewDialogs::chosenTempFolderNotUsedText();
-    if (notUsed.isEmpty())
+    // line), after the offer of a crashed run's work. A folder in use that
+    // can't be written is found out here by writing to it, not at the first
+    // open, and said the same way with the reason.
+    juce::StringArray problems;
+    if (const auto notUsed = EditViewDialogs::chosenTempFolderNotUsedText(); notUsed.isNotEmpty())
+        problems.add (notUsed);
+
+    const auto folder = tempAudioFolder();
+    if (const auto writing = tempFolderWriteProblem (folder); writing.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Temp audio folder " + folder.getFullPathName() + " can't be written: " + writing);
+        problems.add (EditViewDialogs::tempFolderNotWritableText (folder, writing));
+    }
+
+    if (problems.isEmpty())
         return;
 
-    services.status.setStatus ("Temp audio folder: " + notUsed.replace ("\n", " "));
-    services.status.showWarning ("Temp audio folder", notUsed);
+    const auto text = problems.joinIntoString ("\n\n");
+    services.status.setStatus ("Temp audio folder: " + text.replace ("\n\n", " ").replace ("\n", " "));
+    services.status.showWarning ("Temp audio folder", text);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #include "app/StartupSwitches.h"
 
+#include "app/CommandLineFiles.h"
 #include "services/ProductInfo.h"
 
 namespace startup
@@ -97,11 +98,7 @@ juce::File commandLineFile (const juce::String& parameters)
 {
     const auto path = unquote (parameters.trim());
 
-    if (path.isEmpty())
-        return {};
-
-    return juce::File::isAbsolutePath (path) ? juce::File (path)
-                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    return path.isEmpty() ? juce::File() : fileNamed (path);
 }
 
 juce::File fileToOpen (const juce::String& parameters)
@@ -138,7 +135,8 @@ juce::String helpText()
            "\n"
            "Wavelot edits spoken-word audio for radio and podcasts. It opens FILE, an\n"
            "audio file (a relative path is taken from the current folder); when Wavelot\n"
-           "is already running, the file opens in that editor.\n"
+           "is already running, the file opens in that editor. Of several files, it\n"
+           "opens the first and says which others were not opened.\n"
            "\n"
            "The test runs make no window, print their results and exit with 0\n"
            "when everything passed, 1 when something failed:\n"
@@ -159,6 +157,9 @@ juce::String helpText()
            "\n"
            "  -h, --help                   show this help and exit\n"
            "  --version                    show the version and exit\n"
+           "  --                           ends the options: a FILE whose name begins\n"
+           "                               with \"-\" follows it\n"
+           "Any other option is refused, with exit code 2.\n"
            "\n"
            "The editor needs a graphical display (DISPLAY); the test runs do not.\n";
 }

@@ -4,8 +4,8 @@
 
 /** How the editor reads its command line. The framework hands the arguments
     over as one parameter string; the test switches are found as
-    case-sensitive substrings anywhere in it, in a fixed order, and without a
-    switch the whole string is one file path. */
+    case-sensitive substrings anywhere in it, in a fixed order. Without a
+    switch the arguments are file names, each of its own (CommandLineFiles.h). */
 namespace startup
 {
 /** The command-line test runs, in the order they are looked for. */
@@ -53,14 +53,15 @@ juce::StringArray splitTokens (const juce::String& text);
     missing or not a number. */
 void readRecoverTestNumbers (const juce::String& text, juce::int64& length, float& sample);
 
-/** The file the parameters name: the parameter string trimmed and
+/** The file a parameter string names when the whole string is read as one
+    path (as a second start hands one file over): the string trimmed and
     unquoted, taken from the current working folder when it is a relative
     path (as a terminal user types it); an empty File when the string is
     empty. */
 juce::File commandLineFile (const juce::String& parameters);
 
-/** The file a normal start (or a second start) opens: commandLineFile when
-    it names an existing file that is not a folder; an empty File otherwise. */
+/** commandLineFile when it names an existing file that is not a folder; an
+    empty File otherwise. */
 juce::File fileToOpen (const juce::String& parameters);
 
 /** The file that the parameters name, when it is not there (or is a

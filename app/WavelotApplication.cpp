@@ -95,12 +95,37 @@ WavelotApplication::~WavelotApplication()
     mainWindow.reset();
 }
 
-bool WavelotApplication::handOverToRunningInstance (const juce::String& parameters)
+namespace
 {
-    // The running editor opens the file; this start ends without a trace.
-    // A relative path is this start's, so it goes over resolved.
-    const auto file = startup::commandLineFile (parameters);
-    return platform::sendToRunningInstance (dataFolder(), file == juce::File() ? juce::String() : file.getFullPathName());
+/** What a terminal user is told of the names that were not opened, on
+    standard error, before any window shows. */
+void tellTerminal (const startup::NamedFiles& named)
+{
+    for (const auto& line : named.notOpenedLines())
+    {
+        const auto text = "Wavelot: " + line + "\n";
+        std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), stderr);
+    }
+    std::fflush (stderr);
+}
+
+void logNotOpened (const startup::NamedFiles& named)
+{
+    for (const auto& line : named.logLines())
+        juce::Logger::writeToLog (line);
+}
+} // namespace
+
+bool WavelotApplication::handOverToRunningInstance (const juce::StringArray& names)
+{
+    // The running editor opens the file and says what it did not open; this
+    // start tells its terminal the same and ends. A relative path is this
+    // start's, so it goes over resolved.
+    if (! platform::sendToRunningInstance (dataFolder(), startup::handOverMessage (names)))
+        return false;
+
+    tellTerminal (startup::NamedFiles (names));
+    return true;
 }
 
 void WavelotApplication::initialise (const juce::String& parameters)
@@ -110,10 +135,15 @@ void WavelotApplication::initialise (const juce::String& parameters)
     // Only the character classes change: numbers keep their "." everywhere.
     std::setlocale (LC_CTYPE, "C.UTF-8");
 
+    // The file names are the arguments one by one, as the shell split them:
+    // the parameter string joins them with blanks, so "a.wav b.wav" could
+    // not be told from one name with a blank.
+    const auto names = startup::fileNamesIn (getCommandLineParameterArray());
+
     // Only the explicit test switches may run beside an open editor: a
     // second editor would share, and delete, the first one's recovery and
     // store files.
-    if (! startup::isTestRun (parameters) && handOverToRunningInstance (parameters))
+    if (! startup::isTestRun (parameters) && handOverToRunningInstance (names))
     {
         quit();
         return;
@@ -138,7 +168,7 @@ void WavelotApplication::initialise (const juce::String& parameters)
     if (startup::isTestRun (parameters))
         runTestSwitch (parameters);
     else
-        startNormally (parameters);
+        startNormally (names);
 }
 
 void WavelotApplication::useFixedPalette (bool dark)
@@ -213,15 +243,15 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
     quit();
 }
 
-void WavelotApplication::startNormally (const juce::String& parameters)
+void WavelotApplication::startNormally (const juce::StringArray& names)
 {
     instanceListener = std::make_unique<platform::InstanceListener> (
-        dataFolder(), [this] (const juce::String& path) { anotherInstanceStarted (path); });
+        dataFolder(), [this] (const juce::String& message) { anotherInstanceStarted (message); });
 
     if (! instanceListener->isListening())
     {
         // Another editor started at the same moment and won the socket.
-        if (instanceListener->getError() == "Another instance is running" && handOverToRunningInstance (parameters))
+        if (instanceListener->getError() == "Another instance is running" && handOverToRunningInstance (names))
         {
             instanceListener.reset();
             quit();
@@ -230,6 +260,11 @@ void WavelotApplication::startNormally (const juce::String& parameters)
 
         juce::Logger::writeToLog ("Second starts cannot hand their files over: " + instanceListener->getError());
     }
+
+    // The terminal hears what was not opened before the window shows.
+    const startup::NamedFiles named (names);
+    tellTerminal (named);
+    logNotOpened (named);
 
     setPalette (isDarkTheme (readThemeSetting()));
     lookAndFeel.applyColours();
@@ -240,23 +275,27 @@ void WavelotApplication::startNormally (const juce::String& parameters)
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     repaintPump->watchNewWindows();
 
-    const auto file = startup::fileToOpen (parameters);
-    if (file != juce::File())
-        mainWindow->mainComponent->getFiles().openFile (file, nullptr);
-    else
-        reportMissingFile (parameters);
+    openNamedFiles (named);
 }
 
-void WavelotApplication::reportMissingFile (const juce::String& parameters)
+void WavelotApplication::openNamedFiles (const startup::NamedFiles& named)
 {
-    const auto missing = startup::missingFile (parameters);
-    if (missing == juce::File())
-        return;
+    auto& mainComponent = *mainWindow->mainComponent;
+    if (const auto file = named.getFileToOpen(); file != juce::File())
+        mainComponent.getFiles().openFile (file, nullptr);
 
-    juce::Logger::writeToLog ("Open failed: " + missing.getFullPathName() + ": could not be found");
-    if (mainWindow != nullptr)
-        mainWindow->mainComponent->getAlerts().showWarning ("Open", missing.getFileName() + " could not be found",
-                                                            mainWindow->mainComponent);
+    const auto notOpened = named.notOpenedLines();
+    if (! notOpened.isEmpty())
+        mainComponent.getAlerts().showWarning ("Open", notOpened.joinIntoString ("\n"), &mainComponent);
+}
+
+void WavelotApplication::bringMainWindowForward()
+{
+    // Restoring a minimised window is the window manager's: mapping the
+    // window asks it to (the framework's toFront maps it and asks for the
+    // focus too).
+    mainWindow->setMinimised (false);
+    mainWindow->toFront (true);
 }
 
 void WavelotApplication::logDisplays() const
@@ -299,14 +338,24 @@ void WavelotApplication::systemRequestedQuit()
     quit();
 }
 
-void WavelotApplication::anotherInstanceStarted (const juce::String& parameters)
+void WavelotApplication::anotherInstanceStarted (const juce::String& message)
 {
-    const auto file = startup::fileToOpen (parameters);
+    if (mainWindow == nullptr)
+        return;
 
-    if (mainWindow != nullptr && file != juce::File())
-        mainWindow->mainComponent->getFiles().openFile (file, nullptr);
-    else if (mainWindow != nullptr)
-        reportMissingFile (parameters);
+    const auto handed = startup::readHandOver (message);
+    const int count = handed.names.size() + handed.namesLeftOut;
+    juce::Logger::writeToLog ("Second start: " + (count == 0 ? juce::String ("no file")
+                                                  : count == 1 ? handed.names[0]
+                                                               : juce::String (count) + " names, the first " + handed.names[0]));
+
+    // The user started the editor again, with a file or without: the window
+    // they are looking for comes forward, minimised or not.
+    bringMainWindowForward();
+
+    const startup::NamedFiles named (handed.names, handed.namesLeftOut);
+    logNotOpened (named);
+    openNamedFiles (named);
 }
 
 void WavelotApplication::shutdown()

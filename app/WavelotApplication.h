@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CommandLineFiles.h"
 #include "app/MainComponent.h"
 #include "ui/KeyFocus.h"
 #include "ui/RepaintPump.h"
@@ -65,15 +66,21 @@ public:
     std::unique_ptr<MainWindow> mainWindow;
 
 private:
-    bool handOverToRunningInstance (const juce::String& parameters);
+    /** Hands the names to an editor that already runs; true when it took
+        them. */
+    bool handOverToRunningInstance (const juce::StringArray& names);
     void runTestSwitch (const juce::String& parameters);
     void useFixedPalette (bool dark);
-    void startNormally (const juce::String& parameters);
+    void startNormally (const juce::StringArray& names);
     void logDisplays() const;
 
-    /** Says "<name> could not be found" (with a log line) when the parameters
-        name a file that is not there. */
-    void reportMissingFile (const juce::String& parameters);
+    /** Opens the file the names give and says in a box what was not opened
+        (the log already has it). */
+    void openNamedFiles (const startup::NamedFiles& named);
+
+    /** Shows the main window, minimised or behind others, in front with the
+        keyboard focus. */
+    void bringMainWindowForward();
 
     std::unique_ptr<platform::InstanceListener> instanceListener;
     std::unique_ptr<RepaintPump> repaintPump; // before any window is made

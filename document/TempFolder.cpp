@@ -2,6 +2,7 @@
 
 #include "document/SampleStore.h"
 #include "platform/FolderLock.h"
+#include "platform/FolderWriteCheck.h"
 #include "platform/PrivateFiles.h"
 #include "platform/UserFolders.h"
 #include "services/AppFolders.h"
@@ -118,6 +119,22 @@ juce::String tempFolderTrustProblem (const juce::File& folder)
 juce::File trustedTempFolderIn (const juce::File& parent, juce::String& problem)
 {
     return wavelot::detail::trustedTempFolderInFor (parent, platform::currentUserId(), problem);
+}
+
+juce::String tempFolderWriteProblem (const juce::File& folder)
+{
+    const auto check = platform::checkFolderCanBeWritten (folder);
+    const auto subject = juce::String (check.couldNotBeMade ? "its place" : "it");
+    juce::String reason;
+    switch (check.problem)
+    {
+        case platform::FolderWriteProblem::none:        return {};
+        case platform::FolderWriteProblem::readOnly:    reason = subject + " is read-only: its file system is mounted read-only"; break;
+        case platform::FolderWriteProblem::notWritable: reason = subject + " is not writable: " + check.systemError; break;
+        case platform::FolderWriteProblem::full:        reason = "the disk is full: " + check.systemError; break;
+        case platform::FolderWriteProblem::other:       reason = "writing there fails: " + check.systemError; break;
+    }
+    return check.couldNotBeMade ? "it could not be made, as " + reason : reason;
 }
 
 void cleanTempFolders (const juce::StringArray& keep)

@@ -26,6 +26,13 @@ juce::String tempFolderTrustProblem (const juce::File& folder);
     or left empty when the folder could not be made or written. */
 juce::File trustedTempFolderIn (const juce::File& parent, juce::String& problem);
 
+/** Why new store files can't be written into the folder, in words for the
+    user: "it is read-only: ...", "it is not writable: ...", "the disk is
+    full: ..." or what the system says, or that it could not be made and
+    why. Empty when they can. It finds out by writing: the folder is made
+    when missing, and a small file is written there, flushed and removed. */
+juce::String tempFolderWriteProblem (const juce::File& folder);
+
 /** "Wavelot Temp" inside the local data folder; not made here. */
 juce::File defaultTempFolder();
 

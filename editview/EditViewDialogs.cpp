@@ -64,6 +64,17 @@ juce::String chosenTempFolderNotUsedText()
     return text;
 }
 
+juce::String tempFolderNotWritableText (const juce::File& folder, const juce::String& problem)
+{
+    juce::String text ("Wavelot can't write to its temp audio folder, " + folder.getFullPathName() + ": " + problem + ".\n\n"
+                       "Audio can't be opened, recorded or edited until it can.");
+    if (juce::SystemStats::getEnvironmentVariable ("WAVELOT_TEMP_DIR", {}).isNotEmpty())
+        text << " The folder is set by WAVELOT_TEMP_DIR.";
+    else
+        text << " Choose another one with Options > Temp Audio Folder...";
+    return text;
+}
+
 juce::String tempFolderInUseText()
 {
     const auto folder = tempAudioFolder();

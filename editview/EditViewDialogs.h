@@ -26,6 +26,11 @@ juce::String tempFolderText();
     folder is in use or none was chosen. */
 juce::String chosenTempFolderNotUsedText();
 
+/** The warning that the temp audio folder in use can't be written, with
+    its path and the problem tempFolderWriteProblem found, and where the
+    folder is set. */
+juce::String tempFolderNotWritableText (const juce::File& folder, const juce::String& problem);
+
 /** The folder in use for temp audio with where it comes from, for the log:
     its path followed by " (chosen)", " (default)" or " (set by
     WAVELOT_TEMP_DIR)". A chosen folder that is refused is not called chosen. */

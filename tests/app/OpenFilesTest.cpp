@@ -6,6 +6,8 @@
 #include "app/FilesController.h"
 #include "platform/UserFolders.h"
 
+#include <unistd.h>
+
 using app_test::MainComponentTest;
 using app_test::openNow;
 
@@ -59,6 +61,47 @@ TEST_F (MainComponentTest, AChosenTempFolderThatIsRefusedIsToldOnScreenAndNotCal
         EXPECT_FALSE (logged.contains (defaultTempFolder().getFullPathName() + " (chosen)")) << logged;
     }
     setChosenTempFolder ({});
+}
+
+TEST_F (MainComponentTest, ATempFolderThatCannotBeWrittenIsToldAtOnceWithWhy)
+{
+    const auto base = wavelot::test::makeScratchSubfolder ("temp places");
+    ASSERT_TRUE (base.getChildFile ("a file").replaceWithText ("x"));
+    ASSERT_TRUE (base.getChildFile ("locked").createDirectory());
+    wavelot::test::setFileMode (base.getChildFile ("locked"), 0500);
+    const bool root = ::geteuid() == 0;
+
+    struct Case { const char* name; juce::String folder; const char* reason; };
+    const Case cases[] = {
+        { "a folder that can be written", "fine/Temp", nullptr },
+        { "a folder below a file", "a file/Temp", "it could not be made, as its place is not writable: Not a directory" },
+        // An administrator writes where the bits say nobody may.
+        { "a folder without write permission", "locked", root ? nullptr : "it is not writable: Permission denied" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto tempFolder = base.getChildFile (c.folder);
+        wavelot::test::ScopedEnv temp ("WAVELOT_TEMP_DIR", tempFolder.getFullPathName());
+        wavelot::test::CapturedLog log;
+        MainComponent mc (true);
+
+        const auto status = mc.getTransportPanel().getStatus();
+        const auto logged = log.lines.joinIntoString ("\n");
+        if (c.reason == nullptr)
+        {
+            EXPECT_EQ (status, "Ready  -  Wavelot by Orvanel");
+            EXPECT_FALSE (logged.contains ("can't be written")) << logged;
+            continue;
+        }
+        EXPECT_TRUE (logged.contains ("Temp audio folder " + tempFolder.getFullPathName() + " can't be written: " + c.reason)) << logged;
+        EXPECT_EQ (status, "Temp audio folder: Wavelot can't write to its temp audio folder, " + tempFolder.getFullPathName() + ": "
+                               + c.reason + ". Audio can't be opened, recorded or edited until it can. "
+                               "The folder is set by WAVELOT_TEMP_DIR.");
+        EXPECT_FALSE (status.contains ("disk full")) << status;
+    }
+    wavelot::test::setFileMode (base.getChildFile ("locked"), 0700);
 }
 
 TEST_F (MainComponentTest, StartsEmptyAndReady)

@@ -1,7 +1,10 @@
+#include "app/CommandLineFiles.h"
 #include "app/StartupSwitches.h"
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using startup::Switch;
 
@@ -127,4 +130,171 @@ TEST (StartupSwitches, HelpAndVersionAreFoundBeforeATestSwitchOnly)
     for (auto which : { startup::Switch::crashLogTest, startup::Switch::crashTest, startup::Switch::recoverTest,
                         startup::Switch::guideShots, startup::Switch::autoEditTest, startup::Switch::selfTest })
         EXPECT_TRUE (help.contains (startup::switchText (which) + " ")) << startup::switchText (which);
+}
+
+TEST (StartupSwitches, AnOptionTheEditorDoesNotKnowIsFoundAndRefused)
+{
+    const struct { juce::StringArray arguments; const char* unknown; } cases[] = {
+        { {}, "" },
+        { { "call.wav" }, "" },
+        { { "--foo" }, "--foo" },
+        { { "-V" }, "-V" },
+        { { "-x", "a.wav" }, "-x" },
+        { { "a.wav", "--verbose", "-q" }, "--verbose" },
+        { { "-" }, "" },                                  // a file named "-"
+        { { "--", "-take 2.wav" }, "" },                  // after "--", names only
+        { { "a.wav", "--", "--", "-x" }, "" },
+        { { "--help", "--version", "-h" }, "" },
+        { { "--selftest", "-x" }, "" },                   // a test run's arguments are its own
+        { { "--recovertest", "100", "-0.25" }, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (startup::findUnknownOption (c.arguments), juce::String (c.unknown)) << c.arguments.joinIntoString (" ");
+
+    EXPECT_EQ (startup::unknownOptionText ("-V"),
+               "Wavelot: unknown option -V\nWavelot --help lists what it takes on the command line.\n");
+    EXPECT_NE (startup::commandLineRefused, 0);
+    EXPECT_NE (startup::commandLineRefused, 1) << "not the no-display or failed-test code";
+    EXPECT_TRUE (startup::helpText().contains ("exit code " + juce::String (startup::commandLineRefused)));
+}
+
+TEST (StartupSwitches, EachArgumentIsANameAndTheFirstFileIsOpened)
+{
+    const auto here = wavelot::test::makeScratchSubfolder ("named");
+    for (const auto* name : { "a.wav", "b.wav", "c.wav", "my call.wav", "-take.wav" })
+        ASSERT_TRUE (here.getChildFile (name).replaceWithText ("x"));
+    ASSERT_TRUE (here.getChildFile ("calls").createDirectory());
+    ASSERT_TRUE (here.setAsCurrentWorkingDirectory());
+    const auto at = [&] (const char* name) { return here.getChildFile (name).getFullPathName(); };
+
+    using Outcome = startup::NamedFiles::Outcome;
+    const struct
+    {
+        const char* label;
+        juce::StringArray arguments;
+        const char* opened;
+        std::vector<Outcome> outcomes;
+        juce::StringArray lines;
+    } cases[] = {
+        { "none", {}, nullptr, {}, {} },
+        { "one", { "a.wav" }, "a.wav", { Outcome::opened }, {} },
+        { "one with a blank", { "my call.wav" }, "my call.wav", { Outcome::opened }, {} },
+        { "two", { "a.wav", "b.wav" }, "a.wav", { Outcome::opened, Outcome::notTheFirst },
+          { "b.wav was not opened: Wavelot opens only the first file named, a.wav." } },
+        { "three, absolute", { at ("c.wav"), at ("a.wav"), at ("b.wav") }, "c.wav",
+          { Outcome::opened, Outcome::notTheFirst, Outcome::notTheFirst },
+          { "a.wav and b.wav were not opened: Wavelot opens only the first file named, c.wav." } },
+        { "a folder", { "calls" }, nullptr, { Outcome::isAFolder }, { "calls is a folder, not an audio file" } },
+        { "a missing one first", { "gone.wav", "calls", "b.wav" }, "b.wav",
+          { Outcome::notFound, Outcome::isAFolder, Outcome::opened },
+          { "gone.wav could not be found", "calls is a folder, not an audio file" } },
+        { "after --", { "--", "-take.wav" }, "-take.wav", { Outcome::opened }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const startup::NamedFiles named (startup::fileNamesIn (c.arguments));
+        EXPECT_EQ (named.getFileToOpen(), c.opened == nullptr ? juce::File() : here.getChildFile (c.opened));
+        std::vector<Outcome> outcomes;
+        for (const auto& name : named.getNames())
+            outcomes.push_back (name.outcome);
+        EXPECT_EQ (outcomes, c.outcomes);
+        EXPECT_EQ (named.notOpenedLines(), c.lines);
+        EXPECT_EQ (named.logLines().size(), (int) std::count_if (outcomes.begin(), outcomes.end(),
+                                                                 [] (Outcome o) { return o != Outcome::opened; }));
+    }
+
+    // What *.wav gives in a folder of many: five names, then how many more.
+    juce::StringArray many { "a.wav" };
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto name = "take " + juce::String (i) + ".wav";
+        ASSERT_TRUE (here.getChildFile (name).replaceWithText ("x"));
+        many.add (name);
+    }
+    EXPECT_EQ (startup::NamedFiles (many).notOpenedLines(),
+               juce::StringArray ("take 0.wav, take 1.wav, take 2.wav, take 3.wav, take 4.wav and 3 more were not opened: "
+                                  "Wavelot opens only the first file named, a.wav."));
+
+    // The log has each name by its full path.
+    const juce::StringArray logged { "Open failed: " + at ("gone.wav") + ": could not be found",
+                                     "Open failed: " + at ("calls") + ": is a folder",
+                                     "Not opened: " + at ("b.wav") + ": only the first file named is opened" };
+    EXPECT_EQ (startup::NamedFiles ({ "gone.wav", "calls", "a.wav", "b.wav" }).logLines(), logged);
+}
+
+TEST (StartupSwitches, ASecondStartHandsOverEveryNameResolved)
+{
+    const auto here = wavelot::test::makeScratchSubfolder ("second");
+    ASSERT_TRUE (here.setAsCurrentWorkingDirectory());
+    const auto at = [&] (const juce::String& name) { return here.getChildFile (name).getFullPathName(); };
+    const juce::String umlaut (juce::CharPointer_UTF8 ("\xc3\x9c" "bergabe.wav"));
+
+    const struct { juce::StringArray names; juce::StringArray handed; } cases[] = {
+        { {}, {} },
+        { { "a.wav" }, { at ("a.wav") } },
+        { { "/abs/a.wav" }, { "/abs/a.wav" } },
+        { { "a.wav", "b c.wav" }, { at ("a.wav"), at ("b c.wav") } },
+        { { "\"quoted\".wav", "[x].wav", "line\nend.wav", umlaut },
+          { at ("\"quoted\".wav"), at ("[x].wav"), at ("line\nend.wav"), at (umlaut) } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto handed = startup::readHandOver (startup::handOverMessage (c.names));
+        EXPECT_EQ (handed.names.joinIntoString ("|"), c.handed.joinIntoString ("|"));
+        EXPECT_EQ (handed.namesLeftOut, 0);
+    }
+
+    // One path travels as it always has, so a running editor of the last
+    // version takes it; and such a path, quoted or padded, is still read.
+    EXPECT_EQ (startup::handOverMessage ({ "a.wav" }), at ("a.wav"));
+    EXPECT_EQ (startup::readHandOver ("  \"/x/my call.wav\" ").names, juce::StringArray ("/x/my call.wav"));
+    EXPECT_EQ (startup::readHandOver ("[not a list").names, juce::StringArray ("[not a list"));
+
+    // What *.wav gives in a folder of thousands stays within what the
+    // running editor takes, and says how many names it left out.
+    juce::StringArray many;
+    for (int i = 0; i < 5000; ++i)
+        many.add ("a rather long name for take number " + juce::String (i) + ".wav");
+    const auto message = startup::handOverMessage (many);
+    EXPECT_LE (message.getNumBytesAsUTF8(), (size_t) startup::handOverBytes);
+    const auto handed = startup::readHandOver (message);
+    EXPECT_GT (handed.names.size(), 100);
+    EXPECT_EQ (handed.names.size() + handed.namesLeftOut, 5000);
+    EXPECT_EQ (handed.names[0], here.getChildFile (many[0]).getFullPathName());
+}
+
+TEST (StartupSwitches, WhatWasNotOpenedIsSaidInThreeLinesAtMost)
+{
+    const auto here = wavelot::test::makeScratchSubfolder ("many");
+    ASSERT_TRUE (here.setAsCurrentWorkingDirectory());
+    ASSERT_TRUE (here.getChildFile ("first.wav").replaceWithText ("x"));
+    juce::StringArray names;
+    for (int i = 0; i < 8; ++i)
+    {
+        ASSERT_TRUE (here.getChildFile ("folder " + juce::String (i)).createDirectory());
+        names.add ("gone " + juce::String (i) + ".wav");
+        names.add ("folder " + juce::String (i));
+    }
+    names.add ("first.wav");
+
+    const struct { const char* label; juce::StringArray names; int leftOut; juce::StringArray lines; } cases[] = {
+        { "two missing", { "gone 0.wav", "gone 1.wav" }, 0, { "gone 0.wav and gone 1.wav could not be found" } },
+        { "two folders", { "folder 0", "folder 1" }, 0, { "folder 0 and folder 1 are folders, not audio files" } },
+        { "many of each", names, 0,
+          { "gone 0.wav, gone 1.wav, gone 2.wav, gone 3.wav, gone 4.wav and 3 more could not be found",
+            "folder 0, folder 1, folder 2, folder 3, folder 4 and 3 more are folders, not audio files" } },
+        { "names left out by a second start", { "first.wav", "gone 0.wav" }, 40,
+          { "gone 0.wav could not be found",
+            "40 more were not opened: Wavelot opens only the first file named, first.wav." } },
+        { "left out, and nothing opened", { "gone 0.wav" }, 1, { "gone 0.wav could not be found", "1 more was not opened." } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const startup::NamedFiles named (c.names, c.leftOut);
+        EXPECT_EQ (named.notOpenedLines().joinIntoString ("\n"), c.lines.joinIntoString ("\n"));
+        EXPECT_EQ (named.logLines().size(), c.names.size() - (named.getFileToOpen() != juce::File() ? 1 : 0) + (c.leftOut > 0 ? 1 : 0));
+    }
 }

@@ -1,6 +1,9 @@
 // The editor started from a terminal, as a user or a script on Linux starts
-// it: --help and --version answer there, with or without a display, and a
-// start without a display says that it needs one instead of crashing.
+// it: --help and --version answer there, with or without a display, a start
+// without a display says that it needs one instead of crashing, an option
+// it does not know is refused, each file name is a name of its own, and a
+// second start hands its files to the editor that runs and brings it
+// forward.
 #include "app/StartupSwitches.h"
 #include "platform/ChildProcessRunner.h"
 #include "services/AppFolders.h"
@@ -8,6 +11,15 @@
 #include "support/Scratch.h"
 
 #include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <unistd.h>
+
+// The X headers last: their macros clash with names of the framework's.
+#include "tests/keys/ProgramWindows.h"
 
 #ifndef WAVELOT_PROGRAM
  #error "WAVELOT_PROGRAM names the editor under test"
@@ -148,4 +160,435 @@ TEST (TerminalStart, TheTestRunsNeedNoDisplay)
     ASSERT_EQ (run.state, ChildProcessRunner::State::exited) << run.outcome;
     EXPECT_EQ (run.exitCode, 1);
     EXPECT_EQ (run.lines, juce::StringArray ("can't open " + missing.getFullPathName()));
+}
+
+namespace
+{
+constexpr int waitMs = 20000;
+
+/** The folder a start keeps its data in, WAVELOT_TEMP_DIR's parent: its log,
+    its recovery files and the socket a second start hands its files over
+    through. Removed with what an editor stopped half way left in it. */
+struct DataFolder
+{
+    DataFolder() : folder (wavelot::test::makeScratchSubfolder ("data")) {}
+    ~DataFolder() { folder.deleteRecursively(); }
+
+    juce::File temp() const    { return folder.getChildFile ("Temp"); }
+
+    juce::String log() const
+    {
+        juce::String text;
+        for (const auto& file : folder.getChildFile ("Logs").findChildFiles (juce::File::findFiles, false, "Wavelot_*.log"))
+            text << file.loadFileAsString();
+        return text;
+    }
+
+    bool waitForLog (const juce::String& line) const
+    {
+        return waitUntil ([&] { return log().contains (line); });
+    }
+
+    static bool waitUntil (const std::function<bool()>& condition)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::Thread::sleep (20);
+        }
+        return true;
+    }
+
+    juce::File folder;
+};
+
+/** One start of the program from a terminal, with the display given (none
+    when null) and its data in the folder given, through a wrapper command
+    when one is given. It may end by itself or run on as the editor; what it
+    prints (standard output and error together) is read as it comes, and an
+    editor still running at the end is stopped. */
+class TerminalRun
+{
+public:
+    TerminalRun (const juce::StringArray& arguments, const char* display, const DataFolder& data,
+                 const juce::StringArray& wrapper = {})
+    {
+        std::unique_ptr<ScopedEnv> shownOn = display != nullptr ? std::make_unique<ScopedEnv> ("DISPLAY", display)
+                                                                : std::make_unique<ScopedEnv> ("DISPLAY", nullptr);
+        ScopedEnv temp ("WAVELOT_TEMP_DIR", data.temp().getFullPathName());
+        auto command = wrapper;
+        command.add (WAVELOT_PROGRAM);
+        command.addArray (arguments);
+        started = runner.start (command, error);
+    }
+
+    ~TerminalRun()    { runner.stop(); }
+
+    int pid() const   { return runner.getProcessId(); }
+
+    /** Reads everything it prints until it ends; false when it is still
+        running after the wait. */
+    bool waitForEnd()
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) waitMs;
+        juce::String line;
+        while (runner.readLine (line, (int) (end - juce::jmin (end, juce::Time::getMillisecondCounter())))
+               == ChildProcessRunner::ReadResult::line)
+            printed.add (line);
+        return runner.waitForExit ((int) (end - juce::jmin (end, juce::Time::getMillisecondCounter())));
+    }
+
+    /** Takes in what it has printed so far. */
+    void readPrinted()
+    {
+        juce::String line;
+        while (runner.readLine (line, 0) == ChildProcessRunner::ReadResult::line)
+            printed.add (line);
+    }
+
+    int exitCode() const    { return runner.getState() == ChildProcessRunner::State::exited ? runner.getExitCode() : -1; }
+
+    bool started = false;
+    juce::String error;
+    juce::StringArray printed;
+
+private:
+    ChildProcessRunner runner;
+};
+
+/** Writes a short mono WAV of a tone. */
+bool writeWav (const juce::File& file)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    juce::AudioBuffer<float> buffer (1, 22050);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.3f * std::sin ((float) i * 0.0627f));
+    return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+/** Waits for the program's main window to show on the display. */
+::Window waitForMainWindow (const keys_test::ProgramWindows& windows, int pid)
+{
+    ::Window main = 0;
+    const auto shown = [&]
+    {
+        main = windows.mainWindow (pid);
+        return main != 0 && windows.isViewable (main);
+    };
+    return DataFolder::waitUntil (shown) ? main : 0;
+}
+
+/** Waits for the program's window with this title to show with the
+    keyboard focus, as the editor's main window takes it when nothing else
+    is in front. (On its way there the framework makes and drops a first
+    small window titled "Wavelot": a window titled by an opened file is the
+    one that stays.) */
+::Window waitForFocusedWindow (const keys_test::ProgramWindows& windows, int pid, const juce::String& title)
+{
+    ::Window shown = 0;
+    return DataFolder::waitUntil ([&]
+    {
+        shown = windows.shownWindow (pid, title);
+        return shown != 0 && windows.hasKeyboardFocus (shown);
+    }) ? shown : 0;
+}
+
+/** An editor start of the table: what the row's start prints, opens, logs
+    and shows, once the editor runs. */
+struct EditorRow
+{
+    juce::StringArray printed;
+    juce::String opened;     // full path, empty for none
+    juce::StringArray logged;
+};
+
+/** Checks what an editor logs and shows of the names it was given, once its
+    main window is up. */
+void expectEditorOutcome (const EditorRow& row, const DataFolder& data, const keys_test::ProgramWindows& windows, int pid)
+{
+    if (row.opened.isNotEmpty())
+    {
+        EXPECT_TRUE (data.waitForLog ("Opened " + row.opened + ": ")) << "it did not open " << row.opened;
+    }
+
+    const auto log = data.log();
+    for (const auto& line : row.logged)
+        EXPECT_TRUE (log.contains (line)) << "the log lacks: " << line << "\n" << log;
+
+    if (row.logged.isEmpty())
+    {
+        EXPECT_FALSE (log.contains ("Open failed: ") || log.contains ("Not opened: ")) << log;
+    }
+    else
+    {
+        EXPECT_TRUE (DataFolder::waitUntil ([&] { return windows.shownWindow (pid, "Open") != 0; }))
+            << "no box says what was not opened";
+    }
+}
+} // namespace
+
+// Every way a terminal user starts the editor, as one table: what each start
+// prints and how it ends without a display and with one, and what a second
+// start does when the editor already runs (the second start prints what the
+// first would and ends; the running editor comes forward from being
+// minimised and opens and says what the first would have; it runs with
+// running.wav open). Each start runs in a working folder holding a.wav,
+// b.wav, c.wav, "-take 2.wav", running.wav and the folder calls, with data
+// folders of its own.
+TEST (TerminalStart, EveryTerminalStartAsOneTable)
+{
+    keys_test::ProgramWindows windows;
+    ASSERT_TRUE (windows.isOpen()) << "no X display (run under xvfb-run)";
+    const juce::String display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+
+    const auto here = wavelot::test::makeScratchSubfolder ("calls here");
+    for (const auto* name : { "a.wav", "b.wav", "c.wav", "-take 2.wav", "running.wav" })
+        ASSERT_TRUE (writeWav (here.getChildFile (name)));
+    ASSERT_TRUE (here.getChildFile ("calls").createDirectory());
+    ASSERT_TRUE (here.setAsCurrentWorkingDirectory());
+    const auto path = [&] (const char* name) { return here.getChildFile (name).getFullPathName(); };
+
+    // What *.wav gives in a folder of a long series: more names than one
+    // message to a running editor holds.
+    juce::StringArray series { "a.wav" };
+    for (int i = 0; i < 2000; ++i)
+    {
+        series.add ("take " + juce::String (i).paddedLeft ('0', 4) + ".wav");
+        ASSERT_TRUE (here.getChildFile (series[i + 1]).replaceWithText ("not opened"));
+    }
+
+    constexpr int editorRuns = -1;
+    const juce::String helpPointer ("Wavelot --help lists what it takes on the command line.");
+    const auto onlyTheFirst = [] (const juce::String& which) { return "Wavelot: " + which + " not opened: Wavelot opens only the first file named, a.wav."; };
+    const auto notTheFirst = [&] (const char* name) { return "Not opened: " + path (name) + ": only the first file named is opened"; };
+    auto help = juce::StringArray::fromLines (startup::helpText().trimEnd());
+
+    struct Row
+    {
+        const char* label;
+        juce::StringArray arguments;
+        int exitCode;               // of a start that ends by itself, with a display or without; editorRuns for the editor
+        EditorRow editor;           // what it prints, and for the editor what it opens and logs
+    };
+    const Row rows[] = {
+        { "no argument", {}, editorRuns, {} },
+        { "one file, absolute", { path ("a.wav") }, editorRuns, { {}, path ("a.wav"), {} } },
+        { "one file, relative", { "a.wav" }, editorRuns, { {}, path ("a.wav"), {} } },
+        { "two files", { "a.wav", "b.wav" }, editorRuns,
+          { { onlyTheFirst ("b.wav was") }, path ("a.wav"), { notTheFirst ("b.wav") } } },
+        { "a folder", { "calls" }, editorRuns,
+          { { "Wavelot: calls is a folder, not an audio file" }, {}, { "Open failed: " + path ("calls") + ": is a folder" } } },
+        { "a missing file", { "gone.wav" }, editorRuns,
+          { { "Wavelot: gone.wav could not be found" }, {}, { "Open failed: " + path ("gone.wav") + ": could not be found" } } },
+        { "a missing file, a folder and what *.wav gives", { "gone.wav", "calls", "a.wav", "b.wav", "c.wav" }, editorRuns,
+          { { "Wavelot: gone.wav could not be found", "Wavelot: calls is a folder, not an audio file", onlyTheFirst ("b.wav and c.wav were") },
+            path ("a.wav"),
+            { "Open failed: " + path ("gone.wav") + ": could not be found", "Open failed: " + path ("calls") + ": is a folder",
+              notTheFirst ("b.wav"), notTheFirst ("c.wav") } } },
+        { "a file whose name begins with -, after --", { "--", "-take 2.wav" }, editorRuns, { {}, path ("-take 2.wav"), {} } },
+        { "a long series of files", series, editorRuns,
+          { { onlyTheFirst ("take 0000.wav, take 0001.wav, take 0002.wav, take 0003.wav, take 0004.wav and 1995 more were") },
+            path ("a.wav"), { notTheFirst ("take 0000.wav") } } },
+        { "an unknown switch", { "--foo" }, 2, { { "Wavelot: unknown option --foo", helpPointer }, {}, {} } },
+        { "an unknown short switch", { "-V" }, 2, { { "Wavelot: unknown option -V", helpPointer }, {}, {} } },
+        { "an unknown switch before a file", { "-x", "a.wav" }, 2, { { "Wavelot: unknown option -x", helpPointer }, {}, {} } },
+        { "--help", { "--help" }, 0, { help, {}, {} } },
+        { "--version", { "--version" }, 0, { { "Wavelot " + versionText() }, {}, {} } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.label);
+
+        {
+            SCOPED_TRACE ("without a display");
+            DataFolder data;
+            TerminalRun run (row.arguments, nullptr, data);
+            ASSERT_TRUE (run.started) << run.error;
+            ASSERT_TRUE (run.waitForEnd());
+            if (row.exitCode == editorRuns)
+            {
+                EXPECT_EQ (run.exitCode(), 1);
+                ASSERT_EQ (run.printed.size(), 1) << run.printed.joinIntoString ("\n");
+                EXPECT_TRUE (run.printed[0].startsWith ("Wavelot needs a graphical display, and DISPLAY is not set.")) << run.printed[0];
+            }
+            else
+            {
+                EXPECT_EQ (run.exitCode(), row.exitCode);
+                EXPECT_EQ (run.printed.joinIntoString ("\n"), row.editor.printed.joinIntoString ("\n"));
+            }
+        }
+
+        {
+            SCOPED_TRACE ("with a display");
+            DataFolder data;
+            TerminalRun run (row.arguments, display.toRawUTF8(), data);
+            ASSERT_TRUE (run.started) << run.error;
+            if (row.exitCode == editorRuns)
+            {
+                ASSERT_NE (waitForMainWindow (windows, run.pid()), 0u) << "no editor window";
+                expectEditorOutcome (row.editor, data, windows, run.pid());
+                // What it printed, it printed before it made its window.
+                run.readPrinted();
+                EXPECT_EQ (run.printed.joinIntoString ("\n"), row.editor.printed.joinIntoString ("\n"));
+            }
+            else
+            {
+                ASSERT_TRUE (run.waitForEnd());
+                EXPECT_EQ (run.exitCode(), row.exitCode);
+                EXPECT_EQ (run.printed.joinIntoString ("\n"), row.editor.printed.joinIntoString ("\n"));
+                EXPECT_FALSE (data.folder.getChildFile ("Logs").exists()) << "the refused start went on to start the editor";
+            }
+        }
+
+        {
+            SCOPED_TRACE ("handed to a running editor");
+            DataFolder data;
+            TerminalRun editor ({ path ("running.wav") }, display.toRawUTF8(), data);
+            ASSERT_TRUE (editor.started) << editor.error;
+            const auto main = waitForFocusedWindow (windows, editor.pid(), "running.wav - Wavelot");
+            ASSERT_NE (main, 0u) << "the running editor never showed its window";
+            windows.minimise (main);
+            ASSERT_TRUE (DataFolder::waitUntil ([&] { return ! windows.isViewable (main); })) << data.log();
+
+            TerminalRun second (row.arguments, display.toRawUTF8(), data);
+            ASSERT_TRUE (second.started) << second.error;
+            ASSERT_TRUE (second.waitForEnd());
+            EXPECT_EQ (second.exitCode(), row.exitCode == editorRuns ? 0 : row.exitCode);
+            EXPECT_EQ (second.printed.joinIntoString ("\n"), row.editor.printed.joinIntoString ("\n"));
+
+            if (row.exitCode == editorRuns)
+            {
+                EXPECT_TRUE (DataFolder::waitUntil ([&] { return windows.isViewable (main); }))
+                    << "the minimised editor did not come forward\n" << data.log();
+                expectEditorOutcome (row.editor, data, windows, editor.pid());
+            }
+            else
+            {
+                // A second start with no file, after it: the running editor
+                // hears that one alone.
+                TerminalRun after ({}, display.toRawUTF8(), data);
+                ASSERT_TRUE (after.waitForEnd());
+                EXPECT_EQ (after.exitCode(), 0);
+                EXPECT_TRUE (data.waitForLog ("Second start: no file"));
+                int handOvers = 0;
+                for (const auto& line : juce::StringArray::fromLines (data.log()))
+                    handOvers += line.contains ("Second start: ") ? 1 : 0;
+                EXPECT_EQ (handOvers, 1) << data.log();
+            }
+        }
+    }
+}
+
+// The temp audio folder is checked as the editor starts, by writing into
+// it: a folder that can't be written is named in a box at once, with the
+// reason (not at the first open, as a guess of a full disk). An
+// administrator writes where the permissions say nobody may, so the
+// not-writable start runs without that power; the read-only and full
+// folders are a read-only bind mount and a small filled tmpfs in a mount
+// namespace of the start's own, where the system allows one.
+TEST (TerminalStart, TheTempFolderIsCheckedAsTheEditorStarts)
+{
+    keys_test::ProgramWindows windows;
+    ASSERT_TRUE (windows.isOpen()) << "no X display (run under xvfb-run)";
+    const juce::String display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    const auto file = wavelot::test::makeScratchSubfolder ("calls").getChildFile ("call.wav");
+    ASSERT_TRUE (writeWav (file));
+
+    const bool root = ::geteuid() == 0;
+    const juce::StringArray withoutAdminPower { "setpriv", "--bounding-set", "-dac_override,-dac_read_search" };
+    juce::StringArray ownMounts { "unshare", "--mount", "--propagation", "private" };
+    if (! root)
+        ownMounts.add ("--map-root-user");
+    ChildProcessRunner probe;
+    juce::StringArray probeCommand (ownMounts);
+    probeCommand.add ("true");
+    juce::String probeError;
+    const bool mountsAllowed = probe.run (probeCommand, [] (const juce::String&) {}, [] { return true; }, probeError);
+
+    // The script prepares the namespace's mounts, then the editor runs in it.
+    const auto inNamespace = [&] (const juce::String& script)
+    {
+        auto command = ownMounts;
+        command.addArray ({ "sh", "-c", script + " && exec \"$0\" \"$@\"" });
+        return command;
+    };
+
+    struct Row
+    {
+        const char* label;
+        bool needsMounts;
+        std::function<juce::StringArray (const juce::File& temp)> prepare;   // the wrapper command
+        const char* reason;   // the reason the box and the log give; nullptr for a folder that is fine
+    };
+    const Row rows[] = {
+        { "a folder that can be written", false, [] (const juce::File& temp) { temp.createDirectory(); return juce::StringArray(); }, nullptr },
+        { "a folder the user may not write to", false,
+          [&] (const juce::File& temp)
+          {
+              temp.createDirectory();
+              wavelot::test::setFileMode (temp, 0500);
+              return root ? withoutAdminPower : juce::StringArray();
+          },
+          "it is not writable" },
+        { "a folder on a read-only file system", true,
+          [&] (const juce::File& temp)
+          {
+              temp.createDirectory();
+              return inNamespace ("mount --bind -o ro '" + temp.getFullPathName() + "' '" + temp.getFullPathName() + "'");
+          },
+          "it is read-only" },
+        { "a folder on a full disk", true,
+          [&] (const juce::File& temp)
+          {
+              temp.createDirectory();
+              const auto where = "'" + temp.getFullPathName() + "'";
+              return inNamespace ("mount -t tmpfs -o size=256k,mode=0700 tmpfs " + where
+                                  + " && { head -c 1M /dev/zero > " + where + "/filler 2>/dev/null; true; }");
+          },
+          "the disk is full" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.label);
+        if (row.needsMounts && ! mountsAllowed)
+        {
+            std::cout << "[ NOTE     ] " << row.label << ": not run, this system allows no mount namespace ("
+                      << probe.describeOutcome() << ")" << std::endl;
+            continue;
+        }
+
+        DataFolder data;
+        const auto temp = data.temp();
+        const auto wrapper = row.prepare (temp);
+        TerminalRun run ({ file.getFullPathName() }, display.toRawUTF8(), data, wrapper);
+        ASSERT_TRUE (run.started) << run.error;
+        ASSERT_NE (waitForMainWindow (windows, run.pid()), 0u) << "no editor window";
+
+        const auto line = "Temp audio folder " + temp.getFullPathName() + " can't be written: ";
+        if (row.reason == nullptr)
+        {
+            EXPECT_TRUE (data.waitForLog ("Opened " + file.getFullPathName() + ": "));
+            EXPECT_FALSE (data.log().contains (line)) << data.log();
+        }
+        else
+        {
+            EXPECT_TRUE (data.waitForLog (line + row.reason)) << data.log();
+            const auto said = data.log().fromFirstOccurrenceOf (line, false, false).upToFirstOccurrenceOf ("\n", false, false);
+            EXPECT_EQ (said.contains ("full"), juce::String (row.reason) == "the disk is full") << said;
+            EXPECT_TRUE (DataFolder::waitUntil ([&] { return windows.shownWindow (run.pid(), "Temp audio folder") != 0; }))
+                << "no box names the folder";
+        }
+        run.readPrinted();
+        wavelot::test::setFileMode (temp, 0700);
+    }
 }
