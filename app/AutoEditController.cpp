@@ -371,7 +371,7 @@ void AutoEditController::apply (const std::vector<autoedit::Cut>& cutsToApply)
     }
 
     // Streamed through the stores block by block: a three-hour call is never held in memory.
-    effects.runBlockStages ("Auto Edit clean-up, " + juce::String ((int) target) + " LUFS",
+    effects.runBlockStages ("Auto Edit clean-up", "Auto Edit clean-up, " + juce::String ((int) target) + " LUFS",
                             AutoEditCleanUp::stages (turns, phoneIn, target), {}, false);
 }
 

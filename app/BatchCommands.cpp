@@ -96,7 +96,7 @@ void BatchCommands::showBatchProcessSetup (const juce::StringArray& files, Effec
                        + ". Choose the format, then the folder to save them in (each keeps its own name):";
 
     juce::WeakReference<BatchCommands> self (this);
-    filesHost.chooseExportTarget (batchTitle, message, defaultFile, 0.0, 0, 0,
+    filesHost.chooseExportTarget (batchTitle, message, defaultFile, ExportTarget::folder, 0.0, 0, 0,
                                   [self, files, steps] (const juce::File& chosen, const ExportFormat& format)
     {
         if (self != nullptr)
@@ -223,8 +223,8 @@ void BatchCommands::showExportBetweenCuesSetup (const CueExportSource& source, E
         totalLength += stretch.end - stretch.start;
 
     juce::WeakReference<BatchCommands> self (this);
-    filesHost.chooseExportTarget (exportTitle, message, folder.getChildFile (names + ".wav"), source.sampleRate,
-                                  source.channels, totalLength,
+    filesHost.chooseExportTarget (exportTitle, message, folder.getChildFile (names + ".wav"), ExportTarget::nameStart,
+                                  source.sampleRate, source.channels, totalLength,
                                   [self, source, steps] (const juce::File& chosen, const ExportFormat& format)
     {
         if (self != nullptr)

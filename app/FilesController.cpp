@@ -407,12 +407,12 @@ void FilesController::saveAs (bool selectionOnly, SaveFlow::SavedContinuation co
 }
 
 void FilesController::chooseExportTarget (const juce::String& title, const juce::String& message,
-                                          const juce::File& defaultFile, double sourceRate, int sourceChannels,
-                                          juce::int64 length,
+                                          const juce::File& defaultFile, ExportTarget target, double sourceRate,
+                                          int sourceChannels, juce::int64 length,
                                           std::function<void (const juce::File&, const ExportFormat&)> onChosen,
                                           std::function<void()> onCancel)
 {
-    saving().chooseExportTarget (title, message, defaultFile, sourceRate, sourceChannels, length,
+    saving().chooseExportTarget (title, message, defaultFile, target, sourceRate, sourceChannels, length,
                                  std::move (onChosen), std::move (onCancel));
 }
 

@@ -112,7 +112,7 @@ public:
     void save (SaveFlow::SavedContinuation continuation);
     void saveAs (bool selectionOnly, SaveFlow::SavedContinuation continuation);
     void chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
-                             double sourceRate, int sourceChannels, juce::int64 length,
+                             ExportTarget target, double sourceRate, int sourceChannels, juce::int64 length,
                              std::function<void (const juce::File&, const ExportFormat&)> onChosen,
                              std::function<void()> onCancel) override;
     void askToSaveFile (std::function<void()> continuation);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SaveRules.h"
 #include "document/ExportFormat.h"
 
 #include <juce_core/juce_core.h>
@@ -40,7 +41,7 @@ public:
 
     /** The save roads' choice of a format and a target file (see SaveFlow::chooseExportTarget). */
     virtual void chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
-                                     double sourceRate, int sourceChannels, juce::int64 length,
+                                     ExportTarget target, double sourceRate, int sourceChannels, juce::int64 length,
                                      std::function<void (const juce::File&, const ExportFormat&)> onChosen,
                                      std::function<void()> onCancel) = 0;
 };

@@ -77,6 +77,7 @@ bool JuceSaveUi::chooseExportOptions (const OptionsRequest& request,
     auto panel = std::make_unique<SaveOptions> (request.startFormat, request.sourceRate, request.sourceChannels,
                                                 request.length, request.message);
     auto* panelPointer = panel.get();
+    panel->getChooseButton().setButtonText (request.chooseButtonText);
 
     juce::DialogWindow::LaunchOptions launch;
     launch.dialogTitle = request.title;
@@ -135,8 +136,8 @@ void JuceSaveUi::chooseSaveFile (const juce::String& title, const juce::File& in
                                   done (fc.getResult());
                           });
 
-    // The name box has the typing at once (what was typed since
-    // "Choose File..." first), and Return on a typed path saves.
+    // The name box has the typing at once (what was typed since the
+    // options' "Choose File..." first), and Return on a typed path saves.
     TypedPathBox::attachToOpenDialogs (typedAhead.keys);
     typedAhead.keys.clear();
 }
@@ -158,6 +159,25 @@ void JuceSaveUi::chooseOpenFile (const juce::String& title, const juce::File& st
                                   done (fc.getResult());
                           });
     TypedPathBox::attachToOpenDialogs();
+}
+
+void JuceSaveUi::confirmChangedName (const juce::String& title, const juce::String& note,
+                                     std::function<void (bool goOn)> done)
+{
+    // OK (Return) goes on; Cancel (Escape) or a dismissed box writes nothing.
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle (title)
+                       .withMessage (note)
+                       .withButton ("OK")
+                       .withButton ("Cancel")
+                       .withAssociatedComponent (owner.getComponent());
+
+    boxes.show (options, [done] (int result)
+    {
+        if (done)
+            done (result == 1);
+    });
 }
 
 void JuceSaveUi::confirmReplace (const juce::File& file, std::function<void (bool replace)> done)

@@ -28,6 +28,8 @@ public:
                               std::function<void (bool chosen, const ExportFormat& format)> done) override;
     void chooseSaveFile (const juce::String& title, const juce::File& initialFile,
                          const juce::String& pattern, std::function<void (const juce::File&)> done) override;
+    void confirmChangedName (const juce::String& title, const juce::String& note,
+                             std::function<void (bool goOn)> done) override;
     void confirmReplace (const juce::File& file, std::function<void (bool replace)> done) override;
     void showWarning (const juce::String& title, const juce::String& message) override;
     void askSaveSession (const juce::String& message, std::function<void (Answer)> answer) override;
@@ -45,8 +47,8 @@ private:
     void askThreeWay (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                       const juce::StringArray& buttons, std::function<void (int)> answer);
 
-    /** The keys that reach the options window once "Choose File..." is
-        pressed, before the chooser is up. */
+    /** The keys that reach the options window once its confirming button
+        ("Choose File...") is pressed, before the chooser is up. */
     struct TypedAhead : juce::KeyListener
     {
         bool keyPressed (const juce::KeyPress& key, juce::Component*) override;

@@ -80,13 +80,13 @@ void SaveFlow::saveAs (bool selectionOnly, SavedContinuation saved)
 
     chooseExportTarget (selectionOnly ? "Save Selection As" : "Save As",
                         selectionOnly ? "Save the selected audio as:" : "Save the file as:",
-                        defaultFile, document.getSampleRate(), document.getNumChannels(), length,
+                        defaultFile, ExportTarget::file, document.getSampleRate(), document.getNumChannels(), length,
                         std::move (onChosen),
                         [saved] { tell (saved, false); });
 }
 
 void SaveFlow::chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
-                                   double sourceRate, int sourceChannels, juce::int64 length,
+                                   ExportTarget target, double sourceRate, int sourceChannels, juce::int64 length,
                                    std::function<void (const juce::File&, const ExportFormat&)> onChosen,
                                    std::function<void()> onCancel)
 {
@@ -113,12 +113,13 @@ void SaveFlow::chooseExportTarget (const juce::String& title, const juce::String
     request.sourceRate = sourceRate;
     request.sourceChannels = sourceChannels;
     request.length = length;
+    request.chooseButtonText = chooseButtonText (target);
 
     juce::WeakReference<SaveFlow> self (this);
     optionsDialogOpen = true;
 
-    const bool shown = ui.chooseExportOptions (request, [self, title, defaultFile, onChosen, cancel, sourceRate, sourceChannels]
-                                                        (bool chosen, const ExportFormat& format)
+    const bool shown = ui.chooseExportOptions (request, [self, title, defaultFile, target, onChosen, cancel, sourceRate,
+                                                         sourceChannels] (bool chosen, const ExportFormat& format)
     {
         if (self == nullptr)
             return;
@@ -136,12 +137,12 @@ void SaveFlow::chooseExportTarget (const juce::String& title, const juce::String
 
         // The chooser comes up once the dialog has gone.
         ++self->openQuestions;
-        juce::MessageManager::callAsync ([self, title, defaultFile, format, onChosen, cancel]
+        juce::MessageManager::callAsync ([self, title, defaultFile, target, format, onChosen, cancel]
         {
             if (self == nullptr)
                 return;
             --self->openQuestions;
-            self->showChooser (title, defaultFile, format, onChosen, cancel);
+            self->showChooser (title, defaultFile, target, format, onChosen, cancel);
         });
     });
 
@@ -152,7 +153,8 @@ void SaveFlow::chooseExportTarget (const juce::String& title, const juce::String
     }
 }
 
-void SaveFlow::showChooser (const juce::String& title, const juce::File& defaultFile, const ExportFormat& format,
+void SaveFlow::showChooser (const juce::String& title, const juce::File& defaultFile, ExportTarget target,
+                            const ExportFormat& format,
                             std::function<void (const juce::File&, const ExportFormat&)> onChosen,
                             std::function<void()> onCancel)
 {
@@ -160,7 +162,7 @@ void SaveFlow::showChooser (const juce::String& title, const juce::File& default
     ++openQuestions;
 
     ui.chooseSaveFile (title, initialChooserFile (defaultFile, lastSaveFolder, format), "*." + format.extension,
-                       [self, title, format, onChosen, onCancel] (const juce::File& chosen)
+                       [self, title, target, format, onChosen, onCancel] (const juce::File& chosen)
     {
         if (self != nullptr)
             --self->openQuestions;
@@ -172,43 +174,80 @@ void SaveFlow::showChooser (const juce::String& title, const juce::File& default
             return;
         }
 
-        const auto target = exportTargetFor (chosen, format);
-        if (self != nullptr)
-        {
-            self->lastSaveFolder = target.getParentDirectory();
-
-            // A name typed for another kind of file than the one written is
-            // not changed in silence.
-            const auto note = changedTypeNote (chosen, target);
-            if (note.isNotEmpty())
-                self->ui.showWarning (title, note);
-        }
-
-        auto accept = [target, format, onChosen]
+        const auto written = exportTargetFor (chosen, format);
+        auto accept = [written, format, onChosen]
         {
             if (onChosen)
-                onChosen (target, format);
+                onChosen (written, format);
         };
 
-        // The chooser asked about the name as typed; a corrected name that
-        // is taken by another file needs its own answer.
-        if (target != chosen && target.exists() && self != nullptr)
+        if (self == nullptr)
         {
-            ++self->openQuestions;
-            self->ui.confirmReplace (target, [self, accept, onCancel] (bool replace)
-            {
-                if (self != nullptr)
-                    --self->openQuestions;
-
-                if (replace)
-                    accept();
-                else if (onCancel)
-                    onCancel();
-            });
+            accept();
             return;
         }
 
-        accept();
+        self->lastSaveFolder = written.getParentDirectory();
+
+        // A name that only picks a folder, or starts the names of files of
+        // their own, is never written under: nothing to tell or ask about it.
+        if (target != ExportTarget::file)
+        {
+            accept();
+            return;
+        }
+
+        self->confirmTarget (title, chosen, written, std::move (accept), onCancel);
+    });
+}
+
+void SaveFlow::confirmTarget (const juce::String& title, const juce::File& chosen, const juce::File& target,
+                              std::function<void()> accept, std::function<void()> onCancel)
+{
+    juce::WeakReference<SaveFlow> self (this);
+
+    // The chooser asked about the name as typed; a corrected name that is
+    // taken by another file needs its own answer.
+    auto askToReplace = [self, chosen, target, accept, onCancel]
+    {
+        if (target == chosen || ! target.exists() || self == nullptr)
+        {
+            accept();
+            return;
+        }
+
+        ++self->openQuestions;
+        self->ui.confirmReplace (target, [self, accept, onCancel] (bool replace)
+        {
+            if (self != nullptr)
+                --self->openQuestions;
+
+            if (replace)
+                accept();
+            else if (onCancel)
+                onCancel();
+        });
+    };
+
+    // A name typed for another kind of file than the one written is not
+    // changed in silence, and the user may go back before anything is written.
+    const auto note = changedTypeNote (chosen, target);
+    if (note.isEmpty())
+    {
+        askToReplace();
+        return;
+    }
+
+    ++openQuestions;
+    ui.confirmChangedName (title, note, [self, askToReplace, onCancel] (bool goOn)
+    {
+        if (self != nullptr)
+            --self->openQuestions;
+
+        if (goOn)
+            askToReplace();
+        else if (onCancel)
+            onCancel();
     });
 }
 

@@ -77,13 +77,17 @@ public:
     void saveAs (bool selectionOnly, SavedContinuation saved);
 
     /** The options dialog followed by the save chooser, shared with Batch
-        Process and Export Between Cues. Exactly one of onChosen and onCancel
-        is called (either may be empty), or neither when the program closes
-        meanwhile. A chosen name whose extension had to be corrected to the
-        format's, and that then names an existing file, is written only after
-        the user agreed to replace that file. */
+        Process and Export Between Cues; target tells what the name picked
+        in the chooser stands for, which the options' button names. Exactly
+        one of onChosen and onCancel is called (either may be empty), or
+        neither when the program closes meanwhile.
+        When the name picked is the file written, a name for another kind of
+        file than the format's is told about (and may be given up) before
+        onChosen, so before anything is written; a name whose extension was
+        corrected to the format's and that then names an existing file goes
+        on only once the user agreed to replace that file. */
     void chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
-                             double sourceRate, int sourceChannels, juce::int64 length,
+                             ExportTarget target, double sourceRate, int sourceChannels, juce::int64 length,
                              std::function<void (const juce::File&, const ExportFormat&)> onChosen,
                              std::function<void()> onCancel);
 
@@ -124,9 +128,16 @@ public:
     bool isOptionsDialogOpen() const noexcept { return optionsDialogOpen; }
 
 private:
-    void showChooser (const juce::String& title, const juce::File& defaultFile, const ExportFormat& format,
-                      std::function<void (const juce::File&, const ExportFormat&)> onChosen,
+    void showChooser (const juce::String& title, const juce::File& defaultFile, ExportTarget target,
+                      const ExportFormat& format, std::function<void (const juce::File&, const ExportFormat&)> onChosen,
                       std::function<void()> onCancel);
+
+    /** The questions between the chooser and the writing, for a name picked
+        as the file written: the note on a changed kind, then the replace
+        question for a corrected name that is taken. accept goes on;
+        onCancel (may be empty) gives up. */
+    void confirmTarget (const juce::String& title, const juce::File& chosen, const juce::File& target,
+                        std::function<void()> accept, std::function<void()> onCancel);
 
     Host& host;
     EditorShell& shell;

@@ -143,8 +143,8 @@ SaveOptions::SaveOptions (const ExportFormat& initialFormat, double rate, int ch
     estimate.setJustificationType (juce::Justification::topLeft);
     addAndMakeVisible (estimate);
 
-    // Return chooses the file once the focused control leaves it unused
-    // (an Escape that closes an open list never does).
+    // Return chooses the file, also from a closed drop-down list (an
+    // Escape that closes an open list never does).
     ReturnKeyButton::attachTo (chooseButton);
     chooseButton.onClick = [this]
     {

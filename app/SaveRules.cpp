@@ -141,6 +141,11 @@ juce::File initialChooserFile (const juce::File& defaultFile, const juce::File& 
     return file.withFileExtension (format.extension);
 }
 
+juce::String chooseButtonText (ExportTarget target)
+{
+    return target == ExportTarget::folder ? "Choose Folder..." : "Choose File...";
+}
+
 juce::File exportTargetFor (const juce::File& chosen, const ExportFormat& format)
 {
     const auto wanted = "." + format.extension.toLowerCase();

@@ -58,6 +58,18 @@ juce::File defaultSaveFolder (const AudioDocument& document);
 juce::File initialChooserFile (const juce::File& defaultFile, const juce::File& lastSaveFolder,
                                const ExportFormat& format);
 
+/** What the name picked in the save chooser stands for. */
+enum class ExportTarget
+{
+    file,       // the file written (Save As, Save Selection As)
+    folder,     // only its folder: each file keeps its own name (Batch Process)
+    nameStart   // its folder and the start of the names of the files written (Export Between Cues)
+};
+
+/** The options panel's confirming button, which names what is chosen next:
+    "Choose Folder..." when only a folder is, else "Choose File...". */
+juce::String chooseButtonText (ExportTarget target);
+
 /** The file actually written for the name the user chose: the format's
     extension replaces an audio file extension that differs from it (letter
     case ignored) and is appended to any other name, so "final.wav" saved as

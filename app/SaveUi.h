@@ -35,11 +35,13 @@ public:
         double sourceRate = 44100.0;
         int sourceChannels = 2;
         juce::int64 length = 0;
+        juce::String chooseButtonText = "Choose File..."; // names what is chosen next
     };
 
     /** Shows the options panel in a dialog. The callback gets true and the
-        chosen format for "Choose File...", false for anything else. Returns
-        false, without calling back, when no dialog could be shown. */
+        chosen format for its confirming button ("Choose File..."), false for
+        anything else. Returns false, without calling back, when no dialog
+        could be shown. */
     virtual bool chooseExportOptions (const OptionsRequest& request,
                                       std::function<void (bool chosen, const ExportFormat& format)> done) = 0;
 
@@ -47,6 +49,13 @@ public:
         callback gets the chosen file, or a default File when cancelled. */
     virtual void chooseSaveFile (const juce::String& title, const juce::File& initialFile,
                                  const juce::String& pattern, std::function<void (const juce::File&)> done) = 0;
+
+    /** Tells, before anything is written, that the name typed is not the
+        file that will be written (changedTypeNote), with OK and Cancel:
+        true for OK, which writes the file the note names; false for Cancel
+        or a dismissed box, which writes nothing. */
+    virtual void confirmChangedName (const juce::String& title, const juce::String& note,
+                                     std::function<void (bool goOn)> done) = 0;
 
     /** Asks whether an existing file may be replaced; true to replace it. */
     virtual void confirmReplace (const juce::File& file, std::function<void (bool replace)> done) = 0;

@@ -201,9 +201,9 @@ void BM_Effect (benchmark::State& state)
                 stretchWhole (mc.getDocument(), ratio, "Stretched");
         }
         else if (auto plan = planFor (effect, *store); blocks)
-            effects.runBlocks (plan.label, plan.blocks, nullptr, false);
+            effects.runBlocks (plan.label, plan.label, plan.blocks, nullptr, false);
         else
-            effects.runProcessing (plan.label, plan.process, nullptr, false);
+            effects.runProcessing (plan.label, plan.label, plan.process, nullptr, false);
         const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
         if (mc.getDocument().getUndoNames().size() != 1)

@@ -92,6 +92,15 @@ void CueListComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     list.repaint();
 }
 
+bool CueListComponent::Rows::keyPressed (const juce::KeyPress& key)
+{
+    const auto modifiers = key.getModifiers();
+    if (modifiers.isCtrlDown() || modifiers.isAltDown() || modifiers.isCommandDown())
+        return false;
+
+    return juce::ListBox::keyPressed (key);
+}
+
 void CueListComponent::goTo (int row)
 {
     if (juce::isPositiveAndBelow (row, getNumRows()) && onGoTo)

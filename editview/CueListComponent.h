@@ -39,12 +39,23 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
+    /** The rows. The list answers the keys that move in it or act on its
+        row (the arrows, Page Up and Down, Home and End, Return, Delete)
+        pressed alone or with Shift; held with Ctrl or Alt they are the
+        editor's keys (Ctrl+Alt+Home goes to the previous cue), and go on up
+        to the window, which passes the editor's keys on. */
+    class Rows : public juce::ListBox
+    {
+    public:
+        bool keyPressed (const juce::KeyPress& key) override;
+    };
+
     void goTo (int row);
     void remove (int row);
 
     AudioDocument& document;
     AlertQueue& alerts;
-    juce::ListBox list;
+    Rows list;
     juce::TextButton goToButton { "Go To" }, renameButton { "Rename" }, deleteButton { "Delete" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CueListComponent)

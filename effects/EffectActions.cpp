@@ -130,6 +130,26 @@ Dialog dialogFor (int id)
     }
 }
 
+juce::String nameOf (int id)
+{
+    switch (id)
+    {
+        case CommandIds::silenceEffect:         return "Silence";
+        case CommandIds::invert:                return "Invert";
+        case CommandIds::reverse:               return "Reverse";
+        case CommandIds::removeDcOffset:        return "Remove DC Offset";
+        case CommandIds::captureNoiseProfile:   return "Capture Noise Profile";
+        case CommandIds::graphicEqualizer:      return "Graphic Equalizer";
+        case CommandIds::deClip:                return "DeClip";
+        default:                                return dialogFor (id).title;
+    }
+}
+
+juce::String failureTitle (const juce::String& effectName)
+{
+    return effectName + " failed";
+}
+
 Plan plan (int id, EffectValues values, double rate, const fx::NoiseProfile& profile)
 {
     Plan p;

@@ -22,6 +22,15 @@ struct Dialog
 
 Dialog dialogFor (int commandId);
 
+/** An effect command's name as the user knows it: its dialog's title, or
+    for the commands without a dialog the menu's name ("Invert", "DeClip",
+    "Graphic Equalizer"). Empty for an id that is no effect. */
+juce::String nameOf (int commandId);
+
+/** The title of the box that tells an effect failed: its name and " failed"
+    ("Invert failed"), never the past tense its undo step would have had. */
+juce::String failureTitle (const juce::String& effectName);
+
 /** What one run of an effect does. */
 struct Plan
 {

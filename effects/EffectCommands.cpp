@@ -23,6 +23,7 @@ struct EffectCommands::Run
     juce::int64 start = 0, end = 0;
     int mask = 3;
     bool selected = false;
+    juce::String name;                                 // the effect's, which titles a failure's box
     juce::String label;
     std::shared_ptr<juce::AudioBuffer<float>> buffer;  // a ProcessFn's result
     SampleStorePtr store;                              // a block effect's result: every channel of the range
@@ -201,10 +202,11 @@ void EffectCommands::applyEffect (int id, EffectValues values)
         };
     }
 
+    const auto name = EffectActions::nameOf (id);
     if (plan.blocks != nullptr)
-        runBlocks (plan.label, std::move (plan.blocks), std::move (done), plan.forceProgress);
+        runBlocks (name, plan.label, std::move (plan.blocks), std::move (done), plan.forceProgress);
     else
-        runProcessing (plan.label, std::move (plan.process), std::move (done), plan.forceProgress);
+        runProcessing (name, plan.label, std::move (plan.process), std::move (done), plan.forceProgress);
 }
 
 void EffectCommands::showCleanUpSpeech()
@@ -246,9 +248,9 @@ void EffectCommands::applyCleanUpSpeech (EffectValues values, bool deepFilterPre
             weak->app.showMessageBox (juce::MessageBoxIconType::WarningIcon, title, *error);
     };
     if (run.plan.blocks != nullptr)
-        runBlocks (run.plan.label, std::move (run.plan.blocks), std::move (done), run.plan.forceProgress);
+        runBlocks (title, run.plan.label, std::move (run.plan.blocks), std::move (done), run.plan.forceProgress);
     else
-        runProcessing (run.plan.label, std::move (run.plan.process), std::move (done), run.plan.forceProgress);
+        runProcessing (title, run.plan.label, std::move (run.plan.process), std::move (done), run.plan.forceProgress);
 }
 
 void EffectCommands::captureNoiseProfile()
@@ -327,27 +329,29 @@ void EffectCommands::onEffectDialogResult (int result, const juce::String& title
 }
 
 //==============================================================================
-void EffectCommands::runProcessing (const juce::String& label, ProcessFn process, OnDone onDone, bool forceProgress)
+void EffectCommands::runProcessing (const juce::String& name, const juce::String& label, ProcessFn process,
+                                    OnDone onDone, bool forceProgress)
 {
     if (process != nullptr)
-        startRun (label, std::move (process), {}, std::move (onDone), forceProgress);
+        startRun (name, label, std::move (process), {}, std::move (onDone), forceProgress);
 }
 
-void EffectCommands::runBlocks (const juce::String& label, std::shared_ptr<BlockEffect> effect, OnDone onDone, bool forceProgress)
+void EffectCommands::runBlocks (const juce::String& name, const juce::String& label, std::shared_ptr<BlockEffect> effect,
+                                OnDone onDone, bool forceProgress)
 {
     if (effect != nullptr)
-        startRun (label, nullptr, { { std::move (effect), true } }, std::move (onDone), forceProgress);
+        startRun (name, label, nullptr, { { std::move (effect), true } }, std::move (onDone), forceProgress);
 }
 
-void EffectCommands::runBlockStages (const juce::String& label, std::vector<BlockRunner::Stage> stages, OnDone onDone,
-                                     bool forceProgress)
+void EffectCommands::runBlockStages (const juce::String& name, const juce::String& label,
+                                     std::vector<BlockRunner::Stage> stages, OnDone onDone, bool forceProgress)
 {
     if (! stages.empty())
-        startRun (label, nullptr, std::move (stages), std::move (onDone), forceProgress);
+        startRun (name, label, nullptr, std::move (stages), std::move (onDone), forceProgress);
 }
 
-void EffectCommands::startRun (const juce::String& label, ProcessFn process, std::vector<BlockRunner::Stage> stages,
-                               OnDone onDone, bool forceProgress)
+void EffectCommands::startRun (const juce::String& name, const juce::String& label, ProcessFn process,
+                               std::vector<BlockRunner::Stage> stages, OnDone onDone, bool forceProgress)
 {
     const auto work = takeWorkRange (EffectActions::firstWord (label), true);
     if (! work)
@@ -358,6 +362,7 @@ void EffectCommands::startRun (const juce::String& label, ProcessFn process, std
     run->selected = work->selected;
     run->start = work->start;
     run->end = work->end;
+    run->name = name;
     run->label = label;
     run->onDone = std::move (onDone);
 
@@ -456,7 +461,7 @@ void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, boo
         if (run->error.isNotEmpty())
         {
             host.getStatusLine().setStatus (run->error);
-            app.showMessageBox (juce::MessageBoxIconType::WarningIcon, EffectActions::firstWord (run->label), run->error);
+            app.showMessageBox (juce::MessageBoxIconType::WarningIcon, EffectActions::failureTitle (run->name), run->error);
             return;
         }
 
@@ -478,7 +483,7 @@ void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, boo
         if (error.isEmpty())
             error = AudioDocument::diskFullMessage;
         host.getStatusLine().setStatus (error);
-        app.showMessageBox (juce::MessageBoxIconType::WarningIcon, EffectActions::firstWord (run->label), error);
+        app.showMessageBox (juce::MessageBoxIconType::WarningIcon, EffectActions::failureTitle (run->name), error);
         return;
     }
 

@@ -88,17 +88,23 @@ public:
     /** Runs process on the selection (or the whole file) as one undo step
         named label. Nothing without a loaded, non-empty document in the Edit
         View. A progress window shows for more than 90 s of audio or when forced.
-        The range is read on the job, so the progress window shows at once. */
-    void runProcessing (const juce::String& label, ProcessFn process, OnDone onDone, bool forceProgress);
+        The range is read on the job, so the progress window shows at once.
+        name is the effect's own ("Invert", beside the label "Inverted"):
+        the box that tells the run failed (no memory, a full temp folder)
+        is titled by it (EffectActions::failureTitle). */
+    void runProcessing (const juce::String& name, const juce::String& label, ProcessFn process, OnDone onDone,
+                        bool forceProgress);
 
     /** The same for an effect computed block by block: the range streams from
         the document's stores through the effect into a new store, so no
         copy of the range is held in memory. */
-    void runBlocks (const juce::String& label, std::shared_ptr<BlockEffect> effect, OnDone onDone, bool forceProgress);
+    void runBlocks (const juce::String& name, const juce::String& label, std::shared_ptr<BlockEffect> effect,
+                    OnDone onDone, bool forceProgress);
 
     /** The same for a chain of block effects, each over the last one's
         result (BlockRunner::runStages), as one undo step. */
-    void runBlockStages (const juce::String& label, std::vector<BlockRunner::Stage> stages, OnDone onDone, bool forceProgress);
+    void runBlockStages (const juce::String& name, const juce::String& label, std::vector<BlockRunner::Stage> stages,
+                         OnDone onDone, bool forceProgress);
 
     /** Writes count samples of fill into a new store and puts it in place of
         the selection, at the cursor, or as a new file. */
@@ -133,8 +139,8 @@ public:
 private:
     struct Run;
     void applyEffect (int commandId, EffectValues values);
-    void startRun (const juce::String& label, ProcessFn process, std::vector<BlockRunner::Stage> stages,
-                   OnDone onDone, bool forceProgress);
+    void startRun (const juce::String& name, const juce::String& label, ProcessFn process,
+                   std::vector<BlockRunner::Stage> stages, OnDone onDone, bool forceProgress);
     void finishEffect (const std::shared_ptr<Run>& run, bool ok, bool cancelled);
     bool writeBack (AudioDocument& doc, const Run& run, const juce::AudioBuffer<float>* buffer, juce::String& error);
     void captureNoiseProfile();

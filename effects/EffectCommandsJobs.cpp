@@ -168,7 +168,8 @@ void EffectCommands::runStretch (double ratio, double semitones)
                      {
                          h.getStatusLine().setStatus (cancelled ? cancelledText : "Stretch failed");
                          if (! cancelled && result->error.isNotEmpty())
-                             weak->app.showMessageBox (juce::MessageBoxIconType::WarningIcon, "Stretch", result->error);
+                             weak->app.showMessageBox (juce::MessageBoxIconType::WarningIcon,
+                                                       EffectActions::failureTitle ("Stretch"), result->error);
                          return;
                      }
 
@@ -447,7 +448,7 @@ void EffectCommands::applyGraphicEq (const GraphicEqEditor::Gains& gains)
     for (int band = 0; band < 10; ++band)
         rememberedValues[bandKey (band)] = (double) gains[(size_t) band];
 
-    runBlocks ("Graphic EQ applied", BlockEffects::graphicEq (gains), nullptr, false);
+    runBlocks (graphicEqTitle, "Graphic EQ applied", BlockEffects::graphicEq (gains), nullptr, false);
 }
 
 void EffectCommands::stopEqPreview()

@@ -67,8 +67,9 @@ std::unique_ptr<juce::AlertWindow> makeWindow (const juce::String& title, const 
         }
     }
 
-    // Return reaches OK only when the focused field leaves it unused, so an
-    // Escape that closes an open drop-down list never runs the effect.
+    // Return presses OK from a number field and from a closed drop-down
+    // list alike, on the key press itself, so an Escape that closes an open
+    // list never runs the effect.
     window->addButton ("OK", 1);
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

@@ -245,7 +245,7 @@ void PluginEffect::startApply (std::unique_ptr<juce::AudioPluginInstance> plugin
     {
         return callOnMessageThread ([shared] { shared->reset(); }, keepGoing);
     };
-    effects.runBlocks ("Applied " + name,
+    effects.runBlocks (name, "Applied " + name,
                        std::make_shared<PluginBlockEffect> (prepared ? shared : nullptr, std::move (reset)),
                        nullptr, false);
 }

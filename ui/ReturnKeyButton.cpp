@@ -13,6 +13,7 @@ ReturnKeyButton::ReturnKeyButton (juce::Button& b) : button (b)
 
 ReturnKeyButton::~ReturnKeyButton()
 {
+    stopListeningToLists();
     if (auto* w = window.getComponent())
         w->removeKeyListener (this);
 }
@@ -20,20 +21,52 @@ ReturnKeyButton::~ReturnKeyButton()
 void ReturnKeyButton::listenToWindow()
 {
     auto* top = button.getTopLevelComponent();
-    if (top == window.getComponent())
-        return;
+    if (top != window.getComponent())
+    {
+        if (auto* old = window.getComponent())
+            old->removeKeyListener (this);
 
-    if (auto* old = window.getComponent())
-        old->removeKeyListener (this);
+        window = top;
+        if (top != nullptr)
+            top->addKeyListener (this);
+    }
 
-    window = top;
+    // The lists are found again each time: a panel built before its window
+    // brings its lists into the window with it.
+    stopListeningToLists();
     if (top != nullptr)
-        top->addKeyListener (this);
+        listenToLists (*top);
 }
 
-bool ReturnKeyButton::keyPressed (const juce::KeyPress& key, juce::Component*)
+void ReturnKeyButton::listenToLists (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* list = dynamic_cast<juce::ComboBox*> (child))
+        {
+            list->addKeyListener (this);
+            lists.emplace_back (list);
+        }
+        listenToLists (*child);
+    }
+}
+
+void ReturnKeyButton::stopListeningToLists()
+{
+    for (auto& list : lists)
+        if (auto* l = list.getComponent())
+            l->removeKeyListener (this);
+    lists.clear();
+}
+
+bool ReturnKeyButton::keyPressed (const juce::KeyPress& key, juce::Component* origin)
 {
     if (key != juce::KeyPress (juce::KeyPress::returnKey))
+        return false;
+
+    // An open list takes Return to choose its entry (it has the keys then,
+    // but a list that is only opening may still hear it).
+    if (auto* list = dynamic_cast<juce::ComboBox*> (origin); list != nullptr && list->isPopupActive())
         return false;
 
     if (! button.isShowing() || ! button.isEnabled() || button.isCurrentlyBlockedByAnotherModalComponent())

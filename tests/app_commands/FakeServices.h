@@ -170,11 +170,11 @@ public:
     }
 
     void chooseExportTarget (const juce::String& title, const juce::String& message, const juce::File& defaultFile,
-                             double sourceRate, int sourceChannels, juce::int64 length,
+                             ExportTarget target, double sourceRate, int sourceChannels, juce::int64 length,
                              std::function<void (const juce::File&, const ExportFormat&)> onChosen,
                              std::function<void()> onCancel) override
     {
-        saving().chooseExportTarget (title, message, defaultFile, sourceRate, sourceChannels, length,
+        saving().chooseExportTarget (title, message, defaultFile, target, sourceRate, sourceChannels, length,
                                      std::move (onChosen), std::move (onCancel));
     }
 

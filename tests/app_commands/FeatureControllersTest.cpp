@@ -144,7 +144,7 @@ TEST (FeatureControllers, AnEffectsWarningTakesTheStatusLinesRoad)
     }
 
     EXPECT_EQ (host.document.getUndoNames().size(), 0) << "a result that could not be written changes nothing";
-    EXPECT_EQ (fake.status.lastWarning, "Inverted: " + juce::String (AudioDocument::diskFullMessage))
+    EXPECT_EQ (fake.status.lastWarning, "Invert failed: " + juce::String (AudioDocument::diskFullMessage))
         << "the warning box goes where every other warning goes, kept as the last one in a test run";
 }
 

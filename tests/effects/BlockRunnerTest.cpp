@@ -261,7 +261,7 @@ TEST (BlockRunner, ThroughTheCommandsOneUndoStepCancelOrAFullDiskChangeNothing)
             if (c.fullDisk)
                 full = std::make_unique<ScopedStoreWriteLimit> (0);
             auto plan = EffectActions::plan (CommandIds::amplify, { { "db", 6 } }, rate);
-            host.effects.runBlocks (plan.label, plan.blocks, [&] (bool) { ++done; }, false);
+            host.effects.runBlocks ("Amplify", plan.label, plan.blocks, [&] (bool) { ++done; }, false);
         }
 
         ASSERT_EQ (host.tasks.size(), 1u);

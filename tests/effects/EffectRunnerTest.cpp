@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using effects_test::EffectsTestHost;
@@ -90,7 +91,7 @@ TEST (EffectRunner, SelectionOrWholeFileOnTheEditedChannelsAsOneUndoStep)
         if (! c.processAnswers)
             process = [&seen] (juce::AudioBuffer<float>& b, double, const EffectProgress&) { seen.push_back (b.getNumChannels()); return false; };
 
-        host.effects.runProcessing ("Doubled", process, [&] (bool applied) { ++done; doneApplied = applied; }, false);
+        host.effects.runProcessing ("Double", "Doubled", process, [&] (bool applied) { ++done; doneApplied = applied; }, false);
 
         ASSERT_EQ (host.tasks.size(), 1u);
         EXPECT_EQ (host.tasks[0].title, "Doubled...");
@@ -140,7 +141,7 @@ TEST (EffectRunner, AFullDiskNamesNothingAndKeepsThePositions)
 
     {
         const ScopedStoreWriteLimit full (0);
-        host.effects.runProcessing ("Amplified 6.0 dB", doubler(), [&] (bool) { ++done; }, false);
+        host.effects.runProcessing ("Amplify", "Amplified 6.0 dB", doubler(), [&] (bool) { ++done; }, false);
     }
 
     EXPECT_EQ (doc.getUndoNames().size(), 0);
@@ -155,7 +156,7 @@ TEST (EffectRunner, AFullDiskNamesNothingAndKeepsThePositions)
     EXPECT_EQ (sampleAt (doc, 1, 1500), ramp (1, 1500));
 
     // The next edit names its own step.
-    host.effects.runProcessing ("Inverted", doubler(), nullptr, false);
+    host.effects.runProcessing ("Invert", "Inverted", doubler(), nullptr, false);
     ASSERT_EQ (doc.getUndoNames().size(), 1);
     EXPECT_EQ (doc.getUndoNames()[0], "Inverted");
 }
@@ -170,11 +171,11 @@ TEST (EffectRunner, LengthLimitAndProgressWindowThresholds)
 
     // Exactly 90 s: no window; one sample more: a window.
     editview_test::setSelection (doc, 0, ninety, 0);
-    host.effects.runProcessing ("Amplified 3.0 dB", doubler(), nullptr, false);
+    host.effects.runProcessing ("Amplify", "Amplified 3.0 dB", doubler(), nullptr, false);
     editview_test::setSelection (doc, 0, ninety + 1, 0);
-    host.effects.runProcessing ("Amplified 3.0 dB", doubler(), nullptr, false);
+    host.effects.runProcessing ("Amplify", "Amplified 3.0 dB", doubler(), nullptr, false);
     editview_test::setSelection (doc, 0, 10, 0);
-    host.effects.runProcessing ("DeClip", doubler(), nullptr, true);
+    host.effects.runProcessing ("DeClip", "DeClip", doubler(), nullptr, true);
     ASSERT_EQ (host.tasks.size(), 3u);
     EXPECT_FALSE (host.tasks[0].window);
     EXPECT_TRUE (host.tasks[1].window);
@@ -184,10 +185,10 @@ TEST (EffectRunner, LengthLimitAndProgressWindowThresholds)
     // A lowered limit: the limit itself runs, one sample more is refused with a box.
     host.effects.maxProcessLength = 1000;
     editview_test::setSelection (doc, 0, 1000, 0);
-    host.effects.runProcessing ("Amplified 3.0 dB", doubler(), nullptr, false);
+    host.effects.runProcessing ("Amplify", "Amplified 3.0 dB", doubler(), nullptr, false);
     EXPECT_EQ (host.tasks.size(), 4u);
     editview_test::setSelection (doc, 0, 1001, 0);
-    host.effects.runProcessing ("Amplified 3.0 dB", doubler(), nullptr, false);
+    host.effects.runProcessing ("Amplify", "Amplified 3.0 dB", doubler(), nullptr, false);
     EXPECT_EQ (host.tasks.size(), 4u);
     ASSERT_EQ (host.boxes.size(), 1u);
     EXPECT_EQ (host.boxes[0].title, "Amplified");
@@ -197,10 +198,10 @@ TEST (EffectRunner, LengthLimitAndProgressWindowThresholds)
 TEST (EffectRunner, NothingRunsWithoutAFileOrInTheMultitrackView)
 {
     EffectsTestHost host;
-    host.effects.runProcessing ("Inverted", doubler(), nullptr, false);
+    host.effects.runProcessing ("Invert", "Inverted", doubler(), nullptr, false);
     editview_test::loadSilence (host.document, 1, 100, 44100.0);
     host.views.setCurrentView (EditorView::multitrack);
-    host.effects.runProcessing ("Inverted", doubler(), nullptr, false);
+    host.effects.runProcessing ("Invert", "Inverted", doubler(), nullptr, false);
     EXPECT_TRUE (host.tasks.empty());
     EXPECT_TRUE (host.status.isEmpty());
 }
@@ -213,7 +214,7 @@ TEST (EffectRunner, EveryJobTakesItsRangeTheSameWay)
     // file and has no length limit.
     struct Entry { const char* name; std::function<void (EffectCommands&)> run; bool runsOnAnEmptyFile, limited; };
     const Entry entries[] = {
-        { "an effect", [] (EffectCommands& e) { e.runProcessing ("Inverted", doubler(), nullptr, false); }, false, true },
+        { "an effect", [] (EffectCommands& e) { e.runProcessing ("Invert", "Inverted", doubler(), nullptr, false); }, false, true },
         { "Stretch", [] (EffectCommands& e) { e.runStretch (1.5, 0.0); }, false, true },
         { "Delete Silence", [] (EffectCommands& e) { e.findSilence (-40.0f, 300.0, 150.0); }, true, false },
         { "Loudness Statistics", [] (EffectCommands& e) { e.showLoudnessStatistics(); }, false, true },
@@ -329,4 +330,65 @@ TEST (EffectCommands, NoiseProfileOfAnotherRateIsRefused)
     EXPECT_EQ (host.boxes[0].text, "The noise profile was captured at a different sample rate. Capture it again from this file.");
     EXPECT_TRUE (host.tasks.empty());
     EXPECT_EQ (doc.getUndoNames().size(), 0);
+}
+
+TEST (EffectCommands, AFailureIsTitledAsAFailureForEveryEffect)
+{
+    // Every Effects-menu command that writes new audio, with the temp folder
+    // full: its box names the effect and says it failed, never the past
+    // tense its undo step would have had.
+    const struct
+    {
+        int command;
+        const char* title;
+    } effects[] = {
+        { CommandIds::amplify, "Amplify failed" },
+        { CommandIds::normalize, "Normalize failed" },
+        { CommandIds::fadeIn, "Fade In failed" },
+        { CommandIds::fadeOut, "Fade Out failed" },
+        { CommandIds::silenceEffect, "Silence failed" },
+        { CommandIds::invert, "Invert failed" },
+        { CommandIds::reverse, "Reverse failed" },
+        { CommandIds::removeDcOffset, "Remove DC Offset failed" },
+        { CommandIds::highPassFilter, "High-Pass Filter failed" },
+        { CommandIds::lowPassFilter, "Low-Pass Filter failed" },
+        { CommandIds::hardLimiter, "Hard Limiter failed" },
+        { CommandIds::dynamicsProcessing, "Dynamics Processing failed" },
+        { CommandIds::noiseReduction, "Noise Reduction failed" },
+        { CommandIds::normalizeToLoudness, "Normalize to Loudness failed" },
+        { CommandIds::graphicEqualizer, "Graphic Equalizer failed" },
+        { CommandIds::stretch, "Stretch failed" },
+        { CommandIds::deClip, "DeClip failed" },
+        { CommandIds::cleanUpSpeech, "Clean Up Speech failed" },
+    };
+
+    for (const auto& e : effects)
+    {
+        SCOPED_TRACE (e.title);
+        EffectsTestHost host;
+        auto& doc = host.document;
+        // A tone that clips, so that DeClip has peaks to rebuild.
+        editview_test::loadAudio (doc, 2, 22050, 44100.0, [] (int channel, int i)
+        {
+            return juce::jlimit (-0.9f, 0.9f, 1.5f * std::sin (0.05f * (float) i + (float) channel));
+        });
+        host.remembered["Stretch/len"] = 80.0;
+
+        // Noise Reduction needs a profile first.
+        editview_test::setSelection (doc, 0, 4096, 0);
+        host.effects.runEffect (CommandIds::captureNoiseProfile, true);
+        ASSERT_TRUE (host.effects.hasNoiseProfile());
+        editview_test::setSelection (doc, 0, 0, 0);
+
+        {
+            const ScopedStoreWriteLimit full (0);
+            host.effects.runEffect (e.command, true);
+        }
+
+        EXPECT_EQ (doc.getUndoNames().size(), 0);
+        ASSERT_EQ (host.boxes.size(), 1u) << "the status line says: " << host.status;
+        EXPECT_EQ (host.boxes[0].icon, juce::MessageBoxIconType::WarningIcon);
+        EXPECT_EQ (host.boxes[0].title, juce::String (e.title));
+        EXPECT_EQ (host.boxes[0].text, AudioDocument::diskFullMessage);
+    }
 }

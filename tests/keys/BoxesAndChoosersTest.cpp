@@ -4,6 +4,7 @@
 // chooser; a name typed the moment a chooser is asked for is kept whole;
 // the tool windows pass the main window's keys on.
 #include "tests/keys/ShownEditor.h"
+#include "app/BatchCommands.h"
 #include "app/CommandWindows.h"
 #include "app/MainCommands.h"
 #include "app/SaveOptions.h"
@@ -246,4 +247,137 @@ TEST_F (MainComponentTest, TheToolWindowsPassTheMainWindowsKeysOn)
     input.press (XK_8, { XK_Alt_L });
     EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return windows.getCueListWindow() == nullptr; }, 5000))
         << "Alt+8 in the Cue List left it open";
+}
+
+TEST_F (MainComponentTest, ANameForAnotherKindIsAskedAboutBeforeAnythingIsWritten)
+{
+    OwnWindowsInput input;
+    ASSERT_TRUE (input.isReady()) << "no X display with the XTest extension";
+    ShownEditor editor (makeWav ("call.wav", 2.0));
+    const auto saveFolder = wavelot::test::makeScratchSubfolder ("typed-names");
+
+    // The format stays WAV; the name typed asks for MP3.
+    const struct
+    {
+        const char* name;
+        bool selectionOnly, goOn;
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        { "Save As, Cancel", false, false, "final.mp3", "final.wav" },
+        { "Save As, OK", false, true, "final.mp3", "final.wav" },
+        { "Save Selection As, Cancel", true, false, "part.mp3", "part.wav" },
+        { "Save Selection As, OK", true, true, "part.mp3", "part.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& doc = editor.mc.getDocument();
+        doc.setSelection (0, c.selectionOnly ? 44100 : 0);
+        const auto title = juce::String (c.selectionOnly ? "Save Selection As" : "Save As");
+        const auto written = saveFolder.getChildFile (c.written);
+
+        bool finished = false, savedOk = false;
+        editor.mc.getFiles().saveAs (c.selectionOnly, [&] (bool ok) { finished = true; savedOk = ok; });
+        SaveOptions* options = nullptr;
+        ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return (options = findOnDesktop<SaveOptions>()) != nullptr; }, 5000));
+        ASSERT_TRUE (windowHasFocus (*options));
+        input.press (XK_Return); // "Choose File..."
+
+        auto* chooser = waitForChooserTakingKeys (input);
+        ASSERT_NE (chooser, nullptr) << "the name box never took the keys";
+        input.press (XK_BackSpace);
+        input.type (saveFolder.getChildFile (c.typed).getFullPathName());
+        input.press (XK_Return);
+
+        // The note comes first, and asks: nothing is written while it waits.
+        auto* note = waitForFocusedBox (input, title);
+        ASSERT_NE (note, nullptr) << "boxes up: " << describe (showingBoxes());
+        // The box's description is its title, ". " and its text.
+        EXPECT_TRUE (note->getDescription().startsWith (title + ". The format chosen is WAV, so this is saved as "
+                                                        + written.getFileName() + "."))
+            << note->getDescription();
+        juce::StringArray buttons;
+        for (auto* child : note->getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                buttons.add (button->getButtonText());
+        EXPECT_EQ (buttons.joinIntoString (", "), "OK, Cancel");
+        EXPECT_FALSE (finished);
+        EXPECT_EQ (saveFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+            << "written before the answer: " << saveFolder.findChildFiles (juce::File::findFiles, false).getFirst().getFileName();
+
+        input.press (c.goOn ? XK_Return : XK_Escape);
+        ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return finished; }, 10000)) << "the save never ended";
+        EXPECT_EQ (savedOk, c.goOn);
+        EXPECT_EQ (written.existsAsFile(), c.goOn);
+        EXPECT_EQ (saveFolder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), c.goOn ? 1 : 0);
+        if (c.goOn)
+        {
+            auto reader = std::unique_ptr<juce::AudioFormatReader> (editor.mc.getFormatManager().createReaderFor (written));
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->lengthInSamples, c.selectionOnly ? 44100 : 88200);
+            written.deleteFile();
+        }
+        EXPECT_TRUE (showingBoxes().empty()) << describe (showingBoxes());
+        closeEverything();
+    }
+}
+
+TEST_F (MainComponentTest, TheFolderStepsOptionsNameWhatComesNextAndTheNameTypedIsNoFileName)
+{
+    OwnWindowsInput input;
+    ASSERT_TRUE (input.isReady()) << "no X display with the XTest extension";
+    ShownEditor editor (makeWav ("call.wav", 3.0));
+    auto& doc = editor.mc.getDocument();
+    doc.addCue (66150);
+    auto& transport = editor.mc.getTransportPanel();
+
+    const struct
+    {
+        const char* title;
+        std::function<void()> open;
+        const char* button;
+        const char* typed;                  // a name for another kind than the format's (WAV)
+        std::function<juce::String (const juce::File&)> status;
+        std::function<bool (const juce::File&)> written;
+    } steps[] = {
+        { "Batch Process",
+          [&] { editor.mc.getBatch().showBatchProcessSetup ({ doc.getFile().getFullPathName() }, {}); },
+          "Choose Folder...", "x.mp3",
+          [] (const juce::File& out) { return "Batch Process: 1 of 1 files saved in " + out.getFileName(); },
+          [] (const juce::File& out) { return out.getChildFile ("call.wav").existsAsFile() && ! out.getChildFile ("x.wav").exists(); } },
+        { "Export Between Cues",
+          [&] { editor.mc.getBatch().showExportBetweenCuesSetup (BatchCommands::captureCueExport (doc), {}); },
+          "Choose File...", "show.mp3",
+          [] (const juce::File& out) { return "Export Between Cues: 2 files saved in " + out.getFileName(); },
+          [] (const juce::File& out) { return out.getNumberOfChildFiles (juce::File::findFiles, "show*.wav") == 2
+                                             && ! out.getChildFile ("show.wav").exists(); } },
+    };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.title);
+        const auto out = wavelot::test::makeScratchSubfolder (juce::String (s.title).removeCharacters (" "));
+        transport.setStatus ({});
+        s.open();
+        SaveOptions* options = nullptr;
+        ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return (options = findOnDesktop<SaveOptions>()) != nullptr; }, 5000));
+        EXPECT_EQ (options->getChooseButton().getButtonText(), juce::String (s.button));
+        ASSERT_TRUE (windowHasFocus (*options));
+        input.press (XK_Return);
+
+        auto* chooser = waitForChooserTakingKeys (input);
+        ASSERT_NE (chooser, nullptr) << "the name box never took the keys";
+        input.press (XK_BackSpace);
+        input.type (out.getChildFile (s.typed).getFullPathName());
+        input.press (XK_Return);
+
+        // The run goes ahead with no note about a file of that name: none is written.
+        EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return transport.getStatus() == s.status (out); }, 20000))
+            << transport.getStatus() << "; boxes up: " << describe (showingBoxes());
+        EXPECT_TRUE (showingBoxes().empty()) << describe (showingBoxes());
+        EXPECT_TRUE (s.written (out));
+        closeEverything();
+    }
 }

@@ -38,12 +38,12 @@ bool anyDialogConfirmed (const juce::StringArray& lines)
     return false;
 }
 
-/** Return on the focused list opens it and Escape then closes only the list;
+/** A click on the list opens it and Escape then closes only the list;
     what the window does after that is for the caller to check. */
 void openTheListAndEscape (OwnWindowsInput& input, juce::ComboBox& list)
 {
-    input.press (XK_Return);
-    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return list.isPopupActive(); }, 3000)) << "Return on the focused list opens it";
+    input.click (list.getScreenBounds().getCentre());
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&] { return list.isPopupActive(); }, 3000)) << "a click on the list opens it";
     input.press (XK_Escape);
     EXPECT_TRUE (wavelot::test::pumpUntil ([&] { return ! list.isPopupActive(); }, 3000));
     wavelot::test::pumpFor (300);

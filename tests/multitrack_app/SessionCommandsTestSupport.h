@@ -134,6 +134,10 @@ public:
         ADD_FAILURE() << "chooseExportOptions";
         return false;
     }
+    void confirmChangedName (const juce::String&, const juce::String&, std::function<void (bool)>) override
+    {
+        ADD_FAILURE() << "confirmChangedName";
+    }
 
     // Answers; each takes the question that waits (and fails the test when none does).
     void answerSessionPrompt (Answer answer)                   { take (pendingSessionPrompt) (answer); }

@@ -162,8 +162,8 @@ TEST_F (Chains, SameAsSourceIsRememberedAsEachSourcesOwnRateAndChannels)
         juce::File chosenFile;
         ExportFormat chosenFormat;
         if (step.exportBetweenCues)
-            flow->chooseExportTarget ("Export Between Cues", "Cues:", folder.getChildFile (name), step.rate, step.channels,
-                                      tones.getNumSamples(),
+            flow->chooseExportTarget ("Export Between Cues", "Cues:", folder.getChildFile (name), ExportTarget::nameStart,
+                                      step.rate, step.channels, tones.getNumSamples(),
                                       [&] (const juce::File& f, const ExportFormat& format) { chosenFile = f; chosenFormat = format; },
                                       {});
         else
@@ -463,9 +463,11 @@ TEST_F (Chains, CorrectedNameThatIsTakenIsAskedAboutAgain)
     const auto existing = folder.getChildFile ("final.mp3");
     ASSERT_TRUE (existing.replaceWithText ("an older file"));
 
-    // "final.wav" with MP3 becomes final.mp3, which exists: No keeps it.
+    // "final.wav" with MP3 becomes final.mp3 (the note says so first), which
+    // exists: No keeps it.
     Outcome outcome;
     saveAsThrough (*flow, ui, exportPresets()[5], folder.getChildFile ("final.wav"), outcome);
+    ui.answerChangedName (true);
     ASSERT_TRUE (ui.replaceWaiting());
     EXPECT_EQ (ui.replaceQuestions[0], existing.getFullPathName());
     ui.answerReplace (false);
@@ -476,6 +478,7 @@ TEST_F (Chains, CorrectedNameThatIsTakenIsAskedAboutAgain)
 
     // Yes replaces it.
     saveAsThrough (*flow, ui, exportPresets()[5], folder.getChildFile ("final.wav"), outcome);
+    ui.answerChangedName (true);
     ui.answerReplace (true);
     EXPECT_TRUE (outcome.saved);
     EXPECT_NE (existing.loadFileAsString(), "an older file");
@@ -492,10 +495,10 @@ TEST_F (Chains, CorrectedNameThatIsTakenIsAskedAboutAgain)
     EXPECT_TRUE (folder.getChildFile ("final.flac").existsAsFile());
 }
 
-TEST_F (Chains, ANameForAnotherKindIsToldWhatIsWritten)
+TEST_F (Chains, ANameForAnotherKindIsToldWhatIsWrittenBeforeItIsWritten)
 {
     addFile ("Take.wav", true);
-    const struct { const char* typed; int preset; const char* written; const char* warning; } cases[] = {
+    const struct { const char* typed; int preset; const char* written; const char* note; } cases[] = {
         { "final.m4a", 5, "final.mp3", "Save As | Wavelot can't write .m4a files: it writes WAV, FLAC and MP3. This is saved as final.mp3." },
         { "Show.OGG", 1, "Show.wav", "Save As | Wavelot can't write .ogg files: it writes WAV, FLAC and MP3. This is saved as Show.wav." },
         // A kind that is written under another format: the format chosen in
@@ -515,15 +518,91 @@ TEST_F (Chains, ANameForAnotherKindIsToldWhatIsWritten)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.typed);
-        ui.warnings.clear();
+        ui.notes.clear();
+        const auto written = folder.getChildFile (c.written);
+        const auto chosen = folder.getChildFile (c.typed);
+
+        if (c.note != nullptr)
+        {
+            // The note waits for its answer with nothing written; Cancel
+            // writes nothing at all and ends the save.
+            Outcome cancelled;
+            saveAsThrough (*flow, ui, exportPresets()[(size_t) c.preset], chosen, cancelled);
+            ASSERT_TRUE (ui.noteWaiting());
+            EXPECT_EQ (ui.notes, juce::StringArray (c.note));
+            EXPECT_EQ (cancelled.calls, 0);
+            EXPECT_FALSE (written.exists());
+            EXPECT_TRUE (host.taskTitles.isEmpty()) << "a save started before the answer";
+            ui.answerChangedName (false);
+            EXPECT_EQ (cancelled.calls, 1);
+            EXPECT_FALSE (cancelled.saved);
+            EXPECT_FALSE (written.exists());
+            EXPECT_TRUE (host.taskTitles.isEmpty());
+            ui.notes.clear();
+        }
+
+        // OK saves as the note said.
         Outcome outcome;
-        saveAsThrough (*flow, ui, exportPresets()[(size_t) c.preset], folder.getChildFile (c.typed), outcome);
-        EXPECT_TRUE (outcome.saved);
-        EXPECT_TRUE (folder.getChildFile (c.written).existsAsFile());
-        if (c.warning != nullptr)
-            EXPECT_EQ (ui.warnings, juce::StringArray (c.warning));
+        saveAsThrough (*flow, ui, exportPresets()[(size_t) c.preset], chosen, outcome);
+        if (c.note != nullptr)
+        {
+            EXPECT_EQ (ui.notes, juce::StringArray (c.note));
+            ui.answerChangedName (true);
+        }
         else
-            EXPECT_TRUE (ui.warnings.isEmpty()) << ui.warnings.joinIntoString ("\n");
+        {
+            EXPECT_FALSE (ui.noteWaiting()) << ui.notes.joinIntoString ("\n");
+        }
+        EXPECT_TRUE (outcome.saved);
+        EXPECT_TRUE (written.existsAsFile());
+        EXPECT_TRUE (ui.warnings.isEmpty()) << ui.warnings.joinIntoString ("\n");
+        host.taskTitles.clear();
+    }
+}
+
+TEST_F (Chains, OnlyANameThatIsTheFileWrittenIsToldAboutOrCorrected)
+{
+    // The name picked for Batch Process only picks the folder, and for
+    // Export Between Cues it starts the names of the files: no note on its
+    // kind and no question about a file of that name, which is never written.
+    addFile ("Take.wav", true);
+    ASSERT_TRUE (folder.getChildFile ("x.wav").replaceWithText ("another file"));
+    const struct { ExportTarget target; const char* button; } targets[] = {
+        { ExportTarget::file, "Choose File..." },
+        { ExportTarget::folder, "Choose Folder..." },
+        { ExportTarget::nameStart, "Choose File..." },
+    };
+    for (const auto& t : targets)
+    {
+        SCOPED_TRACE (t.button);
+        int chosenCalls = 0, cancels = 0;
+        juce::File picked;
+        flow->chooseExportTarget ("Batch Process", "Files:", folder.getChildFile ("Take (processed).wav"), t.target,
+                                  0.0, 0, 0, [&] (const juce::File& f, const ExportFormat&) { ++chosenCalls; picked = f; },
+                                  [&] { ++cancels; });
+        ASSERT_TRUE (ui.optionsWaiting());
+        EXPECT_EQ (ui.optionsRequests.back().chooseButtonText, t.button);
+        ui.chooseFormat (exportPresets()[0]);
+        pumpMessages();
+        ui.chooseFile (folder.getChildFile ("x.mp3"));
+
+        if (t.target == ExportTarget::file)
+        {
+            ASSERT_TRUE (ui.noteWaiting());
+            ui.answerChangedName (true);
+            ASSERT_TRUE (ui.replaceWaiting());
+            ui.answerReplace (false);
+            EXPECT_EQ (cancels, 1);
+            EXPECT_EQ (chosenCalls, 0);
+            continue;
+        }
+
+        EXPECT_FALSE (ui.noteWaiting());
+        EXPECT_FALSE (ui.replaceWaiting());
+        EXPECT_EQ (chosenCalls, 1);
+        EXPECT_EQ (picked.getParentDirectory(), folder);
+        EXPECT_EQ (picked.getFileNameWithoutExtension(), "x");
+        EXPECT_EQ (folder.getChildFile ("x.wav").loadFileAsString(), "another file");
     }
 }
 

@@ -159,6 +159,12 @@ void FakeUi::confirmReplace (const juce::File& file, std::function<void (bool)> 
     pendingReplace = std::move (done);
 }
 
+void FakeUi::confirmChangedName (const juce::String& title, const juce::String& note, std::function<void (bool)> done)
+{
+    notes.add (title + " | " + note);
+    pendingNote = std::move (done);
+}
+
 void FakeUi::showWarning (const juce::String& title, const juce::String& message)
 {
     warnings.add (title + " | " + message);
@@ -202,6 +208,14 @@ void FakeUi::answerReplace (bool replace)
     auto callback = std::move (pendingReplace);
     pendingReplace = nullptr;
     callback (replace);
+}
+
+void FakeUi::answerChangedName (bool goOn)
+{
+    ASSERT_NE (pendingNote, nullptr) << "no note on the name is up";
+    auto callback = std::move (pendingNote);
+    pendingNote = nullptr;
+    callback (goOn);
 }
 
 //==============================================================================

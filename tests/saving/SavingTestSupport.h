@@ -108,6 +108,7 @@ public:
                               std::function<void (bool, const ExportFormat&)> done) override;
     void chooseSaveFile (const juce::String& title, const juce::File& initialFile,
                          const juce::String& pattern, std::function<void (const juce::File&)> done) override;
+    void confirmChangedName (const juce::String& title, const juce::String& note, std::function<void (bool)> done) override;
     void confirmReplace (const juce::File& file, std::function<void (bool)> done) override;
     void showWarning (const juce::String& title, const juce::String& message) override;
 
@@ -126,15 +127,17 @@ public:
     void cancelOptions();
     void chooseFile (const juce::File& file); // a default File cancels
     void answerReplace (bool replace);
+    void answerChangedName (bool goOn);
 
     bool promptWaiting() const   { return pendingPrompt != nullptr; }
     bool optionsWaiting() const  { return pendingOptions != nullptr; }
     bool chooserWaiting() const  { return pendingChooser != nullptr; }
     bool replaceWaiting() const  { return pendingReplace != nullptr; }
+    bool noteWaiting() const     { return pendingNote != nullptr; }
 
     bool showOptions = true; // false: the dialog cannot come up
 
-    juce::StringArray prompts, warnings, choosers, replaceQuestions;
+    juce::StringArray prompts, warnings, choosers, replaceQuestions, notes;
     std::vector<OptionsRequest> optionsRequests;
     juce::File lastInitialFile;
     juce::String lastPattern;
@@ -146,6 +149,7 @@ private:
     std::function<void (bool, const ExportFormat&)> pendingOptions;
     std::function<void (const juce::File&)> pendingChooser;
     std::function<void (bool)> pendingReplace;
+    std::function<void (bool)> pendingNote;
 };
 
 /** A recorder of a save road's outcome. */
