@@ -61,6 +61,12 @@ public:
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
     void setNextReadPosition (juce::int64 newPosition) override;
+
+    /** Where playback goes on from once the audio thread has taken what was
+        asked so far (a pending seek's target, a pending skip added). It is
+        an answer for the moment it is read: a seek made after the read and
+        before the next block's take is taken by that block, which then
+        starts at the seek's target, not where this said. */
     juce::int64 getNextReadPosition() const override;
     juce::int64 getTotalLength() const override;
     bool isLooping() const override;
