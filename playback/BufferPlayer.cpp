@@ -166,13 +166,20 @@ void BufferPlayer::followDocumentLayout() noexcept
     playing = std::move (latest);
 }
 
-void BufferPlayer::takeRequests (const Layout& audio) noexcept
+bool BufferPlayer::takeRequests() noexcept
 {
+    followDocumentLayout();
+
+    if (playing == nullptr)
+        return false;
+
+    const auto& audio = *playing;
     int newMode = idleMode;
     double rate = scrubRate;
     juce::int64 start = 0, end = 0;
+    bool restarted = false;
 
-    // Closed by the publishPosition that follows.
+    // Closed by the publishPosition below.
     requests.beginTake();
 
     if (requests.takeRange (start, end, looping, [&] { newMode = requestedMode.load(); rate = requestedRate.load(); }))
@@ -184,6 +191,7 @@ void BufferPlayer::takeRequests (const Layout& audio) noexcept
         scrubRate = rate;
         scrubPosition = (double) start;
         scrubVelocity = 0.0;
+        restarted = true;
     }
 
     requests.takeLoopChange (looping);
@@ -192,6 +200,7 @@ void BufferPlayer::takeRequests (const Layout& audio) noexcept
     {
         playPosition = target;
         scrubPosition = (double) target;
+        restarted = true;
     }
 
     if (juce::int64 delta = 0; requests.takeSkip (delta))
@@ -199,10 +208,19 @@ void BufferPlayer::takeRequests (const Layout& audio) noexcept
         playPosition = juce::jlimit ((juce::int64) 0, audio.totalLength, playPosition + delta);
         scrubPosition = (double) juce::jlimit ((juce::int64) 0, std::max ((juce::int64) 0, audio.totalLength - 1),
                                                (juce::int64) scrubPosition + delta);
+        restarted = true;
     }
+
+    requests.publishPosition (playPosition);
+    return restarted;
 }
 
 void BufferPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    takeRequestsAndRender (info);
+}
+
+void BufferPlayer::renderBlock (const juce::AudioSourceChannelInfo& info) noexcept
 {
     auto& buffer = *info.buffer;
     const int outputs = buffer.getNumChannels();
@@ -210,14 +228,10 @@ void BufferPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
     for (int c = 0; c < outputs; ++c)
         buffer.clear (c, info.startSample, info.numSamples);
 
-    followDocumentLayout();
-
     if (playing == nullptr)
         return;
 
     const auto& audio = *playing;
-    takeRequests (audio);
-    requests.publishPosition (playPosition);
 
     // An empty document has nothing to play: say so, or the transport would
     // run on in silence until someone stops it.

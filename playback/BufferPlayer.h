@@ -3,6 +3,7 @@
 #include "document/AudioDocument.h"
 #include "playback/PlayRequests.h"
 #include "playback/PlaybackReadAhead.h"
+#include "playback/RestartableSource.h"
 #include "playback/RetiredSlots.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -19,8 +20,10 @@
     setScrubTarget, stopScrub, seek and skip. Each of these is a request the
     audio thread takes whole at the start of its next block: a new range, a
     scrub or a seek is never half seen, and a skip made while playing adds to
-    wherever playback has got to, so the audio thread cannot overwrite it. It
-    never stops the transport itself: when the range has played out it
+    wherever playback has got to, so the audio thread cannot overwrite it.
+    Played through the transport, the take and the render are called apart
+    (RestartableSource), so that a restart is heard from the first sample
+    of a device block. It never stops the transport itself: when the range has played out it
     reports isFinished(), and the owner stops the transport when it sees that.
 
     It keeps the playback layer's audio-thread contract (README.md, under
@@ -32,7 +35,8 @@
     the next second of every playing span in RAM, and the message thread
     touches the first second itself before it starts or moves playback.
 */
-class BufferPlayer : public juce::PositionableAudioSource
+class BufferPlayer : public juce::PositionableAudioSource,
+                     public RestartableSource
 {
 public:
     /** Plays the given document, which must outlive the player. */
@@ -109,15 +113,20 @@ public:
     bool isLooping() const override;
     void setLooping (bool shouldLoop) override;
 
+    //==========================================================================
+    // RestartableSource (audio thread).
+
+    /** Follows the document's newer layout, then takes a complete new
+        request, a loop change, a seek and the skips. */
+    bool takeRequests() noexcept override;
+    void renderBlock (const juce::AudioSourceChannelInfo& info) noexcept override;
+
 private:
     static constexpr int scrubChunk = 1024;
     static constexpr int idleMode = 0, playMode = 1, scrubMode = 2;
 
     /** Publishes a range with its mode and rate as one request (message thread). */
     void publishRequest (int mode, juce::int64 start, juce::int64 end, bool loop, double rate);
-
-    /** Takes a complete new request, then a loop change, a seek and the skips (audio thread). */
-    void takeRequests (const Layout& audio) noexcept;
 
     /** Swaps to the document's current layout when it changed (audio thread). */
     void followDocumentLayout() noexcept;

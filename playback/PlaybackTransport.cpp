@@ -20,19 +20,79 @@ void PlaybackTransport::setSource (juce::PositionableAudioSource* newSource, int
     // thread is out of it then.
     transport.setSource (nullptr);
     currentSource = newSource;
-    tap.source = newSource;
     heldStartSource = dynamic_cast<const HeldStartSource*> (newSource);
     currentSourceRate = sourceSampleRateToCorrectFor;
     currentMaxChannels = maxNumChannels;
-    transport.setSource (newSource != nullptr ? &tap : nullptr, readAheadSize, readAheadThread,
-                                           sourceSampleRateToCorrectFor, maxNumChannels);
+    tap.select (newSource, sourceSampleRateToCorrectFor, maxNumChannels);
+
+    // The tap converts the rate, so the framework's transport makes no resampler of its own.
+    transport.setSource (newSource != nullptr ? &tap : nullptr, readAheadSize, readAheadThread, 0.0, maxNumChannels);
+}
+
+//==============================================================================
+void PlaybackTransport::SourceTap::select (juce::PositionableAudioSource* newSource, double sourceRate,
+                                           int maxNumChannels)
+{
+    resampler = nullptr;
+    source = newSource;
+    restartable = dynamic_cast<RestartableSource*> (newSource);
+
+    // There even at ratio 1, as the framework's transport has one: what it
+    // holds and how it pulls stay as they were.
+    if (newSource != nullptr && sourceRate > 0.0)
+        resampler = std::make_unique<juce::ResamplingAudioSource> (&render, false, maxNumChannels);
+}
+
+void PlaybackTransport::SourceTap::forgetHeldSamples()
+{
+    if (resampler != nullptr)
+        resampler->flushBuffers();
+}
+
+void PlaybackTransport::SourceTap::prepareToPlay (int samplesPerBlock, double rate)
+{
+    if (resampler == nullptr)
+    {
+        source->prepareToPlay (samplesPerBlock, rate);
+        return;
+    }
+
+    // The ratio first: the resampler sizes its buffer by it.
+    if (transport.currentSourceRate > 0.0 && rate > 0.0)
+        resampler->setResamplingRatio (transport.currentSourceRate / rate);
+
+    resampler->prepareToPlay (samplesPerBlock, rate);
+}
+
+void PlaybackTransport::SourceTap::releaseResources()
+{
+    if (resampler != nullptr)
+        resampler->releaseResources();
+    else
+        source->releaseResources();
 }
 
 void PlaybackTransport::SourceTap::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
+    // A restart is taken here, before the resampler plays what it read ahead.
+    if (restartable != nullptr && restartable->takeRequests())
+        forgetHeldSamples();
+
+    if (resampler != nullptr)
+        resampler->getNextAudioBlock (info);
+    else
+        pull (info);
+}
+
+void PlaybackTransport::SourceTap::pull (const juce::AudioSourceChannelInfo& info)
+{
     const auto* held = transport.heldStartSource.load();
     const bool holding = held != nullptr && held->isHoldingStart();
-    source->getNextAudioBlock (info);
+
+    if (restartable != nullptr)
+        restartable->renderBlock (info);
+    else
+        source->getNextAudioBlock (info);
 
     // A held source sounds from the first sample of the piece it first sounds in.
     if (holding && ! held->isHoldingStart() && pulledBeforeSound < 0)
@@ -41,6 +101,43 @@ void PlaybackTransport::SourceTap::getNextAudioBlock (const juce::AudioSourceCha
     pulled += info.numSamples;
 }
 
+bool PlaybackTransport::SourceTap::convertsRate() const noexcept
+{
+    return transport.currentSourceRate > 0.0 && transport.deviceRate > 0.0;
+}
+
+juce::int64 PlaybackTransport::SourceTap::atDeviceRate (juce::int64 sourcePosition) const noexcept
+{
+    if (! convertsRate())
+        return sourcePosition;
+
+    return (juce::int64) ((double) sourcePosition * (transport.deviceRate / transport.currentSourceRate));
+}
+
+void PlaybackTransport::SourceTap::setNextReadPosition (juce::int64 newPosition)
+{
+    if (convertsRate())
+        newPosition = (juce::int64) ((double) newPosition * transport.currentSourceRate / transport.deviceRate);
+
+    source->setNextReadPosition (newPosition);
+
+    // A restartable source's seek is a restart, which the next block takes;
+    // another source moves now, so what the resampler holds goes now.
+    if (restartable == nullptr)
+        forgetHeldSamples();
+}
+
+juce::int64 PlaybackTransport::SourceTap::getNextReadPosition() const
+{
+    return atDeviceRate (source->getNextReadPosition());
+}
+
+juce::int64 PlaybackTransport::SourceTap::getTotalLength() const
+{
+    return atDeviceRate (source->getTotalLength());
+}
+
+//==============================================================================
 void PlaybackTransport::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
     tap.pulled = 0;
@@ -97,7 +194,8 @@ void PlaybackTransport::stop()
     // clears the playing state at once. The framework rewinds a source it
     // selects; put the read position back.
     const auto position = currentSource != nullptr ? currentSource->getNextReadPosition() : 0;
-    transport.setSource (currentSource != nullptr ? &tap : nullptr, 0, nullptr, currentSourceRate, currentMaxChannels);
+    transport.setSource (currentSource != nullptr ? &tap : nullptr, 0, nullptr, 0.0, currentMaxChannels);
+    tap.forgetHeldSamples();
 
     if (currentSource != nullptr)
         currentSource->setNextReadPosition (position);

@@ -88,16 +88,19 @@ void SessionPlayer::markFinished() noexcept
     requests.markFinished();
 }
 
-void SessionPlayer::takeRequests() noexcept
+bool SessionPlayer::takeRequests() noexcept
 {
-    // Closed by the publishPosition that follows.
+    followSessionPlan();
+
+    // Closed by the publishPosition below.
     requests.beginTake();
+    bool restarted = false;
 
     if (requests.takeRange (loopStart, endPosition, looping))
     {
         playPosition = loopStart;
         rangeDone = false;
-        engine.requestReset();
+        restarted = true;
     }
 
     requests.takeLoopChange (looping);
@@ -105,17 +108,28 @@ void SessionPlayer::takeRequests() noexcept
     if (juce::int64 target = 0; requests.takeSeek (target))
     {
         playPosition = target;
-        engine.requestReset();
+        restarted = true;
     }
 
     if (juce::int64 delta = 0; requests.takeSkip (delta))
     {
         playPosition = juce::jlimit ((juce::int64) 0, std::max (playPosition, endPosition), playPosition + delta);
-        engine.requestReset();
+        restarted = true;
     }
+
+    if (restarted)
+        engine.requestReset();
+
+    requests.publishPosition (playPosition);
+    return restarted;
 }
 
 void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    takeRequestsAndRender (info);
+}
+
+void SessionPlayer::renderBlock (const juce::AudioSourceChannelInfo& info) noexcept
 {
     auto* buffer = info.buffer;
     if (buffer == nullptr)
@@ -123,9 +137,6 @@ void SessionPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
     const int s = info.startSample, n = info.numSamples;
     buffer->clear (s, n);
-    followSessionPlan();
-    takeRequests();
-    requests.publishPosition (playPosition);
 
     // Nothing to play holds nothing back: a recording against it starts now.
     if (rangeDone || n <= 0 || playing == nullptr)

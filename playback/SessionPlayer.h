@@ -3,6 +3,7 @@
 #include "playback/HeldStartSource.h"
 #include "playback/PlayRequests.h"
 #include "playback/PlaybackReadAhead.h"
+#include "playback/RestartableSource.h"
 #include "playback/RetiredSlots.h"
 #include "playback/SessionEngine.h"
 #include "playback/SessionPlans.h"
@@ -41,10 +42,13 @@
     start of its next block: a new range is never half seen, a seek and
     the sum of the skips since the last block are each taken by one
     exchange, and a skip adds to wherever playback has got to, so no press
-    made while a block renders is overwritten. The declared source rate is
-    the session's rate.
+    made while a block renders is overwritten. Played through the
+    transport, the take and the render are called apart (RestartableSource),
+    so that a restart is heard from the first sample of a device block. The
+    declared source rate is the session's rate.
 */
-class SessionPlayer : public HeldStartSource
+class SessionPlayer : public HeldStartSource,
+                      public RestartableSource
 {
 public:
     /** Plays the plans a session publishes; the session must outlive the player. */
@@ -57,10 +61,21 @@ public:
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
     void setNextReadPosition (juce::int64 newPosition) override;
+
+    /** Where playback goes on from once the audio thread has taken what was
+        asked so far (a pending seek's target, a pending skip added). It is
+        an answer for the moment it is read: a seek made after the read and
+        before the next block's take is taken by that block, which then
+        starts at the seek's target, not where this said. */
     juce::int64 getNextReadPosition() const override;
     juce::int64 getTotalLength() const override;
     bool isLooping() const override;
     void setLooping (bool shouldLoop) override;
+
+    /** Follows the session's newer plan, then takes a new range, a loop
+        change, a seek and the skips (audio thread). */
+    bool takeRequests() noexcept override;
+    void renderBlock (const juce::AudioSourceChannelInfo& info) noexcept override;
 
     /** Prepares playback of [start, stop) (message thread, transport stopped):
         resets the inserts of the session's plan, reads the first second and
@@ -111,8 +126,6 @@ public:
     void releaseRetired();
 
 private:
-    /** Takes a new range, then a loop change, a seek and the skips (audio thread). */
-    void takeRequests() noexcept;
     void markFinished() noexcept;
     /** Feeds the pre-roll for a callback of n samples as time allows; true
         when the block itself is to be rendered now (audio thread). */

@@ -129,7 +129,11 @@ TEST (SessionPlayer, SkipsPressedWhileBlocksRenderAreNeverLost)
         { "paced, heavy insert", true, true },
     };
     constexpr int presses = 2000;
-    constexpr juce::int64 from = 1000000000;   // far inside a range no skip reaches the ends of
+    constexpr juce::int64 from = 1000000000;   // far from the start, which no skip reaches
+    // Free-running blocks are cheap, and on a busy machine the presses take
+    // long: the range must outlast any run (2^46 samples: hours of blocks
+    // back to back), or playback finishes and the sum below means nothing.
+    constexpr juce::int64 end = (juce::int64) 1 << 46;
 
     for (const auto& c : cases)
     {
@@ -141,7 +145,7 @@ TEST (SessionPlayer, SkipsPressedWhileBlocksRenderAreNeverLost)
             fx->instance = std::make_unique<CostlyPlugin> (0, 0.2, 44100.0);
             rig.session.addInsert (0, fx);
         }
-        rig.player.startRange (0, 4 * from, false);
+        rig.player.startRange (0, end, false);
         rig.player.setNextReadPosition (from);
 
         std::atomic<bool> pressing { true };
@@ -181,9 +185,9 @@ TEST (SessionPlayer, SkipsPressedWhileBlocksRenderAreNeverLost)
         // The first block takes the seek, and every block moves on by its samples.
         pressing = false;
         audio.join();
+        ASSERT_FALSE (rig.player.isFinished()) << c.name << ": the range ran out";
         EXPECT_EQ (rig.player.getNextReadPosition() - from - rendered.load(), skipped)
             << c.name << ": a skip was lost or doubled";
-        EXPECT_FALSE (rig.player.isFinished()) << c.name;
     }
 }
 
