@@ -577,6 +577,21 @@ TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
           nullptr, 3 },
         { "an uh the worker's own listen found at the end of the words", "and then there is uh", runTogether (3, 4, true), Filler,
           heldVowel, 4 },
+        // A drawn-out "a" before a noun that looks like a short word.
+        { "an uh before while, as in a while", "it took uh while to fix", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before can, as in a can of beans", "we opened uh can of beans", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before will, as in a will", "she left uh will for us", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before must, as in a must", "it is uh must for fans", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before may, as in a may tree", "we planted uh may tree", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before do, as in a do", "they had uh do on friday", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before mine, as in a mine", "he worked down uh mine for years", runTogether (2, 4, true), Filler, heldVowel, 3 },
+        // ... and before the first word of a compound the recogniser writes in two.
+        { "an uh before by, as in a by-product", "it is uh by product", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before has, as in a has-been", "he is uh has been", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before would, as in a would-be", "he was uh would be singer", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before how, as in a how-to", "we made uh how to video", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before not, as in a not-for-profit", "they run uh not for profit", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before what, as in a what", "it is uh what", runTogether (1, 3, true), Filler, heldVowel, 2 },
     };
     for (const auto& c : cases)
     {
