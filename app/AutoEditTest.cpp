@@ -162,7 +162,11 @@ int checkApply (const SelfTestTarget& mc, const autoedit::Analysis& analysis, co
     }
     const auto applySeconds = (juce::Time::getMillisecondCounterHiRes() - applyStarted) / 1000.0;
 
-    const bool lengthRight = document.getLength() == length - removed && document.getUndoNames().size() == undoSteps + 1;
+    // An edit that applies nothing leaves the recording as it was and adds
+    // no undo step: nothing applied is a pass, with nothing to undo.
+    const bool nothingApplied = levels.empty() && ranges.empty();
+    const bool lengthRight = document.getLength() == length - removed
+                          && document.getUndoNames().size() == undoSteps + (nothingApplied ? 0 : 1);
 
     // The clean-up as Apply runs it, streamed from the stores into a store of
     // its own (the document keeps the edit alone), then measured the same way.
@@ -191,15 +195,17 @@ int checkApply (const SelfTestTarget& mc, const autoedit::Analysis& analysis, co
                 removedBefore += range.second - range.first;
         after = rangeRmsDb (mc, first.start + quarter - removedBefore, first.end - removedBefore - quarter);
     }
-    document.undo();
-    const bool undoRight = document.getLength() == length;
+    if (! nothingApplied)
+        document.undo();
+    const bool undoRight = document.getLength() == length && document.getUndoNames().size() == undoSteps;
     const bool breathRight = ! hasTurnDown || std::abs (before - after - 15.0f) < 1.5f;
     const bool loudRight = std::abs (loudness + 23.0) < 0.5;
 
     const auto firstBy = hasTurnDown ? " (first by " + juce::String (before - after, 1) + " dB)" : juce::String();
     say ("apply: %d cuts (%.2f s), %d made quieter%s, %d bleeped; %s, %s%s; clean-up to %.1f LUFS%s\n", (int) ranges.size(),
          (double) removed / document.getSampleRate(), (int) levels.size() - bleeps, utf8 (firstBy), bleeps,
-         lengthRight ? "length right" : "LENGTH WRONG", undoRight ? "undo restores it" : "UNDO WRONG",
+         lengthRight ? "length right" : "LENGTH WRONG",
+         ! undoRight ? "UNDO WRONG" : nothingApplied ? "nothing to undo" : "undo restores it",
          breathRight ? "" : ", BREATH NOT QUIETER", loudness, loudRight ? "" : " (WRONG)");
 
     say ("apply took %.1f s, clean-up and its measurement %.1f s\n", applySeconds, cleanUpSeconds);

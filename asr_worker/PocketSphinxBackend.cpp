@@ -48,6 +48,17 @@ bool sameWords (const std::vector<std::string>& words, const std::vector<PocketS
     return true;
 }
 
+/** Each segment's word in the form the aligner is given it: the dictionary
+    writes "so-called", "a." and "twenty-five", which reach the aligner as
+    "socalled", "a" and "twentyfive". */
+std::vector<std::string> alignmentForms (const std::vector<PocketSphinxDecoder::Segment>& segments)
+{
+    std::vector<std::string> forms;
+    for (const auto& segment : segments)
+        forms.push_back (toLowerCase (normaliseWord (segment.word)));
+    return forms;
+}
+
 /** Gives every item without times zero length at the end of the timed item
     before it, or at the start of the one after it when none comes before. */
 void placeUntimedItems (std::vector<AlignedItem>& items, const std::vector<bool>& timed)
@@ -178,7 +189,8 @@ Alignment PocketSphinxAligner::align (const float* samples, int count, double, c
     std::vector<bool> timed (words.size(), false);
 
     const auto recognised = readSegments (context);
-    if (sameWords (keys, recognised))
+    const auto recognisedForms = alignmentForms (recognised);
+    if (keys == recognisedForms)
     {
         for (size_t i = 0; i < keys.size(); ++i)
         {
@@ -201,6 +213,10 @@ Alignment PocketSphinxAligner::align (const float* samples, int count, double, c
         }
     }
 
+    // The words the recogniser wrote itself keep its posteriors: the decode
+    // held to the words only times them, weighing no other word, so it has
+    // none to give. A word put back has none.
+    const auto matches = alignWordLists (keys, recognisedForms);
     std::vector<PocketSphinxDecoder::Segment> segments;
     std::string ignoredError;
     if (! grammarWords.empty() && decoder->decodeGrammar (samples, count, grammarWords, segments, ignoredError)
@@ -211,14 +227,12 @@ Alignment PocketSphinxAligner::align (const float* samples, int count, double, c
             timeFrom (result.items[grammarIndex[k]], segments[k]);
             timed[grammarIndex[k]] = true;
         }
+        for (size_t i = 0; i < matches.size(); ++i)
+            result.items[i].confidence = matches[i] >= 0 ? recognised[static_cast<size_t> (matches[i])].confidence : -1.0f;
     }
     else
     {
         // The grammar found nothing usable: keep what the recogniser timed.
-        std::vector<std::string> recognisedWords;
-        for (const auto& segment : recognised)
-            recognisedWords.push_back (segment.word);
-        const auto matches = alignWordLists (keys, recognisedWords);
         for (size_t i = 0; i < matches.size(); ++i)
         {
             if (matches[i] >= 0)

@@ -134,6 +134,10 @@ std::shared_ptr<PocketSphinxDecoder> PocketSphinxDecoder::open (const std::strin
                                   // whole. Live normalisation would start from where the
                                   // decoder's previous chunk left it.
                                   "-cmn", "batch",
+                                  // The word lattice search after the decode is what gives
+                                  // each word its posterior (PocketSphinx's default, named
+                                  // here because the confidences rest on it).
+                                  "-bestpath", "yes",
                                   nullptr);
     if (result->config != nullptr)
         result->decoder = ps_init (result->config);
@@ -183,7 +187,7 @@ std::string PocketSphinxDecoder::pronunciation (const std::string& word)
     return text;
 }
 
-bool PocketSphinxDecoder::decode (const float* samples, int count, std::string* hypothesis,
+bool PocketSphinxDecoder::decode (const float* samples, int count, std::string* hypothesis, bool posteriors,
                                   std::vector<Segment>& segments, std::string& error)
 {
     segments.clear();
@@ -218,28 +222,44 @@ bool PocketSphinxDecoder::decode (const float* samples, int count, std::string* 
         *hypothesis = text != nullptr ? text : "";
     }
 
+    // Whether the last word kept is the last segment, the node the lattice
+    // ends on.
+    bool lastIsEnd = false;
     for (auto* seg = ps_seg_iter (decoder); seg != nullptr; seg = ps_seg_next (seg))
     {
         const char* word = ps_seg_word (seg);
+        lastIsEnd = false;
         if (word == nullptr || isNonWord (word))
             continue;
         Segment segment;
         segment.word = withoutPronunciationMark (word);
         ps_seg_frames (seg, &segment.startFrame, &segment.endFrame);
-        // The best path's posterior over the utterance's word lattice, in the
-        // decoder's log base.
-        int32 acoustic = 0, language = 0, backoff = 0;
-        const auto posterior = ps_seg_prob (seg, &acoustic, &language, &backoff);
-        segment.confidence = std::clamp (static_cast<float> (logmath_exp (ps_get_logmath (decoder), posterior)), 0.0f, 1.0f);
+        // A grammar search computes no posteriors here: PocketSphinx gives
+        // every word of it 0, which reads as a probability of 1.
+        if (posteriors)
+        {
+            // The best path's posterior over the utterance's word lattice,
+            // in the decoder's log base.
+            int32 acoustic = 0, language = 0, backoff = 0;
+            const auto posterior = ps_seg_prob (seg, &acoustic, &language, &backoff);
+            segment.confidence = std::clamp (static_cast<float> (logmath_exp (ps_get_logmath (decoder), posterior)), 0.0f, 1.0f);
+            lastIsEnd = posterior == 0;
+        }
         segments.push_back (std::move (segment));
     }
+    // The lattice ends on the sentence end when the utterance ends in
+    // silence. Cut off in speech, it ends on the last word heard there
+    // instead, which every path then runs through: PocketSphinx gives that
+    // word 0 (a probability of 1) however little the audio held of it.
+    if (lastIsEnd)
+        segments.back().confidence = -1.0f;
     return true;
 }
 
 bool PocketSphinxDecoder::recognise (const float* samples, int count, std::string& hypothesis,
                                      std::vector<Segment>& segments, std::string& error)
 {
-    return decode (samples, count, &hypothesis, segments, error);
+    return decode (samples, count, &hypothesis, true, segments, error);
 }
 
 bool PocketSphinxDecoder::decodeGrammar (const float* samples, int count, const std::vector<std::string>& words,
@@ -299,7 +319,7 @@ bool PocketSphinxDecoder::decodeWithGrammar (const float* samples, int count, co
         return false;
     }
 
-    const bool ok = decode (samples, count, nullptr, segments, error);
+    const bool ok = decode (samples, count, nullptr, false, segments, error);
     ps_set_search (decoder, languageModelSearch.c_str());
     return ok;
 }

@@ -23,7 +23,7 @@ public:
         std::string word;
         int startFrame = 0;
         int endFrame = 0;
-        float confidence = -1.0f; // the word's posterior probability, 0..1
+        float confidence = -1.0f; // the word's posterior probability, 0..1; negative when none was computed
     };
 
     ~PocketSphinxDecoder();
@@ -34,11 +34,16 @@ public:
 
     /** Decodes samples as one utterance with the language model. Nothing of
         an earlier decode carries over: the same samples give the same words
-        on any decoder of the same folder. */
+        on any decoder of the same folder. Each word has its posterior over
+        the utterance's word lattice, except a word the lattice ends on
+        (speech cut off part way through it), which every path runs through:
+        it has none. */
     bool recognise (const float* samples, int count, std::string& hypothesis,
                     std::vector<Segment>& segments, std::string& error);
 
-    /** Decodes samples as one utterance that must be exactly words, in order. */
+    /** Decodes samples as one utterance that must be exactly words, in order.
+        This and the other grammar decodes below time the words they are held
+        to; they weigh no other words, so their words have no posterior. */
     bool decodeGrammar (const float* samples, int count, const std::vector<std::string>& words,
                         std::vector<Segment>& segments, std::string& error);
 
@@ -64,7 +69,7 @@ public:
 
 private:
     PocketSphinxDecoder() = default;
-    bool decode (const float* samples, int count, std::string* hypothesis,
+    bool decode (const float* samples, int count, std::string* hypothesis, bool posteriors,
                  std::vector<Segment>& segments, std::string& error);
     bool decodeWithGrammar (const float* samples, int count, const std::string& rule,
                             std::vector<Segment>& segments, std::string& error);

@@ -4,6 +4,7 @@
 #include "autoedit/RecogniserDictionary.h"
 #include "autoedit/Vocabulary.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace autoedit
@@ -241,7 +242,9 @@ PlannerWork::PlannerWork (const Analysis& a, int levelChoice, int mode, const Pl
       duration (std::max (0.0, (double) a.length / a.rate)),
       map (a),
       timed (timedWordsOf (a)),
-      words (a, plain)
+      words (a, plain),
+      recogniserScores (std::any_of (a.words.begin(), a.words.end(),
+                                     [] (const Word& w) { return ! w.added && w.confidence >= 0.0f; }))
 {
 }
 
@@ -259,7 +262,9 @@ Cut PlannerWork::shownCut (int kind, double start, double end, const juce::Strin
 
 bool PlannerWork::isSure (const Word& word) const
 {
-    return analysis.secondListenRan || word.confidence < 0.0f || word.confidence >= sureWordConfidence;
+    if (analysis.secondListenRan || word.confidence >= sureWordConfidence)
+        return true;
+    return word.confidence < 0.0f && (word.added || ! recogniserScores);
 }
 
 bool PlannerWork::allSure (const std::vector<Word>& list, size_t first, size_t count) const
@@ -291,7 +296,7 @@ bool PlannerWork::restsOnRecogniser (const std::vector<Word>& list, size_t first
     if (analysis.secondListenRan)
         return false;
     for (size_t i = first; i < first + count && i < list.size(); ++i)
-        if (list[i].confidence >= 0.0f || list[i].added)
+        if (recogniserScores || list[i].confidence >= 0.0f || list[i].added)
             return true;
     return false;
 }

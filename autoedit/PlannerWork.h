@@ -24,6 +24,9 @@ struct PlannerWork
     const SilenceMap map;
     const std::vector<Word> timed; // the words with times, in order
     const WordIndex words;
+    // The recogniser gave its posterior for the words it wrote, so a word
+    // it wrote without one is a word it could not score.
+    const bool recogniserScores;
 
     std::vector<Cut> cuts;
 
@@ -41,7 +44,11 @@ public:
 
     /** Whether a word may carry a cut that removes speech on its own say-so:
         always when the second listen ran (its words check the recogniser's),
-        else when the recogniser was confident of it or gave no confidence. */
+        else when the recogniser was confident of it, or gave no confidence
+        for any word it wrote. A word it wrote without one where it scores
+        its words (the last word of a stretch cut off in speech, a digit
+        heard again held to the digits) it could not score, and is not sure;
+        a filler a listen of its own put in is weighed by the filler rules. */
     bool isSure (const Word& word) const;
 
     /** Whether every word of words[first .. first + count) isSure. */
@@ -52,10 +59,10 @@ public:
     void holdBackUnlessSure (Cut& cut, const std::vector<Word>& words, size_t first, size_t count) const;
 
     /** Whether words[first .. first + count) rest on the recogniser alone: no
-        second listen ran to check them, and the recogniser gave its
-        confidence (a recogniser sure of a word can still be wrong) or put
-        the word in itself, a filler its own listen found over a held sound
-        (which a drawn-out word is as often as a filler). */
+        second listen ran to check them, and the recogniser scores its words
+        (a recogniser sure of a word can still be wrong), gave this one its
+        confidence or put the word in itself, a filler its own listen found
+        over a held sound (which a drawn-out word is as often as a filler). */
     bool restsOnRecogniser (const std::vector<Word>& words, size_t first, size_t count) const;
 
     /** A repeat must be heard twice: leaves a repeat cut that rests on the

@@ -181,14 +181,20 @@ const WordSet& lightWords()
 
 const WordSet& neverAfterArticleWords()
 {
+    // Only words no "a" stands before. Left out: the nouns among the short
+    // words ("a while", "a can of beans", "a will", "a must", "a may tree",
+    // "a do", "a mine"), the first words of compounds the recogniser writes
+    // as two words ("a by-product", "a has-been", "a would-be", "a how-to",
+    // "a not-for-profit") and "what" ("a what?"). Compounds its word list
+    // holds whole ("so-called", "to-do", "for-profit") it writes whole.
     static const WordSet set = makeSet ({
-        "i", "me", "my", "mine", "you", "your", "yours", "he", "him", "his", "she", "her", "hers", "it", "its", "we", "us",
+        "i", "me", "my", "you", "your", "yours", "he", "him", "his", "she", "her", "hers", "it", "its", "we", "us",
         "our", "ours", "they", "them", "their", "theirs", "i'm", "i've", "i'll", "i'd", "you're", "you've", "we're", "we've",
         "they're", "they've", "he's", "she's", "it's", "that's", "there's", "what's", "the", "a", "an", "this", "that", "these",
-        "those", "and", "but", "or", "nor", "so", "because", "if", "when", "while", "although", "though", "then", "than", "of",
-        "to", "from", "in", "on", "at", "by", "with", "for", "about", "into", "onto", "through", "without", "until", "is", "are",
-        "was", "were", "am", "be", "been", "do", "does", "did", "have", "has", "had", "can", "could", "will", "would", "shall",
-        "should", "may", "might", "must", "not", "where", "who", "what", "which", "how", "why" });
+        "those", "and", "but", "or", "nor", "so", "because", "if", "when", "although", "though", "then", "than", "of",
+        "to", "from", "in", "on", "at", "with", "for", "about", "into", "onto", "through", "without", "until", "is", "are",
+        "was", "were", "am", "be", "been", "does", "did", "have", "had", "could", "shall", "should", "might", "where", "who",
+        "which", "why" });
     return set;
 }
 

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <random>
 
 namespace asr::test
@@ -186,12 +188,86 @@ TEST (AsrRealSpeech, AFillerPutBackIsTimedByASecondDecode)
     const auto& filler = words[found[3] + 1];
     EXPECT_EQ (filler.text, "um");
     EXPECT_TRUE (filler.added);
-    EXPECT_GE (filler.confidence, 0.0); // from the second decode, held to the words
-    EXPECT_LE (filler.confidence, 1.0);
     EXPECT_GE (filler.start, after.end - 1e-6);
     EXPECT_LE (filler.end, words[found[4]].start + 1e-6);
     for (size_t i = 1; i < words.size(); ++i)
         EXPECT_GE (words[i].start, words[i - 1].end - 1e-6) << words[i].text;
+
+    // The second decode, held to the words, only times them: the words the
+    // recogniser wrote keep the posteriors it gave them, and the filler put
+    // back, which it never wrote, has none.
+    EXPECT_LT (filler.confidence, 0.0);
+    const auto plain = runWorkerProgram ({ "--asr", modelFolder, "--aligner", modelFolder, "--audio", speech.path });
+    auto recognised = parseWords (plain.standardOutput);
+    std::vector<Word> written;
+    std::copy_if (words.begin(), words.end(), std::back_inserter (written), [] (const Word& w) { return ! w.added; });
+    ASSERT_EQ (written.size(), recognised.size()) << plain.standardOutput;
+    for (size_t i = 0; i < written.size(); ++i)
+    {
+        EXPECT_EQ (written[i].text, recognised[i].text);
+        EXPECT_EQ (written[i].confidence, recognised[i].confidence) << written[i].text;
+    }
+}
+
+// A word the recogniser wrote comes back with its own posterior, or with
+// none where the recogniser computed none; never with a certainty no decode
+// gave it. A word the dictionary writes with a hyphen ("so-called") reaches
+// the aligner as "socalled": the chunk is still the recogniser's own words,
+// with their times and posteriors, not a second decode held to the words,
+// which weighs no other word and gave every word 1. Speech cut off part way
+// through a word ends the decode's word lattice on that word, which every
+// path then runs through, so its 1 is no posterior either.
+TEST (AsrRealSpeech, NoWordIsCertainWithoutAPosterior)
+{
+    const struct
+    {
+        const char* what;
+        const char* text;
+        const char* speed;
+        const char* cutAt; // seconds, or nullptr for the whole
+        bool aHyphenatedWord;
+    } cases[] = {
+        { "a transcript with a word written with a hyphen", "I sent you an e-mail about the so-called plan on Monday", "150",
+          nullptr, true },
+        { "speech cut off part way through a word",
+          "Welcome back to the programme. This afternoon we are looking at the new bus timetable, which starts on Monday.", "130",
+          "3.34", false },
+    };
+    for (size_t k = 0; k < std::size (cases); ++k)
+    {
+        const auto& c = cases[k];
+        SCOPED_TRACE (c.what);
+        const auto folder = makeFolder ("posterior" + std::to_string (k));
+        const auto spoken = folder + "/spoken.wav", audio = folder + "/speech16.wav";
+        runTool ({ "espeak-ng", "-v", "en-us", "-s", c.speed, "-w", spoken.c_str(), c.text });
+        juce::StringArray convert { "sox", "-R", spoken.c_str(), "-r", "16000", "-c", "1", "-b", "16", audio.c_str() };
+        if (c.cutAt != nullptr)
+            convert.addArray ({ "trim", "0", c.cutAt });
+        runTool (convert);
+
+        const auto run = runWorkerProgram ({ "--asr", modelFolder, "--aligner", modelFolder, "--audio", audio });
+        SCOPED_TRACE (run.standardOutput);
+        ASSERT_EQ (run.exitCode, 0);
+        const auto words = parseWords (run.standardOutput);
+        ASSERT_GE (words.size(), 4u);
+        if (c.aHyphenatedWord)
+            ASSERT_TRUE (std::any_of (words.begin(), words.end(), [] (const Word& w) { return w.text.find ('-') != std::string::npos; }))
+                << "the recogniser wrote no word with a hyphen here";
+
+        // Every word but the one cut off has a posterior, and they differ
+        // from word to word.
+        const auto scored = c.cutAt != nullptr ? words.size() - 1 : words.size();
+        double lowest = 1.0;
+        for (size_t i = 0; i < scored; ++i)
+        {
+            EXPECT_GE (words[i].confidence, 0.0) << words[i].text;
+            EXPECT_LE (words[i].confidence, 1.0) << words[i].text;
+            lowest = std::min (lowest, words[i].confidence);
+        }
+        EXPECT_LE (lowest, 0.5);
+        if (c.cutAt != nullptr)
+            EXPECT_LT (words.back().confidence, 0.0) << words.back().text;
+    }
 }
 
 /** The speech between half a second of silence on each side, with a fixed

@@ -437,15 +437,26 @@ TEST (CutPlanner, CutsOnUnsureWordsAreListedOffUnlessTheSecondListenRan)
                 EXPECT_EQ (found->offReason, secondListenRan ? "" : "The recogniser wasn't sure of these words");
                 EXPECT_TRUE (found->applicable);
 
-                // Sure words, or words without a confidence, carry the cut.
-                for (const float sure : { 0.95f, -1.0f })
+                // Sure words carry the cut, and so do words without a
+                // confidence from a recogniser that gives none for any word.
+                // A word it gave none where it scores the others is one it
+                // could not score, and is not sure.
+                const struct
                 {
-                    a.words[c.evidence[unsure]].confidence = sure;
+                    float word, others;
+                    bool on;
+                } scores[] = { { 0.95f, 0.97f, true }, { -1.0f, -1.0f, true }, { -1.0f, 0.97f, false } };
+                for (const auto& score : scores)
+                {
+                    for (auto& w : a.words)
+                        w.confidence = score.others;
+                    a.words[c.evidence[unsure]].confidence = score.word;
                     a.secondListenRan = false;
                     const auto again = autoedit::planCuts (a, standard, phoneIn, options());
                     const auto on = std::find_if (again.begin(), again.end(), [&] (const autoedit::Cut& k) { return k.kind == c.kind; });
                     ASSERT_NE (on, again.end());
-                    EXPECT_TRUE (on->on && ! on->offByDefault && on->offReason.isEmpty()) << sure;
+                    EXPECT_EQ (on->on, score.on) << score.word << " among " << score.others;
+                    EXPECT_EQ (on->offReason, score.on ? "" : "The recogniser wasn't sure of these words");
                 }
             }
         }
@@ -566,6 +577,21 @@ TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
           nullptr, 3 },
         { "an uh the worker's own listen found at the end of the words", "and then there is uh", runTogether (3, 4, true), Filler,
           heldVowel, 4 },
+        // A drawn-out "a" before a noun that looks like a short word.
+        { "an uh before while, as in a while", "it took uh while to fix", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before can, as in a can of beans", "we opened uh can of beans", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before will, as in a will", "she left uh will for us", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before must, as in a must", "it is uh must for fans", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before may, as in a may tree", "we planted uh may tree", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before do, as in a do", "they had uh do on friday", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before mine, as in a mine", "he worked down uh mine for years", runTogether (2, 4, true), Filler, heldVowel, 3 },
+        // ... and before the first word of a compound the recogniser writes in two.
+        { "an uh before by, as in a by-product", "it is uh by product", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before has, as in a has-been", "he is uh has been", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before would, as in a would-be", "he was uh would be singer", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before how, as in a how-to", "we made uh how to video", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before not, as in a not-for-profit", "they run uh not for profit", runTogether (1, 3, true), Filler, heldVowel, 2 },
+        { "an uh before what, as in a what", "it is uh what", runTogether (1, 3, true), Filler, heldVowel, 2 },
     };
     for (const auto& c : cases)
     {
@@ -598,6 +624,47 @@ TEST (CutPlanner, ConfidentMishearingsAreListedButNotApplied)
                 EXPECT_EQ (found->offByDefault, heldBack);
                 EXPECT_EQ (found->offReason, heldBack ? juce::String (c.reason) : juce::String());
             }
+        }
+    }
+}
+
+// The recogniser scores its words, but gave none for a whole stretch of
+// them: words it could only time (held to the words in a second decode, or
+// cut off in speech) are words it could not score, and a cut resting on
+// them alone is listed off. Scored as sure, the same stretch carries its
+// cuts, and a pause in it stands either way.
+TEST (CutPlanner, AStretchTheRecogniserCouldNotScoreCarriesNoCut)
+{
+    const struct
+    {
+        const char* what;
+        const char* line;
+        int kind;
+    } cases[] = {
+        { "a swear word", "they are fucking useless", Swearing },
+        { "a filler", "well um so", Filler },
+        { "a retake", "the van the van was late", Repeat },
+    };
+    for (const auto& c : cases)
+    {
+        for (const float stretchConfidence : { -1.0f, 0.98f })
+        {
+            SCOPED_TRACE (juce::String (c.what) + (stretchConfidence < 0.0f ? " in a stretch with no posteriors" : " in a sure stretch"));
+            auto a = words ({ C ("so how are you doing today"), C (c.line), C ("and then it was over") });
+            const size_t scored = 6, stretch = (size_t) juce::StringArray::fromTokens (c.line, false).size();
+            shiftWords (a, scored + stretch, 1.5); // a pause after the stretch
+            for (size_t i = 0; i < a.words.size(); ++i)
+                a.words[i].confidence = i >= scored && i < scored + stretch ? stretchConfidence : 0.95f;
+
+            const auto cuts = autoedit::planCuts (a, standard, phoneIn, options());
+            const auto found = std::find_if (cuts.begin(), cuts.end(), [&] (const autoedit::Cut& k) { return k.kind == c.kind; });
+            ASSERT_NE (found, cuts.end()) << describe (cuts);
+            const bool sure = stretchConfidence >= 0.0f;
+            EXPECT_EQ (found->on, sure) << describe (cuts);
+            EXPECT_EQ (found->offReason, sure ? "" : "The recogniser wasn't sure of these words");
+            const auto pause = std::find_if (cuts.begin(), cuts.end(), [] (const autoedit::Cut& k) { return k.kind == Pause; });
+            ASSERT_NE (pause, cuts.end()) << describe (cuts);
+            EXPECT_TRUE (pause->on);
         }
     }
 }

@@ -85,7 +85,7 @@ protected:
         setPalette (true);
         folder = wavelot::test::makeScratchSubfolder ("call");
         recording = folder.getChildFile ("call.wav");
-        ASSERT_TRUE (writeCall (recording));
+        ASSERT_TRUE (writeCall (recording, { std::begin (callWords), std::end (callWords) }, callSeconds));
 
         juce::String scenario;
         for (const auto& word : callWords)
@@ -94,17 +94,18 @@ protected:
     }
 
     /** The words as 300 Hz tones in a 44.1 kHz stereo WAV, silence elsewhere. */
-    static bool writeCall (const juce::File& file)
+    static bool writeCall (const juce::File& file, const std::vector<CallWord>& words, double seconds)
     {
         const double rate = 44100.0;
-        juce::AudioBuffer<float> call (2, (int) (callSeconds * rate));
+        juce::AudioBuffer<float> call (2, (int) (seconds * rate));
         call.clear();
-        for (const auto& word : callWords)
+        for (const auto& word : words)
             for (auto i = (int) (word.start * rate); i < (int) ((word.start + 0.3) * rate); ++i)
                 for (int c = 0; c < 2; ++c)
                     call.setSample (c, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 300.0 * i / rate));
 
         juce::WavAudioFormat wav;
+        file.deleteFile();
         auto stream = std::make_unique<juce::FileOutputStream> (file);
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
         if (writer == nullptr)
@@ -189,6 +190,30 @@ TEST_F (AutoEditConsoleTest, WhatFailsIsCountedInTheResult)
             EXPECT_TRUE (out.contains (line)) << line;
     }
     EXPECT_TRUE (folder.getChildFile ("review.png").existsAsFile());
+}
+
+// A recording with nothing to take out: no cut is applied, the edit adds no
+// undo step and leaves the length as it was, and that is a pass.
+TEST_F (AutoEditConsoleTest, ACallWithNothingToApplyPasses)
+{
+    std::vector<CallWord> words;
+    juce::String scenario;
+    for (const char* text : { "good", "morning", "and", "welcome", "to", "the", "show" })
+    {
+        const auto start = 0.4 + 0.45 * (double) words.size();
+        words.push_back ({ text, start });
+        scenario << "word " << juce::String (start, 2) << " " << juce::String (start + 0.3, 2) << " " << text << " 0.98\n";
+    }
+    ASSERT_TRUE (writeCall (recording, words, 4.0));
+    setup.useScenario (scenario);
+
+    int result = -1;
+    const auto out = run (result);
+    SCOPED_TRACE (out.toStdString());
+    EXPECT_TRUE (out.contains ("apply: 0 cuts (0.00 s), 0 made quieter, 0 bleeped; length right, nothing to undo; clean-up to -23.0 LUFS\n"));
+    EXPECT_FALSE (out.contains ("[applied]"));
+    EXPECT_EQ (result, 0);
+    EXPECT_TRUE (out.endsWith ("0 failure(s)\n"));
 }
 
 TEST_F (AutoEditConsoleTest, TheCommandListensToTheSelectionOnly)
