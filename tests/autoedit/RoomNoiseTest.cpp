@@ -13,19 +13,15 @@ namespace
 constexpr double rate = 44100.0;
 
 /** A caller's turn down the telephone line, the words 0.12 s apart with a
-    planted pause of 2.5 s, and a room's noise (white or pink, at roomDb
-    dBFS RMS) under all of it, louder than the line's own noise: the
-    analysis holds the true words, one caller turn over all of it and the
-    levels measured from the audio. */
+    planted pause of 2.5 s. */
 struct PausedTurn
 {
-    PausedTurn (const juce::String& synth, const juce::String& voice, int roomColour, float roomDb)
+    PausedTurn (const juce::String& synth, const juce::String& voice)
     {
         const char* before[] { "they", "never", "come", "on", "time" };
         const char* after[] { "and", "the", "drivers", "are", "always", "late" };
         juce::TemporaryFile folder;
         folder.getFile().createDirectory();
-        autoedit::test::TimedAudio pieces;
         double t = 0.4;
         const auto say = [&] (const char* word)
         {
@@ -33,8 +29,8 @@ struct PausedTurn
             if (audio.getNumSamples() == 0)
                 return false;
             const auto length = audio.getNumSamples() / rate;
-            analysis.words.push_back (planner_test::makeWord (word, t, t + length));
-            analysis.words.back().confidence = 0.95f;
+            words.push_back (planner_test::makeWord (word, t, t + length));
+            words.back().confidence = 0.95f;
             pieces.push_back ({ t, std::move (audio) });
             t += length + 0.12;
             return true;
@@ -48,15 +44,47 @@ struct PausedTurn
         for (const auto* word : after)
             if (! say (word))
                 return;
-        auto call = autoedit::test::layOut (pieces, rate, (int) ((t + 0.4) * rate));
-        autoedit::test::addLineNoise (call, rate, roomDb - 10.0f, 0.0, t + 0.4, 12);
-        autoedit::test::addRoomNoise (call, roomColour, roomDb);
-        autoedit::test::analyseAsOneCallerTurn (analysis, call, rate, t);
+        end = t;
     }
 
-    Analysis analysis;
-    double pauseFrom = 0.0, pauseTo = 0.0;
+    /** The turn under a room's noise (white or pink at roomDb dBFS RMS,
+        drawn from seed) and the line's own noise (at lineDb, or 10 dB
+        under the room's): the analysis holds the true words, one caller
+        turn over all of it and the levels measured from the audio. */
+    Analysis underRoomNoise (int roomColour, float roomDb, int seed = 13, float lineDb = 0.0f) const
+    {
+        lineDb = lineDb < 0.0f ? lineDb : roomDb - 10.0f;
+        Analysis analysis;
+        analysis.words = words;
+        auto call = autoedit::test::layOut (pieces, rate, (int) ((end + 0.4) * rate));
+        autoedit::test::addLineNoise (call, rate, lineDb, 0.0, end + 0.4, 12);
+        autoedit::test::addRoomNoise (call, roomColour, roomDb, seed);
+        autoedit::test::analyseAsOneCallerTurn (analysis, call, rate, end);
+        return analysis;
+    }
+
+    std::vector<autoedit::Word> words;
+    autoedit::test::TimedAudio pieces;
+    double pauseFrom = 0.0, pauseTo = 0.0, end = 0.0;
 };
+
+/** The seconds of the planted pause that the applied pause cuts take out;
+    no applied pause cut may reach 50 ms into a word. */
+double pauseCut (const PausedTurn& turn, const Analysis& analysis, const std::vector<autoedit::Cut>& cuts)
+{
+    double cut = 0.0;
+    for (const auto& c : cuts)
+    {
+        if (c.kind != autoedit::Pause || ! c.on)
+            continue;
+        for (const auto& w : analysis.words)
+            EXPECT_FALSE (c.end > w.start + 0.05 && c.start < w.end - 0.05) << planner_test::describe ({ c });
+        cut += std::max (0.0, std::min (c.end, turn.pauseTo) - std::max (c.start, turn.pauseFrom));
+    }
+    return cut;
+}
+
+const std::pair<const char*, const char*> voices[] { { "espeak-ng", "en-us+f3" }, { "flite", "rms" }, { "festival", "" } };
 } // namespace
 
 // A room's noise under a phone-in, white or pink, leaves a caller's pause a
@@ -66,27 +94,43 @@ struct PausedTurn
 // words either side stay whole.
 TEST (RoomNoise, APauseUnderRoomNoiseIsCutWhole)
 {
-    const std::pair<const char*, const char*> voices[] { { "espeak-ng", "en-us+f3" }, { "flite", "rms" }, { "festival", "" } };
     for (const auto& [synth, voice] : voices)
+    {
+        const PausedTurn turn (synth, voice);
+        ASSERT_GT (turn.pauseTo, turn.pauseFrom);
         for (const int colour : { (int) fx::noiseWhite, (int) fx::noisePink })
             for (const float roomDb : { -48.0f, -42.0f })
             {
                 SCOPED_TRACE (juce::String (synth) + " " + voice + (colour == fx::noisePink ? ", pink" : ", white") + " room noise at "
                               + juce::String (roomDb) + " dBFS");
-                PausedTurn turn (synth, voice, colour, roomDb);
-                ASSERT_GT (turn.pauseTo, turn.pauseFrom);
-
-                const auto cuts = autoedit::planCuts (turn.analysis, 1, 0, planner_test::options());
-                double cut = 0.0;
-                for (const auto& c : cuts)
-                {
-                    if (c.kind != autoedit::Pause || ! c.on)
-                        continue;
-                    for (const auto& w : turn.analysis.words)
-                        EXPECT_FALSE (c.end > w.start + 0.05 && c.start < w.end - 0.05) << planner_test::describe ({ c });
-                    cut += std::max (0.0, std::min (c.end, turn.pauseTo) - std::max (c.start, turn.pauseFrom));
-                }
+                const auto analysis = turn.underRoomNoise (colour, roomDb);
+                const auto cuts = autoedit::planCuts (analysis, 1, 0, planner_test::options());
                 // Standard leaves 0.45 s of a pause; the words' own quiet ends take a little more.
-                EXPECT_GT (cut, 2.5 - 0.45 - 0.3) << planner_test::describe (cuts);
+                EXPECT_GT (pauseCut (turn, analysis, cuts), 2.5 - 0.45 - 0.3) << planner_test::describe (cuts);
             }
+    }
+}
+
+// A quiet room's pink noise, as soft as a studio's and under or over the
+// line's own noise (-60 dBFS), drawn afresh for each call: whatever the
+// draw, the pause is cut whole. Pink noise's power lies
+// where a voice's pitch lies, and a stretch of it can by chance rise and fall
+// like one period of a voice; none of it may keep a voice's margins in the
+// middle of the pause.
+TEST (RoomNoise, APauseUnderQuietPinkNoiseIsCutWholeOnEveryDraw)
+{
+    for (const auto& [synth, voice] : voices)
+    {
+        const PausedTurn turn (synth, voice);
+        ASSERT_GT (turn.pauseTo, turn.pauseFrom);
+        for (const float roomDb : { -70.0f, -64.0f, -58.0f, -54.0f })
+            for (const int seed : { 1, 2, 3, 4, 5, 6 })
+            {
+                SCOPED_TRACE (juce::String (synth) + " " + voice + ", pink room noise at " + juce::String (roomDb) + " dBFS, draw "
+                              + juce::String (seed));
+                const auto analysis = turn.underRoomNoise (fx::noisePink, roomDb, seed, -60.0f);
+                const auto cuts = autoedit::planCuts (analysis, 1, 0, planner_test::options());
+                EXPECT_GT (pauseCut (turn, analysis, cuts), 2.5 - 0.45 - 0.3) << planner_test::describe (cuts);
+            }
+    }
 }
