@@ -53,7 +53,9 @@ namespace
         or end of the voiced sound itself. */
     constexpr double breathVoiceMargin = 0.05;
 
-    void findPauses (PlannerWork& work, BlockedTimes& blocked)
+    /** Pauses keep clear of what forPauses holds and are added to it and
+        to blocked. */
+    void findPauses (PlannerWork& work, BlockedTimes& forPauses, BlockedTimes& blocked)
     {
         const auto& settings = work.settings;
         const auto pauseText = twoDecimalsTrimmed (settings.pauseTo);
@@ -64,12 +66,13 @@ namespace
             for (auto& part : work.unvoicedParts (run.first, run.second, pauseVoiceMargin))
             {
                 const auto s = part.first, e = part.second;
-                if (! (e - s > settings.longestPause) || blocked.overlaps (s, e)
+                if (! (e - s > settings.longestPause) || forPauses.overlaps (s, e)
                     || work.words.untimedStartBetween (s - 0.05, e + 0.05))
                     continue;
-                addCut (work, blocked,
-                        PlannerWork::shownCut (Pause, s + settings.pauseTo / 2.0, e - settings.pauseTo / 2.0,
-                                               juce::String (e - s, 1) + " s pause, to " + pauseText + " s"));
+                const auto cut = PlannerWork::shownCut (Pause, s + settings.pauseTo / 2.0, e - settings.pauseTo / 2.0,
+                                                        juce::String (e - s, 1) + " s pause, to " + pauseText + " s");
+                addCut (work, blocked, cut);
+                forPauses.add (cut.start, cut.end);
             }
         }
     }
@@ -522,10 +525,17 @@ std::vector<Cut> planCutsWith (const Analysis& analysis, int level, int mode, co
     for (auto& cut : work.cuts)
         if (blocksCandidates (cut))
             blocked.add (cut.start, cut.end);
+    // A silence is a pause whatever the turns say of the time around it: an
+    // overlap (the presenter heard over the caller) is where both may speak,
+    // and a wordless sound there may be either of them, but its silent part
+    // is silence. Under a room's noise the quiet after a presenter's "yes"
+    // sounds like the line, the caller's turn runs on through it, and the
+    // "yes" becomes an overlap reaching into the dead air after it.
+    auto blockedForPauses = blocked;
     for (auto& o : analysis.overlaps)
         blocked.add (o.start, o.end);
 
-    findPauses (work, blocked);
+    findPauses (work, blockedForPauses, blocked);
     findBreathsAndSounds (work, blocked);
     snapAndClamp (work);
     resolveConflicts (work);

@@ -14,7 +14,6 @@ namespace
     constexpr double lowestHz = 200.0, highestHz = 3600.0; // inside the telephone band
     constexpr double silentDb = -90.0;
     constexpr double soundingBelowPeakDb = 15.0; // frames this far under the loudest count as the sound
-    constexpr float voicedCorrelation = 0.5f;
 
     double toMel (double hz) { return 2595.0 * std::log10 (1.0 + hz / 700.0); }
     double fromMel (double mel) { return 700.0 * (std::pow (10.0, mel / 2595.0) - 1.0); }
@@ -26,68 +25,9 @@ namespace
             sum += (double) (a[i] - b[i]) * (double) (a[i] - b[i]);
         return std::sqrt (sum);
     }
-
-    /** The highest normalised autocorrelation of x at lags from minLag to maxLag. */
-    float bestCorrelation (const float* x, int n, int minLag, int maxLag)
-    {
-        float best = 0.0f;
-        for (int lag = minLag; lag <= maxLag && lag < n / 2; ++lag)
-        {
-            double xy = 0.0, xx = 0.0, yy = 0.0;
-            for (int i = 0; i + lag < n; ++i)
-            {
-                xy += (double) x[i] * x[i + lag];
-                xx += (double) x[i] * x[i];
-                yy += (double) x[i + lag] * x[i + lag];
-            }
-            if (xx > 0.0 && yy > 0.0)
-                best = std::max (best, (float) (xy / std::sqrt (xx * yy)));
-        }
-        return best;
-    }
-
-    /** How much deeper than a voice's peak the correlation must have fallen
-        at a shorter lag for the peak to be a period. */
-    constexpr float periodDip = 0.3f;
-
-    /** How well x repeats at a voice's period (a lag from minLag to maxLag):
-        the normalised autocorrelation at its highest peak there, or 0 with no
-        such peak. A voice's waveform falls away from itself within a period
-        and comes back at the period, so a peak counts only where the
-        correlation dipped at least periodDip under it at a shorter lag. A
-        noise whose power lies low (a room's rumble, pink noise) stays alike
-        to itself over every short lag and never comes back: it reached 0.5
-        at the shortest lag in two of five frames of pink room noise, with
-        nothing of a voice in it. x's mean (what lies under a frame's lowest
-        pitch) is taken off by the caller. */
-    float periodicity (const float* x, int n, int minLag, int maxLag, std::vector<float>& r)
-    {
-        const auto last = std::min (maxLag, n / 2 - 1);
-        r.assign ((size_t) std::max (0, last + 2), 0.0f);
-        for (int lag = 1; lag <= last + 1; ++lag)
-        {
-            double xy = 0.0, xx = 0.0, yy = 0.0;
-            for (int i = 0; i + lag < n; ++i)
-            {
-                xy += (double) x[i] * x[i + lag];
-                xx += (double) x[i] * x[i];
-                yy += (double) x[i + lag] * x[i + lag];
-            }
-            r[(size_t) lag] = xx > 0.0 && yy > 0.0 ? (float) (xy / std::sqrt (xx * yy)) : 0.0f;
-        }
-        float best = 0.0f, lowest = 1.0f;
-        for (int lag = 1; lag <= last; ++lag)
-        {
-            const auto here = r[(size_t) lag];
-            if (lag >= minLag && here >= r[(size_t) lag - 1] && here >= r[(size_t) lag + 1] && here - lowest >= periodDip)
-                best = std::max (best, here);
-            lowest = std::min (lowest, here);
-        }
-        return best;
-    }
 } // namespace
 
-VoicePrint::VoicePrint (const Analysis& a) : analysis (a)
+VoicePrint::VoicePrint (const Analysis& a) : analysis (a), voicing (a.rate)
 {
     // A window of 20-32 ms at any rate, stepping 10 ms.
     const auto rate = std::max (8000.0, a.rate);
@@ -150,11 +90,9 @@ VoicePrint::Analysed VoicePrint::analyse (double start, double end)
             samples[i] += channelBuffer[i] / (float) channels;
     }
 
-    // Pitch is looked for at about 8 kHz, the voice's range of 70-400 Hz.
-    const int decimation = std::max (1, (int) std::lround (rate / 8000.0));
-    const auto lowRate = rate / decimation;
-    const int minLag = std::max (1, (int) (lowRate / 400.0)), maxLag = (int) (lowRate / 70.0);
-    std::vector<float> low ((size_t) (size / decimation));
+    // The voice is measured on the sound brought to its pitch's band, in a
+    // frame centred on each window.
+    const auto low = voicing.lowBand (samples.data(), (int) count);
 
     for (juce::int64 p = 0; p + size <= count; p += hop)
     {
@@ -163,21 +101,7 @@ VoicePrint::Analysed VoicePrint::analyse (double start, double end)
         for (int i = 0; i < size; ++i)
             power += (double) x[i] * x[i];
         result.energyDb.push_back ((float) (10.0 * std::log10 (power / size + 1e-20)));
-
-        double mean = 0.0;
-        for (size_t i = 0; i < low.size(); ++i)
-        {
-            float sum = 0.0f;
-            for (int k = 0; k < decimation; ++k)
-                sum += x[i * (size_t) decimation + (size_t) k];
-            low[i] = sum / (float) decimation;
-            mean += low[i];
-        }
-        result.voicing.push_back (bestCorrelation (low.data(), (int) low.size(), minLag, maxLag));
-        mean /= (double) low.size();
-        for (auto& v : low)
-            v -= (float) mean;
-        result.periodicity.push_back (periodicity (low.data(), (int) low.size(), minLag, maxLag, correlations));
+        result.periodicity.push_back (voicing.measure (low, (p + size / 2) / voicing.decimation, correlations).periodicity);
 
         for (int i = 0; i < size; ++i)
             work[(size_t) i] = x[i] * window[(size_t) i];
@@ -264,7 +188,7 @@ VoicePrint::Sound VoicePrint::describe (double start, double end)
         if (analysed.energyDb[i] < peak - soundingBelowPeakDb)
             continue;
         ++sounding;
-        voiced += analysed.voicing[i] >= voicedCorrelation ? 1 : 0;
+        voiced += analysed.periodicity[i] >= Voicing::voiced ? 1 : 0;
         const auto before = i >= 2 ? distance (f[i], f[i - 2]) : 0.0;
         const auto after = i + 2 < f.size() ? distance (f[i], f[i + 2]) : 0.0;
         changes.push_back (std::max (before, after));
@@ -302,7 +226,7 @@ std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start
             const auto frameStart = from + (double) i * step;
             if (frameStart >= from + 20.0)
                 break;
-            if (analysed.periodicity[i] >= voicedCorrelation && analysed.energyDb[i] >= floorDb)
+            if (analysed.periodicity[i] >= Voicing::voiced && analysed.energyDb[i] >= floorDb)
             {
                 if (runStart < 0.0)
                     runStart = frameStart;

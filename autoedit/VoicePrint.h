@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autoedit/Analysis.h"
+#include "dsp/Voicing.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -41,7 +42,7 @@ public:
     static double framesDistance (const std::vector<Frame>& a, const std::vector<Frame>& b);
 
     /** What a stretch sounds like: the share of its sounding frames that are
-        voiced, and how far its spectrum moves (the median over its sounding
+        voiced (Voicing), and how far its spectrum moves (the median over its sounding
         frames of the distance to the frames 20 ms before and after). */
     struct Sound
     {
@@ -52,12 +53,10 @@ public:
     Sound describe (double start, double end);
 
     /** The stretches of (start, end), in time order, where a voice sounds:
-        at least shortest seconds of frames in a row whose waveform repeats
-        at a pitch in the voice's range (it falls away from itself within a
-        period and comes back at the period) and reach floorDb (dBFS RMS).
-        Level alone cannot tell a soft word from a line's noise just under
-        it; the noise has no pitch. Nor has a room's pink noise, which is
-        alike to itself over every short lag without ever repeating. */
+        at least shortest seconds of frames in a row that are voiced
+        (Voicing) and reach floorDb (dBFS RMS). Level alone cannot tell a
+        soft word from a line's noise just under it; the noise has no pitch,
+        nor has a room's. */
     std::vector<std::pair<double, double>> voicedStretches (double start, double end, double floorDb, double shortest);
 
     /** Takes whose distance is at most this sound alike. Set on phone-ins of
@@ -81,12 +80,12 @@ private:
     {
         std::vector<Frame> frames;
         std::vector<float> energyDb;
-        std::vector<float> voicing;     // the best normalised autocorrelation in the voice's pitch range
-        std::vector<float> periodicity; // the same at a peak that repeats a period (see voicedStretches)
+        std::vector<float> periodicity; // Voicing's measure of each frame
     };
     Analysed analyse (double start, double end);
 
     const Analysis& analysis;
+    const Voicing voicing;
     int fftOrder = 9;
     int size = 512;
     int hop = 160;

@@ -44,7 +44,11 @@
 // WAVELOT_BENCH_LINE_UNDER_DB puts the caller's line noise that many dB under
 // the words of the softer turn instead of 10 dB over the studio's floor;
 // WAVELOT_BENCH_ROOM lays a room's noise under the whole recording: "white",
-// "pink" or "none" (the default), at WAVELOT_BENCH_ROOM_DB dBFS RMS (-48);
+// "pink" or "none" (the default), at WAVELOT_BENCH_ROOM_DB dBFS RMS (-48),
+// drawn as ever or (WAVELOT_BENCH_ROOM_SEED, "7" or "1-20") afresh for each
+// recording from each draw, every draw of a recording run in turn under the
+// recording's one name, so that with WAVELOT_BENCH_REUSE=1 the planner meets
+// the same words over the noise drawn many times;
 // WAVELOT_BENCH_REUSE=1 listens again with the words of the run kept beside
 // each recording ("<name>.analysis.json"): a stand-in worker gives those words
 // back, and everything else (turns, levels, tilts, one voice or two) comes
@@ -144,11 +148,13 @@ void BM_Recording (benchmark::State& state)
     const auto index = (size_t) state.range (0);
     const auto& script = set.scripts()[index];
     const auto floorDb = (int) state.range (1);
+    auto room = RoomNoise::chosen();
+    room.draw = (int) state.range (3);
     const auto folder = benchFolder();
     folder.createDirectory();
 
     TrustCallBuilder builder (folder, synthesizer());
-    const auto call = builder.build (script, index, (float) floorDb, set.heldFillers);
+    const auto call = builder.build (script, index, (float) floorDb, set.heldFillers, room);
     if (call.words.empty())
     {
         state.SkipWithError ("the synthesizer or sox failed");
@@ -188,8 +194,9 @@ void BM_Recording (benchmark::State& state)
         const auto cuts = autoedit::planCuts (analysis, 1, analysis.singleVoice, options);
         const auto runSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
-        std::printf ("\n%s (%s) at %d dBFS: %.1f s, %d words heard, speakers %s, %d turns%s; run %.1f s (%.2fx its length)\n", script.name,
-                     set.name, floorDb, call.length, (int) analysis.words.size(),
+        std::printf ("\n%s (%s) at %d dBFS%s: %.1f s, %d words heard, speakers %s, %d turns%s; run %.1f s (%.2fx its length)\n", script.name,
+                     set.name, floorDb, room.draw >= 0 ? (", room noise draw " + juce::String (room.draw)).toRawUTF8() : "", call.length,
+                     (int) analysis.words.size(),
                      analysis.speakersKnown ? analysis.speakersMethod.toRawUTF8() : "unknown", (int) analysis.turns.size(),
                      analysis.singleVoice == 1 ? ", one voice" : "", runSeconds, runSeconds / call.length);
         score.add (set.name, floorDb, call, analysis, cuts, runSeconds);
@@ -209,13 +216,15 @@ void registerRecordings()
     for (int s = 0; s < (int) std::size (sets); ++s)
         for (int c = 0; c < (int) sets[s].scripts().size() && setList.contains (sets[s].name); ++c)
             for (const auto& floorDb : floorList)
-                benchmark::RegisterBenchmark ((juce::String ("BM_Recording/") + sets[s].scripts()[(size_t) c].name + "/"
-                                               + floorDb.trim() + "/" + sets[s].name).toRawUTF8(),
-                                              BM_Recording)
-                    ->Args ({ c, floorDb.getIntValue(), s })
-                    ->Iterations (1)
-                    ->Unit (benchmark::kSecond)
-                    ->UseRealTime();
+                for (const auto draw : RoomNoise::draws())
+                    benchmark::RegisterBenchmark ((juce::String ("BM_Recording/") + sets[s].scripts()[(size_t) c].name + "/" + floorDb.trim()
+                                                   + "/" + sets[s].name + (draw >= 0 ? "/draw" + juce::String (draw) : juce::String()))
+                                                      .toRawUTF8(),
+                                                  BM_Recording)
+                        ->Args ({ c, floorDb.getIntValue(), s, draw })
+                        ->Iterations (1)
+                        ->Unit (benchmark::kSecond)
+                        ->UseRealTime();
 }
 } // namespace
 

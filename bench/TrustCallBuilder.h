@@ -42,13 +42,13 @@ public:
     {
     }
 
-    /** The recording at 44.1 kHz stereo with its truth; no words when a
-        synthesizer or sox failed. heldFillers draws the fillers out; a
-        single-voice script always holds them. */
-    TrustCall build (const Script& script, size_t index, float floorDb, bool heldFillers)
+    /** The recording at 44.1 kHz stereo with its truth, under the room's
+        noise; no words when a synthesizer or sox failed. heldFillers draws
+        the fillers out; a single-voice script always holds them. */
+    TrustCall build (const Script& script, size_t index, float floorDb, bool heldFillers, const RoomNoise& room)
     {
         auto call = layOut (script, voicesOf (script, index), heldFillers || ! script.phoneIn);
-        if (! call.words.empty() && ! mixDown (call, script, floorDb))
+        if (! call.words.empty() && ! mixDown (call, script, floorDb, room))
             call.words.clear();
         keepToSound (call);
         return call;
@@ -101,7 +101,9 @@ private:
 
     juce::File folder;
     juce::String synthesizer;
-    std::map<juce::String, juce::AudioBuffer<float>> spoken;
+    // What the synthesizer said, kept for every recording the process makes
+    // (the same recording under other noises, or the same words in another).
+    static inline std::map<juce::String, juce::AudioBuffer<float>> spoken;
     std::vector<std::pair<double, double>> sounding; // each laid-out word's sound, in seconds
 
     Voices voicesOf (const Script& script, size_t index) const
@@ -205,7 +207,7 @@ private:
         that span (the same for the same word and voice every run). */
     juce::AudioBuffer<float> speak (const char* voice, const juce::String& text, Delivery delivery)
     {
-        const auto key = juce::String (voice) + "/" + text + "/" + juce::String ((int) delivery);
+        const auto key = synthesizer + "/" + voice + "/" + text + "/" + juce::String ((int) delivery);
         if (const auto found = spoken.find (key); found != spoken.end())
             return found->second;
 
@@ -345,8 +347,8 @@ private:
 
     /** Replaces the laid-out tracks by the recording at 44.1 kHz stereo: each
         voice coloured by sox, then the noise of a studio whose microphone hiss
-        lies at floorDb and, on a phone-in, the caller's line. */
-    bool mixDown (TrustCall& call, const Script& script, float floorDb)
+        lies at floorDb and, on a phone-in, the caller's line, and the room's. */
+    bool mixDown (TrustCall& call, const Script& script, float floorDb, const RoomNoise& room)
     {
         const int total = (int) (call.length * rate);
         juce::AudioBuffer<float> mixed (2, total);
@@ -404,7 +406,7 @@ private:
         for (const auto& turn : call.turns)
             if (! turn.presenter)
                 autoedit::test::addLineNoise (mixed, rate, lineDb, turn.start - 0.3, turn.end + 0.3, 12);
-        RoomNoise::chosen().addTo (mixed);
+        room.addTo (mixed, juce::String (script.name) + juce::String (floorDb));
         call.audio = std::move (mixed);
         return true;
     }

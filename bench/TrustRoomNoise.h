@@ -2,10 +2,12 @@
 
 // The room noise under the trust benchmark's recordings
 // (WAVELOT_BENCH_ROOM: "none", "white" or "pink"; WAVELOT_BENCH_ROOM_DB its
-// level, -48 dBFS RMS), and how much of each planted pause the applied
-// pause cuts take out. A studio's room is rarely as quiet as its microphone's
-// hiss: air handling and traffic lay a noise under the whole call, pink
-// noise piling its power up at the low end where a voice's pitch lies.
+// level, -48 dBFS RMS; WAVELOT_BENCH_ROOM_SEED a draw of it, or draws "1-20"
+// that each recording is made and planned with in turn), and how much of
+// each planted pause the applied pause cuts take out. A studio's room is
+// rarely as quiet as its microphone's hiss: air handling and traffic lay a
+// noise under the whole call, pink noise piling its power up at the low end
+// where a voice's pitch lies.
 #include "bench/TrustCall.h"
 
 #include "autoedit/Analysis.h"
@@ -15,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace bench
 {
@@ -24,6 +27,7 @@ struct RoomNoise
 {
     int colour = -1; // fx::NoiseColour, or -1 for none
     float db = -48.0f;
+    int draw = -1;   // a draw of WAVELOT_BENCH_ROOM_SEED, or -1 for the one noise every recording always had
 
     /** The room noise the environment asks for. */
     static RoomNoise chosen()
@@ -33,7 +37,24 @@ struct RoomNoise
         room.colour = name == "white" ? fx::noiseWhite : name == "pink" ? fx::noisePink : -1;
         if (const char* level = std::getenv ("WAVELOT_BENCH_ROOM_DB"))
             room.db = (float) std::atof (level);
+        room.draw = draws().front();
         return room;
+    }
+
+    /** The draws WAVELOT_BENCH_ROOM_SEED asks for ("7", or "1-20"): -1 alone
+        without it. */
+    static std::vector<int> draws()
+    {
+        const char* seed = std::getenv ("WAVELOT_BENCH_ROOM_SEED");
+        if (seed == nullptr)
+            return { -1 };
+        const juce::String text (seed);
+        const auto first = std::max (0, text.upToFirstOccurrenceOf ("-", false, false).getIntValue());
+        const auto last = text.containsChar ('-') ? std::max (first, text.fromFirstOccurrenceOf ("-", false, false).getIntValue()) : first;
+        std::vector<int> all;
+        for (int d = first; d <= last; ++d)
+            all.push_back (d);
+        return all;
     }
 
     /** "" without room noise (the recordings' names as they always were),
@@ -51,13 +72,23 @@ struct RoomNoise
     {
         if (colour < 0)
             return "no room noise";
-        return juce::String (colour == fx::noisePink ? "pink" : "white") + " room noise at " + juce::String (juce::roundToInt (db)) + " dBFS";
+        return juce::String (colour == fx::noisePink ? "pink" : "white") + " room noise at " + juce::String (juce::roundToInt (db)) + " dBFS"
+               + (draw >= 0 ? ", drawn from " + juce::String (std::getenv ("WAVELOT_BENCH_ROOM_SEED")) : juce::String());
     }
 
-    void addTo (juce::AudioBuffer<float>& call) const
+    /** Lays the noise under the recording named recording. Without a draw
+        every recording has the same noise, as it always had; with one, each
+        recording's noise is drawn afresh from the draw and its name, as a
+        room's noise differs from one call to the next. The recording keeps
+        its name, so its kept listening run is replayed on every draw
+        (WAVELOT_BENCH_REUSE=1): the planner then meets the same words over
+        noise drawn many times. */
+    void addTo (juce::AudioBuffer<float>& call, const juce::String& recording) const
     {
-        if (colour >= 0)
-            autoedit::test::addRoomNoise (call, colour, db);
+        if (colour < 0)
+            return;
+        const auto seed = draw < 0 ? 13 : (int) (juce::String (draw) + "/" + recording).hashCode();
+        autoedit::test::addRoomNoise (call, colour, db, seed);
     }
 };
 
