@@ -12,6 +12,19 @@
 
 namespace keys_test
 {
+/** WM_NAME as the window system holds it (the editor writes UTF-8). */
+inline juce::String windowTitle (Display* display, ::Window w)
+{
+    XTextProperty property {};
+    juce::String text;
+    if (XGetWMName (display, w, &property) != 0 && property.value != nullptr)
+    {
+        text = juce::String::fromUTF8 (reinterpret_cast<const char*> (property.value), (int) property.nitems);
+        XFree (property.value);
+    }
+    return text;
+}
+
 /** The top-level windows another program (the editor under test) shows on
     the test's X display, told apart from every other window by the process
     id the framework writes on each (_NET_WM_PID); and what a window manager
@@ -72,18 +85,7 @@ public:
         return XGetWindowAttributes (display, w, &attributes) != 0 && attributes.map_state == IsViewable;
     }
 
-    /** WM_NAME as the window system holds it (the editor writes UTF-8). */
-    juce::String titleOf (::Window w) const
-    {
-        XTextProperty property {};
-        juce::String text;
-        if (XGetWMName (display, w, &property) != 0 && property.value != nullptr)
-        {
-            text = juce::String::fromUTF8 (reinterpret_cast<const char*> (property.value), (int) property.nitems);
-            XFree (property.value);
-        }
-        return text;
-    }
+    juce::String titleOf (::Window w) const    { return windowTitle (display, w); }
 
     bool hasKeyboardFocus (::Window w) const
     {

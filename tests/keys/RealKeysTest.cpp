@@ -16,6 +16,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include "tests/keys/ProgramWindows.h"
 
 #include <sys/stat.h>
 
@@ -204,18 +205,7 @@ private:
         XTestFakeKeyEvent (display, XKeysymToKeycode (display, symbol), down ? True : False, CurrentTime);
     }
 
-    /** WM_NAME as the window system holds it (the editor writes UTF-8). */
-    juce::String titleOf (::Window w) const
-    {
-        XTextProperty property {};
-        juce::String text;
-        if (XGetWMName (display, w, &property) != 0 && property.value != nullptr)
-        {
-            text = juce::String::fromUTF8 (reinterpret_cast<const char*> (property.value), (int) property.nitems);
-            XFree (property.value);
-        }
-        return text;
-    }
+    juce::String titleOf (::Window w) const    { return keys_test::windowTitle (display, w); }
 
     Display* display = nullptr;
     ::Window window = 0;
