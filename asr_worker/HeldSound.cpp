@@ -1,7 +1,5 @@
 #include "asr_worker/HeldSound.h"
 
-#include "dsp/Voicing.h"
-
 #include <algorithm>
 #include <cmath>
 #include <deque>
@@ -15,7 +13,12 @@ namespace
 constexpr int rate = 8000;
 constexpr int hop = 80;     // 10 ms
 constexpr int window = 256; // 32 ms
+constexpr int shortestLag = rate / 400;
+constexpr int longestLag = rate / 60 + 1;
 constexpr double pi = 3.14159265358979323846;
+
+// A frame is voiced when its waveform repeats this closely one pitch period on.
+constexpr float voicedCorrelation = 0.7f;
 
 // Frames this far below the chunk's loud frames, or below this level, are
 // not looked at: no voice to hear there.
@@ -45,7 +48,7 @@ std::vector<float> toEightKilohertz (const float* samples, int count)
 
 int frameCount (const std::vector<float>& x)
 {
-    const auto usable = static_cast<int> (x.size()) - window;
+    const auto usable = static_cast<int> (x.size()) - window - longestLag;
     return usable >= 0 ? usable / hop + 1 : 0;
 }
 
@@ -63,6 +66,44 @@ std::vector<float> frameLevels (const std::vector<float>& x, int frames)
         levels[static_cast<size_t> (f)] = static_cast<float> (10.0 * std::log10 (sum / window + 1e-12));
     }
     return levels;
+}
+
+/** The pitch of one frame in semitones above 55 Hz, or -1 when it is not voiced. */
+float framePitch (const float* x)
+{
+    double energy0 = 0.0, energyLag = 0.0;
+    for (int i = 0; i < window; ++i)
+        energy0 += static_cast<double> (x[i]) * x[i];
+    for (int i = shortestLag; i < shortestLag + window; ++i)
+        energyLag += static_cast<double> (x[i]) * x[i];
+
+    float r[longestLag + 2] = {};
+    float best = 0.0f;
+    for (int lag = shortestLag; lag <= longestLag; ++lag)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < window; ++i)
+            sum += static_cast<double> (x[i]) * x[i + lag];
+        r[lag] = static_cast<float> (sum / std::sqrt (energy0 * energyLag + 1e-20));
+        best = std::max (best, r[lag]);
+        energyLag += static_cast<double> (x[lag + window]) * x[lag + window] - static_cast<double> (x[lag]) * x[lag];
+    }
+    if (best < voicedCorrelation)
+        return -1.0f;
+
+    // The shortest period that repeats nearly as well as the best: the best
+    // alone often lands on two periods.
+    for (int lag = shortestLag + 1; lag < longestLag; ++lag)
+    {
+        if (r[lag] < 0.9f * best || r[lag] < r[lag - 1] || r[lag] < r[lag + 1])
+            continue;
+        const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
+        const double denominator = a - 2.0 * b + c;
+        const double shift = denominator < 0.0 ? 0.5 * (a - c) / denominator : 0.0;
+        const double hz = rate / (lag + std::clamp (shift, -0.5, 0.5));
+        return static_cast<float> (12.0 * std::log2 (hz / 55.0));
+    }
+    return -1.0f;
 }
 
 /** The telephone band's levels (dB) of the frame at x. */
@@ -133,8 +174,7 @@ double medianChange (const std::vector<float>& x, int first, int last)
     return changes.empty() ? 0.0 : medianOf (std::move (changes));
 }
 
-/** The pitch per frame of x, the 8 kHz copy of the 16 kHz samples. */
-std::vector<float> trackOf (const std::vector<float>& x, const float* samples, int count)
+std::vector<float> trackOf (const std::vector<float>& x)
 {
     const int frames = frameCount (x);
     std::vector<float> pitch (static_cast<size_t> (frames), -1.0f);
@@ -145,18 +185,9 @@ std::vector<float> trackOf (const std::vector<float>& x, const float* samples, i
     const auto loudIndex = sorted.size() * 95 / 100;
     std::nth_element (sorted.begin(), sorted.begin() + static_cast<long> (loudIndex), sorted.end());
     const auto floor = std::max (quietestDb, sorted[loudIndex] - belowLoud);
-    // Voiced as the editor measures a voice, on the same 8 kHz.
-    const Voicing voicing (2.0 * rate);
-    const auto low = voicing.lowBand (samples, count);
-    std::vector<float> scratch;
     for (int f = 0; f < frames; ++f)
-    {
-        if (levels[static_cast<size_t> (f)] < floor)
-            continue;
-        const auto frame = voicing.measure (low, f * hop + window / 2, scratch);
-        if (frame.isVoiced())
-            pitch[static_cast<size_t> (f)] = frame.semitones (voicing.lowRate);
-    }
+        if (levels[static_cast<size_t> (f)] >= floor)
+            pitch[static_cast<size_t> (f)] = framePitch (x.data() + f * hop);
 
     // A lone frame that loses the voice, or jumps away from both neighbours
     // (an octave slip), takes its neighbours' pitch.
@@ -199,13 +230,13 @@ void placeInVoice (std::vector<HeldSound::Stretch>& found, const std::vector<std
 
 std::vector<float> HeldSound::pitchTrack (const float* samples, int count)
 {
-    return trackOf (toEightKilohertz (samples, count), samples, count);
+    return trackOf (toEightKilohertz (samples, count));
 }
 
 std::vector<HeldSound::Stretch> HeldSound::find (const float* samples, int count)
 {
     const auto x = toEightKilohertz (samples, count);
-    const auto pitch = trackOf (x, samples, count);
+    const auto pitch = trackOf (x);
     const auto frames = static_cast<int> (pitch.size());
     const int shortestFrames = static_cast<int> (std::lround (shortest * rate / hop));
 
