@@ -1,15 +1,17 @@
 #pragma once
 
-// Plain C++ and the standard library only: the speech worker, which is built
-// without the framework, measures a voice with this as the editor does.
+// Plain C++ and the standard library only, so that any part of the program,
+// with or without the framework, can measure a voice the same way.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 /** Tells a voice from noise one short frame at a time, and finds its pitch:
-    the one measure of "voiced" that Auto Edit's planner (a voice keeps a
-    pause's margins off a soft word; a filler is mostly voice) and the speech
-    worker's held-sound finder (the pitch a filled pause is held on) share.
+    the one measure of "voiced" that Auto Edit's planner uses both where a
+    voice keeps a pause's margins off a soft word and where a filler must be
+    mostly voice. (The speech worker's held-sound finder keeps a pitch track
+    of its own: tried on this measure, it found fewer of the low, level
+    fillers it is there for.)
 
     The sound is looked at at about 8 kHz, where a voice's pitch (60-400 Hz)
     and the telephone band lie, with what lies under 150 Hz taken off: a
