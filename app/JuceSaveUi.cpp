@@ -165,29 +165,25 @@ void JuceSaveUi::confirmChangedName (const juce::String& title, const juce::Stri
                                      std::function<void (bool goOn)> done)
 {
     // OK (Return) goes on; Cancel (Escape) or a dismissed box writes nothing.
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::WarningIcon)
-                       .withTitle (title)
-                       .withMessage (note)
-                       .withButton ("OK")
-                       .withButton ("Cancel")
-                       .withAssociatedComponent (owner.getComponent());
-
-    boxes.show (options, [done] (int result)
-    {
-        if (done)
-            done (result == 1);
-    });
+    askToGoOn (title, note, "OK", std::move (done));
 }
 
 void JuceSaveUi::confirmReplace (const juce::File& file, std::function<void (bool replace)> done)
 {
+    askToGoOn ("Replace file?",
+               file.getFileName() + " already exists in " + file.getParentDirectory().getFullPathName()
+                   + ". Do you want to replace it?",
+               "Replace", std::move (done));
+}
+
+void JuceSaveUi::askToGoOn (const juce::String& title, const juce::String& message, const juce::String& goOnButton,
+                            std::function<void (bool goOn)> done)
+{
     auto options = juce::MessageBoxOptions()
                        .withIconType (juce::MessageBoxIconType::WarningIcon)
-                       .withTitle ("Replace file?")
-                       .withMessage (file.getFileName() + " already exists in " + file.getParentDirectory().getFullPathName()
-                                     + ". Do you want to replace it?")
-                       .withButton ("Replace")
+                       .withTitle (title)
+                       .withMessage (message)
+                       .withButton (goOnButton)
                        .withButton ("Cancel")
                        .withAssociatedComponent (owner.getComponent());
 

@@ -44,6 +44,9 @@ public:
 private:
     /** Save, Don't Save or Cancel, under the title. */
     void askSaveOrNot (const juce::String& title, const juce::String& message, std::function<void (Answer)> answer);
+    /** A warning with the button that goes on, and Cancel. */
+    void askToGoOn (const juce::String& title, const juce::String& message, const juce::String& goOnButton,
+                    std::function<void (bool goOn)> done);
     void askThreeWay (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
                       const juce::StringArray& buttons, std::function<void (int)> answer);
 
