@@ -3,7 +3,8 @@
 // clipped at -1, -3 and -6 dBFS and then stored exactly in 16 bits, with TPDF
 // dither, with sox's noise-shaped dither, turned down and dithered again, with
 // noise at -100, -90, -80, -70 and -60 dBFS added after the clip (then 16 bits, or kept
-// in floating point), or through lame at 128 and 64 kbps. Each row gives how much of the error on the cut samples (those
+// in floating point), or through lame at 128 and 64 kbps; and made 1, 3 or 6 dB
+// louder, clipped at full scale and kept in 16 bits, against the louder original. Each row gives how much of the error on the cut samples (those
 // the original had above the clip level) fx::deClip takes away, in dB (0: none,
 // below 0: it made them worse), pooled over all files, beside ffmpeg's adeclip
 // at its defaults; how many runs it rebuilt; the whole-file SNR against the
@@ -16,7 +17,8 @@
 // Auto Edit's clean-up) follow: sawtooth and square pads and leads, plucked
 // chords and a noise bed (bench/SynthMusic.h), clean (nothing should change)
 // and clipped at -1, -3 and -6 dBFS, then kept exact in 16 bits, dithered,
-// turned down 4 dB and dithered, or high-passed at 80 Hz (two poles or one),
+// turned down 4 dB and dithered, or high-passed at 80 Hz (two poles or one;
+// two poles also stored in 16 bits, which clips the filter's overshoot),
 // against the same bed unclipped through the same gain or filter.
 //
 //   bench_DeClipCases --cases [work dir]   prints the tables (work dir by default
@@ -180,6 +182,7 @@ juce::AudioBuffer<float> adeclip (const juce::AudioBuffer<float>& audio, double 
 struct Pooled
 {
     double before = 0.0, ours = 0.0, theirs = 0.0;
+    bool comparedWithAdeclip = false;
     double signal = 0.0, wholeBefore = 0.0, wholeAfter = 0.0;
     double worstWhole = 99.0, worstCut = 99.0;
     juce::int64 cut = 0, runs = 0;
@@ -210,6 +213,7 @@ struct Pooled
                 if (adeclipped != nullptr)
                     theirs += juce::square (r - adeclipped->getSample (c, i));
             }
+        comparedWithAdeclip = comparedWithAdeclip || adeclipped != nullptr;
         before += cutBefore;
         ours += cutAfter;
         wholeBefore += errorBefore;
@@ -234,9 +238,9 @@ struct Pooled
 
 void row (const char* label, double levelDb, const Pooled& p)
 {
-    std::printf ("| %-26s | %3.0f | %8lld | %6lld | %6.2f | %6.2f | %6.2f / %6.2f | %d |\n", label, levelDb, (long long) p.cut,
-                 (long long) p.runs, Pooled::db (p.before, p.ours), Pooled::db (p.before, p.theirs), p.snrBefore(), p.snrAfter(),
-                 p.worse);
+    const auto theirs = p.comparedWithAdeclip ? juce::String (Pooled::db (p.before, p.theirs), 2) : juce::String ("-");
+    std::printf ("| %-26s | %3.0f | %8lld | %6lld | %6.2f | %6s | %6.2f / %6.2f | %d |\n", label, levelDb, (long long) p.cut,
+                 (long long) p.runs, Pooled::db (p.before, p.ours), theirs.toRawUTF8(), p.snrBefore(), p.snrAfter(), p.worse);
 }
 
 void musicRow (const char* label, double levelDb, const Pooled& p)
@@ -358,6 +362,13 @@ bool musicCases()
         { "turned down 4 dB, TPDF", [turnedDown] (const bench::SynthMusic& m, const juce::AudioBuffer<float>& a)
           { return tpdf16 (turnedDown (m, a), 9); }, turnedDown },
         { "high-passed 80 Hz, float", highPassed, highPassed },
+        // The filter's overshoot over full scale clipped again by the 16 bits.
+        { "high-passed 80 Hz, 16-bit", [highPassed] (const bench::SynthMusic& m, const juce::AudioBuffer<float>& a)
+          {
+              auto out = highPassed (m, a);
+              forEachSample (out, quantise16);
+              return out;
+          }, highPassed },
         { "one-pole 80 Hz high-pass, float", gentlyHighPassed, gentlyHighPassed },
     };
 
@@ -391,9 +402,9 @@ bool musicCases()
                 std::printf ("  further from the original: %s\n", file.toRawUTF8());
         }
 
-    std::printf ("\nEach bed over the five storages and three levels: runs rebuilt, the worst change in dB of the error on\n"
+    std::printf ("\nEach bed over the six storages and three levels: runs rebuilt, the worst change in dB of the error on\n"
                  "its cut samples and of its whole-file error (above 0: closer to the original), and how many of its\n"
-                 "15 copies were left further from it.\n\n");
+                 "18 copies were left further from it.\n\n");
     std::printf ("| %-40s | runs | worst cut | worst whole file | copies worse |\n|---|---|---|---|---|\n", "bed");
     for (size_t f = 0; f < music.size(); ++f)
         std::printf ("| %-40s | %6lld | %6.2f | %6.2f | %d |\n", music[f].name.toRawUTF8(), (long long) byMaterial[f].runs,
@@ -458,6 +469,8 @@ int main (int argc, char** argv)
     {
         const char* label;
         std::function<juce::AudioBuffer<float> (const Speech&, float level, const juce::String& key)> damage;
+        // The unclipped original as the damage would have left it: the speech itself unless given.
+        std::function<juce::AudioBuffer<float> (const Speech&, float level)> reference = {};
     };
 
     const auto noise = [] (float db, bool in16Bits)
@@ -502,6 +515,23 @@ int main (int argc, char** argv)
         { "noise -60 dBFS, 16-bit", noise (-60.0f, true) },
         { "noise -100 dBFS, float", noise (-100.0f, false) },
         { "noise -80 dBFS, float", noise (-80.0f, false) },
+        // Clipped at full scale in the recorder's 16 bits and kept so: the
+        // original peaked 1, 3 or 6 dB over full scale, above the -0.3 dBFS
+        // ceiling the rebuilt peaks are brought under. No adeclip column.
+        { "clipped at 0 dBFS, 16-bit", [] (const Speech& s, float level, const juce::String&)
+          {
+              auto out = s.audio;
+              out.applyGain (1.0f / level);
+              out = clipped (out, 1.0f);
+              forEachSample (out, quantise16);
+              return out;
+          },
+          [] (const Speech& s, float level)
+          {
+              auto out = s.audio;
+              out.applyGain (1.0f / level);
+              return out;
+          } },
         { "MP3 128 kbps (lame)", [] (const Speech& s, float level, const juce::String& key)
           { return mp3 (clipped (s.audio, level), s.rate, key + "-mp3-128", 128); } },
         { "MP3 64 kbps (lame)", [] (const Speech& s, float level, const juce::String& key)
@@ -523,6 +553,11 @@ int main (int argc, char** argv)
                     return 1;
                 auto repaired = damaged;
                 pooled.runs += fx::deClip (repaired, s.rate);
+                if (cases[k].reference)
+                {
+                    pooled.add (s.audio, cases[k].reference (s, level), level, damaged, repaired, nullptr, s.name);
+                    continue;
+                }
                 const auto theirs = adeclip (damaged, s.rate, key);
                 pooled.add (s.audio, s.audio, level, damaged, repaired, &theirs, s.name);
             }

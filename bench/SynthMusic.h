@@ -29,9 +29,11 @@ inline double square (double phase) { return phase - std::floor (phase) < 0.5 ? 
 
 /** A chord of voices (frequencies in Hz, each detuned by `detune` cents on the
     second channel) of one waveform, low-passed steeply, under a slow gain
-    swell of the given depth and rate. */
+    swell of the given depth and rate; each voice starts phaseStep of a
+    cycle after the one before. */
 inline juce::AudioBuffer<float> pad (double rate, int channels, double seconds, const std::vector<double>& frequencies,
-                                     double (*wave) (double), double lowPassHz, double swellDepth, double swellHz, double detune)
+                                     double (*wave) (double), double lowPassHz, double swellDepth, double swellHz, double detune,
+                                     double phaseStep = 0.37)
 {
     juce::AudioBuffer<float> audio (channels, (int) (seconds * rate));
     for (int c = 0; c < channels; ++c)
@@ -42,7 +44,7 @@ inline juce::AudioBuffer<float> pad (double rate, int channels, double seconds, 
             const auto t = i / rate;
             double sum = 0.0;
             for (size_t v = 0; v < frequencies.size(); ++v)
-                sum += wave (frequencies[v] * std::pow (2.0, c * detune / 1200.0) * t + 0.37 * (double) v);
+                sum += wave (frequencies[v] * std::pow (2.0, c * detune / 1200.0) * t + phaseStep * (double) v);
             const auto swell = 1.0 - swellDepth * (0.5 + 0.5 * std::sin (juce::MathConstants<double>::twoPi * swellHz * t));
             x[i] = (float) (swell * sum);
         }
@@ -111,6 +113,11 @@ inline std::vector<SynthMusic> makeSynthMusic()
     std::vector<SynthMusic> music {
         { "three saws, 2.5 kHz, tremolo, 44.1k", 44100.0,
           pad (44100.0, 1, 8.0, { 110.0, 138.6, 164.8 }, sawtooth, 2500.0, 0.4, 0.5, 0.0) },
+        // A root, fifth and octave starting together: their ramps drop at
+        // the same instants, so an 80 Hz high-pass after a clip swings the
+        // waveform far over full scale.
+        { "three saws in phase (110, 165, 220 Hz), 44.1k", 44100.0,
+          pad (44100.0, 1, 8.0, { 110.0, 165.0, 220.0 }, sawtooth, 2500.0, 0.4, 0.5, 0.0, 0.0) },
         { "two saws, 48k stereo", 48000.0, pad (48000.0, 2, 8.0, { 98.0, 147.0 }, sawtooth, 5000.0, 0.2, 0.25, 7.0) },
         { "saw bass, 48k", 48000.0, pad (48000.0, 1, 6.0, { 55.0 }, sawtooth, 1200.0, 0.3, 1.0, 0.0) },
         { "square pad, 48k stereo", 48000.0,

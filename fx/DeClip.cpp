@@ -20,6 +20,19 @@ constexpr float overshootLimit = 2.5f;
 // edges do; its neighbours cannot tell how far the crest went.
 constexpr double oppositeRunShare = 0.35;
 
+// A stepped wave (a square pad, a chord of squares) climbs from one held
+// level to the next and holds there: a clipped run between two such steps
+// is a plateau, however steeply its edges rise. A rounded crest has no held
+// stretch beside it within half its length (its trough lies further off),
+// and speech holds still only near its rest level, between pulses. Held:
+// steps under this share of the steepest step between there and the run,
+// at a level above this share of the run's top, for heldStepsOneSide steps
+// in a row on one side or heldStepsBothSides on each side.
+constexpr float stillStepShare = 0.07f;
+constexpr float heldLevelShare = 0.25f;
+constexpr int heldStepsOneSide = 3;
+constexpr int heldStepsBothSides = 2;
+
 /** Least-squares cubic through the points; false when the system is singular. */
 bool fitCubic (const CrestPoint* points, int count, std::array<double, 4>& coefficients)
 {
@@ -89,6 +102,38 @@ bool swingsToTheOtherSide (const float* x, int count, int runStart, int runEnd, 
 
     return false;
 }
+
+/** Whether the waveform holds still at a level away from rest beside the
+    run, within half the run's length (a stepped wave's lower step). */
+bool holdsStillBeside (const float* x, int count, int runStart, int runEnd, const std::vector<bool>& clipped)
+{
+    const auto reach = std::min (neighbourReach, (runEnd - runStart) / 2);
+    const auto level = heldLevelShare * std::abs (x[runStart]);
+    int longest[2] = { 0, 0 };
+
+    for (const int direction : { -1, 1 })
+    {
+        const auto edge = direction < 0 ? runStart - 1 : runEnd;
+        auto& held = longest[direction > 0 ? 1 : 0];
+        float steepest = 0.0f;
+        int inRow = 0;
+
+        for (int k = 0; k + 1 < reach; ++k)
+        {
+            const auto i = edge + direction * k, next = i + direction;
+
+            if (next < 0 || next >= count || clipped[(size_t) i] || clipped[(size_t) next])
+                break;
+
+            const auto step = std::abs (x[next] - x[i]);
+            steepest = std::max (steepest, step);
+            inRow = step < stillStepShare * steepest && std::abs (x[next]) > level ? inRow + 1 : 0;
+            held = std::max (held, inRow);
+        }
+    }
+
+    return std::max (longest[0], longest[1]) >= heldStepsOneSide || std::min (longest[0], longest[1]) >= heldStepsBothSides;
+}
 } // namespace
 
 float channelPeak (const float* samples, int count)
@@ -128,7 +173,8 @@ bool rebuildClip (float* x, int count, const ClipRun& run, const std::vector<boo
         if (! clipped[(size_t) i])
             points[before + after++] = { (double) (i - runStart), (double) x[i] };
 
-    if (before < 2 || after < 2 || swingsToTheOtherSide (x, count, runStart, runEnd, clipped))
+    if (before < 2 || after < 2 || swingsToTheOtherSide (x, count, runStart, runEnd, clipped)
+        || holdsStillBeside (x, count, runStart, runEnd, clipped))
         return false;
 
     std::array<double, 4> c {};

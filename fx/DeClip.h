@@ -30,8 +30,11 @@ float channelPeak (const float* samples, int count);
     fitted; when the fit nowhere rises more than clipTolerance above the run
     (nothing was cut off there); when a run of the other sign lies closer
     than about a third of the run's length (a square wave's flat tops, whose
-    crest its neighbours cannot tell); or when the rebuilt crest rises past
-    what the samples beside the run lead to (isSupportedCrest). */
+    crest its neighbours cannot tell); when, within half the run's length
+    beside it, the waveform holds still at a level away from rest, three
+    steps in a row on one side or two on each (a stepped wave's lower step:
+    the run is its next plateau); or when the rebuilt crest rises past what
+    the samples beside the run lead to (isSupportedCrest). */
 bool rebuildClip (float* x, int count, const ClipRun& run, const std::vector<bool>& clipped, float peak);
 
 /** The level the rebuilt peaks are brought under: -0.3 dBFS. */

@@ -73,6 +73,8 @@ TEST (DeClipMusic, AClippedSynthBedComesOutNoFurtherFromItsOriginal)
     const auto threeSaws = bed (rate, 2.0, { 110.0, 138.6, 164.8 }, sawtooth, 2500.0f, 0.4, 0.5);
     const auto twoSaws = bed (rate, 2.0, { 98.0, 147.0 }, sawtooth, 5000.0f, 0.2, 0.25);
     const auto squareLead = bed (rate, 2.0, { 440.0 }, square, 6000.0f, 0.3, 3.0);
+    // A chord of squares steps between held levels: its clipped tops are plateaus between steep edges.
+    const auto squarePad = bed (rate, 2.0, { 220.0, 277.2, 329.6 }, square, 3000.0f, 0.5, 0.2);
     const auto down = juce::Decibels::decibelsToGain (-4.0f);
 
     struct Case
@@ -104,6 +106,7 @@ TEST (DeClipMusic, AClippedSynthBedComesOutNoFurtherFromItsOriginal)
         { "two saws clipped at -6 dBFS, turned down 4 dB and dithered", twoSaws, -6.0f, turnedDown },
         { "a square lead clipped at -3 dBFS", squareLead, -3.0f, exact },
         { "a square lead clipped at -3 dBFS, turned down 4 dB and dithered", squareLead, -3.0f, turnedDown },
+        { "a square pad clipped at -3 dBFS, turned down 4 dB and dithered", squarePad, -3.0f, turnedDown },
     };
 
     for (const auto& c : cases)
