@@ -239,15 +239,23 @@ std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start
     // under the bar (as a line's or a studio's does), or where the voice
     // shows again within voiceShowsAgain (a soft word under such a noise
     // reaches the bar in a few windows of its length; the noise alone
-    // almost never twice so close). The frames whose windows overlap a
-    // voiced one belong to that voice, not to the noise.
+    // almost never twice so close). The frames within voiceShowsAgain of a
+    // voiced one may be that voice's own start or fading end (a word's last
+    // vowel runs into the silence after it), not the noise.
     const auto count = measured.size();
-    const auto overlapping = (size_t) std::ceil (windowSeconds / step) - 1;
     std::vector<bool> nearVoice (count, false);
-    for (size_t i = 0; i < count; ++i)
-        if (measured[i].voiced)
-            for (auto k = i >= overlapping ? i - overlapping : 0; k <= std::min (count - 1, i + overlapping); ++k)
-                nearVoice[k] = true;
+    for (size_t i = 0, from = 0, to = 0; i < count; ++i)
+    {
+        if (! measured[i].voiced)
+            continue;
+        while (measured[from].start < measured[i].start - voiceShowsAgain)
+            ++from;
+        to = std::max (to, i);
+        while (to + 1 < count && measured[to + 1].start <= measured[i].start + voiceShowsAgain)
+            ++to;
+        for (auto k = from; k <= to; ++k)
+            nearVoice[k] = true;
+    }
     int nearTheBar = 0;
     for (size_t i = 0; i < count; ++i)
         nearTheBar += ! nearVoice[i] && measured[i].periodicity >= Voicing::voiced - noiseNearTheBar ? 1 : 0;

@@ -57,9 +57,10 @@ public:
         (Voicing) and reach floorDb (dBFS RMS). Level alone cannot tell a
         soft word from a line's noise just under it; the noise has no pitch,
         nor has a room's. A voice of one window counts only where fewer than
-        noiseFramesNearTheBar other frames of the stretch come within
-        noiseNearTheBar of being voiced, or where another voiced window lies
-        within voiceShowsAgain of it. */
+        noiseFramesNearTheBar frames of the stretch away from every voice
+        (further than voiceShowsAgain) come within noiseNearTheBar of being
+        voiced, or where another voiced window lies within voiceShowsAgain
+        of it. */
     std::vector<std::pair<double, double>> voicedStretches (double start, double end, double floorDb, double shortest);
 
     /** How near the bar a frame of noise comes when the noise can reach it by
