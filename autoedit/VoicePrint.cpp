@@ -210,13 +210,13 @@ std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start
     // frame between them is lost.
     const auto windowSeconds = size / analysis.rate;
     const auto step = hop / analysis.rate;
-    double runStart = -1.0, runEnd = -1.0;
-    const auto close = [&]
+    struct Measured
     {
-        if (runStart >= 0.0 && runEnd - runStart >= shortest)
-            result.emplace_back (runStart, runEnd);
-        runStart = -1.0;
+        double start;
+        float periodicity;
+        bool voiced;
     };
+    std::vector<Measured> measured;
     for (double from = start; from < end; from += 20.0)
     {
         const auto to = std::min (end, from + 20.0 + windowSeconds);
@@ -226,19 +226,66 @@ std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start
             const auto frameStart = from + (double) i * step;
             if (frameStart >= from + 20.0)
                 break;
-            if (analysed.periodicity[i] >= Voicing::voiced && analysed.energyDb[i] >= floorDb)
-            {
-                if (runStart < 0.0)
-                    runStart = frameStart;
-                runEnd = frameStart + windowSeconds;
-            }
-            else
-            {
-                close();
-            }
+            const auto p = analysed.periodicity[i];
+            measured.push_back ({ frameStart, p, p >= Voicing::voiced && analysed.energyDb[i] >= floorDb });
         }
     }
-    close();
+
+    // A noise whose power lies where a voice's pitch lies (a room's pink
+    // noise) repeats nearly as well as a voice now and then by chance: its
+    // frames come near the bar one in fifty, and reach it in one window in
+    // about ten thousand. A voice lasting one window is then no different
+    // from the noise, and counts only where the noise around it keeps well
+    // under the bar (as a line's or a studio's does), or where the voice
+    // shows again within voiceShowsAgain (a soft word under such a noise
+    // reaches the bar in a few windows of its length; the noise alone
+    // almost never twice so close). The frames within voiceShowsAgain of a
+    // voiced one may be that voice's own start or fading end (a word's last
+    // vowel runs into the silence after it), not the noise.
+    const auto count = measured.size();
+    std::vector<bool> nearVoice (count, false);
+    for (size_t i = 0, from = 0, to = 0; i < count; ++i)
+    {
+        if (! measured[i].voiced)
+            continue;
+        while (measured[from].start < measured[i].start - voiceShowsAgain)
+            ++from;
+        to = std::max (to, i);
+        while (to + 1 < count && measured[to + 1].start <= measured[i].start + voiceShowsAgain)
+            ++to;
+        for (auto k = from; k <= to; ++k)
+            nearVoice[k] = true;
+    }
+    int nearTheBar = 0;
+    for (size_t i = 0; i < count; ++i)
+        nearTheBar += ! nearVoice[i] && measured[i].periodicity >= Voicing::voiced - noiseNearTheBar ? 1 : 0;
+    const auto loneWindowIsAVoice = nearTheBar < noiseFramesNearTheBar;
+
+    for (size_t i = 0; i < count;)
+    {
+        if (! measured[i].voiced)
+        {
+            ++i;
+            continue;
+        }
+        auto last = i;
+        while (last + 1 < count && measured[last + 1].voiced)
+            ++last;
+        const auto runStart = measured[i].start, runEnd = measured[last].start + windowSeconds;
+        const auto showsAgain = [&]
+        {
+            for (size_t k = i; k-- > 0 && measured[k].start >= runStart - voiceShowsAgain;)
+                if (measured[k].voiced)
+                    return true;
+            for (auto k = i + 1; k < count && measured[k].start <= runStart + voiceShowsAgain; ++k)
+                if (measured[k].voiced)
+                    return true;
+            return false;
+        };
+        if (runEnd - runStart >= shortest && (last > i || loneWindowIsAVoice || showsAgain()))
+            result.emplace_back (runStart, runEnd);
+        i = last + 1;
+    }
     return result;
 }
 

@@ -56,8 +56,23 @@ public:
         at least shortest seconds of frames in a row that are voiced
         (Voicing) and reach floorDb (dBFS RMS). Level alone cannot tell a
         soft word from a line's noise just under it; the noise has no pitch,
-        nor has a room's. */
+        nor has a room's. A voice of one window counts only where fewer than
+        noiseFramesNearTheBar frames of the stretch away from every voice
+        (further than voiceShowsAgain) come within noiseNearTheBar of being
+        voiced, or where another voiced window lies within voiceShowsAgain
+        of it. */
     std::vector<std::pair<double, double>> voicedStretches (double start, double end, double floorDb, double shortest);
+
+    /** How near the bar a frame of noise comes when the noise can reach it by
+        chance, and how many such frames tell that it can: a room's pink
+        noise has one in fifty this near, a line's or a studio's noise one in
+        three hundred or none. */
+    static constexpr float noiseNearTheBar = 0.1f;
+    static constexpr int noiseFramesNearTheBar = 2;
+
+    /** A voice of one window that shows again this close (in seconds) is a
+        voice under any noise. */
+    static constexpr double voiceShowsAgain = 0.1;
 
     /** Takes whose distance is at most this sound alike. Set on phone-ins of
         several synthetic voices at several noise floors: the same words said

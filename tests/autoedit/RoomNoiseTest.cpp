@@ -112,20 +112,22 @@ TEST (RoomNoise, APauseUnderRoomNoiseIsCutWhole)
     }
 }
 
-// A quiet room's pink noise, as soft as a studio's and under or over the
-// line's own noise (-60 dBFS), drawn afresh for each call: whatever the
-// draw, the pause is cut whole. Pink noise's power lies
-// where a voice's pitch lies, and a stretch of it can by chance rise and fall
+// A room's pink noise, from as soft as a studio's to a busy room's, under
+// or over the line's own noise (-60 dBFS), drawn afresh for each call:
+// whatever the draw, the pause is cut whole. Pink noise's power lies where
+// a voice's pitch lies, and a stretch of it can by chance rise and fall
 // like one period of a voice; none of it may keep a voice's margins in the
-// middle of the pause.
+// middle of the pause. Over the line's noise, draws 8 and 15 each hold one
+// window in the pause that repeats as well as a voice (at -42 dBFS), which
+// used to split the pause in two.
 TEST (RoomNoise, APauseUnderQuietPinkNoiseIsCutWholeOnEveryDraw)
 {
     for (const auto& [synth, voice] : voices)
     {
         const PausedTurn turn (synth, voice);
         ASSERT_GT (turn.pauseTo, turn.pauseFrom);
-        for (const float roomDb : { -70.0f, -64.0f, -58.0f, -54.0f })
-            for (const int seed : { 1, 2, 3, 4, 5, 6 })
+        for (const float roomDb : { -70.0f, -64.0f, -58.0f, -54.0f, -48.0f, -42.0f })
+            for (const int seed : { 1, 2, 3, 4, 5, 6, 8, 15 })
             {
                 SCOPED_TRACE (juce::String (synth) + " " + voice + ", pink room noise at " + juce::String (roomDb) + " dBFS, draw "
                               + juce::String (seed));
