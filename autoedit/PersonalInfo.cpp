@@ -50,12 +50,23 @@ namespace
         return {};
     }
 
+    /** "hundred" is said run on from the number it multiplies ("three
+        hundred"); one heard after a pause is no part of that number, and
+        most often another word misheard (festival's "any" after a number's
+        last digit came back as "hundred"). */
+    constexpr double longestPauseBeforeHundred = 0.2;
+
     void findPhoneNumbers (const std::vector<Word>& words, std::vector<PersonalSpan>& spans)
     {
         const auto n = words.size();
         std::vector<juce::String> digitsOf (n);
         for (size_t k = 0; k < n; ++k)
             digitsOf[k] = numberWordDigits (words[k]);
+
+        for (size_t k = 0; k < n; ++k)
+            if (words[k].norm == "hundred"
+                && (k == 0 || digitsOf[k - 1].isEmpty() || words[k].start - words[k - 1].end > longestPauseBeforeHundred))
+                digitsOf[k] = {};
 
         // A digit's homophone counts as the digit only between two digits,
         // where "to" or "for" can hardly be meant.
