@@ -31,6 +31,10 @@ namespace
     // How far the decode may move a boundary the first decode drew.
     constexpr double boundaryShift = 0.05;
 
+    // A word the decode begins this close to where a stretch with no word to
+    // hold it begins was already sounding there.
+    constexpr double cutOffAtStart = 0.03;
+
     bool isSure (const Word& w) { return w.confidence < 0.0f || w.confidence >= sureWordConfidence; }
 } // namespace
 
@@ -102,6 +106,13 @@ void putInDigits (std::vector<Word>& words, const std::vector<DigitStretch>& str
                 const auto inFreeTime = std::min (w.end, numberFrom) - std::max (w.start, freeFrom);
                 if (w.start < freeFrom - boundaryShift || inFreeTime < shortestSaidDigit)
                     continue; // made up over the word before, or in too little time
+                // With no word before to hold it, the stretch begins a little
+                // before the unsure words, in time the first decode gave to
+                // no word; a sound already going there is the tail of a word
+                // it left out ("on" before "oh"), which the decode, held to
+                // digits, can only write as a digit.
+                if (s->before < 0 && s->start > 0.0 && w.start < s->start + cutOffAtStart)
+                    continue;
                 ++digits;
             }
             leading.push_back (w);

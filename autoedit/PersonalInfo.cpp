@@ -50,6 +50,18 @@ namespace
         return {};
     }
 
+    /** "hundred" is said run on from the number it multiplies ("three
+        hundred"); one heard after a pause, or with no number before it, is
+        most often the word beside the number misheard (festival's "any"
+        after a number's last digit came back as "hundred"). */
+    constexpr double longestPauseBeforeHundred = 0.2;
+
+    bool isHundredOnItsOwn (const std::vector<Word>& words, const std::vector<juce::String>& digitsOf, size_t k)
+    {
+        return words[k].norm == "hundred"
+               && (k == 0 || digitsOf[k - 1].isEmpty() || words[k].start - words[k - 1].end > longestPauseBeforeHundred);
+    }
+
     void findPhoneNumbers (const std::vector<Word>& words, std::vector<PersonalSpan>& spans)
     {
         const auto n = words.size();
@@ -110,7 +122,19 @@ namespace
             }
 
             if (digits.length() >= 8 && ! areAllYears (groups))
-                spans.push_back ({ i, last, "Phone number" });
+            {
+                // The number is found with such a "hundred", but its span
+                // (and so a bleep) ends at the digit beside it, off the word
+                // it may be.
+                const auto isConnector = [&] (size_t k)
+                { return digitsOf[k].isEmpty() && words[k].norm != "double" && words[k].norm != "triple"; };
+                auto first = i, end = last;
+                while (first < end && (isHundredOnItsOwn (words, digitsOf, first) || (first > i && isConnector (first))))
+                    ++first;
+                while (end > first && (isHundredOnItsOwn (words, digitsOf, end) || (end < last && isConnector (end))))
+                    --end;
+                spans.push_back ({ first, end, "Phone number" });
+            }
             i = last + 1;
         }
     }

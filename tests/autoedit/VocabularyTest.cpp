@@ -8,14 +8,25 @@
 
 namespace
 {
+/** The words of text, each 0.3 s long and 0.1 s after the one before; a
+    "|" is a pause of half a second between two words. */
 std::vector<autoedit::Word> wordsOf (const juce::String& text)
 {
     std::vector<autoedit::Word> words;
+    double at = 1.0;
     for (auto& token : juce::StringArray::fromTokens (text, " ", ""))
     {
+        if (token == "|")
+        {
+            at += 0.5;
+            continue;
+        }
         autoedit::Word w;
         w.text = token;
         w.norm = autoedit::normaliseWord (token);
+        w.start = at;
+        w.end = at + 0.3;
+        at = w.end + 0.1;
         words.push_back (w);
     }
     return words;
@@ -178,6 +189,12 @@ TEST (Vocabulary, PersonalInformationIsFoundInTheWords)
         { "a phone number heard as lower-case words", "oh seven seven double oh nine oh one two three", "Phone number 0-9" },
         { "homophones between digits count", "oh seven seven oh to nine oh for one two three", "Phone number 0-10" },
         { "homophones elsewhere do not", "i went to nine for one", "" },
+        { "a hundred run on from its digit counts", "oh two oh nine hundred and two seven three", "Phone number 0-8" },
+        { "a hundred after a pause is left off the number's end", "oh one six one four nine six two seven three | hundred any time",
+          "Phone number 0-9" },
+        { "and one with no number before it off its start", "hundred oh one six one four nine six eight", "Phone number 1-8" },
+        { "a number found with a hundred on its own still is", "nine hundred and two seven three | hundred any time",
+          "Phone number 0-5" },
         { "an address with a number", "I live at 12 Main Street", "Address 3-5" },
         { "an address inside a phone number is dropped", "01234 567 12 Main Street", "Phone number 0-2" },
         { "a phone number then a postcode", "07700 900123 BT9 5JG", "Phone number 0-1, Postcode 2-3" },
