@@ -62,6 +62,23 @@ namespace
                && (k == 0 || digitsOf[k - 1].isEmpty() || words[k].start - words[k - 1].end > longestPauseBeforeHundred);
     }
 
+    /** A number's last digit heard with a posterior this low, after a
+        break, is more often the next word misheard than a digit said (flite's
+        "six, if" came back "to two", "two" at 0.006 over "if"); one that
+        begins where the digit before ends is the rest of that digit heard in
+        two ("to eight" for "six") and is taken whole. */
+    constexpr float doubtfulDigitConfidence = 0.02f;
+    constexpr double breakBeforeDoubtfulDigit = 0.05;
+
+    bool isDoubtfulLastDigit (const std::vector<Word>& words, const std::vector<juce::String>& digitsOf, size_t first,
+                              size_t last)
+    {
+        const auto& w = words[last];
+        return last > first && digitsOf[last].length() == 1 && digitsOf[last - 1].isNotEmpty()
+               && w.confidence >= 0.0f && w.confidence < doubtfulDigitConfidence
+               && w.start - words[last - 1].end >= breakBeforeDoubtfulDigit;
+    }
+
     void findPhoneNumbers (const std::vector<Word>& words, std::vector<PersonalSpan>& spans)
     {
         const auto n = words.size();
@@ -133,7 +150,7 @@ namespace
                     ++first;
                 while (end > first && (isHundredOnItsOwn (words, digitsOf, end) || (end < last && isConnector (end))))
                     --end;
-                spans.push_back ({ first, end, "Phone number" });
+                spans.push_back ({ first, end, "Phone number", isDoubtfulLastDigit (words, digitsOf, first, end) });
             }
             i = last + 1;
         }

@@ -16,6 +16,12 @@ struct PersonalSpan
     size_t firstWord = 0;
     size_t lastWord = 0;
     juce::String label; // "Phone number", "Postcode", "Eircode" or "Address"
+
+    /** The last word is a phone number's digit the recogniser all but ruled
+        out, heard after a break from the digit before: most often the word
+        after the number misheard, so a cut over the span covers the break
+        and stops where that word begins. */
+    bool lastWordDoubtful = false;
 };
 
 /** One pattern of personal information, with the label of what it finds. */
@@ -51,6 +57,9 @@ std::vector<std::pair<size_t, size_t>> patternMatches (const std::string& text, 
 /** Phone numbers read out as digits or number words (a digit's homophone,
     such as "for", counting between two digits), then postcodes,
     Eircodes and street addresses found by the patterns in the words' texts;
-    a pattern match on words already found is dropped. Sorted by firstWord. */
+    a pattern match on words already found is dropped. A phone number's
+    span keeps off a "hundred" heard on its own at either edge, and marks a
+    last digit the recogniser all but ruled out (lastWordDoubtful). Sorted by
+    firstWord. */
 std::vector<PersonalSpan> findPersonalInfo (const std::vector<Word>& words);
 } // namespace autoedit

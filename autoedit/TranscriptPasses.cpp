@@ -244,7 +244,8 @@ namespace
         for (auto& span : findPersonalInfo (T))
         {
             const auto start = T[span.firstWord].start - 0.03;
-            const auto end = T[span.lastWord].end + 0.03;
+            const auto end = span.lastWordDoubtful ? std::max (T[span.lastWord - 1].end + 0.03, T[span.lastWord].start)
+                                                   : T[span.lastWord].end + 0.03;
             const auto said = quoted (joinWordTexts (T, span.firstWord, span.lastWord - span.firstWord + 1));
             if (! found.empty() && start - found.back().end < 0.3)
             {

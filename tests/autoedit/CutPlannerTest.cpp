@@ -301,7 +301,25 @@ TEST (CutPlanner, SwearingPersonalInformationAndConflicts)
                                                a.words[4].end = 2.3;
                                                relevel (a);
                                            });
+    // flite's "... five six, if the council" as the recogniser heard it.
+    const auto doubtfulLastDigit = [] (bool afterABreak)
+    {
+        return edited ({ C ("call oh seven seven oh nine one two three four five to two the council") }, false,
+                       [afterABreak] (Analysis& a)
+                       {
+                           a.words[12].confidence = 0.006f;
+                           if (! afterABreak)
+                               a.words[12].start = a.words[11].end;
+                           relevel (a);
+                       });
+    };
+    const auto numberEndingInADoubtfulDigit = "Phone number: \"oh seven seven oh nine one two three four five to two\", bleeped";
     runRows ({
+        { "a last digit all but ruled out after a break: the bleep covers the break and stops where it begins",
+          doubtfulLastDigit (true), standard, phoneIn, options (true, true),
+          { { PersonalInfo, 0.87, 5.3, numberEndingInADoubtfulDigit, true, 0.0f, true } } },
+        { "one running on from the digit before is bleeped whole", doubtfulLastDigit (false), standard, phoneIn,
+          options (true, true), { { PersonalInfo, 0.87, 5.63, numberEndingInADoubtfulDigit, true, 0.0f, true } } },
         { "swear words are bleeped in place", plain (swearing), standard, phoneIn, options(),
           { { Swearing, 1.28, 1.62, "\"f*****g\", bleeped", true, 0.0f, true },
             { Swearing, 2.48, 2.82, "\"b*****d\", bleeped", true, 0.0f, true } } },
