@@ -79,6 +79,8 @@ namespace
                && w.start - words[last - 1].end >= breakBeforeDoubtfulDigit;
     }
 
+    bool isRepeatWord (const juce::String& norm) { return norm == "double" || norm == "triple"; }
+
     void findPhoneNumbers (const std::vector<Word>& words, std::vector<PersonalSpan>& spans)
     {
         const auto n = words.size();
@@ -92,10 +94,12 @@ namespace
             if (digitsOf[k].isEmpty() && digitsOf[k - 1].length() == 1 && numberWordDigits (words[k + 1]).length() == 1)
                 digitsOf[k] = homophoneDigit (words[k].norm);
 
+        const auto isNumberWord = [&] (size_t k) { return digitsOf[k].isNotEmpty() || isRepeatWord (words[k].norm); };
+
         size_t i = 0;
         while (i < n)
         {
-            if (digitsOf[i].isEmpty() && words[i].norm != "double" && words[i].norm != "triple")
+            if (! isNumberWord (i))
             {
                 ++i;
                 continue;
@@ -122,7 +126,7 @@ namespace
                     connectors = 0;
                     last = j;
                 }
-                else if (norm == "double" || norm == "triple")
+                else if (isRepeatWord (norm))
                 {
                     repeat = norm == "double" ? 2 : 3;
                     connectors = 0;
@@ -140,15 +144,13 @@ namespace
 
             if (digits.length() >= 8 && ! areAllYears (groups))
             {
-                // The number is found with such a "hundred", but its span
-                // (and so a bleep) ends at the digit beside it, off the word
-                // it may be.
-                const auto isConnector = [&] (size_t k)
-                { return digitsOf[k].isEmpty() && words[k].norm != "double" && words[k].norm != "triple"; };
+                // The number is found with a "hundred" heard on its own, but
+                // its span (and so a bleep) ends at the digit beside it, off
+                // the word it may be, and off a connector left at the edge.
                 auto first = i, end = last;
-                while (first < end && (isHundredOnItsOwn (words, digitsOf, first) || (first > i && isConnector (first))))
+                while (first < end && (isHundredOnItsOwn (words, digitsOf, first) || (first > i && ! isNumberWord (first))))
                     ++first;
-                while (end > first && (isHundredOnItsOwn (words, digitsOf, end) || (end < last && isConnector (end))))
+                while (end > first && (isHundredOnItsOwn (words, digitsOf, end) || (end < last && ! isNumberWord (end))))
                     --end;
                 spans.push_back ({ first, end, "Phone number", isDoubtfulLastDigit (words, digitsOf, first, end) });
             }

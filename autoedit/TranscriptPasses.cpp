@@ -243,9 +243,12 @@ namespace
         std::vector<Cut> found;
         for (auto& span : findPersonalInfo (T))
         {
-            const auto start = T[span.firstWord].start - 0.03;
-            const auto end = span.lastWordDoubtful ? std::max (T[span.lastWord - 1].end + 0.03, T[span.lastWord].start)
-                                                   : T[span.lastWord].end + 0.03;
+            // The cut reaches this far past the words' edges, so their
+            // first and last sounds lie inside it.
+            constexpr double margin = 0.03;
+            const auto start = T[span.firstWord].start - margin;
+            const auto end = span.lastWordDoubtful ? std::max (T[span.lastWord - 1].end + margin, T[span.lastWord].start)
+                                                   : T[span.lastWord].end + margin;
             const auto said = quoted (joinWordTexts (T, span.firstWord, span.lastWord - span.firstWord + 1));
             if (! found.empty() && start - found.back().end < 0.3)
             {
