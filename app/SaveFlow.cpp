@@ -214,22 +214,9 @@ void SaveFlow::confirmTarget (const juce::String& title, const juce::File& chose
     auto askIfOpen = [self, target, accept, onCancel]
     {
         if (self == nullptr || ! self->isOpenAsAnotherDocument (target))
-        {
             accept();
-            return;
-        }
-
-        ++self->openQuestions;
-        self->ui.confirmReplaceOpenFile (target, [self, accept, onCancel] (bool replace)
-        {
-            if (self != nullptr)
-                --self->openQuestions;
-
-            if (replace)
-                accept();
-            else if (onCancel)
-                onCancel();
-        });
+        else
+            self->ui.confirmReplaceOpenFile (target, self->goOnOrCancel (accept, onCancel));
     };
 
     // The chooser asked about the name as typed; a corrected name that is
@@ -237,44 +224,35 @@ void SaveFlow::confirmTarget (const juce::String& title, const juce::File& chose
     auto askToReplace = [self, chosen, target, askIfOpen, onCancel]
     {
         if (target == chosen || ! target.exists() || self == nullptr)
-        {
             askIfOpen();
-            return;
-        }
-
-        ++self->openQuestions;
-        self->ui.confirmReplace (target, [self, askIfOpen, onCancel] (bool replace)
-        {
-            if (self != nullptr)
-                --self->openQuestions;
-
-            if (replace)
-                askIfOpen();
-            else if (onCancel)
-                onCancel();
-        });
+        else
+            self->ui.confirmReplace (target, self->goOnOrCancel (askIfOpen, onCancel));
     };
 
     // A name typed for another kind of file than the one written is not
     // changed in silence, and the user may go back before anything is written.
     const auto note = changedTypeNote (chosen, target);
     if (note.isEmpty())
-    {
         askToReplace();
-        return;
-    }
+    else
+        ui.confirmChangedName (title, note, goOnOrCancel (askToReplace, onCancel));
+}
 
+std::function<void (bool)> SaveFlow::goOnOrCancel (std::function<void()> goOn, std::function<void()> onCancel)
+{
+    juce::WeakReference<SaveFlow> self (this);
     ++openQuestions;
-    ui.confirmChangedName (title, note, [self, askToReplace, onCancel] (bool goOn)
+
+    return [self, goOn, onCancel] (bool answer)
     {
         if (self != nullptr)
             --self->openQuestions;
 
-        if (goOn)
-            askToReplace();
+        if (answer)
+            goOn();
         else if (onCancel)
             onCancel();
-    });
+    };
 }
 
 void SaveFlow::saveDocumentTo (const juce::File& file, const ExportFormat& format, bool selectionOnly,

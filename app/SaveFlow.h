@@ -143,6 +143,10 @@ private:
     void confirmTarget (const juce::String& title, const juce::File& chosen, const juce::File& target,
                         std::function<void()> accept, std::function<void()> onCancel);
 
+    /** The answer to a question that goes on or gives up (onCancel may be
+        empty); the question counts as open until it is answered. */
+    std::function<void (bool)> goOnOrCancel (std::function<void()> goOn, std::function<void()> onCancel);
+
     /** The document of an entry of the open-files list. */
     AudioDocument& documentOfEntry (int index);
 

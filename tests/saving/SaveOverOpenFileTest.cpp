@@ -204,8 +204,9 @@ TEST_F (SaveOverOpenFile, OnlyTheDocumentTheFileHoldsClaimsItAndTheOtherKeepsIts
         const auto optionsAsked = ui.optionsRequests.size();
         editor->flow.save (again.saver());
         EXPECT_EQ (ui.optionsRequests.size(), optionsAsked + 1);
-        ASSERT_TRUE (ui.optionsWaiting());
-        ui.cancelOptions();
+        EXPECT_TRUE (ui.optionsWaiting());
+        if (ui.optionsWaiting())
+            ui.cancelOptions();
         EXPECT_EQ (again.calls, 1);
         EXPECT_FALSE (again.saved);
         EXPECT_EQ (bytesOf (target), written);
