@@ -97,9 +97,10 @@ public:
 
     /** The completion of a save job: status line, log, the document's
         modified mark, the alert on failure, then the job's continuation.
-        Every other open document that claimed the file written stops
-        claiming it (it keeps its audio untitled), so that opening the file
-        again reaches only a document that holds what the file holds. */
+        Every open document that claimed the file written, but the one the
+        file now is, stops claiming it (it keeps its audio untitled), so that
+        opening the file again reaches only a document that holds what the
+        file holds. */
     void saveFinished (const SaveJob& job, bool ok, bool cancelled);
 
     //==========================================================================

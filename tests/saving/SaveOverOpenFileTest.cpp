@@ -36,6 +36,7 @@ struct Case
 const Case cases[] = {
     { "Save As WAV over a WAV open as another document", -1, "a.wav", Road::saveAs, 0, true },
     { "Save As MP3 over the MP3 another document was saved as", 3, "final.mp3", Road::saveAs, 3, true },
+    { "Save As FLAC over the FLAC another document was saved as", 9, "show.flac", Road::saveAs, 10, true },
     { "Save Selection As over a file open as another document", -1, "a.wav", Road::selection, 1, false },
     { "a converted copy over a file open as another document", -1, "a.wav", Road::convertedCopy, 0, false },
     { "Save in place of a file another document claims as well", -1, "a.wav", Road::saveInPlace, 0, true },
