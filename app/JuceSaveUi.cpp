@@ -176,6 +176,14 @@ void JuceSaveUi::confirmReplace (const juce::File& file, std::function<void (boo
                "Replace", std::move (done));
 }
 
+void JuceSaveUi::confirmReplaceOpenFile (const juce::File& file, std::function<void (bool replace)> done)
+{
+    askToGoOn ("File is open",
+               file.getFileName() + " is open in Wavelot as another document. Replace it anyway? That document keeps its "
+                   "audio, untitled, for you to save under another name.",
+               "Replace", std::move (done));
+}
+
 void JuceSaveUi::askToGoOn (const juce::String& title, const juce::String& message, const juce::String& goOnButton,
                             std::function<void (bool goOn)> done)
 {

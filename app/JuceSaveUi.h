@@ -31,6 +31,7 @@ public:
     void confirmChangedName (const juce::String& title, const juce::String& note,
                              std::function<void (bool goOn)> done) override;
     void confirmReplace (const juce::File& file, std::function<void (bool replace)> done) override;
+    void confirmReplaceOpenFile (const juce::File& file, std::function<void (bool replace)> done) override;
     void showWarning (const juce::String& title, const juce::String& message) override;
     void askSaveSession (const juce::String& message, std::function<void (Answer)> answer) override;
     void askSaveOverMissingParts (const juce::String& message,

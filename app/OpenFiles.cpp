@@ -29,15 +29,17 @@ const AudioDocument* OpenFiles::documentAt (int index) const noexcept
 
 int OpenFiles::indexOfFile (const juce::File& file) const
 {
-    // Two files whose names differ only in letter case are two files.
     for (int i = 0; i < (int) entries.size(); ++i)
-    {
-        const auto* doc = documentAt (i);
-        if (doc->isLoaded() && hasFile (*doc) && doc->getFile().getFullPathName() == file.getFullPathName())
+        if (claims (*documentAt (i), file))
             return i;
-    }
 
     return -1;
+}
+
+bool OpenFiles::claims (const AudioDocument& doc, const juce::File& file)
+{
+    // Two files whose names differ only in letter case are two files.
+    return doc.isLoaded() && hasFile (doc) && doc.getFile().getFullPathName() == file.getFullPathName();
 }
 
 bool OpenFiles::switchTo (int index)

@@ -39,9 +39,12 @@ public:
     AudioDocument* documentAt (int index) noexcept;
     const AudioDocument* documentAt (int index) const noexcept;
 
-    /** The entry holding a loaded document of this file (paths compared
-        exactly), or -1. */
+    /** The entry holding a loaded document of this file (claims), or -1. */
     int indexOfFile (const juce::File& file) const;
+
+    /** True when the document is loaded and came from or was last saved to
+        this file, the paths compared exactly. */
+    static bool claims (const AudioDocument& doc, const juce::File& file);
 
     /** Makes another entry current. False (nothing changed) for the current
         index or one outside the list. */

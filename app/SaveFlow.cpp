@@ -1,5 +1,7 @@
 #include "app/SaveFlow.h"
 
+#include "app/OpenFiles.h"
+
 namespace
 {
 void tell (const SaveFlow::SavedContinuation& saved, bool ok)
@@ -206,49 +208,51 @@ void SaveFlow::confirmTarget (const juce::String& title, const juce::File& chose
 {
     juce::WeakReference<SaveFlow> self (this);
 
+    // A file that is open as another document is not written over without a
+    // word: that document would go on claiming a file that no longer holds
+    // its audio.
+    auto askIfOpen = [self, target, accept, onCancel]
+    {
+        if (self == nullptr || ! self->isOpenAsAnotherDocument (target))
+            accept();
+        else
+            self->ui.confirmReplaceOpenFile (target, self->goOnOrCancel (accept, onCancel));
+    };
+
     // The chooser asked about the name as typed; a corrected name that is
     // taken by another file needs its own answer.
-    auto askToReplace = [self, chosen, target, accept, onCancel]
+    auto askToReplace = [self, chosen, target, askIfOpen, onCancel]
     {
         if (target == chosen || ! target.exists() || self == nullptr)
-        {
-            accept();
-            return;
-        }
-
-        ++self->openQuestions;
-        self->ui.confirmReplace (target, [self, accept, onCancel] (bool replace)
-        {
-            if (self != nullptr)
-                --self->openQuestions;
-
-            if (replace)
-                accept();
-            else if (onCancel)
-                onCancel();
-        });
+            askIfOpen();
+        else
+            self->ui.confirmReplace (target, self->goOnOrCancel (askIfOpen, onCancel));
     };
 
     // A name typed for another kind of file than the one written is not
     // changed in silence, and the user may go back before anything is written.
     const auto note = changedTypeNote (chosen, target);
     if (note.isEmpty())
-    {
         askToReplace();
-        return;
-    }
+    else
+        ui.confirmChangedName (title, note, goOnOrCancel (askToReplace, onCancel));
+}
 
+std::function<void (bool)> SaveFlow::goOnOrCancel (std::function<void()> goOn, std::function<void()> onCancel)
+{
+    juce::WeakReference<SaveFlow> self (this);
     ++openQuestions;
-    ui.confirmChangedName (title, note, [self, askToReplace, onCancel] (bool goOn)
+
+    return [self, goOn, onCancel] (bool answer)
     {
         if (self != nullptr)
             --self->openQuestions;
 
-        if (goOn)
-            askToReplace();
+        if (answer)
+            goOn();
         else if (onCancel)
             onCancel();
-    });
+    };
 }
 
 void SaveFlow::saveDocumentTo (const juce::File& file, const ExportFormat& format, bool selectionOnly,
@@ -286,9 +290,14 @@ void SaveFlow::saveFinished (const SaveJob& job, bool ok, bool cancelled)
             host.syncClipsFromEdits (job.target);
         }
 
+        // The file now holds the job's audio: only the document saved as a
+        // whole, at its own rate and channels, may go on claiming it.
+        const auto released = releaseFile (job.target, job.selectionOnly || converted ? juce::String() : job.documentId);
+        const auto note = releasedFileNote (job.target, released);
+
         const auto size = job.target.getSize();
-        status.setStatus (savedStatusText (job, size));
-        juce::Logger::writeToLog (savedLogText (job, size));
+        status.setStatus (savedStatusText (job, size) + note);
+        juce::Logger::writeToLog (savedLogText (job, size) + note);
         host.showSavedState();
         tell (job.continuation, true);
         return;
@@ -301,6 +310,35 @@ void SaveFlow::saveFinished (const SaveJob& job, bool ok, bool cancelled)
         ui.showWarning ("Save failed", job.target.getFileName() + ": " + *job.error);
 
     tell (job.continuation, false);
+}
+
+AudioDocument& SaveFlow::documentOfEntry (int index)
+{
+    return index == host.currentFileIndex() ? host.liveDocument() : host.documentAt (index);
+}
+
+bool SaveFlow::isOpenAsAnotherDocument (const juce::File& file)
+{
+    for (int index = 0; index < host.numOpenFileEntries(); ++index)
+        if (index != host.currentFileIndex() && OpenFiles::claims (documentOfEntry (index), file))
+            return true;
+
+    return false;
+}
+
+int SaveFlow::releaseFile (const juce::File& file, const juce::String& keptId)
+{
+    int released = 0;
+    for (int index = 0; index < host.numOpenFileEntries(); ++index)
+    {
+        auto& document = documentOfEntry (index);
+        if (document.getId() != keptId && OpenFiles::claims (document, file))
+        {
+            document.releaseFile (earlierVersionName (file));
+            ++released;
+        }
+    }
+    return released;
 }
 
 //==============================================================================
@@ -352,7 +390,7 @@ void SaveFlow::askToSaveEach (int startIndex, Continuation continuation)
 {
     for (int index = std::max (0, startIndex); index < host.numOpenFileEntries(); ++index)
     {
-        auto& document = index == host.currentFileIndex() ? host.liveDocument() : host.documentAt (index);
+        auto& document = documentOfEntry (index);
         if (! document.isLoaded() || ! document.isModified())
             continue;
 

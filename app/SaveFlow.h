@@ -96,7 +96,11 @@ public:
                          SavedContinuation saved);
 
     /** The completion of a save job: status line, log, the document's
-        modified mark, the alert on failure, then the job's continuation. */
+        modified mark, the alert on failure, then the job's continuation.
+        Every open document that claimed the file written, but the one the
+        file now is, stops claiming it (it keeps its audio untitled), so that
+        opening the file again reaches only a document that holds what the
+        file holds. */
     void saveFinished (const SaveJob& job, bool ok, bool cancelled);
 
     //==========================================================================
@@ -133,11 +137,26 @@ private:
                       std::function<void()> onCancel);
 
     /** The questions between the chooser and the writing, for a name picked
-        as the file written: the note on a changed kind, then the replace
-        question for a corrected name that is taken. accept goes on;
-        onCancel (may be empty) gives up. */
+        as the file written: the note on a changed kind, the replace
+        question for a corrected name that is taken, then the question for a
+        file that is open as another document. accept goes on; onCancel (may
+        be empty) gives up. */
     void confirmTarget (const juce::String& title, const juce::File& chosen, const juce::File& target,
                         std::function<void()> accept, std::function<void()> onCancel);
+
+    /** The answer to a question that goes on or gives up (onCancel may be
+        empty); the question counts as open until it is answered. */
+    std::function<void (bool)> goOnOrCancel (std::function<void()> goOn, std::function<void()> onCancel);
+
+    /** The document of an entry of the open-files list. */
+    AudioDocument& documentOfEntry (int index);
+
+    /** True when an open file other than the live one claims the file. */
+    bool isOpenAsAnotherDocument (const juce::File& file);
+
+    /** Makes every open document that claims the file, but the one whose id
+        is keptId, stop claiming it; returns how many did. */
+    int releaseFile (const juce::File& file, const juce::String& keptId);
 
     Host& host;
     EditorShell& shell;

@@ -257,6 +257,24 @@ juce::String savedStatusText (const SaveJob& job, juce::int64 fileSize)
     return "Saved " + details;
 }
 
+juce::String earlierVersionName (const juce::File& file)
+{
+    return file.getFileNameWithoutExtension() + " (earlier)";
+}
+
+juce::String releasedFileNote (const juce::File& file, int count)
+{
+    if (count <= 0)
+        return {};
+
+    const auto newName = "\"" + earlierVersionName (file) + "\"";
+    if (count == 1)
+        return " - the open document that was " + file.getFileName() + " keeps its audio as " + newName;
+
+    return " - the " + juce::String (count) + " open documents that were " + file.getFileName()
+         + " keep their audio as " + newName;
+}
+
 juce::String savedLogText (const SaveJob& job, juce::int64 fileSize)
 {
     return "Saved " + job.target.getFullPathName() + (job.selectionOnly ? " (selection)" : "") + ": "

@@ -139,6 +139,16 @@ SaveJob makeSaveJob (const AudioDocument& document, const juce::File& target,
     to convert, "Saved a converted copy, <name>  (...) - the open file is unchanged". */
 juce::String savedStatusText (const SaveJob& job, juce::int64 fileSize);
 
+/** The untitled name of a document whose file another save wrote over:
+    the file's name without its extension, then " (earlier)". */
+juce::String earlierVersionName (const juce::File& file);
+
+/** What a save adds to its status text when it wrote over the file of count
+    other open documents (none: empty): " - the open document that was
+    final.mp3 keeps its audio as "final (earlier)"" (for two or more, "the 2
+    open documents that were ... keep their audio as ..."). */
+juce::String releasedFileNote (const juce::File& file, int count);
+
 /** "Saved <path>[ (selection)]: <label>, <size>". */
 juce::String savedLogText (const SaveJob& job, juce::int64 fileSize);
 

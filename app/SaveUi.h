@@ -60,6 +60,11 @@ public:
     /** Asks whether an existing file may be replaced; true to replace it. */
     virtual void confirmReplace (const juce::File& file, std::function<void (bool replace)> done) = 0;
 
+    /** Asks whether a file that is open in the editor as another document
+        may be replaced; true to replace it (that document then keeps its
+        audio untitled). */
+    virtual void confirmReplaceOpenFile (const juce::File& file, std::function<void (bool replace)> done) = 0;
+
     /** A warning alert that needs no answer. */
     virtual void showWarning (const juce::String& title, const juce::String& message) = 0;
 

@@ -218,6 +218,15 @@ void AudioDocument::markSaved()
     state.modified = false;
 }
 
+void AudioDocument::releaseFile (const juce::String& untitledName)
+{
+    state.file = juce::File();
+    state.untitledName = untitledName;
+    state.savedLayout.reset();
+    state.savedCues.clear();
+    state.modified = true;
+}
+
 bool AudioDocument::matchesSavedState() const
 {
     const auto saved = state.savedLayout.lock();

@@ -184,6 +184,12 @@ public:
         clears `modified` again. */
     void markSaved();
 
+    /** The document's file no longer holds its audio (another save wrote
+        over it): the document keeps its audio untitled under untitledName,
+        and counts as changed, whatever undo or redo does, until it is saved
+        again. */
+    void releaseFile (const juce::String& untitledName);
+
     /** Finishes every change of audio: marks the document modified, slides
         the view back inside the audio keeping its width, clamps the cursor
         and sends the change message. */

@@ -138,6 +138,10 @@ public:
     {
         ADD_FAILURE() << "confirmChangedName";
     }
+    void confirmReplaceOpenFile (const juce::File&, std::function<void (bool)>) override
+    {
+        ADD_FAILURE() << "confirmReplaceOpenFile";
+    }
 
     // Answers; each takes the question that waits (and fails the test when none does).
     void answerSessionPrompt (Answer answer)                   { take (pendingSessionPrompt) (answer); }

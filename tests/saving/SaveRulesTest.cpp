@@ -190,3 +190,14 @@ TEST (SaveRules, OutcomeTexts)
     EXPECT_EQ (savedStatusText (job, 100), "Saved final.wav  (WAV 16-bit, 44.1 kHz, mono, 100 bytes)");
     EXPECT_EQ (savedLogText (job, 100), "Saved /home/user/Radio/final.wav (selection): WAV 16-bit, 44.1 kHz, mono, 100 bytes");
 }
+
+TEST (SaveRules, AFileSavedOverTellsWhatTheDocumentsThatWereItAreNowCalled)
+{
+    const juce::File file ("/home/user/Radio/final.mp3");
+    EXPECT_EQ (earlierVersionName (file), "final (earlier)");
+    EXPECT_EQ (earlierVersionName (juce::File ("/home/user/Show 2.5.wav")), "Show 2.5 (earlier)");
+
+    EXPECT_EQ (releasedFileNote (file, 0), "");
+    EXPECT_EQ (releasedFileNote (file, 1), " - the open document that was final.mp3 keeps its audio as \"final (earlier)\"");
+    EXPECT_EQ (releasedFileNote (file, 2), " - the 2 open documents that were final.mp3 keep their audio as \"final (earlier)\"");
+}

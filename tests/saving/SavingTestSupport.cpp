@@ -159,6 +159,12 @@ void FakeUi::confirmReplace (const juce::File& file, std::function<void (bool)> 
     pendingReplace = std::move (done);
 }
 
+void FakeUi::confirmReplaceOpenFile (const juce::File& file, std::function<void (bool)> done)
+{
+    openFileQuestions.add (file.getFullPathName());
+    pendingOpenFile = std::move (done);
+}
+
 void FakeUi::confirmChangedName (const juce::String& title, const juce::String& note, std::function<void (bool)> done)
 {
     notes.add (title + " | " + note);
@@ -207,6 +213,14 @@ void FakeUi::answerReplace (bool replace)
     ASSERT_NE (pendingReplace, nullptr) << "no replace question is up";
     auto callback = std::move (pendingReplace);
     pendingReplace = nullptr;
+    callback (replace);
+}
+
+void FakeUi::answerOpenFile (bool replace)
+{
+    ASSERT_NE (pendingOpenFile, nullptr) << "no question about an open file is up";
+    auto callback = std::move (pendingOpenFile);
+    pendingOpenFile = nullptr;
     callback (replace);
 }
 

@@ -110,6 +110,7 @@ public:
                          const juce::String& pattern, std::function<void (const juce::File&)> done) override;
     void confirmChangedName (const juce::String& title, const juce::String& note, std::function<void (bool)> done) override;
     void confirmReplace (const juce::File& file, std::function<void (bool)> done) override;
+    void confirmReplaceOpenFile (const juce::File& file, std::function<void (bool)> done) override;
     void showWarning (const juce::String& title, const juce::String& message) override;
 
     // The session's questions: the save roads of files never ask them.
@@ -127,17 +128,19 @@ public:
     void cancelOptions();
     void chooseFile (const juce::File& file); // a default File cancels
     void answerReplace (bool replace);
+    void answerOpenFile (bool replace);
     void answerChangedName (bool goOn);
 
     bool promptWaiting() const   { return pendingPrompt != nullptr; }
     bool optionsWaiting() const  { return pendingOptions != nullptr; }
     bool chooserWaiting() const  { return pendingChooser != nullptr; }
     bool replaceWaiting() const  { return pendingReplace != nullptr; }
+    bool openFileWaiting() const { return pendingOpenFile != nullptr; }
     bool noteWaiting() const     { return pendingNote != nullptr; }
 
     bool showOptions = true; // false: the dialog cannot come up
 
-    juce::StringArray prompts, warnings, choosers, replaceQuestions, notes;
+    juce::StringArray prompts, warnings, choosers, replaceQuestions, openFileQuestions, notes;
     std::vector<OptionsRequest> optionsRequests;
     juce::File lastInitialFile;
     juce::String lastPattern;
@@ -149,6 +152,7 @@ private:
     std::function<void (bool, const ExportFormat&)> pendingOptions;
     std::function<void (const juce::File&)> pendingChooser;
     std::function<void (bool)> pendingReplace;
+    std::function<void (bool)> pendingOpenFile;
     std::function<void (bool)> pendingNote;
 };
 
