@@ -40,6 +40,17 @@ juce::MemoryBlock loadBytes (const juce::File& file)
     return data;
 }
 
+// 3,000 random bytes over the middle of the file.
+void garbleTheMiddle (const juce::File& file)
+{
+    auto data = loadBytes (file);
+    juce::Random random (1);
+    auto* bytes = static_cast<juce::uint8*> (data.getData());
+    for (size_t i = data.getSize() / 2; i < data.getSize() / 2 + 3000; ++i)
+        bytes[i] = (juce::uint8) random.nextInt (256);
+    file.replaceWithData (data.getData(), data.getSize());
+}
+
 juce::File makeFixture (const juce::String& name, int channels, int length, double rate)
 {
     const auto folder = makeScratchSubfolder ("import");
@@ -152,6 +163,21 @@ bool sameStores (const SampleStore& a, const SampleStore& b)
     }
     return true;
 }
+
+// A copy of the file under another name imports as the file does: the same
+// audio, rate, bits and word on damage.
+void expectTheSameUnderAnotherName (const juce::File& file, const Imported& byName, const juce::String& name)
+{
+    SCOPED_TRACE ("[" + name + "]");
+    const auto renamed = file.getSiblingFile (name);
+    ASSERT_TRUE (file.copyFileTo (renamed));
+    const auto result = import (renamed);
+    ASSERT_NE (result.store, nullptr) << result.error;
+    EXPECT_TRUE (sameStores (*result.store, *byName.store));
+    EXPECT_EQ (result.rate, byName.rate);
+    EXPECT_EQ (result.bits, byName.bits);
+    EXPECT_EQ (result.warning, byName.warning);
+}
 } // namespace
 
 // A name that says nothing or lies: a download's ".part", no ending, an
@@ -173,17 +199,7 @@ TEST (AudioImport, TheContentChoosesTheReaderWhenTheNameDoesNot)
 
         const auto stem = file.getFileNameWithoutExtension();
         for (const auto& other : { stem, file.getFileName() + ".part", file.getFileName() + " ", stem + kind.wrongEnding })
-        {
-            SCOPED_TRACE ("[" + other + "]");
-            const auto renamed = file.getSiblingFile (other);
-            ASSERT_TRUE (file.copyFileTo (renamed));
-            const auto result = import (renamed);
-            ASSERT_NE (result.store, nullptr) << result.error;
-            EXPECT_TRUE (sameStores (*result.store, *byName.store));
-            EXPECT_EQ (result.rate, byName.rate);
-            EXPECT_EQ (result.bits, byName.bits);
-            EXPECT_EQ (result.warning, byName.warning);
-        }
+            expectTheSameUnderAnotherName (file, byName, other);
     }
 
     // Damage is found and said as under the file's own name.
@@ -194,25 +210,14 @@ TEST (AudioImport, TheContentChoosesTheReaderWhenTheNameDoesNot)
     cutWav.replaceWithData (data.getData(), data.getSize() - 4 * 44100);
 
     const auto mp3 = makeFixture ("garbled.mp3", 2, 4 * 44100, 44100);
-    data = loadBytes (mp3);
-    juce::Random random (1);
-    auto* bytes = static_cast<juce::uint8*> (data.getData());
-    for (size_t i = data.getSize() / 2; i < data.getSize() / 2 + 3000; ++i)
-        bytes[i] = (juce::uint8) random.nextInt (256);
-    mp3.replaceWithData (data.getData(), data.getSize());
+    garbleTheMiddle (mp3);
 
     for (const auto& [damaged, renamed] : { std::pair (cutWav, juce::String ("cut")), std::pair (mp3, juce::String ("garbled.wav")) })
     {
-        SCOPED_TRACE (renamed);
         const auto byName = import (damaged);
         ASSERT_NE (byName.store, nullptr) << byName.error;
         ASSERT_TRUE (byName.warning.startsWith ("The file is damaged at ")) << byName.warning;
-        const auto copy = folder.getChildFile (renamed);
-        ASSERT_TRUE (damaged.copyFileTo (copy));
-        const auto result = import (copy);
-        ASSERT_NE (result.store, nullptr) << result.error;
-        EXPECT_TRUE (sameStores (*result.store, *byName.store));
-        EXPECT_EQ (result.warning, byName.warning);
+        expectTheSameUnderAnotherName (damaged, byName, renamed);
     }
 
     // What no reader takes stays unreadable, whatever its name.
@@ -368,12 +373,7 @@ TEST (AudioImport, ADamagedFileKeepsWhatWasReadAndSaysWhere)
     for (const char* name : { "garbled.mp3", "garbled.m4a" })
     {
         const auto file = makeFixture (name, 2, 4 * 44100, 44100);
-        data = loadBytes (file);
-        juce::Random random (1);
-        auto* bytes = static_cast<juce::uint8*> (data.getData());
-        for (size_t i = data.getSize() / 2; i < data.getSize() / 2 + 3000; ++i)
-            bytes[i] = (juce::uint8) random.nextInt (256);
-        file.replaceWithData (data.getData(), data.getSize());
+        garbleTheMiddle (file);
 
         result = import (file);
         ASSERT_NE (result.store, nullptr) << name << ": " << result.error;
