@@ -9,12 +9,6 @@ namespace
 /** How many names a note lists before "and N more". */
 constexpr int namedAtMost = 5;
 
-/** --help, -h and --version. */
-bool isKnownOption (const juce::String& argument)
-{
-    return findTerminalRequest (juce::StringArray (argument)) != TerminalRequest::none;
-}
-
 /** "a.wav", "a.wav and b.wav", "a.wav, b.wav, ... e.wav and 7 more": at most
     five names, then how many more (unlisted counts among them). */
 juce::String listOf (const juce::StringArray& items, int unlisted = 0)
@@ -33,21 +27,6 @@ juce::String listOf (const juce::StringArray& items, int unlisted = 0)
     return head.isEmpty() ? tail : head.joinIntoString (", ") + " and " + tail;
 }
 } // namespace
-
-juce::String findUnknownOption (const juce::StringArray& arguments)
-{
-    if (isTestRun (arguments.joinIntoString (" ")))
-        return {};
-
-    for (const auto& argument : arguments)
-    {
-        if (argument == "--")
-            break;
-        if (argument.length() > 1 && argument.startsWithChar ('-') && ! isKnownOption (argument))
-            return argument;
-    }
-    return {};
-}
 
 juce::String unknownOptionText (const juce::String& option)
 {
@@ -97,6 +76,15 @@ juce::String handOverMessage (const juce::StringArray& names, int maxBytes)
 HandOver readHandOver (const juce::String& message)
 {
     HandOver handed;
+
+    // A full path, as a start of ours sends one name, is taken whole: a
+    // name may begin or end with a blank.
+    if (message.startsWithChar ('/'))
+    {
+        handed.names.add (message);
+        return handed;
+    }
+
     const auto text = message.trim();
     if (text.isEmpty())
         return handed;

@@ -9,12 +9,6 @@
     split them (a file name with blanks is one argument, "*.wav" many). */
 namespace startup
 {
-/** The first argument that looks like an option ("-V", "--foo") but is none
-    the editor knows; empty when there is none. An argument "--" ends the
-    options (what follows is a file name, "-take 2.wav" too), and a test
-    run's arguments are its own. */
-juce::String findUnknownOption (const juce::StringArray& arguments);
-
 /** What standard error says of an unknown option. */
 juce::String unknownOptionText (const juce::String& option);
 
@@ -49,8 +43,9 @@ struct HandOver
 };
 
 /** Reads a second start's message: the paths of a JSON array and the
-    number of names it left out; otherwise the message is one path, trimmed
-    and unquoted; no name when it is empty. */
+    number of names it left out; a full path is one path, taken whole;
+    anything else is one path trimmed and unquoted (as another sender may
+    pad or quote it); no name when it is empty. */
 HandOver readHandOver (const juce::String& message);
 
 /** The names of one start and what becomes of each. The editor opens one

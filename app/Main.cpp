@@ -9,9 +9,13 @@
 
 #include <cstdio>
 
+// The command line, read once here from argv; the application object takes
+// it from here.
+static startup::CommandLine commandLine;
+
 static juce::JUCEApplicationBase* createApplication()
 {
-    return new WavelotApplication();
+    return new WavelotApplication (commandLine);
 }
 
 static void print (std::FILE* stream, const juce::String& text)
@@ -27,8 +31,9 @@ int main (int argc, char* argv[])
     juce::StringArray arguments;
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
+    commandLine = startup::CommandLine (arguments);
 
-    switch (startup::findTerminalRequest (arguments))
+    switch (commandLine.getTerminalRequest())
     {
         case startup::TerminalRequest::help:    print (stdout, startup::helpText()); return 0;
         case startup::TerminalRequest::version: print (stdout, startup::versionLine()); return 0;
@@ -38,7 +43,7 @@ int main (int argc, char* argv[])
     // Taken for a file name, an unknown option opened nothing and hid the
     // file named after it; it is refused before a display or a running
     // editor is asked, and nothing is made.
-    if (const auto unknown = startup::findUnknownOption (arguments); unknown.isNotEmpty())
+    if (const auto& unknown = commandLine.getUnknownOption(); unknown.isNotEmpty())
     {
         print (stderr, startup::unknownOptionText (unknown));
         return startup::commandLineRefused;
@@ -48,7 +53,7 @@ int main (int argc, char* argv[])
     // crash; without one, say so and stop before anything is made. The test
     // runs make no window and run without a display.
     std::string noDisplay;
-    if (! platform::connectToDisplay (noDisplay) && ! startup::isTestRun (arguments.joinIntoString (" ")))
+    if (! platform::connectToDisplay (noDisplay) && ! commandLine.isTestRun())
     {
         print (stderr, "Wavelot needs a graphical display, and " + juce::String (noDisplay)
                            + ". Start it from a desktop session (over ssh, with X forwarding). "

@@ -14,6 +14,23 @@ bool isQuote (juce::juce_wchar c) noexcept
 {
     return c == '"' || c == '\'';
 }
+
+bool isSwitch (const juce::String& argument)
+{
+    for (auto which : searchOrder)
+        if (argument == switchText (which))
+            return true;
+    return false;
+}
+
+TerminalRequest terminalRequestOf (const juce::String& argument)
+{
+    if (argument == "--help" || argument == "-h")
+        return TerminalRequest::help;
+    if (argument == "--version")
+        return TerminalRequest::version;
+    return TerminalRequest::none;
+}
 } // namespace
 
 juce::String switchText (Switch which)
@@ -31,31 +48,6 @@ juce::String switchText (Switch which)
     return {};
 }
 
-Switch findSwitch (const juce::String& parameters)
-{
-    for (auto which : searchOrder)
-        if (parameters.contains (switchText (which)))
-            return which;
-
-    return Switch::none;
-}
-
-bool isTestRun (const juce::String& parameters)
-{
-    return findSwitch (parameters) != Switch::none;
-}
-
-juce::String textAfter (const juce::String& parameters, Switch which)
-{
-    const auto text = switchText (which);
-    const int index = text.isEmpty() ? -1 : parameters.indexOf (text);
-
-    if (index < 0)
-        return {};
-
-    return parameters.substring (index + text.length()).trim();
-}
-
 juce::String unquote (const juce::String& text)
 {
     auto result = text;
@@ -71,60 +63,68 @@ juce::String unquote (const juce::String& text)
     return result;
 }
 
-juce::StringArray splitTokens (const juce::String& text)
+void readRecoverTestNumbers (const juce::StringArray& arguments, juce::int64& length, float& sample)
 {
-    juce::StringArray tokens;
-    tokens.addTokens (text, " \t\r\n", "\"");
-
-    juce::StringArray result;
-    for (const auto& token : tokens)
-        if (token.isNotEmpty())
-            result.add (unquote (token));
-
-    return result;
+    length = arguments.size() > 0 ? arguments[0].getLargeIntValue() : 0;
+    sample = arguments.size() > 1 ? (float) arguments[1].getDoubleValue() : 0.0f;
 }
 
-void readRecoverTestNumbers (const juce::String& text, juce::int64& length, float& sample)
+//==============================================================================
+CommandLine::CommandLine (const juce::StringArray& argumentsGiven)
+    : arguments (argumentsGiven), fileNames (fileNamesIn (argumentsGiven))
 {
-    juce::StringArray pieces;
-    pieces.addTokens (text, " ", "");
-    pieces.removeEmptyStrings();
+    // Switches and options come before "--"; a switch is a whole argument,
+    // so a file name that holds a switch's text is still a file name.
+    const int dashes = arguments.indexOf ("--");
+    const juce::StringArray options (arguments.begin(), dashes >= 0 ? dashes : arguments.size());
 
-    length = pieces.size() > 0 ? pieces[0].getLargeIntValue() : 0;
-    sample = pieces.size() > 1 ? (float) pieces[1].getDoubleValue() : 0.0f;
+    for (auto candidate : searchOrder)
+    {
+        if (const int at = options.indexOf (switchText (candidate)); at >= 0)
+        {
+            which = candidate;
+            juce::StringArray own (arguments.begin() + at + 1, arguments.size() - at - 1);
+            if (const int end = own.indexOf ("--"); end >= 0)
+                own.remove (end);
+            for (const auto& argument : own)
+                switchArguments.add (unquote (argument));
+            break;
+        }
+    }
+
+    for (const auto& argument : options)
+    {
+        request = terminalRequestOf (argument);
+        if (request != TerminalRequest::none || isSwitch (argument))
+            break;
+    }
+
+    // A test run's arguments are its own.
+    if (which == Switch::none)
+    {
+        for (const auto& argument : options)
+        {
+            if (argument.length() > 1 && argument.startsWithChar ('-') && terminalRequestOf (argument) == TerminalRequest::none)
+            {
+                unknownOption = argument;
+                break;
+            }
+        }
+    }
 }
 
-juce::File commandLineFile (const juce::String& parameters)
+juce::File CommandLine::getSwitchFile (int index) const
 {
-    const auto path = unquote (parameters.trim());
-
+    const auto path = switchArguments[index];
     return path.isEmpty() ? juce::File() : fileNamed (path);
 }
 
-juce::File fileToOpen (const juce::String& parameters)
+juce::String CommandLine::logText() const
 {
-    const auto file = commandLineFile (parameters);
-    return file.existsAsFile() ? file : juce::File();
-}
-
-juce::File missingFile (const juce::String& parameters)
-{
-    const auto file = commandLineFile (parameters);
-    return file == juce::File() || file.existsAsFile() ? juce::File() : file;
-}
-
-TerminalRequest findTerminalRequest (const juce::StringArray& arguments)
-{
+    juce::StringArray shown;
     for (const auto& argument : arguments)
-    {
-        if (argument == "--help" || argument == "-h")
-            return TerminalRequest::help;
-        if (argument == "--version")
-            return TerminalRequest::version;
-        if (findSwitch (argument) != Switch::none)
-            break;
-    }
-    return TerminalRequest::none;
+        shown.add (argument.containsChar (' ') ? argument.quoted ('"') : argument);
+    return shown.joinIntoString (" ");
 }
 
 juce::String helpText()

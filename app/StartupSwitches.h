@@ -2,10 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
-/** How the editor reads its command line. The framework hands the arguments
-    over as one parameter string; the test switches are found as
-    case-sensitive substrings anywhere in it, in a fixed order. Without a
-    switch the arguments are file names, each of its own (CommandLineFiles.h). */
+/** How the editor reads its command line: once, from the program's
+    arguments one by one as the shell split them (CommandLine). A switch is
+    a whole argument; "--" ends the switches and options, and what follows
+    it is file names (CommandLineFiles.h). */
 namespace startup
 {
 /** The command-line test runs, in the order they are looked for. */
@@ -23,56 +23,19 @@ enum class Switch
 /** The switch's text, "--selftest" and so on; empty for none. */
 juce::String switchText (Switch which);
 
-/** The first switch found in the order above ("--crashtest" before
-    "--recovertest" when both are present), whatever their order on the
-    command line; none when the string holds no switch. */
-Switch findSwitch (const juce::String& parameters);
-
-/** True for a run started with one of the test switches. Only such a run
-    may run beside an editor that is already open: a file path that merely
-    contains "test" starts the editor normally and is handed to the running
-    one. */
-bool isTestRun (const juce::String& parameters);
-
-/** The text after the first occurrence of the switch, trimmed of white
-    space at both ends; empty when the switch is absent. */
-juce::String textAfter (const juce::String& parameters, Switch which);
-
 /** Drops the first character when it is a double or single quote, and then
-    also the last when that is one. */
+    also the last when that is one: a script may hand a test switch its path
+    in quotes of its own. */
 juce::String unquote (const juce::String& text);
 
-/** The tokens of the "--guideshots" argument: split at blanks, tabs and line
-    ends, double-quoted strings kept together, empty tokens dropped, each
-    token unquoted. */
-juce::StringArray splitTokens (const juce::String& text);
-
-/** The two numbers of "--recovertest": the text split at single blanks (no
-    quote handling, empty pieces dropped); the first piece as a signed 64-bit
-    integer, the second as a decimal number stored as a float; each 0 when
-    missing or not a number. */
-void readRecoverTestNumbers (const juce::String& text, juce::int64& length, float& sample);
-
-/** The file a parameter string names when the whole string is read as one
-    path (as a second start hands one file over): the string trimmed and
-    unquoted, taken from the current working folder when it is a relative
-    path (as a terminal user types it); an empty File when the string is
-    empty. */
-juce::File commandLineFile (const juce::String& parameters);
-
-/** commandLineFile when it names an existing file that is not a folder; an
-    empty File otherwise. */
-juce::File fileToOpen (const juce::String& parameters);
-
-/** The file that the parameters name, when it is not there (or is a
-    folder): the editor says "<name> could not be found". Empty when the
-    parameters name no file or the file exists. */
-juce::File missingFile (const juce::String& parameters);
+/** The two numbers of "--recovertest": the first argument as a signed
+    64-bit integer, the second as a decimal number stored as a float; each 0
+    when missing or not a number. */
+void readRecoverTestNumbers (const juce::StringArray& arguments, juce::int64& length, float& sample);
 
 /** What a start asks of the terminal alone, answered before any display is
     opened or a running editor is asked: the arguments "--help" (or "-h")
-    and "--version", looked for among the arguments before a test switch
-    (whose own arguments are its own). */
+    and "--version". */
 enum class TerminalRequest
 {
     none,
@@ -80,7 +43,56 @@ enum class TerminalRequest
     version
 };
 
-TerminalRequest findTerminalRequest (const juce::StringArray& arguments);
+/** One start's command line, read once from its arguments (the program's
+    name left out). */
+class CommandLine
+{
+public:
+    CommandLine() = default;
+    explicit CommandLine (const juce::StringArray& arguments);
+
+    /** --help (or -h) or --version: the first of them among the arguments
+        before "--" and before a test switch (whose own arguments are its
+        own). */
+    TerminalRequest getTerminalRequest() const noexcept       { return request; }
+
+    /** The test switch of the run: of the whole arguments before "--" that
+        are switches, the first in the order of Switch ("--crashtest" before
+        "--recovertest" when both are given), whatever their order on the
+        command line; none for a normal start. */
+    Switch getSwitch() const noexcept                         { return which; }
+
+    /** True for a run started with one of the test switches. Only such a run
+        may run beside an editor that is already open. */
+    bool isTestRun() const noexcept                           { return which != Switch::none; }
+
+    /** The arguments after the switch, each unquoted, less the first "--"
+        among them (a test file whose name begins with "-" follows it). */
+    const juce::StringArray& getSwitchArguments() const noexcept    { return switchArguments; }
+
+    /** The switch's first argument as a file, taken from the current
+        working folder when relative; an empty File when there is none. */
+    juce::File getSwitchFile (int index = 0) const;
+
+    /** The first argument before "--" that looks like an option ("-V",
+        "--foo") but is none the editor knows; empty when there is none or
+        the run is a test run (whose arguments are its own). */
+    const juce::String& getUnknownOption() const noexcept     { return unknownOption; }
+
+    /** The file names of a normal start: every argument, less the first
+        "--". */
+    const juce::StringArray& getFileNames() const noexcept    { return fileNames; }
+
+    /** The arguments for the log: joined by blanks, one with a blank in
+        double quotes. */
+    juce::String logText() const;
+
+private:
+    juce::StringArray arguments, switchArguments, fileNames;
+    TerminalRequest request = TerminalRequest::none;
+    Switch which = Switch::none;
+    juce::String unknownOption;
+};
 
 /** The "--help" text: how to start the editor and every switch it reads. */
 juce::String helpText();

@@ -88,7 +88,10 @@ void WavelotApplication::MainWindow::closeButtonPressed()
 }
 
 //==============================================================================
-WavelotApplication::WavelotApplication() = default;
+WavelotApplication::WavelotApplication (startup::CommandLine commandLineToUse)
+    : commandLine (std::move (commandLineToUse))
+{
+}
 
 WavelotApplication::~WavelotApplication()
 {
@@ -128,22 +131,20 @@ bool WavelotApplication::handOverToRunningInstance (const juce::StringArray& nam
     return true;
 }
 
-void WavelotApplication::initialise (const juce::String& parameters)
+void WavelotApplication::initialise (const juce::String&)
 {
     // The framework's character tests follow the C library's character
     // locale, which starts as "C", where an accented letter is no letter.
     // Only the character classes change: numbers keep their "." everywhere.
     std::setlocale (LC_CTYPE, "C.UTF-8");
 
-    // The file names are the arguments one by one, as the shell split them:
-    // the parameter string joins them with blanks, so "a.wav b.wav" could
-    // not be told from one name with a blank.
-    const auto names = startup::fileNamesIn (getCommandLineParameterArray());
+    // The file names are the arguments one by one, as the shell split them.
+    const auto& names = commandLine.getFileNames();
 
     // Only the explicit test switches may run beside an open editor: a
     // second editor would share, and delete, the first one's recovery and
     // store files.
-    if (! startup::isTestRun (parameters) && handOverToRunningInstance (names))
+    if (! commandLine.isTestRun() && handOverToRunningInstance (names))
     {
         quit();
         return;
@@ -151,7 +152,7 @@ void WavelotApplication::initialise (const juce::String& parameters)
 
     // The crash and recovery runs work on the recovery files and the temp
     // audio folder; they refuse to start on a user's own.
-    const auto which = startup::findSwitch (parameters);
+    const auto which = commandLine.getSwitch();
     if ((which == startup::Switch::crashTest || which == startup::Switch::recoverTest)
         && wavelot::detail::environmentValue ("WAVELOT_TEMP_DIR").isEmpty())
     {
@@ -163,10 +164,10 @@ void WavelotApplication::initialise (const juce::String& parameters)
         return;
     }
 
-    startLogging (parameters);
+    startLogging (commandLine.logText());
 
-    if (startup::isTestRun (parameters))
-        runTestSwitch (parameters);
+    if (commandLine.isTestRun())
+        runTestSwitch();
     else
         startNormally (names);
 }
@@ -178,9 +179,9 @@ void WavelotApplication::useFixedPalette (bool dark)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 }
 
-void WavelotApplication::runTestSwitch (const juce::String& parameters)
+void WavelotApplication::runTestSwitch()
 {
-    const auto which = startup::findSwitch (parameters);
+    const auto which = commandLine.getSwitch();
 
     if (which == startup::Switch::crashLogTest)
     {
@@ -195,24 +196,19 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
     if (which == startup::Switch::selfTest)
     {
         useFixedPalette (false);
-        const auto path = startup::unquote (startup::textAfter (parameters, which));
-        const auto testFile = path.isEmpty() ? juce::File()
-                                             : juce::File::getCurrentWorkingDirectory().getChildFile (path);
         MainComponent mainComponent (true);
-        result = runSelfTests (mainComponent.selfTestTarget(), testFile);
+        result = runSelfTests (mainComponent.selfTestTarget(), commandLine.getSwitchFile());
     }
     else if (which == startup::Switch::crashTest)
     {
-        const auto path = startup::unquote (startup::textAfter (parameters, which));
         MainComponent mainComponent (true);
-        result = runCrashTest (mainComponent.selfTestTarget(),
-                               path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        result = runCrashTest (mainComponent.selfTestTarget(), commandLine.getSwitchFile());
     }
     else if (which == startup::Switch::recoverTest)
     {
         juce::int64 length = 0;
         float sample = 0.0f;
-        startup::readRecoverTestNumbers (startup::textAfter (parameters, which), length, sample);
+        startup::readRecoverTestNumbers (commandLine.getSwitchArguments(), length, sample);
         MainComponent mainComponent (true);
         result = runRecoveryTest (mainComponent.selfTestTarget(), length, sample);
     }
@@ -222,20 +218,17 @@ void WavelotApplication::runTestSwitch (const juce::String& parameters)
         // run alone keeps the framework's own look.
         if (wavelot::detail::environmentValue ("WAVELOT_AE_SHOT").isNotEmpty())
             useFixedPalette (true);
-        const auto path = startup::unquote (startup::textAfter (parameters, which));
         MainComponent mainComponent (true);
-        result = runAutoEditTest (mainComponent.selfTestTarget(),
-                                  path.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path));
+        result = runAutoEditTest (mainComponent.selfTestTarget(), commandLine.getSwitchFile());
     }
     else if (which == startup::Switch::guideShots)
     {
         // The guide shows the editor as a new user first meets it: light.
         useFixedPalette (false);
-        const auto tokens = startup::splitTokens (startup::textAfter (parameters, which));
         const auto here = juce::File::getCurrentWorkingDirectory();
-        const auto audioFile = tokens[0].isEmpty() ? juce::File() : here.getChildFile (tokens[0]);
         MainComponent mainComponent (true);
-        result = makeGuideShots (mainComponent.selfTestTarget(), audioFile, here.getChildFile (tokens[1]));
+        result = makeGuideShots (mainComponent.selfTestTarget(), commandLine.getSwitchFile (0),
+                                 here.getChildFile (commandLine.getSwitchArguments()[1]));
     }
 
     std::fflush (stdout);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CommandLineFiles.h"
+#include "app/StartupSwitches.h"
 #include "app/MainComponent.h"
 #include "ui/KeyFocus.h"
 #include "ui/RepaintPump.h"
@@ -30,7 +31,8 @@ struct MainWindowPlacement
 class WavelotApplication : public juce::JUCEApplication
 {
 public:
-    WavelotApplication();
+    /** Starts as the command line asks (none: the editor alone). */
+    explicit WavelotApplication (startup::CommandLine commandLine = {});
     ~WavelotApplication() override;
 
     const juce::String getApplicationName() override      { return "Wavelot"; }
@@ -40,6 +42,8 @@ public:
         the Unix-socket hand-over in initialise. */
     bool moreThanOneInstanceAllowed() override            { return true; }
 
+    /** Starts as the command line given at construction asks; the
+        framework's joined parameter string is not read. */
     void initialise (const juce::String& parameters) override;
     void shutdown() override;
     void systemRequestedQuit() override;
@@ -69,7 +73,7 @@ private:
     /** Hands the names to an editor that already runs; true when it took
         them. */
     bool handOverToRunningInstance (const juce::StringArray& names);
-    void runTestSwitch (const juce::String& parameters);
+    void runTestSwitch();
     void useFixedPalette (bool dark);
     void startNormally (const juce::StringArray& names);
     void logDisplays() const;
@@ -82,6 +86,7 @@ private:
         keyboard focus. */
     void bringMainWindowForward();
 
+    const startup::CommandLine commandLine;
     std::unique_ptr<platform::InstanceListener> instanceListener;
     std::unique_ptr<RepaintPump> repaintPump; // before any window is made
     bool quitWaitsForJobs = false;

@@ -18,7 +18,7 @@ namespace
 
     juce::File editorFolder()
     {
-        return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+        return platform::runningProgramFolder();
     }
 } // namespace
 

@@ -48,7 +48,7 @@ juce::int64 samplesPresent (const juce::File& file, juce::AudioFormatManager& fo
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
-        if (format->getFormatName() != reader.getFormatName() || ! format->canHandleFile (file))
+        if (format->getFormatName() != reader.getFormatName())
             continue;
 
         std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format->createMemoryMappedReader (file));
@@ -219,6 +219,22 @@ private:
     std::thread thread;
 };
 
+// The name's ending of the kind of file the content shows: the RIFF and
+// IFF headers of WAV and AIFF here, FFmpeg's probe for the compressed kinds.
+juce::String extensionForContent (const juce::File& file)
+{
+    char header[12] = {};
+    if (auto stream = file.createInputStream(); stream == nullptr || stream->read (header, sizeof (header)) != (int) sizeof (header))
+        return {};
+
+    const auto id = [&header] (int at, const char* text) { return std::memcmp (header + at, text, 4) == 0; };
+    if ((id (0, "RIFF") || id (0, "RF64")) && id (8, "WAVE"))
+        return ".wav";
+    if (id (0, "FORM") && (id (8, "AIFF") || id (8, "AIFC")))
+        return ".aiff";
+    return FfmpegAudioFormat::extensionForContent (file);
+}
+
 juce::String damageWarning (juce::int64 stoppedAt, const std::vector<DamageReportingReader::Hole>& holes, double rate)
 {
     juce::StringArray sentences;
@@ -263,12 +279,28 @@ void registerAudioFileFormats (juce::AudioFormatManager& formats)
     formats.registerFormat (new FfmpegAudioFormat(), false);
 }
 
+std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& file, juce::AudioFormatManager& formats)
+{
+    if (std::unique_ptr<juce::AudioFormatReader> byName (formats.createReaderFor (file)); byName != nullptr)
+        return byName;
+
+    // A format the name chose has refused the content already.
+    auto* format = formats.findFormatForFileExtension (extensionForContent (file));
+    if (format == nullptr || format->canHandleFile (file))
+        return {};
+
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return {};
+    return std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (stream.release(), true));
+}
+
 std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::AudioFormatManager& formats,
                                               double targetRate, double& sourceRate, int& sourceBits,
                                               juce::String& error, const std::function<bool (float)>& progress,
                                               juce::String* warning)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    auto reader = openAudioFileReader (file, formats);
     if (reader == nullptr || reader->sampleRate <= 0.0)
     {
         error = unreadableText;

@@ -18,6 +18,14 @@
     shifts the audio after damage. */
 void registerAudioFileFormats (juce::AudioFormatManager& formats);
 
+/** Opens a file with the reader its name's ending chooses; when that reader
+    refuses it, or no reader knows the ending ("take.wav.part", "noext", a
+    name ending in a blank), with the reader of the kind its content shows
+    (a WAV's RIFF header, an MP3's frames), so an MP3 named "call.wav" reads
+    as the MP3 it is, checked as every MP3 is. nullptr when no reader takes
+    it. The name is used as it is, never trimmed. */
+std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& file, juce::AudioFormatManager& formats);
+
 /** Decodes a whole audio file into a new sample store, keeping its first two
     channels and, when targetRate is above 0 and at least 0.5 Hz away from the
     file's rate, converting to targetRate on the way.

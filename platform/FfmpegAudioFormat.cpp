@@ -1,6 +1,12 @@
 #include "platform/FfmpegAudioFormat.h"
 
 #include "platform/FfmpegAudioReader.h"
+#include "platform/FfmpegDecoder.h"
+
+extern "C"
+{
+#include <libavformat/avformat.h>
+}
 
 FfmpegAudioFormat::FfmpegAudioFormat()
     : FfmpegAudioFormat (mediaFoundationName, mediaFoundationExtensions)
@@ -33,4 +39,27 @@ juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* 
     }
 
     return reader.release();
+}
+
+juce::String FfmpegAudioFormat::extensionForContent (const juce::File& file)
+{
+    FfmpegAudioReader::quietenLibraryLog();
+
+    AVFormatContext* format = nullptr;
+    if (FfmpegDecoder::openInput (&format, file) < 0)
+        return {};
+
+    const auto container = FfmpegDecoder::containerName (format);
+    avformat_close_input (&format);
+
+    // The demuxers' names (FfmpegDecoder::allowedContainers) and the ending
+    // of the files each reads.
+    const struct { const char* container; const char* extension; } kinds[] = {
+        { "mov", ".m4a" }, { "aac", ".aac" }, { "asf", ".wma" }, { "mp3", ".mp3" }, { "flac", ".flac" }, { "ogg", ".ogg" },
+    };
+    const auto first = container.upToFirstOccurrenceOf (",", false, false);
+    for (const auto& kind : kinds)
+        if (first == kind.container)
+            return kind.extension;
+    return {};
 }

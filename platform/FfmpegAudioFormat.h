@@ -26,6 +26,12 @@ public:
 
     ~FfmpegAudioFormat() override;
 
+    /** The name's ending of the kind of file FFmpeg finds in this file's
+        content, among the containers the program reads through it: ".m4a"
+        (the MPEG-4 family), ".aac" (ADTS), ".wma", ".mp3", ".flac" or
+        ".ogg"; empty when it finds none of them. The name is not looked at. */
+    static juce::String extensionForContent (const juce::File& file);
+
     static constexpr const char* mediaFoundationName = "Media Foundation";
     static constexpr const char* mediaFoundationExtensions = ".m4a .aac .mp4 .m4b .3gp .3g2 .wma";
 

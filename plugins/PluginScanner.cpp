@@ -1,6 +1,7 @@
 #include "plugins/PluginScanner.h"
 
 #include "platform/ChildProcessRunner.h"
+#include "platform/ExecutableFiles.h"
 
 PluginScanner::PluginScanner (juce::File programToRun, int silenceLimit)
     : program (std::move (programToRun)), silenceLimitMs (silenceLimit)
@@ -9,7 +10,7 @@ PluginScanner::PluginScanner (juce::File programToRun, int silenceLimit)
 
 juce::File PluginScanner::defaultProgram()
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("wavelot-plugin-scan");
+    return platform::runningProgramFolder().getChildFile ("wavelot-plugin-scan");
 }
 
 bool PluginScanner::findPluginTypesFor (juce::AudioPluginFormat& format,

@@ -1,6 +1,7 @@
 #include "services/CrashHandler.h"
 
 #include "platform/CrashSignals.h"
+#include "platform/ExecutableFiles.h"
 #include "platform/SignalNames.h"
 #include "services/ProductInfo.h"
 
@@ -131,7 +132,7 @@ void installCrashHandlers()
 
     copyText (versionLine, sizeof (versionLine), versionText() + " on " + juce::SystemStats::getOperatingSystemName());
     copyText (executableName, sizeof (executableName),
-              juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName());
+              platform::runningProgram().getFileName());
 
     // A fault inside the handler enters it again and ends the process with
     // code 3 (see onCrashSignal).

@@ -10,100 +10,138 @@ using startup::Switch;
 
 TEST (StartupSwitches, TheEarlierSwitchInTheFixedOrderWins)
 {
-    const struct { const char* parameters; Switch expected; } cases[] = {
-        { "", Switch::none },
-        { "/home/me/call.wav", Switch::none },
-        { "/home/me/tests/latest call.wav", Switch::none },     // "test" alone is no switch
-        { "--SELFTEST call.wav", Switch::none },                // case-sensitive
-        { "--selftest /a/call.wav", Switch::selfTest },
-        { "--selftest a.wav --guideshots b.wav out", Switch::guideShots },
-        { "--recovertest 1 2 --crashtest a.wav", Switch::crashTest },
-        { "x --recovertest 44100 0.25", Switch::recoverTest },
-        { "--autoedittest a.wav --selftest", Switch::autoEditTest },
-        { "--selftest --crashlogtest", Switch::crashLogTest },
-        { "/tmp/my--selftest-files/a.wav", Switch::selfTest },  // a substring anywhere counts
+    const struct { juce::StringArray arguments; Switch expected; } cases[] = {
+        { {}, Switch::none },
+        { { "/home/me/call.wav" }, Switch::none },
+        { { "/home/me/tests/latest call.wav" }, Switch::none },     // "test" alone is no switch
+        { { "--SELFTEST", "call.wav" }, Switch::none },             // case-sensitive
+        { { "--selftest", "/a/call.wav" }, Switch::selfTest },
+        { { "--selftest", "a.wav", "--guideshots", "b.wav", "out" }, Switch::guideShots },
+        { { "--recovertest", "1", "2", "--crashtest", "a.wav" }, Switch::crashTest },
+        { { "x", "--recovertest", "44100", "0.25" }, Switch::recoverTest },
+        { { "--autoedittest", "a.wav", "--selftest" }, Switch::autoEditTest },
+        { { "--selftest", "--crashlogtest" }, Switch::crashLogTest },
+        // A switch is a whole argument: a file name holding its text is a
+        // file name, and after "--" every argument is a name.
+        { { "/tmp/my--selftest-files/a.wav" }, Switch::none },
+        { { "--selftest=a.wav" }, Switch::none },
+        { { "a.wav", "--", "--crashlogtest" }, Switch::none },
+        { { "--selftest", "--", "--crashlogtest" }, Switch::selfTest },
     };
 
     for (const auto& c : cases)
     {
-        EXPECT_EQ (startup::findSwitch (c.parameters), c.expected) << c.parameters;
-        EXPECT_EQ (startup::isTestRun (c.parameters), c.expected != Switch::none) << c.parameters;
+        const startup::CommandLine commandLine (c.arguments);
+        EXPECT_EQ (commandLine.getSwitch(), c.expected) << c.arguments.joinIntoString ("|");
+        EXPECT_EQ (commandLine.isTestRun(), c.expected != Switch::none) << c.arguments.joinIntoString ("|");
+    }
+
+    // Each switch's text inside a name, and each switch after "--".
+    for (auto which : { Switch::crashLogTest, Switch::crashTest, Switch::recoverTest, Switch::guideShots,
+                        Switch::autoEditTest, Switch::selfTest })
+    {
+        const auto text = startup::switchText (which);
+        for (const auto& arguments : { juce::StringArray ("take " + text + ".wav"), juce::StringArray ("\"" + text + "\""),
+                                       juce::StringArray ("--", text), juce::StringArray ("a.wav", "--", text, "b.wav") })
+        {
+            const startup::CommandLine commandLine (arguments);
+            EXPECT_FALSE (commandLine.isTestRun()) << arguments.joinIntoString ("|");
+            EXPECT_EQ (commandLine.getFileNames().size(), arguments.size() - (arguments.contains ("--") ? 1 : 0));
+        }
     }
 }
 
 TEST (StartupSwitches, ArgumentsAfterTheSwitch)
 {
-    EXPECT_EQ (startup::textAfter ("--selftest   \"/a b/c.wav\"  ", Switch::selfTest), "\"/a b/c.wav\"");
-    EXPECT_EQ (startup::unquote (startup::textAfter ("--selftest \"/a b/c.wav\"", Switch::selfTest)), "/a b/c.wav");
-    EXPECT_EQ (startup::unquote (startup::textAfter ("--selftest '/x.wav'", Switch::selfTest)), "/x.wav");
-    EXPECT_EQ (startup::textAfter ("--selftest", Switch::selfTest), "");
-    EXPECT_EQ (startup::textAfter ("call.wav", Switch::selfTest), "");
+    const auto own = [] (const juce::StringArray& arguments) { return startup::CommandLine (arguments).getSwitchArguments(); };
+    EXPECT_EQ (own ({ "--selftest", "\"/a b/c.wav\"" }), juce::StringArray ("/a b/c.wav"));
+    EXPECT_EQ (own ({ "--selftest", "'/x.wav'" }), juce::StringArray ("/x.wav"));
+    EXPECT_EQ (own ({ "--selftest" }), juce::StringArray());
+    EXPECT_EQ (own ({ "call.wav" }), juce::StringArray());
+    EXPECT_EQ (own ({ "--selftest", "  /a b/c.wav " }), juce::StringArray ("  /a b/c.wav ")) << "never trimmed";
+    // "--" lets a test file's name begin with "-".
+    EXPECT_EQ (own ({ "--selftest", "--", "-take.wav" }), juce::StringArray ("-take.wav"));
+    EXPECT_EQ (own ({ "--crashtest", "--", "--" }), juce::StringArray ("--"));
 
     EXPECT_EQ (startup::unquote ("\"only-leading"), "only-leading");
     EXPECT_EQ (startup::unquote ("trailing\""), "trailing\"");
     EXPECT_EQ (startup::unquote ("\""), "");
 
-    const auto tokens = startup::splitTokens ("  \"/a b/call.wav\"\t/out/shots \r\n");
-    ASSERT_EQ (tokens.size(), 2);
-    EXPECT_EQ (tokens[0], "/a b/call.wav");
-    EXPECT_EQ (tokens[1], "/out/shots");
-    EXPECT_TRUE (startup::splitTokens ("").isEmpty());
+    const auto shots = own ({ "--guideshots", "\"/a b/call.wav\"", "/out/shots" });
+    ASSERT_EQ (shots.size(), 2);
+    EXPECT_EQ (shots[0], "/a b/call.wav");
+    EXPECT_EQ (shots[1], "/out/shots");
+
+    // A relative path is taken from the working folder.
+    const auto here = wavelot::test::makeScratchSubfolder ("switch files");
+    ASSERT_TRUE (here.setAsCurrentWorkingDirectory());
+    EXPECT_EQ (startup::CommandLine ({ "--autoedittest", "my call.wav" }).getSwitchFile(), here.getChildFile ("my call.wav"));
+    EXPECT_EQ (startup::CommandLine ({ "--autoedittest", "/abs/call.wav" }).getSwitchFile(), juce::File ("/abs/call.wav"));
+    EXPECT_EQ (startup::CommandLine ({ "--selftest" }).getSwitchFile(), juce::File());
 }
 
 TEST (StartupSwitches, RecoverTestNumbers)
 {
-    const struct { const char* text; juce::int64 length; float sample; } cases[] = {
-        { "44100 0.25", 44100, 0.25f },
-        { "", 0, 0.0f },
-        { "352800", 352800, 0.0f },
-        { "  -5   1e-3 ", -5, 0.001f },
-        { "abc 0.5", 0, 0.5f },
-        { "12abc -0.123456789", 12, -0.123456789f },
+    const struct { juce::StringArray arguments; juce::int64 length; float sample; } cases[] = {
+        { { "44100", "0.25" }, 44100, 0.25f },
+        { {}, 0, 0.0f },
+        { { "352800" }, 352800, 0.0f },
+        { { "-5", "1e-3" }, -5, 0.001f },
+        { { "abc", "0.5" }, 0, 0.5f },
+        { { "12abc", "-0.123456789" }, 12, -0.123456789f },
     };
 
     for (const auto& c : cases)
     {
         juce::int64 length = -99;
         float sample = -99.0f;
-        startup::readRecoverTestNumbers (c.text, length, sample);
-        EXPECT_EQ (length, c.length) << c.text;
-        EXPECT_EQ (sample, c.sample) << c.text;
+        juce::StringArray arguments ("--recovertest");
+        arguments.addArray (c.arguments);
+        startup::readRecoverTestNumbers (startup::CommandLine (arguments).getSwitchArguments(), length, sample);
+        EXPECT_EQ (length, c.length) << c.arguments.joinIntoString (" ");
+        EXPECT_EQ (sample, c.sample) << c.arguments.joinIntoString (" ");
     }
 }
 
-TEST (StartupSwitches, AnExistingFileIsOpenedByItsPathAbsoluteOrFromTheWorkingFolder)
+TEST (StartupSwitches, AnExistingFileIsOpenedByItsWholeNameAbsoluteOrFromTheWorkingFolder)
 {
     const auto folder = wavelot::test::makeScratchSubfolder ("cmdline");
     const auto spaced = folder.getChildFile ("my call.wav");
     ASSERT_TRUE (spaced.replaceWithText ("x"));
+    const auto blank = folder.getChildFile ("trailing blank.wav ");
+    ASSERT_TRUE (blank.replaceWithText ("x"));
     const auto elsewhere = wavelot::test::makeScratchSubfolder ("elsewhere");
     ASSERT_TRUE (folder.setAsCurrentWorkingDirectory());
 
-    EXPECT_EQ (startup::fileToOpen ("\"" + spaced.getFullPathName() + "\""), spaced);
-    EXPECT_EQ (startup::fileToOpen ("  " + spaced.getFullPathName() + " "), spaced);
-    EXPECT_EQ (startup::fileToOpen (folder.getFullPathName()), juce::File());              // a folder
-    EXPECT_EQ (startup::fileToOpen ("my call.wav"), spaced);                                // relative, from here
-    EXPECT_EQ (startup::fileToOpen ("\"my call.wav\""), spaced);
-    EXPECT_EQ (startup::fileToOpen ("../" + folder.getFileName() + "/my call.wav"), spaced);
-    EXPECT_EQ (startup::fileToOpen (folder.getChildFile ("gone.wav").getFullPathName()), juce::File());
-    EXPECT_EQ (startup::fileToOpen (""), juce::File());
-    // Two paths are one path that does not exist.
-    EXPECT_EQ (startup::fileToOpen (spaced.getFullPathName() + " " + spaced.getFullPathName()), juce::File());
-
-    // What is named but not there is reported, not ignored.
-    const auto gone = folder.getChildFile ("gone.wav");
-    EXPECT_EQ (startup::missingFile (gone.getFullPathName()), gone);
-    EXPECT_EQ (startup::missingFile ("\"" + gone.getFullPathName() + "\""), gone);
-    EXPECT_EQ (startup::missingFile (folder.getFullPathName()), folder) << "a folder is no file to open";
-    EXPECT_EQ (startup::missingFile (spaced.getFullPathName()), juce::File()) << "there";
-    EXPECT_EQ (startup::missingFile ("my call.wav"), juce::File()) << "there, from here";
-    EXPECT_EQ (startup::missingFile ("gone.wav"), gone) << "relative, by its whole path";
-    EXPECT_EQ (startup::missingFile (""), juce::File());
+    using Outcome = startup::NamedFiles::Outcome;
+    const auto named = [] (const juce::String& name) { return startup::NamedFiles (juce::StringArray (name)).getNames()[0]; };
+    const struct { juce::String name; juce::File file; Outcome outcome; } cases[] = {
+        { spaced.getFullPathName(), spaced, Outcome::opened },
+        { folder.getFullPathName(), folder, Outcome::isAFolder },
+        { "my call.wav", spaced, Outcome::opened },                                   // relative, from here
+        { "../" + folder.getFileName() + "/my call.wav", spaced, Outcome::opened },
+        { "gone.wav", folder.getChildFile ("gone.wav"), Outcome::notFound },          // reported by its whole path
+        // A name is never trimmed nor unquoted: blanks and quotes are its own.
+        { "trailing blank.wav ", blank, Outcome::opened },
+        { blank.getFullPathName(), blank, Outcome::opened },
+        { "trailing blank.wav", folder.getChildFile ("trailing blank.wav"), Outcome::notFound },
+        { " my call.wav", folder.getChildFile (" my call.wav"), Outcome::notFound },
+        { "\"my call.wav\"", folder.getChildFile ("\"my call.wav\""), Outcome::notFound },
+        // Two paths are one path that does not exist.
+        { spaced.getFullPathName() + " " + spaced.getFullPathName(), juce::File (spaced.getFullPathName() + " " + spaced.getFullPathName()),
+          Outcome::notFound },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = named (c.name);
+        EXPECT_EQ (result.file, c.file) << "[" << c.name << "]";
+        EXPECT_EQ (result.outcome, c.outcome) << "[" << c.name << "]";
+    }
 
     // From another working folder the same name is another file.
     ASSERT_TRUE (elsewhere.setAsCurrentWorkingDirectory());
-    EXPECT_EQ (startup::fileToOpen ("my call.wav"), juce::File());
-    EXPECT_EQ (startup::missingFile ("my call.wav"), elsewhere.getChildFile ("my call.wav"));
+    EXPECT_EQ (named ("my call.wav").file, elsewhere.getChildFile ("my call.wav"));
+    EXPECT_EQ (named ("my call.wav").outcome, Outcome::notFound);
 }
 
 TEST (StartupSwitches, HelpAndVersionAreFoundBeforeATestSwitchOnly)
@@ -121,9 +159,14 @@ TEST (StartupSwitches, HelpAndVersionAreFoundBeforeATestSwitchOnly)
         // A test switch's own arguments are its own.
         { { "--selftest", "--help" }, TerminalRequest::none },
         { { "--guideshots", "a.wav", "--version" }, TerminalRequest::none },
+        // After "--", names of files.
+        { { "--", "-h" }, TerminalRequest::none },
+        { { "--", "--help" }, TerminalRequest::none },
+        { { "a.wav", "--", "--version" }, TerminalRequest::none },
+        { { "--version", "--", "-h" }, TerminalRequest::version },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (c.request, startup::findTerminalRequest (c.arguments)) << c.arguments.joinIntoString (" ");
+        EXPECT_EQ (c.request, startup::CommandLine (c.arguments).getTerminalRequest()) << c.arguments.joinIntoString (" ");
 
     // The help names every switch the start-up reads.
     const auto help = startup::helpText();
@@ -147,9 +190,10 @@ TEST (StartupSwitches, AnOptionTheEditorDoesNotKnowIsFoundAndRefused)
         { { "--help", "--version", "-h" }, "" },
         { { "--selftest", "-x" }, "" },                   // a test run's arguments are its own
         { { "--recovertest", "100", "-0.25" }, "" },
+        { { "take --selftest.wav", "-x" }, "-x" },        // a name holding a switch's text is no test run
     };
     for (const auto& c : cases)
-        EXPECT_EQ (startup::findUnknownOption (c.arguments), juce::String (c.unknown)) << c.arguments.joinIntoString (" ");
+        EXPECT_EQ (startup::CommandLine (c.arguments).getUnknownOption(), juce::String (c.unknown)) << c.arguments.joinIntoString (" ");
 
     EXPECT_EQ (startup::unknownOptionText ("-V"),
                "Wavelot: unknown option -V\nWavelot --help lists what it takes on the command line.\n");
@@ -251,6 +295,13 @@ TEST (StartupSwitches, ASecondStartHandsOverEveryNameResolved)
     EXPECT_EQ (startup::handOverMessage ({ "a.wav" }), at ("a.wav"));
     EXPECT_EQ (startup::readHandOver ("  \"/x/my call.wav\" ").names, juce::StringArray ("/x/my call.wav"));
     EXPECT_EQ (startup::readHandOver ("[not a list").names, juce::StringArray ("[not a list"));
+
+    // A name's blanks travel with it: one path goes over whole.
+    for (const juce::String name : { "trailing blank.wav ", " leading blank.wav", "  " })
+    {
+        EXPECT_EQ (startup::readHandOver (startup::handOverMessage ({ name })).names, juce::StringArray (at (name))) << "[" << name << "]";
+        EXPECT_EQ (startup::readHandOver (startup::handOverMessage ({ name, "b.wav" })).names, juce::StringArray (at (name), at ("b.wav")));
+    }
 
     // What *.wav gives in a folder of thousands stays within what the
     // running editor takes, and says how many names it left out.

@@ -40,6 +40,17 @@ juce::MemoryBlock loadBytes (const juce::File& file)
     return data;
 }
 
+// 3,000 random bytes over the middle of the file.
+void garbleTheMiddle (const juce::File& file)
+{
+    auto data = loadBytes (file);
+    juce::Random random (1);
+    auto* bytes = static_cast<juce::uint8*> (data.getData());
+    for (size_t i = data.getSize() / 2; i < data.getSize() / 2 + 3000; ++i)
+        bytes[i] = (juce::uint8) random.nextInt (256);
+    file.replaceWithData (data.getData(), data.getSize());
+}
+
 juce::File makeFixture (const juce::String& name, int channels, int length, double rate)
 {
     const auto folder = makeScratchSubfolder ("import");
@@ -136,6 +147,89 @@ TEST (AudioImport, ReadsEveryFormatWithItsLengthRateAndChannels)
         EXPECT_TRUE (patterns.contains (pattern)) << pattern << " in " << patterns.joinIntoString (";");
 }
 
+namespace
+{
+bool sameStores (const SampleStore& a, const SampleStore& b)
+{
+    if (a.length != b.length || a.numChannels != b.numChannels)
+        return false;
+    std::vector<float> left ((size_t) a.length), right ((size_t) b.length);
+    for (int ch = 0; ch < a.numChannels; ++ch)
+    {
+        a.read (ch, 0, (int) a.length, left.data());
+        b.read (ch, 0, (int) b.length, right.data());
+        if (left != right)
+            return false;
+    }
+    return true;
+}
+
+// A copy of the file under another name imports as the file does: the same
+// audio, rate, bits and word on damage.
+void expectTheSameUnderAnotherName (const juce::File& file, const Imported& byName, const juce::String& name)
+{
+    SCOPED_TRACE ("[" + name + "]");
+    const auto renamed = file.getSiblingFile (name);
+    ASSERT_TRUE (file.copyFileTo (renamed));
+    const auto result = import (renamed);
+    ASSERT_NE (result.store, nullptr) << result.error;
+    EXPECT_TRUE (sameStores (*result.store, *byName.store));
+    EXPECT_EQ (result.rate, byName.rate);
+    EXPECT_EQ (result.bits, byName.bits);
+    EXPECT_EQ (result.warning, byName.warning);
+}
+} // namespace
+
+// A name that says nothing or lies: a download's ".part", no ending, an
+// ending with a blank after it, another format's ending. The content chooses
+// the reader, the same checked reader the format's own name chooses, with
+// the same audio and the same word on damage.
+TEST (AudioImport, TheContentChoosesTheReaderWhenTheNameDoesNot)
+{
+    struct Kind { const char* name; int channels; const char* wrongEnding; };
+    for (const auto& kind : { Kind { "pcm.wav", 2, ".mp3" }, Kind { "pcm.aif", 1, ".wav" }, Kind { "lossless.flac", 2, ".wav" },
+                              Kind { "vorbis.ogg", 2, ".m4a" }, Kind { "lame.mp3", 2, ".wav" }, Kind { "aac.m4a", 2, ".mp3" },
+                              Kind { "windows.wma", 2, ".wav" }, Kind { "opus.opus", 2, ".flac" }, Kind { "layer2.mp2", 2, ".aif" } })
+    {
+        SCOPED_TRACE (kind.name);
+        const auto file = makeFixture (kind.name, kind.channels, 44100, 44100);
+        ASSERT_TRUE (file.existsAsFile());
+        const auto byName = import (file);
+        ASSERT_NE (byName.store, nullptr) << byName.error;
+
+        const auto stem = file.getFileNameWithoutExtension();
+        for (const auto& other : { stem, file.getFileName() + ".part", file.getFileName() + " ", stem + kind.wrongEnding })
+            expectTheSameUnderAnotherName (file, byName, other);
+    }
+
+    // Damage is found and said as under the file's own name.
+    const auto folder = makeScratchSubfolder ("renamed damage");
+    const auto wav = makeFixture ("cut.wav", 2, 88200, 44100);
+    auto data = loadBytes (wav);
+    const auto cutWav = folder.getChildFile ("cut.wav");
+    cutWav.replaceWithData (data.getData(), data.getSize() - 4 * 44100);
+
+    const auto mp3 = makeFixture ("garbled.mp3", 2, 4 * 44100, 44100);
+    garbleTheMiddle (mp3);
+
+    for (const auto& [damaged, renamed] : { std::pair (cutWav, juce::String ("cut")), std::pair (mp3, juce::String ("garbled.wav")) })
+    {
+        const auto byName = import (damaged);
+        ASSERT_NE (byName.store, nullptr) << byName.error;
+        ASSERT_TRUE (byName.warning.startsWith ("The file is damaged at ")) << byName.warning;
+        expectTheSameUnderAnotherName (damaged, byName, renamed);
+    }
+
+    // What no reader takes stays unreadable, whatever its name.
+    for (const char* name : { "notes", "notes.part", "notes.wav ", "notes.mp3" })
+    {
+        const auto text = folder.getChildFile (name);
+        ASSERT_TRUE (text.replaceWithText ("Dear listener, this is not audio.\n"));
+        EXPECT_EQ (import (text).error, "Unsupported or unreadable file") << name;
+    }
+    EXPECT_EQ (rawFilesInTempFolder(), 0);
+}
+
 TEST (AudioImport, ConvertsTheRateOnlyWhenItDiffersByHalfAHertzOrMore)
 {
     const auto file = makeFixture ("rate.wav", 2, 44100, 44100);
@@ -189,8 +283,9 @@ TEST (AudioImport, BadInputGivesAClearMessageAndNoStore)
     const auto cutHeader = folder.getChildFile ("cut-header.wav");
     cutHeader.replaceWithData (header.getData(), 30);
 
+    // An ending no reader knows, and content no reader takes.
     const auto unknown = folder.getChildFile ("music.xyz");
-    unknown.replaceWithData (header.getData(), header.getSize());
+    unknown.replaceWithText ("Dear listener, this is not audio either.\n");
 
     const auto video = folder.getChildFile ("video.mp4");
     ASSERT_TRUE (runTool ("ffmpeg -nostdin -y -f lavfi -i testsrc=duration=1:size=64x64:rate=10 -c:v mpeg4 " + quoted (video)));
@@ -278,12 +373,7 @@ TEST (AudioImport, ADamagedFileKeepsWhatWasReadAndSaysWhere)
     for (const char* name : { "garbled.mp3", "garbled.m4a" })
     {
         const auto file = makeFixture (name, 2, 4 * 44100, 44100);
-        data = loadBytes (file);
-        juce::Random random (1);
-        auto* bytes = static_cast<juce::uint8*> (data.getData());
-        for (size_t i = data.getSize() / 2; i < data.getSize() / 2 + 3000; ++i)
-            bytes[i] = (juce::uint8) random.nextInt (256);
-        file.replaceWithData (data.getData(), data.getSize());
+        garbleTheMiddle (file);
 
         result = import (file);
         ASSERT_NE (result.store, nullptr) << name << ": " << result.error;

@@ -39,17 +39,16 @@ struct Run
     juce::String outcome;
 };
 
-/** Runs the program with the arguments and the display given (none when
-    null) and waits for its output to close and the program to end. A run
-    that has not ended within two minutes is stopped and reported so. */
-Run runProgram (const juce::StringArray& arguments, const char* display)
+/** Runs the command (a program found through PATH when it is a bare name)
+    with the display given (none when null) and waits for its output to
+    close and the program to end. A run that has not ended within two
+    minutes is stopped and reported so. */
+Run runCommand (const juce::StringArray& command, const char* display)
 {
     std::unique_ptr<ScopedEnv> env = display != nullptr ? std::make_unique<ScopedEnv> ("DISPLAY", display)
                                                         : std::make_unique<ScopedEnv> ("DISPLAY", nullptr);
     Run run;
     ChildProcessRunner runner;
-    juce::StringArray command { WAVELOT_PROGRAM };
-    command.addArray (arguments);
     juce::String error;
     if (! runner.start (command, error))
     {
@@ -73,6 +72,14 @@ Run runProgram (const juce::StringArray& arguments, const char* display)
     run.exitCode = runner.getExitCode();
     run.outcome = runner.describeOutcome();
     return run;
+}
+
+/** Runs the program with the arguments, as runCommand does. */
+Run runProgram (const juce::StringArray& arguments, const char* display)
+{
+    juce::StringArray command { WAVELOT_PROGRAM };
+    command.addArray (arguments);
+    return runCommand (command, display);
 }
 
 bool anyLogHoldsACrash()
@@ -274,6 +281,21 @@ bool writeWav (const juce::File& file)
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
 
+/** Writes the tone of writeWav as an MP3 (through ffmpeg's LAME encoder). */
+bool writeMp3 (const juce::File& file)
+{
+    const auto wav = file.getSiblingFile (file.getFileNameWithoutExtension() + "-source.wav");
+    if (! writeWav (wav))
+        return false;
+    ChildProcessRunner encoder;
+    juce::String error;
+    const bool encoded = encoder.run ({ "ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav.getFullPathName(),
+                                        "-codec:a", "libmp3lame", "-b:a", "64k", file.getFullPathName() },
+                                      [] (const juce::String&) {}, [] { return true; }, error);
+    wav.deleteFile();
+    return encoded && file.existsAsFile();
+}
+
 /** Waits for the program's main window to show on the display. */
 ::Window waitForMainWindow (const keys_test::ProgramWindows& windows, int pid)
 {
@@ -308,6 +330,7 @@ struct EditorRow
     juce::StringArray printed;
     juce::String opened;     // full path, empty for none
     juce::StringArray logged;
+    juce::String openedAs;   // what the log says of the opened audio, when the row checks it
 };
 
 /** Checks what an editor logs and shows of the names it was given, once its
@@ -316,7 +339,8 @@ void expectEditorOutcome (const EditorRow& row, const DataFolder& data, const ke
 {
     if (row.opened.isNotEmpty())
     {
-        EXPECT_TRUE (data.waitForLog ("Opened " + row.opened + ": ")) << "it did not open " << row.opened;
+        EXPECT_TRUE (data.waitForLog ("Opened " + row.opened + ": " + row.openedAs))
+            << "it did not open " << row.opened << " as " << row.openedAs << "\n" << data.log();
     }
 
     const auto log = data.log();
@@ -341,8 +365,9 @@ void expectEditorOutcome (const EditorRow& row, const DataFolder& data, const ke
 // first would and ends; the running editor comes forward from being
 // minimised and opens and says what the first would have; it runs with
 // running.wav open). Each start runs in a working folder holding a.wav,
-// b.wav, c.wav, "-take 2.wav", running.wav and the folder calls, with data
-// folders of its own.
+// b.wav, c.wav, "-take 2.wav", running.wav and the folder calls, files
+// named after each switch and holding its text, WAV files under names that
+// do not say so and an MP3 under a WAV's name, with data folders of its own.
 TEST (TerminalStart, EveryTerminalStartAsOneTable)
 {
     keys_test::ProgramWindows windows;
@@ -354,7 +379,24 @@ TEST (TerminalStart, EveryTerminalStartAsOneTable)
         ASSERT_TRUE (writeWav (here.getChildFile (name)));
     ASSERT_TRUE (here.getChildFile ("calls").createDirectory());
     ASSERT_TRUE (here.setAsCurrentWorkingDirectory());
-    const auto path = [&] (const char* name) { return here.getChildFile (name).getFullPathName(); };
+    const auto path = [&] (const juce::String& name) { return here.getChildFile (name).getFullPathName(); };
+
+    // Each switch and option by its name (after "--") and inside a name; a
+    // WAV file under names that do not say so; the same MP3 under its own
+    // name and a WAV's.
+    const juce::StringArray switches { "--crashlogtest", "--crashtest", "--recovertest", "--guideshots", "--autoedittest",
+                                       "--selftest" };
+    juce::StringArray switchNamed (switches);
+    switchNamed.addArray ({ "-h", "--help", "--version" });
+    for (const auto& name : switchNamed)
+        ASSERT_TRUE (writeWav (here.getChildFile (name)));
+    for (const auto& text : switches)
+        ASSERT_TRUE (writeWav (here.getChildFile ("take " + text + ".wav")));
+    for (const auto* name : { "noext", "call.wav.part", "trailing blank.wav " })
+        ASSERT_TRUE (writeWav (here.getChildFile (name)));
+    ASSERT_TRUE (writeMp3 (here.getChildFile ("tone.mp3")));
+    ASSERT_TRUE (here.getChildFile ("tone.mp3").copyFileTo (here.getChildFile ("mp3 named.wav")));
+    const juce::String toneAs ("44100 Hz, 16-bit, 1 ch, 0:00.500");
 
     // What *.wav gives in a folder of a long series: more names than one
     // message to a running editor holds.
@@ -373,12 +415,12 @@ TEST (TerminalStart, EveryTerminalStartAsOneTable)
 
     struct Row
     {
-        const char* label;
+        juce::String label;
         juce::StringArray arguments;
         int exitCode;               // of a start that ends by itself, with a display or without; editorRuns for the editor
         EditorRow editor;           // what it prints, and for the editor what it opens and logs
     };
-    const Row rows[] = {
+    std::vector<Row> rows = {
         { "no argument", {}, editorRuns, {} },
         { "one file, absolute", { path ("a.wav") }, editorRuns, { {}, path ("a.wav"), {} } },
         { "one file, relative", { "a.wav" }, editorRuns, { {}, path ("a.wav"), {} } },
@@ -402,12 +444,26 @@ TEST (TerminalStart, EveryTerminalStartAsOneTable)
         { "an unknown switch before a file", { "-x", "a.wav" }, 2, { { "Wavelot: unknown option -x", helpPointer }, {}, {} } },
         { "--help", { "--help" }, 0, { help, {}, {} } },
         { "--version", { "--version" }, 0, { { "Wavelot " + versionText() }, {}, {} } },
+        // The content chooses the reader when the name's ending does not.
+        { "a WAV file with no ending", { "noext" }, editorRuns, { {}, path ("noext"), {}, toneAs } },
+        { "a WAV file ending in .part", { "call.wav.part" }, editorRuns, { {}, path ("call.wav.part"), {}, toneAs } },
+        { "a WAV file whose name ends in a blank", { "trailing blank.wav " }, editorRuns,
+          { {}, path ("trailing blank.wav "), {}, toneAs } },
+        { "an MP3", { "tone.mp3" }, editorRuns, { {}, path ("tone.mp3"), {}, toneAs } },
+        { "an MP3 named .wav", { "mp3 named.wav" }, editorRuns, { {}, path ("mp3 named.wav"), {}, toneAs } },
     };
+    // A switch is a whole argument before "--".
+    for (const auto& text : switches)
+        rows.push_back ({ "a name holding " + text, { "take " + text + ".wav" }, editorRuns,
+                          { {}, path ("take " + text + ".wav"), {}, toneAs } });
+    for (const auto& name : switchNamed)
+        rows.push_back ({ "a file named " + name + ", after --", { "--", name }, editorRuns, { {}, path (name), {}, toneAs } });
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.label);
 
+        [&]   // an assertion ends this part of the row alone
         {
             SCOPED_TRACE ("without a display");
             DataFolder data;
@@ -425,8 +481,9 @@ TEST (TerminalStart, EveryTerminalStartAsOneTable)
                 EXPECT_EQ (run.exitCode(), row.exitCode);
                 EXPECT_EQ (run.printed.joinIntoString ("\n"), row.editor.printed.joinIntoString ("\n"));
             }
-        }
+        }();
 
+        [&]
         {
             SCOPED_TRACE ("with a display");
             DataFolder data;
@@ -447,8 +504,9 @@ TEST (TerminalStart, EveryTerminalStartAsOneTable)
                 EXPECT_EQ (run.printed.joinIntoString ("\n"), row.editor.printed.joinIntoString ("\n"));
                 EXPECT_FALSE (data.folder.getChildFile ("Logs").exists()) << "the refused start went on to start the editor";
             }
-        }
+        }();
 
+        [&]
         {
             SCOPED_TRACE ("handed to a running editor");
             DataFolder data;
@@ -484,7 +542,61 @@ TEST (TerminalStart, EveryTerminalStartAsOneTable)
                     handOvers += line.contains ("Second start: ") ? 1 : 0;
                 EXPECT_EQ (handOvers, 1) << data.log();
             }
-        }
+        }();
+    }
+}
+
+// The editor finds its own files from where the program really is, however
+// it was started: by a bare name through PATH, through a link on PATH (under
+// its own name or another), through a chain of links, each from a working
+// folder of its own. Auto Edit's run finds its helper beside the program and
+// listens to a three-second tone.
+TEST (TerminalStart, AutoEditFindsItsHelpersHoweverTheEditorIsStarted)
+{
+    const juce::File program (WAVELOT_PROGRAM);
+    const auto bin = wavelot::test::makeScratchSubfolder ("bin");
+    const auto apps = wavelot::test::makeScratchSubfolder ("apps");
+    const auto here = wavelot::test::makeScratchSubfolder ("elsewhere");
+    ASSERT_TRUE (program.createSymbolicLink (bin.getChildFile ("Wavelot"), true));
+    ASSERT_TRUE (program.createSymbolicLink (bin.getChildFile ("wavelot-editor"), true));
+    ASSERT_TRUE (program.createSymbolicLink (apps.getChildFile ("Wavelot"), true));
+    ASSERT_TRUE (apps.getChildFile ("Wavelot").createSymbolicLink (bin.getChildFile ("linked twice"), true));
+
+    // Three seconds of a tone, in the working folder.
+    const auto tone = here.getChildFile ("tone.wav");
+    {
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (tone);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        juce::AudioBuffer<float> buffer (1, 3 * 44100);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (0, i, 0.3f * std::sin ((float) i * 0.0627f));
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+    }
+    ASSERT_TRUE (here.setAsCurrentWorkingDirectory());
+
+    const juce::String systemPath ("/usr/bin:/bin");
+    const struct { const char* label; juce::String program; juce::String path; } rows[] = {
+        { "by its name through PATH", "Wavelot", program.getParentDirectory().getFullPathName() + ":" + systemPath },
+        { "through a link on PATH", "Wavelot", bin.getFullPathName() + ":" + systemPath },
+        { "through a link of another name on PATH", "wavelot-editor", bin.getFullPathName() + ":" + systemPath },
+        { "through a chain of two links, by its path", bin.getChildFile ("linked twice").getFullPathName(), systemPath },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.label);
+        ScopedEnv path ("PATH", row.path);
+        ScopedEnv helpers ("WAVELOT_AUTOEDIT_HELPERS", nullptr);
+        const auto run = runCommand ({ row.program, "--autoedittest", "tone.wav" }, nullptr);
+        const auto text = run.lines.joinIntoString ("\n");
+        ASSERT_EQ (run.state, ChildProcessRunner::State::exited) << run.outcome << "\n" << text;
+        EXPECT_EQ (run.exitCode, 0) << text;
+        EXPECT_FALSE (text.contains ("helpers missing")) << text;
+        EXPECT_TRUE (run.lines.size() > 0 && text.contains ("\nran on CPU in ")) << text;
+        EXPECT_EQ (run.lines[run.lines.size() - 1], "0 failure(s)") << text;
     }
 }
 
