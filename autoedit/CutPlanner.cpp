@@ -263,8 +263,7 @@ PlannerWork::PlannerWork (const Analysis& a, int levelChoice, int mode, const Pl
       map (a),
       timed (timedWordsOf (a)),
       words (a, plain),
-      recogniserScores (std::any_of (a.words.begin(), a.words.end(),
-                                     [] (const Word& w) { return ! w.added && w.confidence >= 0.0f; }))
+      recogniserScores (scoresItsWords (a.words))
 {
 }
 
@@ -280,11 +279,21 @@ Cut PlannerWork::shownCut (int kind, double start, double end, const juce::Strin
     return cut;
 }
 
+bool scoresItsWords (const std::vector<Word>& words)
+{
+    return std::any_of (words.begin(), words.end(), [] (const Word& w) { return ! w.added && w.confidence >= 0.0f; });
+}
+
+bool recogniserSure (const Word& word, bool scoresWords)
+{
+    if (word.confidence >= sureWordConfidence)
+        return true;
+    return word.confidence < 0.0f && (word.added || ! scoresWords);
+}
+
 bool PlannerWork::isSure (const Word& word) const
 {
-    if (analysis.secondListenRan || word.confidence >= sureWordConfidence)
-        return true;
-    return word.confidence < 0.0f && (word.added || ! recogniserScores);
+    return analysis.secondListenRan || recogniserSure (word, recogniserScores);
 }
 
 bool PlannerWork::allSure (const std::vector<Word>& list, size_t first, size_t count) const

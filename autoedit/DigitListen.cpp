@@ -34,13 +34,12 @@ namespace
     // A word the decode begins this close to where a stretch with no word to
     // hold it begins was already sounding there.
     constexpr double cutOffAtStart = 0.03;
-
-    bool isSure (const Word& w) { return w.confidence < 0.0f || w.confidence >= sureWordConfidence; }
 } // namespace
 
 std::vector<DigitStretch> digitStretches (const std::vector<Word>& words)
 {
     std::vector<DigitStretch> stretches;
+    const auto scoresWords = scoresItsWords (words);
     for (const auto& span : findPersonalInfo (words))
     {
         if (span.label != "Phone number")
@@ -49,7 +48,7 @@ std::vector<DigitStretch> digitStretches (const std::vector<Word>& words)
         s.firstWord = span.firstWord;
         s.numberWord = span.firstWord;
         s.endWord = span.lastWord + 1;
-        while (s.firstWord > 0 && ! isSure (words[s.firstWord - 1])
+        while (s.firstWord > 0 && ! recogniserSure (words[s.firstWord - 1], scoresWords)
                && words[span.firstWord].start - words[s.firstWord - 1].start <= farthestBack)
             --s.firstWord;
 

@@ -51,6 +51,8 @@ TEST (DigitListen, ANumberIsHeardAgainFromTheLastSureWordBeforeIt)
           0.35, "1.000 5.500 well now we are on" },
         { "a sure word right before it", "ring me on:0.99 oh eight oh oh one two three four five six seven please", 0.4,
           "1.800 6.900 on please" },
+        { "a word the recogniser could not score, where it scored the others, is not sure",
+          "call us:0.95 on goal:0.33 seven seven zero zero nine zero zero one two three and", 0.4, "1.400 6.900 us and on goal" },
         { "no number: a count and a year", "we sold two hundred in nineteen ninety nine", 0.4, "" },
     };
     for (const auto& c : cases)
