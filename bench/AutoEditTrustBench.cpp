@@ -65,8 +65,9 @@
 // WAVELOT_BENCH_PERFECT_WORDS=1 gives the listening run the words really
 // said, each sure, in place of the worker's (bench/PerfectWords.h), so what
 // the planner's rules cost is measured apart from the recogniser's mistakes.
-// Beside the harm, the score counts swear words bleeped and numbers cut from
-// their first digit (bench/TrustRecallScore.h).
+// Beside the harm, the score counts swear words bleeped, numbers cut from
+// their first digit and what the word said right after a number loses
+// (bench/TrustRecallScore.h).
 #include "autoedit/AnalysisRun.h"
 #include "autoedit/CutPlanner.h"
 #include "document/StoreWriter.h"

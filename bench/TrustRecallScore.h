@@ -3,7 +3,8 @@
 // What the trust benchmark's plans take out of what should go: planted swear
 // words bleeped by an applied cut, and spoken phone numbers cut from their
 // first digit (a number whose first digit stays audible gives half of it
-// away). Sums per set and noise floor, and prints them beside the harm.
+// away); and beside them what the kept word said right after a number loses
+// to the cuts. Sums per set and noise floor, and prints them beside the harm.
 #include "bench/TrustCall.h"
 
 #include "autoedit/Analysis.h"
