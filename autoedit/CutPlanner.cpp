@@ -151,13 +151,30 @@ namespace
         return juce::jlimit (0.0, duration, t);
     }
 
-    /** A cut edge moved to the quietest point near it. Edges beyond the
-        range end up at its end, so they are not searched. */
-    double snapped (const Analysis& analysis, double t, double duration)
+    /** A cut edge moved to the quietest point near it, but never out into
+        a word beside the cut: the quiet of a word's own consonant (the "f"
+        of "if") lies in the word, and an edge moved there takes that much
+        of it. A start may move back only as far as the end of a word that
+        begins before it, an end on only as far as the start of a word that
+        ends after it; towards the cut it moves as it finds. Edges beyond
+        the range end up at its end, so they are not searched. */
+    double snapped (const PlannerWork& work, double t, bool isStart)
     {
-        if (t >= duration + 0.05)
-            return duration;
-        return quietestPoint (analysis, t);
+        if (t >= work.duration + 0.05)
+            return work.duration;
+        if (! std::isfinite (t))
+            return t;
+        // The search reaches 40 ms either side; no word further off bounds it.
+        auto lowest = -HUGE_VAL, highest = HUGE_VAL;
+        for (auto i : work.words.wordsOverlapping (t - 0.05, t + 0.05))
+        {
+            const auto& w = work.analysis.words[i];
+            if (isStart && w.start < t)
+                lowest = std::max (lowest, std::min (w.end, t));
+            if (! isStart && w.end > t)
+                highest = std::min (highest, std::max (w.start, t));
+        }
+        return quietestPoint (work.analysis, t, lowest, highest);
     }
 
     void snapAndClamp (PlannerWork& work)
@@ -168,9 +185,9 @@ namespace
             if (cut.kind != Overlap && ! cut.bleep)
             {
                 if (cut.start > 0.0)
-                    cut.start = clampTime (snapped (work.analysis, cut.start, D), D);
+                    cut.start = clampTime (snapped (work, cut.start, true), D);
                 if (cut.end < D)
-                    cut.end = std::max (std::min (snapped (work.analysis, cut.end, D), D), cut.start);
+                    cut.end = std::max (std::min (snapped (work, cut.end, false), D), cut.start);
             }
             cut.start = clampTime (cut.start, D);
             cut.end = std::isnan (cut.end) ? cut.start : std::max (std::min (cut.end, D), cut.start);
@@ -246,8 +263,7 @@ PlannerWork::PlannerWork (const Analysis& a, int levelChoice, int mode, const Pl
       map (a),
       timed (timedWordsOf (a)),
       words (a, plain),
-      recogniserScores (std::any_of (a.words.begin(), a.words.end(),
-                                     [] (const Word& w) { return ! w.added && w.confidence >= 0.0f; }))
+      recogniserScores (scoresItsWords (a.words))
 {
 }
 
@@ -263,11 +279,21 @@ Cut PlannerWork::shownCut (int kind, double start, double end, const juce::Strin
     return cut;
 }
 
+bool scoresItsWords (const std::vector<Word>& words)
+{
+    return std::any_of (words.begin(), words.end(), [] (const Word& w) { return ! w.added && w.confidence >= 0.0f; });
+}
+
+bool recogniserSure (const Word& word, bool scoresWords)
+{
+    if (word.confidence >= sureWordConfidence)
+        return true;
+    return word.confidence < 0.0f && (word.added || ! scoresWords);
+}
+
 bool PlannerWork::isSure (const Word& word) const
 {
-    if (analysis.secondListenRan || word.confidence >= sureWordConfidence)
-        return true;
-    return word.confidence < 0.0f && (word.added || ! recogniserScores);
+    return analysis.secondListenRan || recogniserSure (word, recogniserScores);
 }
 
 bool PlannerWork::allSure (const std::vector<Word>& list, size_t first, size_t count) const

@@ -35,12 +35,38 @@ namespace
     // hold it begins was already sounding there.
     constexpr double cutOffAtStart = 0.03;
 
-    bool isSure (const Word& w) { return w.confidence < 0.0f || w.confidence >= sureWordConfidence; }
+    bool isRepeatWord (const Word& w) { return w.norm == "double" || w.norm == "triple"; }
+
+    /** What the decode heard before a number's opening "oh" or "zero" (or
+        its "double"), in place of leading: the first decode misses that
+        "oh", which is what the decode is run to find, and a digit it heard
+        before it lies where the speaker said the word before the number
+        ("is", "on"), which a decode held to digits can only write as one.
+        The unsure words the first decode wrote there stay instead. Leading
+        digits with no "oh" or "zero" among them, or starting with one, are
+        left as they are. */
+    void keepDigitsFromTheOpeningZero (std::vector<Word>& leading, const std::vector<Word>& words, const DigitStretch& s)
+    {
+        auto opening = std::find_if (leading.begin(), leading.end(), [] (const Word& w) { return numberWordDigits (w) == "0"; });
+        if (opening == leading.end())
+            return;
+        if (opening != leading.begin() && isRepeatWord (*(opening - 1)))
+            --opening;
+        if (std::none_of (leading.begin(), opening, [] (const Word& w) { return numberWordDigits (w).isNotEmpty() || isRepeatWord (w); }))
+            return;
+        std::vector<Word> kept;
+        for (auto i = s.firstWord; i < s.numberWord; ++i)
+            if (words[i].end <= opening->start + boundaryShift)
+                kept.push_back (words[i]);
+        kept.insert (kept.end(), opening, leading.end());
+        leading = std::move (kept);
+    }
 } // namespace
 
 std::vector<DigitStretch> digitStretches (const std::vector<Word>& words)
 {
     std::vector<DigitStretch> stretches;
+    const auto scoresWords = scoresItsWords (words);
     for (const auto& span : findPersonalInfo (words))
     {
         if (span.label != "Phone number")
@@ -49,7 +75,7 @@ std::vector<DigitStretch> digitStretches (const std::vector<Word>& words)
         s.firstWord = span.firstWord;
         s.numberWord = span.firstWord;
         s.endWord = span.lastWord + 1;
-        while (s.firstWord > 0 && ! isSure (words[s.firstWord - 1])
+        while (s.firstWord > 0 && ! recogniserSure (words[s.firstWord - 1], scoresWords)
                && words[span.firstWord].start - words[s.firstWord - 1].start <= farthestBack)
             --s.firstWord;
 
@@ -119,6 +145,7 @@ void putInDigits (std::vector<Word>& words, const std::vector<DigitStretch>& str
         }
         if (digits == 0)
             continue;
+        keepDigitsFromTheOpeningZero (leading, words, *s);
 
         // The number's own words stay as the first decode heard them: the
         // digit decode makes up digits inside a number as readily as it

@@ -38,9 +38,11 @@ juce::StringArray digitStretchLines (const std::vector<Word>& words, const std::
     digit. Only digits that lie in the time the first decode left to those
     words or to nothing, long enough to be said, are taken; the number's
     own words stay. A digit heard from the very start of a stretch no word
-    holds is not taken: it is the tail of a word left out. The words heard
-    take the speaker of the number, and the word before gives up any time
-    they were heard in. */
+    holds is not taken: it is the tail of a word left out; nor is one heard
+    before the number's opening "oh" or "zero": it is the word before the
+    number, and the first decode's words before that "oh" stay. The words
+    heard take the speaker of the number, and the word before gives up any
+    time they were heard in. */
 void putInDigits (std::vector<Word>& words, const std::vector<DigitStretch>& stretches, const std::vector<Word>& heard);
 
 /** Runs the worker again over the phone numbers' stretches in words and

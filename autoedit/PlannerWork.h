@@ -24,9 +24,7 @@ struct PlannerWork
     const SilenceMap map;
     const std::vector<Word> timed; // the words with times, in order
     const WordIndex words;
-    // The recogniser gave its posterior for the words it wrote, so a word
-    // it wrote without one is a word it could not score.
-    const bool recogniserScores;
+    const bool recogniserScores; // scoresItsWords of the analysis's words
 
     std::vector<Cut> cuts;
 
@@ -44,11 +42,7 @@ public:
 
     /** Whether a word may carry a cut that removes speech on its own say-so:
         always when the second listen ran (its words check the recogniser's),
-        else when the recogniser was confident of it, or gave no confidence
-        for any word it wrote. A word it wrote without one where it scores
-        its words (the last word of a stretch cut off in speech, a digit
-        heard again held to the digits) it could not score, and is not sure;
-        a filler a listen of its own put in is weighed by the filler rules. */
+        else when the recogniser was sure of it (recogniserSure). */
     bool isSure (const Word& word) const;
 
     /** Whether every word of words[first .. first + count) isSure. */
@@ -159,6 +153,20 @@ public:
     right mostly score above it, the words it made up (a filler where a word
     was said, a repeat of a word said once) mostly below. */
 constexpr float sureWordConfidence = 0.9f;
+
+/** Whether the recogniser gave its posterior for the words it wrote (those
+    no listen of its own put in), so that a word it wrote without one is a
+    word it could not score. */
+bool scoresItsWords (const std::vector<Word>& words);
+
+/** Whether the recogniser was sure of a word: its posterior reaches
+    sureWordConfidence, or it gave none where it scores no word it wrote
+    (scoresWords is scoresItsWords of the words around), or a listen of its
+    own put the word in (a filler, which the filler rules weigh). A word
+    written without a posterior where the others have one (the last word
+    of a stretch cut off in speech, a digit heard again held to the
+    digits) it could not score, and is not sure of. */
+bool recogniserSure (const Word& word, bool scoresWords);
 
 /** A voice in a silence (at least voiceOverNoiseDb over its stretch's
     noise) lasts at least this long: one pitch window, which is 21-32 ms

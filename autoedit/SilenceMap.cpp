@@ -213,7 +213,7 @@ std::vector<TimeRange> loudRanges (const Analysis& analysis, double from, double
     return loudRanges (analysis, from, to, analysis.quietDb);
 }
 
-double quietestPoint (const Analysis& analysis, double x)
+double quietestPoint (const Analysis& analysis, double x, double lowest, double highest)
 {
     // A time no recording reaches is left alone rather than stepped through.
     if (! std::isfinite (x) || std::abs (x) > 1.0e9)
@@ -222,11 +222,14 @@ double quietestPoint (const Analysis& analysis, double x)
     const auto levels = levelEnvelope (analysis, x - 0.04, x + 0.04);
     if (levels.empty())
         return x;
-    size_t best = levels.size() / 2;
+    const auto centre = [x] (size_t i) { return x - 0.04 + (double) i * 0.01 + 0.005; };
+    const auto allowed = [&] (size_t i) { return centre (i) >= lowest && centre (i) <= highest; };
+    const auto middle = levels.size() / 2;
+    auto best = middle;
     for (size_t i = 0; i < levels.size(); ++i)
-        if (levels[i] < levels[best])
+        if (allowed (i) && levels[i] < levels[best])
             best = i;
-    return x - 0.04 + (double) best * 0.01 + 0.005;
+    return allowed (best) ? centre (best) : x;
 }
 
 Cut makeCut (const SilenceMap& map, int kind, double start, double end, double keep, const juce::String& label)

@@ -3,6 +3,7 @@
 #include "autoedit/Analysis.h"
 #include "autoedit/Cut.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -72,9 +73,11 @@ double quietRunLength (const SilenceMap& map, double t, int direction, double li
 std::vector<TimeRange> loudRanges (const Analysis& analysis, double from, double to, double threshold);
 std::vector<TimeRange> loudRanges (const Analysis& analysis, double from, double to);
 
-/** The centre of the quietest 10 ms window of the audio within 40 ms of x;
-    the middle window wins unless another is strictly quieter. */
-double quietestPoint (const Analysis& analysis, double x);
+/** The centre of the quietest 10 ms window of the audio within 40 ms of x
+    whose centre lies from lowest to highest; the middle window wins unless
+    another is strictly quieter, and where its centre lies outside those
+    bounds, x itself stands for it. */
+double quietestPoint (const Analysis& analysis, double x, double lowest = -HUGE_VAL, double highest = HUGE_VAL);
 
 /** A removal cut from start to end, widened into the silence on both sides
     so that at most keep seconds of it remain at the join. */

@@ -19,6 +19,8 @@
 // "number": phone-ins where the presenter reads out a phone number on the
 // studio's band and the caller gives one down the line; each should be cut
 // from its first digit.
+// "nextword": phone-ins whose numbers (8 to 11 digits) run straight on into
+// a short word ("if", "any", "to", "is", "on"), which no cut may clip.
 //
 // Reports per recording and noise floor, then per set and floor, then per
 // floor over every set: kept words taken out by applied cuts, applied cuts
@@ -37,7 +39,7 @@
 // WAVELOT_BENCH_WORKER runs another build of the worker (to compare two);
 // WAVELOT_BENCH_FLOORS the noise floors ("-80,-70,-60");
 // WAVELOT_BENCH_QUIET_TURN_DB how much softer the caller's second turn is (10);
-// WAVELOT_BENCH_SETS the sets ("held,word,drawn,voice,swear,number");
+// WAVELOT_BENCH_SETS the sets ("held,word,drawn,voice,swear,number,nextword");
 // WAVELOT_BENCH_SYNTH the synthesizer that speaks them: espeak-ng (the
 // default), flite (its slt, rms, awb and kal16 voices) or festival
 // (text2wave's kal_diphone throughout);
@@ -50,18 +52,22 @@
 // recording's one name, so that with WAVELOT_BENCH_REUSE=1 the planner meets
 // the same words over the noise drawn many times;
 // WAVELOT_BENCH_REUSE=1 listens again with the words of the run kept beside
-// each recording ("<name>.analysis.json"): a stand-in worker gives those words
-// back, and everything else (turns, levels, tilts, one voice or two) comes
-// from the audio through today's code, so a change to the planner or to the
-// turn finder is measured on the same words in seconds. The words themselves
-// are those the worker heard in the kept run's turns; a phone number's
-// digits are heard again through the worker, as the listening run asks, and
-// the run is kept as "<name>.reused.analysis.json".
+// each recording: a stand-in worker gives back the worker's first decode as
+// it printed it ("<name>.first.json", kept by each fresh listen) or, where
+// none was kept, the words of the run ("<name>.analysis.json"), and
+// everything else (turns, levels, tilts, one voice or two) comes from the
+// audio through today's code, so a change to the planner or to the turn
+// finder is measured on the same words in seconds. A phone number's digits
+// are heard again through the worker, as the listening run asks: over the
+// first decode that gives the fresh listen's words exactly, over the run's
+// words (which already hold the digits heard before) it need not; the run
+// is kept as "<name>.reused.analysis.json".
 // WAVELOT_BENCH_PERFECT_WORDS=1 gives the listening run the words really
 // said, each sure, in place of the worker's (bench/PerfectWords.h), so what
 // the planner's rules cost is measured apart from the recogniser's mistakes.
-// Beside the harm, the score counts swear words bleeped and numbers cut from
-// their first digit (bench/TrustRecallScore.h).
+// Beside the harm, the score counts swear words bleeped, numbers cut from
+// their first digit and what the word said right after a number loses
+// (bench/TrustRecallScore.h).
 #include "autoedit/AnalysisRun.h"
 #include "autoedit/CutPlanner.h"
 #include "document/StoreWriter.h"
@@ -70,6 +76,7 @@
 #include "bench/OwnTempFolder.h"
 #include "bench/PerfectWords.h"
 #include "bench/TrustCallBuilder.h"
+#include "bench/TrustNumberEdgeScripts.h"
 #include "bench/TrustRecallScore.h"
 #include "bench/TrustRecallScripts.h"
 #include "bench/TrustScore.h"
@@ -90,7 +97,8 @@ const Set sets[] = { { "held", phoneInScripts, true },
                      { "drawn", drawnOutScripts, true },
                      { "voice", singleVoiceScripts, true },
                      { "swear", swearScripts, false },
-                     { "number", numberScripts, false } };
+                     { "number", numberScripts, false },
+                     { "nextword", numberEdgeScripts, false } };
 
 /** The synthesizer family that speaks the recordings (WAVELOT_BENCH_SYNTH). */
 juce::String synthesizer()
@@ -116,10 +124,11 @@ juce::File benchFolder()
     return base.getChildFile ("autoedit-trust");
 }
 
-/** The helpers folder of this run: the built worker alone, held to the
-    bench's thread count, or, given a result to replay, a stand-in worker that
-    prints that result. */
-void setUpHelpers (const juce::File& folder, const juce::File& replay = {})
+/** The helpers folder of this run: the built worker, held to the bench's
+    thread count, its first decode's output kept in keep; or, given a result
+    to replay, a stand-in worker that prints that result. Either way a
+    number's digits are heard again through the worker. */
+void setUpHelpers (const juce::File& folder, const juce::File& replay, const juce::File& keep)
 {
     const auto helpers = folder.getChildFile ("helpers");
     helpers.createDirectory();
@@ -128,14 +137,12 @@ void setUpHelpers (const juce::File& folder, const juce::File& replay = {})
     const char* other = std::getenv ("WAVELOT_BENCH_WORKER");
     const auto program = other != nullptr && *other != 0 ? juce::String (other) : juce::String (WAVELOT_ASR_PROGRAM);
     // The worker reads the last --threads on its command line.
-    const auto run = "exec '" + program + "' \"$@\""
-                     + (threads != nullptr ? " --threads " + juce::String (juce::jmax (1, std::atoi (threads))) : juce::String()) + "\n";
-    // A stand-in gives back the kept words, but hears a number's digits again
-    // through the worker.
-    worker.replaceWithText (replay != juce::File() ? "#!/bin/sh\ncase \" $* \" in *\" --digits \"*) " + run.trimEnd() + " ;; esac\n"
-                                                         + "exec cat '" + replay.getFullPathName() + "'\n"
-                                                   : "#!/bin/sh\n" + run,
-                            false, false, "\n");
+    const auto run = "'" + program + "' \"$@\""
+                     + (threads != nullptr ? " --threads " + juce::String (juce::jmax (1, std::atoi (threads))) : juce::String());
+    const auto firstDecode = replay != juce::File() ? "exec cat '" + replay.getFullPathName() + "'"
+                                                    : run + " | tee '" + keep.getFullPathName() + "'";
+    worker.replaceWithText ("#!/bin/sh\ncase \" $* \" in *\" --digits \"*) exec " + run + " ;; esac\n" + firstDecode + "\n", false,
+                            false, "\n");
     worker.setExecutePermission (true);
     folder.getChildFile ("models").createDirectory();
     setenv ("WAVELOT_AUTOEDIT_HELPERS", helpers.getFullPathName().toRawUTF8(), 1);
@@ -175,10 +182,17 @@ void BM_Recording (benchmark::State& state)
         const auto keptAnalysis = folder.getChildFile (name + ".analysis.json");
         const bool perfect = perfectWords();
         const bool reuse = ! perfect && std::getenv ("WAVELOT_BENCH_REUSE") != nullptr && keptAnalysis.existsAsFile();
-        const auto replay = folder.getChildFile (name + ".worker.json");
-        if (reuse || perfect)
-            replay.replaceWithText ((perfect ? perfectWorkerResult (call) : workerResultOf (keptAnalysis)) + "\n");
-        setUpHelpers (folder, reuse || perfect ? replay : juce::File());
+        // A fresh listen keeps the worker's first decode: replayed, the
+        // listening run after it is the fresh one's, digit listen and all.
+        const auto firstDecode = folder.getChildFile (name + ".first.json");
+        auto replay = folder.getChildFile (name + ".worker.json");
+        if (perfect)
+            replay.replaceWithText (perfectWorkerResult (call) + "\n");
+        else if (reuse && firstDecode.existsAsFile())
+            replay = firstDecode;
+        else if (reuse)
+            replay.replaceWithText (workerResultOf (keptAnalysis) + "\n");
+        setUpHelpers (folder, reuse || perfect ? replay : juce::File(), firstDecode);
         if (! autoedit::runAnalysis (layout, 2, rate, 0, length, analysis, error, [] (float, const juce::String&) { return true; }))
         {
             state.SkipWithError (error.toRawUTF8());
@@ -211,7 +225,7 @@ void registerRecordings()
     auto floorList = juce::StringArray::fromTokens (floors != nullptr ? floors : "-80,-70,-60", ",", "");
     floorList.removeEmptyStrings();
     const char* chosen = std::getenv ("WAVELOT_BENCH_SETS");
-    auto setList = juce::StringArray::fromTokens (chosen != nullptr ? chosen : "held,word,drawn,voice,swear,number", ",", "");
+    auto setList = juce::StringArray::fromTokens (chosen != nullptr ? chosen : "held,word,drawn,voice,swear,number,nextword", ",", "");
     setList.trim();
     for (int s = 0; s < (int) std::size (sets); ++s)
         for (int c = 0; c < (int) sets[s].scripts().size() && setList.contains (sets[s].name); ++c)

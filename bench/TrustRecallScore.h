@@ -3,7 +3,8 @@
 // What the trust benchmark's plans take out of what should go: planted swear
 // words bleeped by an applied cut, and spoken phone numbers cut from their
 // first digit (a number whose first digit stays audible gives half of it
-// away). Sums per set and noise floor, and prints them beside the harm.
+// away); and beside them what the kept word said right after a number loses
+// to the cuts. Sums per set and noise floor, and prints them beside the harm.
 #include "bench/TrustCall.h"
 
 #include "autoedit/Analysis.h"
@@ -42,9 +43,11 @@ public:
         std::printf ("\n%s, what should go (swear words bleeped by an applied cut; numbers cut from their first digit, on the"
                      " studio's band and down the line):\n", synthesizer.toRawUTF8());
         for (const auto& [key, t] : totals)
-            std::printf ("  %s at %d dBFS: swears bleeped %d of %d (%d listed off%s); numbers from the first digit %d of %d wide, %d of %d line\n",
+            std::printf ("  %s at %d dBFS: swears bleeped %d of %d (%d listed off%s); numbers from the first digit %d of %d wide, %d of %d line;"
+                         " the word after a number clipped (50 ms or half) %d of %d, most %.0f ms\n",
                          key.first.toRawUTF8(), key.second, t.swearsBleeped, t.swears, t.swearsOff, t.reasonsText().toRawUTF8(),
-                         t.numbersFromFirst[0], t.numbers - t.lineNumbers, t.numbersFromFirst[1], t.lineNumbers);
+                         t.numbersFromFirst[0], t.numbers - t.lineNumbers, t.numbersFromFirst[1], t.lineNumbers, t.nextWordsClipped,
+                         t.nextWords, 1000.0 * t.nextWordMostCut);
         std::printf ("  floor | swears bleeped | numbers cut from their first digit (wide / line)\n");
         for (const auto& [floorDb, t] : perFloor)
             std::printf ("  %d | %d of %d | %d of %d (%d of %d / %d of %d)\n", floorDb, t.swearsBleeped, t.swears,
@@ -58,6 +61,8 @@ private:
         int swears = 0, swearsBleeped = 0, swearsOff = 0;
         int numbers = 0, lineNumbers = 0;
         int numbersFromFirst[2] {}; // wide band, line
+        int nextWords = 0, nextWordsClipped = 0; // the kept word right after a number
+        double nextWordMostCut = 0.0;
         std::map<juce::String, int> offReasons;
 
         void addFrom (const Totals& t)
@@ -65,6 +70,7 @@ private:
             swears += t.swears; swearsBleeped += t.swearsBleeped; swearsOff += t.swearsOff;
             numbers += t.numbers; lineNumbers += t.lineNumbers;
             numbersFromFirst[0] += t.numbersFromFirst[0]; numbersFromFirst[1] += t.numbersFromFirst[1];
+            nextWords += t.nextWords; nextWordsClipped += t.nextWordsClipped; nextWordMostCut = std::max (nextWordMostCut, t.nextWordMostCut);
             for (const auto& [reason, count] : t.offReasons)
                 offReasons[reason] += count;
         }
@@ -117,6 +123,27 @@ private:
                      heardAround (analysis, e.start, e.end).toRawUTF8());
     }
 
+    /** The kept word said right after the number (within 0.35 s): what the
+        applied removals take of it, a clip when 50 ms or half of it. */
+    static void countWordAfter (const TrustCall& call, const Event& e, const autoedit::Analysis& analysis,
+                                const std::vector<autoedit::Cut>& cuts, Totals& sum)
+    {
+        const auto next = std::find_if (call.words.begin(), call.words.end(), [&e] (const TruthWord& w) { return w.start >= e.end - 0.001; });
+        if (next == call.words.end() || ! next->kept || next->start - e.end > 0.35)
+            return;
+        ++sum.nextWords;
+        double gone = 0.0;
+        for (const auto& r : autoedit::removalRanges (analysis, cuts))
+            gone += overlapOf (next->start, next->end, (double) r.first / analysis.rate, (double) r.second / analysis.rate);
+        sum.nextWordMostCut = std::max (sum.nextWordMostCut, gone);
+        if (gone >= std::min (0.05, 0.5 * (next->end - next->start)))
+        {
+            ++sum.nextWordsClipped;
+            std::printf ("  the word after the number at %.2f, \"%s\" %.2f-%.2f, loses %.0f ms\n", e.start, next->text.toRawUTF8(),
+                         next->start, next->end, 1000.0 * gone);
+        }
+    }
+
     /** From the first digit: applied personal-information removals take out
         half of the number's first word or more. */
     static void countNumber (const TrustCall& call, const Event& e, const autoedit::Analysis& analysis,
@@ -128,6 +155,7 @@ private:
         const int line = first->presenter ? 0 : 1;
         ++sum.numbers;
         sum.lineNumbers += line;
+        countWordAfter (call, e, analysis, cuts, sum);
         double gone = 0.0;
         for (const auto& cut : cuts)
             if (cut.kind == autoedit::PersonalInfo && applied (cut))

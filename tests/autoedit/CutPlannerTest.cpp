@@ -1,3 +1,4 @@
+#include "ListeningFixtures.h"
 #include "PlannerFixtures.h"
 #include "autoedit/SilenceMap.h"
 
@@ -69,7 +70,8 @@ void runRows (const std::vector<Row>& rows)
 
 // Word k of a word-list analysis runs from 0.5 + 0.4 k to 0.8 + 0.4 k; its
 // audio is silent, so snapping moves an edge to the middle window's centre,
-// 5 ms on.
+// 5 ms on, but never into a word beside the cut: a repeat's end, at the
+// start of the take it keeps, stays there.
 TEST (CutPlanner, Fillers)
 {
     runRows ({
@@ -109,32 +111,32 @@ TEST (CutPlanner, RepeatsAndRetakes)
 {
     runRows ({
         { "the the", plain ({ C ("well the the end") }), standard, phoneIn, options(),
-          { { Repeat, 0.905, 1.305, "\"the the\"" } } },
+          { { Repeat, 0.905, 1.3, "\"the the\"" } } },
         { "i think twice", plain ({ C ("i think i think so") }), standard, phoneIn, options(),
-          { { Repeat, 0.505, 1.305, "\"i think\" twice" } } },
+          { { Repeat, 0.505, 1.3, "\"i think\" twice" } } },
         { "i think three times", plain ({ C ("i think i think i think so") }), standard, phoneIn, options(),
-          { { Repeat, 0.505, 2.105, "\"i think\" 3 times" } } },
+          { { Repeat, 0.505, 2.1, "\"i think\" 3 times" } } },
         { "had had is no repeat", plain ({ C ("we had had enough") }), standard, phoneIn, options(), {} },
         { "you, you is no repeat", plain ({ C ("I know you, you see") }), standard, phoneIn, options(), {} },
         { "you you is", plain ({ C ("I know you you see") }), standard, phoneIn, options(),
-          { { Repeat, 1.305, 1.705, "\"you you\"" } } },
+          { { Repeat, 1.305, 1.7, "\"you you\"" } } },
         { "no repeats at Light", plain ({ C ("well the the end") }), light, phoneIn, options(), {} },
         { "a retake in voice-over runs over the full stop",
           [] { return words ({ C ("we sell cars. we sell cars every day") }, false, 1); }, standard, voiceOver,
-          options(), { { Repeat, 0.505, 1.705, "Retake: \"we sell cars\"" } } },
+          options(), { { Repeat, 0.505, 1.7, "Retake: \"we sell cars\"" } } },
         { "three takes of a retake",
           [] { return words ({ C ("we sell cars. we sell cars. we sell cars every day") }, false, 1); }, standard,
-          voiceOver, options(), { { Repeat, 0.505, 2.905, "Retake: \"we sell cars\" (3 takes)" } } },
+          voiceOver, options(), { { Repeat, 0.505, 2.9, "Retake: \"we sell cars\" (3 takes)" } } },
         { "a long retake names its first six words",
           [] { return words ({ C ("alpha beta gamma delta epsilon zeta eta alpha beta gamma delta epsilon zeta eta") },
                             false, 1); },
           standard, voiceOver, options(),
-          { { Repeat, 0.505, 3.305, "Retake: \"alpha beta gamma delta epsilon zeta...\"" } } },
+          { { Repeat, 0.505, 3.3, "Retake: \"alpha beta gamma delta epsilon zeta...\"" } } },
         { "in a phone-in the full stop stops it",
           plain ({ C ("we sell cars. we sell cars every day") }), standard, phoneIn, options(), {} },
         { "takes 1.6 s apart are a repeat in voice-over",
           edited ({ C ("i think i think") }, false, [] (Analysis& a) { shiftWords (a, 2, 1.5); }), standard,
-          voiceOver, options(), { { Repeat, 0.505, 2.805, "\"i think\" twice" } } },
+          voiceOver, options(), { { Repeat, 0.505, 2.8, "\"i think\" twice" } } },
         { "but a pause in a phone-in",
           edited ({ C ("i think i think") }, false, [] (Analysis& a) { shiftWords (a, 2, 1.5); }), standard,
           phoneIn, options(), { { Pause, 1.430, 2.580, "1.6 s pause, to 0.45 s" } } },
@@ -348,12 +350,58 @@ TEST (CutPlanner, SwearingPersonalInformationAndConflicts)
     });
 }
 
+/** The audio a low steady level throughout, near silence for 20 ms from
+    each of quietFrom on: the quiet of a word's own consonant, quieter than
+    the gap beside it. */
+void quietSpotsIn (Analysis& a, std::vector<double> quietFrom)
+{
+    juce::AudioBuffer<float> audio (1, (int) a.length);
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        const auto t = i / a.rate;
+        const bool quiet = std::any_of (quietFrom.begin(), quietFrom.end(), [t] (double q) { return t >= q && t < q + 0.02; });
+        audio.setSample (0, i, quiet ? 0.001f : 0.01f);
+    }
+    a.audio = autoedit::test::layoutOf (audio);
+}
+
+TEST (CutPlanner, ACutsEdgeMovesToQuietOnlyWhereNoWordIs)
+{
+    // "... is, oh seven ... five six, if the council" with 40 ms between
+    // the number and the words either side; the quietest 10 ms near each
+    // edge lies inside the word beside it ("is" ending, "if" beginning).
+    const auto numberCloseToItsWords = edited ({ C ("my number is oh seven seven oh nine one two three four five six if the council") },
+                                               false,
+                                               [] (Analysis& a)
+                                               {
+                                                   shiftWords (a, 3, -0.06);
+                                                   shiftWords (a, 14, -0.06);
+                                                   quietSpotsIn (a, { a.words[2].end - 0.035, a.words[14].start + 0.005 });
+                                               });
+    const auto numberCut = "Phone number: \"oh seven seven oh nine one two three four five six\"";
+    // "fucking" 30 ms before "brilliant", whose opening is quieter than the gap.
+    const auto swearCloseToTheNextWord = edited ({ C ("it was fucking brilliant you bastard") }, false,
+                                                 [] (Analysis& a)
+                                                 {
+                                                     shiftWords (a, 3, -0.07);
+                                                     quietSpotsIn (a, { a.words[3].start + 0.005 });
+                                                 });
+    runRows ({
+        // The gaps are 1.60-1.64 and 5.94-5.98: the cut's edges, 30 ms past
+        // the number, stay in them.
+        { "a phone number cut out keeps off the words either side", numberCloseToItsWords, standard, phoneIn, options(),
+          { { PersonalInfo, 1.615, 5.975, numberCut } } },
+        { "a swear word cut out keeps off the word after it", swearCloseToTheNextWord, standard, phoneIn, options (false),
+          { { Swearing, 1.285, 1.625, "\"f*****g\"" }, { Swearing, 2.415, 2.755, "\"b*****d\"" } } },
+    });
+}
+
 TEST (CutPlanner, KindSwitchesTurnCutsOffButKeepThem)
 {
     auto o = options();
     o.kindOn[autoedit::Repeat] = false;
     const auto analysis = words ({ C ("well the the end") });
-    expectCuts (autoedit::planCuts (analysis, standard, phoneIn, o), { { Repeat, 0.905, 1.305, "\"the the\"", false } });
+    expectCuts (autoedit::planCuts (analysis, standard, phoneIn, o), { { Repeat, 0.905, 1.3, "\"the the\"", false } });
 }
 
 TEST (CutPlanner, DetailsNameTheWordsAround)

@@ -51,6 +51,8 @@ TEST (DigitListen, ANumberIsHeardAgainFromTheLastSureWordBeforeIt)
           0.35, "1.000 5.500 well now we are on" },
         { "a sure word right before it", "ring me on:0.99 oh eight oh oh one two three four five six seven please", 0.4,
           "1.800 6.900 on please" },
+        { "a word the recogniser could not score, where it scored the others, is not sure",
+          "call us:0.95 on goal:0.33 seven seven zero zero nine zero zero one two three and", 0.4, "1.400 6.900 us and on goal" },
         { "no number: a count and a year", "we sold two hundred in nineteen ninety nine", 0.4, "" },
     };
     for (const auto& c : cases)
@@ -116,6 +118,23 @@ TEST (DigitListen, ADigitHeardBeforeTheNumberStartsIt)
         { "a digit heard inside a stretch no word holds",
           joined (spoken ("call:0.25 me:0.4"), joined (spoken ("though:0.17", 2.6), spoken ("seven nine one one two three four five six seven if", 3.0))),
           joined (spoken ("oh", 2.45), spoken ("seven", 3.0)), "call me oh seven nine one one two three four five six seven if" },
+        // festival's "my mobile is oh seven seven ...": the first decode
+        // wrote "is oh" as "info" and missed the first "seven"; the decode
+        // held to digits heard "is" as a digit.
+        { "a digit heard before the number's opening oh, over the word before it",
+          joined (spoken ("my:0.96 mobile:0.98 info:0.01 have:0.16 a:0.24", 1.0, 0.35),
+                  spoken ("seven:0.01 zero zero nine zero zero nine three if", 2.8)),
+          joined (joined (heardFrom (1.66, 1.85), spoken ("oh", 1.85)), spoken ("seven", 2.3)),
+          "my mobile oh seven seven zero zero nine zero zero nine three if" },
+        // flite's "ring me on oh seven nine ...": the decode kept "me" and
+        // heard "on" as a digit.
+        { "the first decode's words before that oh stay",
+          joined (spoken ("ring:0.95 me:0.24 on:0.17 both:0.03", 1.0, 0.3), spoken ("nine one one two three four five six seven if", 2.45)),
+          joined (joined (spoken ("me", 1.3), heardFrom (1.6, 1.85)), spoken ("oh seven", 1.87, 0.28)),
+          "ring me on oh seven nine one one two three four five six seven if" },
+        { "a double before it is the number's",
+          joined (spoken ("call:0.95 on:0.3 trouble:0.2"), spoken ("four seven nine one one two three four five six seven if", 2.4)),
+          spoken ("on double oh", 1.4, 0.3), "call on double oh four seven nine one one two three four five six seven if" },
         { "the number heard again and nothing before it",
           spoken ("my number is:0.97 so:0.72 seven nine one one two three four five to seven if you"),
           joined (spoken ("so", 2.2), number (2.6)), "my number is so seven nine one one two three four five to seven if you" },
