@@ -135,6 +135,7 @@ private:
     bool editListsIgnored = false;      // an MPEG-4 track is read whole, its edit list aside
     juce::int64 skippedAtStart = 0;     // samples dropped from the start of such a track
     bool encoderTrimKept = false;       // an MP3's encoder delay and padding are not cut (its tag fails its checksum)
+    std::vector<juce::MemoryBlock> leadingFrames; // MPEG frames the demuxer stepped over, decoded first
     bool musicChanged = false;
     bool partsMisaligned = false; // Ogg pages, MPEG or ADTS frames that do not follow on, a header frame hidden
     std::vector<juce::int64> framesLeftOut;
