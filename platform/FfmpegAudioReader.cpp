@@ -4,6 +4,7 @@
 #include "platform/FfmpegDecoder.h"
 #include "platform/FfmpegPacketScan.h"
 #include "platform/Mp4EditCheck.h"
+#include "platform/MpegFrameCrc.h"
 #include "platform/MpegHeaderFrame.h"
 #include "platform/OggPages.h"
 
@@ -235,7 +236,10 @@ void FfmpegAudioReader::computeLength()
         const bool countDiffers = header.frames >= 0 && header.frames != scan.packets;
         if ((countDiffers && header.countsTrusted) || header.tagDamaged)
             endsEarly = true;
-        musicChanged = ! header.musicMatchesItsChecksum (file);
+        // A frame whose CRC fails decodes all the same, to other audio.
+        musicChanged = ! header.musicMatchesItsChecksum (file) || scan.framesFailTheirCrc
+                    || std::any_of (leadingFrames.begin(), leadingFrames.end(), [] (const juce::MemoryBlock& frame)
+                                    { return MpegFrameCrc::fails (static_cast<const uint8_t*> (frame.getData()), (int) frame.getSize()); });
         partsMisaligned = partsMisaligned || header.junkBeforeFirstFrame || header.tagFailsChecksum || (countDiffers && ! header.countsTrusted)
                        || MpegHeaderFrame::tagHidesHeaderFrame (file, layerII)
                        || (header.firstAudioFrame >= 0 && scan.firstFrameAt >= 0 && scan.firstFrameAt != header.firstAudioFrame);

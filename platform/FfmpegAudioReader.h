@@ -48,7 +48,9 @@ class FfmpegDecoder;
     An Ogg file whose chain of pages breaks (pages lost, added, renumbered
     or of a stream that never began: OggPages) and an MP3 whose ID3v2 tag
     hides its header frame have misaligned parts too. An MP3 whose music
-    does not match its encoder tag's CRC fails its checksum. A Windows Media
+    does not match its encoder tag's CRC fails its checksum, as does an MP2
+    or MP3 with a frame whose own CRC does not match (its audio is what
+    the frame decodes to). A Windows Media
     file that holds fewer data packets than its header counts is damaged at
     its end.
 
@@ -84,7 +86,7 @@ public:
     bool hasMisalignedChunks() const override { return editsDisagree || partsMisaligned; }
 
     /** True when an MP3's encoder tag gives a music CRC that its frames do
-        not match. */
+        not match, or an MPEG frame's CRC fails. */
     bool failsItsChecksum() const override { return musicChanged; }
 
     /** True for chained Ogg streams: only the first is read, to its own
