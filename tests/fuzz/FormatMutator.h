@@ -10,7 +10,8 @@ namespace wavelot::test
     encoder, a broken transfer or a hostile sender changes one: chunk sizes,
     sample counts, bit depths and channel counts that lie; FLAC frame numbers
     and Ogg granule positions that jump; an MP3 encoder's delay and padding
-    that lie; frames, pages and chunks removed, repeated, swapped or cut.
+    that lie; frames, pages and chunks removed, repeated, swapped or cut;
+    a bit flipped under an MPEG frame's CRC.
     Checksums (FLAC's CRC-8 and CRC-16, Ogg's page CRC) are recomputed
     afterwards, so that the lie reaches the decoder rather than being caught
     as a bad checksum; an MP3 encoder's tag keeps the checksum it had, as a
