@@ -51,9 +51,9 @@ public:
         as it was; an empty block when the file has no such tag. */
     static juce::MemoryBlock withEncoderTrim (const juce::MemoryBlock& bytes, int delayChange, int paddingChange);
 
-private:
-    // Neighbouring seeds must not give neighbouring first choices (the
-    // framework's generator keeps them close): splitmix64 spreads them.
+    /** A seed spread out: neighbouring seeds must not give neighbouring
+        first choices (the framework's generator keeps them close), and
+        splitmix64 spreads them. */
     static juce::int64 scramble (juce::int64 seed)
     {
         auto z = (juce::uint64) seed + 0x9e3779b97f4a7c15ull;
@@ -62,6 +62,7 @@ private:
         return (juce::int64) (z ^ (z >> 31));
     }
 
+private:
     juce::Random random;
     juce::String what = "none";
 };

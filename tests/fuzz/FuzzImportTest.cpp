@@ -257,13 +257,10 @@ class FuzzImport : public testing::TestWithParam<FuzzFamily>
 // so that neither the kind of damage (every other case) nor the rate
 // conversion (every eighth) follows one seed. The framework's generator
 // gives neighbouring seeds the same first choice for thousands of cases,
-// so the seed is scrambled first (splitmix64's finaliser).
+// so the seed is scrambled first.
 int seedFor (juce::int64 caseSeed, size_t seeds)
 {
-    auto z = (juce::uint64) caseSeed + 0x9e3779b97f4a7c15ull;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return (int) ((z ^ (z >> 31)) % (juce::uint64) seeds);
+    return (int) ((juce::uint64) FormatMutator::scramble (caseSeed) % (juce::uint64) seeds);
 }
 
 // A reproducer's file name: family, seed ("c" when a checksum covers the
