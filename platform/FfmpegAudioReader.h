@@ -54,6 +54,12 @@ class FfmpegDecoder;
     file that holds fewer data packets than its header counts is damaged at
     its end.
 
+    An MPEG stream's frames that FFmpeg's demuxer steps over at its start
+    (a first frame whose channel mode differs from the next one's) are
+    decoded first, as the stream's own; the delay and padding of an
+    encoder's tag that passes its checksum are cut even where the demuxer
+    did not read the tag (zeros before its frame).
+
     Only files go in (FfmpegDecoder): a playlist or a reference file under an
     audio name is refused as unreadable.
 */
