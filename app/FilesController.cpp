@@ -241,7 +241,7 @@ bool FilesController::openNeedsProgressWindow (const juce::File& file)
 {
     // Decoding these takes long for their size.
     return file.getSize() > progressWindowBytes
-        || file.hasFileExtension ("mp3;mp2;flac;ogg;oga;opus;m4a;aac;mp4;m4b;3gp;3g2;wma");
+        || file.hasFileExtension ("mp3;mp2;mpa;flac;ogg;oga;opus;m4a;aac;mp4;m4b;3gp;3g2;wma");
 }
 
 /** What the open job hands to its completion. */

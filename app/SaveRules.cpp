@@ -22,7 +22,7 @@ bool hasFile (const AudioDocument& document)
 bool isAudioExtension (const juce::String& lowerCaseExtension)
 {
     static const juce::StringArray known { ".wav", ".bwf", ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga",
-                                           ".opus", ".mp3", ".mp2", ".wma", ".m4a", ".aac", ".mp4", ".m4b",
+                                           ".opus", ".mp3", ".mp2", ".mpa", ".wma", ".m4a", ".aac", ".mp4", ".m4b",
                                            ".3gp", ".3g2" };
     return known.contains (lowerCaseExtension);
 }

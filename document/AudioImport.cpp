@@ -272,10 +272,11 @@ void registerAudioFileFormats (juce::AudioFormatManager& formats)
     formats.registerFormat (new CheckedAiffAudioFormat(), false);
     formats.registerFormat (new CheckedFlacAudioFormat(), false);
     // Ogg files go by three names (opusenc writes ".opus", some recorders
-    // ".oga" for audio-only Ogg), and MPEG audio layer II by its own: FFmpeg
-    // tells the codec from the content, whatever the name.
+    // ".oga" for audio-only Ogg), and MPEG audio layer II by its own and by
+    // ".mpa", MPEG audio of any layer: FFmpeg tells the codec from the
+    // content, whatever the name.
     formats.registerFormat (new FfmpegAudioFormat ("Ogg-Vorbis file", ".ogg .oga .opus"), false);
-    formats.registerFormat (new FfmpegAudioFormat ("MP3 file", ".mp3 .mp2"), false);
+    formats.registerFormat (new FfmpegAudioFormat ("MP3 file", ".mp3 .mp2 .mpa"), false);
     formats.registerFormat (new FfmpegAudioFormat(), false);
 }
 

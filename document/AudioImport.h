@@ -10,7 +10,7 @@
     default; the framework's reader behind our own chunk walk), AIFF and
     AIFF-C through our own checked reader, FLAC through libFLAC with frames kept in place, then Ogg
     (Vorbis and Opus, as ".ogg", ".oga" or ".opus"), MPEG audio (".mp3",
-    ".mp2") and the AAC / MPEG-4 family and Windows Media audio ("Media
+    ".mp2", ".mpa") and the AAC / MPEG-4 family and Windows Media audio ("Media
     Foundation") through FFmpeg. MP3 goes through FFmpeg rather than the
     framework's decoder, which reads MPEG-2 files (22.05 kHz and below) at
     twice their length and keeps the encoder's padding; Ogg does because
@@ -49,7 +49,7 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& 
     file is damaged at m:ss.mmm[ and in K more places]; N ms there could not
     be read and are silent."). A file whose parts do not line up, or whose
     audio fails a checksum it carries (a FLAC stream's MD5 signature, an MP3
-    encoder tag's music CRC), says so in a sentence of its own when nothing
+    encoder tag's music CRC, an MPEG frame's CRC), says so in a sentence of its own when nothing
     else was found. Samples that are not finite numbers become 0,
     with one sentence saying how many. warning (when given) receives these
     sentences, and is left untouched when there are none.

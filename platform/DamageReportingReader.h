@@ -37,7 +37,8 @@ public:
     virtual bool hasMisalignedChunks() const { return false; }
 
     /** True when the file carries a checksum of its audio (a FLAC stream's
-        MD5 signature, an MP3 encoder tag's music CRC) that the audio read
+        MD5 signature, an MP3 encoder tag's music CRC, an MPEG frame's CRC)
+        that the audio read
         does not match: some of it was changed, though every frame decoded.
         Known only after finishReading(). */
     virtual bool failsItsChecksum() const { return false; }

@@ -4,6 +4,7 @@
 #include "platform/FfmpegDecoder.h"
 #include "platform/FfmpegPacketScan.h"
 #include "platform/Mp4EditCheck.h"
+#include "platform/MpegFrameCrc.h"
 #include "platform/MpegHeaderFrame.h"
 #include "platform/OggPages.h"
 
@@ -125,7 +126,7 @@ void FfmpegAudioReader::computeLength()
     // none at all when a later stream took the first one's place.
     const bool chained = container == "ogg" && laterStreamsAt >= 0 && firstStreamEnd > 0;
     const bool exact = chained || (FfmpegDecoder::hasExactDuration (format) && stream->duration != AV_NOPTS_VALUE && stream->duration > 0);
-    const auto scan = exact ? FfmpegPacketScan() : FfmpegPacketScan::run (file, decoder->getStreamIndex(), sampleRate);
+    auto scan = exact ? FfmpegPacketScan() : FfmpegPacketScan::run (file, decoder->getStreamIndex(), sampleRate);
     juce::int64 length = scan.length;
     exactLength = exact;
 
@@ -136,11 +137,46 @@ void FfmpegAudioReader::computeLength()
     const bool layerII = stream->codecpar->codec_id == AV_CODEC_ID_MP2; // an ".mp2" file
     const auto header = container == "mp3" ? MpegHeaderFrame::read (file, layerII) : MpegHeaderFrame();
     const auto trimmed = header.tagFailsChecksum ? 0 : scan.trimmed;
+
+    // Whole frames of the stream before the demuxer's first (it steps over
+    // a first frame whose channel mode differs from the next one's) are
+    // audio: they go to the decoder first, and count as the stream's own.
+    if (container == "mp3" && ! header.tagDamaged && header.firstAudioFrame >= 0 && scan.firstFrameAt > header.firstAudioFrame)
+    {
+        leadingFrames = MpegHeaderFrame::framesBetween (file, header.firstAudioFrame, scan.firstFrameAt, layerII);
+        for (const auto& frame : leadingFrames)
+            if (length >= 0)
+                length += MpegHeaderFrame::frameSamples (static_cast<const uint8_t*> (frame.getData()), layerII);
+        if (! leadingFrames.empty())
+        {
+            scan.packets += (juce::int64) leadingFrames.size();
+            scan.firstFrameAt = header.firstAudioFrame;
+        }
+    }
+
     if (header.tagFailsChecksum)
     {
         encoderTrimKept = true;
         if (length >= 0)
             length += scan.trimmed;
+    }
+
+    // An encoder's tag that passes its checksum but that the demuxer did not
+    // read (zeros before its frame hide the frame from it): the delay and
+    // padding it names are cut here, as the demuxer cuts them, the delay
+    // with the decoder's own.
+    const bool tagMissed = container == "mp3" && header.encoderDelay >= 0 && scan.trimmed == 0
+                        && header.firstAudioFrame == scan.firstFrameAt && header.encoderDelay + header.encoderPadding > 0;
+    if (tagMissed)
+    {
+        constexpr int mp3DecoderDelay = 529;
+        skippedAtStart = header.encoderDelay + mp3DecoderDelay;
+        if (length >= 0)
+            length -= header.encoderDelay + header.encoderPadding;
+    }
+
+    if (header.tagFailsChecksum || ! leadingFrames.empty() || tagMissed)
+    {
         restartFromBeginning();
 
         // The restart opened the file afresh: the old demuxer is gone.
@@ -200,7 +236,10 @@ void FfmpegAudioReader::computeLength()
         const bool countDiffers = header.frames >= 0 && header.frames != scan.packets;
         if ((countDiffers && header.countsTrusted) || header.tagDamaged)
             endsEarly = true;
-        musicChanged = ! header.musicMatchesItsChecksum (file);
+        // A frame whose CRC fails decodes all the same, to other audio.
+        musicChanged = ! header.musicMatchesItsChecksum (file) || scan.framesFailTheirCrc
+                    || std::any_of (leadingFrames.begin(), leadingFrames.end(), [] (const juce::MemoryBlock& frame)
+                                    { return MpegFrameCrc::fails (static_cast<const uint8_t*> (frame.getData()), (int) frame.getSize()); });
         partsMisaligned = partsMisaligned || header.junkBeforeFirstFrame || header.tagFailsChecksum || (countDiffers && ! header.countsTrusted)
                        || MpegHeaderFrame::tagHidesHeaderFrame (file, layerII)
                        || (header.firstAudioFrame >= 0 && scan.firstFrameAt >= 0 && scan.firstFrameAt != header.firstAudioFrame);
@@ -381,6 +420,7 @@ bool FfmpegAudioReader::restartFromBeginning()
     }
     if (laterStreamsAt >= 0)
         fresh->endInputAt (laterStreamsAt);
+    fresh->leadWith (leadingFrames);
     queue.skipNext (skippedAtStart);
 
     decoder = std::move (fresh);

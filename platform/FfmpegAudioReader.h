@@ -48,9 +48,17 @@ class FfmpegDecoder;
     An Ogg file whose chain of pages breaks (pages lost, added, renumbered
     or of a stream that never began: OggPages) and an MP3 whose ID3v2 tag
     hides its header frame have misaligned parts too. An MP3 whose music
-    does not match its encoder tag's CRC fails its checksum. A Windows Media
+    does not match its encoder tag's CRC fails its checksum, as does an MP2
+    or MP3 with a frame whose own CRC does not match (its audio is what
+    the frame decodes to). A Windows Media
     file that holds fewer data packets than its header counts is damaged at
     its end.
+
+    An MPEG stream's frames that FFmpeg's demuxer steps over at its start
+    (a first frame whose channel mode differs from the next one's) are
+    decoded first, as the stream's own; the delay and padding of an
+    encoder's tag that passes its checksum are cut even where the demuxer
+    did not read the tag (zeros before its frame).
 
     Only files go in (FfmpegDecoder): a playlist or a reference file under an
     audio name is refused as unreadable.
@@ -84,7 +92,7 @@ public:
     bool hasMisalignedChunks() const override { return editsDisagree || partsMisaligned; }
 
     /** True when an MP3's encoder tag gives a music CRC that its frames do
-        not match. */
+        not match, or an MPEG frame's CRC fails. */
     bool failsItsChecksum() const override { return musicChanged; }
 
     /** True for chained Ogg streams: only the first is read, to its own
@@ -135,6 +143,7 @@ private:
     bool editListsIgnored = false;      // an MPEG-4 track is read whole, its edit list aside
     juce::int64 skippedAtStart = 0;     // samples dropped from the start of such a track
     bool encoderTrimKept = false;       // an MP3's encoder delay and padding are not cut (its tag fails its checksum)
+    std::vector<juce::MemoryBlock> leadingFrames; // MPEG frames the demuxer stepped over, decoded first
     bool musicChanged = false;
     bool partsMisaligned = false; // Ogg pages, MPEG or ADTS frames that do not follow on, a header frame hidden
     std::vector<juce::int64> framesLeftOut;

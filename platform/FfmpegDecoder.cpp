@@ -8,6 +8,7 @@ extern "C"
 }
 
 #include <algorithm>
+#include <cstring>
 
 FfmpegDecoder::~FfmpegDecoder()
 {
@@ -115,7 +116,22 @@ FfmpegDecoder::Step FfmpegDecoder::step()
     if (result != AVERROR (EAGAIN) || drained)
         return drained ? Step::broken : Step::lost;
 
-    // The decoder wants input: the next packet of our stream, or the end.
+    // The decoder wants input: the frames the demuxer stepped over first,
+    // then the next packet of our stream, or the end.
+    if (leadingFramesSent < leadingFrames.size() && ! drained)
+    {
+        // The decoder copies a packet that owns no buffer; it may read a
+        // little past the end, which must be there and zero.
+        const auto& bytes = leadingFrames[leadingFramesSent++];
+        std::vector<uint8_t> padded (bytes.getSize() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        std::memcpy (padded.data(), bytes.getData(), bytes.getSize());
+        packet->data = padded.data();
+        packet->size = (int) bytes.getSize();
+        const int sent = avcodec_send_packet (codec, packet);
+        av_packet_unref (packet);
+        return sent < 0 ? Step::lost : Step::more;
+    }
+
     // Where the input ends early, a packet after that end, or a read that
     // failed past it (a stream the demuxer cannot switch to), is the end.
     const int read = av_read_frame (format, packet);

@@ -53,6 +53,11 @@ public:
         of taking the next stream's packets, perhaps of another codec. */
     void endInputAt (juce::int64 bytePosition) noexcept { inputEnd = bytePosition; }
 
+    /** Makes the decoder take these packets (whole frames of the stream)
+        before the demuxer's first: frames of an MPEG stream the demuxer
+        stepped over (MpegHeaderFrame::framesBetween). */
+    void leadWith (std::vector<juce::MemoryBlock> frames) { leadingFrames = std::move (frames); }
+
     /** The containers FFmpeg may open for us (its demuxer names). */
     static constexpr const char* allowedContainers = "mov,aac,asf,mp3,flac,ogg";
 
@@ -117,6 +122,8 @@ private:
     bool editListsIgnored = false;
     bool encoderTrimKept = false;
     juce::int64 inputEnd = -1;
+    std::vector<juce::MemoryBlock> leadingFrames;
+    size_t leadingFramesSent = 0;
     std::vector<std::vector<float>> convertBuffers;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegDecoder)

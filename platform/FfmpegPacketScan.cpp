@@ -2,6 +2,7 @@
 
 #include "platform/FfmpegDecoder.h"
 #include "platform/FlacFrameHeaders.h"
+#include "platform/MpegFrameCrc.h"
 #include "platform/MpegHeaderFrame.h"
 
 extern "C"
@@ -72,6 +73,8 @@ FfmpegPacketScan FfmpegPacketScan::run (const juce::File& file, int streamIndex,
                     found.firstFrameAt = packet->pos;
                 nextFrameAt = packet->pos + packet->size;
             }
+            if (mpeg && MpegFrameCrc::fails (packet->data, packet->size))
+                found.framesFailTheirCrc = true;
 
             // A FLAC frame glued to the one before is not decoded: its audio
             // belonged where that packet's ends.

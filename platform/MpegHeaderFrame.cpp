@@ -88,14 +88,37 @@ TagChecksum tagChecksum (const uint8_t* frame, int frameLength, int tagOffset, i
     return lameCrc (span, fixedSpan) == stored ? TagChecksum::passes : TagChecksum::fails;
 }
 
-// The end of the ID3v2 tag at the start of the file, or 0 when there is
-// none (bytes that only begin like one are no tag, for the demuxer too).
-juce::int64 id3v2End (const uint8_t* b)
+// Where the encoder's tag stands, from the start of the Xing or Info header
+// at `xing`: after the fields its flags announce (frames, bytes, the table
+// of contents, the quality).
+int encoderTagOffset (const uint8_t* xing)
 {
-    if (b[0] != 'I' || b[1] != 'D' || b[2] != '3' || b[3] == 0xff || b[4] == 0xff
-        || ((b[6] | b[7] | b[8] | b[9]) & 0x80) != 0)
-        return 0;
-    return 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
+    const auto flags = AV_RB32 (xing + 4);
+    int offset = 8;
+    for (int bit = 0; bit < 4; ++bit)
+        if ((flags & (1u << bit)) != 0)
+            offset += bit == 2 ? 100 : 4;
+    return offset;
+}
+
+// The end of the ID3v2 tags at the start of the file, or 0 when there are
+// none (bytes that only begin like one are no tag, for the demuxer too).
+// Tags may follow one another (a tagger that puts its own in front of an
+// encoder's), and a version 3 or 4 tag with the footer flag ends in a
+// 10-byte footer, as the demuxer reads them.
+juce::int64 id3v2End (juce::InputStream& in)
+{
+    juce::int64 end = 0;
+    for (uint8_t b[10];;)
+    {
+        if (! in.setPosition (end) || in.read (b, 10) != 10)
+            return end;
+        if (b[0] != 'I' || b[1] != 'D' || b[2] != '3' || b[3] == 0xff || b[4] == 0xff
+            || ((b[6] | b[7] | b[8] | b[9]) & 0x80) != 0)
+            return end;
+        const bool footer = (b[3] == 3 || b[3] == 4) && (b[5] & 0x10) != 0;
+        end += 10 + ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f)) + (footer ? 10 : 0);
+    }
 }
 } // namespace
 
@@ -122,15 +145,48 @@ int MpegHeaderFrame::frameBytes (const uint8_t* h, bool layerII)
     return (version == 3 || layer == 2 ? 144 : 72) * bitrate / rate + (int) ((header >> 9) & 1);
 }
 
+int MpegHeaderFrame::frameSamples (const uint8_t* header, bool layerII)
+{
+    if (frameBytes (header, layerII) == 0)
+        return 0;
+    const bool mpeg1 = ((AV_RB32 (header) >> 19) & 3) == 3;
+    return layerII || mpeg1 ? 1152 : 576;
+}
+
+std::vector<juce::MemoryBlock> MpegHeaderFrame::framesBetween (const juce::File& file, juce::int64 from, juce::int64 to, bool layerII)
+{
+    // The demuxer looks for its first frame in the first 64 kB.
+    juce::FileInputStream in (file);
+    juce::MemoryBlock bytes;
+    if (from < 0 || to <= from || to - from > (1 << 16) || ! in.openedOk() || ! in.setPosition (from)
+        || in.readIntoMemoryBlock (bytes, (ssize_t) (to - from + 4)) != (size_t) (to - from + 4))
+        return {};
+
+    // Frames of the same version, layer and rate as the demuxer's first.
+    constexpr uint32_t sameStream = 0xfffe0c00u;
+    const auto* b = static_cast<const uint8_t*> (bytes.getData());
+    const auto size = (juce::int64) (to - from);
+    const auto next = AV_RB32 (b + size);
+    std::vector<juce::MemoryBlock> frames;
+    for (juce::int64 at = 0; at < size;)
+    {
+        const int length = frameBytes (b + at, layerII);
+        if (length == 0 || at + length > size || (AV_RB32 (b + at) & sameStream) != (next & sameStream))
+            return {};
+        frames.emplace_back (b + at, (size_t) length);
+        at += length;
+    }
+    return frames;
+}
+
 MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file, bool layerII)
 {
     MpegHeaderFrame result;
     juce::FileInputStream in (file);
-    juce::MemoryBlock head;
-    if (! in.openedOk() || in.readIntoMemoryBlock (head, 10) != 10)
+    if (! in.openedOk())
         return result;
 
-    const juce::int64 start = id3v2End (static_cast<const uint8_t*> (head.getData()));
+    const juce::int64 start = id3v2End (in);
 
     juce::MemoryBlock frame;
     if (! in.setPosition (start) || in.readIntoMemoryBlock (frame, 4096) < 200)
@@ -191,10 +247,7 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file, bool layerII)
 
         // The encoder's tag follows the fields the flags announce; its last
         // two bytes are a checksum of the frame up to them.
-        int tagAt = i + 8;
-        for (int bit = 0; bit < 4; ++bit)
-            if ((flags & (1u << bit)) != 0)
-                tagAt += bit == 2 ? 100 : 4;
+        const int tagAt = i + encoderTagOffset (f + i);
         if (tagAt + 36 > size)
             return result;
 
@@ -223,6 +276,9 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file, bool layerII)
                 result.frameLength = frameBytes (f + at, layerII);
                 result.musicLength = AV_RB32 (f + tagAt + 28);
                 result.musicCrc = AV_RB16 (f + tagAt + 32);
+                const auto trim = AV_RB24 (f + tagAt + 21);
+                result.encoderDelay = (int) (trim >> 12);
+                result.encoderPadding = (int) (trim & 0xfff);
             }
             return result;
         }
@@ -241,6 +297,20 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file, bool layerII)
         result.firstAudioFrame = start + at + frameBytes (f + at, layerII);
         result.frames = AV_RB32 (f + at + 36 + 14);
         return result;
+    }
+
+    // No header's name, but an encoder's tag where the flags in its place
+    // put one, passing its checksum: a header frame whose names are
+    // damaged, which the demuxer decodes as audio, its delay kept.
+    if (const auto flags = AV_RB32 (f + expectedAt + 4); flags < 16)
+    {
+        const int tagAt = expectedAt + encoderTagOffset (f + expectedAt);
+        const int length = frameBytes (f + at, layerII);
+        if (tagAt + 36 <= std::min (size, at + length) && tagChecksum (f + at, length, tagAt - at, size - at) == TagChecksum::passes)
+        {
+            result.tagDamaged = true;
+            return result;
+        }
     }
 
     // No header, but an encoder's tag near where one would end it: the
@@ -283,10 +353,7 @@ bool MpegHeaderFrame::onlyTagsFollow (const juce::File& file, juce::int64 from)
 juce::int64 MpegHeaderFrame::audioStart (const juce::File& file)
 {
     juce::FileInputStream in (file);
-    uint8_t head[10] = {};
-    if (! in.openedOk() || in.read (head, 10) != 10)
-        return 0;
-    return id3v2End (head);
+    return in.openedOk() ? id3v2End (in) : 0;
 }
 
 bool MpegHeaderFrame::musicMatchesItsChecksum (const juce::File& file) const
@@ -325,7 +392,8 @@ bool MpegHeaderFrame::tagHidesHeaderFrame (const juce::File& file, bool layerII)
 
     const auto* b = static_cast<const uint8_t*> (head.getData());
     const auto size = (juce::int64) head.getSize();
-    const auto claimedEnd = id3v2End (b);
+    juce::MemoryInputStream tags (head, false);
+    const auto claimedEnd = id3v2End (tags);
 
     for (juce::int64 at = 10; at < std::min (claimedEnd, size - 200); ++at)
     {
@@ -340,11 +408,7 @@ bool MpegHeaderFrame::tagHidesHeaderFrame (const juce::File& file, bool layerII)
             continue;
 
         // The encoder's tag after the header's fields must pass its checksum.
-        const auto flags = AV_RB32 (b + tagAt + 4);
-        auto encoderTag = tagAt + 8;
-        for (int bit = 0; bit < 4; ++bit)
-            if ((flags & (1u << bit)) != 0)
-                encoderTag += bit == 2 ? 100 : 4;
+        const auto encoderTag = tagAt + encoderTagOffset (b + tagAt);
         if (tagChecksum (b + at, frameBytes (b + at, layerII), (int) (encoderTag - at), (int) std::min<juce::int64> (size - at, 1 << 16)) == TagChecksum::passes)
             return true;
     }

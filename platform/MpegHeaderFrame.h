@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <vector>
 
 /** What the first frame of an MP3 or MP2 (after any ID3v2 tag) says about the file:
     the frame count of its Xing, Info or VBRI header (-1 without one), whether
@@ -34,6 +35,11 @@ struct MpegHeaderFrame
     juce::int64 musicLength = 0;
     int musicCrc = -1;
 
+    // The encoder's delay and padding, in samples, from such a tag (-1:
+    // none). The demuxer cuts them only where it read the tag itself.
+    int encoderDelay = -1;
+    int encoderPadding = -1;
+
     /** Reads the header frame of an MP3 file (of a layer II stream when
         asked: its first frame is then looked for as a layer II frame);
         a file without one gives the defaults. */
@@ -63,4 +69,16 @@ struct MpegHeaderFrame
         II frame) whose header starts at `header`, or 0 when the bytes are
         no such header. */
     static int frameBytes (const uint8_t* header, bool layerII = false);
+
+    /** The samples a layer III (or, when asked, layer II) frame whose header
+        starts at `header` decodes to, or 0 when the bytes are no such header. */
+    static int frameSamples (const uint8_t* header, bool layerII = false);
+
+    /** The frames of the stream's own layer and rate that follow one
+        another from byte `from` to byte `to` exactly, each whole; none when
+        anything else lies there. The demuxer steps over a first frame whose
+        channel mode differs from the next one's (TwoLAME may write the
+        first frame as joint stereo and the rest as stereo), and such frames
+        are the stream's own audio. */
+    static std::vector<juce::MemoryBlock> framesBetween (const juce::File& file, juce::int64 from, juce::int64 to, bool layerII);
 };

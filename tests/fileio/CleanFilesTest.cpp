@@ -7,6 +7,8 @@
 // shows: window switches, silences, short files, low bitrates.
 #include "Fixtures.h"
 
+#include "platform/MpegHeaderFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -58,6 +60,16 @@ const Derived derived[] = {
              "\"[0]aresample=24000,apad[a];[1]aresample=24000,apad[b];[a][b]join=inputs=2:channel_layout=stereo\" -t 11 {out}" },
     { "s32", "ffmpeg -nostdin -y -i {flite} -i {festival} -filter_complex "
              "\"[0]aresample=32000,apad[a];[1]aresample=32000,apad[b];[a][b]join=inputs=2:channel_layout=stereo\" -t 11 {out}" },
+    // Stereo starting in the middle of speech, as a clip cut from a longer
+    // recording does: TwoLAME's first frame is then often joint stereo.
+    { "j24", "ffmpeg -nostdin -y -ss 0.2 -i {espeak} -ss 0.2 -i {flite} -filter_complex "
+             "\"[0]aresample=24000,apad[a];[1]aresample=24000,apad[b];[a][b]join=inputs=2:channel_layout=stereo\" -t 8 {out}" },
+    { "j32", "ffmpeg -nostdin -y -ss 0.3 -i {espeak} -ss 0.3 -i {flite} -filter_complex "
+             "\"[0]aresample=32000,apad[a];[1]aresample=32000,apad[b];[a][b]join=inputs=2:channel_layout=stereo\" -t 8 {out}" },
+    { "j44", "ffmpeg -nostdin -y -ss 0.3 -i {espeak} -ss 0.3 -i {flite} -filter_complex "
+             "\"[0]aresample=44100,apad[a];[1]aresample=44100,apad[b];[a][b]join=inputs=2:channel_layout=stereo\" -t 8 {out}" },
+    { "j48", "ffmpeg -nostdin -y -ss 0.3 -i {espeak} -ss 0.3 -i {flite} -filter_complex "
+             "\"[0]aresample=48000,apad[a];[1]aresample=48000,apad[b];[a][b]join=inputs=2:channel_layout=stereo\" -t 8 {out}" },
     // Jingles and stings.
     { "short50ms", "ffmpeg -nostdin -y -i {espeak} -ss 0.3 -t 0.05 {out}" },
     { "short300ms", "ffmpeg -nostdin -y -i {flite} -ss 0.2 -t 0.3 {out}" },
@@ -78,7 +90,25 @@ struct Row
     juce::String command; // a shell command with {in} and {out} (and voices or derived files in braces)
     Kind kind;
     bool firstStreamOnly = false;     // chained streams: the first is read whole, and the warning says the rest was not
+
+    // The file the command writes beside the row's (its name and this)
+    // whose FFmpeg decode the row must give: the stream as its encoder
+    // wrote it, before tags were put in front.
+    const char* reference = nullptr;
+
+    // FFmpeg's demuxer may step over the first frame (TwoLAME may write it
+    // as joint stereo and the next as stereo): the row must give every
+    // frame, as FFmpeg decodes them after a silent frame of the first
+    // one's kind put in front, which the demuxer takes with them.
+    bool firstFrameStepped = false;
 };
+
+// ID3v2 tags to put in front of a stream (printf's octal escapes; sizes
+// are syncsafe): a version 2.3 tag with a title, and a version 2.4 tag
+// with a title and the footer flag, followed by its footer.
+const char* const id3v23Title = "printf 'ID3\\003\\000\\000\\000\\000\\000\\024TIT2\\000\\000\\000\\012\\000\\000\\000Late show'";
+const char* const id3v24TitleWithFooter = "printf 'ID3\\004\\000\\020\\000\\000\\000\\024TIT2\\000\\000\\000\\012\\000\\000\\003Late show"
+                                          "3DI\\004\\000\\020\\000\\000\\000\\024'";
 
 const juce::String laterStreamsUnread = "The file holds more than one stream; only the first was read.";
 
@@ -146,6 +176,54 @@ const Row rows[] = {
     { "twolame-160k-1s.mp2", "short1s", "twolame --quiet -b 160 {in} {out}", Kind::lossy },
     { "twolame-384k-named.mp3", "s48", "twolame --quiet -b 384 {in} {out}", Kind::lossy },
     { "ffmpeg-lame-named.mp2", "s44", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 128k -f mp3 {out}", Kind::lossy },
+    // Joint stereo from TwoLAME, alone and through FFmpeg, whose first
+    // frame may be joint stereo and the next stereo: FFmpeg's demuxer then
+    // steps over the first frame.
+    { "twolame-joint-128k-24k.mp2", "j24", "twolame --quiet -m j -b 128 {in} {out}", Kind::lossy, false, nullptr, true },
+    { "libtwolame-joint-128k-24k.mp2", "j24", "ffmpeg -nostdin -y -i {in} -c:a libtwolame -mode joint_stereo -b:a 128k {out}", Kind::lossy, false, nullptr, true },
+    { "twolame-joint-128k-32k.mp2", "j32", "twolame --quiet -m j -b 128 {in} {out}", Kind::lossy, false, nullptr, true },
+    { "libtwolame-joint-128k-32k.mp2", "j32", "ffmpeg -nostdin -y -i {in} -c:a libtwolame -mode joint_stereo -b:a 128k {out}", Kind::lossy, false, nullptr, true },
+    { "twolame-joint-192k-32k.mp2", "j32", "twolame --quiet -m j -b 192 {in} {out}", Kind::lossy, false, nullptr, true },
+    { "libtwolame-joint-192k-32k.mp2", "j32", "ffmpeg -nostdin -y -i {in} -c:a libtwolame -mode joint_stereo -b:a 192k {out}", Kind::lossy, false, nullptr, true },
+    { "twolame-joint-128k-44k.mp2", "j44", "twolame --quiet -m j -b 128 {in} {out}", Kind::lossy, false, nullptr, true },
+    { "libtwolame-joint-128k-44k.mp2", "j44", "ffmpeg -nostdin -y -i {in} -c:a libtwolame -mode joint_stereo -b:a 128k {out}", Kind::lossy, false, nullptr, true },
+    { "twolame-joint-192k-44k.mp2", "j44", "twolame --quiet -m j -b 192 {in} {out}", Kind::lossy, false, nullptr, true },
+    { "libtwolame-joint-192k-44k.mp2", "j44", "ffmpeg -nostdin -y -i {in} -c:a libtwolame -mode joint_stereo -b:a 192k {out}", Kind::lossy, false, nullptr, true },
+    { "twolame-joint-224k-44k.mp2", "j44", "twolame --quiet -m j -b 224 {in} {out}", Kind::lossy, false, nullptr, true },
+    { "libtwolame-joint-224k-44k.mp2", "j44", "ffmpeg -nostdin -y -i {in} -c:a libtwolame -mode joint_stereo -b:a 224k {out}", Kind::lossy, false, nullptr, true },
+    { "twolame-joint-128k-48k.mp2", "j48", "twolame --quiet -m j -b 128 {in} {out}", Kind::lossy, false, nullptr, true },
+    { "libtwolame-joint-128k-48k.mp2", "j48", "ffmpeg -nostdin -y -i {in} -c:a libtwolame -mode joint_stereo -b:a 128k {out}", Kind::lossy, false, nullptr, true },
+    { "twolame-joint-160k-48k.mp2", "j48", "twolame --quiet -m j -b 160 {in} {out}", Kind::lossy, false, nullptr, true },
+    { "libtwolame-joint-160k-48k.mp2", "j48", "ffmpeg -nostdin -y -i {in} -c:a libtwolame -mode joint_stereo -b:a 160k {out}", Kind::lossy, false, nullptr, true },
+    { "twolame-joint-192k-48k.mp2", "j48", "twolame --quiet -m j -b 192 {in} {out}", Kind::lossy, false, nullptr, true },
+    { "libtwolame-joint-192k-48k.mp2", "j48", "ffmpeg -nostdin -y -i {in} -c:a libtwolame -mode joint_stereo -b:a 192k {out}", Kind::lossy, false, nullptr, true },
+    { "twolame-joint-crc-padding-224k-48k.mp2", "j48", "twolame --quiet -m j -b 224 -p -d {in} {out}", Kind::lossy, false, nullptr, true },
+    // MPEG audio under the name ".mpa", layer III and layer II.
+    { "ffmpeg-lame.mpa", "s44", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 128k -f mp3 {out}", Kind::lossy },
+    { "twolame.mpa", "s48", "twolame --quiet -b 256 {in} {out}", Kind::lossy },
+    // ID3v2 tags as taggers put them in front of an FFmpeg MP3: a second
+    // tag before FFmpeg's own, a version 2.4 tag with a footer, and zero
+    // bytes between the tag and the header frame, which hide the header
+    // frame from FFmpeg's demuxer (its delay and padding are cut all the
+    // same).
+    { "two-id3v2-tags.mp3", "s44",
+      juce::String ("ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 128k {out}.one.mp3 && { ") + id3v23Title + "; cat {out}.one.mp3; } > {out}",
+      Kind::lossy },
+    { "two-id3v2-tags-mono-16k.mp3", "m16",
+      juce::String ("ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 32k {out}.one.mp3 && { ") + id3v23Title + "; cat {out}.one.mp3; } > {out}",
+      Kind::lossy },
+    { "id3v24-footer.mp3", "m22",
+      juce::String ("ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 64k -id3v2_version 0 {out}.bare.mp3 && { ") + id3v24TitleWithFooter
+          + "; cat {out}.bare.mp3; } > {out}",
+      Kind::lossy, false, ".bare.mp3" },
+    { "zeros-before-header-frame.mp3", "s48",
+      juce::String ("ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 128k -id3v2_version 0 {out}.bare.mp3 && { ") + id3v23Title
+          + "; head -c 100 /dev/zero; cat {out}.bare.mp3; } > {out}",
+      Kind::lossy, false, ".bare.mp3" },
+    { "zeros-before-header-frame-mono-22k.mp3", "m22",
+      juce::String ("ffmpeg -nostdin -y -i {in} -c:a libmp3lame -q:a 7 -id3v2_version 0 {out}.bare.mp3 && { ") + id3v24TitleWithFooter
+          + "; head -c 7 /dev/zero; cat {out}.bare.mp3; } > {out}",
+      Kind::lossy, false, ".bare.mp3" },
     // Vorbis: window switches in speech, each encoder and quality.
     { "oggenc-q3.ogg", "m22", "oggenc -Q -q 3 -o {out} {in}", Kind::lossy },
     { "oggenc-q0.ogg", "m16", "oggenc -Q -q 0 -o {out} {in}", Kind::lossy },
@@ -226,10 +304,38 @@ juce::File firstStreamOf (const juce::File& chained)
 
 // The command that decodes a file with FFmpeg into raw interleaved floats
 // beside it (run with the encoder, so that the table's tools can run side
-// by side).
-juce::String ffmpegDecodeCommand (const juce::File& file)
+// by side), less the samples of its first frame when asked.
+juce::String ffmpegDecodeCommand (const juce::File& file, int firstFrameSamples = 0)
 {
-    return "ffmpeg -nostdin -y -v error -i " + quoted (file) + " -f f32le " + quoted (file.getSiblingFile (file.getFileName() + ".f32"));
+    return "ffmpeg -nostdin -y -v error -i " + quoted (file) + (firstFrameSamples > 0 ? " -af atrim=start_sample=" + juce::String (firstFrameSamples) : juce::String())
+         + " -f f32le " + quoted (file.getSiblingFile (file.getFileName() + ".f32"));
+}
+
+// A copy of an MPEG audio layer II stream with a silent frame in front: the
+// first frame's header (without a CRC), and every bit after it zero, so no
+// subband is coded. The decoder's state after it is as at the start.
+juce::File withSilentFrameInFront (const juce::File& file, int& frameSamples)
+{
+    juce::MemoryBlock bytes;
+    const auto copy = file.getSiblingFile (file.getFileName() + ".silent-first.mp2");
+    const auto start = (size_t) MpegHeaderFrame::audioStart (file);
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < start + 4)
+        return {};
+
+    uint8_t header[4];
+    std::memcpy (header, static_cast<const uint8_t*> (bytes.getData()) + start, 4);
+    header[1] |= 1;
+    const int size = MpegHeaderFrame::frameBytes (header, true);
+    frameSamples = 1152; // every layer II frame's
+    if (size < 4)
+        return {};
+
+    juce::MemoryOutputStream out;
+    out.write (bytes.getData(), start);
+    out.write (header, 4);
+    out.writeRepeatedByte (0, (size_t) size - 4);
+    out.write (static_cast<const uint8_t*> (bytes.getData()) + start, bytes.getSize() - start);
+    return copy.replaceWithData (out.getData(), out.getDataSize()) ? copy : juce::File();
 }
 
 std::vector<float> ffmpegDecode (const juce::File& file)
@@ -378,7 +484,11 @@ protected:
             const auto& row = chosen[i];
             const auto out = folder.getChildFile (row.name);
             const auto command = withFiles (row.command, files).replace ("{in}", quoted (files.at (row.source))).replace ("{out}", quoted (out));
-            made[i] = runTool (command) && runTool (ffmpegDecodeCommand (row.firstStreamOnly ? firstStreamOf (out) : out)) ? 1 : 0;
+            if (! runTool (command))
+                return;
+            int frameSamples = 0;
+            const auto decoded = row.firstFrameStepped ? withSilentFrameInFront (out, frameSamples) : referenceOf (row);
+            made[i] = decoded.existsAsFile() && runTool (ffmpegDecodeCommand (decoded, frameSamples)) ? 1 : 0;
         });
 
         for (size_t i = 0; i < chosen.size(); ++i)
@@ -388,7 +498,7 @@ protected:
             ASSERT_TRUE (made[i]) << row.command;
             const auto out = folder.getChildFile (row.name);
 
-            const auto o = compareWithFfmpeg (out, *formats, row.firstStreamOnly ? firstStreamOf (out) : juce::File());
+            const auto o = compareWithFfmpeg (out, *formats, row.firstFrameStepped ? out.getSiblingFile (row.name + ".silent-first.mp2") : referenceOf (row));
             const auto encoded = lengthAtRate (files.at (row.source), *formats, o.rate);
             std::printf ("%-32s %-12s length %8lld (ffmpeg %+lld)  largest difference %.3g  %s%s\n", row.name.toRawUTF8(),
                          row.source.toRawUTF8(), (long long) o.length, (long long) (o.length - o.reference), (double) o.worst,
@@ -404,6 +514,13 @@ protected:
             EXPECT_GE (o.worst, 0.0f);
             EXPECT_LE (o.worst, row.kind == Kind::lossless ? 0.0f : lossyRounding);
         }
+    }
+
+    // The file whose FFmpeg decode a row is compared with.
+    static juce::File referenceOf (const Row& row)
+    {
+        const auto out = folder.getChildFile (row.name);
+        return row.firstStreamOnly ? firstStreamOf (out) : row.reference != nullptr ? out.getSiblingFile (row.name + row.reference) : out;
     }
 
     static juce::File folder;

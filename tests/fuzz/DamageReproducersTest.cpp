@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace wavelot::test;
 
 namespace
@@ -329,6 +331,23 @@ TEST (DamageReproducers, OggPagesDamagedAtTheEndRenamedOrShiftedAreReported)
                 { "1,000 bytes lost in the middle", without (clean, middle, 1000), -1, false } });
 }
 
+// LAME's tag checksum (CRC-16 0x8005, bits reflected) over the header frame
+// up to the checksum itself, written where it belongs: a tool that rewrites
+// the frame and its checksum.
+void withLameTagChecksum (juce::MemoryBlock& bytes, size_t frameStart, size_t checksumAt)
+{
+    auto* b = static_cast<juce::uint8*> (bytes.getData());
+    unsigned int crc = 0;
+    for (auto i = frameStart; i < checksumAt; ++i)
+    {
+        crc ^= b[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xa001 : crc >> 1;
+    }
+    b[checksumAt] = (juce::uint8) (crc >> 8);
+    b[checksumAt + 1] = (juce::uint8) (crc & 0xff);
+}
+
 TEST (DamageReproducers, Mp3MusicThatFailsItsChecksumOrAHeaderFrameInsideTheTagIsReported)
 {
     // LAME's tag, and FFmpeg's in a mono frame shorter than its checksum's span.
@@ -351,9 +370,26 @@ TEST (DamageReproducers, Mp3MusicThatFailsItsChecksumOrAHeaderFrameInsideTheTagI
         juce::MemoryBlock hidden (tag, sizeof (tag));
         hidden.append (clean.getData(), clean.getSize());
 
-        runCases (extension, clean,
-                  { { "a byte of frame 10 changed", changed, -1, false },
-                    { "an ID3v2 tag whose size hides the header frame", hidden, -1, false } });
+        std::vector<Case> cases { { "a byte of frame 10 changed", changed, -1, false },
+                                  { "an ID3v2 tag whose size hides the header frame", hidden, -1, false } };
+
+        // The header's and the encoder's names both damaged and the tag's
+        // checksum made to pass again: the demuxer decodes the header frame
+        // as audio and cuts no delay.
+        const auto* first = static_cast<const char*> (clean.getData()) + frames[0].first;
+        const auto find = [&] (const char* word) { return (size_t) (std::search (first, first + frames[0].second, word, word + 4) - first); };
+        if (const auto name = find ("LAME"); name < frames[0].second)
+        {
+            auto renamed = clean;
+            auto* b = static_cast<juce::uint8*> (renamed.getData()) + frames[0].first;
+            for (const auto* header : { "Xing", "Info" })
+                if (const auto at = find (header); at < frames[0].second)
+                    b[at + 1] ^= 0x20;
+            b[name + 1] ^= 0x20;
+            withLameTagChecksum (renamed, frames[0].first, frames[0].first + name + 34);
+            cases.push_back ({ "the header frame's names damaged, its tag's checksum passing", renamed, -1, false });
+        }
+        runCases (extension, clean, cases);
     }
 }
 

@@ -430,7 +430,8 @@ juce::String mutateChunks (Bytes& b, juce::Random& r, bool aiff)
 }
 
 //==============================================================================
-// MPEG audio frames after an ID3v2 tag: their lengths from the headers.
+// MPEG audio layer III or II frames after an ID3v2 tag: their lengths from
+// the headers.
 std::vector<Span> mpegFrames (const Bytes& b)
 {
     size_t pos = 0;
@@ -438,6 +439,7 @@ std::vector<Span> mpegFrames (const Bytes& b)
         pos = 10 + (size_t) ((b[6] & 0x7f) << 21 | (b[7] & 0x7f) << 14 | (b[8] & 0x7f) << 7 | (b[9] & 0x7f));
 
     static const int rates1[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0 };
+    static const int rates1LayerII[] = { 0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0 };
     static const int rates2[] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0 };
     static const int sampleRates[] = { 44100, 48000, 32000, 0 };
 
@@ -445,16 +447,17 @@ std::vector<Span> mpegFrames (const Bytes& b)
     while (pos + 4 <= b.size())
     {
         const auto h = readBig (b, pos, 4);
-        if ((h & 0xffe00000u) != 0xffe00000u || ((h >> 17) & 3) != 1)
+        const bool layerII = ((h >> 17) & 3) == 2;
+        if ((h & 0xffe00000u) != 0xffe00000u || (((h >> 17) & 3) != 1 && ! layerII))
             break;
         const int version = (h >> 19) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-        const int bitrate = (version == 3 ? rates1 : rates2)[(h >> 12) & 15] * 1000;
+        const int bitrate = (version != 3 ? rates2 : layerII ? rates1LayerII : rates1)[(h >> 12) & 15] * 1000;
         int rate = sampleRates[(h >> 10) & 3];
         if (bitrate == 0 || rate == 0 || version == 1)
             break;
         if (version == 2) rate /= 2;
         if (version == 0) rate /= 4;
-        const auto size = (size_t) ((version == 3 ? 144 : 72) * bitrate / rate + (int) ((h >> 9) & 1));
+        const auto size = (size_t) ((version == 3 || layerII ? 144 : 72) * bitrate / rate + (int) ((h >> 9) & 1));
         frames.push_back ({ pos, std::min (size, b.size() - pos) });
         pos += size;
     }
@@ -512,6 +515,23 @@ juce::String mutateMp3 (Bytes& b, juce::Random& r)
         return "none";
 
     const auto pick = [&] { return (size_t) (1 + r.nextInt ((int) frames.size() - 1)); };
+
+    // Frames that carry a CRC (only those: the others' copies stay as they
+    // were): a bit flipped among those the CRC covers after itself (layer
+    // III's side information, the first of layer II's bit allocation), the
+    // CRC left as it was. The frame still decodes, to other audio.
+    const auto first = readBig (b, frames[0].start, 4);
+    const bool carryCrc = ((first >> 16) & 1) == 0;
+    if (carryCrc && r.nextBool())
+    {
+        const bool layerIII = ((first >> 17) & 3) == 1, mpeg1 = ((first >> 19) & 3) == 3, mono = ((first >> 6) & 3) == 3;
+        const int sideInformation = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+        const auto k = pick();
+        const int bit = r.nextInt (layerIII ? 8 * sideInformation : 16);
+        b[frames[k].start + 6 + (size_t) (bit / 8)] ^= (juce::uint8) (0x80 >> (bit % 8));
+        return "mp3 frame " + juce::String ((int) k) + ": a CRC-covered bit flipped";
+    }
+
     switch (r.nextInt (8))
     {
         case 0: { const auto k = pick(); b = without (b, frames[k]); return "mp3 frame " + juce::String ((int) k) + " removed"; }

@@ -10,7 +10,8 @@ namespace wavelot::test
     encoder, a broken transfer or a hostile sender changes one: chunk sizes,
     sample counts, bit depths and channel counts that lie; FLAC frame numbers
     and Ogg granule positions that jump; an MP3 encoder's delay and padding
-    that lie; frames, pages and chunks removed, repeated, swapped or cut.
+    that lie; frames, pages and chunks removed, repeated, swapped or cut;
+    a bit flipped under an MPEG frame's CRC.
     Checksums (FLAC's CRC-8 and CRC-16, Ogg's page CRC) are recomputed
     afterwards, so that the lie reaches the decoder rather than being caught
     as a bad checksum; an MP3 encoder's tag keeps the checksum it had, as a
@@ -50,9 +51,9 @@ public:
         as it was; an empty block when the file has no such tag. */
     static juce::MemoryBlock withEncoderTrim (const juce::MemoryBlock& bytes, int delayChange, int paddingChange);
 
-private:
-    // Neighbouring seeds must not give neighbouring first choices (the
-    // framework's generator keeps them close): splitmix64 spreads them.
+    /** A seed spread out: neighbouring seeds must not give neighbouring
+        first choices (the framework's generator keeps them close), and
+        splitmix64 spreads them. */
     static juce::int64 scramble (juce::int64 seed)
     {
         auto z = (juce::uint64) seed + 0x9e3779b97f4a7c15ull;
@@ -61,6 +62,7 @@ private:
         return (juce::int64) (z ^ (z >> 31));
     }
 
+private:
     juce::Random random;
     juce::String what = "none";
 };

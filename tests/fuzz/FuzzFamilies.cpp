@@ -24,7 +24,11 @@ const std::vector<FuzzFamily>& fuzzFamilies()
         { "mp3_vbr", "mp3", { { "lame-vbr.mp3", "lame --quiet -V 4 {in} {out}", true },
                               { "ffmpeg-vbr.mp3", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -q:a 2 {out}", true },
                               { "ffmpeg-mono-22k-vbr.mp3", "ffmpeg -nostdin -y -i {in} -ac 1 -ar 22050 -c:a libmp3lame -q:a 7 {out}", true } } },
-        { "mp3_vbr_bare", "mp3", { { "lame-vbr-bare.mp3", "lame --quiet -t -V 4 {in} {out}", false } }, true },
+        { "mp3_vbr_bare", "mp3", { { "lame-vbr-bare.mp3", "lame --quiet -t -V 4 {in} {out}", false },
+                                   // Untagged with a CRC in every frame.
+                                   { "lame-crc-bare.mp3", "lame --quiet -p -t -b 128 {in} {out}", false } }, true },
+        // MPEG audio layer II with a CRC in every frame; nothing counts its frames.
+        { "mp2_crc", "mp3", { { "twolame-crc.mp2", "twolame --quiet -p -b 192 {in} {out}", false, false, true } }, true },
         { "m4a", "mp4", { { "ffmpeg.m4a", "ffmpeg -nostdin -y -i {in} -c:a aac -b:a 96k {out}", false },
                           { "ffmpeg-faststart.m4a", "ffmpeg -nostdin -y -i {in} -c:a aac -movflags +faststart {out}", false } } },
         { "mp4", "mp4", { { "ffmpeg.mp4", "ffmpeg -nostdin -y -i {in} -c:a aac {out}", false },

@@ -13,11 +13,17 @@ struct FuzzSeed
     const char* name;        // the file made, its extension the one the import sees
     const char* command;     // a shell command with {in} (2 s of 44.1 kHz stereo tones as WAV) and {out}
     bool checksummed;        // a checksum in the file covers its audio (FLAC's MD5, an MP3 tag's music CRC, Ogg's pages)
+                             // (an MPEG frame's CRC covers only some bits of it: a change there counts by itself)
 
     /** True when a damaged packet disturbs the decoding of the packets
         after it for a while (Opus carries its predictions across them): a
         change in place may then spread over up to a second. */
     bool errorsLinger = false;
+
+    /** True when the decoder carries its rounding from frame to frame (FFmpeg's
+        fixed-point layer II decoder): a changed frame moves the samples after
+        it by a least step of 16 bits, to the end, which is no change of theirs. */
+    bool roundingCarries = false;
 };
 
 /** A family of files the fuzz smoke test damages: its clean seeds and the
@@ -40,7 +46,7 @@ struct FuzzFamily
     bool repairsChecksums() const;
 };
 
-/** The eleven families, in the order the tests run. */
+/** The twelve families, in the order the tests run. */
 const std::vector<FuzzFamily>& fuzzFamilies();
 
 /** Makes a seed in the folder (from the tones in `wav`, which it writes

@@ -1,6 +1,7 @@
-// Fuzz smoke: thousands of damaged copies of small files of eleven families
+// Fuzz smoke: thousands of damaged copies of small files of twelve families
 // (WAV, AIFF and AIFF-C, FLAC, MP3 CBR, MP3 VBR with and without a Xing
-// header, M4A, MP4/M4B/3GP/3G2, ADTS AAC, Ogg Vorbis and Opus, WMA; each
+// header, MP2 with CRCs, M4A, MP4/M4B/3GP/3G2, ADTS AAC, Ogg Vorbis and
+// Opus, WMA; each
 // from the encoders at hand, FuzzFamilies), each imported in a child process
 // with time, memory and file-size limits. None may crash, hang, grow a file
 // past the limit, grow the store past twice its clean length or leave a
@@ -9,7 +10,8 @@
 // checksums cannot show), refused with a message, or opened with the damage
 // warning. Where a checksum in the file covers the audio (FLAC's MD5, an MP3
 // encoder tag's music CRC, Ogg's page checksums when the damage did not
-// recompute them), no sample may change without the warning.
+// recompute them, an MPEG frame's CRC over the bits flipped under it), no
+// sample may change without the warning.
 //
 // Half the copies get random damage (flipped bits, odd values in size fields,
 // cut, garbled, missing or repeated stretches; FLAC and Ogg checksums
@@ -85,6 +87,7 @@ struct Case
     bool checksummed = false; // a checksum the damage left alone covers the audio
     bool undetectable = false; // whole frames moved in a stream that counts none
     bool errorsLinger = false; // its decoder carries a change on for a while
+    bool roundingCarries = false; // its decoder carries its rounding on (FuzzSeed)
     bool converts() const noexcept { return index % 8 == 0; }
 };
 
@@ -118,7 +121,8 @@ constexpr juce::int64 inPlaceSamples = 4 * 4608;
 // "rate" (a rate field that lies, which no reader can tell), or
 // "different: ..." (silent damage).
 juce::String compare (const Imported& source, const std::shared_ptr<SampleStore>& store, double rate,
-                      const juce::String& error, const juce::String& warning, bool checksummed, bool errorsLinger)
+                      const juce::String& error, const juce::String& warning, bool checksummed, bool errorsLinger,
+                      bool roundingCarries)
 {
     if (store == nullptr)
         return error.isNotEmpty() ? "refused" : "different: failed without a message";
@@ -140,8 +144,12 @@ juce::String compare (const Imported& source, const std::shared_ptr<SampleStore>
     {
         store->read (c, 0, (int) store->length, samples.data());
         juce::int64 differing = 0;
+        // Where no checksum covers the audio, a sample moved by the
+        // decoder's carried rounding alone (two least steps of 16 bits, after
+        // a rate conversion too) is no change.
+        const float rounding = roundingCarries && ! checksummed ? 2.0f / 32768.0f : 0.0f;
         for (size_t i = 0; i < samples.size(); ++i)
-            differing += samples[i] != source.samples[(size_t) c][i] ? 1 : 0;
+            differing += std::abs (samples[i] - source.samples[(size_t) c][i]) > rounding ? 1 : 0;
         worst = std::max (worst, differing);
     }
     if (worst == 0)
@@ -210,7 +218,7 @@ BatchResult importInChild (const std::vector<juce::File>& seeds, const std::vect
             {
                 auto store = importAudioFile (c.file, *formats, c.converts() ? 48000.0 : 0.0, rate, bits, error, {}, &warning);
                 const auto& source = (c.converts() ? converted : sources)[(size_t) c.seed];
-                text << c.index << " " << compare (source, store, rate, error, warning, c.checksummed, c.errorsLinger) << "\n";
+                text << c.index << " " << compare (source, store, rate, error, warning, c.checksummed, c.errorsLinger, c.roundingCarries) << "\n";
             }
             if (storeFilesLeft() > 0)
             {
@@ -247,10 +255,12 @@ class FuzzImport : public testing::TestWithParam<FuzzFamily>
 
 // Which of its family's seeds a case damages: spread by the case's own seed,
 // so that neither the kind of damage (every other case) nor the rate
-// conversion (every eighth) follows one seed.
+// conversion (every eighth) follows one seed. The framework's generator
+// gives neighbouring seeds the same first choice for thousands of cases,
+// so the seed is scrambled first.
 int seedFor (juce::int64 caseSeed, size_t seeds)
 {
-    return juce::Random (caseSeed).nextInt ((int) seeds);
+    return (int) ((juce::uint64) FormatMutator::scramble (caseSeed) % (juce::uint64) seeds);
 }
 
 // A reproducer's file name: family, seed ("c" when a checksum covers the
@@ -313,7 +323,8 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
         const bool checksummed = parts[1].endsWith ("c");
         for (const juce::int64 index : { (juce::int64) 1, (juce::int64) 0 })
         {
-            const auto result = importInChild (seedFiles, { { file, index, seed, checksummed, false, family.seeds[(size_t) seed].errorsLinger } });
+            const auto result = importInChild (seedFiles, { { file, index, seed, checksummed, false, family.seeds[(size_t) seed].errorsLinger,
+                                                                 family.seeds[(size_t) seed].roundingCarries } });
             EXPECT_EQ (result.problem, "") << file.getFullPathName() << (index == 0 ? " (converted)" : "");
             const auto outcome = result.outcomes.count (index) > 0 ? result.outcomes.at (index) : juce::String ("no outcome");
             EXPECT_FALSE (outcome.startsWith ("different")) << file.getFullPathName() << (index == 0 ? " (converted)" : "") << ": " << outcome;
@@ -382,8 +393,9 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
                                     || kinds[index].endsWith (" swapped") || kinds[index].contains (" cut before ")))
                             || editStartUndetectable (kinds[index]);
                 // The format mutator recomputes FLAC's frame checksums (the
-                // MD5 over the audio stays) and Ogg's page checksums.
-                checksummed = checksummed && juce::String (family.structure) != "ogg";
+                // MD5 over the audio stays) and Ogg's page checksums; a bit
+                // flipped under an MPEG frame's CRC is under a checksum.
+                checksummed = (checksummed && juce::String (family.structure) != "ogg") || kinds[index].contains ("CRC-covered");
             }
             else
             {
@@ -401,7 +413,8 @@ TEST_P (FuzzImport, DamagedCopiesNeitherCrashNorHangNorLoseAudioSilently)
 
             const auto input = folder.getChildFile ("case-" + juce::String (index) + juce::File (family.seeds[(size_t) seed].name).getFileExtension());
             ASSERT_TRUE (input.replaceWithData (damaged.getData(), damaged.getSize()));
-            batch.push_back ({ input, index, seed, checksummed, undetectable, family.seeds[(size_t) seed].errorsLinger });
+            batch.push_back ({ input, index, seed, checksummed, undetectable, family.seeds[(size_t) seed].errorsLinger,
+                               family.seeds[(size_t) seed].roundingCarries });
         }
 
         auto report = [&] (const Case& c, const juce::String& problem)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace
 {
@@ -210,22 +211,38 @@ TEST (DeClip, OneClickAboveTheClippedTopsDoesNotHideThem)
         { "two clicks far apart", { { 3001, 1.0f }, { 7001, -0.9f } } },
     };
 
-    const auto clipped = clippedSine (1, 9600, 440.0, 0.9f, 0.6f);
-    const auto runsWithout = fx::findClips (clipped.getReadPointer (0), clipped.getNumSamples()).size();
-    auto repairedWithout = clipped;
-    const auto rebuiltWithout = fx::deClip (repairedWithout, rate);
-    ASSERT_GT (rebuiltWithout, 0);
-
-    for (const auto& click : clicks)
+    // The tops clipped exactly, and given noise at -70 dBFS and kept in 16
+    // bits with TPDF dither, which scatters them by some steps: how far they
+    // may scatter is measured at the tops, not at the click above them.
+    for (const bool noisy : { false, true })
     {
-        SCOPED_TRACE (click.name);
-        auto buffer = clipped;
-        for (const auto& [at, value] : click.samples)
-            buffer.setSample (0, at, value);
+        SCOPED_TRACE (noisy ? "noise at -70 dBFS, dithered" : "exact");
+        auto clipped = clippedSine (1, 9600, 440.0, 0.9f, 0.6f);
+        if (noisy)
+        {
+            std::mt19937 random (3);
+            std::uniform_real_distribution<float> half (-0.5f, 0.5f);
+            std::normal_distribution<float> noise (0.0f, juce::Decibels::decibelsToGain (-70.0f) * 32768.0f);
+            for (int i = 0; i < clipped.getNumSamples(); ++i)
+                clipped.setSample (0, i, std::round (clipped.getSample (0, i) * 32768.0f + noise (random) + half (random) + half (random)) / 32768.0f);
+        }
 
-        // A clipped run a click lands on is no longer flat; every other one is still found and rebuilt.
-        EXPECT_GE (fx::findClips (buffer.getReadPointer (0), buffer.getNumSamples()).size() + click.samples.size(), runsWithout);
-        EXPECT_GE (fx::deClip (buffer, rate) + (int) click.samples.size(), rebuiltWithout);
-        EXPECT_LE (buffer.getMagnitude (0, 0, buffer.getNumSamples()), ceiling);
+        const auto runsWithout = fx::findClips (clipped.getReadPointer (0), clipped.getNumSamples()).size();
+        auto repairedWithout = clipped;
+        const auto rebuiltWithout = fx::deClip (repairedWithout, rate);
+        ASSERT_GT (rebuiltWithout, 0);
+
+        for (const auto& click : clicks)
+        {
+            SCOPED_TRACE (click.name);
+            auto buffer = clipped;
+            for (const auto& [at, value] : click.samples)
+                buffer.setSample (0, at, value);
+
+            // A clipped run a click lands on is no longer flat; every other one is still found and rebuilt.
+            EXPECT_GE (fx::findClips (buffer.getReadPointer (0), buffer.getNumSamples()).size() + click.samples.size(), runsWithout);
+            EXPECT_GE (fx::deClip (buffer, rate) + (int) click.samples.size(), rebuiltWithout);
+            EXPECT_LE (buffer.getMagnitude (0, 0, buffer.getNumSamples()), ceiling);
+        }
     }
 }
