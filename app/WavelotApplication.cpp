@@ -150,7 +150,8 @@ void WavelotApplication::initialise (const juce::String& parameters)
     }
 
     // The crash and recovery runs work on the recovery files and the temp
-    // audio folder; they refuse to start on a user's own.
+    // audio folder; they refuse to start on a user's own, and keep their data
+    // beside the scratch temp folder, never in the user's data folder.
     const auto which = startup::findSwitch (parameters);
     if ((which == startup::Switch::crashTest || which == startup::Switch::recoverTest)
         && wavelot::detail::environmentValue ("WAVELOT_TEMP_DIR").isEmpty())
@@ -162,6 +163,8 @@ void WavelotApplication::initialise (const juce::String& parameters)
         quit();
         return;
     }
+    if (which == startup::Switch::crashTest || which == startup::Switch::recoverTest)
+        useScratchDataFolder (juce::File (wavelot::detail::environmentValue ("WAVELOT_TEMP_DIR")).getParentDirectory());
 
     startLogging (parameters);
 

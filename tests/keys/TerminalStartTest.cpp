@@ -14,9 +14,16 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 // The X headers last: their macros clash with names of the framework's.
 #include "tests/keys/ProgramWindows.h"
@@ -166,20 +173,23 @@ namespace
 {
 constexpr int waitMs = 20000;
 
-/** The folder a start keeps its data in, WAVELOT_TEMP_DIR's parent: its log,
-    its recovery files and the socket a second start hands its files over
-    through. Removed with what an editor stopped half way left in it. */
+/** A scratch folder for the starts of one test: XDG_DATA_HOME and the temp
+    audio folder (WAVELOT_TEMP_DIR) inside it. The data folder in it holds
+    the log, the recovery files and the socket a second start hands its
+    files over through. Removed with what an editor stopped half way left in it. */
 struct DataFolder
 {
     DataFolder() : folder (wavelot::test::makeScratchSubfolder ("data")) {}
     ~DataFolder() { folder.deleteRecursively(); }
 
     juce::File temp() const    { return folder.getChildFile ("Temp"); }
+    juce::File share() const   { return folder.getChildFile ("share"); }
+    juce::File data() const    { return share().getChildFile ("Wavelot"); }
 
     juce::String log() const
     {
         juce::String text;
-        for (const auto& file : folder.getChildFile ("Logs").findChildFiles (juce::File::findFiles, false, "Wavelot_*.log"))
+        for (const auto& file : data().getChildFile ("Logs").findChildFiles (juce::File::findFiles, false, "Wavelot_*.log"))
             text << file.loadFileAsString();
         return text;
     }
@@ -218,6 +228,7 @@ public:
         std::unique_ptr<ScopedEnv> shownOn = display != nullptr ? std::make_unique<ScopedEnv> ("DISPLAY", display)
                                                                 : std::make_unique<ScopedEnv> ("DISPLAY", nullptr);
         ScopedEnv temp ("WAVELOT_TEMP_DIR", data.temp().getFullPathName());
+        ScopedEnv share ("XDG_DATA_HOME", data.share().getFullPathName());
         auto command = wrapper;
         command.add (WAVELOT_PROGRAM);
         command.addArray (arguments);
@@ -445,7 +456,7 @@ TEST (TerminalStart, EveryTerminalStartAsOneTable)
                 ASSERT_TRUE (run.waitForEnd());
                 EXPECT_EQ (run.exitCode(), row.exitCode);
                 EXPECT_EQ (run.printed.joinIntoString ("\n"), row.editor.printed.joinIntoString ("\n"));
-                EXPECT_FALSE (data.folder.getChildFile ("Logs").exists()) << "the refused start went on to start the editor";
+                EXPECT_FALSE (data.data().getChildFile ("Logs").exists()) << "the refused start went on to start the editor";
             }
         }
 
