@@ -109,6 +109,17 @@ void tellTerminal (const startup::NamedFiles& named)
     std::fflush (stderr);
 }
 
+/** What a start says when second starts cannot hand their files to it, or
+    when it could not hand its own over to the editor that runs. */
+juce::String handOverProblemText (const juce::String& listenerError)
+{
+    if (listenerError == "Another instance is running")
+        return "Another Wavelot is running but did not take the file within "
+               + juce::String (platform::handOverTimeoutMs / 1000) + " seconds, so this start opens an editor of its own";
+    return "A second start of Wavelot cannot hand its files over to this window and opens an editor of its own: "
+           + listenerError;
+}
+
 void logNotOpened (const startup::NamedFiles& named)
 {
     for (const auto& line : named.logLines())
@@ -261,7 +272,12 @@ void WavelotApplication::startNormally (const juce::StringArray& names)
             return;
         }
 
-        juce::Logger::writeToLog ("Second starts cannot hand their files over: " + instanceListener->getError());
+        // Said, not only logged: a second start then opens an editor of its own.
+        handOverProblem = handOverProblemText (instanceListener->getError());
+        juce::Logger::writeToLog (handOverProblem);
+        const auto line = "Wavelot: " + handOverProblem + "\n";
+        std::fwrite (line.toRawUTF8(), 1, line.getNumBytesAsUTF8(), stderr);
+        std::fflush (stderr);
     }
 
     // The terminal hears what was not opened before the window shows.
@@ -279,6 +295,11 @@ void WavelotApplication::startNormally (const juce::StringArray& names)
     repaintPump->watchNewWindows();
 
     openNamedFiles (named);
+
+    // A second editor beside one that did not answer hears it from its
+    // recovery (it keeps none); any other reason gets a box of its own.
+    if (handOverProblem.isNotEmpty() && instanceListener->getError() != "Another instance is running")
+        mainWindow->mainComponent->getAlerts().showWarning ("Second starts", handOverProblem, mainWindow->mainComponent);
 }
 
 void WavelotApplication::openNamedFiles (const startup::NamedFiles& named)

@@ -83,6 +83,7 @@ private:
     void bringMainWindowForward();
 
     std::unique_ptr<platform::InstanceListener> instanceListener;
+    juce::String handOverProblem;
     std::unique_ptr<RepaintPump> repaintPump; // before any window is made
     bool quitWaitsForJobs = false;
 
