@@ -743,12 +743,14 @@ TEST_F (Recovery, ASecondEditorOnTheSameDataFolderLeavesTheRecoveryFilesToTheFir
 
 TEST_F (Recovery, ARecoveryFileThatCannotBeWrittenIsSaidOnceUntilItIsWrittenAgain)
 {
-    // A folder in the file's place: its replacement fails for every user, root too.
-    ASSERT_TRUE (recoveryFile().createDirectory());
-
     auto mc = makeMain();
     mc->getRecovery().offerRecovery();
     openEdited (*mc, "unsaved.wav");
+
+    // A folder in the file's place (not empty, so no delete takes it away):
+    // its replacement fails for every user, root too.
+    const auto blockFile = [] { return recoveryFile().createDirectory() && recoveryFile().getChildFile ("in the way").replaceWithText ("x"); };
+    ASSERT_TRUE (blockFile());
     const auto saidLines = [&]
     {
         int count = 0;
@@ -778,7 +780,7 @@ TEST_F (Recovery, ARecoveryFileThatCannotBeWrittenIsSaidOnceUntilItIsWrittenAgai
     EXPECT_TRUE (recoveryFile().existsAsFile());
     EXPECT_TRUE (log.lines.contains ("The recovery file is written again")) << log.lines.joinIntoString ("\n");
 
-    ASSERT_TRUE (recoveryFile().deleteFile() && recoveryFile().createDirectory());
+    ASSERT_TRUE (recoveryFile().deleteFile() && blockFile());
     mc->getDocument().deleteRange (10, 20);
     mc->getRecovery().writeRecoveryFile();
     ASSERT_TRUE (mc->getRecovery().waitForWrites (60000));
