@@ -725,20 +725,32 @@ TEST (TerminalStart, BesideOtherUsersAndHeldLocksAsOneTable)
 
         if (row.handedOver)
         {
-            ASSERT_TRUE (run.waitForEnd()) << "the second start did not end: it runs as a second editor";
+            if (! run.waitForEnd())
+            {
+                ADD_FAILURE() << "the second start did not end: it runs as a second editor";
+                continue;
+            }
             EXPECT_EQ (run.exitCode(), 0);
             EXPECT_TRUE (data.waitForLog ("Opened " + file.getFullPathName() + ": ")) << data.log();
             continue;
         }
 
-        ASSERT_NE (waitForMainWindow (windows, run.pid()), 0u) << "no window: the start waits\n" << data.log();
+        if (waitForMainWindow (windows, run.pid()) == 0)
+        {
+            ADD_FAILURE() << "no window: the start waits\n" << data.log();
+            continue;
+        }
         const auto expected = juce::String (row.printed) == "(lock)" ? lockText (data) : row.printed;
         if (expected.isNotEmpty())
+        {
             EXPECT_TRUE (DataFolder::waitUntil ([&] { run.readPrinted(); return run.printed.contains (expected); }))
                 << "printed:\n" << run.printed.joinIntoString ("\n");
+        }
         if (row.box != nullptr)
+        {
             EXPECT_TRUE (DataFolder::waitUntil ([&] { return windows.shownWindow (run.pid(), row.box) != 0; }))
                 << "no box \"" << row.box << "\"\n" << data.log();
+        }
         EXPECT_TRUE (data.waitForLog ("Opened " + file.getFullPathName() + ": ")) << data.log();
     }
 }
