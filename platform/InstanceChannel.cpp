@@ -149,7 +149,8 @@ namespace
 
     /** Connects without blocking. A listener whose queue of connections is
         full refuses with EAGAIN: that is asked again until the deadline.
-        The connection is left non-blocking. */
+        The connection is left non-blocking; on failure errno says why
+        (EAGAIN: still full at the deadline). */
     int connectTo (const SocketAddress& address, juce::uint32 deadline)
     {
         for (;;)
@@ -164,7 +165,12 @@ namespace
             if (result == 0)
                 return fd.release();
             if (errno != EAGAIN || juce::Time::getMillisecondCounter() >= deadline)
+            {
+                const int why = errno;
+                fd.reset();
+                errno = why;
                 return -1;
+            }
             juce::Thread::sleep (10);
         }
     }
@@ -384,10 +390,13 @@ InstanceListener::InstanceListener (const juce::File& folder, Callback onPathRec
             return;
         }
 
-        if (const int other = connectTo (address, juce::Time::getMillisecondCounter() + (juce::uint32) lockWaitMs);
-            other >= 0)
+        // A listener whose queue stays full is alive too: only a refusal
+        // means that nobody listens.
+        const int other = connectTo (address, juce::Time::getMillisecondCounter() + (juce::uint32) lockWaitMs);
+        if (other >= 0 || errno == EAGAIN)
         {
-            ::close (other);
+            if (other >= 0)
+                ::close (other);
             error = "Another instance is running";
             return;
         }
