@@ -13,6 +13,12 @@ namespace
 {
 const char* const damagedMessage = "The recovery data from the last run could not be read, so nothing could be recovered.";
 
+juce::String secondEditorMessage()
+{
+    return "Another Wavelot is running with the same data folder (" + dataFolder().getFullPathName()
+           + "), so the work in this window is not kept for recovery after a crash. Save it often, or work in the other window.";
+}
+
 /** Removes what runs that were killed left half written: the temporary files
     of recovery.json and running.lock, and the partial files of saves. */
 void removeLeftoversOfKilledRuns()
@@ -53,6 +59,7 @@ std::unique_ptr<juce::AlertWindow> makeRecoveryOfferWindow (const juce::String& 
 CrashRecovery::CrashRecovery (EditorServices& servicesToUse, FilesHost& filesToUse, Session& sessionToUse,
                               SessionPlugins pluginsToUse)
     : services (servicesToUse), files (filesToUse), session (sessionToUse), plugins (std::move (pluginsToUse)),
+      ownership (platform::holdFileExclusive (recoveryOwnerLockFile())),
       writer (recoveryFile())
 {
     // Held for the life of the process: another instance starting up sees
@@ -81,6 +88,7 @@ CrashRecovery::~CrashRecovery()
 void CrashRecovery::tick (int ticks)
 {
     releaseReplacedStores();
+    sayWhetherWritesFail();
 
     recoveryTickCount += std::max (ticks, 1);
     if (recoveryTickCount >= ticksPerSnapshot)
@@ -96,6 +104,13 @@ void CrashRecovery::writeRecoveryFile()
     // The data of the last run waits for its answer: nothing may replace it.
     if (awaitingAnswer)
         return;
+
+    // The recovery files are the other editor's.
+    if (! keepsRecoveryFiles())
+    {
+        recoveryPending = false;
+        return;
+    }
 
     recoveryPending = false;
 
@@ -143,7 +158,28 @@ bool CrashRecovery::waitForWrites (int timeoutMs)
 {
     const bool done = writer.waitUntilDone (timeoutMs);
     releaseReplacedStores();
+    sayWhetherWritesFail();
     return done;
+}
+
+void CrashRecovery::sayWhetherWritesFail()
+{
+    // Once when the writes start failing, once when one goes through again:
+    // a snapshot every fifteen seconds must not become a message each time.
+    const auto failure = writer.getFailure();
+    if (failure.isNotEmpty() && ! writeFailureSaid)
+    {
+        writeFailureSaid = true;
+        juce::Logger::writeToLog ("The recovery file could not be written: " + recoveryFile().getFullPathName() + " ("
+                                  + failure + "); unsaved work is not kept for recovery until it can be");
+        setStatus ("Unsaved work is not kept for recovery: " + recoveryFile().getFullPathName() + " could not be written ("
+                   + failure + ")");
+    }
+    else if (failure.isEmpty() && writeFailureSaid)
+    {
+        writeFailureSaid = false;
+        juce::Logger::writeToLog ("The recovery file is written again");
+    }
 }
 
 void CrashRecovery::releaseReplacedStores()
@@ -164,6 +200,15 @@ void CrashRecovery::offerRecovery()
         AlertQueue& alerts;
         ~ReleaseAlerts() { alerts.release(); }
     } releaseAlerts { services.alerts };
+
+    // A second editor on this data folder leaves the running one's files alone.
+    if (! keepsRecoveryFiles())
+    {
+        juce::Logger::writeToLog ("Recovery is off in this window: another Wavelot keeps its recovery files in "
+                                  + dataFolder().getFullPathName());
+        showWarning ("Recovery", secondEditorMessage());
+        return;
+    }
 
     const auto lock = recoveryLockFile();
     const auto file = recoveryFile();
@@ -314,8 +359,9 @@ void CrashRecovery::removeFilesAtExit()
 {
     writer.stop();
 
-    // Before the answer the last run's work is still only in these files.
-    if (! awaitingAnswer)
+    // Before the answer the last run's work is still only in these files; a
+    // second editor's are not its own.
+    if (! awaitingAnswer && keepsRecoveryFiles())
     {
         recoveryFile().deleteFile();
         recoveryLockFile().deleteFile();

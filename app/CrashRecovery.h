@@ -22,6 +22,12 @@
     run that has not ended. At the next start a lock still there means the
     last run crashed, and the work in recovery.json is offered back.
 
+    One editor per data folder keeps recovery files: the one that holds
+    recoveryOwnerLockFile. A second editor on the same data folder (a start
+    whose hand-over the running one did not answer) neither writes, offers
+    nor deletes them, and says so once. A snapshot that cannot be written is
+    said once (log and status line) until one is written again.
+
     Guarantees beyond the plain schedule:
     - The stores the file on disk names stay held until a newer snapshot has
       replaced it, so a kill at any moment leaves data whose audio exists.
@@ -92,6 +98,9 @@ public:
         then running.lock, unless the offer is still waiting for its answer. */
     void removeFilesAtExit();
 
+    /** False in a second editor on the same data folder: it keeps no recovery files. */
+    bool keepsRecoveryFiles() const noexcept        { return ownership != nullptr; }
+
     /** True from the offer until its answer. */
     bool isAwaitingAnswer() const noexcept          { return awaitingAnswer; }
 
@@ -112,12 +121,15 @@ private:
     std::vector<SampleStorePtr> storesOfOpenDocuments() const;
     void releaseReplacedStores();
     void setStatus (const juce::String& text);
+    void sayWhetherWritesFail();
 
     EditorServices& services;
     FilesHost& files;
     Session& session;
     SessionPlugins plugins;
+    std::shared_ptr<const void> ownership;
     SnapshotWriter writer;
+    bool writeFailureSaid = false;
     std::deque<HeldSnapshot> held;
     bool awaitingAnswer = false;
 

@@ -112,6 +112,17 @@ void tellTerminal (const startup::NamedFiles& named)
     std::fflush (stderr);
 }
 
+/** What a start says when second starts cannot hand their files to it, or
+    when it could not hand its own over to the editor that runs. */
+juce::String handOverProblemText (const juce::String& listenerError)
+{
+    if (listenerError == "Another instance is running")
+        return "Another Wavelot is running but did not take the file within "
+               + juce::String (platform::handOverTimeoutMs / 1000) + " seconds, so this start opens an editor of its own";
+    return "A second start of Wavelot cannot hand its files over to this window and opens an editor of its own: "
+           + listenerError;
+}
+
 void logNotOpened (const startup::NamedFiles& named)
 {
     for (const auto& line : named.logLines())
@@ -151,7 +162,8 @@ void WavelotApplication::initialise (const juce::String&)
     }
 
     // The crash and recovery runs work on the recovery files and the temp
-    // audio folder; they refuse to start on a user's own.
+    // audio folder; they refuse to start on a user's own, and keep their data
+    // beside the scratch temp folder, never in the user's data folder.
     const auto which = commandLine.getSwitch();
     if ((which == startup::Switch::crashTest || which == startup::Switch::recoverTest)
         && wavelot::detail::environmentValue ("WAVELOT_TEMP_DIR").isEmpty())
@@ -163,6 +175,8 @@ void WavelotApplication::initialise (const juce::String&)
         quit();
         return;
     }
+    if (which == startup::Switch::crashTest || which == startup::Switch::recoverTest)
+        useScratchDataFolder (juce::File (wavelot::detail::environmentValue ("WAVELOT_TEMP_DIR")).getParentDirectory());
 
     startLogging (commandLine.logText());
 
@@ -251,7 +265,12 @@ void WavelotApplication::startNormally (const juce::StringArray& names)
             return;
         }
 
-        juce::Logger::writeToLog ("Second starts cannot hand their files over: " + instanceListener->getError());
+        // Said, not only logged: a second start then opens an editor of its own.
+        handOverProblem = handOverProblemText (instanceListener->getError());
+        juce::Logger::writeToLog (handOverProblem);
+        const auto line = "Wavelot: " + handOverProblem + "\n";
+        std::fwrite (line.toRawUTF8(), 1, line.getNumBytesAsUTF8(), stderr);
+        std::fflush (stderr);
     }
 
     // The terminal hears what was not opened before the window shows.
@@ -269,6 +288,11 @@ void WavelotApplication::startNormally (const juce::StringArray& names)
     repaintPump->watchNewWindows();
 
     openNamedFiles (named);
+
+    // A second editor beside one that did not answer hears it from its
+    // recovery (it keeps none); any other reason gets a box of its own.
+    if (handOverProblem.isNotEmpty() && instanceListener->getError() != "Another instance is running")
+        mainWindow->mainComponent->getAlerts().showWarning ("Second starts", handOverProblem, mainWindow->mainComponent);
 }
 
 void WavelotApplication::openNamedFiles (const startup::NamedFiles& named)

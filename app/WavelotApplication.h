@@ -88,6 +88,7 @@ private:
 
     const startup::CommandLine commandLine;
     std::unique_ptr<platform::InstanceListener> instanceListener;
+    juce::String handOverProblem;
     std::unique_ptr<RepaintPump> repaintPump; // before any window is made
     bool quitWaitsForJobs = false;
 

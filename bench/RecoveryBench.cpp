@@ -109,10 +109,7 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    // The recovery files go to the parent of the temp audio folder: both
-    // live in a folder of the benchmark's own.
-    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wavelot-bench-recovery");
-    const int result = inOwnTempFolder ("wavelot-bench-recovery/Wavelot Temp", [&] { runBenchmarks (argc, argv); });
-    root.deleteRecursively();
-    return result;
+    // The recovery files and the temp audio both live in folders of the
+    // benchmark's own.
+    return inOwnTempFolder ("wavelot-bench-recovery", [&] { runBenchmarks (argc, argv); });
 }

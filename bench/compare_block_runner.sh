@@ -58,7 +58,7 @@ printf '%-11s %9s | %-28s | %-28s\n' "effect" "tool s" "before: s  ratio  peak/a
 for effect in $effects; do
   line=$(printf '%-11s %9s' "${names[$effect]}" "${theirs[$effect]}")
   for blocks in 0 1; do
-    report=$(WAVELOT_TEMP_DIR="$work/temp" WAVELOT_BENCH_MINUTES="$minutes" xvfb-run -a "$ours" \
+    report=$(WAVELOT_TEMP_DIR="$work/temp" XDG_DATA_HOME="$work/share" WAVELOT_BENCH_MINUTES="$minutes" xvfb-run -a "$ours" \
                --benchmark_filter="BM_Effect/effect:$effect/blocks:$blocks/" --benchmark_format=json 2>/dev/null)
     s=$(counter seconds "$report"); peak=$(counter peak_MB "$report"); above=$(counter above_document_MB "$report")
     ratio="-"

@@ -32,7 +32,7 @@ theirs=$(calc "$t1 - $t0")
 rm -f "$work/out.wav"
 
 echo "Amplify through the runner ..."
-report=$(WAVELOT_TEMP_DIR="$work/temp" WAVELOT_BENCH_MINUTES=60 xvfb-run -a "$ours" \
+report=$(WAVELOT_TEMP_DIR="$work/temp" XDG_DATA_HOME="$work/share" WAVELOT_BENCH_MINUTES=60 xvfb-run -a "$ours" \
            --benchmark_filter=Amplify --benchmark_format=json)
 runner=$(grep -o '"runner_s": [0-9.e+-]*' <<<"$report" | awk '{print $2}')
 echo "$report" | grep -E '"(runner_s|bare_amplify_s|read_and_store_s|overhead_over_baseline|peak_added_MB|one_copy_MB)"'

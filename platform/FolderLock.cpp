@@ -60,6 +60,12 @@ namespace
         return -1;
     }
 
+    void logNotHad (const juce::File& file)
+    {
+        juce::Logger::writeToLog ("Could not lock " + file.getFullPathName() + " within "
+                                  + juce::String (lockWaitMs / 1000) + " seconds: another program holds it");
+    }
+
     // Called with the table locked.
     int sharedDescriptor (HeldLocks& held, const juce::File& folder)
     {
@@ -68,20 +74,73 @@ namespace
         if (found != held.descriptors.end())
             return found->second;
 
-        const int fd = openLockFile (folder.getChildFile (folderLockFileName));
+        const auto file = folder.getChildFile (folderLockFileName);
+        const int fd = openLockFile (file);
         if (fd < 0)
             return -1;
-        while (::flock (fd, LOCK_SH) != 0 && errno == EINTR) {}
+        if (! lockWithin (fd, LOCK_SH, lockWaitMs))
+        {
+            logNotHad (file);
+            ::close (fd);
+            return -1;
+        }
         held.descriptors[key] = fd;
         return fd;
     }
 } // namespace
 
-void holdFolderShared (const juce::File& folder)
+bool lockWithin (int fd, int operation, int timeoutMs)
+{
+    // flock has no time limit of its own: it is asked without waiting, again
+    // and again, until the time is up.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    for (;;)
+    {
+        if (::flock (fd, operation | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        juce::Thread::sleep (10);
+    }
+}
+
+bool holdFolderShared (const juce::File& folder)
 {
     auto& held = heldLocks();
     std::lock_guard<std::mutex> guard (held.lock);
-    sharedDescriptor (held, folder);
+    return sharedDescriptor (held, folder) >= 0;
+}
+
+std::shared_ptr<const void> holdFileExclusive (const juce::File& lockFile)
+{
+    static std::mutex lock;
+    static std::map<juce::String, std::weak_ptr<const void>> holds;
+    std::lock_guard<std::mutex> guard (lock);
+
+    auto& hold = holds[lockFile.getFullPathName()];
+    if (auto shared = hold.lock())
+        return shared;
+
+    const int fd = openLockFile (lockFile);
+    if (fd < 0)
+        return {};
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (fd);
+        return {};
+    }
+
+    // Closing the file drops the lock.
+    std::shared_ptr<const void> shared (new int (fd), [] (const void* p)
+    {
+        const auto* descriptor = static_cast<const int*> (p);
+        ::close (*descriptor);
+        delete descriptor;
+    });
+    hold = shared;
+    return shared;
 }
 
 bool runIfFolderExclusive (const juce::File& folder, const std::function<void()>& fn)
@@ -95,15 +154,24 @@ bool runIfFolderExclusive (const juce::File& folder, const std::function<void()>
     // Turning a shared flock into an exclusive one first drops it. Cleanups
     // of all instances therefore take turns through a second lock file, so two
     // of them can never both be without their shared lock at the same moment.
-    const int turn = openLockFile (folder.getChildFile (".wavelot-cleanup.lock"));
+    const auto turnFile = folder.getChildFile (".wavelot-cleanup.lock");
+    const int turn = openLockFile (turnFile);
     if (turn < 0)
         return false;
-    while (::flock (turn, LOCK_EX) != 0 && errno == EINTR) {}
+    if (! lockWithin (turn, LOCK_EX, lockWaitMs))
+    {
+        logNotHad (turnFile);
+        ::close (turn);
+        return false;
+    }
 
     const bool alone = ::flock (fd, LOCK_EX | LOCK_NB) == 0;
     if (alone)
         fn();
-    while (::flock (fd, LOCK_SH) != 0 && errno == EINTR) {}
+    // Turning back drops the lock first too: a holder that takes it in that
+    // moment is waited for, but not for ever.
+    if (! lockWithin (fd, LOCK_SH, lockWaitMs))
+        logNotHad (folder.getChildFile (folderLockFileName));
 
     ::close (turn); // releases the turn
     return alone;

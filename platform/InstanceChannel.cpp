@@ -1,5 +1,6 @@
 #include "platform/InstanceChannel.h"
 
+#include "platform/FolderLock.h"
 #include "platform/PrivateFiles.h"
 
 #include <juce_events/juce_events.h>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform
 {
@@ -24,7 +26,13 @@ namespace
     // A path is a file name, so this is generous; it bounds what a peer can
     // make us allocate.
     constexpr juce::uint32 maxMessageBytes = 65536;
+
+    // A peer that has not sent its whole message by then is dropped: idle
+    // connections must not keep a second start's hand-over waiting.
     constexpr int peerTimeoutMs = 1000;
+
+    // Connections served at the same time; a newer one drops the oldest.
+    constexpr size_t maxPeers = 32;
     constexpr char answer = 'K';
 
     juce::String systemError (const char* what)
@@ -121,13 +129,15 @@ namespace
         return true;
     }
 
-    bool sendAll (int fd, const void* data, size_t size)
+    bool sendAll (int fd, const void* data, size_t size, juce::uint32 deadline)
     {
         const auto* bytes = static_cast<const char*> (data);
         while (size > 0)
         {
             const auto n = ::send (fd, bytes, size, MSG_NOSIGNAL);
             if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN && waitFor (fd, POLLOUT, deadline))
                 continue;
             if (n <= 0)
                 return false;
@@ -137,16 +147,32 @@ namespace
         return true;
     }
 
-    int connectTo (const SocketAddress& address)
+    /** Connects without blocking. A listener whose queue of connections is
+        full refuses with EAGAIN: that is asked again until the deadline.
+        The connection is left non-blocking; on failure errno says why
+        (EAGAIN: still full at the deadline). */
+    int connectTo (const SocketAddress& address, juce::uint32 deadline)
     {
-        ScopedFd fd (::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (fd.fd < 0)
-            return -1;
-        int result;
-        do
-            result = ::connect (fd.fd, address.get(), address.length);
-        while (result != 0 && errno == EINTR);
-        return result == 0 ? fd.release() : -1;
+        for (;;)
+        {
+            ScopedFd fd (::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            if (fd.fd < 0)
+                return -1;
+            int result;
+            do
+                result = ::connect (fd.fd, address.get(), address.length);
+            while (result != 0 && errno == EINTR);
+            if (result == 0)
+                return fd.release();
+            if (errno != EAGAIN || juce::Time::getMillisecondCounter() >= deadline)
+            {
+                const int why = errno;
+                fd.reset();
+                errno = why;
+                return -1;
+            }
+            juce::Thread::sleep (10);
+        }
     }
 } // namespace
 
@@ -193,49 +219,130 @@ public:
 
     void run() override
     {
+        // Every connection is served at once, each with its own deadline: a
+        // peer that connects and sends nothing is dropped when its time is
+        // up, and never holds up the next one.
         while (! threadShouldExit())
         {
-            pollfd fds[2] = { { listenFd, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
-            const int ready = ::poll (fds, wakePipe[0] >= 0 ? 2 : 1, wakePipe[0] >= 0 ? -1 : 200);
+            std::vector<pollfd> fds { { listenFd, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
+            for (const auto& peer : peers)
+                fds.push_back ({ peer->fd.fd, POLLIN, 0 });
+
+            const int ready = ::poll (fds.data(), (nfds_t) fds.size(), timeUntilNextDeadline());
             if (ready < 0 && errno != EINTR)
                 break;
-            if (ready <= 0 || (fds[1].revents & POLLIN) != 0)
-                continue;
 
-            ScopedFd connection (::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC));
-            if (connection.fd >= 0)
-                serve (connection.fd);
+            for (size_t i = 2; i < fds.size(); ++i)
+                if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                    readFrom (*peers[i - 2]);
+
+            dropFinishedAndLatePeers();
+
+            if ((fds[0].revents & POLLIN) != 0)
+                acceptPeer();
         }
     }
 
 private:
-    void serve (int fd)
+    struct Peer
     {
-        if (! peerIsThisUser (fd))
+        ScopedFd fd;
+        juce::uint32 deadline = 0;
+        std::vector<char> received;
+        bool finished = false;
+    };
+
+    int timeUntilNextDeadline() const
+    {
+        if (peers.empty())
+            return wakePipe[0] >= 0 ? -1 : 200;
+        auto earliest = peers.front()->deadline;
+        for (const auto& peer : peers)
+            earliest = juce::jmin (earliest, peer->deadline);
+        const auto now = juce::Time::getMillisecondCounter();
+        return earliest > now ? (int) (earliest - now) : 0;
+    }
+
+    void acceptPeer()
+    {
+        ScopedFd connection (::accept4 (listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (connection.fd < 0 || ! peerIsThisUser (connection.fd))
             return;
 
-        const auto deadline = juce::Time::getMillisecondCounter() + peerTimeoutMs;
+        if (peers.size() >= maxPeers)
+            peers.erase (peers.begin()); // the oldest has waited longest
+
+        auto peer = std::make_unique<Peer>();
+        peer->fd.reset (connection.release());
+        peer->deadline = juce::Time::getMillisecondCounter() + (juce::uint32) peerTimeoutMs;
+        peers.push_back (std::move (peer));
+    }
+
+    void readFrom (Peer& peer)
+    {
+        char buffer[4096];
+        for (;;)
+        {
+            const auto n = ::recv (peer.fd.fd, buffer, sizeof (buffer), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                return;
+            if (n <= 0)
+            {
+                peer.finished = true;
+                return;
+            }
+
+            peer.received.insert (peer.received.end(), buffer, buffer + n);
+            deliverWhenComplete (peer);
+            if (peer.finished)
+                return;
+        }
+    }
+
+    /** Hands a complete message on and answers it; a peer that sends more
+        than its message, or too large a one, is done with unanswered. */
+    void deliverWhenComplete (Peer& peer)
+    {
         juce::uint32 size = 0;
-        if (! receiveExactly (fd, &size, sizeof (size), deadline) || size > maxMessageBytes)
+        if (peer.received.size() < sizeof (size))
+            return;
+        std::memcpy (&size, peer.received.data(), sizeof (size));
+        const auto whole = sizeof (size) + (size_t) size;
+        if (size > maxMessageBytes || peer.received.size() > whole)
+        {
+            peer.finished = true;
+            return;
+        }
+        if (peer.received.size() < whole)
             return;
 
-        juce::HeapBlock<char> text (size + 1, true);
-        if (! receiveExactly (fd, text.get(), size, deadline))
-            return;
-        if (! juce::CharPointer_UTF8::isValidString (text.get(), (int) size) || std::memchr (text.get(), 0, size) != nullptr)
+        peer.finished = true;
+        const char* text = peer.received.data() + sizeof (size);
+        if (! juce::CharPointer_UTF8::isValidString (text, (int) size) || std::memchr (text, 0, size) != nullptr)
             return;
 
-        const auto path = juce::String::fromUTF8 (text.get(), (int) size);
+        const auto path = juce::String::fromUTF8 (text, (int) size);
         juce::MessageManager::callAsync ([flag = alive, cb = callback, path]
         {
             if (flag->load() && cb != nullptr)
                 cb (path);
         });
-        sendAll (fd, &answer, 1);
+        sendAll (peer.fd.fd, &answer, 1, juce::Time::getMillisecondCounter() + (juce::uint32) peerTimeoutMs);
+    }
+
+    void dropFinishedAndLatePeers()
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        peers.erase (std::remove_if (peers.begin(), peers.end(),
+                                     [now] (const auto& peer) { return peer->finished || now >= peer->deadline; }),
+                     peers.end());
     }
 
     int listenFd;
     int wakePipe[2] { -1, -1 };
+    std::vector<std::unique_ptr<Peer>> peers;
     juce::File file;
     ino_t socketInode;
     InstanceListener::Callback callback;
@@ -257,10 +364,16 @@ InstanceListener::InstanceListener (const juce::File& folder, Callback onPathRec
     }
 
     // Two starts at the same moment must not both take an old socket file
-    // for stale and replace each other's: the check and the bind run under a lock.
-    ScopedFd lock (::open (folder.getChildFile (lockName).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-    if (lock.fd >= 0)
-        while (::flock (lock.fd, LOCK_EX) != 0 && errno == EINTR) {}
+    // for stale and replace each other's: the check and the bind run under a
+    // lock. Another program that holds it is not waited for without end.
+    const auto lockFile = folder.getChildFile (lockName);
+    ScopedFd lock (::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (lock.fd >= 0 && ! lockWithin (lock.fd, LOCK_EX, lockWaitMs))
+    {
+        error = "Could not lock " + lockFile.getFullPathName() + " within " + juce::String (lockWaitMs / 1000)
+                + " seconds: another program holds it";
+        return;
+    }
 
     ScopedFd listenFd (::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (listenFd.fd < 0)
@@ -277,9 +390,13 @@ InstanceListener::InstanceListener (const juce::File& folder, Callback onPathRec
             return;
         }
 
-        if (const int other = connectTo (address); other >= 0)
+        // A listener whose queue stays full is alive too: only a refusal
+        // means that nobody listens.
+        const int other = connectTo (address, juce::Time::getMillisecondCounter() + (juce::uint32) lockWaitMs);
+        if (other >= 0 || errno == EAGAIN)
         {
-            ::close (other);
+            if (other >= 0)
+                ::close (other);
             error = "Another instance is running";
             return;
         }
@@ -296,7 +413,7 @@ InstanceListener::InstanceListener (const juce::File& folder, Callback onPathRec
     // Nobody can connect before listen(), so narrowing the mode here leaves no gap.
     struct stat info {};
     if (::chmod (socketPath.c_str(), 0600) != 0 || ::stat (socketPath.c_str(), &info) != 0
-        || ::listen (listenFd.fd, 8) != 0)
+        || ::listen (listenFd.fd, (int) maxPeers) != 0)
     {
         error = systemError ("Cannot listen on the instance socket");
         ::unlink (socketPath.c_str());
@@ -324,7 +441,10 @@ bool sendToRunningInstance (const juce::File& folder, const juce::String& path, 
     if (! address.isValid())
         return false;
 
-    ScopedFd fd (connectTo (address));
+    // One deadline for the whole hand-over: the connection, the message and
+    // the answer.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    ScopedFd fd (connectTo (address, deadline));
     if (fd.fd < 0 || ! peerIsThisUser (fd.fd))
         return false;
 
@@ -332,11 +452,10 @@ bool sendToRunningInstance (const juce::File& folder, const juce::String& path, 
     if (bytes.size() > maxMessageBytes)
         return false;
     const auto size = (juce::uint32) bytes.size();
-    if (! sendAll (fd.fd, &size, sizeof (size)) || ! sendAll (fd.fd, bytes.data(), bytes.size()))
+    if (! sendAll (fd.fd, &size, sizeof (size), deadline) || ! sendAll (fd.fd, bytes.data(), bytes.size(), deadline))
         return false;
 
     char reply = 0;
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
     return receiveExactly (fd.fd, &reply, 1, deadline) && reply == answer;
 }
 } // namespace platform

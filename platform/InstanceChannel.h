@@ -35,7 +35,8 @@ public:
 
     bool isListening() const noexcept        { return listening; }
 
-    /** Why it is not listening ("Another instance is running", or a system error). */
+    /** Why it is not listening ("Another instance is running", a lock
+        another program held too long, or a system error). */
     juce::String getError() const            { return error; }
 
 private:
@@ -49,6 +50,8 @@ private:
 };
 
 /** Sends a path to the instance listening in the folder. True when an
-    instance took it; false when none runs or none answered in time. */
-bool sendToRunningInstance (const juce::File& folder, const juce::String& path, int timeoutMs = 3000);
+    instance took it; false when none runs or none answered within timeoutMs
+    (connecting, sending and the answer all count). */
+constexpr int handOverTimeoutMs = 3000;
+bool sendToRunningInstance (const juce::File& folder, const juce::String& path, int timeoutMs = handOverTimeoutMs);
 } // namespace platform

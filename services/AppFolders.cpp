@@ -23,15 +23,27 @@ juce::File settingsFolder()
     return folder;
 }
 
+namespace
+{
+// Set once, before the first use, by a crash-test run; read afterwards.
+juce::File& scratchDataFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+} // namespace
+
 juce::File dataFolder()
 {
-    const auto override = wavelot::detail::environmentValue ("WAVELOT_TEMP_DIR");
-    if (override.isNotEmpty())
-        return juce::File (override).getParentDirectory();
-
-    auto folder = platform::userDataFolder().getChildFile ("Wavelot");
+    auto folder = scratchDataFolder() != juce::File() ? scratchDataFolder()
+                                                      : platform::userDataFolder().getChildFile ("Wavelot");
     platform::createPrivateFolder (folder);
     return folder;
+}
+
+void useScratchDataFolder (const juce::File& folder)
+{
+    scratchDataFolder() = folder;
 }
 
 juce::File logFolder()

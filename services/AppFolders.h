@@ -10,10 +10,18 @@
     made with its parents when missing; a failure to make it is ignored. */
 juce::File settingsFolder();
 
-/** The folder of the recovery files and of the log folder: the parent of
-    WAVELOT_TEMP_DIR when that is set and not empty (nothing is made then),
-    else $XDG_DATA_HOME/Wavelot (else ~/.local/share/Wavelot), made when missing. */
+/** The folder of the recovery files, the log folder, the instance lock and
+    socket and "Saves in progress": $XDG_DATA_HOME/Wavelot (else
+    ~/.local/share/Wavelot), made readable by the user alone (0700) when
+    missing. It is the user's own whatever the temp audio folder is set to:
+    WAVELOT_TEMP_DIR may name a folder other users share. Only the crash-test
+    runs move it (see useScratchDataFolder). */
 juce::File dataFolder();
+
+/** For the crash and recovery test runs alone: from now on this process
+    keeps its data in the folder given (made when missing), so the runs
+    never touch the user's own recovery files. */
+void useScratchDataFolder (const juce::File& folder);
 
 /** The "Logs" folder inside dataFolder(); not made here. */
 juce::File logFolder();

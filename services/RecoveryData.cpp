@@ -7,6 +7,11 @@ juce::File recoveryLockFile()
     return dataFolder().getChildFile ("running.lock");
 }
 
+juce::File recoveryOwnerLockFile()
+{
+    return dataFolder().getChildFile ("recovery.owner.lock");
+}
+
 juce::File recoveryFile()
 {
     return dataFolder().getChildFile ("recovery.json");

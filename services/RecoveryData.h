@@ -10,6 +10,10 @@
 /** running.lock in the data folder. */
 juce::File recoveryLockFile();
 
+/** The lock file whose exclusive lock the instance holds that keeps the
+    recovery files; a second editor on the same data folder finds it taken. */
+juce::File recoveryOwnerLockFile();
+
 /** recovery.json in the data folder. */
 juce::File recoveryFile();
 

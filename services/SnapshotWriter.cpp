@@ -2,6 +2,9 @@
 
 #include "services/FileReplace.h"
 
+#include <cerrno>
+#include <cstring>
+
 SnapshotWriter::SnapshotWriter (const juce::File& file)
     : juce::Thread ("Recovery writer"), target (file)
 {
@@ -22,6 +25,12 @@ juce::int64 SnapshotWriter::submit (juce::var content)
         startThread();
     wake.signal();
     return pendingNumber;
+}
+
+juce::String SnapshotWriter::getFailure() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return failure;
 }
 
 bool SnapshotWriter::waitUntilDone (int timeoutMs)
@@ -80,13 +89,17 @@ void SnapshotWriter::run()
 
         // The text is made here, not on the caller's thread: for large
         // documents it is the larger part of the work.
+        errno = 0;
         const bool ok = content.isVoid() ? (target.deleteFile() || ! target.exists())
                                          : replaceFileText (target, jsonFileText (content));
+        const int why = errno;
         if (ok)
             onDisk.store (number);
 
         {
             const std::lock_guard<std::mutex> guard (lock);
+            failure = ok ? juce::String()
+                         : juce::String::fromUTF8 (why != 0 ? std::strerror (why) : "the file could not be replaced");
             // Snapshots dropped in favour of this one count as dealt with.
             finished.store (juce::jmax (finished.load(), number));
             if (pendingNumber == 0)

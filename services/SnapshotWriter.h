@@ -29,6 +29,10 @@ public:
         deleted, 0 before any. A failed write leaves the number as it was. */
     juce::int64 onDiskSnapshot() const noexcept     { return onDisk.load(); }
 
+    /** The system's words for why the last write or delete failed; empty
+        when the last one went through (or before any). */
+    juce::String getFailure() const;
+
     /** Waits until every submitted snapshot was written, dropped or failed. */
     bool waitUntilDone (int timeoutMs);
 
@@ -39,8 +43,9 @@ private:
     void run() override;
 
     const juce::File target;
-    std::mutex lock;
+    mutable std::mutex lock;
     juce::var pending;
+    juce::String failure;
     juce::int64 pendingNumber = 0;
     juce::int64 submitted = 0;
     std::atomic<juce::int64> finished { 0 };

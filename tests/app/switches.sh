@@ -12,7 +12,7 @@ trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/share"
 export WAVELOT_TEMP_DIR="$scratch/data/Wavelot Temp"
 mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$WAVELOT_TEMP_DIR"
-logs="$scratch/data/Logs"
+logs="$XDG_DATA_HOME/Wavelot/Logs"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -145,6 +145,7 @@ crashtest)
     sample=$(sed -E 's/.*sample=([^ ]+) .*/\1/' <<<"$line")
     [ -f "$scratch/data/running.lock" ] || fail "no running.lock after the crash"
     [ -f "$scratch/data/recovery.json" ] || fail "no recovery.json after the crash"
+    [ ! -e "$XDG_DATA_HOME/Wavelot/recovery.json" ] || fail "the crash test wrote into the user's data folder"
     [ -n "$(find "$WAVELOT_TEMP_DIR" -name '*.raw')" ] || fail "the crash took its store files along"
 
     out=$("$wavelot" --recovertest 352800 "$sample"); rc=$?

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 using wavelot::test::ScopedEnv;
@@ -174,6 +176,39 @@ TEST (TempFolder, CleanUpSparesAFolderAnotherInstanceUses)
     ::close (other);
     cleanTempFolders ({});
     EXPECT_FALSE (orphan.exists());
+}
+
+TEST (TempFolder, ALockAnotherProgramHoldsWithoutEndStopsNoStartAndNoCleanUp)
+{
+    // Another program (a second open of each lock file) holds the clean-ups'
+    // turn, or the folder's lock itself, exclusively and does not let go.
+    for (const char* name : { ".wavelot-cleanup.lock", platform::folderLockFileName })
+    {
+        SCOPED_TRACE (name);
+        const auto folder = makeScratchSubfolder ("held");
+        const int other = ::open (folder.getChildFile (name).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE (other, 0);
+        ASSERT_EQ (::flock (other, LOCK_EX), 0);
+
+        // On a thread of its own, so that a wait without end is let go after
+        // a minute and reported.
+        std::atomic<bool> ran { false }, returned { false };
+        std::thread cleanUp ([&]
+        {
+            platform::holdFolderShared (folder);
+            platform::runIfFolderExclusive (folder, [&] { ran = true; });
+            returned = true;
+        });
+        const auto end = juce::Time::getMillisecondCounter() + 60000;
+        while (! returned && juce::Time::getMillisecondCounter() < end)
+            juce::Thread::sleep (20);
+        const bool inTime = returned;
+        ::close (other);
+        cleanUp.join();
+
+        EXPECT_TRUE (inTime) << "the lock was waited for without end";
+        EXPECT_FALSE (ran) << "a clean-up ran while another program held the lock";
+    }
 }
 
 TEST (TempFolder, CleanUpCoversTheDefaultFolderOnlyWithoutOverride)

@@ -14,9 +14,16 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 // The X headers last: their macros clash with names of the framework's.
 #include "tests/keys/ProgramWindows.h"
@@ -173,20 +180,23 @@ namespace
 {
 constexpr int waitMs = 20000;
 
-/** The folder a start keeps its data in, WAVELOT_TEMP_DIR's parent: its log,
-    its recovery files and the socket a second start hands its files over
-    through. Removed with what an editor stopped half way left in it. */
+/** A scratch folder for the starts of one test: XDG_DATA_HOME and the temp
+    audio folder (WAVELOT_TEMP_DIR) inside it. The data folder in it holds
+    the log, the recovery files and the socket a second start hands its
+    files over through. Removed with what an editor stopped half way left in it. */
 struct DataFolder
 {
     DataFolder() : folder (wavelot::test::makeScratchSubfolder ("data")) {}
     ~DataFolder() { folder.deleteRecursively(); }
 
     juce::File temp() const    { return folder.getChildFile ("Temp"); }
+    juce::File share() const   { return folder.getChildFile ("share"); }
+    juce::File data() const    { return share().getChildFile ("Wavelot"); }
 
     juce::String log() const
     {
         juce::String text;
-        for (const auto& file : folder.getChildFile ("Logs").findChildFiles (juce::File::findFiles, false, "Wavelot_*.log"))
+        for (const auto& file : data().getChildFile ("Logs").findChildFiles (juce::File::findFiles, false, "Wavelot_*.log"))
             text << file.loadFileAsString();
         return text;
     }
@@ -225,6 +235,7 @@ public:
         std::unique_ptr<ScopedEnv> shownOn = display != nullptr ? std::make_unique<ScopedEnv> ("DISPLAY", display)
                                                                 : std::make_unique<ScopedEnv> ("DISPLAY", nullptr);
         ScopedEnv temp ("WAVELOT_TEMP_DIR", data.temp().getFullPathName());
+        ScopedEnv share ("XDG_DATA_HOME", data.share().getFullPathName());
         auto command = wrapper;
         command.add (WAVELOT_PROGRAM);
         command.addArray (arguments);
@@ -502,7 +513,7 @@ TEST (TerminalStart, EveryTerminalStartAsOneTable)
                 ASSERT_TRUE (run.waitForEnd());
                 EXPECT_EQ (run.exitCode(), row.exitCode);
                 EXPECT_EQ (run.printed.joinIntoString ("\n"), row.editor.printed.joinIntoString ("\n"));
-                EXPECT_FALSE (data.folder.getChildFile ("Logs").exists()) << "the refused start went on to start the editor";
+                EXPECT_FALSE (data.data().getChildFile ("Logs").exists()) << "the refused start went on to start the editor";
             }
         }();
 
@@ -702,5 +713,156 @@ TEST (TerminalStart, TheTempFolderIsCheckedAsTheEditorStarts)
         }
         run.readPrinted();
         wavelot::test::setFileMode (temp, 0700);
+    }
+}
+
+namespace
+{
+/** A lock another program holds on the file until it is destroyed (a
+    second open of the file: a lock of its own). */
+struct HeldLock
+{
+    explicit HeldLock (const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        held = fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldLock()    { if (fd >= 0) ::close (fd); }
+
+    int fd = -1;
+    bool held = false;
+};
+
+/** A connection to the socket in the folder that sends nothing; -1 when
+    nobody takes it now. */
+int idleConnection (const juce::File& folder)
+{
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy (address.sun_path, folder.getChildFile ("instance.sock").getFullPathName().toRawUTF8());
+    if (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0)
+        return fd;
+    ::close (fd);
+    return -1;
+}
+} // namespace
+
+// Starts beside other users and other programs, as one table: a lock held in
+// a temp folder others share, a lock held in the user's own data folder, an
+// editor that runs but never answers, and one whose socket twelve idle
+// connections keep busy. No start waits without a word: each shows its
+// window, says what it could not do within seconds and keeps no one's
+// recovery files but its own.
+TEST (TerminalStart, BesideOtherUsersAndHeldLocksAsOneTable)
+{
+    keys_test::ProgramWindows windows;
+    ASSERT_TRUE (windows.isOpen()) << "no X display (run under xvfb-run)";
+    const juce::String display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+    const auto calls = wavelot::test::makeScratchSubfolder ("calls");
+    const auto file = calls.getChildFile ("call.wav");
+    ASSERT_TRUE (writeWav (file) && writeWav (calls.getChildFile ("running.wav")));
+
+    struct Row
+    {
+        const char* label;
+        // Sets up what else holds the folders before the start; what it
+        // returns is held until the row ends.
+        std::function<std::vector<std::shared_ptr<void>> (const DataFolder&)> around;
+        juce::String printed;       // the line it prints, empty for none
+        const char* box;            // the title of the box it shows, null for none
+        bool handedOver;            // the start ends, its file opened by the editor that runs
+    };
+
+    const auto hold = [] (const juce::File& lockFile)
+    {
+        auto lock = std::make_shared<HeldLock> (lockFile);
+        EXPECT_TRUE (lock->held) << lockFile.getFullPathName();
+        return std::shared_ptr<void> (lock);
+    };
+    const auto lockText = [] (const DataFolder& data)
+    {
+        return "Wavelot: A second start of Wavelot cannot hand its files over to this window and opens an editor of its own: Could not lock "
+               + data.data().getChildFile ("instance.lock").getFullPathName() + " within 3 seconds: another program holds it";
+    };
+
+    const Row rows[] = {
+        // Another user's start holds instance.lock beside the shared temp folder.
+        { "a temp folder others share, with another holder of the lock beside it",
+          [&] (const DataFolder& data) { return std::vector<std::shared_ptr<void>> { hold (data.temp().getSiblingFile ("instance.lock")) }; },
+          {}, nullptr, false },
+        { "another holder of the lock in its own data folder",
+          [&] (const DataFolder& data) { return std::vector<std::shared_ptr<void>> { hold (data.data().getChildFile ("instance.lock")) }; },
+          "(lock)", "Second starts", false },
+        // A listener that never answers, and the recovery files it keeps.
+        { "an editor that runs but never answers",
+          [&] (const DataFolder& data)
+          {
+              data.data().createDirectory();
+              auto listener = std::make_shared<int> (::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+              sockaddr_un address {};
+              address.sun_family = AF_UNIX;
+              std::strcpy (address.sun_path, data.data().getChildFile ("instance.sock").getFullPathName().toRawUTF8());
+              EXPECT_EQ (::bind (*listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+              EXPECT_EQ (::listen (*listener, 8), 0);
+              return std::vector<std::shared_ptr<void>> { std::shared_ptr<void> (listener.get(), [listener] (void*) { ::close (*listener); }),
+                                                          hold (data.data().getChildFile ("recovery.owner.lock")) };
+          },
+          "Wavelot: Another Wavelot is running but did not take the file within 3 seconds, so this start opens an editor of its own",
+          "Recovery", false },
+        { "an editor whose socket twelve idle connections keep busy",
+          [&] (const DataFolder& data)
+          {
+              auto editor = std::make_shared<TerminalRun> (juce::StringArray { calls.getChildFile ("running.wav").getFullPathName() },
+                                                           display.toRawUTF8(), data);
+              EXPECT_NE (waitForFocusedWindow (windows, editor->pid(), "running.wav - Wavelot"), 0u) << data.log();
+              std::vector<std::shared_ptr<void>> held { editor };
+              for (int i = 0; i < 12; ++i)
+                  if (const int fd = idleConnection (data.data()); fd >= 0)
+                      held.push_back (std::shared_ptr<void> (new int (fd), [] (void* p) { ::close (*static_cast<int*> (p)); delete static_cast<int*> (p); }));
+              EXPECT_GE (held.size(), 9u);
+              return held;
+          },
+          {}, nullptr, true },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.label);
+        DataFolder data;
+        const auto held = row.around (data);
+        TerminalRun run ({ file.getFullPathName() }, display.toRawUTF8(), data);
+        ASSERT_TRUE (run.started) << run.error;
+
+        if (row.handedOver)
+        {
+            if (! run.waitForEnd())
+            {
+                ADD_FAILURE() << "the second start did not end: it runs as a second editor";
+                continue;
+            }
+            EXPECT_EQ (run.exitCode(), 0);
+            EXPECT_TRUE (data.waitForLog ("Opened " + file.getFullPathName() + ": ")) << data.log();
+            continue;
+        }
+
+        if (waitForMainWindow (windows, run.pid()) == 0)
+        {
+            ADD_FAILURE() << "no window: the start waits\n" << data.log();
+            continue;
+        }
+        const auto expected = juce::String (row.printed) == "(lock)" ? lockText (data) : row.printed;
+        if (expected.isNotEmpty())
+        {
+            EXPECT_TRUE (DataFolder::waitUntil ([&] { run.readPrinted(); return run.printed.contains (expected); }))
+                << "printed:\n" << run.printed.joinIntoString ("\n");
+        }
+        if (row.box != nullptr)
+        {
+            EXPECT_TRUE (DataFolder::waitUntil ([&] { return windows.shownWindow (run.pid(), row.box) != 0; }))
+                << "no box \"" << row.box << "\"\n" << data.log();
+        }
+        EXPECT_TRUE (data.waitForLog ("Opened " + file.getFullPathName() + ": ")) << data.log();
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using platform::FolderWriteProblem;
@@ -14,6 +15,12 @@ TEST (FolderWriteCheck, WritesIntoTheFolderAndLeavesNothingThere)
     const auto base = wavelot::test::makeScratchSubfolder ("writecheck");
     ASSERT_TRUE (base.getChildFile ("a file").replaceWithText ("x"));
     const bool root = ::geteuid() == 0;
+
+    // The kernel's own folder refuses a new file even to an administrator
+    // (a read-only mount of it says so in its own words): the row that shows
+    // the check writes rather than asks the permission bits.
+    struct statvfs sys {};
+    const bool sysReadOnly = ::statvfs ("/sys/kernel", &sys) == 0 && (sys.f_flag & ST_RDONLY) != 0;
 
     const struct
     {
@@ -28,6 +35,7 @@ TEST (FolderWriteCheck, WritesIntoTheFolderAndLeavesNothingThere)
         { "a folder below a file", "a file/Temp", 0, FolderWriteProblem::notWritable, true },
         // An administrator writes where the bits say nobody may.
         { "a folder without write permission", "locked", 0500, root ? FolderWriteProblem::none : FolderWriteProblem::notWritable, false },
+        { "a folder of the kernel's", "/sys/kernel", 0, sysReadOnly ? FolderWriteProblem::readOnly : FolderWriteProblem::notWritable, false },
     };
 
     for (const auto& c : cases)
@@ -44,7 +52,7 @@ TEST (FolderWriteCheck, WritesIntoTheFolderAndLeavesNothingThere)
         EXPECT_EQ (check.problem, c.problem) << check.systemError;
         EXPECT_EQ (check.couldNotBeMade, c.couldNotBeMade);
         EXPECT_EQ (check.systemError.isEmpty(), c.problem == FolderWriteProblem::none) << check.systemError;
-        if (folder.isDirectory())
+        if (folder.isDirectory() && folder.isAChildOf (base))
         {
             wavelot::test::setFileMode (folder, 0700);
             EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << "the check left a file behind";

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using wavelot::test::pumpFor;
 using wavelot::test::pumpUntil;
@@ -139,4 +144,89 @@ TEST (InstanceChannel, ABadMessageIsIgnoredAndTheListenerGoesOn)
     ASSERT_TRUE (pumpUntil ([&] { return ! received.isEmpty(); }));
     pumpFor (50);
     EXPECT_EQ (received, juce::StringArray ({ "/good.wav" }));
+}
+
+namespace
+{
+/** Connects to the folder's socket without waiting; -1 when the listener's
+    queue is full or nobody listens. */
+int connectIdle (const juce::File& folder)
+{
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strcpy (address.sun_path, platform::instanceSocketFile (folder).getFullPathName().toRawUTF8());
+    if (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
+    {
+        ::close (fd);
+        return -1;
+    }
+    return fd;
+}
+
+/** Waits up to a minute for the listener to hang up on the connection. */
+bool waitForHangUp (int fd)
+{
+    pollfd p { fd, POLLIN, 0 };
+    if (::poll (&p, 1, 60000) != 1)
+        return false;
+    char c;
+    return ::recv (fd, &c, 1, 0) == 0;
+}
+} // namespace
+
+TEST (InstanceChannel, IdleConnectionsDoNotStarveTheHandOverAndAreDropped)
+{
+    const auto folder = wavelot::test::makeScratchSubfolder ("instance");
+    juce::StringArray received;
+    platform::InstanceListener listener (folder, [&] (const juce::String& p) { received.add (p); });
+    ASSERT_TRUE (listener.isListening()) << listener.getError();
+
+    // Twelve connections that never send a byte, held open.
+    std::vector<int> idle;
+    for (int i = 0; i < 12; ++i)
+        if (const int fd = connectIdle (folder); fd >= 0)
+            idle.push_back (fd);
+    ASSERT_GE (idle.size(), 8u);
+
+    EXPECT_TRUE (platform::sendToRunningInstance (folder, "/through.wav")) << "the hand-over waited behind idle connections";
+    ASSERT_TRUE (pumpUntil ([&] { return ! received.isEmpty(); }));
+    EXPECT_EQ (received, juce::StringArray ({ "/through.wav" }));
+
+    // The listener hangs up on each of them and keeps serving.
+    for (const int fd : idle)
+    {
+        EXPECT_TRUE (waitForHangUp (fd)) << "an idle connection was kept";
+        ::close (fd);
+    }
+    EXPECT_TRUE (platform::sendToRunningInstance (folder, "/after.wav"));
+    ASSERT_TRUE (pumpUntil ([&] { return received.size() == 2; }));
+}
+
+TEST (InstanceChannel, ALockAnotherProgramHoldsIsSaidWithinSecondsNotWaitedForWithoutEnd)
+{
+    const auto folder = wavelot::test::makeScratchSubfolder ("instance");
+    const auto lockFile = folder.getChildFile ("instance.lock");
+    const int held = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX | LOCK_NB), 0);
+
+    // Made on a thread of its own, so that a listener waiting for the lock
+    // without end is let go after a minute and reported.
+    std::unique_ptr<platform::InstanceListener> listener;
+    juce::WaitableEvent made;
+    std::thread maker ([&]
+    {
+        listener = std::make_unique<platform::InstanceListener> (folder, nullptr);
+        made.signal();
+    });
+    const bool madeInTime = made.wait (60000);
+    ::close (held);
+    maker.join();
+
+    ASSERT_TRUE (madeInTime) << "the listener waited for the lock without end";
+    EXPECT_FALSE (listener->isListening());
+    EXPECT_EQ (listener->getError(), "Could not lock " + lockFile.getFullPathName() + " within 3 seconds: another program holds it");
+    EXPECT_FALSE (platform::instanceSocketFile (folder).exists());
+    listener.reset();
 }

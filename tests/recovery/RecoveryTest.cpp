@@ -702,3 +702,88 @@ TEST_F (Recovery, DamagedDataIsKeptAsideAndNotOffered)
         EXPECT_FALSE (log.lines.joinIntoString ("\n").contains ("Recovered"));
     }
 }
+
+TEST_F (Recovery, ASecondEditorOnTheSameDataFolderLeavesTheRecoveryFilesToTheFirstAndSaysSo)
+{
+    // The editor that runs (another process: a lock through an open of its
+    // own) keeps the recovery files; its work is in them.
+    leaveCrash ({ documentState (leaveStore (0.25f), "/calls/running.wav") });
+    const auto runningFiles = recoveryFile().loadFileAsString();
+    const auto runningLock = recoveryLockFile().loadFileAsString();
+    const int held = ::open (dataFolder().getChildFile ("recovery.owner.lock").getFullPathName().toRawUTF8(),
+                             O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX | LOCK_NB), 0);
+
+    {
+        auto mc = makeMain();
+        mc->getRecovery().offerRecovery();
+        EXPECT_TRUE (shown.offers.isEmpty()) << "the running editor's work was offered to the second one";
+        ASSERT_EQ (shown.warnings.size(), 1) << shown.warnings.joinIntoString ("\n");
+        EXPECT_TRUE (shown.warnings[0].startsWith ("Recovery: Another Wavelot is running with the same data folder ("
+                                                   + dataFolder().getFullPathName() + ")"))
+            << shown.warnings[0];
+
+        openEdited (*mc, "second.wav");
+        mc->getRecovery().writeRecoveryFile();
+        mc->getRecovery().waitForWrites (60000);
+        mc->getRecovery().removeFilesAtExit();
+    }
+    EXPECT_EQ (recoveryFile().loadFileAsString(), runningFiles) << "the second editor replaced the first one's recovery file";
+    EXPECT_EQ (recoveryLockFile().loadFileAsString(), runningLock);
+
+    // Once the first editor is gone, the next start keeps the files again.
+    ::close (held);
+    shown = {};
+    auto mc = makeMain();
+    mc->getRecovery().offerRecovery();
+    ASSERT_EQ (shown.offers.size(), 1);
+    shown.answer (CrashRecovery::discardResult);
+}
+
+TEST_F (Recovery, ARecoveryFileThatCannotBeWrittenIsSaidOnceUntilItIsWrittenAgain)
+{
+    auto mc = makeMain();
+    mc->getRecovery().offerRecovery();
+    openEdited (*mc, "unsaved.wav");
+
+    // A folder in the file's place (not empty, so no delete takes it away):
+    // its replacement fails for every user, root too.
+    const auto blockFile = [] { return recoveryFile().createDirectory() && recoveryFile().getChildFile ("in the way").replaceWithText ("x"); };
+    ASSERT_TRUE (blockFile());
+    const auto saidLines = [&]
+    {
+        int count = 0;
+        for (const auto& line : log.lines)
+            if (line.startsWith ("The recovery file could not be written: " + recoveryFile().getFullPathName()))
+                ++count;
+        return count;
+    };
+
+    for (int write = 0; write < 3; ++write)
+    {
+        mc->getDocument().deleteRange (10, 20);
+        mc->getRecovery().writeRecoveryFile();
+        ASSERT_TRUE (mc->getRecovery().waitForWrites (60000));
+        mc->getRecovery().tick();
+    }
+    EXPECT_EQ (saidLines(), 1) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (mc->getTransportPanel().getStatus().startsWith ("Unsaved work is not kept for recovery: "
+                                                                 + recoveryFile().getFullPathName() + " could not be written"))
+        << mc->getTransportPanel().getStatus();
+    EXPECT_TRUE (shown.warnings.isEmpty()) << "a box for a snapshot every fifteen seconds";
+
+    // Written again, and a later failure is said again.
+    ASSERT_TRUE (recoveryFile().deleteRecursively());
+    mc->getRecovery().writeRecoveryFile();
+    ASSERT_TRUE (mc->getRecovery().waitForWrites (60000));
+    EXPECT_TRUE (recoveryFile().existsAsFile());
+    EXPECT_TRUE (log.lines.contains ("The recovery file is written again")) << log.lines.joinIntoString ("\n");
+
+    ASSERT_TRUE (recoveryFile().deleteFile() && blockFile());
+    mc->getDocument().deleteRange (10, 20);
+    mc->getRecovery().writeRecoveryFile();
+    ASSERT_TRUE (mc->getRecovery().waitForWrites (60000));
+    EXPECT_EQ (saidLines(), 2);
+    ASSERT_TRUE (recoveryFile().deleteRecursively());
+}

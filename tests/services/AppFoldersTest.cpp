@@ -31,17 +31,29 @@ TEST (AppFolders, RelativeXdgValuesFallBackToHome)
     EXPECT_EQ (dataFolder(), home.getChildFile (".local/share/Wavelot"));
 }
 
-TEST (AppFolders, DataFolderIsTheParentOfTheTempOverrideAndIsNotMade)
+TEST (AppFolders, DataFolderIsTheUsersOwnAndPrivateWhateverTheTempFolderIsSetTo)
 {
+    // A temp folder other users share (as /tmp/wavelot would be) or one
+    // beside the user's own data: the logs, recovery files, lock and socket
+    // stay in the user's private folder.
     const auto root = makeScratchSubfolder ("override");
-    const auto temp = root.getChildFile ("parent/Temp Audio");
-    ScopedEnv override ("WAVELOT_TEMP_DIR", temp.getFullPathName());
+    const auto share = root.getChildFile ("share");
+    ScopedEnv data ("XDG_DATA_HOME", share.getFullPathName());
     const auto settingsBefore = settingsFolder();
 
-    EXPECT_EQ (dataFolder(), root.getChildFile ("parent"));
-    EXPECT_EQ (logFolder(), root.getChildFile ("parent/Logs"));
-    EXPECT_FALSE (root.getChildFile ("parent").exists());
-    EXPECT_EQ (settingsFolder(), settingsBefore);
+    for (const auto& temp : { root.getChildFile ("shared/wavelot"), root.getChildFile ("share/Temp Audio"),
+                              root.getChildFile ("share/Wavelot/Wavelot Temp") })
+    {
+        SCOPED_TRACE (temp.getFullPathName());
+        ScopedEnv override ("WAVELOT_TEMP_DIR", temp.getFullPathName());
+
+        EXPECT_EQ (dataFolder(), share.getChildFile ("Wavelot"));
+        EXPECT_EQ (logFolder(), share.getChildFile ("Wavelot/Logs"));
+        EXPECT_TRUE (dataFolder().isDirectory());
+        EXPECT_EQ (wavelot::test::fileMode (dataFolder()), 0700);
+        EXPECT_FALSE (root.getChildFile ("shared").exists());
+        EXPECT_EQ (settingsFolder(), settingsBefore);
+    }
 }
 
 TEST (AppFolders, EmptyOverrideMeansTheLocalDataFolder)
@@ -58,10 +70,10 @@ TEST (AppFolders, EmptyOverrideMeansTheLocalDataFolder)
 TEST (AppFolders, RevealLogFolderMakesTheFolderFirst)
 {
     const auto root = makeScratchSubfolder ("reveal");
-    ScopedEnv override ("WAVELOT_TEMP_DIR", root.getChildFile ("Temp").getFullPathName());
+    ScopedEnv data ("XDG_DATA_HOME", root.getFullPathName());
     // No desktop here: starting the opener may fail, which must stay silent.
     ScopedEnv path ("PATH", root.getFullPathName());
 
     revealLogFolder();
-    EXPECT_TRUE (root.getChildFile ("Logs").isDirectory());
+    EXPECT_TRUE (root.getChildFile ("Wavelot/Logs").isDirectory());
 }

@@ -31,7 +31,7 @@ struct ChildOutcome
 ChildOutcome runCrashingChild (const std::function<void()>& body)
 {
     const auto root = wavelot::test::makeScratchSubfolder ("crash");
-    wavelot::test::ScopedEnv data ("WAVELOT_TEMP_DIR", root.getChildFile ("Temp").getFullPathName());
+    wavelot::test::ScopedEnv data ("XDG_DATA_HOME", root.getFullPathName());
 
     int errPipe[2];
     if (pipe (errPipe) != 0)
@@ -63,7 +63,7 @@ ChildOutcome runCrashingChild (const std::function<void()>& body)
     ChildOutcome outcome;
     waitpid (pid, &outcome.status, 0);
     outcome.standardError = err.toString();
-    const auto logs = root.getChildFile ("Logs").findChildFiles (juce::File::findFiles, false, "Wavelot_*.log");
+    const auto logs = root.getChildFile ("Wavelot/Logs").findChildFiles (juce::File::findFiles, false, "Wavelot_*.log");
     if (logs.size() == 1)
     {
         outcome.logText = logs[0].loadFileAsString();

@@ -18,11 +18,11 @@ struct ScopedDataFolder
 {
     ScopedDataFolder()
         : root (wavelot::test::makeScratchSubfolder ("data")),
-          override ("WAVELOT_TEMP_DIR", root.getChildFile ("Wavelot Temp").getFullPathName())
+          override ("XDG_DATA_HOME", root.getFullPathName())
     {
     }
 
-    juce::File logs() const { return root.getChildFile ("Logs"); }
+    juce::File logs() const { return root.getChildFile ("Wavelot/Logs"); }
 
     juce::File root;
     ScopedEnv override;
