@@ -40,6 +40,15 @@ int OpenFiles::indexOfFile (const juce::File& file) const
     return -1;
 }
 
+AudioDocument* OpenFiles::findDocument (const juce::String& id) noexcept
+{
+    for (int i = 0; i < (int) entries.size(); ++i)
+        if (auto* doc = documentAt (i); doc->getId() == id)
+            return doc;
+
+    return nullptr;
+}
+
 bool OpenFiles::switchTo (int index)
 {
     if (index < 0 || index >= (int) entries.size() || index == currentIndex)

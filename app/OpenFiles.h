@@ -43,6 +43,10 @@ public:
         exactly), or -1. */
     int indexOfFile (const juce::File& file) const;
 
+    /** The open document with this id (AudioDocument::getId): the live one
+        or a parked file; nullptr when none has it. */
+    AudioDocument* findDocument (const juce::String& id) noexcept;
+
     /** Makes another entry current. False (nothing changed) for the current
         index or one outside the list. */
     bool switchTo (int index);

@@ -1,0 +1,246 @@
+// A job that changes a file puts its result into the file it began on,
+// whatever file is current when it ends: another file opened by a second
+// start's hand-over or by File > Open, or chosen in the file list, while the
+// job's progress window showed. The headless runner holds each job's
+// completion until the current file has changed, as the window's runner
+// delivers it after the user (or a second start) changed it.
+#include "tests/app/AppFixture.h"
+#include "app/AutoEditController.h"
+#include "app/CommandLineFiles.h"
+#include "app/EffectsController.h"
+#include "autoedit/AutoEditPanel.h"
+#include "autoedit/Analysis.h"
+#include "autoedit/LevelEnvelope.h"
+#include "ui/CommandIds.h"
+
+#include <cmath>
+
+using app_test::MainComponentTest;
+using app_test::openNow;
+
+namespace
+{
+/** A 16-bit stereo WAV of 2 s of tone, 2 s of silence and 2 s of tone: every job below changes it. */
+juce::File writeShow (const juce::File& file)
+{
+    constexpr double rate = 44100.0;
+    const int second = (int) rate;
+    juce::AudioBuffer<float> buffer (2, 6 * second);
+    buffer.clear();
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 6 * second; ++i)
+            if (i < 2 * second || i >= 4 * second)
+                buffer.setSample (c, i, 0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 330.0 * i / rate));
+
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 16, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    if (writer == nullptr)
+        return file;
+    stream.release();
+    EXPECT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+    return file;
+}
+
+/** The audio of a file on disk, as its samples. */
+juce::AudioBuffer<float> readSamples (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (c, i) != b.getSample (c, i))
+                return false;
+    return true;
+}
+
+/** An analysis of the whole live file with a filler and a swear word, as the listening run gives one. */
+std::shared_ptr<autoedit::Analysis> analysisOf (const AudioDocument& doc)
+{
+    auto a = std::make_shared<autoedit::Analysis>();
+    a->audio = doc.getLayout();
+    a->rate = doc.getSampleRate();
+    a->channels = doc.getNumChannels();
+    a->start = 0;
+    a->length = doc.getLength();
+    a->device = "CPU";
+    const struct { const char* text; double start, end; } said[] = { { "um", 0.2, 0.6 }, { "fucking", 1.0, 1.5 } };
+    for (const auto& s : said)
+    {
+        autoedit::Word w;
+        w.text = s.text;
+        w.norm = autoedit::normaliseWord (w.text);
+        w.start = s.start;
+        w.end = s.end;
+        a->words.push_back (w);
+    }
+    for (auto rms : autoedit::levelEnvelope (*a, 0.0, (double) a->length / a->rate))
+        a->level.push_back (std::max (-100.0f, 20.0f * std::log10 (std::max (rms, 1.0e-6f))));
+    return a;
+}
+
+/** How the current file changes while the job runs. */
+enum class Switch { secondStart, fileList, fileOpen };
+
+const char* nameOf (Switch s)
+{
+    return s == Switch::secondStart ? "a second start" : s == Switch::fileList ? "the file list" : "File > Open";
+}
+
+/** A job on the show: how it starts, and the word its undo step and status line name. */
+struct Job
+{
+    const char* name;
+    std::function<void (MainComponent&)> start;
+    const char* undoWord;
+};
+
+void runEffect (MainComponent& mc, int id)
+{
+    mc.getEffects().runEffect (id, true);
+}
+
+const Job jobs[] = {
+    { "Reverse", [] (MainComponent& mc) { runEffect (mc, CommandIds::reverse); }, "Reversed" },
+    { "Normalize to Loudness", [] (MainComponent& mc) { runEffect (mc, CommandIds::normalizeToLoudness); }, "Loudness normalized" },
+    { "Generate Tones", [] (MainComponent& mc)
+      {
+          mc.getEffects().setRepeatWithoutDialog (true);
+          mc.getEffects().getEffects().showGenerateDialog (CommandIds::generateTones);
+          mc.getEffects().setRepeatWithoutDialog (false);
+      }, "Generate" },
+    { "Stretch", [] (MainComponent& mc)
+      {
+          mc.getEffects().rememberValue ("Stretch/len", 50.0);
+          runEffect (mc, CommandIds::stretch);
+      }, "Stretched" },
+    { "Delete Silence", [] (MainComponent& mc) { runEffect (mc, CommandIds::deleteSilence); }, "Silence" },
+    { "Auto Edit Apply", [] (MainComponent& mc)
+      {
+          auto& autoEdit = mc.getAutoEdit();
+          autoEdit.showReview (analysisOf (mc.getDocument()));
+          ASSERT_NE (autoEdit.getPanel(), nullptr);
+          // Apply waits for the user: it is the job's end, pressed once another file is current.
+          mc.getTasks().holdCompletion ([&autoEdit, cuts = autoEdit.getPanel()->getCuts()]
+                                        { autoEdit.apply (cuts); });
+      }, "Auto Edit" },
+};
+} // namespace
+
+TEST_F (MainComponentTest, AJobsResultLandsInTheFileItBeganOnWhateverFileIsCurrentWhenItEnds)
+{
+    for (const auto& job : jobs)
+        for (const auto change : { Switch::secondStart, Switch::fileList, Switch::fileOpen })
+        {
+            SCOPED_TRACE (juce::String (job.name) + ", the file changed by " + nameOf (change));
+            const auto show = writeShow (folder.getChildFile ("show.wav"));
+            const auto voiceOver = makeWav ("vo.wav", 1.0);
+            const auto showBefore = readSamples (show);
+            const auto voiceOverBefore = readSamples (voiceOver);
+
+            MainComponent mc (true);
+            auto& files = mc.getFiles();
+
+            // Through the file list the voice-over is open already; otherwise it opens while the job runs.
+            if (change == Switch::fileList)
+                openNow (mc, voiceOver);
+            openNow (mc, show);
+            auto& live = mc.getDocument();
+            live.setSelection (0, live.getLength());
+
+            // The job's end is held, as a progress window holds it, while another file becomes current.
+            std::vector<std::function<void()>> held;
+            mc.getTasks().holdCompletion = [&held] (std::function<void()> completion) { held.push_back (std::move (completion)); };
+            job.start (mc);
+            mc.getTasks().holdCompletion = nullptr;
+            ASSERT_EQ (held.size(), 1u) << "the job ran";
+            ASSERT_EQ (live.getUndoNames().size(), 0) << "nothing changed before the job's end";
+
+            if (change == Switch::secondStart)
+            {
+                const startup::NamedFiles named (startup::readHandOver (startup::handOverMessage ({ voiceOver.getFullPathName() })).names);
+                bool opened = false;
+                files.openFile (named.getFileToOpen(), [&opened] { opened = true; });
+                ASSERT_TRUE (opened);
+            }
+            else if (change == Switch::fileList)
+            {
+                files.switchToFile (0);
+            }
+            else
+            {
+                files.openFilesInTurn ({ voiceOver.getFullPathName() });
+            }
+            ASSERT_EQ (live.getFile(), voiceOver) << "the voice-over is current";
+
+            held.front()();
+
+            // The voice-over is untouched, in the editor and on disk after a save.
+            EXPECT_EQ (live.getFile(), voiceOver) << "the current file stays current";
+            EXPECT_EQ (live.getUndoNames().size(), 0) << live.getUndoNames().joinIntoString (", ");
+            EXPECT_FALSE (live.isModified());
+            EXPECT_FALSE (mc.getTransportPanel().getStatus().isEmpty());
+            EXPECT_FALSE (mc.getTransportPanel().getStatus().startsWith (job.undoWord)
+                          && ! mc.getTransportPanel().getStatus().contains ("show.wav"))
+                << "the status line claims the result for the voice-over: " << mc.getTransportPanel().getStatus();
+
+            bool saved = false;
+            files.save ([&saved] (bool ok) { saved = ok; });
+            EXPECT_TRUE (sameAudio (readSamples (voiceOver), voiceOverBefore)) << "the voice-over on disk changed";
+
+            // The show holds the result as its own undo step, and saves it.
+            const int showIndex = files.getOpenFiles().indexOfFile (show);
+            ASSERT_GE (showIndex, 0);
+            files.switchToFile (showIndex);
+            ASSERT_EQ (live.getFile(), show);
+            const auto steps = live.getUndoNames();
+            ASSERT_GE (steps.size(), 1);
+            EXPECT_TRUE (steps[0].contains (job.undoWord)) << steps.joinIntoString (", ");
+            EXPECT_TRUE (live.isModified());
+
+            saved = false;
+            files.save ([&saved] (bool ok) { saved = ok; });
+            EXPECT_TRUE (saved);
+            EXPECT_FALSE (sameAudio (readSamples (show), showBefore)) << "the show on disk lacks the result";
+        }
+}
+
+TEST_F (MainComponentTest, AJobWhoseFileWasClosedMeanwhileChangesNoOtherFileAndSaysSo)
+{
+    const auto show = writeShow (folder.getChildFile ("show.wav"));
+    const auto voiceOver = makeWav ("vo.wav", 1.0);
+
+    MainComponent mc (true);
+    openNow (mc, voiceOver);
+    openNow (mc, show);
+    auto& live = mc.getDocument();
+    live.setSelection (0, live.getLength());
+
+    std::vector<std::function<void()>> held;
+    mc.getTasks().holdCompletion = [&held] (std::function<void()> completion) { held.push_back (std::move (completion)); };
+    mc.getEffects().runEffect (CommandIds::reverse, true);
+    mc.getTasks().holdCompletion = nullptr;
+    ASSERT_EQ (held.size(), 1u);
+
+    mc.getFiles().closeCurrentFile();
+    ASSERT_EQ (live.getFile(), voiceOver);
+    held.front()();
+
+    EXPECT_EQ (live.getUndoNames().size(), 0);
+    EXPECT_FALSE (live.isModified());
+    EXPECT_EQ (mc.getTransportPanel().getStatus(), "show.wav was closed before Reverse ended: nothing was changed.");
+    EXPECT_TRUE (mc.getLastWarning().startsWith ("Reverse: show.wav was closed")) << mc.getLastWarning();
+}
