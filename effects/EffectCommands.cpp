@@ -62,7 +62,7 @@ void EffectCommands::shutdown()
 std::optional<EffectCommands::WorkRange> EffectCommands::takeWorkRange (const juce::String& title, bool limitLength,
                                                                        bool emptyAllowed)
 {
-    return takeWorkRange (host.getDocument(), title, limitLength, emptyAllowed);
+    return takeWorkRange (actedOn(), title, limitLength, emptyAllowed);
 }
 
 std::optional<EffectCommands::WorkRange> EffectCommands::takeWorkRange (AudioDocument& doc, const juce::String& title,
@@ -105,7 +105,7 @@ std::pair<juce::int64, juce::int64> EffectCommands::workRange (const AudioDocume
 
 juce::String EffectCommands::tooLongText() const
 {
-    return "That's too long to process in one go (over " + formatTime (maxProcessLength, host.getDocument().getSampleRate())
+    return "That's too long to process in one go (over " + formatTime (maxProcessLength, answeredFor != nullptr ? answeredFor->getSampleRate() : host.getDocument().getSampleRate())
          + "). Select part of it and do it in pieces.";
 }
 
@@ -186,7 +186,7 @@ void EffectCommands::runEffect (int id, bool repeat)
 
 void EffectCommands::applyEffect (int id, EffectValues values)
 {
-    const auto& doc = host.getDocument();
+    const auto& doc = actedOn();
 
     if (id == CommandIds::noiseReduction && std::abs (noiseProfile.sampleRate - doc.getSampleRate()) > 0.5)
     {
@@ -306,16 +306,32 @@ void EffectCommands::showEffectDialog (const juce::String& title, const std::vec
     // It takes its turn behind the window's other boxes, its first field
     // with the keys. The callback holds this object weakly: a quit with the
     // dialog open deletes it first, and the answer then finds nothing to call.
+    // The answer goes to the file the dialog was opened on, even when a
+    // second start made another current meanwhile.
     juce::WeakReference<EffectCommands> weak (this);
-    app.getAlerts().show (std::move (dialog), [weak, title, params, action] (int result)
+    app.getAlerts().show (std::move (dialog), [weak, title, params, action, openedOn = JobDocument (host.getDocument())] (int result)
     {
         if (weak != nullptr)
-            weak->onEffectDialogResult (result, title, params, action);
+            weak->onEffectDialogResult (result, title, params, action, openedOn);
     });
 }
 
+AudioDocument& EffectCommands::actedOn()
+{
+    return answeredFor != nullptr ? *answeredFor : host.getDocument();
+}
+
+void EffectCommands::runOn (const JobDocument& openedOn, const juce::String& title, const std::function<void()>& action)
+{
+    if (auto* doc = findTarget (openedOn, title))
+    {
+        const juce::ScopedValueSetter<AudioDocument*> answering (answeredFor, doc);
+        action();
+    }
+}
+
 void EffectCommands::onEffectDialogResult (int result, const juce::String& title, const std::vector<EffectParam>& params,
-                                           const EffectAction& action)
+                                           const EffectAction& action, const JobDocument& openedOn)
 {
     // Shut down meanwhile: nothing to run.
     auto* dialog = openEffectDialog.getComponent();
@@ -333,7 +349,7 @@ void EffectCommands::onEffectDialogResult (int result, const juce::String& title
     juce::Logger::writeToLog ("Dialog " + title + ": " + (result == 1 ? "OK" : "cancelled"));
 
     if (result == 1)
-        action (values);
+        runOn (openedOn, title, [&action, &values] { action (values); });
 }
 
 //==============================================================================
@@ -341,14 +357,14 @@ void EffectCommands::runProcessing (const juce::String& name, const juce::String
                                     OnDone onDone, bool forceProgress)
 {
     if (process != nullptr)
-        startRun (host.getDocument(), name, label, std::move (process), {}, std::move (onDone), forceProgress);
+        startRun (actedOn(), name, label, std::move (process), {}, std::move (onDone), forceProgress);
 }
 
 void EffectCommands::runBlocks (const juce::String& name, const juce::String& label, std::shared_ptr<BlockEffect> effect,
                                 OnDone onDone, bool forceProgress)
 {
     if (effect != nullptr)
-        startRun (host.getDocument(), name, label, nullptr, { { std::move (effect), true } }, std::move (onDone), forceProgress);
+        startRun (actedOn(), name, label, nullptr, { { std::move (effect), true } }, std::move (onDone), forceProgress);
 }
 
 void EffectCommands::runBlockStages (AudioDocument& document, const juce::String& name, const juce::String& label,

@@ -157,7 +157,16 @@ private:
     void showCleanUpSpeech();
     void applyCleanUpSpeech (EffectValues values, bool deepFilterPresent, const juce::String& missing);
     void onEffectDialogResult (int result, const juce::String& title, const std::vector<EffectParam>& params,
-                               const EffectAction& action);
+                               const EffectAction& action, const JobDocument& openedOn);
+
+    /** Runs action on the file a dialog was opened on (actedOn() gives it
+        meanwhile), whichever file is current now; when that file went,
+        says so under title and runs nothing. */
+    void runOn (const JobDocument& openedOn, const juce::String& title, const std::function<void()>& action);
+
+    /** The file a command works on: while a dialog's answer runs, the file
+        the dialog was opened on; else the live one. */
+    AudioDocument& actedOn();
     /** What an effect works on: the selection, or else the whole file. */
     struct WorkRange
     {
@@ -196,6 +205,9 @@ private:
     /** The file whose job is finishing, while its completion runs: the
         effects' own status texts name it when it is not the one shown. */
     AudioDocument* finishing = nullptr;
+
+    /** The file an answered dialog was opened on, while its action runs (see runOn). */
+    AudioDocument* answeredFor = nullptr;
 
     /** The parameter dialog asked for and not yet answered (the window's box queue owns it). */
     juce::Component::SafePointer<juce::AlertWindow> openEffectDialog;

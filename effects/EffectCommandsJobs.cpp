@@ -60,7 +60,7 @@ void EffectCommands::generate (juce::int64 count, int channels, double rate, con
 
     host.getShell().stopTransport();
     auto store = std::make_shared<SampleStorePtr>();
-    const JobDocument job (host.getDocument());
+    const JobDocument job (actedOn());
     juce::WeakReference<EffectCommands> weak (this);
 
     app.runTask ("Generating", count > (juce::int64) (rate * 120.0),
@@ -313,7 +313,7 @@ void EffectCommands::showConvertSampleTypeDialog()
 
 void EffectCommands::runConvertSampleType (EffectValues values)
 {
-    auto& doc = host.getDocument();
+    auto& doc = actedOn();
     if (! doc.isLoaded())
         return;
 
@@ -421,7 +421,7 @@ void EffectCommands::showGraphicEq()
     graphicEqWindow = options.launchAsync();
 
     juce::WeakReference<EffectCommands> weak (this);
-    editor->onOk = [weak] (const GraphicEqEditor::Gains& chosen)
+    editor->onOk = [weak, openedOn = JobDocument (doc)] (const GraphicEqEditor::Gains& chosen)
     {
         if (weak == nullptr)
             return;
@@ -431,10 +431,10 @@ void EffectCommands::showGraphicEq()
             window->exitModalState (1);
 
         // The apply runs once the window is gone.
-        juce::MessageManager::callAsync ([weak, chosen]
+        juce::MessageManager::callAsync ([weak, chosen, openedOn]
         {
             if (weak != nullptr)
-                weak->applyGraphicEq (chosen);
+                weak->runOn (openedOn, graphicEqTitle, [&weak, &chosen] { weak->applyGraphicEq (chosen); });
         });
     };
     editor->onCancel = [weak]

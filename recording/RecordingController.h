@@ -86,8 +86,9 @@ public:
     bool finishPunchAndRoll (const SampleStorePtr& store, double takeRate, int latencySamples);
 
     /** Sets the punch point and the run-up before it, in samples of the
-        open file, as starting Punch and Roll does from the cursor. */
-    void setPunchPoint (juce::int64 point, juce::int64 runUp) noexcept { punchPoint = point; punchRunUp = runUp; }
+        open file (which the take then goes into), as starting Punch and
+        Roll does from the cursor. */
+    void setPunchPoint (juce::int64 point, juce::int64 runUp);
 
     bool isPunchActive() const noexcept                 { return punchActive; }
     juce::int64 getPunchPoint() const noexcept          { return punchPoint; }

@@ -73,6 +73,13 @@ void RecordingController::startPunchAndRoll()
                               + formatTime (punchRunUp, rate));
 }
 
+void RecordingController::setPunchPoint (juce::int64 point, juce::int64 runUp)
+{
+    recordedInto = JobDocument (shell.getDocument());
+    punchPoint = point;
+    punchRunUp = runUp;
+}
+
 bool RecordingController::finishPunchAndRoll (const SampleStorePtr& store, double takeRate, int latencySamples)
 {
     // The punch goes into the file it was started on, even when a file

@@ -138,6 +138,81 @@ const Job jobs[] = {
                                         { autoEdit.apply (cuts); });
       }, "Auto Edit" },
 };
+
+/** One case: the job starts on the show, the voice-over becomes current, then the job ends. */
+void runWhileAnotherFileBecomesCurrent (const juce::File& folder, const Job& job, Switch change)
+{
+    const auto show = writeShow (folder.getChildFile ("show.wav"));
+    const auto voiceOver = folder.getChildFile ("vo.wav");
+    ASSERT_TRUE (app_test::writeTone (voiceOver, 1.0));
+    const auto showBefore = readSamples (show);
+    const auto voiceOverBefore = readSamples (voiceOver);
+
+    MainComponent mc (true);
+    auto& files = mc.getFiles();
+
+    // Through the file list the voice-over is open already; otherwise it opens while the job runs.
+    if (change == Switch::fileList)
+        openNow (mc, voiceOver);
+    openNow (mc, show);
+    auto& live = mc.getDocument();
+    live.setSelection (0, live.getLength());
+
+    // The job's end is held, as a progress window holds it, while another file becomes current.
+    std::vector<std::function<void()>> held;
+    mc.getTasks().holdCompletion = [&held] (std::function<void()> completion) { held.push_back (std::move (completion)); };
+    job.start (mc);
+    mc.getTasks().holdCompletion = nullptr;
+    ASSERT_EQ (held.size(), 1u) << "the job ran";
+    ASSERT_EQ (live.getUndoNames().size(), 0) << "nothing changed before the job's end";
+
+    if (change == Switch::secondStart)
+    {
+        const startup::NamedFiles named (startup::readHandOver (startup::handOverMessage ({ voiceOver.getFullPathName() })).names);
+        bool opened = false;
+        files.openFile (named.getFileToOpen(), [&opened] { opened = true; });
+        ASSERT_TRUE (opened);
+    }
+    else if (change == Switch::fileList)
+    {
+        files.switchToFile (0);
+    }
+    else
+    {
+        files.openFilesInTurn ({ voiceOver.getFullPathName() });
+    }
+    ASSERT_EQ (live.getFile(), voiceOver) << "the voice-over is current";
+
+    held.front()();
+
+    // The voice-over is untouched, in the editor and on disk after a save.
+    EXPECT_EQ (live.getFile(), voiceOver) << "the current file stays current";
+    EXPECT_EQ (live.getUndoNames().size(), 0) << live.getUndoNames().joinIntoString (", ");
+    EXPECT_FALSE (live.isModified());
+    EXPECT_FALSE (mc.getTransportPanel().getStatus().isEmpty());
+    EXPECT_FALSE (mc.getTransportPanel().getStatus().startsWith (job.undoWord)
+                  && ! mc.getTransportPanel().getStatus().contains ("show.wav"))
+        << "the status line claims the result for the voice-over: " << mc.getTransportPanel().getStatus();
+
+    bool saved = false;
+    files.save ([&saved] (bool ok) { saved = ok; });
+    EXPECT_TRUE (sameAudio (readSamples (voiceOver), voiceOverBefore)) << "the voice-over on disk changed";
+
+    // The show holds the result as its own undo step, and saves it.
+    const int showIndex = files.getOpenFiles().indexOfFile (show);
+    ASSERT_GE (showIndex, 0);
+    files.switchToFile (showIndex);
+    ASSERT_EQ (live.getFile(), show);
+    const auto steps = live.getUndoNames();
+    ASSERT_GE (steps.size(), 1);
+    EXPECT_TRUE (steps[0].contains (job.undoWord)) << steps.joinIntoString (", ");
+    EXPECT_TRUE (live.isModified());
+
+    saved = false;
+    files.save ([&saved] (bool ok) { saved = ok; });
+    EXPECT_TRUE (saved);
+    EXPECT_FALSE (sameAudio (readSamples (show), showBefore)) << "the show on disk lacks the result";
+}
 } // namespace
 
 TEST_F (MainComponentTest, AJobsResultLandsInTheFileItBeganOnWhateverFileIsCurrentWhenItEnds)
@@ -146,75 +221,7 @@ TEST_F (MainComponentTest, AJobsResultLandsInTheFileItBeganOnWhateverFileIsCurre
         for (const auto change : { Switch::secondStart, Switch::fileList, Switch::fileOpen })
         {
             SCOPED_TRACE (juce::String (job.name) + ", the file changed by " + nameOf (change));
-            const auto show = writeShow (folder.getChildFile ("show.wav"));
-            const auto voiceOver = makeWav ("vo.wav", 1.0);
-            const auto showBefore = readSamples (show);
-            const auto voiceOverBefore = readSamples (voiceOver);
-
-            MainComponent mc (true);
-            auto& files = mc.getFiles();
-
-            // Through the file list the voice-over is open already; otherwise it opens while the job runs.
-            if (change == Switch::fileList)
-                openNow (mc, voiceOver);
-            openNow (mc, show);
-            auto& live = mc.getDocument();
-            live.setSelection (0, live.getLength());
-
-            // The job's end is held, as a progress window holds it, while another file becomes current.
-            std::vector<std::function<void()>> held;
-            mc.getTasks().holdCompletion = [&held] (std::function<void()> completion) { held.push_back (std::move (completion)); };
-            job.start (mc);
-            mc.getTasks().holdCompletion = nullptr;
-            ASSERT_EQ (held.size(), 1u) << "the job ran";
-            ASSERT_EQ (live.getUndoNames().size(), 0) << "nothing changed before the job's end";
-
-            if (change == Switch::secondStart)
-            {
-                const startup::NamedFiles named (startup::readHandOver (startup::handOverMessage ({ voiceOver.getFullPathName() })).names);
-                bool opened = false;
-                files.openFile (named.getFileToOpen(), [&opened] { opened = true; });
-                ASSERT_TRUE (opened);
-            }
-            else if (change == Switch::fileList)
-            {
-                files.switchToFile (0);
-            }
-            else
-            {
-                files.openFilesInTurn ({ voiceOver.getFullPathName() });
-            }
-            ASSERT_EQ (live.getFile(), voiceOver) << "the voice-over is current";
-
-            held.front()();
-
-            // The voice-over is untouched, in the editor and on disk after a save.
-            EXPECT_EQ (live.getFile(), voiceOver) << "the current file stays current";
-            EXPECT_EQ (live.getUndoNames().size(), 0) << live.getUndoNames().joinIntoString (", ");
-            EXPECT_FALSE (live.isModified());
-            EXPECT_FALSE (mc.getTransportPanel().getStatus().isEmpty());
-            EXPECT_FALSE (mc.getTransportPanel().getStatus().startsWith (job.undoWord)
-                          && ! mc.getTransportPanel().getStatus().contains ("show.wav"))
-                << "the status line claims the result for the voice-over: " << mc.getTransportPanel().getStatus();
-
-            bool saved = false;
-            files.save ([&saved] (bool ok) { saved = ok; });
-            EXPECT_TRUE (sameAudio (readSamples (voiceOver), voiceOverBefore)) << "the voice-over on disk changed";
-
-            // The show holds the result as its own undo step, and saves it.
-            const int showIndex = files.getOpenFiles().indexOfFile (show);
-            ASSERT_GE (showIndex, 0);
-            files.switchToFile (showIndex);
-            ASSERT_EQ (live.getFile(), show);
-            const auto steps = live.getUndoNames();
-            ASSERT_GE (steps.size(), 1);
-            EXPECT_TRUE (steps[0].contains (job.undoWord)) << steps.joinIntoString (", ");
-            EXPECT_TRUE (live.isModified());
-
-            saved = false;
-            files.save ([&saved] (bool ok) { saved = ok; });
-            EXPECT_TRUE (saved);
-            EXPECT_FALSE (sameAudio (readSamples (show), showBefore)) << "the show on disk lacks the result";
+            runWhileAnotherFileBecomesCurrent (folder, job, change);
         }
 }
 
