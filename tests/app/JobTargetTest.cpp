@@ -9,8 +9,7 @@
 #include "app/CommandLineFiles.h"
 #include "app/EffectsController.h"
 #include "autoedit/AutoEditPanel.h"
-#include "autoedit/Analysis.h"
-#include "autoedit/LevelEnvelope.h"
+#include "support/HeardAnalysis.h"
 #include "ui/CommandIds.h"
 
 #include <cmath>
@@ -67,31 +66,6 @@ bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float
     return true;
 }
 
-/** An analysis of the whole live file with a filler and a swear word, as the listening run gives one. */
-std::shared_ptr<autoedit::Analysis> analysisOf (const AudioDocument& doc)
-{
-    auto a = std::make_shared<autoedit::Analysis>();
-    a->audio = doc.getLayout();
-    a->rate = doc.getSampleRate();
-    a->channels = doc.getNumChannels();
-    a->start = 0;
-    a->length = doc.getLength();
-    a->device = "CPU";
-    const struct { const char* text; double start, end; } said[] = { { "um", 0.2, 0.6 }, { "fucking", 1.0, 1.5 } };
-    for (const auto& s : said)
-    {
-        autoedit::Word w;
-        w.text = s.text;
-        w.norm = autoedit::normaliseWord (w.text);
-        w.start = s.start;
-        w.end = s.end;
-        a->words.push_back (w);
-    }
-    for (auto rms : autoedit::levelEnvelope (*a, 0.0, (double) a->length / a->rate))
-        a->level.push_back (std::max (-100.0f, 20.0f * std::log10 (std::max (rms, 1.0e-6f))));
-    return a;
-}
-
 /** How the current file changes while the job runs. */
 enum class Switch { secondStart, fileList, fileOpen };
 
@@ -131,13 +105,30 @@ const Job jobs[] = {
     { "Auto Edit Apply", [] (MainComponent& mc)
       {
           auto& autoEdit = mc.getAutoEdit();
-          autoEdit.showReview (analysisOf (mc.getDocument()));
+          autoEdit.showReview (wavelot::test::heardAnalysis (mc.getDocument()));
           ASSERT_NE (autoEdit.getPanel(), nullptr);
           // Apply waits for the user: it is the job's end, pressed once another file is current.
           mc.getTasks().holdCompletion ([&autoEdit, cuts = autoEdit.getPanel()->getCuts()]
                                         { autoEdit.apply (cuts); });
       }, "Auto Edit" },
 };
+
+/** Opens openFirst (when given), then the show, selects all of it and
+    starts the job, its end held, as a progress window holds it, while
+    another file becomes current. */
+void startHeld (MainComponent& mc, const juce::File& show, const juce::File& openFirst,
+                const std::function<void (MainComponent&)>& start, std::vector<std::function<void()>>& held)
+{
+    if (openFirst != juce::File())
+        openNow (mc, openFirst);
+    openNow (mc, show);
+    auto& live = mc.getDocument();
+    live.setSelection (0, live.getLength());
+
+    mc.getTasks().holdCompletion = [&held] (std::function<void()> completion) { held.push_back (std::move (completion)); };
+    start (mc);
+    mc.getTasks().holdCompletion = nullptr;
+}
 
 /** One case: the job starts on the show, the voice-over becomes current, then the job ends. */
 void runWhileAnotherFileBecomesCurrent (const juce::File& folder, const Job& job, Switch change)
@@ -150,19 +141,11 @@ void runWhileAnotherFileBecomesCurrent (const juce::File& folder, const Job& job
 
     MainComponent mc (true);
     auto& files = mc.getFiles();
+    auto& live = mc.getDocument();
 
     // Through the file list the voice-over is open already; otherwise it opens while the job runs.
-    if (change == Switch::fileList)
-        openNow (mc, voiceOver);
-    openNow (mc, show);
-    auto& live = mc.getDocument();
-    live.setSelection (0, live.getLength());
-
-    // The job's end is held, as a progress window holds it, while another file becomes current.
     std::vector<std::function<void()>> held;
-    mc.getTasks().holdCompletion = [&held] (std::function<void()> completion) { held.push_back (std::move (completion)); };
-    job.start (mc);
-    mc.getTasks().holdCompletion = nullptr;
+    startHeld (mc, show, change == Switch::fileList ? voiceOver : juce::File(), job.start, held);
     ASSERT_EQ (held.size(), 1u) << "the job ran";
     ASSERT_EQ (live.getUndoNames().size(), 0) << "nothing changed before the job's end";
 
@@ -231,15 +214,9 @@ TEST_F (MainComponentTest, AJobWhoseFileWasClosedMeanwhileChangesNoOtherFileAndS
     const auto voiceOver = makeWav ("vo.wav", 1.0);
 
     MainComponent mc (true);
-    openNow (mc, voiceOver);
-    openNow (mc, show);
     auto& live = mc.getDocument();
-    live.setSelection (0, live.getLength());
-
     std::vector<std::function<void()>> held;
-    mc.getTasks().holdCompletion = [&held] (std::function<void()> completion) { held.push_back (std::move (completion)); };
-    mc.getEffects().runEffect (CommandIds::reverse, true);
-    mc.getTasks().holdCompletion = nullptr;
+    startHeld (mc, show, voiceOver, jobs[0].start, held);   // Reverse
     ASSERT_EQ (held.size(), 1u);
 
     mc.getFiles().closeCurrentFile();
