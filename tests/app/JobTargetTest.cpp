@@ -9,6 +9,8 @@
 #include "app/CommandLineFiles.h"
 #include "app/EffectsController.h"
 #include "autoedit/AutoEditPanel.h"
+#include "app/MainCommands.h"
+#include "document/StoreWriter.h"
 #include "support/HeardAnalysis.h"
 #include "ui/CommandIds.h"
 
@@ -102,6 +104,20 @@ const Job jobs[] = {
           runEffect (mc, CommandIds::stretch);
       }, "Stretched" },
     { "Delete Silence", [] (MainComponent& mc) { runEffect (mc, CommandIds::deleteSilence); }, "Silence" },
+    { "Paste from a 48 kHz clipboard", [] (MainComponent& mc)
+      {
+          // The clip is converted to the show's rate on a job before it goes in.
+          juce::AudioBuffer<float> tone (2, 48000);
+          for (int c = 0; c < 2; ++c)
+              for (int i = 0; i < tone.getNumSamples(); ++i)
+                  tone.setSample (c, i, 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 550.0 * i / 48000.0));
+          AudioDocument source;
+          source.loadStore (storeFromBuffer (tone), 48000.0, 16, juce::File(), false);
+          juce::String error;
+          source.setSelection (0, source.getLength());
+          ASSERT_TRUE (mc.getCommands().getWindows().getClipboards().copyFrom (source, error)) << error;
+          mc.getCommands().getDispatcher().perform (CommandIds::paste);
+      }, "Paste" },
     { "Auto Edit Apply", [] (MainComponent& mc)
       {
           auto& autoEdit = mc.getAutoEdit();
