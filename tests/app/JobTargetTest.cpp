@@ -11,6 +11,7 @@
 #include "autoedit/AutoEditPanel.h"
 #include "app/MainCommands.h"
 #include "document/StoreWriter.h"
+#include "support/AlertBoxes.h"
 #include "support/HeardAnalysis.h"
 #include "ui/CommandIds.h"
 
@@ -243,4 +244,51 @@ TEST_F (MainComponentTest, AJobWhoseFileWasClosedMeanwhileChangesNoOtherFileAndS
     EXPECT_FALSE (live.isModified());
     EXPECT_EQ (mc.getTransportPanel().getStatus(), "show.wav was closed before Reverse ended: nothing was changed.");
     EXPECT_TRUE (mc.getLastWarning().startsWith ("Reverse: show.wav was closed")) << mc.getLastWarning();
+}
+
+TEST_F (MainComponentTest, AnEffectDialogAnsweredOnceAnotherFileIsCurrentChangesTheFileItWasOpenedOn)
+{
+    const auto show = writeShow (folder.getChildFile ("show.wav"));
+    const auto voiceOver = makeWav ("vo.wav", 1.0);
+    MainComponent mc (false);
+    mc.setSize (1100, 680);
+    auto& effects = mc.getEffects().getEffects();
+    auto& files = mc.getFiles();
+    auto& live = mc.getDocument();
+
+    const auto open = [&files] (const juce::File& file)
+    {
+        bool opened = false;
+        files.openFile (file, [&opened] { opened = true; });
+        return wavelot::test::pumpUntil ([&opened] { return opened; });
+    };
+
+    ASSERT_TRUE (open (show));
+    live.setSelection (0, live.getLength());
+    mc.getEffects().runEffect (CommandIds::normalize, false);
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&effects]
+    {
+        auto* dialog = effects.getOpenEffectDialog();
+        return dialog != nullptr && dialog->isCurrentlyModal();
+    }, 5000));
+
+    // A second start hands the voice-over over while the dialog waits for its answer.
+    ASSERT_TRUE (open (voiceOver));
+    ASSERT_EQ (live.getFile(), voiceOver);
+    wavelot::test::pressAlertButton (*effects.getOpenEffectDialog(), "OK");
+    ASSERT_TRUE (wavelot::test::pumpUntil ([&files, &show]
+    {
+        const auto* doc = files.getOpenFiles().documentAt (files.getOpenFiles().indexOfFile (show));
+        return doc != nullptr && doc->canUndo();
+    }, 10000)) << "the show never got the result";
+
+    EXPECT_EQ (live.getFile(), voiceOver);
+    EXPECT_EQ (live.getUndoNames().size(), 0) << live.getUndoNames().joinIntoString (", ");
+    EXPECT_FALSE (live.isModified());
+    EXPECT_TRUE (mc.getTransportPanel().getStatus().endsWith (" in show.wav")) << mc.getTransportPanel().getStatus();
+
+    files.switchToFile (files.getOpenFiles().indexOfFile (show));
+    ASSERT_EQ (live.getFile(), show);
+    ASSERT_EQ (live.getUndoNames().size(), 1);
+    EXPECT_TRUE (live.getUndoNames()[0].startsWith ("Normalized")) << live.getUndoNames()[0];
 }
