@@ -5,7 +5,7 @@
 #include "editor/StatusLine.h"
 
 JobDocument::JobDocument (const AudioDocument& document)
-    : id (document.getId()), name (nameOf (document))
+    : id (document.getId()), name (nameOf (document)), empty (! document.isLoaded())
 {
 }
 

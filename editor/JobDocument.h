@@ -40,6 +40,10 @@ public:
 
     const juce::String& getName() const noexcept        { return name; }
 
+    /** True when the document held no audio when the job began (a new, empty file). */
+    bool wasEmpty() const noexcept                      { return empty; }
+
 private:
     juce::String id, name;
+    bool empty = true;
 };

@@ -105,8 +105,8 @@ std::pair<juce::int64, juce::int64> EffectCommands::workRange (const AudioDocume
 
 juce::String EffectCommands::tooLongText() const
 {
-    return "That's too long to process in one go (over " + formatTime (maxProcessLength, answeredFor != nullptr ? answeredFor->getSampleRate() : host.getDocument().getSampleRate())
-         + "). Select part of it and do it in pieces.";
+    const auto rate = (answeredFor != nullptr ? *answeredFor : host.getDocument()).getSampleRate();
+    return "That's too long to process in one go (over " + formatTime (maxProcessLength, rate) + "). Select part of it and do it in pieces.";
 }
 
 //==============================================================================
@@ -323,11 +323,21 @@ AudioDocument& EffectCommands::actedOn()
 
 void EffectCommands::runOn (const JobDocument& openedOn, const juce::String& title, const std::function<void()>& action)
 {
-    if (auto* doc = findTarget (openedOn, title))
+    auto* doc = openedOn.find (host.getEdits());
+    if (doc == nullptr && openedOn.wasEmpty())
     {
-        const juce::ScopedValueSetter<AudioDocument*> answering (answeredFor, doc);
         action();
+        return;
     }
+
+    if (doc == nullptr)
+    {
+        openedOn.warnGone (host.getStatusLine(), title);
+        return;
+    }
+
+    const juce::ScopedValueSetter<AudioDocument*> answering (answeredFor, doc);
+    action();
 }
 
 void EffectCommands::onEffectDialogResult (int result, const juce::String& title, const std::vector<EffectParam>& params,

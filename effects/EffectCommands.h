@@ -161,7 +161,9 @@ private:
 
     /** Runs action on the file a dialog was opened on (actedOn() gives it
         meanwhile), whichever file is current now; when that file went,
-        says so under title and runs nothing. */
+        says so under title and runs nothing. A dialog opened on an empty
+        file (Generate's new file, Batch Process on files) acts on no audio
+        of it: filled or gone meanwhile, its action runs as it would have. */
     void runOn (const JobDocument& openedOn, const juce::String& title, const std::function<void()>& action);
 
     /** The file a command works on: while a dialog's answer runs, the file

@@ -44,10 +44,13 @@ void EffectCommands::showGenerateDialog (int id)
                                         : doc.hasSelection() ? "Replaces the selection." : "Inserts at the cursor.";
 
     juce::WeakReference<EffectCommands> weak (this);
-    showEffectDialog (dialog.title, dialog.params, [weak, id, rate, channels] (EffectValues values)
+    showEffectDialog (dialog.title, dialog.params, [weak, id, rate, channels, open] (EffectValues values)
     {
         if (weak == nullptr)
             return;
+        // Asked as a new file: one opened meanwhile (a second start) is kept as it is.
+        if (! open && weak->actedOn().isLoaded())
+            weak->host.newFile();
         auto plan = EffectJobs::planGenerator (id, std::move (values), rate, channels);
         weak->generate (plan.count, channels, rate, plan.label, std::move (plan.fill));
     }, message);
