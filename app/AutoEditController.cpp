@@ -127,6 +127,7 @@ void AutoEditController::run (bool offerModelDownload)
     auto result = std::make_shared<autoedit::Analysis>();
     auto error = std::make_shared<juce::String>();
 
+    listenedTo = JobDocument (document);
     const auto& file = document.getFile();
     juce::Logger::writeToLog ("Auto Edit: " + formatTime (length, rate) + " of "
                               + (file == juce::File() ? juce::String ("an untitled file") : file.getFileName()));
@@ -178,6 +179,10 @@ void AutoEditController::showReview (std::shared_ptr<const autoedit::Analysis> a
 {
     closeReview();
     analysis = analysisToReview;
+
+    // The review is of the file the audio came from: the live one when it
+    // still holds it, else the one the listening run began on.
+    reviewed = analysisToReview != nullptr && document.getLayout() == analysisToReview->audio ? JobDocument (document) : listenedTo;
 
     auto newPanel = std::make_unique<AutoEditPanel> (analysisToReview, level);
     panel = newPanel.get();
@@ -236,6 +241,8 @@ void AutoEditController::closeReview()
 
     panel = nullptr;
     analysis = nullptr;
+    reviewed = {};
+    markersShown = false;
     waveformView.setMarkers ({});
 
     if (window == nullptr)
@@ -263,8 +270,10 @@ void AutoEditController::dismissReview()
 
 void AutoEditController::showMarkers (const std::vector<autoedit::Cut>& cuts)
 {
+    // The markers belong on the analysed file's waveform only.
     std::vector<WaveformView::Marker> markers;
-    if (analysis != nullptr)
+    markersShown = analysis != nullptr && reviewedDocument() == &document;
+    if (markersShown)
         for (const auto& cut : cuts)
             markers.push_back ({ absoluteSample (*analysis, cut.start), absoluteSample (*analysis, cut.end),
                                  autoedit::cutKindColour (cut.kind), cut.on && cut.applicable });
@@ -272,21 +281,43 @@ void AutoEditController::showMarkers (const std::vector<autoedit::Cut>& cuts)
     waveformView.setMarkers (std::move (markers));
 }
 
+AudioDocument* AutoEditController::reviewedDocument() const
+{
+    if (analysis == nullptr)
+        return nullptr;
+
+    auto* doc = reviewed.find (services.edits);
+    return doc != nullptr && doc->getLayout() == analysis->audio ? doc : nullptr;
+}
+
 bool AutoEditController::stillApplies() const
 {
-    return analysis != nullptr && document.getLayout() == analysis->audio;
+    return reviewedDocument() != nullptr;
 }
 
 void AutoEditController::checkStale()
 {
-    if (panel != nullptr && analysis != nullptr && ! stillApplies())
+    if (panel == nullptr || analysis == nullptr)
+        return;
+
+    if (! stillApplies())
         panel->markStale();
+
+    // Another file came on screen, or the analysed one came back.
+    if (markersShown != (reviewedDocument() == &document))
+        showMarkers (panel->getCuts());
 }
 
 void AutoEditController::selectCut (const autoedit::Cut& cut)
 {
     if (! stillApplies())
         return;
+
+    if (reviewedDocument() != &document)
+    {
+        services.status.setStatus ("Auto Edit's review is of " + reviewed.getName() + ": switch to it to hear its cuts");
+        return;
+    }
 
     const auto s = absoluteSample (*analysis, cut.start);
     const auto e = absoluteSample (*analysis, cut.end);
@@ -305,8 +336,18 @@ void AutoEditController::selectCut (const autoedit::Cut& cut)
 
 void AutoEditController::apply (const std::vector<autoedit::Cut>& cutsToApply)
 {
-    if (! stillApplies())
+    auto* found = reviewedDocument();
+    if (found == nullptr)
+    {
+        if (analysis != nullptr)
+            services.status.setStatus ("Auto Edit: " + reviewed.getName() + " changed or was closed since Auto Edit listened"
+                                       " - nothing was cut. Run it again to apply.");
         return;
+    }
+
+    // The cuts go into the analysed file, whichever file is current.
+    auto& edited = *found;
+    const bool shown = found == &document;
 
     // Everything Apply needs is taken now: ending the review below drops the
     // analysis and the panel, and the cuts may be the panel's own list.
@@ -339,7 +380,7 @@ void AutoEditController::apply (const std::vector<autoedit::Cut>& cutsToApply)
         const auto undoName = "Auto Edit (" + juce::String (n) + (edits.empty() ? " cuts)" : " edits)");
         bool done = false;
         juce::String error;
-        services.edits.applyEdit ([&] { done = document.applyAutoEdit (edits, ranges, error, undoName); });
+        services.edits.applyEdit (edited, [&] { done = edited.applyAutoEdit (edits, ranges, error, undoName); });
 
         // A refused edit changed nothing: the review stays open to try again.
         if (! done)
@@ -352,10 +393,12 @@ void AutoEditController::apply (const std::vector<autoedit::Cut>& cutsToApply)
         }
     }
 
-    document.setSelection (0, 0);
+    edited.setSelection (0, 0);
     const auto secondsText = juce::String (seconds, 1);
-    juce::Logger::writeToLog ("Auto Edit applied: " + juce::String (n) + " cuts, " + secondsText + " s");
-    services.status.setStatus ("Auto Edit: " + juce::String (n) + " cuts, " + secondsText + " s shorter (Ctrl+Z undoes it)");
+    juce::Logger::writeToLog ("Auto Edit applied: " + juce::String (n) + " cuts, " + secondsText + " s"
+                              + (shown ? juce::String() : " to " + JobDocument::nameOf (edited)));
+    services.status.setStatus ("Auto Edit: " + juce::String (n) + " cuts, " + secondsText + " s shorter"
+                               + (shown ? juce::String (" (Ctrl+Z undoes it)") : " in " + JobDocument::nameOf (edited)));
     closeReview();
 
     if (target == 0.0)
@@ -364,14 +407,14 @@ void AutoEditController::apply (const std::vector<autoedit::Cut>& cutsToApply)
     // The clean-up pass levels the edited stretch only: the analysed range
     // after the cuts, or the whole file when that is all of it.
     const auto newEnd = applied->start + applied->length - removed;
-    if (applied->start > 0 || newEnd < document.getLength())
+    if (applied->start > 0 || newEnd < edited.getLength())
     {
-        document.setSelection (applied->start, juce::jmin (document.getLength(), newEnd));
-        document.setEditChannels (3);
+        edited.setSelection (applied->start, juce::jmin (edited.getLength(), newEnd));
+        edited.setEditChannels (3);
     }
 
     // Streamed through the stores block by block: a three-hour call is never held in memory.
-    effects.runBlockStages ("Auto Edit clean-up", "Auto Edit clean-up, " + juce::String ((int) target) + " LUFS",
+    effects.runBlockStages (edited, "Auto Edit clean-up", "Auto Edit clean-up, " + juce::String ((int) target) + " LUFS",
                             AutoEditCleanUp::stages (turns, phoneIn, target), {}, false);
 }
 

@@ -3,6 +3,7 @@
 #include "editor/CommandRegistry.h"
 #include "app/CommandTable.h"
 #include "editor/EditorServices.h"
+#include "editor/JobDocument.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -73,11 +74,15 @@ public:
     void selectCut (const autoedit::Cut& cut);
 
     /** Applies the cuts that are on as one undo step, then the chosen
-        clean-up as a second; nothing once the file changed. */
+        clean-up as a second, to the file that was analysed, whichever file
+        is current; once that file changed or went, nothing but the status
+        line saying so. */
     void apply (const std::vector<autoedit::Cut>& cuts);
 
-    /** Marks an open review stale once the document's audio is no longer the
-        analysed one (the main component's clock asks). */
+    /** Marks an open review stale once the analysed file's audio is no
+        longer the analysed one, and shows the cut markers only while that
+        file is the one on screen (the main component asks on every change
+        of the live document). */
     void checkStale();
 
     /** Opens the model download dialog, or brings the open one to the front. */
@@ -96,8 +101,11 @@ public:
     juce::DialogWindow* getModelDownloadDialog() const noexcept                { return modelDownloadDialog.getComponent(); }
 
 private:
-    /** True when an analysis is under review and the document still holds its audio. */
+    /** True when an analysis is under review and the file it was made of still holds its audio. */
     bool stillApplies() const;
+
+    /** The open file the review is of while it still holds the analysed audio; else nullptr. */
+    AudioDocument* reviewedDocument() const;
 
     EditorServices& services;
     AudioDocument& document;
@@ -112,6 +120,12 @@ private:
     std::vector<std::unique_ptr<juce::DocumentWindow>> closingWindows;
     AutoEditPanel* panel = nullptr;
     std::shared_ptr<const autoedit::Analysis> analysis;
+
+    /** The file the last listening run began on, and the one under review:
+        another file may be current by the time the run ends or Apply is
+        pressed. */
+    JobDocument listenedTo, reviewed;
+    bool markersShown = false;
     int level = 1;
     juce::Component::SafePointer<juce::DialogWindow> modelDownloadDialog;
 

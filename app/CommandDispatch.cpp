@@ -140,7 +140,7 @@ void CommandDispatcher::jumpToUndoStep (int n)
     if (! document.isLoaded())
         return;
 
-    editView.getEdits().applyEdit ([&] { moveToUndoStep (document, n); });
+    editView.getEdits().applyEdit (document, [&] { moveToUndoStep (document, n); });
     editView.getStatusLine().setStatus (undoJumpStatus (document, n));
 }
 

@@ -93,11 +93,14 @@ public:
     //==========================================================================
     // Edits, players and transport
 
-    /** The one way a finished result changes the live document: stops the
-        transport, detaches the player, runs the edit (one AudioDocument edit
-        that records its own undo step), re-attaches the player and refreshes
-        the title. Dropped without running when no document is loaded. */
-    void applyEdit (const std::function<void()>& edit) override;
+    /** The one way a finished result changes a document: on the live one it
+        stops the transport, detaches the player, runs the edit (one
+        AudioDocument edit that records its own undo step), re-attaches the
+        player and refreshes the title; on a parked file it runs the edit and
+        refreshes the file list. Dropped without running when the document
+        is not loaded. */
+    void applyEdit (AudioDocument& document, const std::function<void()>& edit) override;
+    AudioDocument* findDocument (const juce::String& id) override     { return openFiles.findDocument (id); }
 
     void attachPlayer() override;
     void detachPlayer() override                             { playback.detachPlayer(); }
@@ -191,6 +194,9 @@ public:
 
     const OpenFiles& getOpenFiles() const noexcept          { return openFiles; }
     PlaybackController& getPlayback() noexcept              { return playback; }
+
+    /** The runner of long jobs (tests hold a headless job's completion through it). */
+    WindowTaskRunner& getTasks() noexcept                   { return tasks; }
     const PlaybackController& getPlayback() const noexcept  { return playback; }
     juce::AudioFormatManager& getFormatManager() noexcept   { return formatManager; }
 
@@ -318,7 +324,7 @@ private:
     // The two edit targets, the one of each view; the player reads the
     // positions of the one attached.
     DocumentEditTarget documentTarget { openFiles.getLiveDocument(),
-                                        [this] (const std::function<void()>& edit) { applyEdit (edit); } };
+                                        [this] (const std::function<void()>& edit) { applyEdit (getDocument(), edit); } };
     SessionEditTarget sessionTarget { session };
 
     PlaybackController playback { openFiles.getLiveDocument(), documentTarget };

@@ -7,11 +7,22 @@
 #include "app/ExchangeController.h"
 #include "ui/ZoomPlace.h"
 #include "app/MainCommands.h"
+#include "app/CrashRecovery.h"
 
-void MainComponent::applyEdit (const std::function<void()>& edit)
+void MainComponent::applyEdit (AudioDocument& document, const std::function<void()>& edit)
 {
-    if (! getDocument().isLoaded())
+    if (! document.isLoaded())
         return;
+
+    // A file waiting in the list plays nowhere and shows nowhere; only its
+    // row and the recovery snapshot change (it has no listener to tell them).
+    if (&document != &getDocument())
+    {
+        edit();
+        recovery->recoveryPending = true;
+        fileList.refresh();
+        return;
+    }
 
     stopTransport();
     playback.detachPlayer();

@@ -42,6 +42,15 @@ bool OpenFiles::claims (const AudioDocument& doc, const juce::File& file)
     return doc.isLoaded() && hasFile (doc) && doc.getFile().getFullPathName() == file.getFullPathName();
 }
 
+AudioDocument* OpenFiles::findDocument (const juce::String& id) noexcept
+{
+    for (int i = 0; i < (int) entries.size(); ++i)
+        if (auto* doc = documentAt (i); doc->getId() == id)
+            return doc;
+
+    return nullptr;
+}
+
 bool OpenFiles::switchTo (int index)
 {
     if (index < 0 || index >= (int) entries.size() || index == currentIndex)

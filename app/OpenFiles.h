@@ -46,6 +46,10 @@ public:
         this file, the paths compared exactly. */
     static bool claims (const AudioDocument& doc, const juce::File& file);
 
+    /** The open document with this id (AudioDocument::getId): the live one
+        or a parked file; nullptr when none has it. */
+    AudioDocument* findDocument (const juce::String& id) noexcept;
+
     /** Makes another entry current. False (nothing changed) for the current
         index or one outside the list. */
     bool switchTo (int index);

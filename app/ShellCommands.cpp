@@ -78,7 +78,7 @@ void deleteTheSelection (EditViewHost& host)
     bool done = false;
     juce::String error;
 
-    host.getEdits().applyEdit ([&] { done = document.deleteSelection (error); });
+    host.getEdits().applyEdit (document, [&] { done = document.deleteSelection (error); });
 
     if (done)
         host.getStatusLine().setStatus ((silence ? "Silenced " : "Deleted ") + formatTime (length, document.getSampleRate()));

@@ -46,6 +46,8 @@ void WindowTaskRunner::runStaged (const juce::String& title, bool showProgressWi
     if (! headless)
         juce::MouseCursor::hideWaitCursor();
 
-    if (completion)
+    if (completion && holdCompletion)
+        holdCompletion ([completion = std::move (completion), ok] { completion (ok, false); });
+    else if (completion)
         completion (ok, false);
 }

@@ -23,6 +23,12 @@ public:
     void runStaged (const juce::String& title, bool showProgressWindow,
                     std::function<bool (const StagedProgress&)> job, Completion completion) override;
 
+    /** For tests of a headless run: while set, a job that ran at once hands
+        its completion here instead of calling it, so that a test can make
+        another file current before the job's end arrives, as a second start
+        or a click in the file list may while a progress window shows. */
+    std::function<void (std::function<void()> completion)> holdCompletion;
+
 private:
     juce::Component* owner;
     bool headless;

@@ -14,7 +14,7 @@
 /** What every feature is given to work with, built once by the main
     component: the views (each one's edit target and viewport, and the one
     that shows), the player and transport, the status line and warnings, the
-    runner of long jobs, the road of edits to the live document, what the
+    runner of long jobs, the road of edits to the open documents, what the
     features ask of the main window (the shell), the command registry, the
     window the features place their own windows by (whose message boxes come
     one at a time), and whether this is a command-line test run (no window,

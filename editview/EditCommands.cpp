@@ -1,6 +1,7 @@
 #include "editview/EditCommands.h"
 
 #include "editview/SelectionMoves.h"
+#include "editor/JobDocument.h"
 #include "ui/CommandIds.h"
 #include "ui/TimeRuler.h"
 
@@ -245,7 +246,7 @@ juce::String EditCommands::cut()
 
     bool deleted = false;
 
-    host.getEdits().applyEdit ([&]
+    host.getEdits().applyEdit (document, [&]
     {
         deleted = document.deleteSelection (error, "Cut");
     });
@@ -302,6 +303,10 @@ juce::String EditCommands::paste()
     const auto index = clipboards.getCurrentIndex();
     const auto pasted = "Pasted clipboard " + juce::String (index + 1);
 
+    // The file pasted into, held while a conversion runs: the paste lands
+    // there whatever file is current when it ends.
+    const JobDocument job (document);
+
     // An empty new file takes the clipboard as its audio, at the clipboard's rate.
     if (! document.isLoaded())
     {
@@ -313,37 +318,49 @@ juce::String EditCommands::paste()
                 *store = Clipboards::writeToStore (clip, error, progress);
                 return *store != nullptr;
             },
-            [this, clip, store, pasted] (bool ok, bool cancelled, const juce::String& error) -> juce::String
+            [this, clip, store, pasted, job] (bool ok, bool cancelled, const juce::String& error) -> juce::String
             {
                 if (cancelled)
                     return "Paste cancelled";
                 if (! ok || *store == nullptr)
                     return error;
 
-                auto& target = host.getDocument();
-                if (target.isLoaded())
-                    return {};
+                // A file opened meanwhile filled the empty one: the paste
+                // becomes a new file of its own, as Paste to New makes one.
+                auto* found = job.find (host.getEdits());
+                if (found == nullptr || found->isLoaded())
+                    return openAsNewFile (std::move (*store), clip.sampleRate, pasted);
 
+                auto& target = *found;
+                const bool live = &target == &host.getDocument();
                 const auto name = target.getUntitledName();
-                host.getEdits().detachPlayer();
+                if (live)
+                    host.getEdits().detachPlayer();
                 target.loadStore (std::move (*store), clip.sampleRate, 24, juce::File(), true);
                 target.setUntitledName (name);
-                host.getEdits().attachPlayer();
+                if (live)
+                    host.getEdits().attachPlayer();
                 host.getShell().updateTitle();
                 host.refreshFileList();
-                return pasted;
+                return JobDocument::statusText (target, host.getDocument(), pasted);
             });
     }
 
     // The edit itself, with the clip's audio at the document's rate.
-    auto insert = [this, pasted] (Layout::SegmentList segments) -> juce::String
+    auto insert = [this, pasted, job] (Layout::SegmentList segments) -> juce::String
     {
-        auto& target = host.getDocument();
+        auto* found = job.find (host.getEdits());
+        if (found == nullptr)
+        {
+            job.warnGone (host.getStatusLine(), "Paste");
+            return {};
+        }
 
+        auto& target = *found;
         if (segments.empty() || ! target.isLoaded())
             return {};
 
-        host.getEdits().applyEdit ([&]
+        host.getEdits().applyEdit (target, [&]
         {
             if (target.hasSelection())
                 target.replaceRange (target.getSelectionStart(), target.getSelectionEnd(), std::move (segments), "Paste");
@@ -351,7 +368,7 @@ juce::String EditCommands::paste()
                 target.insertSegments (target.getCursor(), std::move (segments), "Paste");
         });
 
-        return pasted;
+        return JobDocument::statusText (target, host.getDocument(), pasted);
     };
 
     // At the same rate the clip's own pieces go in: nothing to convert.
@@ -400,21 +417,26 @@ juce::String EditCommands::pasteToNew()
             if (! ok || *store == nullptr)
                 return error;
 
-            host.newFile();
-            host.getEdits().detachPlayer();
-
-            auto& document = host.getDocument();
-            document.loadStore (std::move (*store), clip.sampleRate, 24, juce::File(), true);
-
-            if (host.getViews().currentView() != EditorView::edit)
-                host.getShell().setView (EditorView::edit);
-            else
-                host.getEdits().attachPlayer();
-
-            host.getShell().updateTitle();
-            host.refreshFileList();
-            return "New file from clipboard " + juce::String (index + 1);
+            return openAsNewFile (std::move (*store), clip.sampleRate, "New file from clipboard " + juce::String (index + 1));
         });
+}
+
+juce::String EditCommands::openAsNewFile (SampleStorePtr store, double rate, const juce::String& status)
+{
+    host.newFile();
+    host.getEdits().detachPlayer();
+
+    auto& document = host.getDocument();
+    document.loadStore (std::move (store), rate, 24, juce::File(), true);
+
+    if (host.getViews().currentView() != EditorView::edit)
+        host.getShell().setView (EditorView::edit);
+    else
+        host.getEdits().attachPlayer();
+
+    host.getShell().updateTitle();
+    host.refreshFileList();
+    return status;
 }
 
 juce::String EditCommands::mixPaste (double modeValue, double db)
@@ -428,6 +450,7 @@ juce::String EditCommands::mixPaste (double modeValue, double db)
     const int mode = std::isfinite (modeValue) ? juce::jlimit (0, 2, (int) modeValue) : 0;
     const auto clip = clipboards.getCurrent();
     const auto target = Clipboards::mixTargetOf (document);
+    const JobDocument job (document);
     auto mix = std::make_shared<Clipboards::MixResult>();
 
     return runConversion ("Mix Paste",
@@ -435,20 +458,27 @@ juce::String EditCommands::mixPaste (double modeValue, double db)
         {
             return Clipboards::renderMix (clip, target, (Clipboards::MixMode) mode, db, *mix, error, progress);
         },
-        [this, target, mode, mix] (bool ok, bool cancelled, const juce::String& error) -> juce::String
+        [this, target, job, mode, mix] (bool ok, bool cancelled, const juce::String& error) -> juce::String
         {
             if (cancelled)
                 return "Mix Paste cancelled";
             if (! ok)
                 return error;
 
-            auto& doc = host.getDocument();
+            auto* found = job.find (host.getEdits());
+            if (found == nullptr)
+            {
+                job.warnGone (host.getStatusLine(), "Mix Paste");
+                return {};
+            }
+
+            auto& doc = *found;
 
             // The audio the clip was mixed with must still be the document's.
             if (! doc.isLoaded() || doc.getLayout() != target.layout)
                 return {};
 
-            host.getEdits().applyEdit ([&]
+            host.getEdits().applyEdit (doc, [&]
             {
                 Layout::SegmentList piece { { mix->store, 0, mix->store->length } };
 
@@ -460,7 +490,8 @@ juce::String EditCommands::mixPaste (double modeValue, double db)
             });
 
             static const char* const names[] = { "insert", "overlap", "replace" };
-            return juce::String ("Mix pasted (") + names[mode] + ") " + formatTime (mix->count, doc.getSampleRate());
+            return JobDocument::statusText (doc, host.getDocument(),
+                                            juce::String ("Mix pasted (") + names[mode] + ") " + formatTime (mix->count, doc.getSampleRate()));
         });
 }
 
@@ -473,7 +504,7 @@ juce::String EditCommands::trim()
 
     const auto start = document.getSelectionStart();
     const auto end = document.getSelectionEnd();
-    host.getEdits().applyEdit ([&] { document.trim (start, end); });
+    host.getEdits().applyEdit (document, [&] { document.trim (start, end); });
     return "Trimmed to " + formatTime (end - start, document.getSampleRate());
 }
 

@@ -64,6 +64,10 @@ private:
         on the status line itself. */
     juce::String runConversion (const juce::String& title, ConversionJob job, ConversionFinish finish);
 
+    /** Makes a new file of the store's audio the current one (Paste to New,
+        and a paste whose empty file was filled meanwhile); gives status. */
+    juce::String openAsNewFile (SampleStorePtr store, double rate, const juce::String& status);
+
     /** A cursor move or a selection extension to p on the edit target, with
         the view following when the move asks for it. */
     using Move = std::optional<juce::int64> (*) (EditPositions&, juce::int64);

@@ -29,8 +29,9 @@ public:
     /** The small windows and dialogs the commands open. */
     virtual EditViewWindowsHost& getWindows() = 0;
 
-    /** The road of edits to the live document, and the player taken off and
-        put back on the transport around a change of the audio under it. */
+    /** The road of edits to the open documents (a job's result goes to the
+        one it began on), and the player taken off and put back on the
+        transport around a change of the audio under it. */
     virtual EditApplier& getEdits() = 0;
 
     /** The main window around the view: the view shown, the menus, the

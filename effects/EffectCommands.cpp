@@ -20,6 +20,7 @@ constexpr const char* cancelledText = "Cancelled - nothing changed";
 /** What runProcessing captured for its completion. */
 struct EffectCommands::Run
 {
+    JobDocument document;                              // the file the job began on, where its result goes
     juce::int64 start = 0, end = 0;
     int mask = 3;
     bool selected = false;
@@ -61,14 +62,22 @@ void EffectCommands::shutdown()
 std::optional<EffectCommands::WorkRange> EffectCommands::takeWorkRange (const juce::String& title, bool limitLength,
                                                                        bool emptyAllowed)
 {
-    const auto& doc = host.getDocument();
-    if (! doc.isLoaded() || host.getViews().currentView() != EditorView::edit || (doc.getLength() <= 0 && ! emptyAllowed))
+    return takeWorkRange (actedOn(), title, limitLength, emptyAllowed);
+}
+
+std::optional<EffectCommands::WorkRange> EffectCommands::takeWorkRange (AudioDocument& doc, const juce::String& title,
+                                                                       bool limitLength, bool emptyAllowed)
+{
+    const bool live = &doc == &host.getDocument();
+    if (! doc.isLoaded() || (live && host.getViews().currentView() != EditorView::edit) || (doc.getLength() <= 0 && ! emptyAllowed))
         return std::nullopt;
 
-    host.getShell().stopTransport();
+    if (live)
+        host.getShell().stopTransport();
 
     WorkRange range;
-    std::tie (range.start, range.end) = workRange();
+    range.document = JobDocument (doc);
+    std::tie (range.start, range.end) = workRange (doc);
     range.selected = doc.hasSelection();
     range.rate = doc.getSampleRate();
     range.channels = doc.getNumChannels();
@@ -87,9 +96,8 @@ juce::String EffectCommands::appliesToText() const
     return host.getDocument().hasSelection() ? "Applies to the selection." : "Applies to the whole file.";
 }
 
-std::pair<juce::int64, juce::int64> EffectCommands::workRange() const
+std::pair<juce::int64, juce::int64> EffectCommands::workRange (const AudioDocument& doc)
 {
-    const auto& doc = host.getDocument();
     if (doc.hasSelection())
         return { doc.getSelectionStart(), doc.getSelectionEnd() };
     return { 0, doc.getLength() };
@@ -97,8 +105,8 @@ std::pair<juce::int64, juce::int64> EffectCommands::workRange() const
 
 juce::String EffectCommands::tooLongText() const
 {
-    return "That's too long to process in one go (over " + formatTime (maxProcessLength, host.getDocument().getSampleRate())
-         + "). Select part of it and do it in pieces.";
+    const auto rate = (answeredFor != nullptr ? *answeredFor : host.getDocument()).getSampleRate();
+    return "That's too long to process in one go (over " + formatTime (maxProcessLength, rate) + "). Select part of it and do it in pieces.";
 }
 
 //==============================================================================
@@ -155,7 +163,7 @@ void EffectCommands::runEffect (int id, bool repeat)
     {
         // The length the percentage and the seconds refer to: what the dialog was opened on.
         const auto& doc = host.getDocument();
-        const auto range = workRange();
+        const auto range = workRange (doc);
         const auto seconds = doc.getSampleRate() > 0 ? (double) (range.second - range.first) / doc.getSampleRate() : 0.0;
 
         action = [weak, seconds] (EffectValues values)
@@ -178,7 +186,7 @@ void EffectCommands::runEffect (int id, bool repeat)
 
 void EffectCommands::applyEffect (int id, EffectValues values)
 {
-    const auto& doc = host.getDocument();
+    const auto& doc = actedOn();
 
     if (id == CommandIds::noiseReduction && std::abs (noiseProfile.sampleRate - doc.getSampleRate()) > 0.5)
     {
@@ -197,8 +205,8 @@ void EffectCommands::applyEffect (int id, EffectValues values)
         juce::WeakReference<EffectCommands> weak (this);
         done = [weak, text = plan.doneStatus] (bool applied)
         {
-            if (weak != nullptr)
-                weak->host.getStatusLine().setStatus (text (applied));
+            if (weak != nullptr && weak->finishing != nullptr)
+                weak->sayResult (*weak->finishing, text (applied));
         };
     }
 
@@ -242,8 +250,8 @@ void EffectCommands::applyCleanUpSpeech (EffectValues values, bool deepFilterPre
     {
         if (weak == nullptr)
             return;
-        if (applied && status)
-            weak->host.getStatusLine().setStatus (status (true));
+        if (applied && status && weak->finishing != nullptr)
+            weak->sayResult (*weak->finishing, status (true));
         if (! applied && error->isNotEmpty())
             weak->app.showMessageBox (juce::MessageBoxIconType::WarningIcon, title, *error);
     };
@@ -298,16 +306,42 @@ void EffectCommands::showEffectDialog (const juce::String& title, const std::vec
     // It takes its turn behind the window's other boxes, its first field
     // with the keys. The callback holds this object weakly: a quit with the
     // dialog open deletes it first, and the answer then finds nothing to call.
+    // The answer goes to the file the dialog was opened on, even when a
+    // second start made another current meanwhile.
     juce::WeakReference<EffectCommands> weak (this);
-    app.getAlerts().show (std::move (dialog), [weak, title, params, action] (int result)
+    app.getAlerts().show (std::move (dialog), [weak, title, params, action, openedOn = JobDocument (host.getDocument())] (int result)
     {
         if (weak != nullptr)
-            weak->onEffectDialogResult (result, title, params, action);
+            weak->onEffectDialogResult (result, title, params, action, openedOn);
     });
 }
 
+AudioDocument& EffectCommands::actedOn()
+{
+    return answeredFor != nullptr ? *answeredFor : host.getDocument();
+}
+
+void EffectCommands::runOn (const JobDocument& openedOn, const juce::String& title, const std::function<void()>& action)
+{
+    auto* doc = openedOn.find (host.getEdits());
+    if (doc == nullptr && openedOn.wasEmpty())
+    {
+        action();
+        return;
+    }
+
+    if (doc == nullptr)
+    {
+        openedOn.warnGone (host.getStatusLine(), title);
+        return;
+    }
+
+    const juce::ScopedValueSetter<AudioDocument*> answering (answeredFor, doc);
+    action();
+}
+
 void EffectCommands::onEffectDialogResult (int result, const juce::String& title, const std::vector<EffectParam>& params,
-                                           const EffectAction& action)
+                                           const EffectAction& action, const JobDocument& openedOn)
 {
     // Shut down meanwhile: nothing to run.
     auto* dialog = openEffectDialog.getComponent();
@@ -325,7 +359,7 @@ void EffectCommands::onEffectDialogResult (int result, const juce::String& title
     juce::Logger::writeToLog ("Dialog " + title + ": " + (result == 1 ? "OK" : "cancelled"));
 
     if (result == 1)
-        action (values);
+        runOn (openedOn, title, [&action, &values] { action (values); });
 }
 
 //==============================================================================
@@ -333,32 +367,32 @@ void EffectCommands::runProcessing (const juce::String& name, const juce::String
                                     OnDone onDone, bool forceProgress)
 {
     if (process != nullptr)
-        startRun (name, label, std::move (process), {}, std::move (onDone), forceProgress);
+        startRun (actedOn(), name, label, std::move (process), {}, std::move (onDone), forceProgress);
 }
 
 void EffectCommands::runBlocks (const juce::String& name, const juce::String& label, std::shared_ptr<BlockEffect> effect,
                                 OnDone onDone, bool forceProgress)
 {
     if (effect != nullptr)
-        startRun (name, label, nullptr, { { std::move (effect), true } }, std::move (onDone), forceProgress);
+        startRun (actedOn(), name, label, nullptr, { { std::move (effect), true } }, std::move (onDone), forceProgress);
 }
 
-void EffectCommands::runBlockStages (const juce::String& name, const juce::String& label,
+void EffectCommands::runBlockStages (AudioDocument& document, const juce::String& name, const juce::String& label,
                                      std::vector<BlockRunner::Stage> stages, OnDone onDone, bool forceProgress)
 {
     if (! stages.empty())
-        startRun (name, label, nullptr, std::move (stages), std::move (onDone), forceProgress);
+        startRun (document, name, label, nullptr, std::move (stages), std::move (onDone), forceProgress);
 }
 
-void EffectCommands::startRun (const juce::String& name, const juce::String& label, ProcessFn process,
+void EffectCommands::startRun (AudioDocument& doc, const juce::String& name, const juce::String& label, ProcessFn process,
                                std::vector<BlockRunner::Stage> stages, OnDone onDone, bool forceProgress)
 {
-    const auto work = takeWorkRange (EffectActions::firstWord (label), true);
+    const auto work = takeWorkRange (doc, EffectActions::firstWord (label), true, false);
     if (! work)
         return;
 
-    auto& doc = host.getDocument();
     auto run = std::make_shared<Run>();
+    run->document = work->document;
     run->selected = work->selected;
     run->start = work->start;
     run->end = work->end;
@@ -443,9 +477,21 @@ bool EffectCommands::writeBack (AudioDocument& doc, const Run& run, const juce::
     return doc.replaceChannels (run.start, run.end, run.mask, *buffer, error, run.label);
 }
 
+AudioDocument* EffectCommands::findTarget (const JobDocument& job, const juce::String& jobName)
+{
+    auto* doc = job.find (host.getEdits());
+    if (doc == nullptr)
+        job.warnGone (host.getStatusLine(), jobName);
+    return doc;
+}
+
+void EffectCommands::sayResult (const AudioDocument& target, const juce::String& text)
+{
+    host.getStatusLine().setStatus (JobDocument::statusText (target, host.getDocument(), text));
+}
+
 void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, bool cancelled)
 {
-    auto& doc = host.getDocument();
     auto buffer = std::move (run->buffer);
 
     if (! ok)
@@ -464,22 +510,56 @@ void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, boo
             app.showMessageBox (juce::MessageBoxIconType::WarningIcon, EffectActions::failureTitle (run->name), run->error);
             return;
         }
+    }
 
-        host.getStatusLine().setStatus (run->label + " did nothing");
+    // The result goes to the file the job began on, whichever is current now.
+    auto* target = findTarget (run->document, run->name);
+    if (target == nullptr)
+    {
+        run->store = nullptr;
+        return;
+    }
+
+    auto& doc = *target;
+    const juce::ScopedValueSetter<AudioDocument*> finishingHere (finishing, target);
+
+    if (! ok)
+    {
+        sayResult (doc, run->label + " did nothing");
         if (run->onDone)
             run->onDone (false);
         return;
     }
 
-    host.getEdits().detachPlayer();
-
     // The undo step is named as it is recorded: a write that fails records
     // nothing, names nothing and leaves the selection, cursor and mask as they were.
     juce::String error;
-    if (! writeBack (doc, *run, buffer.get(), error))
+    bool written = false;
+    host.getEdits().applyEdit (doc, [&]
+    {
+        written = writeBack (doc, *run, buffer.get(), error);
+        if (! written)
+            return;
+
+        if (run->selected)
+        {
+            doc.setSelection (run->start, run->end);
+            doc.setCursor (run->start);
+            doc.setEditChannels (run->mask);
+        }
+        else
+        {
+            doc.setSelection (0, 0);
+            doc.setCursor (0);
+            doc.setEditChannels (3);
+        }
+
+        doc.sendChangeMessage();
+    });
+
+    if (! written)
     {
         run->store = nullptr;
-        host.getEdits().attachPlayer();
         if (error.isEmpty())
             error = AudioDocument::diskFullMessage;
         host.getStatusLine().setStatus (error);
@@ -487,23 +567,7 @@ void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, boo
         return;
     }
 
-    if (run->selected)
-    {
-        doc.setSelection (run->start, run->end);
-        doc.setCursor (run->start);
-        doc.setEditChannels (run->mask);
-    }
-    else
-    {
-        doc.setSelection (0, 0);
-        doc.setCursor (0);
-        doc.setEditChannels (3);
-    }
-
-    doc.sendChangeMessage();
-    host.getEdits().attachPlayer();
-    host.getShell().updateTitle();
-    host.getStatusLine().setStatus (run->label);
+    sayResult (doc, run->label);
 
     if (run->onDone)
         run->onDone (true);

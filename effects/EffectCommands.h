@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Layout.h"
+#include "editor/JobDocument.h"
 #include "editview/EditViewHost.h"
 #include "effects/BlockRunner.h"
 #include "effects/EffectActions.h"
@@ -102,9 +103,10 @@ public:
                     OnDone onDone, bool forceProgress);
 
     /** The same for a chain of block effects, each over the last one's
-        result (BlockRunner::runStages), as one undo step. */
-    void runBlockStages (const juce::String& name, const juce::String& label, std::vector<BlockRunner::Stage> stages,
-                         OnDone onDone, bool forceProgress);
+        result (BlockRunner::runStages), as one undo step, on document (an
+        open file, current or not; its selection, or all of it). */
+    void runBlockStages (AudioDocument& document, const juce::String& name, const juce::String& label,
+                         std::vector<BlockRunner::Stage> stages, OnDone onDone, bool forceProgress);
 
     /** Writes count samples of fill into a new store and puts it in place of
         the selection, at the cursor, or as a new file. */
@@ -139,18 +141,38 @@ public:
 private:
     struct Run;
     void applyEffect (int commandId, EffectValues values);
-    void startRun (const juce::String& name, const juce::String& label, ProcessFn process,
+    void startRun (AudioDocument& document, const juce::String& name, const juce::String& label, ProcessFn process,
                    std::vector<BlockRunner::Stage> stages, OnDone onDone, bool forceProgress);
     void finishEffect (const std::shared_ptr<Run>& run, bool ok, bool cancelled);
+
+    /** Puts a text about a finished job's result in target on the status
+        line, naming target when it is not the file shown. */
+    void sayResult (const AudioDocument& target, const juce::String& text);
+
+    /** The document a finished job began on (JobDocument::find); when it
+        went meanwhile, says so under jobName and gives nullptr. */
+    AudioDocument* findTarget (const JobDocument& job, const juce::String& jobName);
     bool writeBack (AudioDocument& doc, const Run& run, const juce::AudioBuffer<float>* buffer, juce::String& error);
     void captureNoiseProfile();
     void showCleanUpSpeech();
     void applyCleanUpSpeech (EffectValues values, bool deepFilterPresent, const juce::String& missing);
     void onEffectDialogResult (int result, const juce::String& title, const std::vector<EffectParam>& params,
-                               const EffectAction& action);
+                               const EffectAction& action, const JobDocument& openedOn);
+
+    /** Runs action on the file a dialog was opened on (actedOn() gives it
+        meanwhile), whichever file is current now; when that file went,
+        says so under title and runs nothing. A dialog opened on an empty
+        file (Generate's new file, Batch Process on files) acts on no audio
+        of it: filled or gone meanwhile, its action runs as it would have. */
+    void runOn (const JobDocument& openedOn, const juce::String& title, const std::function<void()>& action);
+
+    /** The file a command works on: while a dialog's answer runs, the file
+        the dialog was opened on; else the live one. */
+    AudioDocument& actedOn();
     /** What an effect works on: the selection, or else the whole file. */
     struct WorkRange
     {
+        JobDocument document;   // the file the result goes back to
         juce::int64 start = 0, end = 0;
         bool selected = false;
         double rate = 44100.0;
@@ -166,9 +188,14 @@ private:
         gives nothing but the information box tooLongText() under title: a
         job that took a part must not be reported as the whole. */
     std::optional<WorkRange> takeWorkRange (const juce::String& title, bool limitLength, bool emptyAllowed = false);
+
+    /** The same on a given open file: the Edit View is asked for only when
+        it is the live one. */
+    std::optional<WorkRange> takeWorkRange (AudioDocument& document, const juce::String& title, bool limitLength,
+                                            bool emptyAllowed);
     /** "Applies to the selection." or "Applies to the whole file.": what a dialog's effect will change. */
     juce::String appliesToText() const;
-    std::pair<juce::int64, juce::int64> workRange() const;
+    static std::pair<juce::int64, juce::int64> workRange (const AudioDocument& document);
 
     EditViewHost& host;
     EffectsAppHost& app;
@@ -176,6 +203,14 @@ private:
     bool& repeatWithoutDialog;
 
     int lastEffectCommand = 0;
+
+    /** The file whose job is finishing, while its completion runs: the
+        effects' own status texts name it when it is not the one shown. */
+    AudioDocument* finishing = nullptr;
+
+    /** The file an answered dialog was opened on, while its action runs (see runOn). */
+    AudioDocument* answeredFor = nullptr;
+
     /** The parameter dialog asked for and not yet answered (the window's box queue owns it). */
     juce::Component::SafePointer<juce::AlertWindow> openEffectDialog;
     fx::NoiseProfile noiseProfile;

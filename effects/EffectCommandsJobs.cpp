@@ -44,10 +44,13 @@ void EffectCommands::showGenerateDialog (int id)
                                         : doc.hasSelection() ? "Replaces the selection." : "Inserts at the cursor.";
 
     juce::WeakReference<EffectCommands> weak (this);
-    showEffectDialog (dialog.title, dialog.params, [weak, id, rate, channels] (EffectValues values)
+    showEffectDialog (dialog.title, dialog.params, [weak, id, rate, channels, open] (EffectValues values)
     {
         if (weak == nullptr)
             return;
+        // Asked as a new file: one opened meanwhile (a second start) is kept as it is.
+        if (! open && weak->actedOn().isLoaded())
+            weak->host.newFile();
         auto plan = EffectJobs::planGenerator (id, std::move (values), rate, channels);
         weak->generate (plan.count, channels, rate, plan.label, std::move (plan.fill));
     }, message);
@@ -60,6 +63,7 @@ void EffectCommands::generate (juce::int64 count, int channels, double rate, con
 
     host.getShell().stopTransport();
     auto store = std::make_shared<SampleStorePtr>();
+    const JobDocument job (actedOn());
     juce::WeakReference<EffectCommands> weak (this);
 
     app.runTask ("Generating", count > (juce::int64) (rate * 120.0),
@@ -68,7 +72,7 @@ void EffectCommands::generate (juce::int64 count, int channels, double rate, con
                      *store = EffectJobs::generateStore (count, channels, fill, progress);
                      return *store != nullptr;
                  },
-                 [weak, store, rate, label] (bool ok, bool cancelled)
+                 [weak, store, rate, label, job] (bool ok, bool cancelled)
                  {
                      if (weak == nullptr)
                          return;
@@ -80,29 +84,36 @@ void EffectCommands::generate (juce::int64 count, int channels, double rate, con
                          return;
                      }
 
-                     auto& doc = h.getDocument();
                      const Layout::SegmentList piece { { *store, 0, (*store)->length } };
+                     auto* found = job.find (h.getEdits());
 
-                     if (doc.isLoaded())
+                     // Into the file it was asked for; one asked of an empty
+                     // file that a file opened meanwhile filled (or that went)
+                     // becomes a new file, as it would have been.
+                     if (found != nullptr && found->isLoaded())
                      {
-                         h.getEdits().applyEdit ([&doc, &piece, label]
+                         auto& doc = *found;
+                         h.getEdits().applyEdit (doc, [&doc, &piece, label]
                          {
                              if (doc.hasSelection())
                                  doc.replaceRange (doc.getSelectionStart(), doc.getSelectionEnd(), piece, "Generate " + label);
                              else
                                  doc.insertSegments (doc.getCursor(), piece, "Generate " + label);
                          });
-                     }
-                     else
-                     {
-                         h.getEdits().detachPlayer();
-                         doc.loadStore (*store, rate, 16, juce::File(), true);
-                         h.getEdits().attachPlayer();
-                         h.getShell().updateTitle();
-                         h.refreshFileList();
+                         weak->sayResult (doc, "Generated " + label);
+                         return;
                      }
 
-                     h.getStatusLine().setStatus ("Generated " + label);
+                     if (found == nullptr)
+                         h.newFile();
+
+                     auto& doc = found != nullptr ? *found : h.getDocument();
+                     h.getEdits().detachPlayer();
+                     doc.loadStore (*store, rate, 16, juce::File(), true);
+                     h.getEdits().attachPlayer();
+                     h.getShell().updateTitle();
+                     h.refreshFileList();
+                     weak->sayResult (doc, "Generated " + label);
                  });
 }
 
@@ -158,7 +169,7 @@ void EffectCommands::runStretch (double ratio, double semitones)
                          result->error = AudioDocument::diskFullMessage;
                      return result->store != nullptr;
                  },
-                 [weak, result, start, end, rate, label = plan.label] (bool ok, bool cancelled)
+                 [weak, result, start, end, rate, label = plan.label, job = work->document] (bool ok, bool cancelled)
                  {
                      if (weak == nullptr)
                          return;
@@ -173,13 +184,20 @@ void EffectCommands::runStretch (double ratio, double semitones)
                          return;
                      }
 
-                     auto& target = h.getDocument();
+                     auto* found = weak->findTarget (job, "Stretch");
+                     if (found == nullptr)
+                     {
+                         result->store = nullptr;
+                         return;
+                     }
+
+                     auto& target = *found;
                      const auto newLength = result->store->length;
-                     h.getEdits().applyEdit ([&target, &result, start, end, label]
+                     h.getEdits().applyEdit (target, [&target, &result, start, end, label]
                      {
                          target.replaceRange (start, end, { { result->store, 0, result->store->length } }, label);
                      });
-                     h.getStatusLine().setStatus (label + " (" + formatTime (end - start, rate) + " -> " + formatTime (newLength, rate) + ")");
+                     weak->sayResult (target, label + " (" + formatTime (end - start, rate) + " -> " + formatTime (newLength, rate) + ")");
                  });
 }
 
@@ -211,15 +229,19 @@ void EffectCommands::findSilence (float thresholdDb, double minimumMs, double ke
                          gaps->push_back ({ start + gap.start, start + gap.end });
                      return true;
                  },
-                 [weak, gaps, rate] (bool ok, bool)
+                 [weak, gaps, rate, job = work->document] (bool ok, bool)
                  {
                      if (weak == nullptr || ! ok)
                          return;
 
-                     auto& h = weak->host;
+                     auto* found = weak->findTarget (job, "Delete Silence");
+                     if (found == nullptr)
+                         return;
+
+                     auto& target = *found;
                      if (gaps->empty())
                      {
-                         h.getStatusLine().setStatus ("No silence long enough to shorten");
+                         weak->sayResult (target, "No silence long enough to shorten");
                          return;
                      }
 
@@ -227,11 +249,8 @@ void EffectCommands::findSilence (float thresholdDb, double minimumMs, double ke
                      for (const auto& gap : *gaps)
                          removed += gap.second - gap.first;
 
-                     h.getEdits().detachPlayer();
-                     h.getDocument().deleteRanges (*gaps);
-                     h.getEdits().attachPlayer();
-                     h.getShell().updateTitle();
-                     h.getStatusLine().setStatus (EffectJobs::deleteSilenceStatus ((int) gaps->size(), removed, rate));
+                     weak->host.getEdits().applyEdit (target, [&target, &gaps] { target.deleteRanges (*gaps); });
+                     weak->sayResult (target, EffectJobs::deleteSilenceStatus ((int) gaps->size(), removed, rate));
                  });
 }
 
@@ -260,14 +279,18 @@ void EffectCommands::showLoudnessStatistics()
                  {
                      return BlockRunner::measureLoudness (range, *result, progress);
                  },
-                 [weak, result, selected, count, rate] (bool ok, bool)
+                 [weak, result, selected, count, rate, job = work->document] (bool ok, bool)
                  {
                      if (weak == nullptr || ! ok)
                          return;
 
                      weak->app.showMessageBox (juce::MessageBoxIconType::InfoIcon, "Loudness Statistics",
                                                EffectJobs::loudnessReport (*result, selected, count, rate));
-                     weak->host.getStatusLine().setStatus (EffectJobs::loudnessStatus (*result));
+                     // The measurement is of the file it began on, which the status names when another shows.
+                     if (const auto* measured = job.find (weak->host.getEdits()))
+                         weak->sayResult (*measured, EffectJobs::loudnessStatus (*result));
+                     else
+                         weak->host.getStatusLine().setStatus (EffectJobs::loudnessStatus (*result) + " (" + job.getName() + ")");
                  });
 }
 
@@ -293,7 +316,7 @@ void EffectCommands::showConvertSampleTypeDialog()
 
 void EffectCommands::runConvertSampleType (EffectValues values)
 {
-    auto& doc = host.getDocument();
+    auto& doc = actedOn();
     if (! doc.isLoaded())
         return;
 
@@ -309,6 +332,7 @@ void EffectCommands::runConvertSampleType (EffectValues values)
     host.getShell().stopTransport();
     auto store = std::make_shared<SampleStorePtr>();
     auto stopped = std::make_shared<bool> (false);
+    const JobDocument job (doc);
     juce::WeakReference<EffectCommands> weak (this);
 
     app.runTask ("Converting", layout->totalLength > (juce::int64) (oldRate * 120.0),
@@ -317,7 +341,7 @@ void EffectCommands::runConvertSampleType (EffectValues values)
                      *store = EffectJobs::convertLayout (*layout, oldRate, newRate, newChannels, progress, *stopped);
                      return *store != nullptr;
                  },
-                 [weak, store, stopped, newRate, newChannels] (bool ok, bool cancelled)
+                 [weak, store, stopped, newRate, newChannels, job] (bool ok, bool cancelled)
                  {
                      if (weak == nullptr)
                          return;
@@ -338,11 +362,19 @@ void EffectCommands::runConvertSampleType (EffectValues values)
                          return;
                      }
 
-                     h.getEdits().detachPlayer();
-                     h.getDocument().convertSampleType (*store, newRate, newChannels);
-                     h.getEdits().attachPlayer();
-                     h.getShell().updateTitle();
-                     h.getStatusLine().setStatus ("Converted to " + juce::String ((int) newRate) + " Hz " + (newChannels == 1 ? "mono" : "stereo"));
+                     auto* found = weak->findTarget (job, "Convert Sample Type");
+                     if (found == nullptr)
+                     {
+                         *store = nullptr;
+                         return;
+                     }
+
+                     auto& target = *found;
+                     h.getEdits().applyEdit (target, [&target, &store, newRate, newChannels]
+                     {
+                         target.convertSampleType (*store, newRate, newChannels);
+                     });
+                     weak->sayResult (target, "Converted to " + juce::String ((int) newRate) + " Hz " + (newChannels == 1 ? "mono" : "stereo"));
                  });
 }
 
@@ -392,7 +424,7 @@ void EffectCommands::showGraphicEq()
     graphicEqWindow = options.launchAsync();
 
     juce::WeakReference<EffectCommands> weak (this);
-    editor->onOk = [weak] (const GraphicEqEditor::Gains& chosen)
+    editor->onOk = [weak, openedOn = JobDocument (doc)] (const GraphicEqEditor::Gains& chosen)
     {
         if (weak == nullptr)
             return;
@@ -402,10 +434,10 @@ void EffectCommands::showGraphicEq()
             window->exitModalState (1);
 
         // The apply runs once the window is gone.
-        juce::MessageManager::callAsync ([weak, chosen]
+        juce::MessageManager::callAsync ([weak, chosen, openedOn]
         {
             if (weak != nullptr)
-                weak->applyGraphicEq (chosen);
+                weak->runOn (openedOn, graphicEqTitle, [&weak, &chosen] { weak->applyGraphicEq (chosen); });
         });
     };
     editor->onCancel = [weak]

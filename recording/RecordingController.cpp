@@ -134,6 +134,7 @@ void RecordingController::startRecording()
         recordTracks.clear();
 
         auto& document = shell.getDocument();
+        recordedInto = JobDocument (document);
         if (document.isLoaded())
         {
             recordStart = document.getCursor();
@@ -531,18 +532,28 @@ void RecordingController::keepTakesOnTracks (const std::vector<SampleStorePtr>& 
     }
 }
 
+AudioDocument* RecordingController::takeTarget()
+{
+    return recordedInto.find (services.edits);
+}
+
 void RecordingController::keepEditViewTake (const SampleStorePtr& store, double takeRate)
 {
-    auto& document = shell.getDocument();
+    auto* target = takeTarget();
     const auto taken = formatTime (store->length, takeRate);
 
-    if (! document.isLoaded())
+    // A take into an empty file is a new file; so is one whose file went
+    // (or was filled by a file opened meanwhile): nothing recorded is lost.
+    if (target == nullptr || ! target->isLoaded())
     {
+        if (target != &shell.getDocument())
+            shell.newFile();
         openTakeAsNewFile (store, takeRate);
         reportStatus ("Recorded " + taken + " - Save As to keep it");
         return;
     }
 
+    auto& document = *target;
     const double rate = document.getSampleRate();
     Layout::SegmentList segments;
     juce::String error;
@@ -559,9 +570,9 @@ void RecordingController::keepEditViewTake (const SampleStorePtr& store, double 
 
     const auto at = recordStart;
     const juce::String stepName = juce::String ("Record") + (lossNote.isNotEmpty() ? lostAudioMark : "");
-    services.edits.applyEdit ([&document, segments, at, stepName] { document.insertSegments (at, segments, stepName); });
+    services.edits.applyEdit (document, [&document, segments, at, stepName] { document.insertSegments (at, segments, stepName); });
     services.shell.updateTitle();
-    reportStatus ("Recorded " + taken + " at " + formatTime (at, rate));
+    reportStatus (JobDocument::statusText (document, shell.getDocument(), "Recorded " + taken + " at " + formatTime (at, rate)));
 }
 
 void RecordingController::reportStatus (const juce::String& text)

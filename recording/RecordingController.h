@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorServices.h"
+#include "editor/JobDocument.h"
 #include "recording/RecordInputs.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingShell.h"
@@ -85,8 +86,9 @@ public:
     bool finishPunchAndRoll (const SampleStorePtr& store, double takeRate, int latencySamples);
 
     /** Sets the punch point and the run-up before it, in samples of the
-        open file, as starting Punch and Roll does from the cursor. */
-    void setPunchPoint (juce::int64 point, juce::int64 runUp) noexcept { punchPoint = point; punchRunUp = runUp; }
+        open file (which the take then goes into), as starting Punch and
+        Roll does from the cursor. */
+    void setPunchPoint (juce::int64 point, juce::int64 runUp);
 
     bool isPunchActive() const noexcept                 { return punchActive; }
     juce::int64 getPunchPoint() const noexcept          { return punchPoint; }
@@ -181,6 +183,16 @@ private:
     RecordInputs inputs;
 
     juce::int64 recordStart = 0;
+
+    /** The file an Edit View recording goes into: a file opened while it
+        runs (a second start) may become current, and the take still lands
+        here (or opens on its own when this file went). */
+    JobDocument recordedInto;
+
+    /** The file the take goes into when it is kept: the one recorded into,
+        even when another is current now; nullptr once it went. */
+    AudioDocument* takeTarget();
+
     bool recordIntoSession = false;
     std::vector<int> recordTracks;
     int takeCounter = 0;

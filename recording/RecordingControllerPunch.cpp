@@ -38,6 +38,7 @@ void RecordingController::startPunchAndRoll()
     }
 
     auto& document = shell.getDocument();
+    recordedInto = JobDocument (document);
     const double rate = document.getSampleRate();
     punchPoint = document.getSelectionEnd() > document.getSelectionStart() ? document.getSelectionStart()
                                                                           : document.getCursor();
@@ -72,9 +73,32 @@ void RecordingController::startPunchAndRoll()
                               + formatTime (punchRunUp, rate));
 }
 
+void RecordingController::setPunchPoint (juce::int64 point, juce::int64 runUp)
+{
+    recordedInto = JobDocument (shell.getDocument());
+    punchPoint = point;
+    punchRunUp = runUp;
+}
+
 bool RecordingController::finishPunchAndRoll (const SampleStorePtr& store, double takeRate, int latencySamples)
 {
-    auto& document = shell.getDocument();
+    // The punch goes into the file it was started on, even when a file
+    // opened meanwhile is current; when that file went, the take is kept
+    // as a file of its own.
+    auto* target = takeTarget();
+    if (target == nullptr)
+    {
+        if (store != nullptr)
+        {
+            shell.newFile();
+            openTakeAsNewFile (store, takeRate);
+        }
+        reportStatus ("Punch and Roll: " + recordedInto.getName() + " was closed while recording - nothing changed"
+                      + (store != nullptr ? "; the take opened as a new file" : ""));
+        return false;
+    }
+
+    auto& document = *target;
     const double rate = document.getSampleRate();
     const auto skip = (juce::int64) std::llround ((double) punchRunUp * takeRate / rate) + latencySamples;
 
@@ -99,14 +123,15 @@ bool RecordingController::finishPunchAndRoll (const SampleStorePtr& store, doubl
     }
 
     const auto from = punchPoint;
-    services.edits.applyEdit ([&document, segments, from]
+    services.edits.applyEdit (document, [&document, segments, from]
     {
         document.replaceRange (from, document.getLength(), segments, "Punch and Roll");
     });
     services.shell.updateTitle();
 
-    reportStatus ("Punch and Roll: " + formatTime (kept, takeRate) + " recorded from " + formatTime (punchPoint, rate)
-                     + " (Ctrl+Z puts back what was there)");
+    reportStatus (JobDocument::statusText (document, shell.getDocument(),
+                                           "Punch and Roll: " + formatTime (kept, takeRate) + " recorded from "
+                                           + formatTime (punchPoint, rate) + " (Ctrl+Z puts back what was there)"));
     juce::Logger::writeToLog ("Punch and Roll: " + formatTime (kept, takeRate) + " from " + formatTime (punchPoint, rate));
     return true;
 }

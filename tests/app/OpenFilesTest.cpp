@@ -345,7 +345,7 @@ TEST_F (MainComponentTest, SwitchingKeepsEachFilesStateAndHistory)
     mc.getDocument().setSelectionStart (100);
     mc.getDocument().setSelectionEnd (200);
     mc.getDocument().setCursor (150);
-    mc.applyEdit ([&] { mc.getDocument().deleteRange (0, 44100); });
+    mc.applyEdit (mc.getDocument(), [&] { mc.getDocument().deleteRange (0, 44100); });
     ASSERT_EQ (mc.getDocument().getLength(), 44100);
     const auto undoNames = mc.getDocument().getUndoNames();
 

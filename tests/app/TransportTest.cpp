@@ -63,7 +63,7 @@ TEST_F (MainComponentTest, ApplyEditMakesOneUndoableStepAndRetitles)
     mc.getEditView().playRange (0, 44100, false);
     ASSERT_TRUE (mc.getPlayback().getTransport().isPlaying());
 
-    mc.applyEdit ([&] { mc.getDocument().deleteRange (44100, 2 * 44100); });
+    mc.applyEdit (mc.getDocument(), [&] { mc.getDocument().deleteRange (44100, 2 * 44100); });
     EXPECT_FALSE (mc.getPlayback().getTransport().isPlaying()) << "an edit stops the transport";
     EXPECT_EQ (mc.getDocument().getLength(), 2 * 44100);
     EXPECT_TRUE (mc.getDocument().isModified());
@@ -71,14 +71,14 @@ TEST_F (MainComponentTest, ApplyEditMakesOneUndoableStepAndRetitles)
     EXPECT_EQ (w.window.getName(), "*call.wav - Wavelot");
     EXPECT_EQ (mc.getPlayback().getPlayerRate(), 44100.0);
 
-    mc.applyEdit ([&] { mc.getDocument().undo(); });
+    mc.applyEdit (mc.getDocument(), [&] { mc.getDocument().undo(); });
     EXPECT_EQ (mc.getDocument().getLength(), 3 * 44100);
     EXPECT_EQ (mc.getDocument().getRedoNames().size(), 1);
 
     // Nothing loaded: the edit is dropped without running.
     mc.getFiles().closeCurrentFile();
     bool ran = false;
-    mc.applyEdit ([&] { ran = true; });
+    mc.applyEdit (mc.getDocument(), [&] { ran = true; });
     EXPECT_FALSE (ran);
     pumpUntil ([&] { return w.window.getName() == "Wavelot"; }, 1000);
     EXPECT_EQ (w.window.getName(), "Wavelot");

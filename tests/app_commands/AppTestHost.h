@@ -99,7 +99,9 @@ public:
     bool refuseWhileRecording() override                                   { return recording; }
     bool isPlaying() const override                                        { return playing; }
 
-    void applyEdit (const std::function<void()>& edit) override
+    AudioDocument* findDocument (const juce::String& id) override         { return document.getId() == id ? &document : nullptr; }
+
+    void applyEdit (AudioDocument&, const std::function<void()>& edit) override
     {
         if (document.isLoaded())
         {
@@ -228,7 +230,7 @@ public:
     };
 
     Session session;
-    DocumentEditTarget documentTarget { document, [this] (const std::function<void()>& edit) { applyEdit (edit); } };
+    DocumentEditTarget documentTarget { document, [this] (const std::function<void()>& edit) { applyEdit (document, edit); } };
     SessionStandIn sessionTarget { session, calls };
 
     /** The document in the Edit View and the session in the Multitrack

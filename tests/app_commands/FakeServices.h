@@ -37,15 +37,22 @@ public:
 };
 
 /** The road of edits as a test run takes it: the edit runs at once, and
-    the players taken off and put back are counted. */
+    the players taken off and put back are counted. The one open document
+    is the live one the services are built on. */
 class FakeEdits : public EditApplier
 {
 public:
-    void applyEdit (const std::function<void()>& edit) override     { ++edits; edit(); }
+    explicit FakeEdits (AudioDocument& liveDocument) : document (liveDocument) {}
+
+    void applyEdit (AudioDocument&, const std::function<void()>& edit) override { ++edits; edit(); }
+    AudioDocument* findDocument (const juce::String& id) override   { return document.getId() == id ? &document : nullptr; }
     void attachPlayer() override                                    { ++attaches; }
     void detachPlayer() override                                    { ++detaches; }
 
     int edits = 0, attaches = 0, detaches = 0;
+
+private:
+    AudioDocument& document;
 };
 
 /** The main window around the features reduced to the views it shows, the
@@ -103,7 +110,7 @@ struct FakeServices
     AlertQueue alerts;
     FakeStatusLine status;
     WindowTaskRunner tasks { &window, headless };
-    FakeEdits edits;
+    FakeEdits edits { document };
     FakeShell shell { views };
     CommandRegistry commands;
     EditorServices services { views, playback, status, tasks, edits, shell, commands, window, alerts, headless };

@@ -16,7 +16,7 @@ public:
     void setView (EditorView shown) override                               { fake.shell.setView (shown); }
     void setStatus (const juce::String& text) override                     { fake.status.setStatus (text); }
     bool isRecording() const noexcept override                             { return fake.shell.isRecording(); }
-    void applyEdit (const std::function<void()>& edit) override            { fake.edits.applyEdit (edit); }
+    void applyEdit (AudioDocument& target, const std::function<void()>& edit) override { fake.edits.applyEdit (target, edit); }
     void stopTransport() override                                          { fake.shell.stopTransport(); }
 
     EditPositions getTargetPositions() override                            { return fake.views.target().getPositions(); }

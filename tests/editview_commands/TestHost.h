@@ -64,7 +64,9 @@ public:
     void showWarning (const juce::String& title, const juce::String& text) override { lastWarning = title + ": " + text; }
     const juce::String& getLastWarning() const noexcept override { return lastWarning; }
 
-    void applyEdit (const std::function<void()>& edit) override
+    AudioDocument* findDocument (const juce::String& id) override { return document.getId() == id ? &document : nullptr; }
+
+    void applyEdit (AudioDocument&, const std::function<void()>& edit) override
     {
         if (! document.isLoaded())
             return;
@@ -146,7 +148,7 @@ public:
     Clipboards clipboards;
     WaveformView view;
 
-    DocumentEditTarget documentTarget { document, [this] (const std::function<void()>& edit) { applyEdit (edit); } };
+    DocumentEditTarget documentTarget { document, [this] (const std::function<void()>& edit) { applyEdit (document, edit); } };
 
     /** Both views act on the document through this host's viewport; the
         view that shows decides which commands run. */

@@ -4,7 +4,7 @@
 #include "tests/keys/ShownEditor.h"
 #include "app/AutoEditController.h"
 #include "autoedit/AutoEditPanel.h"
-#include "autoedit/LevelEnvelope.h"
+#include "support/HeardAnalysis.h"
 #include "editview/TransportPanel.h"
 #include "playback/PlaybackController.h"
 // The X headers last: their macros clash with names of the framework's.
@@ -17,39 +17,7 @@ using keys_test::findChild;
 using keys_test::focusInside;
 using keys_test::OwnWindowsInput;
 using keys_test::ShownEditor;
-
-namespace
-{
-/** What a listening run over the whole open file might have heard: three
-    words apart from each other, the middle one a swear word. */
-std::shared_ptr<autoedit::Analysis> analysisOf (const AudioDocument& doc)
-{
-    auto a = std::make_shared<autoedit::Analysis>();
-    a->audio = doc.getLayout();
-    a->rate = doc.getSampleRate();
-    a->channels = doc.getNumChannels();
-    a->start = 0;
-    a->length = doc.getLength();
-    a->device = "CPU";
-    const struct
-    {
-        const char* text;
-        double start, end;
-    } said[] = { { "well", 0.2, 0.6 }, { "fucking", 1.0, 1.5 }, { "right", 2.0, 2.4 } };
-    for (const auto& s : said)
-    {
-        autoedit::Word w;
-        w.text = s.text;
-        w.norm = autoedit::normaliseWord (w.text);
-        w.start = s.start;
-        w.end = s.end;
-        a->words.push_back (w);
-    }
-    for (auto rms : autoedit::levelEnvelope (*a, 0.0, (double) a->length / a->rate))
-        a->level.push_back (std::max (-100.0f, 20.0f * std::log10 (std::max (rms, 1.0e-6f))));
-    return a;
-}
-} // namespace
+using wavelot::test::heardAnalysis;
 
 TEST_F (MainComponentTest, TheAutoEditReviewPassesTheTransportKeysOn)
 {
@@ -57,7 +25,7 @@ TEST_F (MainComponentTest, TheAutoEditReviewPassesTheTransportKeysOn)
     ASSERT_TRUE (input.isReady()) << "no X display with the XTest extension";
     ShownEditor editor (makeWav ("call.wav", 3.0));
     auto& autoEdit = editor.mc.getAutoEdit();
-    autoEdit.showReview (analysisOf (editor.mc.getDocument()));
+    autoEdit.showReview (heardAnalysis (editor.mc.getDocument()));
     auto* panel = autoEdit.getPanel();
     ASSERT_NE (panel, nullptr);
     auto* list = findChild<juce::ListBox> (*panel);

@@ -195,7 +195,7 @@ TEST_F (Exchange, InsertingEditViewFiles)
     {
         SCOPED_TRACE ("disk full: the message, no clip and no link");
         mc->fake.shell.setView (EditorView::edit);
-        mc->services.edits.applyEdit ([this] { document().deleteRange (0, 100); });
+        mc->services.edits.applyEdit (document(), [this] { document().deleteRange (0, 100); });
         document().setSelection (0, 0);
         const auto clips = session().getTracks()[(size_t) session().getSelectedTrack()].clips.size();
         const auto selected = session().getSelectedClip();
@@ -346,7 +346,7 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
     session().trimClip (trimmed, 0, 44100, 88200);
 
     mc->fake.shell.setView (EditorView::edit);
-    mc->services.edits.applyEdit ([this] { document().deleteRange (0, 220500); });
+    mc->services.edits.applyEdit (document(), [this] { document().deleteRange (0, 220500); });
     mc->fake.shell.setView (EditorView::multitrack);
     EXPECT_EQ (status(), "Multitrack clips updated from call.wav");
     EXPECT_EQ (session().findClip (whole)->length, 220500);
@@ -378,7 +378,7 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
     const auto savedStore = source->store;
     {
         SCOPED_TRACE ("a failed update changes nothing and still continues, once");
-        mc->services.edits.applyEdit ([this] { document().deleteRange (0, 1000); });
+        mc->services.edits.applyEdit (document(), [this] { document().deleteRange (0, 1000); });
         const ScopedStoreWriteLimit full (1000);
         int continued = 0;
         wavelot::test::CapturedLog log;
@@ -391,7 +391,7 @@ TEST_F (Exchange, SyncingClipsAfterEdits)
     }
     {
         SCOPED_TRACE ("nothing to do: the continuation runs at once");
-        mc->services.edits.applyEdit ([this] { document().deleteRange (0, document().getLength()); });
+        mc->services.edits.applyEdit (document(), [this] { document().deleteRange (0, document().getLength()); });
         int continued = 0;
         mc->services.status.setStatus ("-");
         mc->exchange.syncClipsFromEdits ([&continued] { ++continued; });
@@ -640,7 +640,7 @@ TEST_F (Exchange, ALargeUpdateCancelledInItsWindowChangesNoClipAndStillContinues
     const auto store = source->store;
 
     windowed.fake.shell.setView (EditorView::edit);
-    windowed.services.edits.applyEdit ([&windowed] { windowed.document().deleteRange (0, 1000); });
+    windowed.services.edits.applyEdit (windowed.document(), [&windowed] { windowed.document().deleteRange (0, 1000); });
 
     wavelot::test::CapturedLog log;
     int continued = 0;

@@ -63,7 +63,7 @@ TEST_F (MainComponentTest, InsertMixDownAndUpdateInTheMainWindow)
         // brings the clip up to date.
         mc.getFiles().switchToFile (0);
         ASSERT_EQ (mc.getDocument().getFile(), call);
-        mc.applyEdit ([&mc] { mc.getDocument().deleteRange (220500, 441000); });
+        mc.applyEdit (mc.getDocument(), [&mc] { mc.getDocument().deleteRange (220500, 441000); });
         press (mc, juce::KeyPress (juce::KeyPress::F12Key));
         ASSERT_TRUE (pumpUntil ([&] { return status().startsWith ("Multitrack clips"); }, 30000));
         EXPECT_EQ (status(), "Multitrack clips updated from call.wav");

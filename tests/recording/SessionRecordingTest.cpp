@@ -80,7 +80,8 @@ public:
     }
 
     // The road of edits
-    void applyEdit (const std::function<void()>& edit) override { edit(); }
+    void applyEdit (AudioDocument&, const std::function<void()>& edit) override { edit(); }
+    AudioDocument* findDocument (const juce::String&) override   { return nullptr; }
     void detachPlayer() override                                {}
     void attachPlayer() override                                { ++attaches; }
 

@@ -149,10 +149,12 @@ public:
             fake.playback.stop();
     }
 
-    void applyEdit (const std::function<void()>& edit) override
+    AudioDocument* findDocument (const juce::String& id) override     { return fake.edits.findDocument (id); }
+
+    void applyEdit (AudioDocument& target, const std::function<void()>& edit) override
     {
         detachPlayer();
-        fake.edits.applyEdit (edit);
+        fake.edits.applyEdit (target, edit);
         attachPlayer();
     }
 

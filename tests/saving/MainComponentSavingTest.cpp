@@ -49,7 +49,7 @@ struct Editor : ::testing::Test
         files.openFile (file, [&opened] { opened = true; });
         ASSERT_TRUE (pumpUntil ([&] { return opened; }));
         ASSERT_TRUE (files.getDocument().isLoaded());
-        edits.applyEdit ([&files] { files.getDocument().deleteRange (0, 2205); });
+        edits.applyEdit (files.getDocument(), [&files] { files.getDocument().deleteRange (0, 2205); });
         ASSERT_TRUE (files.getDocument().isModified());
     }
 
