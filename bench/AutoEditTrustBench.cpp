@@ -19,6 +19,11 @@
 // "number": phone-ins where the presenter reads out a phone number on the
 // studio's band and the caller gives one down the line; each should be cut
 // from its first digit.
+// "soft" (asked for by name, not run by default): phone-ins where the caller
+// answers with one word said 12, 18 or 24 dB under their level, a pause
+// before it and after it (bench/TrustSoftScripts.h); no applied cut may
+// touch it. Each such word taken out or clipped is listed, and counted per
+// level (bench/TrustSoftScore.h).
 //
 // Reports per recording and noise floor, then per set and floor, then per
 // floor over every set: kept words taken out by applied cuts, applied cuts
@@ -37,7 +42,8 @@
 // WAVELOT_BENCH_WORKER runs another build of the worker (to compare two);
 // WAVELOT_BENCH_FLOORS the noise floors ("-80,-70,-60");
 // WAVELOT_BENCH_QUIET_TURN_DB how much softer the caller's second turn is (10);
-// WAVELOT_BENCH_SETS the sets ("held,word,drawn,voice,swear,number");
+// WAVELOT_BENCH_SETS the sets ("held,word,drawn,voice,swear,number", or
+// "soft");
 // WAVELOT_BENCH_SYNTH the synthesizer that speaks them: espeak-ng (the
 // default), flite (its slt, rms, awb and kal16 voices) or festival
 // (text2wave's kal_diphone throughout);
@@ -73,6 +79,8 @@
 #include "bench/TrustRecallScore.h"
 #include "bench/TrustRecallScripts.h"
 #include "bench/TrustScore.h"
+#include "bench/TrustSoftScore.h"
+#include "bench/TrustSoftScripts.h"
 
 namespace
 {
@@ -90,7 +98,8 @@ const Set sets[] = { { "held", phoneInScripts, true },
                      { "drawn", drawnOutScripts, true },
                      { "voice", singleVoiceScripts, true },
                      { "swear", swearScripts, false },
-                     { "number", numberScripts, false } };
+                     { "number", numberScripts, false },
+                     { "soft", softAnswerScripts, false } };
 
 /** The synthesizer family that speaks the recordings (WAVELOT_BENCH_SYNTH). */
 juce::String synthesizer()
@@ -101,6 +110,7 @@ juce::String synthesizer()
 
 TrustScore score;
 TrustRecallScore recall;
+TrustSoftScore soft;
 
 bool perfectWords()
 {
@@ -201,6 +211,7 @@ void BM_Recording (benchmark::State& state)
                      analysis.singleVoice == 1 ? ", one voice" : "", runSeconds, runSeconds / call.length);
         score.add (set.name, floorDb, call, analysis, cuts, runSeconds);
         recall.add (set.name, floorDb, call, analysis, cuts);
+        soft.add (call, analysis, cuts);
         state.counters["x_length"] = runSeconds / call.length;
     }
 }
@@ -236,6 +247,7 @@ int main (int argc, char** argv)
         runBenchmarks (argc, argv);
         score.print (synthesizer() + ", " + RoomNoise::chosen().description());
         recall.print (synthesizer());
+        soft.print (synthesizer() + ", " + RoomNoise::chosen().description());
         if (perfectWords())
             std::printf ("(words: the ones really said, each sure)\n");
         const char* threads = std::getenv ("WAVELOT_BENCH_THREADS");
