@@ -342,15 +342,28 @@ std::vector<TimeRange> PlannerWork::unvoicedParts (double start, double end, dou
 
 std::vector<TimeRange> PlannerWork::voiceOverItsStretch (double start, double end)
 {
+    // Outside every speaker's stretch (a call heard with no turns, which
+    // runs as one voice, or between two speakers' stretches) a soft word is
+    // looked for all the same, over the call's own room noise.
     std::vector<TimeRange> voiced;
+    const auto lookBetween = [&] (double from, double to, float noiseDb)
+    {
+        if (to > from)
+            for (auto& v : voice().voicedStretches (from, to, noiseDb + voiceOverNoiseDb, shortestVoice))
+                voiced.push_back (v);
+    };
+    auto at = start;
     for (auto& stretch : map.stretches)
     {
         const auto from = std::max (start, stretch.from * 0.01), to = std::min (end, stretch.to * 0.01);
         if (! (to > from))
             continue;
-        for (auto& v : voice().voicedStretches (from, to, stretch.noiseDb + voiceOverNoiseDb, shortestVoice))
-            voiced.push_back (v);
+        lookBetween (at, from, analysis.roomDb);
+        lookBetween (from, to, stretch.noiseDb);
+        at = std::max (at, to);
     }
+    lookBetween (at, end, analysis.roomDb);
+    std::sort (voiced.begin(), voiced.end());
     return voiced;
 }
 
@@ -495,12 +508,8 @@ void PlannerWork::holdBackIfVoiced (Cut& cut, const std::vector<Word>& list, siz
     if (! cut.on || ! restsOnRecogniser (list, first, 2))
         return;
     // A word's vowel can be a third of it ("fast", "six"), so one stretch
-    // of voice is enough, as it is to keep a pause off a soft word: over
-    // the noise of the speaker's stretch of turns, or with no turns over
-    // the call's quiet level.
-    const auto holdsAVoice = ! (map.stretches.empty() ? voice().voicedStretches (start, end, analysis.quietDb, shortestVoice)
-                                                      : voiceOverItsStretch (start, end))
-                                   .empty();
+    // of voice is enough, as it is to keep a pause off a soft word.
+    const auto holdsAVoice = ! voiceOverItsStretch (start, end).empty();
     const auto mostlyVoiced = [&] {
         const auto sound = voice().describe (start, end);
         return sound.heard && sound.voiced >= VoicePrint::fillerVoiced;
