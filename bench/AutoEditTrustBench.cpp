@@ -65,7 +65,10 @@
 // the run is kept as "<name>.reused.analysis.json".
 // WAVELOT_BENCH_PERFECT_WORDS=1 gives the listening run the words really
 // said, each sure, in place of the worker's (bench/PerfectWords.h), so what
-// the planner's rules cost is measured apart from the recogniser's mistakes.
+// the planner's rules cost is measured apart from the recogniser's mistakes;
+// WAVELOT_BENCH_PERFECT_WORDS=unheard-soft leaves out the words said softer
+// than their speaker and every word's speaker, as the worker hears a soft
+// answer under a room's noise, so the audio alone must keep cuts off them.
 // Beside the harm, the score counts swear words bleeped and numbers cut from
 // their first digit (bench/TrustRecallScore.h).
 #include "autoedit/AnalysisRun.h"
@@ -108,6 +111,14 @@ juce::String synthesizer()
     return synth != nullptr ? juce::String (synth) : juce::String ("espeak-ng");
 }
 
+/** WAVELOT_BENCH_PERFECT_WORDS=unheard-soft: the words really said but
+    those said softer than their speaker (bench/PerfectWords.h). */
+bool softUnheard()
+{
+    const char* perfect = std::getenv ("WAVELOT_BENCH_PERFECT_WORDS");
+    return perfect != nullptr && juce::String (perfect) == "unheard-soft";
+}
+
 TrustScore score;
 TrustRecallScore recall;
 TrustSoftScore soft;
@@ -115,7 +126,7 @@ TrustSoftScore soft;
 bool perfectWords()
 {
     const char* perfect = std::getenv ("WAVELOT_BENCH_PERFECT_WORDS");
-    return perfect != nullptr && std::atoi (perfect) != 0;
+    return perfect != nullptr && (std::atoi (perfect) != 0 || softUnheard());
 }
 
 juce::File benchFolder()
@@ -187,7 +198,7 @@ void BM_Recording (benchmark::State& state)
         const bool reuse = ! perfect && std::getenv ("WAVELOT_BENCH_REUSE") != nullptr && keptAnalysis.existsAsFile();
         const auto replay = folder.getChildFile (name + ".worker.json");
         if (reuse || perfect)
-            replay.replaceWithText ((perfect ? perfectWorkerResult (call) : workerResultOf (keptAnalysis)) + "\n");
+            replay.replaceWithText ((perfect ? perfectWorkerResult (call, softUnheard()) : workerResultOf (keptAnalysis)) + "\n");
         setUpHelpers (folder, reuse || perfect ? replay : juce::File());
         if (! autoedit::runAnalysis (layout, 2, rate, 0, length, analysis, error, [] (float, const juce::String&) { return true; }))
         {
@@ -249,7 +260,8 @@ int main (int argc, char** argv)
         recall.print (synthesizer());
         soft.print (synthesizer() + ", " + RoomNoise::chosen().description());
         if (perfectWords())
-            std::printf ("(words: the ones really said, each sure)\n");
+            std::printf (softUnheard() ? "(words: the ones really said but the soft ones, each sure, with no speaker)\n"
+                                       : "(words: the ones really said, each sure)\n");
         const char* threads = std::getenv ("WAVELOT_BENCH_THREADS");
         std::printf ("(worker threads: %s)\n", threads != nullptr ? threads : "every core");
     });

@@ -29,6 +29,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <unistd.h>
 
 namespace bench
 {
@@ -223,6 +224,14 @@ private:
         const auto key = synthesizer + "/" + voice + "/" + text + "/" + juce::String ((int) delivery);
         if (const auto found = spoken.find (key); found != spoken.end())
             return found->second;
+        // WAVELOT_BENCH_SPOKEN_DIR keeps it on disk too, so that runs one
+        // after another or side by side (each room noise is a run of its
+        // own) have each word said once.
+        const char* spokenDir = std::getenv ("WAVELOT_BENCH_SPOKEN_DIR");
+        const auto kept = spokenDir != nullptr ? juce::File (spokenDir).getChildFile (juce::String::toHexString (key.hashCode64()) + ".wav")
+                                               : juce::File();
+        if (kept != juce::File() && kept.existsAsFile())
+            return spoken[key] = readWav (kept);
 
         const auto said = folder.getChildFile ("said.wav");
         // A filler held by sox is said as an ordinary word and drawn out
@@ -247,6 +256,14 @@ private:
             audio = readTrimmed (said, { "tempo", "-s", juce::String (seconds / wanted, 4) });
         }
         spoken[key] = audio;
+        if (kept != juce::File() && audio.getNumSamples() > 0)
+        {
+            // Written whole under another name first, so a run beside this one never reads half a word.
+            const auto writing = kept.getSiblingFile (kept.getFileNameWithoutExtension() + "-" + juce::String ((int) getpid()) + ".part");
+            kept.getParentDirectory().createDirectory();
+            if (writeWav (audio, speechRate, writing))
+                writing.moveFileTo (kept);
+        }
         return audio;
     }
 
