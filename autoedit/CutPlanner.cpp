@@ -369,14 +369,49 @@ std::vector<TimeRange> PlannerWork::unvoicedParts (double start, double end, dou
 std::vector<TimeRange> PlannerWork::voiceOverItsStretch (double start, double end)
 {
     std::vector<TimeRange> voiced;
+    const auto lookBetween = [&] (double from, double to, float noiseDb)
+    {
+        if (to > from)
+            for (auto& v : voice().voicedStretches (from, to, noiseDb + voiceOverNoiseDb, shortestVoice))
+                voiced.push_back (v);
+    };
+    // Outside every speaker's stretch (a call heard with no turns, which
+    // runs as one voice, or between two speakers' stretches) a soft word
+    // standing on its own is looked for all the same, over the call's own
+    // room noise. A voice there that runs on from a written word just
+    // beyond either end (each piece within voiceShowsAgain of the last) is
+    // that word's fading end or start: with no line's noise to hide it, a
+    // word's last vowel fades for a tenth of a second or more above a quiet
+    // room's floor, its pitch breaking now and then.
+    const auto writtenWordAt = [this] (double t)
+    {
+        const auto k = (size_t) truncFrame (t * 100.0, map.frames);
+        return t >= 0.0 && k < (size_t) map.frames && map.inWord[k];
+    };
+    const auto lookApart = [&] (double from, double to)
+    {
+        const auto first = voiced.size();
+        lookBetween (from, to, analysis.roomDb);
+        auto kept = voiced.begin() + (std::ptrdiff_t) first, last = voiced.end();
+        for (auto edge = from; writtenWordAt (from - 0.005) && kept != last && kept->first < edge + VoicePrint::voiceShowsAgain; ++kept)
+            edge = kept->second;
+        for (auto edge = to; writtenWordAt (to + 0.005) && last != kept && (last - 1)->second > edge - VoicePrint::voiceShowsAgain; --last)
+            edge = (last - 1)->first;
+        voiced.erase (last, voiced.end());
+        voiced.erase (voiced.begin() + (std::ptrdiff_t) first, kept);
+    };
+    auto at = start;
     for (auto& stretch : map.stretches)
     {
         const auto from = std::max (start, stretch.from * 0.01), to = std::min (end, stretch.to * 0.01);
         if (! (to > from))
             continue;
-        for (auto& v : voice().voicedStretches (from, to, stretch.noiseDb + voiceOverNoiseDb, shortestVoice))
-            voiced.push_back (v);
+        lookApart (at, from);
+        lookBetween (from, to, stretch.noiseDb);
+        at = std::max (at, to);
     }
+    lookApart (at, end);
+    std::sort (voiced.begin(), voiced.end());
     return voiced;
 }
 

@@ -133,7 +133,8 @@ public:
     std::vector<TimeRange> unvoicedParts (double start, double end, double margin);
 
     /** The stretches of start to end, in time order, where a voice sounds
-        over the noise of the speaker's stretch of turns it lies in. */
+        over the noise of the speaker's stretch of turns it lies in, or
+        outside every stretch over the call's room noise. */
     std::vector<TimeRange> voiceOverItsStretch (double start, double end);
 
     /** The parts of start to end that hold no voice reaching floorDb, each

@@ -102,6 +102,11 @@ VoicePrint::Analysed VoicePrint::analyse (double start, double end)
             power += (double) x[i] * x[i];
         result.energyDb.push_back ((float) (10.0 * std::log10 (power / size + 1e-20)));
         result.periodicity.push_back (voicing.measure (low, (p + size / 2) / voicing.decimation, correlations).periodicity);
+        double bandPower = 0.0;
+        const auto lowFrom = (size_t) (p / voicing.decimation), lowTo = std::min (low.size(), (size_t) ((p + size) / voicing.decimation));
+        for (auto i = lowFrom; i < lowTo; ++i)
+            bandPower += (double) low[i] * low[i];
+        result.bandDb.push_back ((float) (10.0 * std::log10 (bandPower / (double) std::max ((size_t) 1, lowTo - lowFrom) + 1e-20)));
 
         for (int i = 0; i < size; ++i)
             work[(size_t) i] = x[i] * window[(size_t) i];
@@ -213,8 +218,8 @@ std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start
     struct Measured
     {
         double start;
-        float periodicity;
-        bool voiced;
+        float periodicity, energyDb, bandDb;
+        bool voiced = false;
     };
     std::vector<Measured> measured;
     for (double from = start; from < end; from += 20.0)
@@ -226,10 +231,32 @@ std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start
             const auto frameStart = from + (double) i * step;
             if (frameStart >= from + 20.0)
                 break;
-            const auto p = analysed.periodicity[i];
-            measured.push_back ({ frameStart, p, p >= Voicing::voiced && analysed.energyDb[i] >= floorDb });
+            measured.push_back ({ frameStart, analysed.periodicity[i], analysed.energyDb[i], analysed.bandDb[i] });
         }
     }
+
+    // floorDb is a level over the whole band, as the call's levels are
+    // measured, but a voice down a telephone line or in a room's broad
+    // noise lies in the voice's band, where that noise has only part of its
+    // power: a soft word 10 dB over the noise there can raise the whole
+    // band's level by 1 dB. So a voiced frame may reach the floor in the
+    // voice's band instead, the floor moved by how the noise of the stretch
+    // divides its power (the median over its frames that are under the
+    // floor and hold no voice), where enough such frames tell it.
+    std::vector<float> noiseShares;
+    for (const auto& m : measured)
+        if (m.energyDb < floorDb && m.periodicity < Voicing::voiced - noiseNearTheBar)
+            noiseShares.push_back (m.bandDb - m.energyDb);
+    const bool bandFloorKnown = noiseShares.size() >= leastNoiseFrames;
+    float bandFloorDb = 0.0f;
+    if (bandFloorKnown)
+    {
+        const auto middle = noiseShares.begin() + (std::ptrdiff_t) (noiseShares.size() / 2);
+        std::nth_element (noiseShares.begin(), middle, noiseShares.end());
+        bandFloorDb = (float) floorDb + *middle;
+    }
+    for (auto& m : measured)
+        m.voiced = m.periodicity >= Voicing::voiced && (m.energyDb >= floorDb || (bandFloorKnown && m.bandDb >= bandFloorDb));
 
     // A noise whose power lies where a voice's pitch lies (a room's pink
     // noise) repeats nearly as well as a voice now and then by chance: its

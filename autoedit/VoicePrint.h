@@ -54,13 +54,16 @@ public:
 
     /** The stretches of (start, end), in time order, where a voice sounds:
         at least shortest seconds of frames in a row that are voiced
-        (Voicing) and reach floorDb (dBFS RMS). Level alone cannot tell a
-        soft word from a line's noise just under it; the noise has no pitch,
-        nor has a room's. A voice of one window counts only where fewer than
-        noiseFramesNearTheBar frames of the stretch away from every voice
-        (further than voiceShowsAgain) come within noiseNearTheBar of being
-        voiced, or where another voiced window lies within voiceShowsAgain
-        of it. */
+        (Voicing) and reach floorDb (dBFS RMS), over the whole band or in
+        the band Voicing looks at, the floor there moved by the share of the
+        noise's power that lies in that band (measured on at least
+        leastNoiseFrames frames of the stretch under the floor with no
+        voice). Level alone cannot tell a soft word from a line's noise just
+        under it; the noise has no pitch, nor has a room's. A voice of one
+        window counts only where fewer than noiseFramesNearTheBar frames of
+        the stretch away from every voice (further than voiceShowsAgain)
+        come within noiseNearTheBar of being voiced, or where another voiced
+        window lies within voiceShowsAgain of it. */
     std::vector<std::pair<double, double>> voicedStretches (double start, double end, double floorDb, double shortest);
 
     /** How near the bar a frame of noise comes when the noise can reach it by
@@ -69,6 +72,10 @@ public:
         three hundred or none. */
     static constexpr float noiseNearTheBar = 0.1f;
     static constexpr int noiseFramesNearTheBar = 2;
+
+    /** The fewest frames of noise (10 ms apart) that tell how the noise
+        divides its power. */
+    static constexpr size_t leastNoiseFrames = 10;
 
     /** A voice of one window that shows again this close (in seconds) is a
         voice under any noise. */
@@ -96,6 +103,7 @@ private:
         std::vector<Frame> frames;
         std::vector<float> energyDb;
         std::vector<float> periodicity; // Voicing's measure of each frame
+        std::vector<float> bandDb;      // each frame's level in the band Voicing looks at
     };
     Analysed analyse (double start, double end);
 

@@ -21,6 +21,11 @@
 // from its first digit.
 // "nextword": phone-ins whose numbers (8 to 11 digits) run straight on into
 // a short word ("if", "any", "to", "is", "on"), which no cut may clip.
+// "soft" (asked for by name, not run by default): phone-ins where the caller
+// answers with one word said 12, 18 or 24 dB under their level, a pause
+// before it and after it (bench/TrustSoftScripts.h); no applied cut may
+// touch it. Each such word taken out or clipped is listed, and counted per
+// level (bench/TrustSoftScore.h).
 //
 // Reports per recording and noise floor, then per set and floor, then per
 // floor over every set: kept words taken out by applied cuts, applied cuts
@@ -39,7 +44,8 @@
 // WAVELOT_BENCH_WORKER runs another build of the worker (to compare two);
 // WAVELOT_BENCH_FLOORS the noise floors ("-80,-70,-60");
 // WAVELOT_BENCH_QUIET_TURN_DB how much softer the caller's second turn is (10);
-// WAVELOT_BENCH_SETS the sets ("held,word,drawn,voice,swear,number,nextword");
+// WAVELOT_BENCH_SETS the sets ("held,word,drawn,voice,swear,number,nextword",
+// or "soft");
 // WAVELOT_BENCH_SYNTH the synthesizer that speaks them: espeak-ng (the
 // default), flite (its slt, rms, awb and kal16 voices) or festival
 // (text2wave's kal_diphone throughout);
@@ -64,7 +70,10 @@
 // is kept as "<name>.reused.analysis.json".
 // WAVELOT_BENCH_PERFECT_WORDS=1 gives the listening run the words really
 // said, each sure, in place of the worker's (bench/PerfectWords.h), so what
-// the planner's rules cost is measured apart from the recogniser's mistakes.
+// the planner's rules cost is measured apart from the recogniser's mistakes;
+// WAVELOT_BENCH_PERFECT_WORDS=unheard-soft leaves out the words said softer
+// than their speaker and every word's speaker, as the worker hears a soft
+// answer under a room's noise, so the audio alone must keep cuts off them.
 // Beside the harm, the score counts swear words bleeped, numbers cut from
 // their first digit and what the word said right after a number loses
 // (bench/TrustRecallScore.h).
@@ -80,6 +89,8 @@
 #include "bench/TrustRecallScore.h"
 #include "bench/TrustRecallScripts.h"
 #include "bench/TrustScore.h"
+#include "bench/TrustSoftScore.h"
+#include "bench/TrustSoftScripts.h"
 
 namespace
 {
@@ -98,7 +109,8 @@ const Set sets[] = { { "held", phoneInScripts, true },
                      { "voice", singleVoiceScripts, true },
                      { "swear", swearScripts, false },
                      { "number", numberScripts, false },
-                     { "nextword", numberEdgeScripts, false } };
+                     { "nextword", numberEdgeScripts, false },
+                     { "soft", softAnswerScripts, false } };
 
 /** The synthesizer family that speaks the recordings (WAVELOT_BENCH_SYNTH). */
 juce::String synthesizer()
@@ -107,13 +119,22 @@ juce::String synthesizer()
     return synth != nullptr ? juce::String (synth) : juce::String ("espeak-ng");
 }
 
+/** WAVELOT_BENCH_PERFECT_WORDS=unheard-soft: the words really said but
+    those said softer than their speaker (bench/PerfectWords.h). */
+bool softUnheard()
+{
+    const char* perfect = std::getenv ("WAVELOT_BENCH_PERFECT_WORDS");
+    return perfect != nullptr && juce::String (perfect) == "unheard-soft";
+}
+
 TrustScore score;
 TrustRecallScore recall;
+TrustSoftScore soft;
 
 bool perfectWords()
 {
     const char* perfect = std::getenv ("WAVELOT_BENCH_PERFECT_WORDS");
-    return perfect != nullptr && std::atoi (perfect) != 0;
+    return perfect != nullptr && (std::atoi (perfect) != 0 || softUnheard());
 }
 
 juce::File benchFolder()
@@ -187,7 +208,7 @@ void BM_Recording (benchmark::State& state)
         const auto firstDecode = folder.getChildFile (name + ".first.json");
         auto replay = folder.getChildFile (name + ".worker.json");
         if (perfect)
-            replay.replaceWithText (perfectWorkerResult (call) + "\n");
+            replay.replaceWithText (perfectWorkerResult (call, softUnheard()) + "\n");
         else if (reuse && firstDecode.existsAsFile())
             replay = firstDecode;
         else if (reuse)
@@ -215,6 +236,7 @@ void BM_Recording (benchmark::State& state)
                      analysis.singleVoice == 1 ? ", one voice" : "", runSeconds, runSeconds / call.length);
         score.add (set.name, floorDb, call, analysis, cuts, runSeconds);
         recall.add (set.name, floorDb, call, analysis, cuts);
+        soft.add (call, analysis, cuts);
         state.counters["x_length"] = runSeconds / call.length;
     }
 }
@@ -250,8 +272,10 @@ int main (int argc, char** argv)
         runBenchmarks (argc, argv);
         score.print (synthesizer() + ", " + RoomNoise::chosen().description());
         recall.print (synthesizer());
+        soft.print (synthesizer() + ", " + RoomNoise::chosen().description());
         if (perfectWords())
-            std::printf ("(words: the ones really said, each sure)\n");
+            std::printf (softUnheard() ? "(words: the ones really said but the soft ones, each sure, with no speaker)\n"
+                                       : "(words: the ones really said, each sure)\n");
         const char* threads = std::getenv ("WAVELOT_BENCH_THREADS");
         std::printf ("(worker threads: %s)\n", threads != nullptr ? threads : "every core");
     });

@@ -9,12 +9,17 @@ namespace bench
 {
 /** The worker's result line with the recording's true words, each sure
     (confidence 1) and with its speaker. A piece spoken as a whole phrase
-    gives its words times spread over it by their letters. */
-inline juce::String perfectWorkerResult (const TrustCall& call)
+    gives its words times spread over it by their letters. With
+    softUnheard, the words said softer than their speaker are left out, as
+    a recogniser that misses them does, and no word carries its speaker, so
+    the turns are found from the audio as they are for the worker's words. */
+inline juce::String perfectWorkerResult (const TrustCall& call, bool softUnheard = false)
 {
     juce::Array<juce::var> words;
     for (const auto& piece : call.words)
     {
+        if (softUnheard && piece.softerDb > 0.0f)
+            continue;
         auto said = juce::StringArray::fromTokens (piece.text, " ", "");
         said.removeEmptyStrings();
         const auto letters = juce::jmax (1, said.joinIntoString ("").length());
@@ -27,7 +32,7 @@ inline juce::String perfectWorkerResult (const TrustCall& call)
             w->setProperty ("start", at);
             w->setProperty ("end", at + length);
             w->setProperty ("confidence", 1.0);
-            if (call.phoneIn)
+            if (call.phoneIn && ! softUnheard)
                 w->setProperty ("who", piece.presenter ? "P" : "C");
             words.add (juce::var (w));
             at += length;

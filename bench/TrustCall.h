@@ -18,6 +18,7 @@ struct TruthWord
     double start, end;
     bool presenter, kept;
     bool drawnOut = false;
+    float softerDb = 0.0f; // said this many dB under the speaker's level
 };
 
 /** A planted event in the score file's terms: "filler", "retake", "pause",

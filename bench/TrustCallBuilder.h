@@ -6,7 +6,9 @@
 // presenter lifted, the caller through a 300-3400 Hz telephone band, a
 // studio's hiss in the 4.5-9 kHz band at the noise floor under test and the
 // caller's line hiss 10 dB above it; the caller's second turn is 10 dB softer
-// than the rest, its line noise as loud as in the others. A single-voice
+// than the rest, its line noise as loud as in the others; a word marked
+// softer ("<18>No.") is turned down that many dB once coloured, the noise
+// over it as loud as ever. A single-voice
 // recording speaks a phrase at a time in one voice, plain or through the
 // studio's brightening, over the same studio hiss.
 //
@@ -27,6 +29,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <unistd.h>
 
 namespace bench
 {
@@ -202,6 +205,17 @@ private:
         }
     }
 
+    /** A word marked "<18>" is said that many dB softer: the mark is taken
+        off the token and the dB given back (0 unmarked). */
+    static float takeSofterMark (juce::String& token)
+    {
+        if (! token.startsWithChar ('<') || ! token.containsChar ('>'))
+            return 0.0f;
+        const auto db = token.fromFirstOccurrenceOf ("<", false, false).upToFirstOccurrenceOf (">", false, false).getFloatValue();
+        token = token.fromFirstOccurrenceOf (">", false, false);
+        return db;
+    }
+
     /** Text spoken alone by the synthesizer. A drawn-out word that comes out
         shorter than 0.45 s or longer than 0.9 s is brought to a length in
         that span (the same for the same word and voice every run). */
@@ -210,6 +224,14 @@ private:
         const auto key = synthesizer + "/" + voice + "/" + text + "/" + juce::String ((int) delivery);
         if (const auto found = spoken.find (key); found != spoken.end())
             return found->second;
+        // WAVELOT_BENCH_SPOKEN_DIR keeps it on disk too, so that runs one
+        // after another or side by side (each room noise is a run of its
+        // own) have each word said once.
+        const char* spokenDir = std::getenv ("WAVELOT_BENCH_SPOKEN_DIR");
+        const auto kept = spokenDir != nullptr ? juce::File (spokenDir).getChildFile (juce::String::toHexString (key.hashCode64()) + ".wav")
+                                               : juce::File();
+        if (kept != juce::File() && kept.existsAsFile())
+            return spoken[key] = readWav (kept);
 
         const auto said = folder.getChildFile ("said.wav");
         // A filler held by sox is said as an ordinary word and drawn out
@@ -234,6 +256,14 @@ private:
             audio = readTrimmed (said, { "tempo", "-s", juce::String (seconds / wanted, 4) });
         }
         spoken[key] = audio;
+        if (kept != juce::File() && audio.getNumSamples() > 0)
+        {
+            // Written whole under another name first, so a run beside this one never reads half a word.
+            const auto writing = kept.getSiblingFile (kept.getFileNameWithoutExtension() + "-" + juce::String ((int) getpid()) + ".part");
+            kept.getParentDirectory().createDirectory();
+            if (writeWav (audio, speechRate, writing))
+                writing.moveFileTo (kept);
+        }
         return audio;
     }
 
@@ -259,7 +289,8 @@ private:
             juce::String phrase; // words waiting to be spoken together
             for (int i = 0; i < tokens.size(); ++i)
             {
-                const auto& token = tokens[i];
+                auto token = tokens[i];
+                const auto softerDb = takeSofterMark (token);
                 if (token == "[") { kind = "retake"; continue; }
                 if (token == "{") { kind = "phone"; phoneStart = -1.0; continue; }
                 if (token == "]") { kind = "restart"; continue; }
@@ -312,7 +343,7 @@ private:
                     phoneStart = start;
                 if (filler || swear)
                     call.events.push_back ({ filler ? "filler" : "swear", start, end });
-                call.words.push_back ({ text, start, end, turn.presenter, kind == "kept" && ! filler && ! swear, drawn });
+                call.words.push_back ({ text, start, end, turn.presenter, kind == "kept" && ! filler && ! swear, drawn, softerDb });
                 pieces.push_back ({ turn.presenter, audio });
                 at.push_back (start);
                 if (! script.wholePhrases)
@@ -382,6 +413,14 @@ private:
                 if (to > from)
                     coloured.applyGain (0, from, to - from, std::pow (10.0f, -softerDb / 20.0f));
             }
+            for (const auto& w : call.words)
+                if (w.softerDb > 0.0f && w.presenter == presenter)
+                {
+                    const auto from = std::max (0, (int) ((w.start - 0.05) * rate));
+                    const auto to = std::min (coloured.getNumSamples(), (int) ((w.end + 0.05) * rate));
+                    if (to > from)
+                        coloured.applyGain (0, from, to - from, std::pow (10.0f, -w.softerDb / 20.0f));
+                }
             const int count = std::min (total, coloured.getNumSamples());
             for (int c = 0; c < 2; ++c)
                 mixed.addFrom (c, 0, coloured, 0, 0, count);

@@ -279,3 +279,106 @@ TEST (RoomNoise, DeadAirAfterABackchannelIsCutWhateverTheTurnsSay)
             }
     }
 }
+
+namespace
+{
+/** A caller who answers with one soft word between two pauses: "they never
+    came out", 2 s, the answer said softer than the rest, 2 s, "not once in
+    the whole year", each word said on its own down the telephone line. */
+struct SoftAnswer
+{
+    SoftAnswer (const juce::String& synth, const juce::String& voice, const char* answer, float softerDb)
+    {
+        const std::vector<std::vector<const char*>> parts { { "they", "never", "came", "out" }, { answer },
+                                                            { "not", "once", "in", "the", "whole", "year" } };
+        juce::TemporaryFile folder;
+        folder.getFile().createDirectory();
+        double t = 0.4;
+        for (const auto& part : parts)
+        {
+            const bool soft = part.size() == 1;
+            for (const auto* word : part)
+            {
+                auto audio = autoedit::test::spokenWord (folder.getFile(), synth, voice, word, false, rate);
+                if (audio.getNumSamples() == 0)
+                    return;
+                if (soft)
+                    audio.applyGain (juce::Decibels::decibelsToGain (-softerDb));
+                const auto length = audio.getNumSamples() / rate;
+                auto w = planner_test::makeWord (word, t, t + length);
+                w.confidence = 0.95f;
+                (soft ? said : words).push_back (w);
+                pieces.push_back ({ t, std::move (audio) });
+                t += length + 0.12;
+            }
+            t += 2.0 - 0.12;
+        }
+        end = t - 2.0;
+    }
+
+    /** The call under a room's noise (white or pink at roomDb dBFS RMS) over
+        the line's noise 10 dB under it; the recogniser heard every word but
+        the answer. Heard as one caller's turn, or with no turns at all, as a
+        call whose telephone band the room's noise hides is run as one
+        voice. */
+    Analysis underRoomNoise (int roomColour, float roomDb, bool oneVoice) const
+    {
+        Analysis analysis;
+        analysis.words = words;
+        auto call = autoedit::test::layOut (pieces, rate, (int) ((end + 0.4) * rate));
+        autoedit::test::addLineNoise (call, rate, roomDb - 10.0f, 0.0, end + 0.4, 12);
+        autoedit::test::addRoomNoise (call, roomColour, roomDb);
+        autoedit::test::analyseAsOneCallerTurn (analysis, call, rate, end);
+        if (oneVoice)
+        {
+            analysis.turns.clear();
+            analysis.speakersKnown = false;
+            analysis.singleVoice = 1;
+        }
+        return analysis;
+    }
+
+    std::vector<autoedit::Word> words;
+    std::vector<autoedit::Word> said; // the soft answer, which the recogniser missed
+    autoedit::test::TimedAudio pieces;
+    double end = 0.0;
+};
+} // namespace
+
+// A caller's one-word answer said 12 to 24 dB under their level, between two
+// pauses, under a loud room's noise: the recogniser misses it and its level
+// lies in the room's noise, but it has a pitch, and no applied cut takes it,
+// whether the call runs as a phone-in or (its telephone band hidden by the
+// noise) as a voice-over. The pauses either side are still cut.
+TEST (RoomNoise, ASoftAnswerBetweenTwoPausesIsNeverCut)
+{
+    const std::pair<const char*, float> answers[] { { "no", 12.0f }, { "yes", 18.0f }, { "right", 24.0f }, { "okay", 18.0f } };
+    for (const auto& [synth, voice] : voices)
+        for (const auto& [answer, softerDb] : answers)
+        {
+            const SoftAnswer call (synth, voice, answer, softerDb);
+            ASSERT_EQ (call.said.size(), 1u);
+            const auto& word = call.said.front();
+            for (const int colour : { (int) fx::noiseWhite, (int) fx::noisePink })
+                for (const bool oneVoice : { false, true })
+                {
+                    SCOPED_TRACE (juce::String (synth) + " " + voice + ", \"" + answer + "\" " + juce::String (softerDb) + " dB softer, "
+                                  + (colour == fx::noisePink ? "pink" : "white") + " room noise at -42 dBFS, "
+                                  + (oneVoice ? "one voice" : "a phone-in"));
+                    const auto analysis = call.underRoomNoise (colour, -42.0f, oneVoice);
+                    const auto cuts = autoedit::planCuts (analysis, 1, oneVoice ? 1 : 0, planner_test::options());
+                    double pausesCut = 0.0;
+                    for (const auto& c : cuts)
+                    {
+                        if (! c.on || ! c.applicable)
+                            continue;
+                        const auto over = std::max (0.0, std::min (c.end, word.end) - std::max (c.start, word.start));
+                        EXPECT_LT (over, std::min (0.05, 0.5 * (word.end - word.start))) << planner_test::describe ({ c });
+                        if (c.kind == autoedit::Pause)
+                            pausesCut += c.end - c.start;
+                    }
+                    // Standard leaves 0.45 s of each pause, and a voice's margins keep 0.2 s off the word either side.
+                    EXPECT_GT (pausesCut, 2.0 * (2.0 - 0.45 - 0.2 - 0.3)) << planner_test::describe (cuts);
+                }
+        }
+}

@@ -416,3 +416,32 @@ TEST (VoicePrint, PinkRoomNoiseIsNoVoice)
             EXPECT_FALSE (print.voicedStretches (1.95, 2.1, roomDb, autoedit::shortestVoice).empty());
         }
 }
+
+// The voicing measure itself, a frame every 10 ms over a minute of a room's
+// noise alone: pink noise piles its power up under 150 Hz, where a few of
+// its cycles in a frame can rise and fall like a period of a voice, and is
+// looked at only above that; white noise has nothing there. Either reaches
+// the voicing bar in fewer than one frame in 250 (pink noise measured with
+// its low end left in reaches it in one in 100 to 160).
+TEST (Voicing, RoomNoiseAloneIsSeldomVoiced)
+{
+    for (const int colour : { (int) fx::noisePink, (int) fx::noiseWhite })
+        for (const double callRate : { 16000.0, 44100.0, 48000.0 })
+        {
+            SCOPED_TRACE (juce::String (colour == fx::noisePink ? "pink" : "white") + " noise at " + juce::String (callRate) + " Hz");
+            const auto total = (int) (60.0 * callRate);
+            juce::AudioBuffer<float> noise (1, total);
+            noise.clear();
+            autoedit::test::addRoomNoise (noise, colour, -42.0f, 2);
+            const Voicing voicing (callRate);
+            const auto low = voicing.lowBand (noise.getReadPointer (0), total);
+            std::vector<float> scratch;
+            int frames = 0, voiced = 0;
+            for (long long centre = 0; centre < (long long) low.size(); centre += (long long) (0.01 * voicing.lowRate))
+            {
+                ++frames;
+                voiced += voicing.measure (low, centre, scratch).isVoiced() ? 1 : 0;
+            }
+            EXPECT_LT (voiced * 250, frames) << voiced << " of " << frames << " frames voiced";
+        }
+}
