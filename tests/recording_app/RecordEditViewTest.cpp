@@ -8,6 +8,7 @@
 #include "ui/TimeRuler.h"
 #include "dsp/SincResampler.h"
 
+using recording_test::RecordingTest;
 using recording_test::ServicesRecordingTest;
 
 TEST_F (ServicesRecordingTest, FreeSpaceAtTheStartDecides)
@@ -176,4 +177,39 @@ TEST_F (ServicesRecordingTest, TheViewFollowsTheRecordHead)
     EXPECT_EQ (document().getViewStart(), 28522 - 22500);
     EXPECT_EQ (document().getViewEnd(), 28522 - 22500 + 30000);
     recording().toggleRecord();
+}
+
+// A file opened while a take grows (a second start hands one over) ends the
+// recording and becomes current; the take still lands in the file it was
+// recorded into, and the other file is left as it was.
+TEST_F (RecordingTest, ATakeEndsInTheFileItWasRecordedIntoWhenAnotherFileOpensMeanwhile)
+{
+    makeMain (48000.0);
+    app_test::openNow (*mc, makeWav ("show.wav", 1.0, 48000.0));
+    const auto showLength = document().getLength();
+    document().setCursor (1000);
+    document().setSelection (1000, 1000);
+
+    mc->getRecording().toggleRecord();
+    ASSERT_TRUE (mc->isRecording());
+    record (24000);
+
+    const auto voiceOver = makeWav ("vo.wav", 0.5, 48000.0);
+    const auto voiceOverBytes = voiceOver.loadFileAsString();
+    app_test::openNow (*mc, voiceOver);
+    ASSERT_FALSE (mc->isRecording());
+
+    auto& files = mc->getFiles();
+    ASSERT_EQ (files.openFileCount(), 2);
+    files.switchToFile (1);
+    EXPECT_EQ (document().getFile(), voiceOver);
+    EXPECT_EQ (document().getLength(), 24000) << "the voice-over keeps its own audio";
+    EXPECT_TRUE (document().getUndoNames().isEmpty());
+    EXPECT_FALSE (document().isModified());
+    EXPECT_EQ (voiceOver.loadFileAsString(), voiceOverBytes);
+
+    files.switchToFile (0);
+    EXPECT_EQ (document().getLength(), showLength + 24000) << "the take is in the file it was recorded into";
+    ASSERT_EQ (document().getUndoNames().size(), 1);
+    EXPECT_EQ (document().getUndoNames()[0], "Record");
 }
