@@ -333,13 +333,16 @@ bool PlannerWork::restsOnRecogniser (const std::vector<Word>& list, size_t first
 namespace
 {
     /** What is left of start to end once each of voiced (in time order),
-        widened by margin either side, is taken out. */
+        widened by margin either side, is taken out; those that begin past
+        end take nothing. */
     std::vector<TimeRange> leftBetween (double start, double end, const std::vector<TimeRange>& voiced, double margin)
     {
         std::vector<TimeRange> parts;
         auto at = start;
         for (auto& v : voiced)
         {
+            if (v.first - margin >= end)
+                break;
             if (v.first - margin > at)
                 parts.emplace_back (at, v.first - margin);
             at = std::max (at, v.second + margin);
@@ -363,7 +366,48 @@ std::vector<TimeRange> PlannerWork::unvoicedParts (double start, double end, dou
     };
     const auto searchFrom = unwrittenSoundAt (start - 0.005) ? start - margin : start;
     const auto searchTo = unwrittenSoundAt (end + 0.005) ? end + margin : end;
-    return leftBetween (start, end, voiceOverItsStretch (searchFrom, searchTo), margin);
+    auto voiced = voiceOverItsStretch (searchFrom, searchTo);
+    if (! noiseCanHideSoftWords (start, end))
+        return leftBetween (start, end, voiced, margin);
+
+    // Where the noise can hide a soft word, a sound standing over the
+    // silence's own noise in the voice's bands is kept too. One that runs
+    // on from the written word at either end of the silence is that word's
+    // own fading end or start (the "s" of a soft "yes" fades under such a
+    // noise long after its vowel): the pause is measured from where it
+    // ends, with no margin, as it is from a word's end. One on its own is
+    // a word the recogniser did not hear, and keeps the margin of a voice.
+    std::vector<TimeRange> edges;
+    for (auto& sound : voice().soundStretches (searchFrom, searchTo))
+    {
+        const auto endsWord = writtenWordAt (start - 0.005) && sound.first < start + VoicePrint::voiceShowsAgain;
+        const auto startsWord = writtenWordAt (end + 0.005) && sound.second > end - VoicePrint::voiceShowsAgain;
+        (endsWord || startsWord ? edges : voiced).push_back (sound);
+    }
+    std::sort (voiced.begin(), voiced.end());
+    std::vector<TimeRange> parts;
+    for (auto& part : leftBetween (start, end, voiced, margin))
+        for (auto& left : leftBetween (part.first, part.second, edges, 0.0))
+            parts.push_back (left);
+    return parts;
+}
+
+bool PlannerWork::writtenWordAt (double t) const
+{
+    const auto k = (size_t) truncFrame (t * 100.0, map.frames);
+    return t >= 0.0 && k < (size_t) map.frames && map.inWord[k];
+}
+
+bool PlannerWork::noiseCanHideSoftWords (double start, double end) const
+{
+    std::vector<float> levels;
+    for (int f = truncFrame (start * 100.0, map.frames), to = truncFrame (end * 100.0, map.frames); f < to; ++f)
+        levels.push_back (analysis.level[(size_t) f]);
+    if (levels.empty())
+        return false;
+    const auto middle = levels.begin() + (std::ptrdiff_t) (levels.size() / 2);
+    std::nth_element (levels.begin(), middle, levels.end());
+    return *middle >= analysis.speechDb - noiseHidesSoftWordsDb;
 }
 
 std::vector<TimeRange> PlannerWork::voiceOverItsStretch (double start, double end)
@@ -383,11 +427,6 @@ std::vector<TimeRange> PlannerWork::voiceOverItsStretch (double start, double en
     // that word's fading end or start: with no line's noise to hide it, a
     // word's last vowel fades for a tenth of a second or more above a quiet
     // room's floor, its pitch breaking now and then.
-    const auto writtenWordAt = [this] (double t)
-    {
-        const auto k = (size_t) truncFrame (t * 100.0, map.frames);
-        return t >= 0.0 && k < (size_t) map.frames && map.inWord[k];
-    };
     const auto lookApart = [&] (double from, double to)
     {
         const auto first = voiced.size();

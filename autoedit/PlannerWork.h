@@ -129,8 +129,21 @@ public:
         apart. Each voiced stretch there, or just outside it where the
         silence meets a sound no word was written for, is taken out of the
         silence with margin seconds either side for the unvoiced sounds of
-        its word. */
+        its word. Where the silence's noise can hide a soft word
+        (noiseCanHideSoftWords), a sound standing over that noise in the
+        voice's bands (VoicePrint::soundStretches) is taken out too: on its
+        own with the margin, and where it runs on from the written word at
+        either end with none. */
     std::vector<TimeRange> unvoicedParts (double start, double end, double margin);
+
+    /** Whether the noise of the silence from start to end (its median
+        level) lies within noiseHidesSoftWordsDb of the call's speech, where
+        a word said softly can pass for silence both by its level and by
+        its pitch. */
+    bool noiseCanHideSoftWords (double start, double end) const;
+
+    /** Whether the level frame holding t lies inside a written word. */
+    bool writtenWordAt (double t) const;
 
     /** The stretches of start to end, in time order, where a voice sounds
         over the noise of the speaker's stretch of turns it lies in, or
@@ -176,6 +189,12 @@ bool recogniserSure (const Word& word, bool scoresWords);
     line's noise can show its pitch in one window only; at 50 ms, then at
     30 ms at 44.1 kHz, a pause or a breath's turn-down took it. */
 constexpr double shortestVoice = 0.02;
+
+/** A silence whose noise lies within this many dB of the call's speech
+    can hide a soft word: an answer said 24 dB under its speaker lies at
+    most 6 dB over it, adds little to the level and can lose its pitch
+    under it. Under quieter noise a soft word's level and pitch show. */
+constexpr double noiseHidesSoftWordsDb = 30.0;
 
 /** Words the recogniser wrote less than this apart touch: nothing of a
     pause lies between them. */

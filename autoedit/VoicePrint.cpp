@@ -14,6 +14,7 @@ namespace
     constexpr double lowestHz = 200.0, highestHz = 3600.0; // inside the telephone band
     constexpr double silentDb = -90.0;
     constexpr double soundingBelowPeakDb = 15.0; // frames this far under the loudest count as the sound
+    constexpr double lowVoiceHz = 300.0, highVoiceHz = 1000.0, highestVoiceHz = 3400.0; // soundStretches' two bands
 
     double toMel (double hz) { return 2595.0 * std::log10 (1.0 + hz / 700.0); }
     double fromMel (double mel) { return 700.0 * (std::pow (10.0, mel / 2595.0) - 1.0); }
@@ -59,6 +60,10 @@ VoicePrint::VoicePrint (const Analysis& a) : analysis (a), voicing (a.rate)
         melFirst.push_back (first);
         melWeights.push_back (std::move (weights));
     }
+    lowFirst = (int) std::ceil (lowVoiceHz / binHz);
+    highFirst = (int) std::ceil (highVoiceHz / binHz);
+    highLast = std::min (size / 2, (int) std::floor (highestVoiceHz / binHz));
+
     if (a.audio != nullptr)
         reader = std::make_unique<LayoutWindowReader> (a.audio, 16384);
 }
@@ -112,6 +117,15 @@ VoicePrint::Analysed VoicePrint::analyse (double start, double end)
             work[(size_t) i] = x[i] * window[(size_t) i];
         std::fill (work.begin() + size, work.end(), 0.0f);
         fft->performFrequencyOnlyForwardTransform (work.data(), true);
+        const auto powerOf = [this] (int firstBin, int endBin)
+        {
+            double sum = 0.0;
+            for (int k = firstBin; k < endBin; ++k)
+                sum += (double) work[(size_t) k] * work[(size_t) k];
+            return (float) sum;
+        };
+        result.lowPower.push_back (powerOf (lowFirst, highFirst));
+        result.highPower.push_back (powerOf (highFirst, highLast + 1));
 
         std::array<double, bands> logEnergy {};
         for (int b = 0; b < bands; ++b)
@@ -206,22 +220,15 @@ VoicePrint::Sound VoicePrint::describe (double start, double end)
     return sound;
 }
 
-std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start, double end, double floorDb, double shortest)
+std::vector<VoicePrint::Measured> VoicePrint::measure (double start, double end)
 {
-    std::vector<std::pair<double, double>> result;
+    std::vector<Measured> measured;
     if (! (end > start) || ! std::isfinite (start) || ! std::isfinite (end))
-        return result;
+        return measured;
     // Read in pieces that analyse() takes, each a window longer so that no
     // frame between them is lost.
     const auto windowSeconds = size / analysis.rate;
     const auto step = hop / analysis.rate;
-    struct Measured
-    {
-        double start;
-        float periodicity, energyDb, bandDb;
-        bool voiced = false;
-    };
-    std::vector<Measured> measured;
     for (double from = start; from < end; from += 20.0)
     {
         const auto to = std::min (end, from + 20.0 + windowSeconds);
@@ -231,9 +238,18 @@ std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start
             const auto frameStart = from + (double) i * step;
             if (frameStart >= from + 20.0)
                 break;
-            measured.push_back ({ frameStart, analysed.periodicity[i], analysed.energyDb[i], analysed.bandDb[i] });
+            measured.push_back ({ frameStart, analysed.periodicity[i], analysed.energyDb[i], analysed.bandDb[i],
+                                  analysed.lowPower[i], analysed.highPower[i] });
         }
     }
+    return measured;
+}
+
+std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start, double end, double floorDb, double shortest)
+{
+    std::vector<std::pair<double, double>> result;
+    const auto windowSeconds = size / analysis.rate;
+    auto measured = measure (start, end);
 
     // floorDb is a level over the whole band, as the call's levels are
     // measured, but a voice down a telephone line or in a room's broad
@@ -311,6 +327,78 @@ std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start
         };
         if (runEnd - runStart >= shortest && (last > i || loneWindowIsAVoice || showsAgain()))
             result.emplace_back (runStart, runEnd);
+        i = last + 1;
+    }
+    return result;
+}
+
+std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start, double end)
+{
+    std::vector<std::pair<double, double>> result;
+    const auto measured = measure (start, end);
+    const auto count = measured.size();
+    if (count < soundLeastFrames)
+        return result;
+
+    const auto medianOf = [&] (float Measured::*power)
+    {
+        std::vector<float> powers;
+        for (auto& m : measured)
+            powers.push_back (m.*power);
+        const auto middle = powers.begin() + (std::ptrdiff_t) (powers.size() / 2);
+        std::nth_element (powers.begin(), middle, powers.end());
+        return (double) *middle;
+    };
+    const auto lowNoise = medianOf (&Measured::lowPower), highNoise = medianOf (&Measured::highPower);
+    if (! (lowNoise > 0.0 && highNoise > 0.0))
+        return result;
+
+    const auto lowBar = lowNoise * std::pow (10.0, soundOverNoiseLowDb / 10.0);
+    const auto faintBar = lowNoise * std::pow (10.0, pitchedSoundOverNoiseDb / 10.0);
+    const auto highBar = highNoise * std::pow (10.0, soundOverNoiseHighDb / 10.0);
+    std::vector<bool> sounding (count, false), faint (count, false);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto from = i >= (size_t) soundFramesAveraged / 2 ? i - (size_t) soundFramesAveraged / 2 : 0;
+        const auto to = std::min (count, i + (size_t) soundFramesAveraged / 2 + 1);
+        double low = 0.0, high = 0.0;
+        for (auto k = from; k < to; ++k)
+        {
+            low += measured[k].lowPower;
+            high += measured[k].highPower;
+        }
+        low /= (double) (to - from);
+        high /= (double) (to - from);
+        sounding[i] = low >= lowBar || high >= highBar;
+        faint[i] = low >= faintBar;
+    }
+
+    const auto windowSeconds = size / analysis.rate;
+    const auto step = hop / analysis.rate;
+    for (size_t i = 0; i < count;)
+    {
+        if (! sounding[i] && ! faint[i])
+        {
+            ++i;
+            continue;
+        }
+        auto last = i;
+        size_t loud = 0, faintOnes = 0;
+        bool pitched = false;
+        for (auto k = i; k < count && measured[k].start <= measured[last].start + voiceShowsAgain; ++k)
+        {
+            if (! sounding[k] && ! faint[k])
+                continue;
+            last = k;
+            loud += sounding[k] ? 1 : 0;
+            faintOnes += faint[k] ? 1 : 0;
+            pitched = pitched || measured[k].periodicity >= Voicing::voiced - noiseNearTheBar;
+        }
+        // A sound running on from either end of the stretch goes on from
+        // what lies beyond it, and needs no length of its own.
+        const auto atAnEnd = i == 0 || last + 1 == count;
+        if (atAnEnd || (double) loud * step >= soundShortest || (pitched && (double) faintOnes * step >= soundShortest))
+            result.emplace_back (measured[i].start, measured[last].start + windowSeconds);
         i = last + 1;
     }
     return result;

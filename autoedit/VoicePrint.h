@@ -66,6 +66,37 @@ public:
         window lies within voiceShowsAgain of it. */
     std::vector<std::pair<double, double>> voicedStretches (double start, double end, double floorDb, double shortest);
 
+    /** The stretches of (start, end), in time order, where a sound stands
+        over the stretch's own noise in the voice's bands, averaged over
+        soundFramesAveraged frames: its power under 1 kHz (from 300 Hz,
+        where a voice's first formant and strongest harmonics lie down a
+        line) reaches soundOverNoiseLowDb over the median of the stretch's
+        frames there, or its power from 1 kHz to the line's top (the
+        consonants, the "s" of a "yes") reaches soundOverNoiseHighDb over
+        theirs; or its power under 1 kHz reaches pitchedSoundOverNoiseDb
+        where a frame of it comes within noiseNearTheBar of being voiced.
+        Each lasts at least soundShortest seconds of frames, pieces within
+        voiceShowsAgain of each other joined, except at either end of the
+        stretch, where a sound goes on from what lies beyond it. The stretch
+        is asked to be mostly noise, as a silence is; one shorter than
+        soundLeastFrames frames holds too little noise to measure, and none
+        is found there. Under a room's loud noise a soft word adds little to
+        the level and its pitch can stay under the bar, yet it stands over
+        that noise in these bands, which broad noise fills no more than any
+        other. */
+    std::vector<std::pair<double, double>> soundStretches (double start, double end);
+
+    /** Set on white and pink room noise at -54 to -39 dBFS under three
+        synthetic voices: the noise alone, averaged over 90 ms, reached at
+        most 2.1 dB under 1 kHz and 1.4 dB over it, a word said 24 dB under
+        its speaker 3.5-6 dB under 1 kHz, and the "s" of a soft "yes" down
+        a line 2-2.5 dB over it; under pink noise at -42 dBFS a "no" 24 dB
+        under stood 2.2 dB over it, its pitch short of the bar. */
+    static constexpr double soundOverNoiseLowDb = 3.0, soundOverNoiseHighDb = 2.0, pitchedSoundOverNoiseDb = 2.0;
+    static constexpr int soundFramesAveraged = 9;
+    static constexpr double soundShortest = 0.05;
+    static constexpr size_t soundLeastFrames = 30;
+
     /** How near the bar a frame of noise comes when the noise can reach it by
         chance, and how many such frames tell that it can: a room's pink
         noise has one in fifty this near, a line's or a studio's noise one in
@@ -104,8 +135,19 @@ private:
         std::vector<float> energyDb;
         std::vector<float> periodicity; // Voicing's measure of each frame
         std::vector<float> bandDb;      // each frame's level in the band Voicing looks at
+        std::vector<float> lowPower, highPower; // each frame's power at 300 Hz-1 kHz and 1-3.4 kHz
     };
     Analysed analyse (double start, double end);
+
+    /** One frame of measure(). */
+    struct Measured
+    {
+        double start;
+        float periodicity, energyDb, bandDb, lowPower, highPower;
+        bool voiced = false;
+    };
+    /** Every frame of (start, end), read in pieces that analyse() takes. */
+    std::vector<Measured> measure (double start, double end);
 
     const Analysis& analysis;
     const Voicing voicing;
@@ -117,5 +159,6 @@ private:
     std::vector<float> window, work, channelBuffer, samples, correlations;
     std::vector<std::vector<float>> melWeights; // per band, per bin
     std::vector<int> melFirst;
+    int lowFirst = 0, highFirst = 0, highLast = 0; // the bins of the low and high voice bands
 };
 } // namespace autoedit

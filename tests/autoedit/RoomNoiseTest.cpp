@@ -343,6 +343,30 @@ struct SoftAnswer
     autoedit::test::TimedAudio pieces;
     double end = 0.0;
 };
+
+/** Plans the call under the given room noise, as one voice or a phone-in,
+    and checks that no applied cut takes 50 ms or half of the answer as
+    said, and that the pauses either side are still cut. */
+void expectTheAnswerKept (const SoftAnswer& call, int colour, float roomDb, bool oneVoice)
+{
+    const auto& word = call.said.front();
+    SCOPED_TRACE ((colour == fx::noisePink ? juce::String ("pink") : juce::String ("white")) + " room noise at " + juce::String (roomDb) + " dBFS, "
+                  + (oneVoice ? "one voice" : "a phone-in"));
+    const auto analysis = call.underRoomNoise (colour, roomDb, oneVoice);
+    const auto cuts = autoedit::planCuts (analysis, 1, oneVoice ? 1 : 0, planner_test::options());
+    double pausesCut = 0.0;
+    for (const auto& c : cuts)
+    {
+        if (! c.on || ! c.applicable)
+            continue;
+        const auto over = std::max (0.0, std::min (c.end, word.end) - std::max (c.start, word.start));
+        EXPECT_LT (over, std::min (0.05, 0.5 * (word.end - word.start))) << planner_test::describe ({ c });
+        if (c.kind == autoedit::Pause)
+            pausesCut += c.end - c.start;
+    }
+    // Standard leaves 0.45 s of each pause, and a voice's margins keep 0.2 s off the word either side.
+    EXPECT_GT (pausesCut, 2.0 * (2.0 - 0.45 - 0.2 - 0.3)) << planner_test::describe (cuts);
+}
 } // namespace
 
 // A caller's one-word answer said 12 to 24 dB under their level, between two
@@ -358,27 +382,25 @@ TEST (RoomNoise, ASoftAnswerBetweenTwoPausesIsNeverCut)
         {
             const SoftAnswer call (synth, voice, answer, softerDb);
             ASSERT_EQ (call.said.size(), 1u);
-            const auto& word = call.said.front();
+            SCOPED_TRACE (juce::String (synth) + " " + voice + ", \"" + answer + "\" " + juce::String (softerDb) + " dB softer");
             for (const int colour : { (int) fx::noiseWhite, (int) fx::noisePink })
                 for (const bool oneVoice : { false, true })
-                {
-                    SCOPED_TRACE (juce::String (synth) + " " + voice + ", \"" + answer + "\" " + juce::String (softerDb) + " dB softer, "
-                                  + (colour == fx::noisePink ? "pink" : "white") + " room noise at -42 dBFS, "
-                                  + (oneVoice ? "one voice" : "a phone-in"));
-                    const auto analysis = call.underRoomNoise (colour, -42.0f, oneVoice);
-                    const auto cuts = autoedit::planCuts (analysis, 1, oneVoice ? 1 : 0, planner_test::options());
-                    double pausesCut = 0.0;
-                    for (const auto& c : cuts)
-                    {
-                        if (! c.on || ! c.applicable)
-                            continue;
-                        const auto over = std::max (0.0, std::min (c.end, word.end) - std::max (c.start, word.start));
-                        EXPECT_LT (over, std::min (0.05, 0.5 * (word.end - word.start))) << planner_test::describe ({ c });
-                        if (c.kind == autoedit::Pause)
-                            pausesCut += c.end - c.start;
-                    }
-                    // Standard leaves 0.45 s of each pause, and a voice's margins keep 0.2 s off the word either side.
-                    EXPECT_GT (pausesCut, 2.0 * (2.0 - 0.45 - 0.2 - 0.3)) << planner_test::describe (cuts);
-                }
+                    expectTheAnswerKept (call, colour, -42.0f, oneVoice);
         }
+}
+
+// The same answer in a weak voice (flite's kal16) 24 dB under, under white
+// noise at -42 dBFS: its pitch never quite reaches the bar and it adds under
+// a decibel to the level, but under 1 kHz it stands 4-6 dB over the noise,
+// and that keeps it.
+TEST (RoomNoise, ASoftAnswerWhosePitchTheNoiseHidesIsNeverCut)
+{
+    for (const auto* answer : { "no", "okay" })
+    {
+        const SoftAnswer call ("flite", "kal16", answer, 24.0f);
+        ASSERT_EQ (call.said.size(), 1u);
+        SCOPED_TRACE (juce::String ("flite kal16, \"") + answer + "\" 24 dB softer");
+        for (const bool oneVoice : { false, true })
+            expectTheAnswerKept (call, fx::noiseWhite, -42.0f, oneVoice);
+    }
 }
