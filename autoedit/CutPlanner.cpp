@@ -367,22 +367,37 @@ std::vector<TimeRange> PlannerWork::unvoicedParts (double start, double end, dou
     const auto searchFrom = unwrittenSoundAt (start - 0.005) ? start - margin : start;
     const auto searchTo = unwrittenSoundAt (end + 0.005) ? end + margin : end;
     auto voiced = voiceOverItsStretch (searchFrom, searchTo);
-    if (! noiseCanHideSoftWords (start, end))
-        return leftBetween (start, end, voiced, margin);
 
     // Where the noise can hide a soft word, a sound standing over the
-    // silence's own noise in the voice's bands is kept too. One that runs
-    // on from the written word at either end of the silence is that word's
-    // own fading end or start (the "s" of a soft "yes" fades under such a
-    // noise long after its vowel): the pause is measured from where it
-    // ends, with no margin, as it is from a word's end. One on its own is
-    // a word the recogniser did not hear, and keeps the margin of a voice.
+    // silence's own noise in the voice's bands is kept too. The noise is
+    // measured apart inside and outside each speaker's stretch of turns: a
+    // caller's line hisses only while the call is up, and its end inside a
+    // silence is no sound. A sound that runs on from the written word at
+    // either end of the silence is that word's own fading end or start (the
+    // "s" of a soft "yes" fades under such a noise long after its vowel):
+    // the pause is measured from where it ends, with no margin, as it is
+    // from a word's end. One on its own is a word the recogniser did not
+    // hear, and keeps the margin of a voice.
+    const auto wordBefore = writtenWordAt (start - 0.005), wordAfter = writtenWordAt (end + 0.005);
+    std::vector<double> bounds { searchFrom };
+    for (auto& stretch : map.stretches)
+        for (const auto t : { stretch.from * 0.01, stretch.to * 0.01 })
+            if (t > searchFrom && t < searchTo)
+                bounds.push_back (t);
+    std::sort (bounds.begin(), bounds.end());
+    bounds.push_back (searchTo);
     std::vector<TimeRange> edges;
-    for (auto& sound : voice().soundStretches (searchFrom, searchTo))
+    for (size_t i = 0; i + 1 < bounds.size(); ++i)
     {
-        const auto endsWord = writtenWordAt (start - 0.005) && sound.first < start + VoicePrint::voiceShowsAgain;
-        const auto startsWord = writtenWordAt (end + 0.005) && sound.second > end - VoicePrint::voiceShowsAgain;
-        (endsWord || startsWord ? edges : voiced).push_back (sound);
+        const auto from = bounds[i], to = bounds[i + 1];
+        if (! noiseCanHideSoftWords (from, to))
+            continue;
+        for (auto& sound : voice().soundStretches (from, to, wordBefore && i == 0, wordAfter && i + 2 == bounds.size()))
+        {
+            const auto endsWord = wordBefore && sound.first < start + VoicePrint::voiceShowsAgain;
+            const auto startsWord = wordAfter && sound.second > end - VoicePrint::voiceShowsAgain;
+            (endsWord || startsWord ? edges : voiced).push_back (sound);
+        }
     }
     std::sort (voiced.begin(), voiced.end());
     std::vector<TimeRange> parts;

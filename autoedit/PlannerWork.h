@@ -131,9 +131,10 @@ public:
         silence with margin seconds either side for the unvoiced sounds of
         its word. Where the silence's noise can hide a soft word
         (noiseCanHideSoftWords), a sound standing over that noise in the
-        voice's bands (VoicePrint::soundStretches) is taken out too: on its
-        own with the margin, and where it runs on from the written word at
-        either end with none. */
+        voice's bands (VoicePrint::soundStretches, inside and outside each
+        speaker's stretch apart) is taken out too: on its own with the
+        margin, and where it runs on from the written word at either end
+        with none. */
     std::vector<TimeRange> unvoicedParts (double start, double end, double margin);
 
     /** Whether the noise of the silence from start to end (its median

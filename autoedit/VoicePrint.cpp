@@ -332,7 +332,7 @@ std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start
     return result;
 }
 
-std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start, double end)
+std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start, double end, bool soundBefore, bool soundAfter)
 {
     std::vector<std::pair<double, double>> result;
     const auto measured = measure (start, end);
@@ -394,10 +394,8 @@ std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start,
             faintOnes += faint[k] ? 1 : 0;
             pitched = pitched || measured[k].periodicity >= Voicing::voiced - noiseNearTheBar;
         }
-        // A sound running on from either end of the stretch goes on from
-        // what lies beyond it, and needs no length of its own.
-        const auto atAnEnd = i == 0 || last + 1 == count;
-        if (atAnEnd || (double) loud * step >= soundShortest || (pitched && (double) faintOnes * step >= soundShortest))
+        const auto goesOn = (soundBefore && i == 0) || (soundAfter && last + 1 == count);
+        if (goesOn || (double) loud * step >= soundShortest || (pitched && (double) faintOnes * step >= soundShortest))
             result.emplace_back (measured[i].start, measured[last].start + windowSeconds);
         i = last + 1;
     }

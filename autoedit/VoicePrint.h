@@ -76,15 +76,16 @@ public:
         theirs; or its power under 1 kHz reaches pitchedSoundOverNoiseDb
         where a frame of it comes within noiseNearTheBar of being voiced.
         Each lasts at least soundShortest seconds of frames, pieces within
-        voiceShowsAgain of each other joined, except at either end of the
-        stretch, where a sound goes on from what lies beyond it. The stretch
+        voiceShowsAgain of each other joined, except one at the stretch's
+        start when soundBefore (a sound just before it, such as a word,
+        may fade into it) or at its end when soundAfter. The stretch
         is asked to be mostly noise, as a silence is; one shorter than
         soundLeastFrames frames holds too little noise to measure, and none
         is found there. Under a room's loud noise a soft word adds little to
         the level and its pitch can stay under the bar, yet it stands over
         that noise in these bands, which broad noise fills no more than any
         other. */
-    std::vector<std::pair<double, double>> soundStretches (double start, double end);
+    std::vector<std::pair<double, double>> soundStretches (double start, double end, bool soundBefore, bool soundAfter);
 
     /** Set on white and pink room noise at -54 to -39 dBFS under three
         synthetic voices: the noise alone, averaged over 90 ms, reached at
