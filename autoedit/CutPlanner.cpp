@@ -371,8 +371,8 @@ std::vector<TimeRange> PlannerWork::unvoicedParts (double start, double end, dou
     // Where the noise can hide a soft word, a sound standing over the
     // silence's own noise in the voice's bands is kept too. The noise is
     // measured apart inside and outside each speaker's stretch of turns: a
-    // caller's line hisses only while the call is up, and its end inside a
-    // silence is no sound. A sound that runs on from the written word at
+    // caller's line hisses only while the call is up, and measured together
+    // its hiss would stand over the studio's quiet after it. A sound that runs on from the written word at
     // either end of the silence is that word's own fading end or start (the
     // "s" of a soft "yes" fades under such a noise long after its vowel):
     // the pause is measured from where it ends, with no margin, as it is
