@@ -332,6 +332,59 @@ std::vector<std::pair<double, double>> VoicePrint::voicedStretches (double start
     return result;
 }
 
+double VoicePrint::medianPower (const std::vector<Measured>& measured, size_t from, size_t to, float Measured::*power)
+{
+    std::vector<float> powers;
+    for (auto i = from; i < to; ++i)
+        powers.push_back (measured[i].*power);
+    if (powers.empty())
+        return 0.0;
+    const auto middle = powers.begin() + (std::ptrdiff_t) (powers.size() / 2);
+    std::nth_element (powers.begin(), middle, powers.end());
+    return (double) *middle;
+}
+
+size_t VoicePrint::noiseStep (const std::vector<Measured>& measured)
+{
+    // A silence can hold two noises one after the other: a caller's line
+    // hisses until the call ends, and where a silence holds that end, the
+    // hiss stands over the quiet after it in both bands at once, as steady
+    // as the quiet is, for as long as it lasts. A word is no such step: it
+    // raises one band more than the other, or its frames move as noise's
+    // do not.
+    const auto count = measured.size();
+    if (count < 2 * soundLeastFrames)
+        return 0;
+    const auto spreadDb = [&] (size_t from, size_t to)
+    {
+        std::vector<float> powers;
+        for (auto i = from; i < to; ++i)
+            powers.push_back (measured[i].lowPower);
+        std::sort (powers.begin(), powers.end());
+        const auto lower = powers[powers.size() / 4], upper = powers[powers.size() * 3 / 4];
+        return lower > 0.0f ? 10.0 * std::log10 ((double) upper / lower) : 100.0;
+    };
+    size_t best = 0;
+    double bestDb = 0.0;
+    const auto stride = std::max ((size_t) 5, count / 200);
+    for (auto k = soundLeastFrames; k + soundLeastFrames <= count; k += stride)
+    {
+        const auto lowDb = 10.0 * std::log10 (medianPower (measured, 0, k, &Measured::lowPower) / medianPower (measured, k, count, &Measured::lowPower));
+        const auto highDb = 10.0 * std::log10 (medianPower (measured, 0, k, &Measured::highPower) / medianPower (measured, k, count, &Measured::highPower));
+        const auto stepDb = lowDb * highDb > 0.0 ? std::min (std::abs (lowDb), std::abs (highDb)) : 0.0;
+        if (std::isfinite (stepDb) && stepDb >= soundOverNoiseHighDb && stepDb > bestDb)
+        {
+            best = k;
+            bestDb = stepDb;
+        }
+    }
+    if (best == 0)
+        return 0;
+    const auto before = spreadDb (0, best), after = spreadDb (best, count);
+    const auto louderFirst = medianPower (measured, 0, best, &Measured::lowPower) > medianPower (measured, best, count, &Measured::lowPower);
+    return (louderFirst ? before <= after + noiseSpreadDb : after <= before + noiseSpreadDb) ? best : 0;
+}
+
 std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start, double end, bool soundBefore, bool soundAfter)
 {
     std::vector<std::pair<double, double>> result;
@@ -340,22 +393,28 @@ std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start,
     if (count < soundLeastFrames)
         return result;
 
-    const auto medianOf = [&] (float Measured::*power)
+    // Each frame's power in either band over the noise's there: the median
+    // of the stretch's frames, or of its side of a step in the noise.
+    const auto split = noiseStep (measured);
+    std::vector<double> lowOver (count), highOver (count);
+    for (const auto& [from, to] : { std::pair<size_t, size_t> { 0, split }, { split, count } })
     {
-        std::vector<float> powers;
-        for (auto& m : measured)
-            powers.push_back (m.*power);
-        const auto middle = powers.begin() + (std::ptrdiff_t) (powers.size() / 2);
-        std::nth_element (powers.begin(), middle, powers.end());
-        return (double) *middle;
-    };
-    const auto lowNoise = medianOf (&Measured::lowPower), highNoise = medianOf (&Measured::highPower);
-    if (! (lowNoise > 0.0 && highNoise > 0.0))
-        return result;
+        if (to <= from)
+            continue;
+        const auto lowNoise = medianPower (measured, from, to, &Measured::lowPower);
+        const auto highNoise = medianPower (measured, from, to, &Measured::highPower);
+        if (! (lowNoise > 0.0 && highNoise > 0.0))
+            return result;
+        for (auto i = from; i < to; ++i)
+        {
+            lowOver[i] = measured[i].lowPower / lowNoise;
+            highOver[i] = measured[i].highPower / highNoise;
+        }
+    }
 
-    const auto lowBar = lowNoise * std::pow (10.0, soundOverNoiseLowDb / 10.0);
-    const auto faintBar = lowNoise * std::pow (10.0, pitchedSoundOverNoiseDb / 10.0);
-    const auto highBar = highNoise * std::pow (10.0, soundOverNoiseHighDb / 10.0);
+    const auto lowBar = std::pow (10.0, soundOverNoiseLowDb / 10.0);
+    const auto faintBar = std::pow (10.0, pitchedSoundOverNoiseDb / 10.0);
+    const auto highBar = std::pow (10.0, soundOverNoiseHighDb / 10.0);
     std::vector<bool> sounding (count, false), faint (count, false);
     for (size_t i = 0; i < count; ++i)
     {
@@ -364,8 +423,8 @@ std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start,
         double low = 0.0, high = 0.0;
         for (auto k = from; k < to; ++k)
         {
-            low += measured[k].lowPower;
-            high += measured[k].highPower;
+            low += lowOver[k];
+            high += highOver[k];
         }
         low /= (double) (to - from);
         high /= (double) (to - from);

@@ -67,7 +67,8 @@ public:
     std::vector<std::pair<double, double>> voicedStretches (double start, double end, double floorDb, double shortest);
 
     /** The stretches of (start, end), in time order, where a sound stands
-        over the stretch's own noise in the voice's bands, averaged over
+        over the stretch's own noise in the voice's bands (measured on
+        either side of a step in it, noiseStep), averaged over
         soundFramesAveraged frames: its power under 1 kHz (from 300 Hz,
         where a voice's first formant and strongest harmonics lie down a
         line) reaches soundOverNoiseLowDb over the median of the stretch's
@@ -97,6 +98,11 @@ public:
     static constexpr int soundFramesAveraged = 9;
     static constexpr double soundShortest = 0.05;
     static constexpr size_t soundLeastFrames = 30;
+
+    /** How much wider (the quartiles of its frames' power under 1 kHz, in
+        dB) a steady noise's frames may spread than another's: noise alone
+        spreads 1-2 dB there, a word's frames over 10. */
+    static constexpr double noiseSpreadDb = 2.0;
 
     /** How near the bar a frame of noise comes when the noise can reach it by
         chance, and how many such frames tell that it can: a room's pink
@@ -149,6 +155,16 @@ private:
     };
     /** Every frame of (start, end), read in pieces that analyse() takes. */
     std::vector<Measured> measure (double start, double end);
+
+    /** The median of power over measured[from, to). */
+    static double medianPower (const std::vector<Measured>& measured, size_t from, size_t to, float Measured::*power);
+
+    /** Where the noise of measured steps from one steady level to another
+        in both of soundStretches' bands at once (at least
+        soundOverNoiseHighDb, each side at least soundLeastFrames frames,
+        the louder side's frames spreading no more than noiseSpreadDb wider
+        than the quieter's): the first frame after the step, or 0. */
+    static size_t noiseStep (const std::vector<Measured>& measured);
 
     const Analysis& analysis;
     const Voicing voicing;
