@@ -100,8 +100,9 @@ public:
     static constexpr size_t soundLeastFrames = 30;
 
     /** How much wider (the quartiles of its frames' power under 1 kHz, in
-        dB) a steady noise's frames may spread than another's: noise alone
-        spreads 1-2 dB there, a word's frames over 10. */
+        dB) a steady noise's frames may spread than another's: noise's
+        frames there vary by chance alone, about 1.5 dB, where a word's
+        move from sound to sound and from sound to quiet. */
     static constexpr double noiseSpreadDb = 2.0;
 
     /** How near the bar a frame of noise comes when the noise can reach it by
