@@ -388,16 +388,28 @@ size_t VoicePrint::noiseStep (const std::vector<Measured>& measured)
 std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start, double end, bool soundBefore, bool soundAfter)
 {
     std::vector<std::pair<double, double>> result;
-    const auto measured = measure (start, end);
+    // Where a sound may run on into the stretch from just before or after
+    // it, the frames there are measured too, so that the average at the
+    // stretch's edge hears the sound it continues; the noise is measured on
+    // the stretch's own frames.
+    const auto windowSeconds = size / analysis.rate;
+    const auto step = hop / analysis.rate;
+    const auto context = (double) (soundFramesAveraged / 2) * step;
+    const auto measured = measure (soundBefore ? start - context : start, soundAfter ? end + context : end);
     const auto count = measured.size();
-    if (count < soundLeastFrames)
+    size_t own = 0, ownEnd = count;
+    while (own < count && measured[own].start < start - 0.5 * step)
+        ++own;
+    while (ownEnd > own && measured[ownEnd - 1].start + windowSeconds > end + 0.5 * step)
+        --ownEnd;
+    if (ownEnd - own < soundLeastFrames)
         return result;
 
     // Each frame's power in either band over the noise's there: the median
     // of the stretch's frames, or of its side of a step in the noise.
-    const auto split = noiseStep (measured);
+    const auto split = own + noiseStep ({ measured.begin() + (std::ptrdiff_t) own, measured.begin() + (std::ptrdiff_t) ownEnd });
     std::vector<double> lowOver (count), highOver (count);
-    for (const auto& [from, to] : { std::pair<size_t, size_t> { 0, split }, { split, count } })
+    for (const auto& [from, to] : { std::pair<size_t, size_t> { own, split }, { split, ownEnd } })
     {
         if (to <= from)
             continue;
@@ -405,7 +417,9 @@ std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start,
         const auto highNoise = medianPower (measured, from, to, &Measured::highPower);
         if (! (lowNoise > 0.0 && highNoise > 0.0))
             return result;
-        for (auto i = from; i < to; ++i)
+        // The frames before and after the stretch's own are measured
+        // against the noise of the side they lie beside.
+        for (auto i = from == own ? 0 : from; i < (to == ownEnd ? count : to); ++i)
         {
             lowOver[i] = measured[i].lowPower / lowNoise;
             highOver[i] = measured[i].highPower / highNoise;
@@ -432,8 +446,6 @@ std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start,
         faint[i] = low >= faintBar;
     }
 
-    const auto windowSeconds = size / analysis.rate;
-    const auto step = hop / analysis.rate;
     for (size_t i = 0; i < count;)
     {
         if (! sounding[i] && ! faint[i])
@@ -455,7 +467,18 @@ std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start,
         }
         const auto goesOn = (soundBefore && i == 0) || (soundAfter && last + 1 == count);
         if (goesOn || (double) loud * step >= soundShortest || (pitched && (double) faintOnes * step >= soundShortest))
-            result.emplace_back (measured[i].start, measured[last].start + windowSeconds);
+        {
+            // The average spreads a sound half its length either side: the
+            // stretch runs from the first to the last of its own frames
+            // that reach a bar.
+            const auto reaches = [&] (size_t k) { return lowOver[k] >= faintBar || highOver[k] >= highBar; };
+            auto from = i, to = last;
+            while (from < to && ! reaches (from))
+                ++from;
+            while (to > from && ! reaches (to))
+                --to;
+            result.emplace_back (measured[from].start, measured[to].start + windowSeconds);
+        }
         i = last + 1;
     }
     return result;

@@ -79,7 +79,10 @@ public:
         Each lasts at least soundShortest seconds of frames, pieces within
         voiceShowsAgain of each other joined, except one at the stretch's
         start when soundBefore (a sound just before it, such as a word,
-        may fade into it) or at its end when soundAfter. The stretch
+        may fade into it) or at its end when soundAfter; the frames just
+        outside the stretch there are heard too, and each stretch found
+        runs from the first to the last of its frames that reach a bar
+        unaveraged. The stretch
         is asked to be mostly noise, as a silence is; one shorter than
         soundLeastFrames frames holds too little noise to measure, and none
         is found there. Under a room's loud noise a soft word adds little to
