@@ -468,9 +468,9 @@ std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start,
         const auto goesOn = (soundBefore && i == 0) || (soundAfter && last + 1 == count);
         if (goesOn || (double) loud * step >= soundShortest || (pitched && (double) faintOnes * step >= soundShortest))
         {
-            // The average spreads a sound half its length either side: the
-            // stretch runs from the first to the last of its own frames
-            // that reach a bar.
+            // The average spreads a sound by half its window either side:
+            // the stretch runs from the first to the last of its frames
+            // that reach a bar on their own.
             const auto reaches = [&] (size_t k) { return lowOver[k] >= faintBar || highOver[k] >= highBar; };
             auto from = i, to = last;
             while (from < to && ! reaches (from))
