@@ -379,20 +379,14 @@ std::vector<TimeRange> PlannerWork::unvoicedParts (double start, double end, dou
     // from a word's end. One on its own is a word the recogniser did not
     // hear, and keeps the margin of a voice.
     const auto wordBefore = writtenWordAt (start - 0.005), wordAfter = writtenWordAt (end + 0.005);
-    std::vector<double> bounds { searchFrom };
-    for (auto& stretch : map.stretches)
-        for (const auto t : { stretch.from * 0.01, stretch.to * 0.01 })
-            if (t > searchFrom && t < searchTo)
-                bounds.push_back (t);
-    std::sort (bounds.begin(), bounds.end());
-    bounds.push_back (searchTo);
+    const auto pieces = piecesByStretch (searchFrom, searchTo);
     std::vector<TimeRange> edges;
-    for (size_t i = 0; i + 1 < bounds.size(); ++i)
+    for (size_t i = 0; i < pieces.size(); ++i)
     {
-        const auto from = bounds[i], to = bounds[i + 1];
+        const auto from = pieces[i].from, to = pieces[i].to;
         if (! noiseCanHideSoftWords (from, to))
             continue;
-        for (auto& sound : voice().soundStretches (from, to, wordBefore && i == 0, wordAfter && i + 2 == bounds.size()))
+        for (auto& sound : voice().soundStretches (from, to, wordBefore && i == 0, wordAfter && i + 1 == pieces.size()))
         {
             const auto endsWord = wordBefore && sound.first < start + VoicePrint::voiceShowsAgain;
             const auto startsWord = wordAfter && sound.second > end - VoicePrint::voiceShowsAgain;
@@ -454,19 +448,34 @@ std::vector<TimeRange> PlannerWork::voiceOverItsStretch (double start, double en
         voiced.erase (last, voiced.end());
         voiced.erase (voiced.begin() + (std::ptrdiff_t) first, kept);
     };
+    for (auto& piece : piecesByStretch (start, end))
+    {
+        if (piece.stretch != nullptr)
+            lookBetween (piece.from, piece.to, piece.stretch->noiseDb);
+        else
+            lookApart (piece.from, piece.to);
+    }
+    std::sort (voiced.begin(), voiced.end());
+    return voiced;
+}
+
+std::vector<PlannerWork::StretchPiece> PlannerWork::piecesByStretch (double start, double end) const
+{
+    std::vector<StretchPiece> pieces;
     auto at = start;
     for (auto& stretch : map.stretches)
     {
         const auto from = std::max (start, stretch.from * 0.01), to = std::min (end, stretch.to * 0.01);
         if (! (to > from))
             continue;
-        lookApart (at, from);
-        lookBetween (from, to, stretch.noiseDb);
+        if (from > at)
+            pieces.push_back ({ at, from, nullptr });
+        pieces.push_back ({ from, to, &stretch });
         at = std::max (at, to);
     }
-    lookApart (at, end);
-    std::sort (voiced.begin(), voiced.end());
-    return voiced;
+    if (end > at)
+        pieces.push_back ({ at, end, nullptr });
+    return pieces;
 }
 
 std::vector<TimeRange> PlannerWork::partsWithoutVoice (double start, double end, double floorDb, double margin)

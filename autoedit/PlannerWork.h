@@ -146,6 +146,18 @@ public:
     /** Whether the level frame holding t lies inside a written word. */
     bool writtenWordAt (double t) const;
 
+    /** A piece of time and the speaker's stretch of turns it lies in, or
+        none. */
+    struct StretchPiece
+    {
+        double from, to;
+        const SpeakerStretch* stretch;
+    };
+
+    /** start to end cut where each speaker's stretch begins and ends, in
+        time order, with no empty piece. */
+    std::vector<StretchPiece> piecesByStretch (double start, double end) const;
+
     /** The stretches of start to end, in time order, where a voice sounds
         over the noise of the speaker's stretch of turns it lies in, or
         outside every stretch over the call's room noise. */
