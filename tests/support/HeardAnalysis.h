@@ -1,11 +1,10 @@
 #pragma once
 
 #include "autoedit/Analysis.h"
-#include "autoedit/LevelEnvelope.h"
+#include "autoedit/LevelStatistics.h"
 #include "document/AudioDocument.h"
+#include "tests/autoedit/PlannerFixtures.h"
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 
 namespace wavelot::test
@@ -21,22 +20,9 @@ inline std::shared_ptr<autoedit::Analysis> heardAnalysis (const AudioDocument& d
     a->start = 0;
     a->length = doc.getLength();
     a->device = "CPU";
-    const struct
-    {
-        const char* text;
-        double start, end;
-    } said[] = { { "well", 0.2, 0.6 }, { "fucking", 1.0, 1.5 }, { "right", 2.0, 2.4 } };
-    for (const auto& s : said)
-    {
-        autoedit::Word w;
-        w.text = s.text;
-        w.norm = autoedit::normaliseWord (w.text);
-        w.start = s.start;
-        w.end = s.end;
-        a->words.push_back (w);
-    }
-    for (auto rms : autoedit::levelEnvelope (*a, 0.0, (double) a->length / a->rate))
-        a->level.push_back (std::max (-100.0f, 20.0f * std::log10 (std::max (rms, 1.0e-6f))));
+    a->words = { planner_test::makeWord ("well", 0.2, 0.6), planner_test::makeWord ("fucking", 1.0, 1.5),
+                 planner_test::makeWord ("right", 2.0, 2.4) };
+    autoedit::measureLevels (*a);
     return a;
 }
 } // namespace wavelot::test
