@@ -139,9 +139,33 @@ void FilesController::closeFileAt (int index)
     switchToFile (index);
 
     // The prompt's continuation runs only while the save roads, and so this
-    // controller, still exist.
+    // controller, still exist. It closes the file asked about, which need
+    // not be the current one when the answer comes.
     if (openFiles.getCurrentIndex() == index)
-        askToSaveFile ([this] { closeCurrentFile(); });
+        askToSaveFile ([this, documentId = getDocument().getId()] { closeDocument (documentId); });
+}
+
+void FilesController::closeDocument (const juce::String& documentId)
+{
+    for (int index = 0; index < openFiles.getNumEntries(); ++index)
+    {
+        if (openFiles.documentAt (index)->getId() != documentId)
+            continue;
+
+        if (index == openFiles.getCurrentIndex())
+        {
+            closeCurrentFile();
+            return;
+        }
+
+        // A file that is not on screen goes without touching the one that is.
+        const auto name = OpenFiles::nameOf (*openFiles.documentAt (index), "Untitled");
+        openFiles.closeAt (index);
+        services.shell.updateTitle();
+        fileList.refresh();
+        services.status.setStatus ("Closed " + name);
+        return;
+    }
 }
 
 int FilesController::openFileCount() const
@@ -361,6 +385,7 @@ void FilesController::openFileDone (const juce::File& file, const std::shared_pt
 // What the save roads see of the files.
 
 AudioDocument& FilesController::liveDocument()                              { return getDocument(); }
+AudioDocument* FilesController::findDocument (const juce::String& id)       { return openFiles.findDocument (id); }
 int FilesController::numOpenFileEntries()                                   { return openFiles.getNumEntries(); }
 
 AudioDocument& FilesController::documentAt (int index)

@@ -68,8 +68,20 @@ public:
     void newFile() override;
     void refreshFileList() override;
 
+    /** Asks about saving the file of the entry, then closes that file (the
+        one asked about, wherever the list moved it by then). */
     void closeFileAt (int index);
     void closeCurrentFile();
+
+    /** Closes the open file with this id (AudioDocument::getId) without a
+        question; nothing when no open file has it. */
+    void closeDocument (const juce::String& documentId);
+
+    /** True while a save road's question is up. */
+    bool isAsking() const noexcept              { return saveFlow != nullptr && saveFlow->isAsking(); }
+
+    /** True while a save road's question is up or one of its saves is being written. */
+    bool isSavingOrAsking() const noexcept      { return saveFlow != nullptr && saveFlow->isBusy(); }
     int openFileCount() const;
     int currentFileIndex() override;
     FileList::Row fileListRow (int index) const;
@@ -133,6 +145,7 @@ private:
 
     // SaveFlow::Host
     AudioDocument& liveDocument() override;
+    AudioDocument* findDocument (const juce::String& id) override;
     int numOpenFileEntries() override;
     AudioDocument& documentAt (int index) override;
     void showSavedState() override;

@@ -48,6 +48,7 @@ MainComponent::MainComponent (bool isHeadless)
     setView (EditorView::edit);
 
     makeFeatures();
+    makeHandedFiles();
 
     // The start-up check of what earlier runs left behind and the automatic
     // update check; a test run does neither.
@@ -87,6 +88,46 @@ void MainComponent::makeFiles()
                            fileList.refresh();
                            transportPanel.repaint();
                        } });
+}
+
+void MainComponent::makeHandedFiles()
+{
+    handedFiles = std::make_unique<HandedFiles> (HandedFiles::Links {
+        [this] { return whatHandedFilesWaitFor(); },
+        [this] (const juce::File& file, std::function<void()> done) { files->openFile (file, std::move (done)); },
+        [this] (const juce::String& text)
+        {
+            // A recording rewrites the status line every tick: the note rides along with it.
+            recording->setStatusNote (text);
+            if (text.isNotEmpty())
+            {
+                juce::Logger::writeToLog ("Waiting: " + text);
+                statusLine.setStatus (text);
+            }
+        } });
+}
+
+void MainComponent::openHandedFile (const juce::File& file)
+{
+    handedFiles->add (file);
+}
+
+juce::String MainComponent::whatHandedFilesWaitFor() const
+{
+    if (isRecording())
+        return "the recording stops";
+
+    // Every box, dialog and chooser of the window is modal while it is up;
+    // the queue's next box, and the save roads between two of their
+    // questions, count as up too.
+    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0 || alerts.isBusy()
+        || files->isAsking())
+        return "the box on screen is closed";
+
+    if (files->isSavingOrAsking())
+        return "the save has finished";
+
+    return {};
 }
 
 void MainComponent::makeFeatures()

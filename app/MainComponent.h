@@ -4,6 +4,7 @@
 #include "app/WindowTaskRunner.h"
 #include "app/CommandTable.h"
 #include "app/FileList.h"
+#include "app/HandedFiles.h"
 #include "app/OpenFiles.h"
 #include "playback/PlaybackController.h"
 #include "document/AudioDocument.h"
@@ -146,6 +147,15 @@ public:
 
     /** The window's message boxes, shown one at a time. */
     AlertQueue& getAlerts() noexcept                        { return alerts; }
+
+    /** Opens a file a second start handed over: at once, or once no box,
+        dialog or chooser is up, no save is being written and no recording
+        runs, saying meanwhile that it waits (HandedFiles). */
+    void openHandedFile (const juce::File& file);
+    const HandedFiles& getHandedFiles() const noexcept      { return *handedFiles; }
+
+    /** What a handed-over file waits for now, as HandedFiles words it; empty when nothing. */
+    juce::String whatHandedFilesWaitFor() const;
 
     //==========================================================================
     // Timer, change handling, title
@@ -394,6 +404,10 @@ private:
 
     /** The menu bar along the top of this component, showing the commands' menus. */
     std::unique_ptr<juce::MenuBarComponent> menuBar;
+
+    /** The files second starts hand over; gone first, so that none opens into a feature that is going. */
+    std::unique_ptr<HandedFiles> handedFiles;
+    void makeHandedFiles();
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

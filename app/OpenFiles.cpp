@@ -87,6 +87,22 @@ void OpenFiles::closeCurrent()
     }
 }
 
+void OpenFiles::closeAt (int index)
+{
+    if (index < 0 || index >= (int) entries.size())
+        return;
+
+    if (index == currentIndex)
+    {
+        closeCurrent();
+        return;
+    }
+
+    entries.erase (entries.begin() + index);
+    if (index < currentIndex)
+        --currentIndex;
+}
+
 juce::String OpenFiles::nameOf (const AudioDocument& doc, const juce::String& fallback)
 {
     if (hasFile (doc))

@@ -63,6 +63,11 @@ public:
         the one after it (or the last) becomes current. */
     void closeCurrent();
 
+    /** Closes the file of an entry: closeCurrent() for the current one;
+        another goes from the list and the current file stays. Nothing for
+        an index outside the list. */
+    void closeAt (int index);
+
     /** How a document is named in titles and status texts: its file's
         name, else its untitled name, else the fallback. */
     static juce::String nameOf (const AudioDocument& doc, const juce::String& fallback);

@@ -21,7 +21,16 @@ SaveFlow::~SaveFlow() = default;
 //==============================================================================
 void SaveFlow::save (SavedContinuation saved)
 {
-    auto& document = host.liveDocument();
+    saveDocument (host.liveDocument(), std::move (saved));
+}
+
+void SaveFlow::saveAs (bool selectionOnly, SavedContinuation saved)
+{
+    saveDocumentAs (host.liveDocument(), selectionOnly, std::move (saved));
+}
+
+void SaveFlow::saveDocument (AudioDocument& document, SavedContinuation saved)
+{
     if (! document.isLoaded())
     {
         tell (saved, false);
@@ -31,17 +40,16 @@ void SaveFlow::save (SavedContinuation saved)
     ExportFormat format;
     if (! inPlaceSaveFormat (document.getFile(), document.getSourceBits(), format))
     {
-        saveAs (false, std::move (saved));
+        saveDocumentAs (document, false, std::move (saved));
         return;
     }
 
     format.tags = readWavInfoTags (document.getFile());
-    saveDocumentTo (document.getFile(), format, false, std::move (saved));
+    saveDocumentTo (document.getId(), document.getFile(), format, false, std::move (saved));
 }
 
-void SaveFlow::saveAs (bool selectionOnly, SavedContinuation saved)
+void SaveFlow::saveDocumentAs (AudioDocument& document, bool selectionOnly, SavedContinuation saved)
 {
-    auto& document = host.liveDocument();
     if (! document.isLoaded() || (selectionOnly && document.getSelectionEnd() <= document.getSelectionStart()))
     {
         tell (saved, false);
@@ -60,19 +68,18 @@ void SaveFlow::saveAs (bool selectionOnly, SavedContinuation saved)
         if (self == nullptr)
             return;
 
-        self->saveDocumentTo (file, format, selectionOnly, [self, selectionOnly, saved, documentId, file, format] (bool ok)
+        self->saveDocumentTo (documentId, file, format, selectionOnly, [self, selectionOnly, saved, documentId, file, format] (bool ok)
         {
             if (self == nullptr)
                 return;
 
-            auto& doc = self->host.liveDocument();
-
             // The document now is the file it was saved as, unless only part
             // of it, or a converted copy, went there.
-            if (ok && ! selectionOnly && doc.getId() == documentId && ! format.needsConversion (doc.getSampleRate(), doc.getNumChannels()))
+            auto* doc = self->host.findDocument (documentId);
+            if (ok && ! selectionOnly && doc != nullptr && ! format.needsConversion (doc->getSampleRate(), doc->getNumChannels()))
             {
-                doc.setFile (file);
-                doc.setSourceBits (format.bits);
+                doc->setFile (file);
+                doc->setSourceBits (format.bits);
             }
 
             self->host.showSavedState();
@@ -255,24 +262,43 @@ std::function<void (bool)> SaveFlow::goOnOrCancel (std::function<void()> goOn, s
     };
 }
 
-void SaveFlow::saveDocumentTo (const juce::File& file, const ExportFormat& format, bool selectionOnly,
-                               SavedContinuation saved)
+void SaveFlow::saveDocumentTo (const juce::String& documentId, const juce::File& file, const ExportFormat& format,
+                               bool selectionOnly, SavedContinuation saved)
 {
+    // The answers that lead here came after a wait: the document asked
+    // about is found again, never taken as whichever is current now.
+    auto* document = host.findDocument (documentId);
+    if (document == nullptr)
+    {
+        tellNotSaved ("The file was closed before " + file.getFileName() + " was written: nothing was saved.");
+        tell (saved, false);
+        return;
+    }
+
     shell.stopTransport();
 
-    auto job = std::make_shared<SaveJob> (makeSaveJob (host.liveDocument(), file, format, selectionOnly));
+    auto job = std::make_shared<SaveJob> (makeSaveJob (*document, file, format, selectionOnly));
     job->continuation = std::move (saved);
 
     status.setStatus ("Saving " + file.getFileName() + "...");
 
     juce::WeakReference<SaveFlow> self (this);
+    ++savesUnderway;
     tasks.run ("Saving " + file.getFileName(), job->wantsProgressWindow(),
                [job] (const ProgressFunction& progress) { return job->write (progress); },
                [self, job] (bool ok, bool cancelled)
                {
-                   if (self != nullptr)
-                       self->saveFinished (*job, ok, cancelled);
+                   if (self == nullptr)
+                       return;
+                   --self->savesUnderway;
+                   self->saveFinished (*job, ok, cancelled);
                });
+}
+
+void SaveFlow::tellNotSaved (const juce::String& text)
+{
+    status.setStatus (text);
+    juce::Logger::writeToLog ("Save dropped: " + text);
 }
 
 void SaveFlow::saveFinished (const SaveJob& job, bool ok, bool cancelled)
@@ -280,13 +306,13 @@ void SaveFlow::saveFinished (const SaveJob& job, bool ok, bool cancelled)
     if (ok)
     {
         const bool converted = job.format.needsConversion (job.rate, job.channels);
-        auto& document = host.liveDocument();
+        auto* document = host.findDocument (job.documentId);
 
-        // Only the audio that was written counts as saved: the same document,
-        // still holding the layout the job wrote.
-        if (! job.selectionOnly && ! converted && document.getId() == job.documentId && document.getLayout() == job.layout)
+        // Only the audio that was written counts as saved: the document it
+        // came from, live or not, still holding the layout the job wrote.
+        if (! job.selectionOnly && ! converted && document != nullptr && document->getLayout() == job.layout)
         {
-            document.markSaved();
+            document->markSaved();
             host.syncClipsFromEdits (job.target);
         }
 
@@ -357,8 +383,9 @@ void SaveFlow::askToSaveFile (Continuation continuation)
 
     juce::WeakReference<SaveFlow> self (this);
     ++openQuestions;
-    ui.askSaveChanges ("Save changes to " + documentDisplayName (document) + " before closing it?",
-                       [self, continuation] (SaveUi::Answer answer)
+    const auto name = documentDisplayName (document);
+    ui.askSaveChanges ("Save changes to " + name + " before closing it?",
+                       [self, continuation, name, documentId = document.getId()] (SaveUi::Answer answer)
     {
         if (self == nullptr)
             return;
@@ -368,12 +395,22 @@ void SaveFlow::askToSaveFile (Continuation continuation)
         switch (answer)
         {
             case SaveUi::Answer::save:
-                self->save ([continuation] (bool saved)
+            {
+                // Save writes the file the question named, whichever is current now.
+                auto* asked = self->host.findDocument (documentId);
+                if (asked == nullptr)
+                {
+                    self->tellNotSaved (name + " was closed before the question was answered: nothing was saved.");
+                    break;
+                }
+
+                self->saveDocument (*asked, [continuation] (bool saved)
                 {
                     if (saved && continuation)
                         continuation();
                 });
                 break;
+            }
 
             case SaveUi::Answer::dontSave:
                 if (continuation)
@@ -394,15 +431,25 @@ void SaveFlow::askToSaveEach (int startIndex, Continuation continuation)
         if (! document.isLoaded() || ! document.isModified())
             continue;
 
+        const auto documentId = document.getId();
         host.switchToFile (index);
         if (host.currentFileIndex() != index)
             return; // refused (a recording runs): the chain ends here
 
+        // The chain goes on after the file asked about, wherever the list
+        // moved it meanwhile.
         juce::WeakReference<SaveFlow> self (this);
-        askToSaveFile ([self, index, continuation]
+        askToSaveFile ([self, index, continuation, documentId]
         {
-            if (self != nullptr)
-                self->askToSaveEach (index + 1, continuation);
+            if (self == nullptr)
+                return;
+
+            int next = index + 1;
+            for (int i = 0; i < self->host.numOpenFileEntries(); ++i)
+                if (self->documentOfEntry (i).getId() == documentId)
+                    next = i + 1;
+
+            self->askToSaveEach (next, continuation);
         });
         return;
     }

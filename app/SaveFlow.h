@@ -21,6 +21,11 @@
     Cancel, a dismissed box or a failed save, which ends the whole chain: a
     quit or a close then simply does not happen.
 
+    A question belongs to the document it was asked about, held by its id:
+    whatever file is current when the answer comes, the answer saves that
+    document, and a save marks only the document it wrote. A document that
+    was closed meanwhile is said to be gone and nothing is written.
+
     The owner (the files feature) gives access to its open files through
     Host, which also shows a file's saved state; the transport, the status
     line and the runner of the save jobs are the editor's own. Answers that
@@ -40,6 +45,10 @@ public:
 
         /** The live document (the current open file). */
         virtual AudioDocument& liveDocument() = 0;
+
+        /** The open document with this id (AudioDocument::getId), live or
+            parked in the list; nullptr once it was closed or loaded again. */
+        virtual AudioDocument* findDocument (const juce::String& id) = 0;
 
         /** The entries of the open-files list; the one at currentFileIndex is
             the live document. */
@@ -91,9 +100,10 @@ public:
                              std::function<void (const juce::File&, const ExportFormat&)> onChosen,
                              std::function<void()> onCancel);
 
-    /** Writes the live document (or its selection) as a job; saved gets the outcome. */
-    void saveDocumentTo (const juce::File& file, const ExportFormat& format, bool selectionOnly,
-                         SavedContinuation saved);
+    /** Writes the open document with this id (or its selection) as a job;
+        saved gets the outcome, false at once when the document went. */
+    void saveDocumentTo (const juce::String& documentId, const juce::File& file, const ExportFormat& format,
+                         bool selectionOnly, SavedContinuation saved);
 
     /** The completion of a save job: status line, log, the document's
         modified mark, the alert on failure, then the job's continuation.
@@ -106,7 +116,8 @@ public:
     //==========================================================================
     /** Runs the continuation when the live file may be given up: at once
         when it has no unsaved changes, else after "Save changes?" answered
-        Don't Save, or Save and the save succeeded. */
+        Don't Save, or Save and the save succeeded. The answer acts on the
+        file that was live when it was asked, wherever it is by then. */
     void askToSaveFile (Continuation continuation);
 
     /** Asks about every changed file from startIndex on, each made the live
@@ -122,6 +133,9 @@ public:
     /** True while one of this flow's questions waits for the user. */
     bool isAsking() const noexcept { return optionsDialogOpen || openQuestions > 0; }
 
+    /** True while a question waits or a save this flow started is being written. */
+    bool isBusy() const noexcept { return isAsking() || savesUnderway > 0; }
+
     //==========================================================================
     /** The format and folder last confirmed, for the rest of the run. */
     ExportFormat lastExportFormat;
@@ -132,6 +146,13 @@ public:
     bool isOptionsDialogOpen() const noexcept { return optionsDialogOpen; }
 
 private:
+    /** Save and Save As of one document, the live one when asked. */
+    void saveDocument (AudioDocument& document, SavedContinuation saved);
+    void saveDocumentAs (AudioDocument& document, bool selectionOnly, SavedContinuation saved);
+
+    /** Says on the status line and in the log why nothing was written. */
+    void tellNotSaved (const juce::String& text);
+
     void showChooser (const juce::String& title, const juce::File& defaultFile, ExportTarget target,
                       const ExportFormat& format, std::function<void (const juce::File&, const ExportFormat&)> onChosen,
                       std::function<void()> onCancel);
@@ -165,6 +186,7 @@ private:
     SaveUi& ui;
     bool optionsDialogOpen = false;
     int openQuestions = 0; // prompts, choosers and replace questions up, and a chooser about to come up
+    int savesUnderway = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SaveFlow)
     JUCE_DECLARE_NON_COPYABLE (SaveFlow)

@@ -287,7 +287,7 @@ void WavelotApplication::startNormally (const juce::StringArray& names)
     mainWindow = std::make_unique<MainWindow> (getApplicationName());
     repaintPump->watchNewWindows();
 
-    openNamedFiles (named);
+    openNamedFiles (named, false);
 
     // A second editor beside one that did not answer hears it from its
     // recovery (it keeps none); any other reason gets a box of its own.
@@ -295,11 +295,18 @@ void WavelotApplication::startNormally (const juce::StringArray& names)
         mainWindow->mainComponent->getAlerts().showWarning ("Second starts", handOverProblem, mainWindow->mainComponent);
 }
 
-void WavelotApplication::openNamedFiles (const startup::NamedFiles& named)
+void WavelotApplication::openNamedFiles (const startup::NamedFiles& named, bool handedOver)
 {
+    // A file handed over by a second start may come while a question about
+    // the current file waits: it takes its turn behind it.
     auto& mainComponent = *mainWindow->mainComponent;
     if (const auto file = named.getFileToOpen(); file != juce::File())
-        mainComponent.getFiles().openFile (file, nullptr);
+    {
+        if (handedOver)
+            mainComponent.openHandedFile (file);
+        else
+            mainComponent.getFiles().openFile (file, nullptr);
+    }
 
     const auto notOpened = named.notOpenedLines();
     if (! notOpened.isEmpty())
@@ -372,7 +379,7 @@ void WavelotApplication::anotherInstanceStarted (const juce::String& message)
 
     const startup::NamedFiles named (handed.names, handed.namesLeftOut);
     logNotOpened (named);
-    openNamedFiles (named);
+    openNamedFiles (named, true);
 }
 
 void WavelotApplication::shutdown()

@@ -79,8 +79,9 @@ private:
     void logDisplays() const;
 
     /** Opens the file the names give and says in a box what was not opened
-        (the log already has it). */
-    void openNamedFiles (const startup::NamedFiles& named);
+        (the log already has it). A file a second start handed over waits
+        for the questions up in the window (MainComponent::openHandedFile). */
+    void openNamedFiles (const startup::NamedFiles& named, bool handedOver);
 
     /** Shows the main window, minimised or behind others, in front with the
         keyboard focus. */

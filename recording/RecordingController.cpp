@@ -263,7 +263,20 @@ void RecordingController::recordingTick()
     panel.setRecording (true);
 }
 
+void RecordingController::setStatusNote (const juce::String& note)
+{
+    statusNote = note;
+}
+
 juce::String RecordingController::recordingStatus (double elapsed) const
+{
+    // The status line is rewritten every tick while recording: a note only
+    // stays in sight as part of it.
+    const auto state = recordingState (elapsed);
+    return statusNote.isEmpty() ? state : state + "  -  " + statusNote;
+}
+
+juce::String RecordingController::recordingState (double elapsed) const
 {
     auto& document = shell.getDocument();
 

@@ -63,6 +63,10 @@ public:
     /** Ends the recording and keeps its takes. */
     void stopRecording();
 
+    /** A note the status line shows beside the recording's time while it
+        runs (a file waiting for the recording to stop); empty for none. */
+    void setStatusNote (const juce::String& note);
+
     /** Feeds the level meter from the recorder's peaks of a pair. */
     void updateInputMeters (InputPair pair);
 
@@ -172,6 +176,7 @@ private:
     void keepEditViewTake (const SampleStorePtr& store, double takeRate);
     void openTakeAsNewFile (const SampleStorePtr& store, double takeRate);
     juce::String recordingStatus (double elapsedSeconds) const;
+    juce::String recordingState (double elapsedSeconds) const;
 
     /** Shows a stopped recording's outcome on the status line, followed by
         what the recording lost while it ran, if anything. */
@@ -199,6 +204,7 @@ private:
     juce::File recordFolder;
     int diskCheckTicks = 0;
     bool lowDiskWarned = false;
+    juce::String statusNote;
 
     /** While a stopped recording is being kept: "Recording lost N ms because
         the disk could not keep up" when the capture ring overflowed, else empty. */

@@ -45,6 +45,9 @@ public:
     /** A warning box with one "OK" button. */
     void showWarning (const juce::String& title, const juce::String& message, juce::Component* associated);
 
+    /** True while a box is up or waits its turn (held ones too). */
+    bool isBusy() const noexcept { return boxUp || ! waiting.empty(); }
+
     /** Keeps new boxes waiting until release(). */
     void hold();
     void release();

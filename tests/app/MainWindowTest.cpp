@@ -2,6 +2,7 @@
 // for a person to look at (tests/screenshots in the build folder).
 #include "tests/app/AppFixture.h"
 #include "app/FilesController.h"
+#include "support/AlertBoxes.h"
 #include "support/Pictures.h"
 
 #include "app/AudioDeviceSettings.h"
@@ -109,6 +110,15 @@ TEST_F (MainComponentTest, ASecondStartsFileOpensInTheRunningWindow)
     EXPECT_EQ (mc.getFiles().openFileCount(), 0);
 
     app.anotherInstanceStarted ("  \"" + audio.getFullPathName() + "\" ");
+
+    // The ignored names were told in boxes: the file waits until they are closed.
+    while (auto* box = wavelot::test::waitForAlertBox (1000))
+    {
+        EXPECT_FALSE (mc.getDocument().isLoaded()) << "the file opened under a box";
+        juce::Component::SafePointer<juce::Component> shown (box);
+        wavelot::test::pressAlertButton (*box, "OK");
+        ASSERT_TRUE (pumpUntil ([&] { return shown == nullptr || ! shown->isShowing(); }));
+    }
     ASSERT_TRUE (pumpUntil ([&] { return mc.getDocument().isLoaded(); }));
     EXPECT_EQ (mc.getDocument().getFile(), audio);
 

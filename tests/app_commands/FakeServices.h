@@ -201,6 +201,7 @@ public:
 
 private:
     AudioDocument& liveDocument() override                          { return fake.document; }
+    AudioDocument* findDocument (const juce::String& id) override   { return fake.edits.findDocument (id); }
     int numOpenFileEntries() override                               { return 1; }
     int currentFileIndex() override                                 { return 0; }
     AudioDocument& documentAt (int) override                        { return fake.document; }

@@ -213,3 +213,37 @@ TEST_F (RecordingTest, ATakeEndsInTheFileItWasRecordedIntoWhenAnotherFileOpensMe
     ASSERT_EQ (document().getUndoNames().size(), 1);
     EXPECT_EQ (document().getUndoNames()[0], "Record");
 }
+
+// A file a second start hands over while a take grows waits for the
+// recording to stop, and the status line says so beside the recording's
+// time, tick after tick; then it opens and is shown, and the take is in the
+// file it was recorded into.
+TEST_F (RecordingTest, AFileHandedOverWhileRecordingWaitsForTheStopAndSaysSo)
+{
+    makeMain (48000.0);
+    app_test::openNow (*mc, makeWav ("show.wav", 1.0, 48000.0));
+    const auto showLength = document().getLength();
+    const auto voiceOver = makeWav ("vo.wav", 0.5, 48000.0);
+
+    mc->getRecording().toggleRecord();
+    ASSERT_TRUE (mc->isRecording());
+    record (4800);
+
+    mc->openHandedFile (voiceOver);
+    record (4800);
+    EXPECT_TRUE (mc->isRecording()) << "the hand-over ended the take";
+    EXPECT_TRUE (status().startsWith ("Recording ")) << status();
+    EXPECT_TRUE (status().contains ("vo.wav will open when the recording stops")) << status();
+    EXPECT_EQ (mc->getFiles().openFileCount(), 1);
+
+    mc->getRecording().toggleRecord();
+    ASSERT_FALSE (mc->isRecording());
+    ASSERT_TRUE (wavelot::test::pumpUntil ([this] { return document().getFile().getFileName() == "vo.wav"; }, 60000))
+        << status();
+    EXPECT_FALSE (status().contains ("will open")) << status();
+
+    auto& files = mc->getFiles();
+    ASSERT_EQ (files.openFileCount(), 2);
+    files.switchToFile (0);
+    EXPECT_EQ (document().getLength(), showLength + 9600) << "the take is in the file it was recorded into";
+}

@@ -61,6 +61,7 @@ public:
 
     // SaveFlow::Host
     AudioDocument& liveDocument() override                { return document; }
+    AudioDocument* findDocument (const juce::String& id) override { return files.findDocument (id); }
     int numOpenFileEntries() override                     { return files.getNumEntries(); }
     int currentFileIndex() override                       { return files.getCurrentIndex(); }
     AudioDocument& documentAt (int index) override;
