@@ -1,5 +1,7 @@
 #include "platform/FfmpegDecoder.h"
 
+#include "platform/MpegHeaderFrame.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -9,6 +11,7 @@ extern "C"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 FfmpegDecoder::~FfmpegDecoder()
 {
@@ -19,6 +22,37 @@ FfmpegDecoder::~FfmpegDecoder()
     avformat_close_input (&format);
 }
 
+namespace
+{
+// FFmpeg's probe looks past an ID3v2 tag at the start only when the tag
+// ends within its first megabyte (less a few bytes it wants to see after
+// it); past a longer one (cover art) it lets the name's ending decide, and
+// a misleading ending (an MP3 named ".m4a" or ".aac") chooses a demuxer
+// that refuses the file or finds no audio in it. There the content alone
+// chooses: the bytes after the tags, as the demuxers read them, probed
+// without the name. nullptr elsewhere, and when the probe finds nothing.
+const AVInputFormat* demuxerPastLongTag (const juce::File& source)
+{
+    constexpr int probeLimit = 1 << 20, wantedAfterTag = 16;
+    const auto audioStart = MpegHeaderFrame::audioStart (source);
+    juce::FileInputStream in (source);
+    if (audioStart + wantedAfterTag < probeLimit || ! in.openedOk() || ! in.setPosition (audioStart))
+        return nullptr;
+
+    std::vector<uint8_t> buffer ((size_t) probeLimit + AVPROBE_PADDING_SIZE, 0);
+    const int got = in.read (buffer.data(), probeLimit);
+    if (got <= 0)
+        return nullptr;
+
+    AVProbeData probe {};
+    probe.filename = "";
+    probe.buf = buffer.data();
+    probe.buf_size = got;
+    int score = AVPROBE_SCORE_RETRY;
+    return av_probe_input_format2 (&probe, 1, &score);
+}
+} // namespace
+
 int FfmpegDecoder::openInput (AVFormatContext** formatToOpen, const juce::File& source, bool ignoreEditLists)
 {
     AVDictionary* options = nullptr;
@@ -26,7 +60,7 @@ int FfmpegDecoder::openInput (AVFormatContext** formatToOpen, const juce::File& 
     av_dict_set (&options, "format_whitelist", allowedContainers, 0);
     if (ignoreEditLists)
         av_dict_set (&options, "ignore_editlist", "1", 0);
-    const int result = avformat_open_input (formatToOpen, source.getFullPathName().toRawUTF8(), nullptr, &options);
+    const int result = avformat_open_input (formatToOpen, source.getFullPathName().toRawUTF8(), demuxerPastLongTag (source), &options);
     av_dict_free (&options);
     return result;
 }
@@ -156,6 +190,8 @@ FfmpegDecoder::Step FfmpegDecoder::step()
 
     const bool corrupt = (packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
     const int sent = corrupt ? -1 : avcodec_send_packet (codec, packet);
+    if (sent >= 0 && packet->pos >= 0)
+        endOfPacketTaken = packet->pos + packet->size;
     av_packet_unref (packet);
     return sent < 0 ? Step::lost : Step::more;
 }

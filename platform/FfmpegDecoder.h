@@ -97,6 +97,9 @@ public:
         Returns the number of samples there, 0 when it cannot be converted. */
     int floatPlanes (std::vector<const float*>& planes);
 
+    /** Where in the file the last packet the decoder took ends; -1 before one. */
+    juce::int64 getEndOfPacketTaken() const noexcept { return endOfPacketTaken; }
+
     AVFormatContext* getFormat() const noexcept { return format; }
     AVStream* getStream() const noexcept { return stream; }
     int getStreamIndex() const noexcept { return streamIndex; }
@@ -122,6 +125,7 @@ private:
     bool editListsIgnored = false;
     bool encoderTrimKept = false;
     juce::int64 inputEnd = -1;
+    juce::int64 endOfPacketTaken = -1;
     std::vector<juce::MemoryBlock> leadingFrames;
     size_t leadingFramesSent = 0;
     std::vector<std::vector<float>> convertBuffers;
