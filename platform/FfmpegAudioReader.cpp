@@ -442,6 +442,7 @@ bool FfmpegAudioReader::restartFromBeginning()
     if (laterStreamsAt >= 0)
         fresh->endInputAt (laterStreamsAt);
     fresh->leadWith (leadingFrames);
+    fresh->silenceFramesAt (framesFailingCrcAt);
     queue.skipNext (skippedAtStart);
 
     decoder = std::move (fresh);

@@ -58,6 +58,15 @@ public:
         stepped over (MpegHeaderFrame::framesBetween). */
     void leadWith (std::vector<juce::MemoryBlock> frames) { leadingFrames = std::move (frames); }
 
+    /** Makes the decoder take the MPEG audio frames that start at these
+        places in the file (in order) as silent frames: layer III's
+        granules with no coded bits (the bit reservoir the next frames
+        reach back into kept), layer II's bit allocation all zeros. A frame
+        that fails its CRC would decode to other audio, perhaps far above
+        full scale, which the next frame would take on through the
+        decoder's overlap. */
+    void silenceFramesAt (std::vector<juce::int64> positions) { silencedFrames = std::move (positions); }
+
     /** The containers FFmpeg may open for us (its demuxer names). */
     static constexpr const char* allowedContainers = "mov,aac,asf,mp3,flac,ogg";
 
@@ -128,6 +137,7 @@ private:
     juce::int64 endOfPacketTaken = -1;
     std::vector<juce::MemoryBlock> leadingFrames;
     size_t leadingFramesSent = 0;
+    std::vector<juce::int64> silencedFrames;
     std::vector<std::vector<float>> convertBuffers;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegDecoder)

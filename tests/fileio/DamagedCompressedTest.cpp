@@ -222,18 +222,33 @@ TEST (DamagedCompressedFiles, AFrameThatFailsItsCrcIsSilentForItsSpanAndTheWarni
         EXPECT_TRUE (result.warning.startsWith ("The file is damaged at 0:0") && result.warning.endsWith (" ms there could not be read and are silent."))
             << c.name << ": " << result.warning;
 
-        // Silent where the frame's audio was, and every other sample as it was.
+        // Silent for the frame's span, and every sample before as it was;
+        // from the third frame after it on, every sample as it was too (the
+        // frames between start without the overlap and the filter bank's
+        // memory of the silent one).
         const auto got = channel (*result.store, 1);
-        size_t silentFrom = got.size(), silentTo = 0;
-        for (size_t i = 0; i < got.size(); ++i)
-            if (got[i] == 0.0f && std::abs (reference[i]) > 1.0e-4f)
-                silentFrom = std::min (silentFrom, i), silentTo = i + 1;
-        EXPECT_GT (silentTo, silentFrom) << c.name;
-        EXPECT_LE (silentTo - silentFrom, (size_t) c.frameSamples) << c.name;
+        size_t silentFrom = 0;
+        while (silentFrom < got.size() && ! (got[silentFrom] == 0.0f && std::abs (reference[silentFrom]) > 1.0e-4f))
+            ++silentFrom;
+        ASSERT_LT (silentFrom + (size_t) c.frameSamples, got.size()) << c.name;
         EXPECT_LT (largestDifference (got, reference, 0, silentFrom), 1.0e-6f) << c.name;
-        // (The next frame's first samples still hold the filter bank's memory of the changed one,
-        // and a fixed-point decoder carries its rounding on by a least step.)
-        EXPECT_LT (largestDifference (got, reference, silentTo + 2 * (size_t) c.frameSamples, got.size()), 1.0e-4f) << c.name;
+        EXPECT_TRUE (std::all_of (got.begin() + (std::ptrdiff_t) silentFrom, got.begin() + (std::ptrdiff_t) silentFrom + c.frameSamples,
+                                  [] (float v) { return v == 0.0f; }))
+            << c.name;
+        // (A fixed-point decoder carries its rounding on by a least step.)
+        EXPECT_LT (largestDifference (got, reference, silentFrom + 4 * (size_t) c.frameSamples, got.size()), 1.0e-4f) << c.name;
+
+        // Nothing louder than the clean file (but for the step where the
+        // next frame starts without the silent one's overlap): the changed
+        // frame's audio, perhaps far above full scale, reaches no frame.
+        auto peak = [] (const std::vector<float>& samples)
+        {
+            float loudest = 0.0f;
+            for (const auto v : samples)
+                loudest = std::max (loudest, std::abs (v));
+            return loudest;
+        };
+        EXPECT_LE (peak (got), 1.05f * peak (reference)) << c.name;
 
         // Layer II frames follow one another from the first sample: the
         // frame's own place is named.
