@@ -8,6 +8,7 @@
 #include "dsp/SincResampler.h"
 #include "platform/DamageReportingReader.h"
 #include "platform/FfmpegAudioFormat.h"
+#include "platform/MpegHeaderFrame.h"
 
 #include <array>
 #include <condition_variable>
@@ -219,12 +220,15 @@ private:
     std::thread thread;
 };
 
-// The name's ending of the kind of file the content shows: the RIFF and
-// IFF headers of WAV and AIFF here, FFmpeg's probe for the compressed kinds.
-juce::String extensionForContent (const juce::File& file)
+// The name's ending of the checked reader (WAV, AIFF, FLAC) whose kind of
+// file the content shows: the RIFF, RF64 and IFF headers, and FLAC's stream
+// marker, which may stand after ID3v2 tags as libFLAC reads them. Empty for
+// any other content.
+juce::String checkedExtensionForContent (const juce::File& file)
 {
+    auto stream = file.createInputStream();
     char header[12] = {};
-    if (auto stream = file.createInputStream(); stream == nullptr || stream->read (header, sizeof (header)) != (int) sizeof (header))
+    if (stream == nullptr || stream->read (header, sizeof (header)) != (int) sizeof (header))
         return {};
 
     const auto id = [&header] (int at, const char* text) { return std::memcmp (header + at, text, 4) == 0; };
@@ -232,7 +236,29 @@ juce::String extensionForContent (const juce::File& file)
         return ".wav";
     if (id (0, "FORM") && (id (8, "AIFF") || id (8, "AIFC")))
         return ".aiff";
+
+    char marker[4] = {};
+    const auto flacStart = MpegHeaderFrame::audioStart (file);
+    if (stream->setPosition (flacStart) && stream->read (marker, 4) == 4 && std::memcmp (marker, "fLaC", 4) == 0)
+        return ".flac";
+    return {};
+}
+
+// The name's ending of the kind of file the content shows: the checked
+// readers' kinds first, then FFmpeg's probe for the compressed kinds.
+juce::String extensionForContent (const juce::File& file)
+{
+    if (auto checked = checkedExtensionForContent (file); checked.isNotEmpty())
+        return checked;
     return FfmpegAudioFormat::extensionForContent (file);
+}
+
+std::unique_ptr<juce::AudioFormatReader> openWithFormat (juce::AudioFormat& format, const juce::File& file)
+{
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return {};
+    return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (stream.release(), true));
 }
 
 juce::String damageWarning (juce::int64 stoppedAt, const std::vector<DamageReportingReader::Hole>& holes, double rate)
@@ -282,18 +308,22 @@ void registerAudioFileFormats (juce::AudioFormatManager& formats)
 
 std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& file, juce::AudioFormatManager& formats)
 {
+    // A WAV, AIFF or FLAC file goes to the reader that checks it, whatever
+    // its name: FFmpeg would read a FLAC named ".ogg" without finding damage.
+    auto* checked = formats.findFormatForFileExtension (checkedExtensionForContent (file));
+    if (checked != nullptr)
+        if (auto reader = openWithFormat (*checked, file))
+            return reader;
+
     if (std::unique_ptr<juce::AudioFormatReader> byName (formats.createReaderFor (file)); byName != nullptr)
         return byName;
 
     // A format the name chose has refused the content already.
     auto* format = formats.findFormatForFileExtension (extensionForContent (file));
-    if (format == nullptr || format->canHandleFile (file))
+    if (format == nullptr || format == checked || format->canHandleFile (file))
         return {};
 
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return {};
-    return std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (stream.release(), true));
+    return openWithFormat (*format, file);
 }
 
 std::shared_ptr<SampleStore> importAudioFile (const juce::File& file, juce::AudioFormatManager& formats,

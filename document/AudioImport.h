@@ -18,12 +18,15 @@
     shifts the audio after damage. */
 void registerAudioFileFormats (juce::AudioFormatManager& formats);
 
-/** Opens a file with the reader its name's ending chooses; when that reader
-    refuses it, or no reader knows the ending ("take.wav.part", "noext", a
-    name ending in a blank), with the reader of the kind its content shows
-    (a WAV's RIFF header, an MP3's frames), so an MP3 named "call.wav" reads
-    as the MP3 it is, checked as every MP3 is. nullptr when no reader takes
-    it. The name is used as it is, never trimmed. */
+/** Opens a file with the reader that checks the kind its content shows
+    (a WAV's RIFF or RF64 header, an AIFF's FORM header, FLAC's stream
+    marker), whatever its name; other content with the reader its name's
+    ending chooses; when that reader refuses it, or no reader knows the
+    ending ("take.wav.part", "noext", a name ending in a blank), with the
+    reader of the kind its content shows (an MP3's frames), so an MP3 named
+    "call.wav" reads as the MP3 it is, checked as every MP3 is, and a FLAC
+    named "call.ogg" as the FLAC it is. nullptr when no reader takes it.
+    The name is used as it is, never trimmed. */
 std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& file, juce::AudioFormatManager& formats);
 
 /** Decodes a whole audio file into a new sample store, keeping its first two
@@ -49,8 +52,9 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& 
     file is damaged at m:ss.mmm[ and in K more places]; N ms there could not
     be read and are silent."). A file whose parts do not line up, or whose
     audio fails a checksum it carries (a FLAC stream's MD5 signature, an MP3
-    encoder tag's music CRC, an MPEG frame's CRC), says so in a sentence of its own when nothing
-    else was found. Samples that are not finite numbers become 0,
+    encoder tag's music CRC), says so in a sentence of its own when nothing
+    else was found; an MPEG frame that fails its own CRC is silent, a lost
+    stretch as above. Samples that are not finite numbers become 0,
     with one sentence saying how many. warning (when given) receives these
     sentences, and is left untouched when there are none.
 

@@ -47,21 +47,24 @@ void cleanFolder (const juce::File& folder, const juce::StringArray& keep, juce:
         return;
 
     // Another running instance holds the folder's shared lock: its stores and
-    // work folders are in use, so nothing is deleted this time.
+    // work folders are in use, so nothing is deleted this time. In a folder
+    // users share, another user's files are theirs (their recovery needs
+    // them), even to an administrator: only the running user's are touched.
+    const auto me = platform::currentUserId();
     platform::runIfFolderExclusive (folder, [&] {
         for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.raw", juce::File::findFiles))
         {
             juce::String id;
             const auto file = entry.getFile();
             if (wavelot::detail::parseRawStoreFileName (file.getFileName(), id)
-                && ! keep.contains (id) && ! isStoreIdLive (id))
+                && ! keep.contains (id) && ! isStoreIdLive (id) && platform::isOwnedBy (file, me))
                 file.deleteFile();
         }
 
         for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
         {
             const auto sub = entry.getFile();
-            if (! wavelot::detail::isWorkFolderName (sub.getFileName()) || sub.isSymbolicLink())
+            if (! wavelot::detail::isWorkFolderName (sub.getFileName()) || sub.isSymbolicLink() || ! platform::isOwnedBy (sub, me))
                 continue;
             const auto written = sub.getLastModificationTime().toMilliseconds();
             if (written < cutOffMs)

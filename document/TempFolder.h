@@ -48,8 +48,10 @@ juce::File tempFolderSettingFile();
 
 /** Deletes orphan raw store files (neither kept nor made or opened in this
     run) and Auto Edit, clean-up and self-test work folders older than 12
-    hours. Touches only names of the program's own exact forms, and deletes
-    no raw file while another running instance uses the folder. */
+    hours. Touches only names of the program's own exact forms, and only
+    files and folders of the user running it (another user's, in a shared
+    folder, are left for their own recovery, even by an administrator), and
+    deletes no raw file while another running instance uses the folder. */
 void cleanTempFolders (const juce::StringArray& keep);
 
 namespace wavelot::detail

@@ -21,6 +21,9 @@ namespace
 {
 // A stream that ends this much short of the announced length is damaged.
 constexpr double shortfallSeconds = 0.2;
+
+// The samples FFmpeg's MP3 decoder gives before the first of a frame's own.
+constexpr int mp3DecoderDelay = 529;
 } // namespace
 
 void FfmpegAudioReader::quietenLibraryLog()
@@ -169,13 +172,31 @@ void FfmpegAudioReader::computeLength()
                         && header.firstAudioFrame == scan.firstFrameAt && header.encoderDelay + header.encoderPadding > 0;
     if (tagMissed)
     {
-        constexpr int mp3DecoderDelay = 529;
         skippedAtStart = header.encoderDelay + mp3DecoderDelay;
         if (length >= 0)
             length -= header.encoderDelay + header.encoderPadding;
     }
 
-    if (header.tagFailsChecksum || ! leadingFrames.empty() || tagMissed)
+    // An encoder's header frame that the demuxer took for audio (zeros
+    // before it hide it from the demuxer, which then finds the frame by
+    // its sync): it decodes to silence, which goes, with the delay and
+    // padding its tag names, and it counts as no frame of audio.
+    const bool headerFrameDecoded = container == "mp3" && header.encoderDelay >= 0 && scan.trimmed == 0 && header.headerFrameSamples > 0
+                                 && scan.firstFrameAt == header.frameStart && header.firstAudioFrame > header.frameStart;
+    if (headerFrameDecoded)
+    {
+        skippedAtStart = header.headerFrameSamples + header.encoderDelay + mp3DecoderDelay;
+        if (length >= 0)
+            length -= header.headerFrameSamples + header.encoderDelay + header.encoderPadding;
+        scan.packets -= 1;
+        scan.firstFrameAt = header.firstAudioFrame;
+    }
+
+    // Frames whose CRC fails read as silence: the first frame, decoded
+    // before the scan found them, is read again.
+    framesFailingCrcAt = container == "mp3" ? scan.framesFailingCrcAt : std::vector<juce::int64>();
+
+    if (header.tagFailsChecksum || ! leadingFrames.empty() || tagMissed || headerFrameDecoded || ! framesFailingCrcAt.empty())
     {
         restartFromBeginning();
 
@@ -421,6 +442,7 @@ bool FfmpegAudioReader::restartFromBeginning()
     if (laterStreamsAt >= 0)
         fresh->endInputAt (laterStreamsAt);
     fresh->leadWith (leadingFrames);
+    fresh->silenceFramesAt (framesFailingCrcAt);
     queue.skipNext (skippedAtStart);
 
     decoder = std::move (fresh);
@@ -473,6 +495,15 @@ bool FfmpegAudioReader::decodeNextFrame()
                 endStream (true);
                 return false;
             case Step::lost:
+                // Tags after an MPEG or ADTS stream's last frame that the
+                // demuxer hands on as a packet (an APEv2 tag without its
+                // header, Lyrics3, an appended ID3v2 tag) are no audio and
+                // no damage: the stream ends with the frames before them.
+                if (! placeByTimestamp && decoder->getEndOfPacketTaken() > 0
+                    && (decoder->containerName() == "mp3" || decoder->containerName() == "aac")
+                    && MpegHeaderFrame::onlyTagsFollow (file, decoder->getEndOfPacketTaken()))
+                    break;
+
                 // Only where frames carry their position can the decode go
                 // on past a packet that was lost.
                 if (! placeByTimestamp)
@@ -553,8 +584,20 @@ void FfmpegAudioReader::takeFrame()
         return;
 
     const int available = decoder->floatPlanes (planes);
-    if (available > 0)
-        queue.append (planes.data(), std::min (from, available), available, frameChannels);
+    if (available <= 0)
+        return;
+
+    // A frame whose CRC fails: its span is silent, and a hole says where.
+    if (frame->pkt_pos >= 0 && std::binary_search (framesFailingCrcAt.begin(), framesFailingCrcAt.end(), frame->pkt_pos))
+    {
+        const auto start = decodePosition() + std::min (from, available), end = decodePosition() + available;
+        if (end > std::max<juce::int64> (0, start))
+            addHole (std::max<juce::int64> (0, start), end - std::max<juce::int64> (0, start));
+        queue.appendSilence (available - std::min (from, available));
+        return;
+    }
+
+    queue.append (planes.data(), std::min (from, available), available, frameChannels);
 }
 
 int FfmpegAudioReader::placeFrame (juce::int64 timestamp, int frames, int packetBytes, juce::int64 packetPosition)

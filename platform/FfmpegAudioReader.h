@@ -48,9 +48,9 @@ class FfmpegDecoder;
     An Ogg file whose chain of pages breaks (pages lost, added, renumbered
     or of a stream that never began: OggPages) and an MP3 whose ID3v2 tag
     hides its header frame have misaligned parts too. An MP3 whose music
-    does not match its encoder tag's CRC fails its checksum, as does an MP2
-    or MP3 with a frame whose own CRC does not match (its audio is what
-    the frame decodes to). A Windows Media
+    does not match its encoder tag's CRC fails its checksum. An MP2 or MP3
+    frame whose own CRC does not match decodes to other audio, perhaps far
+    above full scale: it reads as silence for its span, a hole. A Windows Media
     file that holds fewer data packets than its header counts is damaged at
     its end.
 
@@ -145,6 +145,7 @@ private:
     bool encoderTrimKept = false;       // an MP3's encoder delay and padding are not cut (its tag fails its checksum)
     std::vector<juce::MemoryBlock> leadingFrames; // MPEG frames the demuxer stepped over, decoded first
     bool musicChanged = false;
+    std::vector<juce::int64> framesFailingCrcAt; // MPEG frames (by their place in the file) read as silence
     bool partsMisaligned = false; // Ogg pages, MPEG or ADTS frames that do not follow on, a header frame hidden
     std::vector<juce::int64> framesLeftOut;
 

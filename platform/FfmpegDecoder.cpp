@@ -1,5 +1,7 @@
 #include "platform/FfmpegDecoder.h"
 
+#include "platform/MpegHeaderFrame.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -9,6 +11,7 @@ extern "C"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 FfmpegDecoder::~FfmpegDecoder()
 {
@@ -19,6 +22,71 @@ FfmpegDecoder::~FfmpegDecoder()
     avformat_close_input (&format);
 }
 
+namespace
+{
+// FFmpeg's probe looks past an ID3v2 tag at the start only when the tag
+// ends within its first megabyte (less a few bytes it wants to see after
+// it); past a longer one (cover art) it lets the name's ending decide, and
+// a misleading ending (an MP3 named ".m4a" or ".aac") chooses a demuxer
+// that refuses the file or finds no audio in it. There the content alone
+// chooses: the bytes after the tags, as the demuxers read them, probed
+// without the name. nullptr elsewhere, and when the probe finds nothing.
+const AVInputFormat* demuxerPastLongTag (const juce::File& source)
+{
+    constexpr int probeLimit = 1 << 20, wantedAfterTag = 16;
+    const auto audioStart = MpegHeaderFrame::audioStart (source);
+    juce::FileInputStream in (source);
+    if (audioStart + wantedAfterTag < probeLimit || ! in.openedOk() || ! in.setPosition (audioStart))
+        return nullptr;
+
+    std::vector<uint8_t> buffer ((size_t) probeLimit + AVPROBE_PADDING_SIZE, 0);
+    const int got = in.read (buffer.data(), probeLimit);
+    if (got <= 0)
+        return nullptr;
+
+    AVProbeData probe {};
+    probe.filename = "";
+    probe.buf = buffer.data();
+    probe.buf_size = got;
+    int score = AVPROBE_SCORE_RETRY;
+    return av_probe_input_format2 (&probe, 1, &score);
+}
+
+// Makes an MPEG audio frame decode to silence. Layer III: each granule's
+// count of coded bits and of big values go to zero, so no spectrum is
+// read; where the main data begins stays, so the bit reservoir the next
+// frames reach back into is kept as it is. Layer II: the bit allocation
+// and everything after it go to zero.
+void silenceMpegFrame (uint8_t* frame, int size)
+{
+    if (size < 4 || frame[0] != 0xff || (frame[1] & 0xe0) != 0xe0)
+        return;
+
+    const int layer = 4 - ((frame[1] >> 1) & 3);
+    const bool mpeg1 = ((frame[1] >> 3) & 3) == 3;
+    const int channels = ((frame[3] >> 6) & 3) == 3 ? 1 : 2;
+    const int from = (frame[1] & 1) == 0 ? 6 : 4; // after the CRC, when the frame carries one
+
+    if (layer == 2)
+    {
+        if (from < size)
+            std::fill (frame + from, frame + size, (uint8_t) 0);
+        return;
+    }
+    if (layer != 3)
+        return;
+
+    // The side information: where the main data begins, the private bits
+    // and (MPEG-1) the scale factor selection, then each granule's fields
+    // per channel, the coded bit count (12 bits) and big values (9) first.
+    const int granules = mpeg1 ? 2 : 1, fieldsBits = mpeg1 ? 59 : 63;
+    int bit = from * 8 + (mpeg1 ? 9 + (channels == 1 ? 5 : 3) + 4 * channels : 8 + channels);
+    for (int g = 0; g < granules * channels; ++g, bit += fieldsBits)
+        for (int k = bit; k < bit + 21 && k / 8 < size; ++k)
+            frame[k / 8] &= (uint8_t) ~(0x80 >> (k % 8));
+}
+} // namespace
+
 int FfmpegDecoder::openInput (AVFormatContext** formatToOpen, const juce::File& source, bool ignoreEditLists)
 {
     AVDictionary* options = nullptr;
@@ -26,7 +94,7 @@ int FfmpegDecoder::openInput (AVFormatContext** formatToOpen, const juce::File& 
     av_dict_set (&options, "format_whitelist", allowedContainers, 0);
     if (ignoreEditLists)
         av_dict_set (&options, "ignore_editlist", "1", 0);
-    const int result = avformat_open_input (formatToOpen, source.getFullPathName().toRawUTF8(), nullptr, &options);
+    const int result = avformat_open_input (formatToOpen, source.getFullPathName().toRawUTF8(), demuxerPastLongTag (source), &options);
     av_dict_free (&options);
     return result;
 }
@@ -154,8 +222,14 @@ FfmpegDecoder::Step FfmpegDecoder::step()
         return Step::more;
     }
 
+    if (! silencedFrames.empty() && packet->pos >= 0
+        && std::binary_search (silencedFrames.begin(), silencedFrames.end(), packet->pos) && av_packet_make_writable (packet) >= 0)
+        silenceMpegFrame (packet->data, packet->size);
+
     const bool corrupt = (packet->flags & AV_PKT_FLAG_CORRUPT) != 0;
     const int sent = corrupt ? -1 : avcodec_send_packet (codec, packet);
+    if (sent >= 0 && packet->pos >= 0)
+        endOfPacketTaken = packet->pos + packet->size;
     av_packet_unref (packet);
     return sent < 0 ? Step::lost : Step::more;
 }

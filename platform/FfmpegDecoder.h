@@ -58,6 +58,15 @@ public:
         stepped over (MpegHeaderFrame::framesBetween). */
     void leadWith (std::vector<juce::MemoryBlock> frames) { leadingFrames = std::move (frames); }
 
+    /** Makes the decoder take the MPEG audio frames that start at these
+        places in the file (in order) as silent frames: layer III's
+        granules with no coded bits (the bit reservoir the next frames
+        reach back into kept), layer II's bit allocation all zeros. A frame
+        that fails its CRC would decode to other audio, perhaps far above
+        full scale, which the next frame would take on through the
+        decoder's overlap. */
+    void silenceFramesAt (std::vector<juce::int64> positions) { silencedFrames = std::move (positions); }
+
     /** The containers FFmpeg may open for us (its demuxer names). */
     static constexpr const char* allowedContainers = "mov,aac,asf,mp3,flac,ogg";
 
@@ -97,6 +106,9 @@ public:
         Returns the number of samples there, 0 when it cannot be converted. */
     int floatPlanes (std::vector<const float*>& planes);
 
+    /** Where in the file the last packet the decoder took ends; -1 before one. */
+    juce::int64 getEndOfPacketTaken() const noexcept { return endOfPacketTaken; }
+
     AVFormatContext* getFormat() const noexcept { return format; }
     AVStream* getStream() const noexcept { return stream; }
     int getStreamIndex() const noexcept { return streamIndex; }
@@ -122,8 +134,10 @@ private:
     bool editListsIgnored = false;
     bool encoderTrimKept = false;
     juce::int64 inputEnd = -1;
+    juce::int64 endOfPacketTaken = -1;
     std::vector<juce::MemoryBlock> leadingFrames;
     size_t leadingFramesSent = 0;
+    std::vector<juce::int64> silencedFrames;
     std::vector<std::vector<float>> convertBuffers;
 
     JUCE_DECLARE_NON_COPYABLE (FfmpegDecoder)

@@ -270,6 +270,16 @@ int avformat_open_input (AVFormatContext** context, const char* url, const AVInp
     WAVELOT_FFMPEG_CALL (avformat_open_input, notAvailable, context, url, format, options)
 }
 
+int av_packet_make_writable (AVPacket* packet)
+{
+    WAVELOT_FFMPEG_CALL (av_packet_make_writable, notAvailable, packet)
+}
+
+const AVInputFormat* av_probe_input_format2 (const AVProbeData* probe, int isOpened, int* score)
+{
+    WAVELOT_FFMPEG_CALL (av_probe_input_format2, nullptr, probe, isOpened, score)
+}
+
 int swr_alloc_set_opts2 (struct SwrContext** context,
                          AVChannelLayout* outLayout, enum AVSampleFormat outFormat, int outRate,
                          AVChannelLayout* inLayout, enum AVSampleFormat inFormat, int inRate,

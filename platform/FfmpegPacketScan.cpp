@@ -45,6 +45,19 @@ FfmpegPacketScan FfmpegPacketScan::run (const juce::File& file, int streamIndex,
         if (packet->stream_index == streamIndex)
         {
             emptyReads = 0;
+
+            // Tags after an elementary stream's last frame that the demuxer
+            // hands on as a packet (an APEv2 tag without its header,
+            // Lyrics3, an appended ID3v2 tag) are no frame: the stream ends before them.
+            const bool noFrame = packet->size < 4
+                              || (adts ? packet->data[0] != 0xff || (packet->data[1] & 0xf6) != 0xf0
+                                       : MpegHeaderFrame::frameBytes (packet->data, layerII) == 0);
+            if ((mpeg || adts) && noFrame && packet->pos >= 0 && MpegHeaderFrame::onlyTagsFollow (file, packet->pos))
+            {
+                av_packet_unref (packet);
+                break;
+            }
+
             if (packet->duration <= 0)
             {
                 av_packet_unref (packet);
@@ -74,7 +87,11 @@ FfmpegPacketScan FfmpegPacketScan::run (const juce::File& file, int streamIndex,
                 nextFrameAt = packet->pos + packet->size;
             }
             if (mpeg && MpegFrameCrc::fails (packet->data, packet->size))
+            {
                 found.framesFailTheirCrc = true;
+                if (packet->pos >= 0)
+                    found.framesFailingCrcAt.push_back (packet->pos);
+            }
 
             // A FLAC frame glued to the one before is not decoded: its audio
             // belonged where that packet's ends.

@@ -18,6 +18,7 @@ struct FfmpegPacketScan
     juce::int64 firstFrameAt = -1; // where the first MPEG or ADTS frame lies in the file
     bool framesDoNotFollowOn = false; // MPEG or ADTS frames with bytes between them, or of another length than their headers give
     bool framesFailTheirCrc = false;  // MPEG frames whose CRC does not match the bits it covers
+    std::vector<juce::int64> framesFailingCrcAt; // where those frames lie in the file, in order
     std::vector<juce::int64> framesLeftOut; // where FLAC frames glued to the one before belonged
 
     /** Scans the packets of the stream with the given index, counting

@@ -274,6 +274,7 @@ MpegHeaderFrame MpegHeaderFrame::read (const juce::File& file, bool layerII)
             {
                 result.frameStart = start + at;
                 result.frameLength = frameBytes (f + at, layerII);
+                result.headerFrameSamples = frameSamples (f + at, layerII);
                 result.musicLength = AV_RB32 (f + tagAt + 28);
                 result.musicCrc = AV_RB16 (f + tagAt + 32);
                 const auto trim = AV_RB24 (f + tagAt + 21);
@@ -333,20 +334,56 @@ bool MpegHeaderFrame::onlyTagsFollow (const juce::File& file, juce::int64 from)
     in.readIntoMemoryBlock (tail, (ssize_t) (size - from));
     const auto* b = static_cast<const uint8_t*> (tail.getData());
     auto count = (juce::int64) tail.getSize();
-    if (count >= 128 && std::memcmp (b + count - 128, "TAG", 3) == 0)
-        count -= 128;
 
-    auto contains = [&] (const char* word)
+    auto endsWith = [&] (const char* word, juce::int64 before)
     {
         const auto length = (juce::int64) std::strlen (word);
-        for (juce::int64 i = 0; i + length <= count; ++i)
-            if (std::memcmp (b + i, word, (size_t) length) == 0)
-                return true;
-        return false;
+        return count - before - length >= 0 && std::memcmp (b + count - before - length, word, (size_t) length) == 0;
     };
+    auto littleEndian32 = [&] (juce::int64 at) { return (juce::int64) b[at] | (juce::int64) b[at + 1] << 8 | (juce::int64) b[at + 2] << 16 | (juce::int64) b[at + 3] << 24; };
 
-    if (contains ("APETAGEX") || contains ("LYRICSBEGIN"))
-        return true;
+    // The tags taggers put after the last frame, stepped over from the end
+    // of the file, in any order: ID3v1 (128 bytes), an APEv2 tag (with or
+    // without its header), Lyrics3 (version 2 gives its size, version 1
+    // ends within 5,100 bytes of its start) and an appended ID3v2 tag,
+    // which must carry a footer.
+    for (bool stepped = true; stepped && count > 0;)
+    {
+        stepped = false;
+        if (endsWith ("TAG", 125))
+        {
+            count -= 128;
+            stepped = true;
+        }
+        else if (count >= 32 && std::memcmp (b + count - 32, "APETAGEX", 8) == 0)
+        {
+            const bool header = (b[count - 32 + 23] & 0x80) != 0;
+            const auto length = littleEndian32 (count - 32 + 12) + (header ? 32 : 0);
+            stepped = length >= 32 && length <= count;
+            count -= stepped ? length : 0;
+        }
+        else if (endsWith ("LYRICS200", 0) && count >= 15)
+        {
+            const juce::String digits (reinterpret_cast<const char*> (b + count - 15), 6);
+            const auto length = digits.containsOnly ("0123456789") ? digits.getLargeIntValue() + 15 : -1;
+            stepped = length > 15 && length <= count && std::memcmp (b + count - length, "LYRICSBEGIN", 11) == 0;
+            count -= stepped ? length : 0;
+        }
+        else if (endsWith ("LYRICSEND", 0))
+        {
+            for (auto at = count - 9 - 11; at >= std::max<juce::int64> (0, count - 5100 - 20) && ! stepped; --at)
+                if (std::memcmp (b + at, "LYRICSBEGIN", 11) == 0)
+                    count = at, stepped = true;
+        }
+        else if (count >= 20 && std::memcmp (b + count - 10, "3DI", 3) == 0 && ((b[count - 4] | b[count - 3] | b[count - 2] | b[count - 1]) & 0x80) == 0)
+        {
+            const auto* f = b + count - 10;
+            const auto length = (juce::int64) ((f[6] & 0x7f) << 21 | (f[7] & 0x7f) << 14 | (f[8] & 0x7f) << 7 | (f[9] & 0x7f)) + 20;
+            stepped = length <= count && std::memcmp (b + count - length, "ID3", 3) == 0;
+            count -= stepped ? length : 0;
+        }
+    }
+
     return std::all_of (b, b + count, [] (uint8_t v) { return v == 0; });
 }
 

@@ -32,6 +32,7 @@ struct MpegHeaderFrame
     // CRC-16 of the music behind it (-1: no such tag).
     juce::int64 frameStart = 0;
     int frameLength = 0;
+    int headerFrameSamples = 0; // what the header frame decodes to (silence) where a demuxer takes it for audio
     juce::int64 musicLength = 0;
     int musicCrc = -1;
 

@@ -57,6 +57,13 @@ unsigned currentUserId() noexcept
     return (unsigned) ::geteuid();
 }
 
+bool isOwnedBy (const juce::File& file, unsigned ownerId)
+{
+    struct stat info;
+    return file.getFullPathName().isNotEmpty() && ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0
+           && (unsigned) info.st_uid == ownerId;
+}
+
 FolderOwnership checkFolderOwnership (const juce::File& folder, unsigned ownerId)
 {
     struct stat info;

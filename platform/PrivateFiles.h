@@ -24,6 +24,10 @@ bool createNewPrivateFile (const juce::File& file);
 /** The user this process acts as (its effective user id). */
 unsigned currentUserId() noexcept;
 
+/** True when the file or folder itself (a link is not followed) belongs
+    to the user ownerId. */
+bool isOwnedBy (const juce::File& file, unsigned ownerId);
+
 /** What a folder is to a user about to keep private files in it. */
 enum class FolderOwnership
 {

@@ -158,6 +158,55 @@ TEST (TempFolder, CleanUpDeletesOnlyOrphansAndOldWorkFolders)
         f.deleteFile();
 }
 
+TEST (TempFolder, CleanUpLeavesAnotherUsersFilesInASharedFolder)
+{
+    // A temp folder users share: another user's stores and work folders
+    // are theirs to recover, even to an administrator's clean-up. Only
+    // root can give a file to another user (as the tests run in CI).
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+
+    const auto folder = tempAudioFolder();
+    const auto now = juce::Time::currentTimeMillis();
+    constexpr unsigned other = 65534;
+
+    struct Case { const char* name; bool folder; bool othersOwn; bool deleted; };
+    const Case cases[] = {
+        { "0123abcd-0123-4123.ch0.raw", false, true, false },
+        { "0123abcd-0123-4123.ch1.raw", false, true, false },
+        { "4567abcd-0123-4123.ch0.raw", false, false, true },
+        { "autoedit-0a1b2c3d", true, true, false },
+        { "clean-0a1b2c3d", true, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto f = folder.getChildFile (c.name);
+        if (c.folder)
+        {
+            ASSERT_TRUE (f.getChildFile ("inside.txt").create());
+            ASSERT_TRUE (f.setLastModificationTime (juce::Time (now - 13 * hour)));
+        }
+        else
+        {
+            ASSERT_TRUE (f.replaceWithText ("x"));
+        }
+        if (c.othersOwn)
+            ASSERT_EQ (::lchown (f.getFullPathName().toRawUTF8(), other, other), 0) << c.name;
+    }
+
+    wavelot::detail::cleanTempFoldersAt ({}, now);
+
+    for (const auto& c : cases)
+    {
+        const auto f = folder.getChildFile (c.name);
+        EXPECT_EQ (f.exists(), ! c.deleted) << c.name;
+        if (c.folder)
+            f.deleteRecursively();
+        else
+            f.deleteFile();
+    }
+}
+
 TEST (TempFolder, CleanUpSparesAFolderAnotherInstanceUses)
 {
     const auto folder = tempAudioFolder();

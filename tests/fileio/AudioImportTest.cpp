@@ -212,12 +212,57 @@ TEST (AudioImport, TheContentChoosesTheReaderWhenTheNameDoesNot)
     const auto mp3 = makeFixture ("garbled.mp3", 2, 4 * 44100, 44100);
     garbleTheMiddle (mp3);
 
-    for (const auto& [damaged, renamed] : { std::pair (cutWav, juce::String ("cut")), std::pair (mp3, juce::String ("garbled.wav")) })
+    // The first 60 % of a FLAC and an AIFF cut short: the checked reader
+    // reads them under an ending FFmpeg would otherwise take, too.
+    const auto flac = makeFixture ("whole.flac", 2, 4 * 44100, 44100);
+    data = loadBytes (flac);
+    const auto cutFlac = folder.getChildFile ("cut.flac");
+    cutFlac.replaceWithData (data.getData(), data.getSize() * 6 / 10);
+
+    const auto aiff = makeFixture ("whole.aif", 1, 88200, 44100);
+    data = loadBytes (aiff);
+    const auto cutAiff = folder.getChildFile ("cut.aif");
+    cutAiff.replaceWithData (data.getData(), data.getSize() - 3 * 44100);
+
+    struct Renamed { juce::File damaged; std::vector<juce::String> names; };
+    for (const auto& [damaged, names] : { Renamed { cutWav, { "cut", "cut-wav.mp3", "cut-wav.ogg", "cut-wav.m4a" } },
+                                          Renamed { mp3, { "garbled.wav" } },
+                                          Renamed { cutFlac, { "cut-flac.ogg", "cut-flac.mp3", "cut-flac.opus", "cut-flac.m4a", "cut-flac" } },
+                                          Renamed { cutAiff, { "cut-aiff.wav", "cut-aiff.mp3", "cut-aiff.ogg", "cut-aiff.flac" } } })
     {
         const auto byName = import (damaged);
         ASSERT_NE (byName.store, nullptr) << byName.error;
-        ASSERT_TRUE (byName.warning.startsWith ("The file is damaged at ")) << byName.warning;
-        expectTheSameUnderAnotherName (damaged, byName, renamed);
+        ASSERT_TRUE (byName.warning.startsWith ("The file is damaged at ")) << damaged.getFileName() << ": " << byName.warning;
+        for (const auto& renamed : names)
+            expectTheSameUnderAnotherName (damaged, byName, renamed);
+    }
+
+    // An MP3 behind an ID3v2 tag longer than FFmpeg's probe reads (cover
+    // art, say): the name's ending decides that probe, and a misleading one
+    // must not stop the file.
+    {
+        const auto plain = makeFixture ("tagged.mp3", 2, 44100, 44100);
+        const auto bare = loadBytes (plain);
+        for (const int tagBytes : { 1000 * 1000, 1100 * 1000, 3 * 1024 * 1024 })
+        {
+            juce::MemoryOutputStream tagged;
+            const char title[] = "TIT2\0\0\0\012\0\0\0Late show";
+            const int size = tagBytes - 10;
+            tagged.write ("ID3\003\0\0", 6);
+            for (const int shift : { 21, 14, 7, 0 })
+                tagged.writeByte ((char) ((size >> shift) & 0x7f));
+            tagged.write (title, sizeof (title) - 1);
+            tagged.writeRepeatedByte (0, (size_t) size - (sizeof (title) - 1));
+            tagged.write (bare.getData(), bare.getSize());
+            const auto file = folder.getChildFile ("tag-" + juce::String (tagBytes) + ".mp3");
+            ASSERT_TRUE (file.replaceWithData (tagged.getData(), tagged.getDataSize()));
+
+            const auto byName = import (file);
+            ASSERT_NE (byName.store, nullptr) << tagBytes << ": " << byName.error;
+            EXPECT_EQ (byName.warning, "") << tagBytes;
+            for (const char* ending : { ".m4a", ".aac", ".wav", ".ogg", "" })
+                expectTheSameUnderAnotherName (file, byName, "tag-" + juce::String (tagBytes) + "-renamed" + ending);
+        }
     }
 
     // What no reader takes stays unreadable, whatever its name.

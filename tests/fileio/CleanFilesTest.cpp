@@ -110,6 +110,13 @@ const char* const id3v23Title = "printf 'ID3\\003\\000\\000\\000\\000\\000\\024T
 const char* const id3v24TitleWithFooter = "printf 'ID3\\004\\000\\020\\000\\000\\000\\024TIT2\\000\\000\\000\\012\\000\\000\\003Late show"
                                           "3DI\\004\\000\\020\\000\\000\\000\\024'";
 
+// Tags taggers put after the last frame: an APEv2 tag with one item and its
+// footer only (no header), a Lyrics3 version 2 tag with an ID3v1 tag after
+// it, and the version 2.4 tag above appended with its footer.
+const char* const apeFooterOnly = "printf '\\011\\000\\000\\000\\000\\000\\000\\000Title\\000Late show"
+                                  "APETAGEX\\320\\007\\000\\000\\067\\000\\000\\000\\001\\000\\000\\000'; head -c 12 /dev/zero";
+const char* const lyrics3BeforeId3v1 = "printf 'LYRICSBEGININD0000210LYR00009Late show000038LYRICS200TAGLate show'; head -c 116 /dev/zero";
+
 const juce::String laterStreamsUnread = "The file holds more than one stream; only the first was read.";
 
 const Row rows[] = {
@@ -173,6 +180,13 @@ const Row rows[] = {
     { "twolame-160k-mono-16k.mp2", "m16", "twolame --quiet -b 160 {in} {out}", Kind::lossy },
     { "twolame-160k-22k.mp2", "s22", "twolame --quiet -b 160 {in} {out}", Kind::lossy },
     { "twolame-144k-mono-24k.mp2", "m24", "twolame --quiet -b 144 {in} {out}", Kind::lossy },
+    // CRCs at the half rates, whose bit allocation has a table of its own.
+    { "twolame-crc-96k-mono-16k.mp2", "m16", "twolame --quiet -p -b 96 {in} {out}", Kind::lossy },
+    { "twolame-crc-160k-16k.mp2", "s16", "twolame --quiet -p -b 160 {in} {out}", Kind::lossy },
+    { "twolame-crc-160k-22k.mp2", "s22", "twolame --quiet -p -b 160 {in} {out}", Kind::lossy },
+    { "twolame-crc-64k-mono-22k.mp2", "m22", "twolame --quiet -p -b 64 {in} {out}", Kind::lossy },
+    { "twolame-crc-144k-mono-24k.mp2", "m24", "twolame --quiet -p -b 144 {in} {out}", Kind::lossy },
+    { "twolame-crc-joint-128k-24k.mp2", "s24", "twolame --quiet -p -m j -b 128 {in} {out}", Kind::lossy },
     { "twolame-160k-1s.mp2", "short1s", "twolame --quiet -b 160 {in} {out}", Kind::lossy },
     { "twolame-384k-named.mp3", "s48", "twolame --quiet -b 384 {in} {out}", Kind::lossy },
     { "ffmpeg-lame-named.mp2", "s44", "ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 128k -f mp3 {out}", Kind::lossy },
@@ -224,6 +238,34 @@ const Row rows[] = {
       juce::String ("ffmpeg -nostdin -y -i {in} -c:a libmp3lame -q:a 7 -id3v2_version 0 {out}.bare.mp3 && { ") + id3v24TitleWithFooter
           + "; head -c 7 /dev/zero; cat {out}.bare.mp3; } > {out}",
       Kind::lossy, false, ".bare.mp3" },
+    // The same shape from lame itself, whose header frame the demuxer then
+    // takes for audio: zeros alone before it, and after an ID3v2 tag.
+    { "lame-zeros-before-info-mono-48k.mp3", "m48",
+      "lame --quiet -b 128 {in} {out}.bare.mp3 && { head -c 100 /dev/zero; cat {out}.bare.mp3; } > {out}", Kind::lossy, false, ".bare.mp3" },
+    { "lame-vbr-tag-zeros-before-info.mp3", "s44",
+      juce::String ("lame --quiet -V 4 {in} {out}.bare.mp3 && { ") + id3v23Title + "; head -c 7 /dev/zero; cat {out}.bare.mp3; } > {out}",
+      Kind::lossy, false, ".bare.mp3" },
+    // Tags after the last frame of MP3 and layer II, stepped over as ID3v1 is.
+    { "lame-ape-footer-only.mp3", "s44",
+      juce::String ("lame --quiet -b 128 {in} {out}.bare.mp3 && { cat {out}.bare.mp3; ") + apeFooterOnly + "; } > {out}", Kind::lossy,
+      false, ".bare.mp3" },
+    { "lame-lyrics3-id3v1.mp3", "m22",
+      juce::String ("lame --quiet -V 5 {in} {out}.bare.mp3 && { cat {out}.bare.mp3; ") + lyrics3BeforeId3v1 + "; } > {out}", Kind::lossy,
+      false, ".bare.mp3" },
+    { "ffmpeg-id3v24-appended.mp3", "s48",
+      juce::String ("ffmpeg -nostdin -y -i {in} -c:a libmp3lame -b:a 128k {out}.bare.mp3 && { cat {out}.bare.mp3; ") + id3v24TitleWithFooter
+          + "; } > {out}",
+      Kind::lossy, false, ".bare.mp3" },
+    { "twolame-ape-footer-only.mp2", "s48",
+      juce::String ("twolame --quiet -b 256 {in} {out}.bare.mp2 && { cat {out}.bare.mp2; ") + apeFooterOnly + "; } > {out}", Kind::lossy,
+      false, ".bare.mp2" },
+    { "twolame-lyrics3-id3v1.mp2", "m32",
+      juce::String ("twolame --quiet -b 160 {in} {out}.bare.mp2 && { cat {out}.bare.mp2; ") + lyrics3BeforeId3v1 + "; } > {out}", Kind::lossy,
+      false, ".bare.mp2" },
+    { "ffmpeg-id3v24-appended.mp2", "s44",
+      juce::String ("ffmpeg -nostdin -y -i {in} -c:a mp2 -b:a 192k {out}.bare.mp2 && { cat {out}.bare.mp2; ") + id3v24TitleWithFooter
+          + "; } > {out}",
+      Kind::lossy, false, ".bare.mp2" },
     // Vorbis: window switches in speech, each encoder and quality.
     { "oggenc-q3.ogg", "m22", "oggenc -Q -q 3 -o {out} {in}", Kind::lossy },
     { "oggenc-q0.ogg", "m16", "oggenc -Q -q 0 -o {out} {in}", Kind::lossy },

@@ -5,6 +5,7 @@
 #include "document/StoreWriter.h"
 #include "document/TempFolder.h"
 #include "platform/BackgroundFileDeleter.h"
+#include "platform/MpegHeaderFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,11 @@ juce::File makeSource (const juce::File& folder, const char* name)
     const auto wav = folder.getChildFile ("source.wav");
     if (! writeWav (wav, tones, 44100.0))
         return {};
-    return runTool ("lame --quiet -V 4 " + quoted (wav) + " " + quoted (file)) ? file : juce::File();
+    // Layer II with frame CRCs as TwoLAME writes it, and layer III with them as lame does.
+    if (file.hasFileExtension ("mp2"))
+        return runTool ("twolame --quiet -p -b 192 " + quoted (wav) + " " + quoted (file)) ? file : juce::File();
+    const juce::String crc (file.getFileName().startsWith ("crc") ? "-p " : "");
+    return runTool ("lame --quiet " + crc + "-V 4 " + quoted (wav) + " " + quoted (file)) ? file : juce::File();
 }
 
 // The largest difference between two stretches of samples.
@@ -176,5 +181,83 @@ TEST (DamagedCompressedFiles, DamageInTheMiddleLeavesASilentHoleAndKeepsTheRestI
         // The last second is exactly where it was.
         const auto got = channel (*result.store, 1);
         EXPECT_LT (largestDifference (got, reference, got.size() - 44100, got.size()), 1.0e-6f) << c.name;
+    }
+}
+
+TEST (DamagedCompressedFiles, AFrameThatFailsItsCrcIsSilentForItsSpanAndTheWarningSaysWhen)
+{
+    // One bit flipped in the bits a frame's CRC covers (layer II's bit
+    // allocation, layer III's side information): the frame still decodes,
+    // to audio that may lie far above full scale. It is silent instead, for
+    // its own span, and the warning names its time as a FLAC frame's would.
+    const auto folder = makeScratchSubfolder ("crc");
+    struct Case { const char* name; bool layerII; int frameSamples; };
+    for (const auto& c : { Case { "crc.mp2", true, 1152 }, Case { "crc.mp3", false, 1152 } })
+    {
+        const auto source = makeSource (folder, c.name);
+        ASSERT_TRUE (source.existsAsFile()) << c.name;
+        const auto whole = import (source);
+        ASSERT_NE (whole.store, nullptr) << c.name;
+        ASSERT_EQ (whole.warning, "") << c.name;
+        const auto reference = channel (*whole.store, 1);
+
+        // The frame in the middle of the file.
+        auto bytes = loadBytes (source);
+        auto* b = static_cast<juce::uint8*> (bytes.getData());
+        auto at = (size_t) MpegHeaderFrame::audioStart (source);
+        int frameIndex = 0;
+        while (at < bytes.getSize() / 2)
+        {
+            const auto size = MpegHeaderFrame::frameBytes (b + at, c.layerII);
+            ASSERT_GT (size, 6) << c.name;
+            at += (size_t) size;
+            ++frameIndex;
+        }
+        ASSERT_EQ (b[at + 1] & 1, 0) << c.name << ": the frame carries a CRC";
+        b[at + 7] ^= 0x04;
+
+        const auto result = import (saveBytes (folder.getChildFile (juce::String ("flipped-") + c.name), bytes.getData(), bytes.getSize()));
+        ASSERT_NE (result.store, nullptr) << c.name << ": " << result.error;
+        EXPECT_EQ (result.store->length, whole.store->length) << c.name;
+        EXPECT_TRUE (result.warning.startsWith ("The file is damaged at 0:0") && result.warning.endsWith (" ms there could not be read and are silent."))
+            << c.name << ": " << result.warning;
+
+        // Silent for the frame's span, and every sample before as it was;
+        // from the third frame after it on, every sample as it was too (the
+        // frames between start without the overlap and the filter bank's
+        // memory of the silent one).
+        const auto got = channel (*result.store, 1);
+        size_t silentFrom = 0;
+        while (silentFrom < got.size() && ! (got[silentFrom] == 0.0f && std::abs (reference[silentFrom]) > 1.0e-4f))
+            ++silentFrom;
+        ASSERT_LT (silentFrom + (size_t) c.frameSamples, got.size()) << c.name;
+        EXPECT_LT (largestDifference (got, reference, 0, silentFrom), 1.0e-6f) << c.name;
+        EXPECT_TRUE (std::all_of (got.begin() + (std::ptrdiff_t) silentFrom, got.begin() + (std::ptrdiff_t) silentFrom + c.frameSamples,
+                                  [] (float v) { return v == 0.0f; }))
+            << c.name;
+        // (A fixed-point decoder carries its rounding on by a least step.)
+        EXPECT_LT (largestDifference (got, reference, silentFrom + 4 * (size_t) c.frameSamples, got.size()), 1.0e-4f) << c.name;
+
+        // Nothing louder than the clean file (but for the step where the
+        // next frame starts without the silent one's overlap): the changed
+        // frame's audio, perhaps far above full scale, reaches no frame.
+        auto peak = [] (const std::vector<float>& samples)
+        {
+            float loudest = 0.0f;
+            for (const auto v : samples)
+                loudest = std::max (loudest, std::abs (v));
+            return loudest;
+        };
+        EXPECT_LE (peak (got), 1.05f * peak (reference)) << c.name;
+
+        // Layer II frames follow one another from the first sample: the
+        // frame's own place is named.
+        if (c.layerII)
+        {
+            EXPECT_EQ (silentFrom, (size_t) frameIndex * 1152) << c.name;
+            const auto ms = (int) std::llround (frameIndex * 1152 * 1000.0 / 44100.0);
+            EXPECT_TRUE (result.warning.startsWith (juce::String::formatted ("The file is damaged at 0:%02d.%03d; 26 ms", ms / 1000, ms % 1000)))
+                << result.warning;
+        }
     }
 }
