@@ -7,6 +7,10 @@
 // amplify at most 1.2 x the baseline; the peak resident memory the run adds
 // at most one copy of the range plus 100 MB (reported as counters).
 //
+// Reverse, which has no block form, on the same length: the job and its
+// completion on the message thread, timed apart (the completion target: under
+// 0.1 s at any length, as it only puts the job's store in place).
+//
 // One 512-sample stereo block at 48 kHz through PreviewSource -> transport ->
 // BufferPlayer with EqLive set (target under 25 us, no allocation), and the
 // same chain with no live effect against the transport alone (the preview's
@@ -28,6 +32,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -107,6 +113,39 @@ void BM_AmplifyRunnerAgainstItsParts (benchmark::State& state)
     }
 }
 BENCHMARK (BM_AmplifyRunnerAgainstItsParts)->Iterations (1)->Unit (benchmark::kSecond);
+
+/** Reverse (an effect without a block form) on the same length through the
+    runner, its completion held as the progress window delivers it: the job
+    (on the job's thread behind the window) and the completion, the part that
+    runs on the message thread after the window has gone and keeps the window
+    from repainting or taking a click for as long as it takes. */
+void BM_ReverseCompletionOnTheMessageThread (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    const auto length = benchLength();
+    const auto store = makeStore (length);
+
+    for (auto _ : state)
+    {
+        MainComponent mc (true);
+        mc.getDocument().loadStore (store, rate, 16, juce::File(), false);
+
+        std::vector<std::function<void()>> held;
+        mc.getTasks().holdCompletion = [&held] (std::function<void()> completion) { held.push_back (std::move (completion)); };
+        const double job = secondsOf ([&] { mc.getEffects().runEffect (CommandIds::reverse, true); });
+        mc.getTasks().holdCompletion = nullptr;
+        if (held.size() != 1)
+        {
+            state.SkipWithError ("Reverse did not run");
+            return;
+        }
+
+        state.counters["job_s"] = job;
+        state.counters["completion_s"] = secondsOf (held.front());
+        state.counters["undo_steps"] = (double) mc.getDocument().getUndoNames().size();
+    }
+}
+BENCHMARK (BM_ReverseCompletionOnTheMessageThread)->Iterations (1)->Unit (benchmark::kSecond);
 
 /** The Edit View's playback chain over a minute of stereo, pulled as the device would. */
 struct Chain

@@ -250,4 +250,76 @@ juce::AudioBuffer<float> readChannels (const BlockRange& range)
         reader.read (worked[j], range.start, buffer.getNumSamples(), buffer.getWritePointer ((int) j));
     return buffer;
 }
+
+SampleStorePtr storeResult (const BlockRange& range, const juce::AudioBuffer<float>& result,
+                            const EffectProgress& progress, Outcome& outcome)
+{
+    outcome = Outcome::nothing;
+    const auto length = range.getLength();
+    if (range.layout == nullptr || length <= 0)
+        return nullptr;
+
+    const auto worked = range.getChannels();
+    const int documentChannels = range.layout->numChannels;
+    const auto resultLength = (juce::int64) result.getNumSamples();
+
+    // Which channel of result each of the layout's channels takes, or -1: as it was.
+    std::vector<int> source ((size_t) documentChannels, -1);
+    for (size_t j = 0; j < worked.size() && (int) j < result.getNumChannels(); ++j)
+        source[(size_t) worked[j]] = (int) j;
+
+    LayoutReader reader (range.layout);
+    juce::AudioBuffer<float> block (documentChannels, BlockEffect::blockSize);
+    std::vector<const float*> out ((size_t) documentChannels);
+    StoreWriter writer (documentChannels);
+
+    for (juce::int64 position = 0; position < length;)
+    {
+        const int count = (int) std::min<juce::int64> (BlockEffect::blockSize, length - position);
+        const int fromResult = (int) juce::jlimit<juce::int64> (0, count, resultLength - position);
+
+        for (int c = 0; c < documentChannels; ++c)
+        {
+            const int j = source[(size_t) c];
+            auto* kept = block.getWritePointer (c);
+            out[(size_t) c] = kept;
+
+            if (j >= 0 && fromResult == count && ! result.hasBeenCleared())
+            {
+                out[(size_t) c] = result.getReadPointer (j) + position;   // written straight from the result
+                continue;
+            }
+
+            int done = 0;
+            if (j >= 0)
+            {
+                if (result.hasBeenCleared())
+                    juce::FloatVectorOperations::clear (kept, fromResult);
+                else
+                    juce::FloatVectorOperations::copy (kept, result.getReadPointer (j) + position, fromResult);
+                done = fromResult;
+            }
+
+            if (done < count)
+                reader.read (c, range.start + position + done, count - done, kept + done);
+        }
+
+        if (! writer.append (out.data(), count))
+        {
+            outcome = Outcome::failed;
+            return nullptr;
+        }
+
+        position += count;
+        if (progress && ! progress (1.0f))
+        {
+            outcome = Outcome::cancelled;
+            return nullptr;
+        }
+    }
+
+    auto store = writer.finish();
+    outcome = store != nullptr ? Outcome::written : Outcome::failed;
+    return store;
+}
 } // namespace BlockRunner

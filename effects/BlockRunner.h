@@ -52,4 +52,16 @@ bool measureLoudness (const BlockRange& range, fx::Loudness& result, const Effec
     per set bit of the mask), from the store files as the block passes do.
     May throw std::bad_alloc for a long range. */
 juce::AudioBuffer<float> readChannels (const BlockRange& range);
+
+/** The range as a new store of the layout's channel count, the worked-on
+    channels taken from result (one channel per set bit of the mask, in
+    order, as readChannels gives them) and the others read from the layout
+    unchanged, block by block: what an effect that works on a whole buffer
+    gives back in place of the range. Where result has fewer channels or
+    samples than the range, the range's own audio stays. Progress is asked
+    (at 1) between blocks so that a cancel stops the write. Null with the
+    outcome telling why (cancelled, or failed for a full disk). Runs on the
+    job's thread, so the message thread only puts the store in place. */
+SampleStorePtr storeResult (const BlockRange& range, const juce::AudioBuffer<float>& result,
+                            const EffectProgress& progress, Outcome& outcome);
 } // namespace BlockRunner

@@ -1,7 +1,6 @@
 #include "effects/EffectCommands.h"
 
 #include "playback/PreviewSource.h"
-#include "document/StoreWriter.h"
 #include "effects/BlockRunner.h"
 #include "ui/TimeRuler.h"
 #include "effects/EffectDialog.h"
@@ -26,8 +25,7 @@ struct EffectCommands::Run
     bool selected = false;
     juce::String name;                                 // the effect's, which titles a failure's box
     juce::String label;
-    std::shared_ptr<juce::AudioBuffer<float>> buffer;  // a ProcessFn's result
-    SampleStorePtr store;                              // a block effect's result: every channel of the range
+    SampleStorePtr store;                              // the result, written on the job: every channel of the range
     juce::String error;                                // set on the job when it failed for want of memory or disk
     OnDone onDone;
 };
@@ -426,9 +424,10 @@ void EffectCommands::startRun (AudioDocument& doc, const juce::String& name, con
 
                      // Only the channels the effect works on are copied, straight
                      // from the stores into the buffer the effect works on.
+                     juce::AudioBuffer<float> buffer;
                      try
                      {
-                         run->buffer = std::make_shared<juce::AudioBuffer<float>> (BlockRunner::readChannels (range));
+                         buffer = BlockRunner::readChannels (range);
                      }
                      catch (const std::bad_alloc&)
                      {
@@ -436,45 +435,23 @@ void EffectCommands::startRun (AudioDocument& doc, const juce::String& name, con
                          return false;
                      }
 
-                     return process (*run->buffer, range.sampleRate, progress);
+                     if (! process (buffer, range.sampleRate, progress))
+                         return false;
+
+                     // The result is written into its store here, as a block
+                     // effect's is, so the completion on the message thread
+                     // only puts it in place however long the range.
+                     auto outcome = BlockRunner::Outcome::nothing;
+                     run->store = BlockRunner::storeResult (range, buffer, progress, outcome);
+                     if (outcome == BlockRunner::Outcome::failed)
+                         run->error = AudioDocument::diskFullMessage;
+                     return run->store != nullptr;
                  },
                  [weak, run] (bool ok, bool cancelled)
                  {
                      if (weak != nullptr)
                          weak->finishEffect (run, ok, cancelled);
                  });
-}
-
-bool EffectCommands::writeBack (AudioDocument& doc, const Run& run, const juce::AudioBuffer<float>* buffer, juce::String& error)
-{
-    // A block effect's store holds every channel of the range already.
-    if (run.store != nullptr)
-    {
-        doc.replaceRange (run.start, run.end, { { run.store, 0, run.store->length } }, run.label);
-        return true;
-    }
-
-    if (buffer == nullptr)
-        return false;
-
-    // Every channel rewritten: the result itself becomes the new audio of the
-    // range, with no second copy of it read from the document.
-    const int allChannels = doc.getNumChannels() == 1 ? 1 : 3;
-    if (run.mask == allChannels && buffer->getNumChannels() == doc.getNumChannels()
-        && buffer->getNumSamples() == run.end - run.start)
-    {
-        const auto store = storeFromBuffer (*buffer);
-        if (store == nullptr)
-        {
-            error = AudioDocument::diskFullMessage;
-            return false;
-        }
-
-        doc.replaceRange (run.start, run.end, { { store, 0, store->length } }, run.label);
-        return true;
-    }
-
-    return doc.replaceChannels (run.start, run.end, run.mask, *buffer, error, run.label);
 }
 
 AudioDocument* EffectCommands::findTarget (const JobDocument& job, const juce::String& jobName)
@@ -492,8 +469,6 @@ void EffectCommands::sayResult (const AudioDocument& target, const juce::String&
 
 void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, bool cancelled)
 {
-    auto buffer = std::move (run->buffer);
-
     if (! ok)
     {
         run->store = nullptr;
@@ -531,15 +506,15 @@ void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, boo
         return;
     }
 
-    // The undo step is named as it is recorded: a write that fails records
-    // nothing, names nothing and leaves the selection, cursor and mask as they were.
-    juce::String error;
-    bool written = false;
+    // The job wrote the result's store, holding every channel of the range;
+    // it only goes in place here, as one undo step named by the label.
+    const auto store = std::move (run->store);
+    if (store == nullptr)
+        return;
+
     host.getEdits().applyEdit (doc, [&]
     {
-        written = writeBack (doc, *run, buffer.get(), error);
-        if (! written)
-            return;
+        doc.replaceRange (run->start, run->end, { { store, 0, store->length } }, run->label);
 
         if (run->selected)
         {
@@ -556,16 +531,6 @@ void EffectCommands::finishEffect (const std::shared_ptr<Run>& run, bool ok, boo
 
         doc.sendChangeMessage();
     });
-
-    if (! written)
-    {
-        run->store = nullptr;
-        if (error.isEmpty())
-            error = AudioDocument::diskFullMessage;
-        host.getStatusLine().setStatus (error);
-        app.showMessageBox (juce::MessageBoxIconType::WarningIcon, EffectActions::failureTitle (run->name), error);
-        return;
-    }
 
     sayResult (doc, run->label);
 

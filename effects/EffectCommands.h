@@ -152,7 +152,6 @@ private:
     /** The document a finished job began on (JobDocument::find); when it
         went meanwhile, says so under jobName and gives nullptr. */
     AudioDocument* findTarget (const JobDocument& job, const juce::String& jobName);
-    bool writeBack (AudioDocument& doc, const Run& run, const juce::AudioBuffer<float>* buffer, juce::String& error);
     void captureNoiseProfile();
     void showCleanUpSpeech();
     void applyCleanUpSpeech (EffectValues values, bool deepFilterPresent, const juce::String& missing);

@@ -71,6 +71,7 @@ TEST (EffectRunner, SelectionOrWholeFileOnTheEditedChannelsAsOneUndoStep)
         { "stereo selection, both", 2, 1000, 2000, 3, -1, true, 2, 3, "Doubled", 1, 1000, 1000, 2000, 3 },
         { "stereo selection, right only", 2, 1000, 2000, 2, -1, true, 1, 2, "Doubled", 1, 1000, 1000, 2000, 2 },
         { "cancel", 2, 1000, 2000, 3, 1, true, 2, 0, "Cancelled - nothing changed", 0, 1500, 1000, 2000, 3 },
+        { "cancel while the result is written", 2, 1000, 2000, 3, 3, true, 2, 0, "Cancelled - nothing changed", 0, 1500, 1000, 2000, 3 },
         { "the effect did nothing", 2, 1000, 2000, 3, -1, false, 2, 0, "Doubled did nothing", 0, 1500, 1000, 2000, 3 },
     };
 
