@@ -152,7 +152,10 @@ namespace
                     ++first;
                 while (end > first && (isHundredOnItsOwn (words, digitsOf, end) || (end < last && ! isNumberWord (end))))
                     --end;
-                spans.push_back ({ first, end, "Phone number", isDoubtfulLastDigit (words, digitsOf, first, end) });
+                const auto pieceOfTheDigitBefore = end > first && homophoneDigit (words[end - 1].norm).isNotEmpty()
+                                                   && words[end].start - words[end - 1].end < breakBeforeDoubtfulDigit;
+                spans.push_back ({ first, end, "Phone number", isDoubtfulLastDigit (words, digitsOf, first, end),
+                                   end > first && soundsLikeAnOrdinaryWord (words[end]) && ! pieceOfTheDigitBefore });
             }
             i = last + 1;
         }
@@ -296,7 +299,8 @@ namespace
                 const bool taken = std::any_of (spans.begin(), spans.end(), [&] (const PersonalSpan& span)
                                                 { return span.firstWord <= last && span.lastWord >= first; });
                 if (! taken)
-                    spans.push_back ({ first, std::max (first, last), patterns[p].label });
+                    spans.push_back ({ first, std::max (first, last), patterns[p].label, false,
+                                       last > first && soundsLikeAnOrdinaryWord (words[last]) });
             }
         }
     }
@@ -402,6 +406,16 @@ juce::String numberWordDigits (const Word& word)
     if (found != map.end())
         return found->second;
     return allAsciiDigits (key) ? key : juce::String();
+}
+
+bool soundsLikeAnOrdinaryWord (const Word& word)
+{
+    static const juce::StringArray words { "two", "four", "eight", "one", "oh", "o",
+                                           // the street words of the address patterns
+                                           "street", "road", "avenue", "lane", "close", "drive", "way", "court", "crescent",
+                                           "place", "park", "square", "terrace", "walk", "mews", "garden", "gardens",
+                                           "boulevard", "grove", "st", "rd", "ave" };
+    return words.contains (word.norm, true);
 }
 
 std::vector<PersonalSpan> findPersonalInfo (const std::vector<Word>& words)

@@ -240,17 +240,40 @@ namespace
     void findPersonal (PlannerWork& work)
     {
         const auto& T = work.timed;
-        std::vector<Cut> found;
+        std::vector<Cut> found, listed;
+        bool lastHeldBack = false;
+        // The cut reaches this far past the words' edges, so their first and
+        // last sounds lie inside it, but never into a word said beside it (a
+        // filler there is left to the filler cuts).
+        constexpr double margin = 0.03;
+        const auto startBefore = [&T] (size_t i)
+        {
+            const auto bound = i > 0 && ! isFillerWord (T[i - 1].norm) ? std::min (T[i].start, T[i - 1].end) : -HUGE_VAL;
+            return std::max (T[i].start - margin, bound);
+        };
+        const auto endAfter = [&T] (size_t i)
+        {
+            const auto bound = i + 1 < T.size() && ! isFillerWord (T[i + 1].norm) ? std::max (T[i].end, T[i + 1].start) : HUGE_VAL;
+            return std::min (T[i].end + margin, bound);
+        };
         for (auto& span : findPersonalInfo (T))
         {
-            // The cut reaches this far past the words' edges, so their
-            // first and last sounds lie inside it.
-            constexpr double margin = 0.03;
-            const auto start = T[span.firstWord].start - margin;
-            const auto end = span.lastWordDoubtful ? std::max (T[span.lastWord - 1].end + margin, T[span.lastWord].start)
-                                                   : T[span.lastWord].end + margin;
-            const auto said = quoted (joinWordTexts (T, span.firstWord, span.lastWord - span.firstWord + 1));
-            if (! found.empty() && start - found.back().end < 0.3)
+            // A last word that sounds like an ordinary word ("to" heard as
+            // "two" after the last digit, "tree" as "street") and that the
+            // recogniser was unsure of is as likely the word said after the
+            // number or the address: the cut stops where it begins, and it
+            // is listed on its own, off, for the producer to switch on. A
+            // real last digit the recogniser was unsure of stays audible
+            // unless switched on; a word after the number is never taken.
+            auto last = span.lastWord;
+            const auto holdLastBack = ! span.lastWordDoubtful && span.lastWordMaybeOrdinary && ! work.isSure (T[last]);
+            if (holdLastBack)
+                --last;
+            const auto start = startBefore (span.firstWord);
+            const auto end = span.lastWordDoubtful || holdLastBack ? std::max (endAfter (span.lastWord - 1), T[span.lastWord].start)
+                                                                   : endAfter (last);
+            const auto said = quoted (joinWordTexts (T, span.firstWord, last - span.firstWord + 1));
+            if (! found.empty() && ! lastHeldBack && start - found.back().end < 0.3)
             {
                 found.back().end = std::max (found.back().end, end);
                 found.back().label << " + " << span.label.toLowerCase() << ": " << said;
@@ -259,7 +282,18 @@ namespace
             {
                 found.push_back (PlannerWork::shownCut (PersonalInfo, start, end, span.label + ": " + said));
             }
+            lastHeldBack = holdLastBack;
+            if (holdLastBack)
+            {
+                auto edge = PlannerWork::shownCut (PersonalInfo, T[span.lastWord].start, endAfter (span.lastWord),
+                                                   span.label + ": " + quoted (trimmedWordText (T[span.lastWord].text)));
+                edge.on = false;
+                edge.offByDefault = true;
+                edge.offReason = ordinaryWordAtEdgeReason();
+                listed.push_back (edge);
+            }
         }
+        found.insert (found.end(), listed.begin(), listed.end());
         for (auto& cut : found)
         {
             cut.bleep = work.options.personalBleeped;
