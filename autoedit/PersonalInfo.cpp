@@ -408,6 +408,11 @@ juce::String numberWordDigits (const Word& word)
     return allAsciiDigits (key) ? key : juce::String();
 }
 
+bool isDigitHomophone (const Word& word)
+{
+    return homophoneDigit (word.norm).isNotEmpty();
+}
+
 bool soundsLikeAnOrdinaryWord (const Word& word)
 {
     static const juce::StringArray words { "two", "four", "eight", "one", "oh", "o",

@@ -69,6 +69,11 @@ std::vector<std::pair<size_t, size_t>> patternMatches (const std::string& text, 
     word said next to it. */
 bool soundsLikeAnOrdinaryWord (const Word& word);
 
+/** True for a word that stands for a digit only between two digits, as a
+    recogniser without digits writes one it heard ("to" or "too" for 2,
+    "for" 4, "won" 1, "ate" 8). */
+bool isDigitHomophone (const Word& word);
+
 /** Phone numbers read out as digits or number words (a digit's homophone,
     such as "for", counting between two digits), then postcodes,
     Eircodes and street addresses found by the patterns in the words' texts;

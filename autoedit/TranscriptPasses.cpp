@@ -263,15 +263,27 @@ namespace
             // recogniser was unsure of is as likely the word said after the
             // number or the address: the cut stops where it begins, and it
             // is listed on its own, off, for the producer to switch on. A
-            // real last digit the recogniser was unsure of stays audible
-            // unless switched on; a word after the number is never taken.
+            // last digit the recogniser all but ruled out after a break is
+            // most often that word too, and the cut stops short of it the
+            // same way. Either left out, a digit's homophone before it ("to",
+            // "for"), which counted as a digit only for standing between
+            // two, is as likely an ordinary word, and is left out and listed
+            // with it. A real last digit the recogniser was unsure of stays
+            // audible unless switched on; a word after the number is never
+            // taken.
             auto last = span.lastWord;
+            auto listedTo = last;
             const auto holdLastBack = ! span.lastWordDoubtful && span.lastWordMaybeOrdinary && ! work.isSure (T[last]);
-            if (holdLastBack)
+            const auto leftOut = holdLastBack || span.lastWordDoubtful;
+            if (leftOut)
+            {
                 --last;
+                listedTo = holdLastBack ? span.lastWord : last;
+                if (last > span.firstWord && isDigitHomophone (T[last]))
+                    --last;
+            }
             const auto start = startBefore (span.firstWord);
-            const auto end = span.lastWordDoubtful || holdLastBack ? std::max (endAfter (span.lastWord - 1), T[span.lastWord].start)
-                                                                   : endAfter (last);
+            const auto end = leftOut ? std::max (endAfter (last), T[last + 1].start) : endAfter (last);
             const auto said = quoted (joinWordTexts (T, span.firstWord, last - span.firstWord + 1));
             if (! found.empty() && ! lastHeldBack && start - found.back().end < 0.3)
             {
@@ -282,11 +294,11 @@ namespace
             {
                 found.push_back (PlannerWork::shownCut (PersonalInfo, start, end, span.label + ": " + said));
             }
-            lastHeldBack = holdLastBack;
-            if (holdLastBack)
+            lastHeldBack = leftOut;
+            if (leftOut && listedTo > last)
             {
-                auto edge = PlannerWork::shownCut (PersonalInfo, T[span.lastWord].start, endAfter (span.lastWord),
-                                                   span.label + ": " + quoted (trimmedWordText (T[span.lastWord].text)));
+                auto edge = PlannerWork::shownCut (PersonalInfo, T[last + 1].start, endAfter (listedTo),
+                                                   span.label + ": " + quoted (joinWordTexts (T, last + 1, listedTo - last)));
                 edge.on = false;
                 edge.offByDefault = true;
                 edge.offReason = ordinaryWordAtEdgeReason();

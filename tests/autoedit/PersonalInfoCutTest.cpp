@@ -42,6 +42,11 @@ TEST (PersonalInfoCut, AnUnsureWordThatSoundsOrdinaryAtTheEndIsListedApart)
           scored ("call oh seven nine four six one one three four you", { 1, 1, 1, 1, 1, 1, 1, 1, 1, 0.3f }),
           { on (0.87, 4.1, "Phone number: \"oh seven nine four six one one three\", bleeped"),
             off (4.1, 4.43, "Phone number: \"four\", bleeped") } },
+        // flite's "... one one three to book": "three(0.45) to(0.26) two(0.08)".
+        { "a \"to\" counted as a digit only for standing before that \"two\" is left out with it",
+          scored ("call oh seven nine four six one one three to two book", { 1, 1, 1, 1, 1, 1, 1, 1, 0.45f, 0.26f, 0.08f }),
+          { on (0.87, 4.1, "Phone number: \"oh seven nine four six one one three\", bleeped"),
+            off (4.1, 4.83, "Phone number: \"to two\", bleeped") } },
         { "a last digit the recogniser was sure of is cut with the rest",
           scored ("call oh seven nine four six one one three two book a request", {}),
           { on (0.87, 4.43, "Phone number: \"oh seven nine four six one one three two\", bleeped") } },
