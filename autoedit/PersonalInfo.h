@@ -19,8 +19,7 @@ struct PersonalSpan
 
     /** The last word is a phone number's digit the recogniser all but ruled
         out, heard after a break from the digit before: most often the word
-        after the number misheard, so a cut over the span covers the break
-        and stops where that word begins. */
+        after the number misheard, so a cut over the span ends before it. */
     bool lastWordDoubtful = false;
 
     /** The last word sounds like an ordinary word (soundsLikeAnOrdinaryWord)

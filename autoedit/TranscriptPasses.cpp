@@ -261,11 +261,12 @@ namespace
             // A last word that sounds like an ordinary word ("to" heard as
             // "two" after the last digit, "tree" as "street") and that the
             // recogniser was unsure of is as likely the word said after the
-            // number or the address: the cut stops where it begins, and it
-            // is listed on its own, off, for the producer to switch on. A
+            // number or the address: the cut ends at the word before it, and
+            // it is listed on its own, off, for the producer to switch on. A
             // last digit the recogniser all but ruled out after a break is
-            // most often that word too, and the cut stops short of it the
-            // same way. Either left out, a digit's homophone before it ("to",
+            // most often that word too, and the cut ends before it the same
+            // way. The gap before such a word is not cut either: the
+            // recogniser's edges there are as unsure as the word. Either left out, a digit's homophone before it ("to",
             // "for"), which counted as a digit only for standing between
             // two, is as likely an ordinary word, and is left out and listed
             // with it. A real last digit the recogniser was unsure of stays
@@ -283,7 +284,7 @@ namespace
                     --last;
             }
             const auto start = startBefore (span.firstWord);
-            const auto end = leftOut ? std::max (endAfter (last), T[last + 1].start) : endAfter (last);
+            const auto end = endAfter (last);
             const auto said = quoted (joinWordTexts (T, span.firstWord, last - span.firstWord + 1));
             if (! found.empty() && ! lastHeldBack && start - found.back().end < 0.3)
             {
