@@ -79,6 +79,12 @@ namespace
                && w.start - words[last - 1].end >= breakBeforeDoubtfulDigit;
     }
 
+    /** A number's last word the recogniser scored under this is as likely
+        the word said after the number misheard, whatever it sounds like
+        (festival's "six, seven, if" came back "fifty seven fifty", the last
+        "fifty" at 0.05 over "if"). */
+    constexpr float unlikelyLastWordConfidence = 0.1f;
+
     bool isRepeatWord (const juce::String& norm) { return norm == "double" || norm == "triple"; }
 
     void findPhoneNumbers (const std::vector<Word>& words, std::vector<PersonalSpan>& spans)
@@ -154,8 +160,10 @@ namespace
                     --end;
                 const auto pieceOfTheDigitBefore = end > first && homophoneDigit (words[end - 1].norm).isNotEmpty()
                                                    && words[end].start - words[end - 1].end < breakBeforeDoubtfulDigit;
+                const auto& lastWord = words[end];
+                const auto unlikely = lastWord.confidence >= 0.0f && lastWord.confidence < unlikelyLastWordConfidence;
                 spans.push_back ({ first, end, "Phone number", isDoubtfulLastDigit (words, digitsOf, first, end),
-                                   end > first && soundsLikeAnOrdinaryWord (words[end]) && ! pieceOfTheDigitBefore });
+                                   end > first && (soundsLikeAnOrdinaryWord (lastWord) || unlikely) && ! pieceOfTheDigitBefore });
             }
             i = last + 1;
         }

@@ -22,9 +22,10 @@ struct PersonalSpan
         after the number misheard, so a cut over the span ends before it. */
     bool lastWordDoubtful = false;
 
-    /** The last word sounds like an ordinary word (soundsLikeAnOrdinaryWord)
-        and is no piece of the digit before it: where the recogniser was
-        unsure of it, it may be the word said after the span. A digit that
+    /** The last word sounds like an ordinary word (soundsLikeAnOrdinaryWord),
+        or is a phone number's word the recogniser all but ruled out (under
+        0.1), and is no piece of the digit before it: where the recogniser
+        was unsure of it, it may be the word said after the span. A digit that
         runs on from a homophone counted as a digit before it ("to two" for
         a "six") is the rest of that digit heard in two. */
     bool lastWordMaybeOrdinary = false;

@@ -265,8 +265,8 @@ namespace
             // it is listed on its own, off, for the producer to switch on. A
             // last digit the recogniser all but ruled out after a break is
             // most often that word too, and the cut ends before it the same
-            // way. The gap before such a word is not cut either: the
-            // recogniser's edges there are as unsure as the word. Either left out, a digit's homophone before it ("to",
+            // way, with no margin: the recogniser's edges there are as
+            // unsure as the word, which may run straight on from the digit. Either left out, a digit's homophone before it ("to",
             // "for"), which counted as a digit only for standing between
             // two, is as likely an ordinary word, and is left out and listed
             // with it. A real last digit the recogniser was unsure of stays
@@ -284,7 +284,7 @@ namespace
                     --last;
             }
             const auto start = startBefore (span.firstWord);
-            const auto end = endAfter (last);
+            const auto end = leftOut ? T[last].end : endAfter (last);
             const auto said = quoted (joinWordTexts (T, span.firstWord, last - span.firstWord + 1));
             if (! found.empty() && ! lastHeldBack && start - found.back().end < 0.3)
             {

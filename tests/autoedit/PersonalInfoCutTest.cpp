@@ -36,27 +36,33 @@ TEST (PersonalInfoCut, AnUnsureWordThatSoundsOrdinaryAtTheEndIsListedApart)
         // "two" at 0.08 after "three" at 1.00.
         { "\"to\" after the number heard as an unsure \"two\"",
           scored ("call oh seven nine four six one one three two book a request", { 1, 1, 1, 1, 1, 1, 1, 1, 1, 0.08f }),
-          { on (0.87, 4.03, "Phone number: \"oh seven nine four six one one three\", bleeped"),
+          { on (0.87, 4.0, "Phone number: \"oh seven nine four six one one three\", bleeped"),
             off (4.1, 4.43, "Phone number: \"two\", bleeped") } },
         { "\"for\" heard as an unsure \"four\"",
           scored ("call oh seven nine four six one one three four you", { 1, 1, 1, 1, 1, 1, 1, 1, 1, 0.3f }),
-          { on (0.87, 4.03, "Phone number: \"oh seven nine four six one one three\", bleeped"),
+          { on (0.87, 4.0, "Phone number: \"oh seven nine four six one one three\", bleeped"),
             off (4.1, 4.43, "Phone number: \"four\", bleeped") } },
         // flite's "... one one three to book": "three(0.45) to(0.26) two(0.08)".
         { "a \"to\" counted as a digit only for standing before that \"two\" is left out with it",
           scored ("call oh seven nine four six one one three to two book", { 1, 1, 1, 1, 1, 1, 1, 1, 0.45f, 0.26f, 0.08f }),
-          { on (0.87, 4.03, "Phone number: \"oh seven nine four six one one three\", bleeped"),
+          { on (0.87, 4.0, "Phone number: \"oh seven nine four six one one three\", bleeped"),
             off (4.1, 4.83, "Phone number: \"to two\", bleeped") } },
+        // festival's "... six seven, if" came back "fifty seven fifty",
+        // the last "fifty" at 0.05 over "if".
+        { "a last number word the recogniser all but ruled out, whatever it sounds like",
+          scored ("call oh seven nine four six one one three fifty you", { 1, 1, 1, 1, 1, 1, 1, 1, 1, 0.05f }),
+          { on (0.87, 4.0, "Phone number: \"oh seven nine four six one one three\", bleeped"),
+            off (4.1, 4.43, "Phone number: \"fifty\", bleeped") } },
         { "a last digit the recogniser was sure of is cut with the rest",
           scored ("call oh seven nine four six one one three two book a request", {}),
           { on (0.87, 4.43, "Phone number: \"oh seven nine four six one one three two\", bleeped") } },
         { "an unsure last digit that sounds like no ordinary word is cut with the rest",
-          scored ("call oh seven nine four six one one three six book a request", { 1, 1, 1, 1, 1, 1, 1, 1, 1, 0.08f }),
+          scored ("call oh seven nine four six one one three six book a request", { 1, 1, 1, 1, 1, 1, 1, 1, 1, 0.3f }),
           { on (0.87, 4.43, "Phone number: \"oh seven nine four six one one three six\", bleeped") } },
         // flite's "... five nine tree surgeons": "nine(0.02) nine(0.75) street(0.00)".
         { "\"tree\" heard as an unsure \"street\" after a number",
           scored ("ask for nine nine street surgeons please", { 1, 1, 0.02f, 0.75f, 0.0f }),
-          { on (1.27, 2.03, "Address: \"nine nine\", bleeped"), off (2.1, 2.43, "Address: \"street\", bleeped") } },
+          { on (1.27, 2.0, "Address: \"nine nine\", bleeped"), off (2.1, 2.43, "Address: \"street\", bleeped") } },
     };
     for (const auto& c : cases)
     {
