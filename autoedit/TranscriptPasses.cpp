@@ -258,20 +258,19 @@ namespace
         };
         for (auto& span : findPersonalInfo (T))
         {
-            // A last word that sounds like an ordinary word ("to" heard as
-            // "two" after the last digit, "tree" as "street") and that the
-            // recogniser was unsure of is as likely the word said after the
-            // number or the address: the cut ends at the word before it, and
-            // it is listed on its own, off, for the producer to switch on. A
-            // last digit the recogniser all but ruled out after a break is
-            // most often that word too, and the cut ends before it the same
-            // way, with no margin: the recogniser's edges there are as
-            // unsure as the word, which may run straight on from the digit. Either left out, a digit's homophone before it ("to",
-            // "for"), which counted as a digit only for standing between
-            // two, is as likely an ordinary word, and is left out and listed
-            // with it. A real last digit the recogniser was unsure of stays
-            // audible unless switched on; a word after the number is never
-            // taken.
+            // A last word the recogniser was unsure of that sounds like an
+            // ordinary word ("to" heard as "two" after the last digit, "tree"
+            // as "street"), or one it all but ruled out, is as likely the
+            // word said after the number or the address misheard: the cut
+            // ends at the word before it, and it is listed on its own, off,
+            // for the producer to switch on. So does a last digit all but
+            // ruled out after a break. Either way the cut keeps no margin
+            // there: the recogniser's edges are as unsure as the word, which
+            // may run straight on from the digit. A digit's homophone right
+            // before the word left out ("to", "for") counted as a digit only
+            // for standing between two, and is left out and listed with it.
+            // A real last digit the recogniser was unsure of stays audible
+            // unless switched on; a word after the number is never taken.
             auto last = span.lastWord;
             auto listedTo = last;
             const auto holdLastBack = ! span.lastWordDoubtful && span.lastWordMaybeOrdinary && ! work.isSure (T[last]);
