@@ -37,29 +37,24 @@ namespace
 
     bool isRepeatWord (const Word& w) { return w.norm == "double" || w.norm == "triple"; }
 
-    /** What the decode heard before a number's opening "oh" or "zero" (or
-        its "double"), in place of leading: the first decode misses that
-        "oh", which is what the decode is run to find, and a digit it heard
-        before it lies where the speaker said the word before the number
-        ("is", "on"), which a decode held to digits can only write as one.
-        The unsure words the first decode wrote there stay instead. Leading
-        digits with no "oh" or "zero" among them, or starting with one, are
-        left as they are. */
-    void keepDigitsFromTheOpeningZero (std::vector<Word>& leading, const std::vector<Word>& words, const DigitStretch& s)
+    /** Where the decode heard a number's opening "oh" or "zero" (or the
+        "double" before it) after a digit, among the words it heard before
+        the number; heard.end() if it heard none so. The first decode misses
+        that "oh", which is what the decode is run to find, and a digit it
+        heard before it lies where the speaker said the word before the
+        number ("is", "on"), which a decode held to digits can only write as
+        one. Every digit heard counts here, short ones too: a spoken "oh"
+        can take under a tenth of a second, and a digit made up before it
+        tells only that the word before is there. */
+    std::vector<Word>::const_iterator openingZeroAfterADigit (const std::vector<Word>& heard)
     {
-        auto opening = std::find_if (leading.begin(), leading.end(), [] (const Word& w) { return numberWordDigits (w) == "0"; });
-        if (opening == leading.end())
-            return;
-        if (opening != leading.begin() && isRepeatWord (*(opening - 1)))
+        auto opening = std::find_if (heard.begin(), heard.end(), [] (const Word& w) { return numberWordDigits (w) == "0"; });
+        if (opening == heard.end())
+            return opening;
+        if (opening != heard.begin() && isRepeatWord (*(opening - 1)))
             --opening;
-        if (std::none_of (leading.begin(), opening, [] (const Word& w) { return numberWordDigits (w).isNotEmpty() || isRepeatWord (w); }))
-            return;
-        std::vector<Word> kept;
-        for (auto i = s.firstWord; i < s.numberWord; ++i)
-            if (words[i].end <= opening->start + boundaryShift)
-                kept.push_back (words[i]);
-        kept.insert (kept.end(), opening, leading.end());
-        leading = std::move (kept);
+        const auto digitBefore = std::any_of (heard.begin(), opening, [] (const Word& w) { return numberWordDigits (w).isNotEmpty() || isRepeatWord (w); });
+        return digitBefore ? opening : heard.end();
     }
 } // namespace
 
@@ -121,31 +116,66 @@ void putInDigits (std::vector<Word>& words, const std::vector<DigitStretch>& str
         // number, or to nothing: only there can a digit it missed be.
         const auto freeFrom = s->before >= 0 ? words[(size_t) s->before].end : s->start;
         const auto numberFrom = words[s->numberWord].start;
+        std::vector<Word> beforeNumber;
+        for (const auto& w : heard)
+            if (w.start >= s->start - 0.01 && w.end <= numberFrom + boundaryShift)
+                beforeNumber.push_back (w);
+
+        // A digit is taken where it lies in that time, and was said there:
+        // one made up over the word before, or from the tail of a word left
+        // out, lies where no digit was said, and one fitted into too little
+        // time between two words was made up there.
+        const auto lies = [&] (const Word& w)
+        {
+            if (w.start < freeFrom - boundaryShift)
+                return false;
+            // With no word before to hold it, the stretch begins a little
+            // before the unsure words, in time the first decode gave to
+            // no word; a sound already going there is the tail of a word
+            // it left out ("on" before "oh"), which the decode, held to
+            // digits, can only write as a digit.
+            return ! (s->before < 0 && s->start > 0.0 && w.start < s->start + cutOffAtStart);
+        };
+        const auto saidLongEnough = [&] (const Word& w)
+        {
+            return std::min (w.end, numberFrom) - std::max (w.start, freeFrom) >= shortestSaidDigit;
+        };
+
+        // Heard after a digit, the number's opening "oh" or "zero" starts
+        // it, however short: the digits before it are the word before the
+        // number, and the first decode's words there stay instead.
         std::vector<Word> leading;
         int digits = 0;
-        for (const auto& w : heard)
+        auto from = beforeNumber.cbegin();
+        const auto opening = openingZeroAfterADigit (beforeNumber);
+        if (opening != beforeNumber.cend() && lies (*opening))
         {
-            if (w.start < s->start - 0.01 || w.end > numberFrom + boundaryShift)
-                continue;
-            if (numberWordDigits (w).isNotEmpty())
+            for (auto i = s->firstWord; i < s->numberWord; ++i)
+                if (words[i].end <= opening->start + boundaryShift)
+                    leading.push_back (words[i]);
+            for (from = opening; from != beforeNumber.cend(); ++from)
             {
-                const auto inFreeTime = std::min (w.end, numberFrom) - std::max (w.start, freeFrom);
-                if (w.start < freeFrom - boundaryShift || inFreeTime < shortestSaidDigit)
-                    continue; // made up over the word before, or in too little time
-                // With no word before to hold it, the stretch begins a little
-                // before the unsure words, in time the first decode gave to
-                // no word; a sound already going there is the tail of a word
-                // it left out ("on" before "oh"), which the decode, held to
-                // digits, can only write as a digit.
-                if (s->before < 0 && s->start > 0.0 && w.start < s->start + cutOffAtStart)
+                leading.push_back (*from);
+                if (numberWordDigits (*from) == "0")
+                {
+                    ++digits;
+                    ++from;
+                    break;
+                }
+            }
+        }
+        for (; from != beforeNumber.cend(); ++from)
+        {
+            if (numberWordDigits (*from).isNotEmpty())
+            {
+                if (! lies (*from) || ! saidLongEnough (*from))
                     continue;
                 ++digits;
             }
-            leading.push_back (w);
+            leading.push_back (*from);
         }
         if (digits == 0)
             continue;
-        keepDigitsFromTheOpeningZero (leading, words, *s);
 
         // The number's own words stay as the first decode heard them: the
         // digit decode makes up digits inside a number as readily as it

@@ -39,8 +39,10 @@ juce::StringArray digitStretchLines (const std::vector<Word>& words, const std::
     words or to nothing, long enough to be said, are taken; the number's
     own words stay. A digit heard from the very start of a stretch no word
     holds is not taken: it is the tail of a word left out; nor is one heard
-    before the number's opening "oh" or "zero": it is the word before the
-    number, and the first decode's words before that "oh" stay. The words
+    before the number's opening "oh" or "zero" (which is taken however
+    short, as every digit heard before it counts in telling it): it is the
+    word before the number, and the first decode's words before that "oh"
+    stay. The words
     heard take the speaker of the number, and the word before gives up any
     time they were heard in. */
 void putInDigits (std::vector<Word>& words, const std::vector<DigitStretch>& stretches, const std::vector<Word>& heard);

@@ -79,6 +79,12 @@ namespace
                && w.start - words[last - 1].end >= breakBeforeDoubtfulDigit;
     }
 
+    /** A number's last word the recogniser scored under this is as likely
+        the word said after the number misheard, whatever it sounds like
+        (festival's "six, seven, if" came back "fifty seven fifty", the last
+        "fifty" at 0.05 over "if"). */
+    constexpr float unlikelyLastWordConfidence = 0.1f;
+
     bool isRepeatWord (const juce::String& norm) { return norm == "double" || norm == "triple"; }
 
     void findPhoneNumbers (const std::vector<Word>& words, std::vector<PersonalSpan>& spans)
@@ -152,7 +158,12 @@ namespace
                     ++first;
                 while (end > first && (isHundredOnItsOwn (words, digitsOf, end) || (end < last && ! isNumberWord (end))))
                     --end;
-                spans.push_back ({ first, end, "Phone number", isDoubtfulLastDigit (words, digitsOf, first, end) });
+                const auto pieceOfTheDigitBefore = end > first && homophoneDigit (words[end - 1].norm).isNotEmpty()
+                                                   && words[end].start - words[end - 1].end < breakBeforeDoubtfulDigit;
+                const auto& lastWord = words[end];
+                const auto unlikely = lastWord.confidence >= 0.0f && lastWord.confidence < unlikelyLastWordConfidence;
+                spans.push_back ({ first, end, "Phone number", isDoubtfulLastDigit (words, digitsOf, first, end),
+                                   end > first && (soundsLikeAnOrdinaryWord (lastWord) || unlikely) && ! pieceOfTheDigitBefore });
             }
             i = last + 1;
         }
@@ -296,7 +307,8 @@ namespace
                 const bool taken = std::any_of (spans.begin(), spans.end(), [&] (const PersonalSpan& span)
                                                 { return span.firstWord <= last && span.lastWord >= first; });
                 if (! taken)
-                    spans.push_back ({ first, std::max (first, last), patterns[p].label });
+                    spans.push_back ({ first, std::max (first, last), patterns[p].label, false,
+                                       last > first && soundsLikeAnOrdinaryWord (words[last]) });
             }
         }
     }
@@ -402,6 +414,21 @@ juce::String numberWordDigits (const Word& word)
     if (found != map.end())
         return found->second;
     return allAsciiDigits (key) ? key : juce::String();
+}
+
+bool isDigitHomophone (const Word& word)
+{
+    return homophoneDigit (word.norm).isNotEmpty();
+}
+
+bool soundsLikeAnOrdinaryWord (const Word& word)
+{
+    static const juce::StringArray words { "two", "four", "eight", "one", "oh", "o",
+                                           // the street words of the address patterns
+                                           "street", "road", "avenue", "lane", "close", "drive", "way", "court", "crescent",
+                                           "place", "park", "square", "terrace", "walk", "mews", "garden", "gardens",
+                                           "boulevard", "grove", "st", "rd", "ave" };
+    return words.contains (word.norm, true);
 }
 
 std::vector<PersonalSpan> findPersonalInfo (const std::vector<Word>& words)

@@ -19,9 +19,16 @@ struct PersonalSpan
 
     /** The last word is a phone number's digit the recogniser all but ruled
         out, heard after a break from the digit before: most often the word
-        after the number misheard, so a cut over the span covers the break
-        and stops where that word begins. */
+        after the number misheard, so a cut over the span ends before it. */
     bool lastWordDoubtful = false;
+
+    /** The last word sounds like an ordinary word (soundsLikeAnOrdinaryWord),
+        or is a phone number's word the recogniser all but ruled out (under
+        0.1), and is no piece of the digit before it: where the recogniser
+        was unsure of it, it may be the word said after the span. A digit that
+        runs on from a homophone counted as a digit before it ("to two" for
+        a "six") is the rest of that digit heard in two. */
+    bool lastWordMaybeOrdinary = false;
 };
 
 /** One pattern of personal information, with the label of what it finds. */
@@ -53,6 +60,19 @@ juce::String numberWordDigits (const Word& word);
     start (a capital before a digit for the codes, a number before a street
     word for addresses), which finds the same matches far sooner. */
 std::vector<std::pair<size_t, size_t>> patternMatches (const std::string& text, size_t pattern, bool plainScan);
+
+/** True for a word that sounds like an ordinary word as much as a number's
+    or an address's: a digit with a homophone ("two" and "to", "four" and
+    "for", "eight" and "ate", "one" and "won", "oh" and "or") or a street
+    word ("street" and "tree", "road" and "rode"). Heard at a number's or
+    an address's edge with the recogniser unsure of it, it is as likely the
+    word said next to it. */
+bool soundsLikeAnOrdinaryWord (const Word& word);
+
+/** True for a word that stands for a digit only between two digits, as a
+    recogniser without digits writes one it heard ("to" or "too" for 2,
+    "for" 4, "won" 1, "ate" 8). */
+bool isDigitHomophone (const Word& word);
 
 /** Phone numbers read out as digits or number words (a digit's homophone,
     such as "for", counting between two digits), then postcodes,

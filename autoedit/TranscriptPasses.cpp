@@ -240,17 +240,52 @@ namespace
     void findPersonal (PlannerWork& work)
     {
         const auto& T = work.timed;
-        std::vector<Cut> found;
+        std::vector<Cut> found, listed;
+        bool lastHeldBack = false;
+        // The cut reaches this far past the words' edges, so their first and
+        // last sounds lie inside it, but never into a word said beside it (a
+        // filler there is left to the filler cuts).
+        constexpr double margin = 0.03;
+        const auto startBefore = [&T] (size_t i)
+        {
+            const auto bound = i > 0 && ! isFillerWord (T[i - 1].norm) ? std::min (T[i].start, T[i - 1].end) : -HUGE_VAL;
+            return std::max (T[i].start - margin, bound);
+        };
+        const auto endAfter = [&T] (size_t i)
+        {
+            const auto bound = i + 1 < T.size() && ! isFillerWord (T[i + 1].norm) ? std::max (T[i].end, T[i + 1].start) : HUGE_VAL;
+            return std::min (T[i].end + margin, bound);
+        };
         for (auto& span : findPersonalInfo (T))
         {
-            // The cut reaches this far past the words' edges, so their
-            // first and last sounds lie inside it.
-            constexpr double margin = 0.03;
-            const auto start = T[span.firstWord].start - margin;
-            const auto end = span.lastWordDoubtful ? std::max (T[span.lastWord - 1].end + margin, T[span.lastWord].start)
-                                                   : T[span.lastWord].end + margin;
-            const auto said = quoted (joinWordTexts (T, span.firstWord, span.lastWord - span.firstWord + 1));
-            if (! found.empty() && start - found.back().end < 0.3)
+            // A last word the recogniser was unsure of that sounds like an
+            // ordinary word ("to" heard as "two" after the last digit, "tree"
+            // as "street"), or one it all but ruled out, is as likely the
+            // word said after the number or the address misheard: the cut
+            // ends at the word before it, and it is listed on its own, off,
+            // for the producer to switch on. So does a last digit all but
+            // ruled out after a break. Either way the cut keeps no margin
+            // there: the recogniser's edges are as unsure as the word, which
+            // may run straight on from the digit. A digit's homophone right
+            // before the word left out ("to", "for") counted as a digit only
+            // for standing between two, and is left out and listed with it.
+            // A real last digit the recogniser was unsure of stays audible
+            // unless switched on; a word after the number is never taken.
+            auto last = span.lastWord;
+            auto listedTo = last;
+            const auto holdLastBack = ! span.lastWordDoubtful && span.lastWordMaybeOrdinary && ! work.isSure (T[last]);
+            const auto leftOut = holdLastBack || span.lastWordDoubtful;
+            if (leftOut)
+            {
+                --last;
+                listedTo = holdLastBack ? span.lastWord : last;
+                if (last > span.firstWord && isDigitHomophone (T[last]))
+                    --last;
+            }
+            const auto start = startBefore (span.firstWord);
+            const auto end = leftOut ? T[last].end : endAfter (last);
+            const auto said = quoted (joinWordTexts (T, span.firstWord, last - span.firstWord + 1));
+            if (! found.empty() && ! lastHeldBack && start - found.back().end < 0.3)
             {
                 found.back().end = std::max (found.back().end, end);
                 found.back().label << " + " << span.label.toLowerCase() << ": " << said;
@@ -259,7 +294,18 @@ namespace
             {
                 found.push_back (PlannerWork::shownCut (PersonalInfo, start, end, span.label + ": " + said));
             }
+            lastHeldBack = leftOut;
+            if (leftOut && listedTo > last)
+            {
+                auto edge = PlannerWork::shownCut (PersonalInfo, T[last + 1].start, endAfter (listedTo),
+                                                   span.label + ": " + quoted (joinWordTexts (T, last + 1, listedTo - last)));
+                edge.on = false;
+                edge.offByDefault = true;
+                edge.offReason = ordinaryWordAtEdgeReason();
+                listed.push_back (edge);
+            }
         }
+        found.insert (found.end(), listed.begin(), listed.end());
         for (auto& cut : found)
         {
             cut.bleep = work.options.personalBleeped;

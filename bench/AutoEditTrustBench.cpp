@@ -21,6 +21,11 @@
 // from its first digit.
 // "nextword": phone-ins whose numbers (8 to 11 digits) run straight on into
 // a short word ("if", "any", "to", "is", "on"), which no cut may clip.
+// "line": phone-ins whose callers give numbers and addresses down the line,
+// a word right before the opening "oh" and a word sounding like a digit or
+// a street word ("won", "to", "tree", "or", "for", "ate") right after the
+// last (bench/TrustLineNumberScripts.h); each should be cut from its first
+// word to its last, and no cut may clip the words either side.
 // "soft" (asked for by name, not run by default): phone-ins where the caller
 // answers with one word said 12, 18 or 24 dB under their level, a pause
 // before it and after it (bench/TrustSoftScripts.h); no applied cut may
@@ -44,7 +49,7 @@
 // WAVELOT_BENCH_WORKER runs another build of the worker (to compare two);
 // WAVELOT_BENCH_FLOORS the noise floors ("-80,-70,-60");
 // WAVELOT_BENCH_QUIET_TURN_DB how much softer the caller's second turn is (10);
-// WAVELOT_BENCH_SETS the sets ("held,word,drawn,voice,swear,number,nextword",
+// WAVELOT_BENCH_SETS the sets ("held,word,drawn,voice,swear,number,nextword,line",
 // or "soft");
 // WAVELOT_BENCH_SYNTH the synthesizer that speaks them: espeak-ng (the
 // default), flite (its slt, rms, awb and kal16 voices) or festival
@@ -85,6 +90,7 @@
 #include "bench/OwnTempFolder.h"
 #include "bench/PerfectWords.h"
 #include "bench/TrustCallBuilder.h"
+#include "bench/TrustLineNumberScripts.h"
 #include "bench/TrustNumberEdgeScripts.h"
 #include "bench/TrustRecallScore.h"
 #include "bench/TrustRecallScripts.h"
@@ -110,6 +116,7 @@ const Set sets[] = { { "held", phoneInScripts, true },
                      { "swear", swearScripts, false },
                      { "number", numberScripts, false },
                      { "nextword", numberEdgeScripts, false },
+                     { "line", lineNumberScripts, false },
                      { "soft", softAnswerScripts, false } };
 
 /** The synthesizer family that speaks the recordings (WAVELOT_BENCH_SYNTH). */
@@ -247,7 +254,7 @@ void registerRecordings()
     auto floorList = juce::StringArray::fromTokens (floors != nullptr ? floors : "-80,-70,-60", ",", "");
     floorList.removeEmptyStrings();
     const char* chosen = std::getenv ("WAVELOT_BENCH_SETS");
-    auto setList = juce::StringArray::fromTokens (chosen != nullptr ? chosen : "held,word,drawn,voice,swear,number,nextword", ",", "");
+    auto setList = juce::StringArray::fromTokens (chosen != nullptr ? chosen : "held,word,drawn,voice,swear,number,nextword,line", ",", "");
     setList.trim();
     for (int s = 0; s < (int) std::size (sets); ++s)
         for (int c = 0; c < (int) sets[s].scripts().size() && setList.contains (sets[s].name); ++c)

@@ -111,6 +111,10 @@ private:
 
     Voices voicesOf (const Script& script, size_t index) const
     {
+        if (synthesizer == "flite" && script.flite.caller != nullptr)
+            return script.flite;
+        if (synthesizer == "festival" && script.festival.caller != nullptr)
+            return script.festival;
         if (synthesizer == "flite")
         {
             static const Voices flite[] = { { "slt", "rms" }, { "awb", "slt" }, { "rms", "kal16" } };
@@ -235,10 +239,15 @@ private:
 
         const auto said = folder.getChildFile ("said.wav");
         // A filler held by sox is said as an ordinary word and drawn out
-        // after, its pitch kept.
+        // after, its pitch kept. A voice marked ":pitched" is the voice said
+        // 4 semitones higher and a sixth slower.
         const bool heldBySox = delivery == Delivery::heldFiller && heldFillersBySox();
-        auto audio = runTool (speakCommand (voice, text, heldBySox ? Delivery::plain : delivery, said)) ? readTrimmed (said, {})
-                                                                                                       : juce::AudioBuffer<float>();
+        const auto voiceName = juce::String (voice).upToFirstOccurrenceOf (":", false, false);
+        const auto pitched = juce::String (voice).endsWith (":pitched") ? juce::StringArray { "pitch", "400", "tempo", "-s", "0.85" }
+                                                                        : juce::StringArray();
+        auto audio = runTool (speakCommand (voiceName.toRawUTF8(), text, heldBySox ? Delivery::plain : delivery, said))
+                         ? readTrimmed (said, pitched)
+                         : juce::AudioBuffer<float>();
         auto seconds = audio.getNumSamples() / speechRate;
         if (heldBySox && seconds > 0.0)
         {

@@ -3,8 +3,9 @@
 // What the trust benchmark's plans take out of what should go: planted swear
 // words bleeped by an applied cut, and spoken phone numbers cut from their
 // first digit (a number whose first digit stays audible gives half of it
-// away); and beside them what the kept word said right after a number loses
-// to the cuts. Sums per set and noise floor, and prints them beside the harm.
+// away) and to their last word (or with that word listed, off, for the
+// producer); and beside them what the kept word said right after a number
+// loses to the cuts. Sums per set and noise floor, and prints them beside the harm.
 #include "bench/TrustCall.h"
 
 #include "autoedit/Analysis.h"
@@ -44,10 +45,11 @@ public:
                      " studio's band and down the line):\n", synthesizer.toRawUTF8());
         for (const auto& [key, t] : totals)
             std::printf ("  %s at %d dBFS: swears bleeped %d of %d (%d listed off%s); numbers from the first digit %d of %d wide, %d of %d line;"
-                         " the word after a number clipped (50 ms or half) %d of %d, most %.0f ms\n",
+                         " to the last word %d of %d (%d more listed off); the word after a number clipped (50 ms or half) %d of %d,"
+                         " most %.0f ms\n",
                          key.first.toRawUTF8(), key.second, t.swearsBleeped, t.swears, t.swearsOff, t.reasonsText().toRawUTF8(),
-                         t.numbersFromFirst[0], t.numbers - t.lineNumbers, t.numbersFromFirst[1], t.lineNumbers, t.nextWordsClipped,
-                         t.nextWords, 1000.0 * t.nextWordMostCut);
+                         t.numbersFromFirst[0], t.numbers - t.lineNumbers, t.numbersFromFirst[1], t.lineNumbers, t.numbersToLast,
+                         t.numbers, t.numbersLastListed, t.nextWordsClipped, t.nextWords, 1000.0 * t.nextWordMostCut);
         std::printf ("  floor | swears bleeped | numbers cut from their first digit (wide / line)\n");
         for (const auto& [floorDb, t] : perFloor)
             std::printf ("  %d | %d of %d | %d of %d (%d of %d / %d of %d)\n", floorDb, t.swearsBleeped, t.swears,
@@ -61,6 +63,7 @@ private:
         int swears = 0, swearsBleeped = 0, swearsOff = 0;
         int numbers = 0, lineNumbers = 0;
         int numbersFromFirst[2] {}; // wide band, line
+        int numbersToLast = 0, numbersLastListed = 0; // the last word cut by an applied cut, or listed off
         int nextWords = 0, nextWordsClipped = 0; // the kept word right after a number
         double nextWordMostCut = 0.0;
         std::map<juce::String, int> offReasons;
@@ -70,6 +73,7 @@ private:
             swears += t.swears; swearsBleeped += t.swearsBleeped; swearsOff += t.swearsOff;
             numbers += t.numbers; lineNumbers += t.lineNumbers;
             numbersFromFirst[0] += t.numbersFromFirst[0]; numbersFromFirst[1] += t.numbersFromFirst[1];
+            numbersToLast += t.numbersToLast; numbersLastListed += t.numbersLastListed;
             nextWords += t.nextWords; nextWordsClipped += t.nextWordsClipped; nextWordMostCut = std::max (nextWordMostCut, t.nextWordMostCut);
             for (const auto& [reason, count] : t.offReasons)
                 offReasons[reason] += count;
@@ -144,6 +148,44 @@ private:
         }
     }
 
+    /** The number's last word said: half of it or more taken out by the
+        applied personal-information removals, or else covered by a listed
+        personal-information cut left off. */
+    static void countLastWord (const TrustCall& call, const Event& e, const autoedit::Analysis& analysis,
+                               const std::vector<autoedit::Cut>& cuts, Totals& sum)
+    {
+        const TruthWord* last = nullptr;
+        for (const auto& w : call.words)
+            if (w.start >= e.start - 0.001 && w.end <= e.end + 0.001)
+                last = &w;
+        if (last == nullptr)
+            return;
+        double gone = 0.0, listed = 0.0;
+        for (const auto& cut : cuts)
+        {
+            if (cut.kind != autoedit::PersonalInfo)
+                continue;
+            if (! applied (cut))
+            {
+                listed += overlapOf (last->start, last->end, cut.start, cut.end);
+                continue;
+            }
+            for (const auto& r : autoedit::removalRanges (analysis, { cut }))
+                gone += overlapOf (last->start, last->end, (double) r.first / analysis.rate, (double) r.second / analysis.rate);
+        }
+        const auto half = 0.5 * (last->end - last->start);
+        if (gone >= half)
+        {
+            ++sum.numbersToLast;
+            return;
+        }
+        if (gone + listed >= half)
+            ++sum.numbersLastListed;
+        std::printf ("  number at %.2f not cut to its last word \"%s\"%s, heard: %s\n", e.start, last->text.toRawUTF8(),
+                     gone + listed >= half ? " (listed off)" : "",
+                     heardAround (analysis, std::max (e.start, e.end - 1.5), e.end).toRawUTF8());
+    }
+
     /** From the first digit: applied personal-information removals take out
         half of the number's first word or more. */
     static void countNumber (const TrustCall& call, const Event& e, const autoedit::Analysis& analysis,
@@ -156,6 +198,7 @@ private:
         ++sum.numbers;
         sum.lineNumbers += line;
         countWordAfter (call, e, analysis, cuts, sum);
+        countLastWord (call, e, analysis, cuts, sum);
         double gone = 0.0;
         for (const auto& cut : cuts)
             if (cut.kind == autoedit::PersonalInfo && applied (cut))

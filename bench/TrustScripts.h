@@ -9,10 +9,13 @@
 
 namespace bench
 {
+/** A voice's name, or the name and ":pitched" for that voice said higher
+    and slower (sox lifts it 4 semitones and slows it by a sixth, as a
+    different speaker would say the same words). */
 struct Voices
 {
-    const char* presenter;
-    const char* caller;
+    const char* presenter = nullptr;
+    const char* caller = nullptr;
 };
 
 struct ScriptTurn
@@ -30,6 +33,8 @@ struct Script
     bool wholePhrases = false;    // spoken a phrase at a time (as a reader does), not word by word
     bool studio = false;          // one voice through the studio's brightening, not left plain
     bool runOn = false;           // words laid end to end inside a phrase, as fluent speech runs them together
+    Voices flite {};              // flite's and festival's voices, where the script picks its own (else the builder's)
+    Voices festival {};
 };
 
 /** Phone-ins: each word spoken on its own with its true time. */

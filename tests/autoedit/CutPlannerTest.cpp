@@ -317,9 +317,10 @@ TEST (CutPlanner, SwearingPersonalInformationAndConflicts)
     };
     const auto numberEndingInADoubtfulDigit = "Phone number: \"oh seven seven oh nine one two three four five to two\", bleeped";
     runRows ({
-        { "a last digit all but ruled out after a break: the bleep covers the break and stops where it begins",
+        { "a last digit all but ruled out after a break: the bleep ends before the \"to\" before it, which is listed apart",
           doubtfulLastDigit (true), standard, phoneIn, options (true, true),
-          { { PersonalInfo, 0.87, 5.3, numberEndingInADoubtfulDigit, true, 0.0f, true } } },
+          { { PersonalInfo, 0.87, 4.8, "Phone number: \"oh seven seven oh nine one two three four five\", bleeped", true, 0.0f, true },
+            { PersonalInfo, 4.9, 5.23, "Phone number: \"to\", bleeped", false, 0.0f, true, true, true } } },
         { "one running on from the digit before is bleeped whole", doubtfulLastDigit (false), standard, phoneIn,
           options (true, true), { { PersonalInfo, 0.87, 5.63, numberEndingInADoubtfulDigit, true, 0.0f, true } } },
         { "swear words are bleeped in place", plain (swearing), standard, phoneIn, options(),

@@ -88,6 +88,20 @@ TEST (DigitListen, ADigitHeardBeforeTheNumberStartsIt)
         return w;
     };
     const auto number = [] (double at) { return spoken ("oh seven nine one one two three four five six seven", at); };
+    // One word from..to ("is:0.4" carries its confidence).
+    const auto said = [] (const char* text, double from, double to)
+    {
+        auto w = spoken (text, from);
+        w.front().end = to;
+        return w;
+    };
+    const auto joinedAll = [] (std::initializer_list<std::vector<Word>> parts)
+    {
+        std::vector<Word> all;
+        for (const auto& p : parts)
+            all.insert (all.end(), p.begin(), p.end());
+        return all;
+    };
     const struct
     {
         const char* what;
@@ -132,6 +146,20 @@ TEST (DigitListen, ADigitHeardBeforeTheNumberStartsIt)
           joined (spoken ("ring:0.95 me:0.24 on:0.17 both:0.03", 1.0, 0.3), spoken ("nine one one two three four five six seven if", 2.45)),
           joined (joined (spoken ("me", 1.3), heardFrom (1.6, 1.85)), spoken ("oh seven", 1.87, 0.28)),
           "ring me on oh seven nine one one two three four five six seven if" },
+        // flite awb's "her phone is oh seven seven one five, two two six,
+        // four eight": the decode held to digits heard "is" as "two two"
+        // and the "oh" in 80 ms.
+        { "a short opening oh after digits made up over the word before it",
+          joinedAll ({ spoken ("her:0.95 phone:0.96", 1.0), said ("is:0.4", 1.8, 2.0),
+                       spoken ("seven seven one five two two six four eight won a", 2.2) }),
+          joinedAll ({ said ("two", 1.75, 1.91), said ("two", 1.91, 2.02), said ("oh", 2.02, 2.10), spoken ("seven", 2.2) }),
+          "her phone is oh seven seven one five two two six four eight won a" },
+        // flite rms pitched up and slowed: "is" heard as one long "eight".
+        { "a short opening oh after one digit long enough to be said",
+          joinedAll ({ spoken ("my:0.95 phone:0.97", 1.0), said ("is:0.3", 1.8, 1.98),
+                       spoken ("seven seven one five two two six four eight won a", 2.1) }),
+          joinedAll ({ said ("eight", 1.72, 1.95), said ("oh", 1.95, 2.05), spoken ("seven", 2.1) }),
+          "my phone is oh seven seven one five two two six four eight won a" },
         { "a double before it is the number's",
           joined (spoken ("call:0.95 on:0.3 trouble:0.2"), spoken ("four seven nine one one two three four five six seven if", 2.4)),
           spoken ("on double oh", 1.4, 0.3), "call on double oh four seven nine one one two three four five six seven if" },

@@ -404,3 +404,21 @@ TEST (RoomNoise, ASoftAnswerWhosePitchTheNoiseHidesIsNeverCut)
             expectTheAnswerKept (call, fx::noiseWhite, -42.0f, oneVoice);
     }
 }
+
+// A call heard with no turns (run as one voice) in a quiet room: the answer
+// said 30 dB under the caller lies under the call's quiet level, and the
+// room's noise is too quiet to hide a soft word, so no sound is looked for
+// over it. Outside every speaker's stretch the voice is still looked for,
+// over the room's own noise, and there the answer's pitch keeps the pauses
+// off it.
+TEST (RoomNoise, ASoftAnswerInACallWithNoTurnsIsHeardOverAQuietRoom)
+{
+    for (const auto& [synth, voice] : voices)
+    {
+        const SoftAnswer call (synth, voice, "no", 30.0f);
+        ASSERT_EQ (call.said.size(), 1u);
+        SCOPED_TRACE (juce::String (synth) + " " + voice + ", \"no\" 30 dB softer");
+        for (const int colour : { (int) fx::noiseWhite, (int) fx::noisePink })
+            expectTheAnswerKept (call, colour, -66.0f, true);
+    }
+}

@@ -445,3 +445,30 @@ TEST (Voicing, RoomNoiseAloneIsSeldomVoiced)
             EXPECT_LT (voiced * 250, frames) << voiced << " of " << frames << " frames voiced";
         }
 }
+
+// A soft voice under a room's broad noise: white noise at -42 dBFS spreads
+// its power over the whole band, a voice keeps its power low, where its
+// pitch lies. 80 ms of a 140 Hz voice 4 dB under the noise raises the whole
+// band's level by about 1.5 dB, under a floor 3 dB over the noise, yet in
+// the voice's own band it stands well over that noise's share of the
+// floor: it is a voice there. The noise alone is none.
+TEST (VoicePrint, ASoftVoiceUnderBroadNoiseReachesTheFloorInTheVoicesBand)
+{
+    for (const double callRate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (callRate);
+        const float roomDb = -42.0f;
+        const auto total = (int) (3.0 * callRate);
+        juce::AudioBuffer<float> call (1, total);
+        call.clear();
+        autoedit::test::addRoomNoise (call, fx::noiseWhite, roomDb, 3);
+        const auto from = (int) (2.0 * callRate), length = (int) (0.08 * callRate);
+        const auto amplitude = std::pow (10.0f, (roomDb - 4.0f) / 20.0f) * std::sqrt (2.0f / 12.0f);
+        addShortVoice (call, callRate, from, length, amplitude);
+        const auto a = monoAnalysisOf (call, callRate);
+        autoedit::VoicePrint print (a);
+        const auto floorDb = roomDb + autoedit::voiceOverNoiseDb;
+        EXPECT_FALSE (print.voicedStretches (1.0, 2.5, floorDb, autoedit::shortestVoice).empty());
+        EXPECT_TRUE (print.voicedStretches (0.0, 1.95, floorDb, autoedit::shortestVoice).empty());
+    }
+}
