@@ -147,25 +147,22 @@ void FilesController::closeFileAt (int index)
 
 void FilesController::closeDocument (const juce::String& documentId)
 {
-    for (int index = 0; index < openFiles.getNumEntries(); ++index)
+    const auto index = openFiles.indexOfDocument (documentId);
+    if (index < 0)
+        return;
+
+    if (index == openFiles.getCurrentIndex())
     {
-        if (openFiles.documentAt (index)->getId() != documentId)
-            continue;
-
-        if (index == openFiles.getCurrentIndex())
-        {
-            closeCurrentFile();
-            return;
-        }
-
-        // A file that is not on screen goes without touching the one that is.
-        const auto name = OpenFiles::nameOf (*openFiles.documentAt (index), "Untitled");
-        openFiles.closeAt (index);
-        services.shell.updateTitle();
-        fileList.refresh();
-        services.status.setStatus ("Closed " + name);
+        closeCurrentFile();
         return;
     }
+
+    // A file that is not on screen goes without touching the one that is.
+    const auto name = OpenFiles::nameOf (*openFiles.documentAt (index), "Untitled");
+    openFiles.closeAt (index);
+    services.shell.updateTitle();
+    fileList.refresh();
+    services.status.setStatus ("Closed " + name);
 }
 
 int FilesController::openFileCount() const

@@ -80,8 +80,8 @@ public:
     /** True while a save road's question is up. */
     bool isAsking() const noexcept              { return saveFlow != nullptr && saveFlow->isAsking(); }
 
-    /** True while a save road's question is up or one of its saves is being written. */
-    bool isSavingOrAsking() const noexcept      { return saveFlow != nullptr && saveFlow->isBusy(); }
+    /** True while one of the save roads' saves is being written. */
+    bool isSaving() const noexcept              { return saveFlow != nullptr && saveFlow->isWriting(); }
     int openFileCount() const;
     int currentFileIndex() override;
     FileList::Row fileListRow (int index) const;

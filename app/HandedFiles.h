@@ -39,12 +39,6 @@ public:
     /** Opens the file now, or once what stops it has ended. */
     void add (const juce::File& file);
 
-    /** The files not yet opened, in the order they came. */
-    const juce::Array<juce::File>& getWaiting() const noexcept     { return waiting; }
-
-    /** The text told about the waiting files now; empty when none waits. */
-    const juce::String& getWaitingText() const noexcept         { return told; }
-
 private:
     void timerCallback() override;
     void openNext();

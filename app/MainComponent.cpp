@@ -124,7 +124,7 @@ juce::String MainComponent::whatHandedFilesWaitFor() const
         || files->isAsking())
         return "the box on screen is closed";
 
-    if (files->isSavingOrAsking())
+    if (files->isSaving())
         return "the save has finished";
 
     return {};

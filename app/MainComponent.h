@@ -152,7 +152,6 @@ public:
         dialog or chooser is up, no save is being written and no recording
         runs, saying meanwhile that it waits (HandedFiles). */
     void openHandedFile (const juce::File& file);
-    const HandedFiles& getHandedFiles() const noexcept      { return *handedFiles; }
 
     /** What a handed-over file waits for now, as HandedFiles words it; empty when nothing. */
     juce::String whatHandedFilesWaitFor() const;

@@ -42,13 +42,19 @@ bool OpenFiles::claims (const AudioDocument& doc, const juce::File& file)
     return doc.isLoaded() && hasFile (doc) && doc.getFile().getFullPathName() == file.getFullPathName();
 }
 
-AudioDocument* OpenFiles::findDocument (const juce::String& id) noexcept
+int OpenFiles::indexOfDocument (const juce::String& id) const noexcept
 {
     for (int i = 0; i < (int) entries.size(); ++i)
-        if (auto* doc = documentAt (i); doc->getId() == id)
-            return doc;
+        if (documentAt (i)->getId() == id)
+            return i;
 
-    return nullptr;
+    return -1;
+}
+
+AudioDocument* OpenFiles::findDocument (const juce::String& id) noexcept
+{
+    const auto index = indexOfDocument (id);
+    return index >= 0 ? documentAt (index) : nullptr;
 }
 
 bool OpenFiles::switchTo (int index)

@@ -46,6 +46,9 @@ public:
         this file, the paths compared exactly. */
     static bool claims (const AudioDocument& doc, const juce::File& file);
 
+    /** The entry holding the document with this id (AudioDocument::getId), or -1. */
+    int indexOfDocument (const juce::String& id) const noexcept;
+
     /** The open document with this id (AudioDocument::getId): the live one
         or a parked file; nullptr when none has it. */
     AudioDocument* findDocument (const juce::String& id) noexcept;

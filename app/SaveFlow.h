@@ -133,8 +133,8 @@ public:
     /** True while one of this flow's questions waits for the user. */
     bool isAsking() const noexcept { return optionsDialogOpen || openQuestions > 0; }
 
-    /** True while a question waits or a save this flow started is being written. */
-    bool isBusy() const noexcept { return isAsking() || savesUnderway > 0; }
+    /** True while a save this flow started is being written. */
+    bool isWriting() const noexcept { return savesUnderway > 0; }
 
     //==========================================================================
     /** The format and folder last confirmed, for the rest of the run. */

@@ -198,6 +198,16 @@ namespace
 
     bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+    /** The street words a capitalised address may end with ("Garden"
+        stands for "Gardens" too, as the match runs from a word's start). */
+    const std::vector<const char*>& capitalisedStreetWords()
+    {
+        static const std::vector<const char*> words { "Street", "Road", "Avenue", "Lane", "Close", "Drive", "Way", "Court",
+                                                      "Crescent", "Place", "Park", "Square", "Terrace", "Walk", "Mews",
+                                                      "Garden", "Boulevard", "Grove", "St", "Rd", "Ave" };
+        return words;
+    }
+
     /** The street words a lower-case address may end with: only those that
         are rarely anything else, since a lower-case transcript gives no
         capital to tell "a ten minute walk" from "10 Abbey Walk". */
@@ -222,12 +232,9 @@ namespace
         std::vector<size_t> streetWords;
         if (pattern == 2)
         {
-            static const char* words[] = { "Street", "Road", "Avenue", "Lane", "Close", "Drive", "Way", "Court",
-                                           "Crescent", "Place", "Park", "Square", "Terrace", "Walk", "Mews",
-                                           "Garden", "Boulevard", "Grove", "St", "Rd", "Ave" };
             for (size_t i = 0; i < n; ++i)
                 if (isUpper (text[i]))
-                    for (auto* w : words)
+                    for (auto* w : capitalisedStreetWords())
                         if (text.compare (i, std::strlen (w), w) == 0)
                         {
                             streetWords.push_back (i);
@@ -423,12 +430,12 @@ bool isDigitHomophone (const Word& word)
 
 bool soundsLikeAnOrdinaryWord (const Word& word)
 {
-    static const juce::StringArray words { "two", "four", "eight", "one", "oh", "o",
-                                           // the street words of the address patterns
-                                           "street", "road", "avenue", "lane", "close", "drive", "way", "court", "crescent",
-                                           "place", "park", "square", "terrace", "walk", "mews", "garden", "gardens",
-                                           "boulevard", "grove", "st", "rd", "ave" };
-    return words.contains (word.norm, true);
+    static const juce::StringArray digits { "two", "four", "eight", "one", "oh", "o" };
+    const auto isNamed = [&word] (const std::vector<const char*>& names)
+    {
+        return std::any_of (names.begin(), names.end(), [&word] (const char* name) { return word.norm.equalsIgnoreCase (name); });
+    };
+    return digits.contains (word.norm, true) || isNamed (capitalisedStreetWords()) || isNamed (lowerCaseStreetWords());
 }
 
 std::vector<PersonalSpan> findPersonalInfo (const std::vector<Word>& words)

@@ -244,15 +244,6 @@ juce::String checkedExtensionForContent (const juce::File& file)
     return {};
 }
 
-// The name's ending of the kind of file the content shows: the checked
-// readers' kinds first, then FFmpeg's probe for the compressed kinds.
-juce::String extensionForContent (const juce::File& file)
-{
-    if (auto checked = checkedExtensionForContent (file); checked.isNotEmpty())
-        return checked;
-    return FfmpegAudioFormat::extensionForContent (file);
-}
-
 std::unique_ptr<juce::AudioFormatReader> openWithFormat (juce::AudioFormat& format, const juce::File& file)
 {
     auto stream = file.createInputStream();
@@ -318,9 +309,13 @@ std::unique_ptr<juce::AudioFormatReader> openAudioFileReader (const juce::File& 
     if (std::unique_ptr<juce::AudioFormatReader> byName (formats.createReaderFor (file)); byName != nullptr)
         return byName;
 
-    // A format the name chose has refused the content already.
-    auto* format = formats.findFormatForFileExtension (extensionForContent (file));
-    if (format == nullptr || format == checked || format->canHandleFile (file))
+    // The checked reader the content named, or a format the name chose, has
+    // refused the content already; what is left is FFmpeg's probe of it.
+    if (checked != nullptr)
+        return {};
+
+    auto* format = formats.findFormatForFileExtension (FfmpegAudioFormat::extensionForContent (file));
+    if (format == nullptr || format->canHandleFile (file))
         return {};
 
     return openWithFormat (*format, file);
