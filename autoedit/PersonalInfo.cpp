@@ -163,7 +163,8 @@ namespace
                 const auto& lastWord = words[end];
                 const auto unlikely = lastWord.confidence >= 0.0f && lastWord.confidence < unlikelyLastWordConfidence;
                 spans.push_back ({ first, end, "Phone number", isDoubtfulLastDigit (words, digitsOf, first, end),
-                                   end > first && (soundsLikeAnOrdinaryWord (lastWord) || unlikely) && ! pieceOfTheDigitBefore });
+                                   end > first && (soundsLikeAnOrdinaryWord (lastWord) || unlikely) && ! pieceOfTheDigitBefore,
+                                   end > first && soundsLikeAnOrdinaryWord (words[first]) && digitsOf[first] != "0" });
             }
             i = last + 1;
         }
@@ -315,7 +316,8 @@ namespace
                                                 { return span.firstWord <= last && span.lastWord >= first; });
                 if (! taken)
                     spans.push_back ({ first, std::max (first, last), patterns[p].label, false,
-                                       last > first && soundsLikeAnOrdinaryWord (words[last]) });
+                                       last > first && soundsLikeAnOrdinaryWord (words[last]),
+                                       last > first && soundsLikeAnOrdinaryWord (words[first]) });
             }
         }
     }

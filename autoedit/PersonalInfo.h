@@ -29,6 +29,12 @@ struct PersonalSpan
         runs on from a homophone counted as a digit before it ("to two" for
         a "six") is the rest of that digit heard in two. */
     bool lastWordMaybeOrdinary = false;
+
+    /** The first word sounds like an ordinary word (soundsLikeAnOrdinaryWord)
+        and is no opening "oh" or "zero", which is how a phone number most
+        often begins: where the recogniser was unsure of it, it may be the
+        word said before the span. */
+    bool firstWordMaybeOrdinary = false;
 };
 
 /** One pattern of personal information, with the label of what it finds. */

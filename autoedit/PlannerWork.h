@@ -237,11 +237,12 @@ inline const char* slightTakesReason() { return "The takes are only slight words
 /** Why a swear word running into its neighbours is off. */
 inline const char* runTogetherReason() { return "It runs into the words around it: maybe part of a longer word"; }
 
-/** Why a number's or an address's last word, unsure and sounding like an
-    ordinary word, is off. */
-inline const char* ordinaryWordAtEdgeReason()
+/** Why a number's or an address's first or last word, unsure and sounding
+    like an ordinary word, is off. */
+inline const char* ordinaryWordAtEdgeReason (bool first)
 {
-    return "The recogniser wasn't sure of this word: it may be the word said after the number";
+    return first ? "The recogniser wasn't sure of this word: it may be the word said before the number"
+                 : "The recogniser wasn't sure of this word: it may be the word said after the number";
 }
 
 /** Why a wordless sound that is voiced is off. */

@@ -256,6 +256,14 @@ namespace
             const auto bound = i + 1 < T.size() && ! isFillerWord (T[i + 1].norm) ? std::max (T[i].end, T[i + 1].start) : HUGE_VAL;
             return std::min (T[i].end + margin, bound);
         };
+        const auto listApart = [&listed] (double start, double end, const PersonalSpan& span, const juce::String& said, bool before)
+        {
+            auto edge = PlannerWork::shownCut (PersonalInfo, start, end, span.label + ": " + quoted (said));
+            edge.on = false;
+            edge.offByDefault = true;
+            edge.offReason = ordinaryWordAtEdgeReason (before);
+            listed.push_back (edge);
+        };
         for (auto& span : findPersonalInfo (T))
         {
             // A last word the recogniser was unsure of that sounds like an
@@ -282,10 +290,31 @@ namespace
                 if (last > span.firstWord && isDigitHomophone (T[last]))
                     --last;
             }
-            const auto start = startBefore (span.firstWord);
+            // The same at the first word, but for an opening "oh": an unsure
+            // first word sounding like an ordinary word ("four" for "for" or
+            // "on") may be the word said before the number, and is left out
+            // and listed with the homophones after it, and with each word
+            // as unsure and as ordinary-sounding that runs straight on from
+            // it with no break between: the decode may have split the words
+            // said before the number among two digits (flite's "on oh" came
+            // back "four one" from the decode held to digits). A real first
+            // digit the recogniser was unsure of stays audible unless
+            // switched on.
+            auto first = span.firstWord;
+            const auto firstLeftOut = span.firstWordMaybeOrdinary && ! work.isSure (T[first]) && first < last;
+            if (firstLeftOut)
+            {
+                ++first;
+                while (first < last
+                       && (isDigitHomophone (T[first])
+                           || (T[first].start - T[first - 1].end < wordsJoined && soundsLikeAnOrdinaryWord (T[first])
+                               && numberWordDigits (T[first]) != "0" && ! work.isSure (T[first]))))
+                    ++first;
+            }
+            const auto start = firstLeftOut ? T[first].start : startBefore (first);
             const auto end = leftOut ? T[last].end : endAfter (last);
-            const auto said = quoted (joinWordTexts (T, span.firstWord, last - span.firstWord + 1));
-            if (! found.empty() && ! lastHeldBack && start - found.back().end < 0.3)
+            const auto said = quoted (joinWordTexts (T, first, last - first + 1));
+            if (! found.empty() && ! lastHeldBack && ! firstLeftOut && start - found.back().end < 0.3)
             {
                 found.back().end = std::max (found.back().end, end);
                 found.back().label << " + " << span.label.toLowerCase() << ": " << said;
@@ -295,15 +324,11 @@ namespace
                 found.push_back (PlannerWork::shownCut (PersonalInfo, start, end, span.label + ": " + said));
             }
             lastHeldBack = leftOut;
+            if (firstLeftOut)
+                listApart (startBefore (span.firstWord), T[first - 1].end, span,
+                           joinWordTexts (T, span.firstWord, first - span.firstWord), true);
             if (leftOut && listedTo > last)
-            {
-                auto edge = PlannerWork::shownCut (PersonalInfo, T[last + 1].start, endAfter (listedTo),
-                                                   span.label + ": " + quoted (joinWordTexts (T, last + 1, listedTo - last)));
-                edge.on = false;
-                edge.offByDefault = true;
-                edge.offReason = ordinaryWordAtEdgeReason();
-                listed.push_back (edge);
-            }
+                listApart (T[last + 1].start, endAfter (listedTo), span, joinWordTexts (T, last + 1, listedTo - last), false);
         }
         found.insert (found.end(), listed.begin(), listed.end());
         for (auto& cut : found)

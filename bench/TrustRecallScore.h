@@ -3,8 +3,8 @@
 // What the trust benchmark's plans take out of what should go: planted swear
 // words bleeped by an applied cut, and spoken phone numbers cut from their
 // first digit (a number whose first digit stays audible gives half of it
-// away) and to their last word (or with that word listed, off, for the
-// producer); and beside them what the kept word said right after a number
+// away) and to their last word (either word may instead be listed, off, for
+// the producer); and beside them what the kept word said right after a number
 // loses to the cuts. Sums per set and noise floor, and prints them beside the harm.
 #include "bench/TrustCall.h"
 
@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace bench
 {
@@ -44,11 +45,11 @@ public:
         std::printf ("\n%s, what should go (swear words bleeped by an applied cut; numbers cut from their first digit, on the"
                      " studio's band and down the line):\n", synthesizer.toRawUTF8());
         for (const auto& [key, t] : totals)
-            std::printf ("  %s at %d dBFS: swears bleeped %d of %d (%d listed off%s); numbers from the first digit %d of %d wide, %d of %d line;"
-                         " to the last word %d of %d (%d more listed off); the word after a number clipped (50 ms or half) %d of %d,"
-                         " most %.0f ms\n",
+            std::printf ("  %s at %d dBFS: swears bleeped %d of %d (%d listed off%s); numbers from the first digit %d of %d wide, %d of %d line"
+                         " (%d more listed off); to the last word %d of %d (%d more listed off); the word after a number clipped"
+                         " (50 ms or half) %d of %d, most %.0f ms\n",
                          key.first.toRawUTF8(), key.second, t.swearsBleeped, t.swears, t.swearsOff, t.reasonsText().toRawUTF8(),
-                         t.numbersFromFirst[0], t.numbers - t.lineNumbers, t.numbersFromFirst[1], t.lineNumbers, t.numbersToLast,
+                         t.numbersFromFirst[0], t.numbers - t.lineNumbers, t.numbersFromFirst[1], t.lineNumbers, t.numbersFirstListed, t.numbersToLast,
                          t.numbers, t.numbersLastListed, t.nextWordsClipped, t.nextWords, 1000.0 * t.nextWordMostCut);
         std::printf ("  floor | swears bleeped | numbers cut from their first digit (wide / line)\n");
         for (const auto& [floorDb, t] : perFloor)
@@ -63,6 +64,7 @@ private:
         int swears = 0, swearsBleeped = 0, swearsOff = 0;
         int numbers = 0, lineNumbers = 0;
         int numbersFromFirst[2] {}; // wide band, line
+        int numbersFirstListed = 0; // the first word listed off instead
         int numbersToLast = 0, numbersLastListed = 0; // the last word cut by an applied cut, or listed off
         int nextWords = 0, nextWordsClipped = 0; // the kept word right after a number
         double nextWordMostCut = 0.0;
@@ -73,6 +75,7 @@ private:
             swears += t.swears; swearsBleeped += t.swearsBleeped; swearsOff += t.swearsOff;
             numbers += t.numbers; lineNumbers += t.lineNumbers;
             numbersFromFirst[0] += t.numbersFromFirst[0]; numbersFromFirst[1] += t.numbersFromFirst[1];
+            numbersFirstListed += t.numbersFirstListed;
             numbersToLast += t.numbersToLast; numbersLastListed += t.numbersLastListed;
             nextWords += t.nextWords; nextWordsClipped += t.nextWordsClipped; nextWordMostCut = std::max (nextWordMostCut, t.nextWordMostCut);
             for (const auto& [reason, count] : t.offReasons)
@@ -148,6 +151,27 @@ private:
         }
     }
 
+    /** How much of a word said the applied personal-information removals
+        take out, and how much the ones listed off cover. */
+    static std::pair<double, double> personalCutsOver (const TruthWord& w, const autoedit::Analysis& analysis,
+                                                       const std::vector<autoedit::Cut>& cuts)
+    {
+        double gone = 0.0, listed = 0.0;
+        for (const auto& cut : cuts)
+        {
+            if (cut.kind != autoedit::PersonalInfo)
+                continue;
+            if (! applied (cut))
+            {
+                listed += overlapOf (w.start, w.end, cut.start, cut.end);
+                continue;
+            }
+            for (const auto& r : autoedit::removalRanges (analysis, { cut }))
+                gone += overlapOf (w.start, w.end, (double) r.first / analysis.rate, (double) r.second / analysis.rate);
+        }
+        return { gone, listed };
+    }
+
     /** The number's last word said: half of it or more taken out by the
         applied personal-information removals, or else covered by a listed
         personal-information cut left off. */
@@ -160,19 +184,7 @@ private:
                 last = &w;
         if (last == nullptr)
             return;
-        double gone = 0.0, listed = 0.0;
-        for (const auto& cut : cuts)
-        {
-            if (cut.kind != autoedit::PersonalInfo)
-                continue;
-            if (! applied (cut))
-            {
-                listed += overlapOf (last->start, last->end, cut.start, cut.end);
-                continue;
-            }
-            for (const auto& r : autoedit::removalRanges (analysis, { cut }))
-                gone += overlapOf (last->start, last->end, (double) r.first / analysis.rate, (double) r.second / analysis.rate);
-        }
+        const auto [gone, listed] = personalCutsOver (*last, analysis, cuts);
         const auto half = 0.5 * (last->end - last->start);
         if (gone >= half)
         {
@@ -187,7 +199,8 @@ private:
     }
 
     /** From the first digit: applied personal-information removals take out
-        half of the number's first word or more. */
+        half of the number's first word or more; or else listed off, a
+        personal-information cut left off covers the rest of that half. */
     static void countNumber (const TrustCall& call, const Event& e, const autoedit::Analysis& analysis,
                              const std::vector<autoedit::Cut>& cuts, Totals& sum)
     {
@@ -199,18 +212,18 @@ private:
         sum.lineNumbers += line;
         countWordAfter (call, e, analysis, cuts, sum);
         countLastWord (call, e, analysis, cuts, sum);
-        double gone = 0.0;
-        for (const auto& cut : cuts)
-            if (cut.kind == autoedit::PersonalInfo && applied (cut))
-                for (const auto& r : autoedit::removalRanges (analysis, { cut }))
-                    gone += overlapOf (first->start, first->end, (double) r.first / analysis.rate, (double) r.second / analysis.rate);
-        if (gone >= 0.5 * (first->end - first->start))
+        const auto [gone, listed] = personalCutsOver (*first, analysis, cuts);
+        const auto half = 0.5 * (first->end - first->start);
+        if (gone >= half)
         {
             ++sum.numbersFromFirst[line];
             return;
         }
-        std::printf ("  number at %.2f (%s) not cut from its first digit \"%s\", heard: %s\n", e.start, line ? "line" : "wide band",
-                     first->text.toRawUTF8(), heardAround (analysis, e.start, std::min (e.end, e.start + 1.5)).toRawUTF8());
+        if (gone + listed >= half)
+            ++sum.numbersFirstListed;
+        std::printf ("  number at %.2f (%s) not cut from its first digit \"%s\"%s, heard: %s\n", e.start, line ? "line" : "wide band",
+                     first->text.toRawUTF8(), gone + listed >= half ? " (listed off)" : "",
+                     heardAround (analysis, e.start, std::min (e.end, e.start + 1.5)).toRawUTF8());
     }
 };
 } // namespace bench

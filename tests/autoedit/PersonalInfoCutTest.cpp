@@ -1,6 +1,11 @@
 // What a number's or an address's cut holds: its own words, from its first
 // digit to its last, and nothing of the words said either side of it.
+#include "autoedit/DigitListen.h"
+
 #include "PlannerFixtures.h"
+
+#include <algorithm>
+#include <iterator>
 
 using namespace planner_test;
 using autoedit::Analysis;
@@ -69,6 +74,101 @@ TEST (PersonalInfoCut, AnUnsureWordThatSoundsOrdinaryAtTheEndIsListedApart)
         SCOPED_TRACE (c.what);
         expectCuts (autoedit::planCuts (c.analysis, standard, phoneIn, options (true, true)), c.cuts);
     }
+}
+
+TEST (PersonalInfoCut, AnUnsureWordThatSoundsOrdinaryAtTheStartIsListedApart)
+{
+    const auto off = [] (double start, double end, const char* label) { return Want { PersonalInfo, start, end, label, false, 0.0f, true, true, true }; };
+    const auto on = [] (double start, double end, const char* label) { return Want { PersonalInfo, start, end, label, true, 0.0f, true }; };
+    const struct
+    {
+        const char* what;
+        Analysis analysis;
+        std::vector<Want> cuts;
+    } cases[] = {
+        { "\"for\" before the number heard as an unsure \"four\"",
+          scored ("ring four seven nine four six one one three six please", { 1, 0.3f }),
+          { off (0.87, 1.2, "Phone number: \"four\", bleeped"),
+            on (1.3, 4.43, "Phone number: \"seven nine four six one one three six\", bleeped") } },
+        { "a \"to\" counted as a digit only for standing after that \"four\" is left out with it",
+          scored ("ring four to seven nine four six one one three six please", { 1, 0.3f, 0.4f }),
+          { off (0.87, 1.6, "Phone number: \"four to\", bleeped"),
+            on (1.7, 4.83, "Phone number: \"seven nine four six one one three six\", bleeped") } },
+        { "\"to\" before an address heard as an unsure \"two\"",
+          scored ("went two abbey road today", { 1, 0.3f }),
+          { off (0.87, 1.2, "Address: \"two\", bleeped"), on (1.3, 2.03, "Address: \"abbey road\", bleeped") } },
+        { "an unsure opening oh is the number's",
+          scored ("ring oh seven nine four six one one three six please", { 1, 0.3f }),
+          { on (0.87, 4.43, "Phone number: \"oh seven nine four six one one three six\", bleeped") } },
+        { "a first digit the recogniser was sure of is cut with the rest",
+          scored ("ring four seven nine four six one one three six please", {}),
+          { on (0.87, 4.43, "Phone number: \"four seven nine four six one one three six\", bleeped") } },
+        { "an unsure first digit that sounds like no ordinary word is cut with the rest",
+          scored ("ring seven seven nine four six one one three six please", { 1, 0.3f }),
+          { on (0.87, 4.43, "Phone number: \"seven seven nine four six one one three six\", bleeped") } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        expectCuts (autoedit::planCuts (c.analysis, standard, phoneIn, options (true, true)), c.cuts);
+    }
+}
+
+/** A word as the worker wrote it; a negative confidence: none given. */
+autoedit::Word heard (const char* text, double start, double end, float confidence = -1.0f)
+{
+    auto w = makeWord (text, start, end);
+    w.confidence = confidence;
+    return w;
+}
+
+// flite rms down the line over a -60 dBFS floor: "call them on oh one one
+// three four five six one one three to book", as the worker answered. The
+// first decode wrote "them on oh" as "the phone to"; the decode held to
+// digits wrote the end of "them" and "on oh" as "four one", with no "oh"
+// for the number to open with, and gave them no posterior. The last
+// "three", all but ruled out after a break, is left out as ever.
+TEST (PersonalInfoCut, DigitsHeardAgainOverTheWordsBeforeTheNumberAreListedApart)
+{
+    std::vector<autoedit::Word> words {
+        heard ("all", 14.321, 14.631, 0.105f),    heard ("the", 14.821, 15.121, 0.513f),   heard ("phone", 15.151, 15.591, 0.092f),
+        heard ("to", 15.661, 15.901, 0.189f),     heard ("one", 16.161, 16.391, 0.233f),   heard ("one", 16.641, 16.881, 0.593f),
+        heard ("three", 17.231, 17.421, 0.01f),   heard ("four", 17.611, 17.911, 0.271f),  heard ("five", 18.051, 18.331, 0.908f),
+        heard ("to", 18.521, 18.671, 0.194f),     heard ("one", 19.121, 19.381, 0.756f),   heard ("one", 19.631, 19.861, 0.549f),
+        heard ("three", 20.251, 20.401, 0.009f),  heard ("and", 20.961, 21.121, 0.049f),   heard ("a", 21.311, 21.501, 0.029f),
+        heard ("movement", 21.671, 22.241, 0.002f),
+    };
+    const std::vector<autoedit::Word> digitsHeard {
+        heard ("four", 15.151, 15.471),  heard ("one", 15.471, 15.921),  heard ("one", 16.161, 16.361),
+        heard ("one", 16.361, 16.881),   heard ("three", 17.221, 17.411), heard ("four", 17.411, 17.851),
+        heard ("five", 17.851, 18.321),  heard ("two", 18.541, 18.671),  heard ("one", 19.131, 19.381),
+        heard ("one", 19.651, 19.861),   heard ("three", 20.251, 20.401),
+    };
+    const auto stretches = autoedit::digitStretches (words);
+    EXPECT_EQ (autoedit::digitStretchLines (words, stretches).joinIntoString ("|"), "14.821 21.121 the and phone to");
+    autoedit::putInDigits (words, stretches, digitsHeard);
+
+    auto a = autoedit::makeWordListAnalysis ({ C (juce::String::repeatedString ("la ", 60).toRawUTF8()) }, false, 0);
+    a.words = words;
+    relevel (a);
+    // "on" was said 15.30-15.68 and the number's "oh" 15.69-15.92.
+    const auto personal = [] (const std::vector<autoedit::Cut>& cuts)
+    {
+        std::vector<autoedit::Cut> kept;
+        std::copy_if (cuts.begin(), cuts.end(), std::back_inserter (kept), [] (const autoedit::Cut& c) { return c.kind == PersonalInfo; });
+        return kept;
+    };
+    expectCuts (personal (autoedit::planCuts (a, standard, phoneIn, options (true, true))),
+                { { PersonalInfo, 15.121, 15.921, "Phone number: \"four one\", bleeped", false, 0.0f, true, true, true },
+                  { PersonalInfo, 16.161, 19.861, "Phone number: \"one one three four five to one one\", bleeped", true, 0.0f, true } });
+    // Cut out, the start moves to the quietest point near it, never back
+    // into the words listed apart.
+    const auto cutOut = personal (autoedit::planCuts (a, standard, phoneIn, options (true, false)));
+    ASSERT_EQ (cutOut.size(), 2u) << describe (cutOut);
+    EXPECT_EQ (cutOut[0].offReason, "The recogniser wasn't sure of this word: it may be the word said before the number");
+    EXPECT_TRUE (cutOut[1].on);
+    EXPECT_GE (cutOut[1].start, 15.921 - 0.0005) << describe (cutOut);
+    EXPECT_LE (cutOut[1].start, 16.161 + 0.04) << describe (cutOut); // moved to the quiet close by
 }
 
 TEST (PersonalInfoCut, TheMarginNeverReachesTheWordBeside)
