@@ -446,19 +446,6 @@ std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start,
         faint[i] = low >= faintBar;
     }
 
-    // A faint sound counts by its pitch coming near the bar. A room's pink
-    // noise brings a window that near one in fifty by chance, and now and
-    // then into a stretch of its own that stands 2 dB over its median:
-    // there one such window is no voice, and the voice must show again
-    // within voiceShowsAgain, as a soft word's vowel does. Where the
-    // noise's own frames keep away from the bar (a line's or white noise),
-    // one window is enough.
-    const auto nearTheBar = [&] (size_t k) { return measured[k].periodicity >= Voicing::voiced - noiseNearTheBar; };
-    int noiseNearTheBarFrames = 0;
-    for (auto k = own; k < ownEnd; ++k)
-        noiseNearTheBarFrames += ! sounding[k] && ! faint[k] && nearTheBar (k) ? 1 : 0;
-    const auto oneWindowIsAVoice = noiseNearTheBarFrames < noiseFramesNearTheBar;
-
     for (size_t i = 0; i < count;)
     {
         if (! sounding[i] && ! faint[i])
@@ -469,7 +456,6 @@ std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start,
         auto last = i;
         size_t loud = 0, faintOnes = 0;
         bool pitched = false;
-        auto lastNear = std::numeric_limits<double>::lowest();
         for (auto k = i; k < count && measured[k].start <= measured[last].start + voiceShowsAgain; ++k)
         {
             if (! sounding[k] && ! faint[k])
@@ -477,11 +463,7 @@ std::vector<std::pair<double, double>> VoicePrint::soundStretches (double start,
             last = k;
             loud += sounding[k] ? 1 : 0;
             faintOnes += faint[k] ? 1 : 0;
-            if (nearTheBar (k))
-            {
-                pitched = pitched || oneWindowIsAVoice || measured[k].start <= lastNear + voiceShowsAgain;
-                lastNear = measured[k].start;
-            }
+            pitched = pitched || measured[k].periodicity >= Voicing::voiced - noiseNearTheBar;
         }
         const auto goesOn = (soundBefore && i == 0) || (soundAfter && last + 1 == count);
         if (goesOn || (double) loud * step >= soundShortest || (pitched && (double) faintOnes * step >= soundShortest))

@@ -50,11 +50,9 @@ struct PausedTurn
 
     /** The turn under a room's noise (white or pink at roomDb dBFS RMS,
         drawn from seed) and the line's own noise (at lineDb, or 10 dB
-        under the room's), with (bumpDb under 0) the noise in the middle
-        0.16 s of the pause swelling between 300 Hz and 1 kHz by noise of
-        that band at bumpDb dBFS: the analysis holds the true words, one
-        caller turn over all of it and the levels measured from the audio. */
-    Analysis underRoomNoise (int roomColour, float roomDb, int seed = 13, float lineDb = 0.0f, float bumpDb = 0.0f) const
+        under the room's): the analysis holds the true words, one caller
+        turn over all of it and the levels measured from the audio. */
+    Analysis underRoomNoise (int roomColour, float roomDb, int seed = 13, float lineDb = 0.0f) const
     {
         lineDb = lineDb < 0.0f ? lineDb : roomDb - 10.0f;
         Analysis analysis;
@@ -62,11 +60,6 @@ struct PausedTurn
         auto call = autoedit::test::layOut (pieces, rate, (int) ((end + 0.4) * rate));
         autoedit::test::addLineNoise (call, rate, lineDb, 0.0, end + 0.4, 12);
         autoedit::test::addRoomNoise (call, roomColour, roomDb, seed);
-        if (bumpDb < 0.0f)
-        {
-            const auto middle = 0.5 * (pauseFrom + pauseTo);
-            autoedit::test::addBandNoise (call, rate, 300.0, 1000.0, bumpDb, middle - 0.08, middle + 0.08, seed + 100);
-        }
         autoedit::test::analyseAsOneCallerTurn (analysis, call, rate, end);
         return analysis;
     }
@@ -142,31 +135,6 @@ TEST (RoomNoise, APauseUnderQuietPinkNoiseIsCutWholeOnEveryDraw)
                 const auto cuts = autoedit::planCuts (analysis, 1, 0, planner_test::options());
                 EXPECT_GT (pauseCut (turn, analysis, cuts), 2.5 - 0.45 - 0.3) << planner_test::describe (cuts);
             }
-    }
-}
-
-// Pink room noise at -42 dBFS whose power between 300 Hz and 1 kHz swells
-// by 2-3 dB for 0.16 s in the middle of the pause, as a room's noise now
-// and then does by chance: that stands over the pause's own noise as
-// far as a soft word's vowel does, and on these draws one window of the
-// noise there comes near the voicing bar, as one in fifty of pink noise's
-// do. No voice shows twice in it, so it is the noise, and the pause is cut
-// whole, in one piece.
-TEST (RoomNoise, APauseWhosePinkNoiseSwellsForAMomentIsCutInOnePiece)
-{
-    const PausedTurn turn ("flite", "rms");
-    ASSERT_GT (turn.pauseTo, turn.pauseFrom);
-    const std::pair<float, int> swells[] { { -52.0f, 6 }, { -52.0f, 8 }, { -51.0f, 2 }, { -51.0f, 11 }, { -51.0f, 23 } };
-    for (const auto& [bumpDb, seed] : swells)
-    {
-        SCOPED_TRACE ("draw " + juce::String (seed) + ", the swell's band noise at " + juce::String (bumpDb) + " dBFS");
-        const auto analysis = turn.underRoomNoise (fx::noisePink, -42.0f, seed, 0.0f, bumpDb);
-        const auto cuts = autoedit::planCuts (analysis, 1, 0, planner_test::options());
-        int pieces = 0;
-        for (const auto& c : cuts)
-            pieces += c.kind == autoedit::Pause && c.on && c.end > turn.pauseFrom && c.start < turn.pauseTo ? 1 : 0;
-        EXPECT_EQ (pieces, 1) << planner_test::describe (cuts);
-        EXPECT_GT (pauseCut (turn, analysis, cuts), 2.5 - 0.45 - 0.3) << planner_test::describe (cuts);
     }
 }
 
@@ -454,4 +422,3 @@ TEST (RoomNoise, ASoftAnswerInACallWithNoTurnsIsHeardOverAQuietRoom)
             expectTheAnswerKept (call, colour, -66.0f, true);
     }
 }
-
