@@ -15,6 +15,7 @@
 
 #include "autoedit_fixtures/StudioNoise.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -100,13 +101,22 @@ inline bool heldFillersBySox()
     return std::getenv ("WAVELOT_BENCH_HELD_BY_SOX") != nullptr;
 }
 
-/** Seconds of planted pauses, and of them what applied pause cuts take out. */
+/** Seconds of planted pauses, and of them what applied pause cuts take out;
+    and how many pauses are cut whole: in one piece, taking at least 80 % of
+    what Standard may take (the pause less 0.45 s). A pause cut in two
+    pieces around a kept stretch of its noise is not whole, however many of
+    its seconds go. */
 struct PauseSeconds
 {
+    static constexpr double standardKeeps = 0.45, wholeShare = 0.8;
+
     double planted = 0.0;
     double cut = 0.0;
+    int pauses = 0, whole = 0, split = 0;
+    double leastShare = 1.0;
 
-    /** Adds the call's planted pauses, printing each one's share cut. */
+    /** Adds the call's planted pauses, printing each one's seconds cut and
+        the pieces they are cut in. */
     void add (const TrustCall& call, const autoedit::Analysis& analysis, const std::vector<autoedit::Cut>& cuts)
     {
         const auto rate = analysis.rate;
@@ -114,14 +124,30 @@ struct PauseSeconds
         {
             if (e.type != "pause")
                 continue;
-            double gone = 0.0;
+            std::vector<std::pair<double, double>> taken;
             for (const auto& c : cuts)
                 if (c.kind == autoedit::Pause)
                     for (const auto& r : autoedit::removalRanges (analysis, { c }))
-                        gone += overlapOf (e.start, e.end, (double) r.first / rate, (double) r.second / rate);
+                        if (overlapOf (e.start, e.end, (double) r.first / rate, (double) r.second / rate) > 0.0)
+                            taken.emplace_back (std::max (e.start, (double) r.first / rate), std::min (e.end, (double) r.second / rate));
+            std::sort (taken.begin(), taken.end());
+            double gone = 0.0;
+            int pieces = 0;
+            for (size_t i = 0; i < taken.size(); ++i)
+            {
+                // Two removals that meet take out one piece.
+                pieces += i == 0 || taken[i].first > taken[i - 1].second + 0.001 ? 1 : 0;
+                gone += taken[i].second - taken[i].first;
+            }
+            const auto share = gone / std::max (0.01, e.end - e.start - standardKeeps);
             planted += e.end - e.start;
             cut += gone;
-            std::printf ("  planted pause %.2f-%.2f (%.2f s): %.2f s cut\n", e.start, e.end, e.end - e.start, gone);
+            ++pauses;
+            whole += pieces == 1 && share >= wholeShare ? 1 : 0;
+            split += pieces > 1 ? 1 : 0;
+            leastShare = std::min (leastShare, share);
+            std::printf ("  planted pause %.2f-%.2f (%.2f s): %.2f s cut in %d piece%s%s\n", e.start, e.end, e.end - e.start, gone, pieces,
+                         pieces == 1 ? "" : "s", pieces > 1 ? " (SPLIT)" : "");
         }
     }
 
@@ -129,8 +155,18 @@ struct PauseSeconds
     {
         planted += other.planted;
         cut += other.cut;
+        pauses += other.pauses;
+        whole += other.whole;
+        split += other.split;
+        leastShare = std::min (leastShare, other.leastShare);
     }
 
-    juce::String text() const { return juce::String (cut, 1) + " of " + juce::String (planted, 1) + " s"; }
+    juce::String text() const
+    {
+        if (pauses == 0)
+            return "0 of 0 s";
+        return juce::String (cut, 1) + " of " + juce::String (planted, 1) + " s, least " + juce::String (juce::roundToInt (100.0 * leastShare))
+               + " %; whole " + juce::String (whole) + " of " + juce::String (pauses) + ", in two or more pieces " + juce::String (split);
+    }
 };
 } // namespace bench

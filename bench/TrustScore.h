@@ -126,7 +126,7 @@ public:
                 std::printf ("  drawn-out words cut by applied cuts   %d of %d\n", t.drawnCut, t.drawnWords);
             if (t.oneVoiceRuns > 0)
                 std::printf ("  one voice run as Phone-in             %d of %d\n", t.oneVoiceAsPhoneIn, t.oneVoiceRuns);
-            std::printf ("  planted pauses found                  %d of %d (%s cut)\n", t.pausesFound, t.pauses, t.pauseSeconds.text().toRawUTF8());
+            std::printf ("  planted pauses found                  %d of %d (cut: %s)\n", t.pausesFound, t.pauses, t.pauseSeconds.text().toRawUTF8());
             std::printf ("  held fillers: listed %d of %d, taken out by applied filler cuts %d; applied filler cuts %d, %d on a planted filler\n",
                          t.fillersFound, t.fillers, t.fillersCut, t.appliedFillers, t.appliedRealFillers);
             std::printf ("  applied repeat cuts %d, %d on a planted retake; listed retakes %d of %d, phone numbers %d of %d, interjections %d of %d\n",
