@@ -457,8 +457,11 @@ TEST (RoomNoise, TheHissOfASoftAnswerUnderARumbleIsNoWordlessSound)
                         planner_test::setLevel (analysis, swellEnd, last + 1, before[before.size() / 10]);
                         const auto cuts = autoedit::planCuts (analysis, 1, oneVoice ? 1 : 0, planner_test::options());
                         for (const auto& c : cuts)
-                            if (c.kind == autoedit::Sound && c.on && c.applicable)
-                                EXPECT_LT (std::min (c.end, word.end) - std::max (c.start, word.start), 0.05) << planner_test::describe ({ c });
+                        {
+                            if (c.kind != autoedit::Sound || ! c.on || ! c.applicable)
+                                continue;
+                            EXPECT_LT (std::min (c.end, word.end) - std::max (c.start, word.start), 0.05) << planner_test::describe ({ c });
+                        }
                     }
         }
 }
