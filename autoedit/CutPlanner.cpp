@@ -621,10 +621,19 @@ void PlannerWork::holdBackIfVoiced (Cut& cut, const std::vector<Word>& list, siz
     // A word's vowel can be a third of it ("fast", "six"), so one stretch
     // of voice is enough, as it is to keep a pause off a soft word: over
     // the noise of the speaker's stretch of turns, or with no turns over
-    // the call's quiet level.
-    const auto holdsAVoice = ! (map.stretches.empty() ? voice().voicedStretches (start, end, analysis.quietDb, shortestVoice)
-                                                      : voiceOverItsStretch (start, end))
-                                   .empty();
+    // the call's quiet level. The voice is looked for over the whole gap
+    // between the two words, not over the sound alone: a soft word fills
+    // most of the sound it makes, which then holds too little of the noise
+    // to tell how that noise divides its power, and under a rumble, whose
+    // power lies under the voice's pitch, the word reaches the floor only
+    // in the voice's band. A sound that runs straight into a voice (within
+    // voiceShowsAgain) is that word's own consonant, the hiss of a "sure"
+    // or a "fine" before its vowel.
+    const auto gapFrom = std::min (start, list[first].end), gapTo = first + 1 < list.size() ? std::max (end, list[first + 1].start) : end;
+    const auto voiced = map.stretches.empty() ? voice().voicedStretches (gapFrom, gapTo, analysis.quietDb, shortestVoice)
+                                              : voiceOverItsStretch (gapFrom, gapTo);
+    const auto holdsAVoice = std::any_of (voiced.begin(), voiced.end(), [&] (const TimeRange& v)
+                                          { return v.first < end + VoicePrint::voiceShowsAgain && v.second > start - VoicePrint::voiceShowsAgain; });
     const auto mostlyVoiced = [&] {
         const auto sound = voice().describe (start, end);
         return sound.heard && sound.voiced >= VoicePrint::fillerVoiced;

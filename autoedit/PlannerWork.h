@@ -117,10 +117,12 @@ public:
 
     /** Leaves a wordless-sound cut between words[first] and the word after
         it, which rest on the recogniser alone, in the list but off when the
-        sound from start to end is mostly voiced or holds a stretch of voice
-        over its stretch's noise: a voice there is most likely a word the
-        recogniser did not hear (or a part of one, which can sound as steady
-        as a filler), where a breath, a click or a rustle is not voiced. */
+        sound from start to end is mostly voiced, or when a stretch of voice
+        over its stretch's noise, looked for over the whole gap between the
+        two words, lies within VoicePrint::voiceShowsAgain of it: a voice
+        there is most likely a word the recogniser did not hear (or a part
+        of one, which can sound as steady as a filler, or the hiss that
+        starts it), where a breath, a click or a rustle is not voiced. */
     void holdBackIfVoiced (Cut& cut, const std::vector<Word>& words, size_t first, double start, double end);
 
     /** The parts of the silence from start to end that hold no voice. Inside

@@ -31,6 +31,8 @@
 // before it and after it (bench/TrustSoftScripts.h); no applied cut may
 // touch it. Each such word taken out or clipped is listed, and counted per
 // level (bench/TrustSoftScore.h).
+// "fricative" (asked for by name too): the same, the answers "Sure.",
+// "Fine." and "Sorry?", which begin with a hiss before their voice.
 //
 // Reports per recording and noise floor, then per set and floor, then per
 // floor over every set: kept words taken out by applied cuts, applied cuts
@@ -50,14 +52,15 @@
 // WAVELOT_BENCH_FLOORS the noise floors ("-80,-70,-60");
 // WAVELOT_BENCH_QUIET_TURN_DB how much softer the caller's second turn is (10);
 // WAVELOT_BENCH_SETS the sets ("held,word,drawn,voice,swear,number,nextword,line",
-// or "soft");
+// or "soft", "fricative");
 // WAVELOT_BENCH_SYNTH the synthesizer that speaks them: espeak-ng (the
 // default), flite (its slt, rms, awb and kal16 voices) or festival
 // (text2wave's kal_diphone throughout);
 // WAVELOT_BENCH_LINE_UNDER_DB puts the caller's line noise that many dB under
 // the words of the softer turn instead of 10 dB over the studio's floor;
 // WAVELOT_BENCH_ROOM lays a room's noise under the whole recording: "white",
-// "pink" or "none" (the default), at WAVELOT_BENCH_ROOM_DB dBFS RMS (-48),
+// "pink", "brown", "rumble" (an air handler's: a low-passed roar and its
+// fan's low tones) or "none" (the default), at WAVELOT_BENCH_ROOM_DB dBFS RMS (-48),
 // drawn as ever or (WAVELOT_BENCH_ROOM_SEED, "7" or "1-20") afresh for each
 // recording from each draw, every draw of a recording run in turn under the
 // recording's one name, so that with WAVELOT_BENCH_REUSE=1 the planner meets
@@ -117,7 +120,8 @@ const Set sets[] = { { "held", phoneInScripts, true },
                      { "number", numberScripts, false },
                      { "nextword", numberEdgeScripts, false },
                      { "line", lineNumberScripts, false },
-                     { "soft", softAnswerScripts, false } };
+                     { "soft", softAnswerScripts, false },
+                     { "fricative", softFricativeScripts, false } };
 
 /** The synthesizer family that speaks the recordings (WAVELOT_BENCH_SYNTH). */
 juce::String synthesizer()

@@ -1,7 +1,8 @@
 #pragma once
 
 // The room noise under the trust benchmark's recordings
-// (WAVELOT_BENCH_ROOM: "none", "white" or "pink"; WAVELOT_BENCH_ROOM_DB its
+// (WAVELOT_BENCH_ROOM: "none", "white", "pink", "brown" or "rumble", an air
+// handler's (autoedit::test::rumble); WAVELOT_BENCH_ROOM_DB its
 // level, -48 dBFS RMS; WAVELOT_BENCH_ROOM_SEED a draw of it, or draws "1-20"
 // that each recording is made and planned with in turn), and how much of
 // each planted pause the applied pause cuts take out. A studio's room is
@@ -26,16 +27,21 @@ inline bool heldFillersBySox();
 
 struct RoomNoise
 {
-    int colour = -1; // fx::NoiseColour, or -1 for none
+    int colour = -1; // fx::NoiseColour or autoedit::test::roomRumble, or -1 for none
     float db = -48.0f;
     int draw = -1;   // a draw of WAVELOT_BENCH_ROOM_SEED, or -1 for the one noise every recording always had
+
+    /** The noises by colour (fx::NoiseColour, then autoedit::test::roomRumble). */
+    static constexpr const char* names[] { "white", "pink", "brown", "rumble" };
 
     /** The room noise the environment asks for. */
     static RoomNoise chosen()
     {
         RoomNoise room;
         const juce::String name (std::getenv ("WAVELOT_BENCH_ROOM") != nullptr ? std::getenv ("WAVELOT_BENCH_ROOM") : "none");
-        room.colour = name == "white" ? fx::noiseWhite : name == "pink" ? fx::noisePink : -1;
+        for (int colour = 0; colour < (int) std::size (names); ++colour)
+            if (name == names[colour])
+                room.colour = colour;
         if (const char* level = std::getenv ("WAVELOT_BENCH_ROOM_DB"))
             room.db = (float) std::atof (level);
         room.draw = draws().front();
@@ -66,14 +72,14 @@ struct RoomNoise
         const juce::String held (heldFillersBySox() ? "-soxheld" : "");
         if (colour < 0)
             return held;
-        return held + (colour == fx::noisePink ? "-pink" : "-white") + juce::String (std::abs (juce::roundToInt (db)));
+        return held + "-" + names[colour] + juce::String (std::abs (juce::roundToInt (db)));
     }
 
     juce::String description() const
     {
         if (colour < 0)
             return "no room noise";
-        return juce::String (colour == fx::noisePink ? "pink" : "white") + " room noise at " + juce::String (juce::roundToInt (db)) + " dBFS"
+        return juce::String (names[colour]) + " room noise at " + juce::String (juce::roundToInt (db)) + " dBFS"
                + (draw >= 0 ? ", drawn from " + juce::String (std::getenv ("WAVELOT_BENCH_ROOM_SEED")) : juce::String());
     }
 

@@ -3,7 +3,8 @@
 // Scores the trust benchmark's soft answers (bench/TrustSoftScripts.h): each
 // word said softer than its speaker, taken out (half of it or more) or
 // clipped (50 ms or more) by the applied cuts, per how much softer it was;
-// and how many of the calls ran as one voice.
+// how many of the calls ran as one voice; and the applied cuts of a sound no
+// word was written for (the Sound kind, applied here as every kind is).
 #include "bench/TrustCall.h"
 
 #include "autoedit/Analysis.h"
@@ -40,6 +41,8 @@ public:
         }
         if (any)
         {
+            for (const auto& cut : cuts)
+                soundCuts += cut.kind == autoedit::Sound && ! autoedit::removalRanges (analysis, { cut }).empty() ? 1 : 0;
             ++calls;
             oneVoice += analysis.singleVoice == 1 ? 1 : 0;
         }
@@ -60,6 +63,7 @@ public:
             clipped += level.clipped;
         }
         std::printf ("  every level: %d / %d of %d\n", taken, clipped, said);
+        std::printf ("  applied Sound cuts: %d\n", soundCuts);
     }
 
 private:
@@ -68,6 +72,6 @@ private:
         int said = 0, taken = 0, clipped = 0;
     };
     std::map<int, Level> levels; // by dB under the speaker
-    int calls = 0, oneVoice = 0;
+    int calls = 0, oneVoice = 0, soundCuts = 0;
 };
 } // namespace bench

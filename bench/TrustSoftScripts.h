@@ -58,4 +58,59 @@ inline const std::vector<Script>& softAnswerScripts()
     };
     return all;
 }
+
+/** The same, the answers beginning with a fricative ("Sure.", "Fine.",
+    "Sorry?"), whose hiss comes before the voice and lies in the noise's
+    band, not the voice's. As there, the caller's second turn holds no
+    answer; over the three calls each of 12, 18 and 24 dB comes four times,
+    and each answer four times. flite and festival say them in voices of
+    their own, one of each pitched up. */
+inline const std::vector<Script>& softFricativeScripts()
+{
+    static const std::vector<Script> all {
+        { "boiler", { "en-us", "en-gb+f2" },
+          { { true, "Good morning, you are on the air." },
+            { false, "Morning. Our boiler went out on Friday night." },
+            { true, "How long ago?" },
+            { false, "Five days now." },
+            { true, "Have you rung the landlord?" },
+            { false, "Twice now. |2| <24>Sure. |2| Nobody came." },
+            { true, "Is the house cold?" },
+            { false, "In the evenings. |2| <12>Fine. |2| Not at night." },
+            { true, "Can we call them for you?" },
+            { false, "Would you mind? |2| <18>Sorry? |2| Call them now?" },
+            { true, "Yes, right after the news." },
+            { false, "Then thank you. |2| <24>Sure. |2| I will wait." } },
+          true, false, false, false, { "awb", "rms" }, { "kal_diphone", "kal_diphone:pitched" } },
+        { "allotment", { "en-gb", "en-us+m3" },
+          { { true, "This is the drive time show. Go ahead caller." },
+            { false, "Hello. The council wants to sell the allotments behind the station." },
+            { true, "When did you hear?" },
+            { false, "Last week." },
+            { true, "All of them?" },
+            { false, "Every plot. |2| <18>Sure. |2| Even the old ones." },
+            { true, "Are people angry?" },
+            { false, "Some of them. |2| <24>Fine. |2| Most are sad." },
+            { true, "Will you go to the meeting?" },
+            { false, "With my wife. |2| <12>Sorry? |2| On the Tuesday?" },
+            { true, "That is the one." },
+            { false, "We will be there. |2| <18>Fine. |2| Both of us." } },
+          true, false, false, false, { "slt", "rms:pitched" }, { "kal_diphone:pitched", "kal_diphone" } },
+        { "market", { "en-us+m7", "en-us+f3" },
+          { { true, "You are on the afternoon show. Hello caller." },
+            { false, "Hi. They want to move the market off the square to a car park." },
+            { true, "Who told you?" },
+            { false, "The traders did." },
+            { true, "When would that be?" },
+            { false, "In the spring. |2| <12>Sure. |2| That is the plan." },
+            { true, "Do the traders mind?" },
+            { false, "Not all of them. |2| <18>Sorry? |2| The traders?" },
+            { true, "Yes, the traders." },
+            { false, "They are split. |2| <24>Sorry? |2| Half and half." },
+            { true, "Let us know how it goes." },
+            { false, "I will do. |2| <12>Fine. |2| Thanks." } },
+          true, false, false, false, { "rms", "awb:pitched" }, { "kal_diphone", "kal_diphone" } },
+    };
+    return all;
+}
 } // namespace bench

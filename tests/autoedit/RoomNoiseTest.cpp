@@ -350,8 +350,8 @@ struct SoftAnswer
 void expectTheAnswerKept (const SoftAnswer& call, int colour, float roomDb, bool oneVoice)
 {
     const auto& word = call.said.front();
-    SCOPED_TRACE ((colour == fx::noisePink ? juce::String ("pink") : juce::String ("white")) + " room noise at " + juce::String (roomDb) + " dBFS, "
-                  + (oneVoice ? "one voice" : "a phone-in"));
+    const char* noises[] { "white", "pink", "brown", "rumble" };
+    SCOPED_TRACE (juce::String (noises[colour]) + " room noise at " + juce::String (roomDb) + " dBFS, " + (oneVoice ? "one voice" : "a phone-in"));
     const auto analysis = call.underRoomNoise (colour, roomDb, oneVoice);
     const auto cuts = autoedit::planCuts (analysis, 1, oneVoice ? 1 : 0, planner_test::options());
     double pausesCut = 0.0;
@@ -421,4 +421,47 @@ TEST (RoomNoise, ASoftAnswerInACallWithNoTurnsIsHeardOverAQuietRoom)
         for (const int colour : { (int) fx::noiseWhite, (int) fx::noisePink })
             expectTheAnswerKept (call, colour, -66.0f, true);
     }
+}
+
+// An answer that begins with a hiss ("sure", "fine", "sorry") said 24 dB
+// under the caller, under the low rumble of a room's air handling or brown
+// noise, whose power lies almost all under the voice's pitch: the answer
+// adds nothing to the level there but where a swell of the rumble lifts its
+// hiss and the start of its vowel over the quiet level, the rest of it lying
+// in the noise. That first 0.15 s stands out of the silence as a sound no
+// word was written for, and it is the word's start: it runs straight into
+// the vowel's pitch, which stands over the noise in the voice's band. No
+// applied wordless-sound cut takes it, in a phone-in or a call run as one
+// voice.
+TEST (RoomNoise, TheHissOfASoftAnswerUnderARumbleIsNoWordlessSound)
+{
+    const char* noises[] { "white", "pink", "brown", "rumble" };
+    for (const auto& [synth, voice] : voices)
+        for (const auto* answer : { "sure", "fine", "sorry" })
+        {
+            const SoftAnswer call (synth, voice, answer, 24.0f);
+            ASSERT_EQ (call.said.size(), 1u);
+            const auto& word = call.said.front();
+            for (const int colour : { (int) autoedit::test::roomRumble, (int) fx::noiseBrown })
+                for (const float roomDb : { -48.0f, -42.0f })
+                    for (const bool oneVoice : { false, true })
+                    {
+                        SCOPED_TRACE (juce::String (synth) + " " + voice + ", \"" + answer + "\" 24 dB softer, " + noises[colour] + " room noise at "
+                                      + juce::String (roomDb) + " dBFS, " + (oneVoice ? "one voice" : "a phone-in"));
+                        auto analysis = call.underRoomNoise (colour, roomDb, oneVoice);
+                        // The word's first 0.15 s over the quiet level, the rest as low as the silence before it.
+                        const auto first = (int) (word.start * 100.0), swellEnd = (int) ((word.start + 0.15) * 100.0), last = (int) (word.end * 100.0);
+                        std::vector<float> before (analysis.level.begin() + first - 150, analysis.level.begin() + first - 20);
+                        std::nth_element (before.begin(), before.begin() + (std::ptrdiff_t) (before.size() / 10), before.end());
+                        planner_test::setLevel (analysis, first, swellEnd, analysis.speechDb - 12.0f);
+                        planner_test::setLevel (analysis, swellEnd, last + 1, before[before.size() / 10]);
+                        const auto cuts = autoedit::planCuts (analysis, 1, oneVoice ? 1 : 0, planner_test::options());
+                        for (const auto& c : cuts)
+                        {
+                            if (c.kind != autoedit::Sound || ! c.on || ! c.applicable)
+                                continue;
+                            EXPECT_LT (std::min (c.end, word.end) - std::max (c.start, word.start), 0.05) << planner_test::describe ({ c });
+                        }
+                    }
+        }
 }

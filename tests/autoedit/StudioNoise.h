@@ -37,11 +37,75 @@ inline void addNoiseFloor (juce::AudioBuffer<float>& call, float rmsDb, int seed
     }
 }
 
+/** The room noise addRoomNoise lays for an air handler's rumble, beside
+    fx's white, pink and brown. */
+constexpr int roomRumble = 3;
+
+/** An air handler's rumble at rmsDb dBFS RMS, count samples at rate: the
+    roar of air in a duct (brown noise, its power falling 6 dB an octave,
+    through two low-pass sections at 250 Hz, so that next to nothing of it
+    reaches past a few hundred hertz, and two high-pass sections at 40 Hz,
+    under which a room's walls and a microphone's own low cut leave little)
+    with the fan's own low tones on it,
+    its blades passing 58 times a second and that tone's second harmonic,
+    each 15 dB under the roar and swelling and fading a little as the air
+    stirs. */
+inline std::vector<float> rumble (double rate, int count, float rmsDb, int seed)
+{
+    fx::NoiseGen noise;
+    noise.colour = fx::noiseBrown;
+    noise.targetRms = 1.0f;
+    noise.random.setSeed (seed);
+    std::vector<float> roar ((size_t) count);
+    noise.fill (roar.data(), count);
+    juce::IIRFilter highs[2], lows[2];
+    for (auto& f : highs)
+        f.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, 40.0));
+    for (auto& f : lows)
+        f.setCoefficients (juce::IIRCoefficients::makeLowPass (rate, 250.0));
+    double power = 0.0;
+    for (auto& x : roar)
+    {
+        for (auto& f : highs)
+            x = f.processSingleSampleRaw (x);
+        for (auto& f : lows)
+            x = f.processSingleSampleRaw (x);
+        power += (double) x * x;
+    }
+    const auto roarRms = std::sqrt (power / std::max (1, count) + 1e-30);
+    const auto toneAmplitude = roarRms * std::pow (10.0, -15.0 / 20.0) * std::sqrt (2.0);
+    const double pi = 3.14159265358979323846, bladesHz = 58.0;
+    juce::Random random (seed + 1);
+    const auto phase = random.nextDouble() * 2.0 * pi, stir = random.nextDouble() * 2.0 * pi;
+    power = 0.0;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto t = i / rate;
+        const auto swell = 1.0 + 0.2 * std::sin (2.0 * pi * 0.3 * t + stir);
+        const auto tones = toneAmplitude * swell * (std::sin (2.0 * pi * bladesHz * t + phase) + std::sin (4.0 * pi * bladesHz * t + 2.0 * phase));
+        auto& x = roar[(size_t) i];
+        x = (float) (x + tones);
+        power += (double) x * x;
+    }
+    const auto gain = (float) (std::pow (10.0, rmsDb / 20.0) / std::sqrt (power / std::max (1, count) + 1e-30));
+    for (auto& x : roar)
+        x *= gain;
+    return roar;
+}
+
 /** A room's own noise (air handling, traffic, the hum of equipment) under
-    the whole call at rmsDb dBFS RMS, alike on every channel: white, or pink,
-    whose power piles up at the low end as a room's rumble does. */
+    the whole call at rmsDb dBFS RMS, alike on every channel: white, pink or
+    brown, whose power piles up at the low end as a room's rumble does, or
+    (roomRumble) an air handler's rumble, made for a call at 44.1 kHz. */
 inline void addRoomNoise (juce::AudioBuffer<float>& call, int colour, float rmsDb, int seed = 13)
 {
+    if (colour == roomRumble)
+    {
+        const auto samples = rumble (44100.0, call.getNumSamples(), rmsDb, seed);
+        for (int c = 0; c < call.getNumChannels(); ++c)
+            juce::FloatVectorOperations::add (call.getWritePointer (c), samples.data(), (int) samples.size());
+        return;
+    }
     fx::NoiseGen noise;
     noise.colour = colour;
     noise.targetRms = std::pow (10.0f, rmsDb / 20.0f);
