@@ -25,18 +25,33 @@ Analysis scored (const char* text, std::vector<float> confidences)
     return a;
 }
 
+/** A bleeped cut listed apart and off, and one applied. */
+Want off (double start, double end, const char* label) { return Want { PersonalInfo, start, end, label, false, 0.0f, true, true, true }; }
+Want on (double start, double end, const char* label) { return Want { PersonalInfo, start, end, label, true, 0.0f, true }; }
+
+/** A caller line and the Personal info cuts Standard plans for it. */
+struct EdgeCase
+{
+    const char* what;
+    Analysis analysis;
+    std::vector<Want> cuts;
+};
+
+template <size_t n>
+void expectEdgeCases (const EdgeCase (&cases)[n])
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        expectCuts (autoedit::planCuts (c.analysis, standard, phoneIn, options (true, true)), c.cuts);
+    }
+}
+
 // Word k runs from 0.5 + 0.4 k to 0.8 + 0.4 k. The cuts are bleeped, so
 // their edges stay where the planner puts them.
 TEST (PersonalInfoCut, AnUnsureWordThatSoundsOrdinaryAtTheEndIsListedApart)
 {
-    const auto off = [] (double start, double end, const char* label) { return Want { PersonalInfo, start, end, label, false, 0.0f, true, true, true }; };
-    const auto on = [] (double start, double end, const char* label) { return Want { PersonalInfo, start, end, label, true, 0.0f, true }; };
-    const struct
-    {
-        const char* what;
-        Analysis analysis;
-        std::vector<Want> cuts;
-    } cases[] = {
+    const EdgeCase cases[] = {
         // festival's "... one one three to book a request": "to" heard as
         // "two" at 0.08 after "three" at 1.00.
         { "\"to\" after the number heard as an unsure \"two\"",
@@ -69,23 +84,12 @@ TEST (PersonalInfoCut, AnUnsureWordThatSoundsOrdinaryAtTheEndIsListedApart)
           scored ("ask for nine nine street surgeons please", { 1, 1, 0.02f, 0.75f, 0.0f }),
           { on (1.27, 2.0, "Address: \"nine nine\", bleeped"), off (2.1, 2.43, "Address: \"street\", bleeped") } },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        expectCuts (autoedit::planCuts (c.analysis, standard, phoneIn, options (true, true)), c.cuts);
-    }
+    expectEdgeCases (cases);
 }
 
 TEST (PersonalInfoCut, AnUnsureWordThatSoundsOrdinaryAtTheStartIsListedApart)
 {
-    const auto off = [] (double start, double end, const char* label) { return Want { PersonalInfo, start, end, label, false, 0.0f, true, true, true }; };
-    const auto on = [] (double start, double end, const char* label) { return Want { PersonalInfo, start, end, label, true, 0.0f, true }; };
-    const struct
-    {
-        const char* what;
-        Analysis analysis;
-        std::vector<Want> cuts;
-    } cases[] = {
+    const EdgeCase cases[] = {
         { "\"for\" before the number heard as an unsure \"four\"",
           scored ("ring four seven nine four six one one three six please", { 1, 0.3f }),
           { off (0.87, 1.2, "Phone number: \"four\", bleeped"),
@@ -107,11 +111,7 @@ TEST (PersonalInfoCut, AnUnsureWordThatSoundsOrdinaryAtTheStartIsListedApart)
           scored ("ring seven seven nine four six one one three six please", { 1, 0.3f }),
           { on (0.87, 4.43, "Phone number: \"seven seven nine four six one one three six\", bleeped") } },
     };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        expectCuts (autoedit::planCuts (c.analysis, standard, phoneIn, options (true, true)), c.cuts);
-    }
+    expectEdgeCases (cases);
 }
 
 /** A word as the worker wrote it; a negative confidence: none given. */
