@@ -74,7 +74,8 @@ inline std::vector<float> rumble (double rate, int count, float rmsDb, int seed)
     }
     const auto roarRms = std::sqrt (power / std::max (1, count) + 1e-30);
     const auto toneAmplitude = roarRms * std::pow (10.0, -15.0 / 20.0) * std::sqrt (2.0);
-    const double pi = 3.14159265358979323846, bladesHz = 58.0;
+    constexpr auto pi = juce::MathConstants<double>::pi;
+    constexpr double bladesHz = 58.0;
     juce::Random random (seed + 1);
     const auto phase = random.nextDouble() * 2.0 * pi, stir = random.nextDouble() * 2.0 * pi;
     power = 0.0;
